@@ -111,10 +111,23 @@ std::vector<bench::Workload> EighthSet() {
   };
 }
 
+// The ninth set (workloads_ninth/): letters filled from templates whose `{name}` fields are
+// looked up in a Map per record (find, middle, Map reads by text), and a run-length encoder and
+// decoder over a long String (charAt scans, short texts appended to StringBufs, a text compare).
+std::vector<bench::Workload> NinthSet() {
+  return {
+      {"template_fill", "template_fill.sv", "../../sorvath/workloads_ninth/template_fill.lua"},
+      {"run_length", "run_length.sv", "../../sorvath/workloads_ninth/run_length.lua"},
+  };
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-#if defined(RUXAL_SORVATH_EIGHTH_SET)
+#if defined(RUXAL_SORVATH_NINTH_SET)
+  return bench::RunWorkloadSuite(argc, argv, "Sorvath (ninth set)", NinthSet(), RUXAL_SORVATH_WORKLOADS,
+                                 RunSorvath);
+#elif defined(RUXAL_SORVATH_EIGHTH_SET)
   return bench::RunWorkloadSuite(argc, argv, "Sorvath (eighth set)", EighthSet(), RUXAL_SORVATH_WORKLOADS,
                                  RunSorvath);
 #elif defined(RUXAL_SORVATH_SEVENTH_SET)

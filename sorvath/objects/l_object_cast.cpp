@@ -10,7 +10,9 @@ namespace Sorvath {
 
 bool LObject::CastsToItself(LClass *target) {
   const TypeClassHooks &hooks = GetTypeClassHooks();
-  return m_pClass != nullptr && hooks.pfnIsSubclassOf != nullptr && hooks.pfnIsSubclassOf(m_pClass, target) == 1;
+  if (m_pClass == nullptr || hooks.pfnIsSubclassOf == nullptr) return false;
+  // Its own class, the usual cast (an element read back as what was stored), needs no walk.
+  return m_pClass == target || hooks.pfnIsSubclassOf(m_pClass, target) == 1;
 }
 
 LObject *LObject::CastClassTo(LClass *target) {

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "sorvath/classes/l_class.h"
@@ -77,6 +78,15 @@ LStringObj *BorrowedSelf(LContext &context, LArgumentReader &args) {
   LStringObj *self = object != nullptr ? object->AsTextObject() : nullptr;
   if (self == nullptr) context.ThrowException(kNullPointerMessage, kNullPointerException);
   return self;
+}
+
+// Argument `index` where it is a String: its text never changes and reading it runs no code, so
+// it is read where it lies, borrowed from the caller's slot. Null for anything else (null, a
+// string buffer, any other object), which the general reader copies.
+const LString *StringArgumentInPlace(const LArgumentReader &args, uint64_t index) {
+  auto *object = reinterpret_cast<LObject *>(static_cast<uintptr_t>(args.WordAt(index)));
+  if (object == nullptr || typeid(*object) != typeid(LStringObj)) return nullptr;
+  return &static_cast<const LStringObj *>(object)->GetString();
 }
 
 LClass *StringClassOf(LContext &context) {
@@ -264,6 +274,17 @@ void LStringObj::method_middle(LContext &context) {
 
 void LStringObj::method_find(LContext &context) {
   LArgumentReader args(context);
+  if (const LString *what = StringArgumentInPlace(args, 1)) {
+    // Nothing read runs code: the receiver is borrowed as the argument is, and neither copied.
+    if (LStringObj *self = BorrowedSelf(context, args)) {
+      args.NextBorrowedObject();
+      const auto first = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(args.NextInteger())));
+      int64_t at = -1;
+      ReadInPlace(self, [&](const LString &text) { at = text.Find(what->c_str(), static_cast<size_t>(first)); });
+      context.SetResultInteger(at);
+    }
+    return;
+  }
   LObjPtr held;
   if (LStringObj *self = Self(context, args, held)) {
     const LString what = args.NextString();

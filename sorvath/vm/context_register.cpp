@@ -197,8 +197,11 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
     const RegisterOp *entry;
     const RegisterOp *leaf;
   };
+  // Only the functions are cleared, which no call matches while null (a run's entry is on the
+  // path of every call that leaves to the words and comes back, and most runs call nothing).
   constexpr unsigned kCalleeMemo = 4;
-  CalleeMemo callees[kCalleeMemo] = {};
+  CalleeMemo callees[kCalleeMemo];
+  for (CalleeMemo &memo : callees) memo.function = nullptr;
   unsigned nextCallee = 0;
   // The virtual vectors a virtual call found, by the receiver's class and the vector's class:
   // a vector stays where it is while its class lives (classes live as long as the machine), and
@@ -208,8 +211,10 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
     const LClass *base;
     LVirtualFunctionTable *vector;
   };
+  // Only the receivers are cleared: a virtual call's receiver has a class.
   constexpr unsigned kVectorMemo = 4;
-  VectorMemo vectors[kVectorMemo] = {};
+  VectorMemo vectors[kVectorMemo];
+  for (VectorMemo &memo : vectors) memo.receiver = nullptr;
   unsigned nextVector = 0;
 #define SORVATH_STOP()      \
   do {                      \

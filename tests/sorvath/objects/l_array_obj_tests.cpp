@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "fake_class_model.h"
 #include "sorvath/objects/l_number_obj.h"
 #include "sorvath/objects/l_obj_ptr.h"
@@ -252,6 +254,27 @@ TEST_F(SorvathArray, AssignClonesAddAppendsToACopy) {
   EXPECT_EQ(LArrayObj::operator_add(&plain, x.Get()), nullptr);
   EXPECT_EQ(RaisedClasses(), std::vector<std::u32string>(4, U"NullPointerException"));
   EXPECT_EQ(s_raised[0].message, U"null ポインタを参照しています");
+}
+
+// An object is its own cast exactly where the class model says its class passes for the target
+// (its own class taken without asking); no class or no model, never.
+TEST_F(SorvathArray, AnObjectIsItsOwnCastWhereTheModelSaysSo) {
+  FakeClass *classes[] = {&s_object, &s_string, &s_integer, &s_array, &m_arrayOfString, &m_arrayOfInteger, &m_unrelated};
+  for (size_t i = 0; i < std::size(classes); ++i) {
+    LObjPtr object = LObjPtr::Adopt(new LObject(classes[i]->Get()));
+    LObjPtr array = LObjPtr::Adopt(new LArrayObj(classes[i]->Get()));
+    for (size_t j = 0; j < std::size(classes); ++j) {
+      const bool passes = IsSubclassOf(classes[i]->Get(), classes[j]->Get()) == 1;
+      EXPECT_EQ(object->CastsToItself(classes[j]->Get()), passes) << i << " to " << j;
+      EXPECT_EQ(array->CastsToItself(classes[j]->Get()), passes) << i << " to " << j;
+    }
+  }
+  LObjPtr classless = LObjPtr::Adopt(new LObject(nullptr));
+  EXPECT_FALSE(classless->CastsToItself(nullptr));
+  EXPECT_FALSE(classless->CastsToItself(s_object.Get()));
+  LObjPtr string = Str(U"s");
+  Sorvath::SetTypeClassHooks({});
+  EXPECT_FALSE(string->CastsToItself(s_string.Get()));
 }
 
 TEST_F(SorvathArray, CastsAndAssignsThroughTheElementClass) {

@@ -9,6 +9,7 @@
 #include "sorvath/objects/l_array_obj.h"
 #include "sorvath/objects/l_exception_obj.h"
 #include "sorvath/objects/l_map_obj.h"
+#include "sorvath/objects/l_number_obj.h"
 #include "sorvath/objects/l_pointer_obj.h"
 #include "sorvath/objects/l_string_buf_obj.h"
 #include "sorvath/objects/l_string_obj.h"
@@ -99,6 +100,55 @@ TEST_F(SorvathStringNatives, PiecesClipTheirCountsAsUnsigned) {
   EXPECT_EQ(m_context->m_valResult.GetInt(), 0);
   Call(&LStringObj::method_length, {Wd(Sorvath::LObjPtr::Adopt(new Sorvath::LArrayObj(nullptr)).Get())});
   ASSERT_NE(m_context->m_pCaught.Get(), nullptr);
+}
+
+// `find` reads a String argument where it lies and anything else through the general reader
+// (a copy of its text): both give the same index for every receiver, and a receiver that is no
+// text raises the same on either path.
+TEST_F(SorvathStringNatives, FindGivesTheSameIndexForEveryKindOfArgument) {
+  struct Row {
+    const char32_t *text;
+    const char32_t *what;  // null: a null argument
+    int64_t first;
+    int64_t expected;
+  };
+  const Row rows[] = {
+      {U"abcabc", U"c", 0, 2},     {U"abcabc", U"c", 3, 5},    {U"abcabc", U"bc", 2, 4},
+      {U"abcabc", U"x", 0, -1},    {U"abc", U"", 0, -1},       {U"abc", U"c", -1, -1},
+      {U"abc", U"c", 9, -1},       {U"abc", nullptr, 0, -1},   {U"", U"a", 0, -1},
+      {U"a{b}c", U"}", 2, 3},      {U"日本語テキスト", U"テキ", 1, 3},
+  };
+  for (const Row &row : rows) {
+    LObjPtr text = Str(row.text);
+    LObjPtr buffer = LObjPtr::Adopt(new Sorvath::LStringBufObj(vm().m_pStringBufClass, row.text));
+    LObjPtr what = row.what != nullptr ? Str(row.what) : LObjPtr();
+    LObjPtr whatBuffer =
+        row.what != nullptr ? LObjPtr::Adopt(new Sorvath::LStringBufObj(vm().m_pStringBufClass, row.what)) : LObjPtr();
+    for (LObject *self : {text.Get(), buffer.Get()}) {
+      for (LObject *argument : {what.Get(), whatBuffer.Get()}) {
+        Call(&LStringObj::method_find, {Wd(self), Wd(argument), Wd(row.first)});
+        EXPECT_EQ(m_context->m_pCaught.Get(), nullptr);
+        EXPECT_EQ(m_context->m_valResult.GetInt(), row.expected)
+            << "row " << (&row - rows) << " from " << row.first
+            << (self == buffer.Get() ? " of a StringBuf" : "") << (argument == whatBuffer.Get() ? " by a StringBuf" : "");
+      }
+    }
+  }
+  // An argument of another class is read as its text.
+  LObjPtr digits = Str(U"a5b55");
+  LObjPtr five = LObjPtr::Adopt(new Sorvath::LIntegerObj(vm().m_pIntegerClass, 55));
+  Call(&LStringObj::method_find, {Wd(digits.Get()), Wd(five.Get()), 0});
+  EXPECT_EQ(m_context->m_valResult.GetInt(), 3);
+  // A receiver that is no text raises on either path.
+  LObjPtr array = LObjPtr::Adopt(new Sorvath::LArrayObj(nullptr));
+  LObjPtr c = Str(U"c");
+  LObjPtr cBuffer = LObjPtr::Adopt(new Sorvath::LStringBufObj(vm().m_pStringBufClass, U"c"));
+  for (LObject *argument : {c.Get(), cBuffer.Get()}) {
+    for (LObject *self : {static_cast<LObject *>(nullptr), array.Get()}) {
+      Call(&LStringObj::method_find, {Wd(self), Wd(argument), 0});
+      EXPECT_NE(m_context->m_pCaught.Get(), nullptr);
+    }
+  }
 }
 
 TEST_F(SorvathStringNatives, SplitGivesThePiecesBetweenDelimitersLeftToRight) {
