@@ -37,6 +37,29 @@ enum Operation : std::int32_t { kAdd = 0, kSubtract, kMultiply, kDivide, kRemain
 
 bool IsKind(BVSObject* type, std::int32_t kind) { return type != nullptr && type->GetKind() == kind; }
 
+// Two constants fold as the instruction the same operands get in registers computes, where
+// that differs from a signed fold: an unsigned left operand shifts right logically, and an
+// unsigned dividend by an unsigned divisor that takes the quad form divides unsigned. Only a
+// Uint64 word with its top bit set tells them apart.
+bool FoldUnsignedWord(std::int64_t leftRange, std::int64_t rightRange, std::int32_t operation, std::int64_t value,
+                      std::int64_t by, std::int64_t* out) {
+  if (leftRange < 0) return false;
+  const auto word = static_cast<std::uint64_t>(value);
+  if (operation == kShiftRight) {
+    *out = static_cast<std::int64_t>(word >> (static_cast<std::uint64_t>(by) & 63));
+    return true;
+  }
+  if (operation != kDivide && operation != kRemainder) return false;
+  const std::int32_t wl = BVSTypeInfo::RangeBitWidth(static_cast<std::uint64_t>(leftRange));
+  const std::int32_t wr = BVSTypeInfo::RangeBitWidth(static_cast<std::uint64_t>(rightRange));
+  const bool quad = rightRange >= 0 && (wr < 32 || (wr == 32 && wl <= 32));
+  const auto divisor = static_cast<std::uint32_t>(by);
+  // A zero divisor is left to the signed fold, which reports it.
+  if (!quad || divisor == 0) return false;
+  *out = static_cast<std::int64_t>(operation == kDivide ? word / divisor : word % divisor);
+  return true;
+}
+
 bool IsSigned(const BVSTypeInfo& operand) {
   BVSObject* type = SkipTypeReferences(operand.TypeObject);
   return IsKind(type, BVSKind::kInteger) && static_cast<BVSInteger*>(type)->GetMask() < 0;
@@ -150,11 +173,16 @@ const char* BVSCompiler::CompileNakedNativeArithmetic(BVSTypeInfo& result, const
 
   if (aConstant && bConstant) {
     auto* folded = new BVSInteger(static_cast<BVSInteger*>(x)->GetValue(), BVSInteger::kFull);
-    if (const char* m = folded->BinaryOperation(nullptr, static_cast<std::uint32_t>(operation), y)) {
+    const std::int64_t range = static_cast<BVSInteger*>(x)->GetMask();
+    std::int64_t word = 0;
+    if (IsKind(y, BVSKind::kInteger) &&
+        FoldUnsignedWord(range, static_cast<BVSInteger*>(y)->GetMask(), operation, folded->GetValue(),
+                         static_cast<BVSInteger*>(y)->GetValue(), &word)) {
+      folded->Set(word, BVSInteger::kFull);
+    } else if (const char* m = folded->BinaryOperation(nullptr, static_cast<std::uint32_t>(operation), y)) {
       delete folded;
       return m;
     }
-    const std::int64_t range = static_cast<BVSInteger*>(x)->GetMask();
     folded->Set(folded->GetValue(), range);
     result.SetTypeObject(folded);
     result.Flags = BVSTypeInfo::kConstant;
