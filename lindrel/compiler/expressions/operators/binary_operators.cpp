@@ -25,6 +25,7 @@ constexpr char kSeveralOverloads[] = "複数の適合する演算子オーバー
 constexpr char kNakedNoClass[] = "naked モードで object の操作でクラス情報がありません";
 constexpr char kNakedNotNumber[] = "naked モードで整数でも実数でもない演算は定義されません";
 constexpr char kRealUndefined[] = "定義されていない Real 型の演算です。";
+constexpr char kFoldedDivisionByZero[] = "零除算エラー。\n";
 
 constexpr std::uint32_t kAllOnesRegister = 242;
 // The constant registers that hold 1, 0xFFFFFFFF, 0xFFFF and 0xFF.
@@ -175,6 +176,13 @@ const char* BVSCompiler::CompileNakedNativeArithmetic(BVSTypeInfo& result, const
     auto* folded = new BVSInteger(static_cast<BVSInteger*>(x)->GetValue(), BVSInteger::kFull);
     const std::int64_t range = static_cast<BVSInteger*>(x)->GetMask();
     std::int64_t word = 0;
+    // The signed divide of the lowest word by -1 stops the machine as a zero divisor does, so
+    // its fold fails as the fold of a zero divisor does.
+    if ((operation == kDivide || operation == kRemainder) && IsKind(y, BVSKind::kInteger) &&
+        folded->GetValue() == INT64_MIN && static_cast<BVSInteger*>(y)->GetValue() == -1) {
+      delete folded;
+      return kFoldedDivisionByZero;
+    }
     if (IsKind(y, BVSKind::kInteger) &&
         FoldUnsignedWord(range, static_cast<BVSInteger*>(y)->GetMask(), operation, folded->GetValue(),
                          static_cast<BVSInteger*>(y)->GetValue(), &word)) {
