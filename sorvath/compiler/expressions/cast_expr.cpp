@@ -479,10 +479,9 @@ std::shared_ptr<LExprValue> LCompiler::BoxValue(std::shared_ptr<LExprValue> valu
       LString text;
       if (fromFloat) {
         LDoubleObj(m_pVM->m_pDoubleClass, value->GetDouble()).ToString(text);
-      } else if (ReadsUnsigned(*value) && value->GetInt() < 0) {
-        // Unsigned words above INT64_MAX still print their own digits.
-        text.FromUtf8(std::to_string(value->m_value));
       } else {
+        // The signed text of the word, as the boxed Integer prints it at run time: a ulong
+        // above the signed range reads negative both ways.
         text = LString::IntegerOf(value->GetInt(), 0, 10);
       }
       made = LObjPtr::Adopt(new LStringObj(m_pVM->m_pStringClass, std::move(text)));

@@ -71,3 +71,27 @@ TEST(SorvathIntegerCasts, FloatCastsRoundAtRunTimeAsFoldedConstantsDo) {
 }
 
 }  // namespace
+
+// A number before a string is turned into text as the boxed value prints it: a constant folds
+// to the same text as a variable of the same kind gives at run time, whatever side it stands on.
+TEST(SorvathIntegerCasts, NumbersBeforeAStringPrintAsTheirVariablesDo) {
+  struct Row {
+    const char *kind;
+    const char *value;
+    const char *printed;  // the value's text
+  } rows[] = {
+      {"ulong", "-1", "-1"},           {"ulong", "7", "7"},     {"uint", "4294967295", "4294967295"},
+      {"ubyte", "200", "200"},         {"byte", "-5", "-5"},    {"long", "(-9223372036854775807-1)", "-9223372036854775808"},
+      {"boolean", "true", "1"},        {"double", "0.1", "0.1"}, {"double", "2.0", "2."},
+  };
+  for (const Row &row : rows) {
+    const std::string constant = std::string("((") + row.kind + ")" + row.value + ")";
+    const std::string program = std::string("void f() { ") + row.kind + " v = " + constant + ";\n" +
+                                "Console.print(" + constant + " + \"|\" + (v + \"|\") + (\"|\" + " + constant +
+                                ") + (\"|\" + v)); }\nf();\n";
+    const auto ran = RunScript(program);
+    EXPECT_EQ(ran.exitCode, 0) << program << ran.AllErrors();
+    const std::string text = row.printed;
+    EXPECT_EQ(ran.out, text + "|" + text + "||" + text + "|" + text) << program;
+  }
+}

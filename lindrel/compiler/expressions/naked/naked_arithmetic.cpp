@@ -214,7 +214,17 @@ const char* BVSCompiler::EmitNakedCompare(BVSTypeInfo& result, const BVSTypeInfo
   const auto inRegister = [](const BVSTypeInfo& o) { return OperandLocation::InRegister(o) || OperandLocation::IsMemory(o); };
   if (!inRegister(l) && !inRegister(r)) {
     std::int32_t truth = 0;
-    if (const char* m = x->Compare(Services(), &truth, static_cast<std::uint32_t>(comparison), y)) return m;
+    // Two unsigned sides compare unsigned, as cmp.c and cmp.cz do in registers.
+    const bool unsignedPair = IsKind(x, BVSKind::kInteger) && IsKind(y, BVSKind::kInteger) &&
+                              !IsSignedRange(RangeOf(x)) && !IsSignedRange(RangeOf(y));
+    if (unsignedPair && comparison >= 2 && comparison <= 5) {
+      const auto p = static_cast<std::uint64_t>(static_cast<BVSInteger*>(x)->GetValue());
+      const auto q = static_cast<std::uint64_t>(static_cast<BVSInteger*>(y)->GetValue());
+      const bool holds = comparison == 2 ? p < q : comparison == 3 ? p <= q : comparison == 4 ? p > q : p >= q;
+      truth = holds ? -1 : 0;
+    } else if (const char* m = x->Compare(Services(), &truth, static_cast<std::uint32_t>(comparison), y)) {
+      return m;
+    }
     result.SetTypeObject(new BVSInteger(truth != 0 ? -1 : 0, BVSInteger::kBoolean));
     result.Flags = BVSTypeInfo::kConstant;
     result.ResetLocation();

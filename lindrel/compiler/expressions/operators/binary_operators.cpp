@@ -25,6 +25,7 @@ constexpr char kSeveralOverloads[] = "複数の適合する演算子オーバー
 constexpr char kNakedNoClass[] = "naked モードで object の操作でクラス情報がありません";
 constexpr char kNakedNotNumber[] = "naked モードで整数でも実数でもない演算は定義されません";
 constexpr char kRealUndefined[] = "定義されていない Real 型の演算です。";
+constexpr char kFoldedDivisionByZero[] = "零除算エラー。\n";
 
 constexpr std::uint32_t kAllOnesRegister = 242;
 // The constant registers that hold 1, 0xFFFFFFFF, 0xFFFF and 0xFF.
@@ -36,6 +37,29 @@ constexpr std::uint32_t kByteMaskRegister = 245;
 enum Operation : std::int32_t { kAdd = 0, kSubtract, kMultiply, kDivide, kRemainder, kShiftRight = 10, kShiftLeft };
 
 bool IsKind(BVSObject* type, std::int32_t kind) { return type != nullptr && type->GetKind() == kind; }
+
+// Two constants fold as the instruction the same operands get in registers computes, where
+// that differs from a signed fold: an unsigned left operand shifts right logically, and an
+// unsigned dividend by an unsigned divisor that takes the quad form divides unsigned. Only a
+// Uint64 word with its top bit set tells them apart.
+bool FoldUnsignedWord(std::int64_t leftRange, std::int64_t rightRange, std::int32_t operation, std::int64_t value,
+                      std::int64_t by, std::int64_t* out) {
+  if (leftRange < 0) return false;
+  const auto word = static_cast<std::uint64_t>(value);
+  if (operation == kShiftRight) {
+    *out = static_cast<std::int64_t>(word >> (static_cast<std::uint64_t>(by) & 63));
+    return true;
+  }
+  if (operation != kDivide && operation != kRemainder) return false;
+  const std::int32_t wl = BVSTypeInfo::RangeBitWidth(static_cast<std::uint64_t>(leftRange));
+  const std::int32_t wr = BVSTypeInfo::RangeBitWidth(static_cast<std::uint64_t>(rightRange));
+  const bool quad = rightRange >= 0 && (wr < 32 || (wr == 32 && wl <= 32));
+  const auto divisor = static_cast<std::uint32_t>(by);
+  // A zero divisor is left to the signed fold, which reports it.
+  if (!quad || divisor == 0) return false;
+  *out = static_cast<std::int64_t>(operation == kDivide ? word / divisor : word % divisor);
+  return true;
+}
 
 bool IsSigned(const BVSTypeInfo& operand) {
   BVSObject* type = SkipTypeReferences(operand.TypeObject);
@@ -150,11 +174,23 @@ const char* BVSCompiler::CompileNakedNativeArithmetic(BVSTypeInfo& result, const
 
   if (aConstant && bConstant) {
     auto* folded = new BVSInteger(static_cast<BVSInteger*>(x)->GetValue(), BVSInteger::kFull);
-    if (const char* m = folded->BinaryOperation(nullptr, static_cast<std::uint32_t>(operation), y)) {
+    const std::int64_t range = static_cast<BVSInteger*>(x)->GetMask();
+    std::int64_t word = 0;
+    // The signed divide of the lowest word by -1 stops the machine as a zero divisor does, so
+    // its fold fails as the fold of a zero divisor does.
+    if ((operation == kDivide || operation == kRemainder) && IsKind(y, BVSKind::kInteger) &&
+        folded->GetValue() == INT64_MIN && static_cast<BVSInteger*>(y)->GetValue() == -1) {
+      delete folded;
+      return kFoldedDivisionByZero;
+    }
+    if (IsKind(y, BVSKind::kInteger) &&
+        FoldUnsignedWord(range, static_cast<BVSInteger*>(y)->GetMask(), operation, folded->GetValue(),
+                         static_cast<BVSInteger*>(y)->GetValue(), &word)) {
+      folded->Set(word, BVSInteger::kFull);
+    } else if (const char* m = folded->BinaryOperation(nullptr, static_cast<std::uint32_t>(operation), y)) {
       delete folded;
       return m;
     }
-    const std::int64_t range = static_cast<BVSInteger*>(x)->GetMask();
     folded->Set(folded->GetValue(), range);
     result.SetTypeObject(folded);
     result.Flags = BVSTypeInfo::kConstant;

@@ -74,10 +74,23 @@ TEST(NakedArithmetic, RealConstantsFoldOnlyTheFourOperations) {
   EXPECT_STREQ(n.c.CompileNakedNativeArithmetic(result, a, b, 4), "定義されていない Real 型の演算です。");
 }
 
+// The lowest integer divided by -1 stops the machine as a zero divisor does (its registers'
+// divide raises the zero-division status), so both fail when folded too; -1 by it folds.
 TEST(NakedArithmetic, DivisionByZeroConstantsFail) {
-  Naked n;
-  BVSTypeInfo result;
-  EXPECT_NE(n.c.CompileNakedNativeArithmetic(result, Constant(1), Constant(0), 3), nullptr);
+  const struct {
+    std::int64_t a, b;
+    std::int32_t op;
+    bool fails;
+  } rows[] = {
+      {1, 0, 3, true},          {1, 0, 4, true},         {INT64_MIN, -1, 3, true},
+      {INT64_MIN, -1, 4, true}, {-1, INT64_MIN, 3, false}, {INT64_MIN, 1, 3, false},
+  };
+  for (const auto& row : rows) {
+    Naked n;
+    BVSTypeInfo result;
+    const char* failed = n.c.CompileNakedNativeArithmetic(result, Constant(row.a), Constant(row.b), row.op);
+    EXPECT_EQ(failed != nullptr, row.fails) << row.a << " op " << row.op << " " << row.b;
+  }
 }
 
 TEST(NakedArithmetic, ARegisterAndAConstantTakeOneImmediateInstruction) {

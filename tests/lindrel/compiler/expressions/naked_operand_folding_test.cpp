@@ -515,3 +515,37 @@ TEST(NakedOperandFolding, ListingShowsTheShorterForms) {
   EXPECT_NE(declared.find("move r2, r1\n"), std::string::npos) << declared;
   EXPECT_NE(declared.find("fmul r2, r1\n"), std::string::npos) << declared;
 }
+
+// Two constants fold as their registers compute: a Uint64 word with its top bit set shifts
+// right logically, divides unsigned by a narrow unsigned divisor and compares unsigned with
+// another unsigned kind. Each row's naked G folds the constants, F takes them as arguments.
+TEST(NakedOperandFolding, UnsignedConstantsFoldAsTheirRegistersCompute) {
+  const struct {
+    const wchar_t *left, *leftValue, *op, *right, *rightValue;
+    const char* value;
+  } rows[] = {
+      {L"Uint64", L"-1", L">>", L"Int8", L"7", "144115188075855871"},
+      {L"Uint64", L"-1", L">>", L"Uint64", L"-1", "1"},
+      {L"Uint64", L"-1", L"/", L"Uint8", L"7", "2635249153387078802"},
+      {L"Uint64", L"-1", L"%", L"Uint16", L"7", "1"},
+      {L"Uint64", L"-1", L"<", L"Uint32", L"7", "0"},
+      {L"Uint64", L"-1", L">", L"Uint8", L"7", "-1"},
+      {L"Uint32", L"7", L"<=", L"Uint64", L"-1", "-1"},
+      {L"Uint64", L"7", L">=", L"Uint64", L"-1", "0"},
+      {L"Uint64", L"-1", L"/", L"Uint32", L"7", "0"},  // the full divide stays signed
+      {L"Int64", L"-1", L">>", L"Int8", L"7", "-1"},
+      {L"Uint8", L"200", L"<", L"Int8", L"-1", "0"},   // a signed side compares signed
+  };
+  for (const auto& row : rows) {
+    const std::wstring left = std::wstring(L"static_cast<") + row.left + L">( " + row.leftValue + L" )";
+    const std::wstring right = std::wstring(L"static_cast<") + row.right + L">( " + row.rightValue + L" )";
+    const std::wstring source = std::wstring(L"Function Integer G( ) naked\n\tReturn ") + left + L" " + row.op + L" " +
+                                right + L"\nEndFunc\nFunction Integer F( " + row.left + L" a, " + row.right +
+                                L" b ) naked\n\tReturn a " + row.op + L" b\nEndFunc\n" +
+                                MainTracing(L"G( ).Format( ) + \" \" + F( " + left + L", " + right + L" ).Format( )");
+    const ProgramRun run = RunProgram(source);
+    ASSERT_TRUE(run.Ok()) << run.Describe();
+    EXPECT_EQ(run.trace, (Lines{std::string(row.value) + " " + row.value}))
+        << Narrow(row.left) << " " << Narrow(row.op) << " " << Narrow(row.right);
+  }
+}
