@@ -131,8 +131,7 @@ TEST(SorvathCollision, HitBlocksCarryPositionsIdentifiersAndClasses) {
       "RuxalTez4.Collider.Result seed = new RuxalTez4.Collider.Result(); seed.htinf[100] = 77;"
       "Console.print(\"\" + c.isHitAgainstSphere(at(5.5, 0, 0), 1.0, hits, 1, 1, 0) + \" \");"
       "float* f = (float*) block(hits[0]); long* w = (long*) block(hits[0]);"
-      "float limit = 1.0e30;"  // a float keeps its double value until a store narrows it
-      "Console.print(\"\" + (f[24] == limit) + \" \" + w[13] + \" \" + w[16] + \" \" + w[17] + \" \" + (hits[0].item == null) + \"|\");"
+      "Console.print(\"\" + (f[24] == (float) 1.0e30) + \" \" + w[13] + \" \" + w[16] + \" \" + w[17] + \" \" + (hits[0].item == null) + \"|\");"
       "boolean crossed = c.isSegmentCrossing(at(0, 0, 0), at(10, 0, 0), 0.0, seed, 1, 0);"
       "float* g = (float*) block(seed); long* v = (long*) block(seed);"
       "Console.print(\"\" + crossed + \" \" + g[3] + \" \" + g[24] + \" \" + seed.htinf[100] + \" \" + v[13] + \" \" + v[16] + \" \" + v[17] + \"|\");"
