@@ -2,7 +2,13 @@
 
 #include <atomic>
 
+#include "lindrel/runtime/numbers/bvs_integer.h"
+
 BVSContextServices::~BVSContextServices() = default;
+
+void BVSContextServices::PushNewInteger(int64_t value) {
+  PushObject(BVSInteger::Create(this, value, BVSInteger::kFull));
+}
 
 namespace {
 std::atomic<ContextServicesLookup> g_lookup{nullptr};

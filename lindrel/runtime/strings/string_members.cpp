@@ -30,7 +30,7 @@ const Member kMembers[42] = {
     NextNeedChar, NextString, NextToken, NextEnclosedString, NextMatchUsage, Call};
 
 const char *PushInteger(BVSContextServices *context, int64_t value) {
-  context->PushObject(BVSInteger::Create(context, value, BVSInteger::kFull));
+  context->PushNewInteger(value);
   return nullptr;
 }
 

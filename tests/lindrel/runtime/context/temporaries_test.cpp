@@ -84,14 +84,44 @@ TEST_F(Temporaries, AGivenBackOperandLeavesItsTargetsReferrersAndComesBackEmpty)
   EXPECT_EQ(first.GetReferrers(), nullptr);
 }
 
+// The handlers' own Integers, the services' and a String member's result (pushed by the
+// context): each takes the pooled narrow Integer and makes it a full-width one.
 TEST_F(Temporaries, AnIntegerTakenFromThePoolIsAFullIntegerOfTheNewValue) {
-  context.ReleaseTemporary(new BVSInteger(5, BVSInteger::kInt8));
-  BVSInteger *made = BVSLegacy::NewInteger(context, 300);
-  ASSERT_NE(made, nullptr);
-  EXPECT_EQ(context.GetPool(BVSContext::kIntegerPool).GetCount(), 0u);
-  EXPECT_EQ(made->GetValue(), 300);
-  EXPECT_EQ(made->GetMask(), BVSInteger::kFull);
-  delete made;
+  const std::wstring text(300, L'x');
+  BVSString long300(text.c_str());
+  struct Maker {
+    const char *name;
+    BVSInteger *(*make)(BVSContext &, BVSString &);
+  };
+  const Maker makers[] = {
+      {"handlers", [](BVSContext &c, BVSString &) { return BVSLegacy::NewInteger(c, 300); }},
+      {"services", [](BVSContext &c, BVSString &) { return BVSInteger::Create(&c, 300, BVSInteger::kFull); }},
+      {"member result",
+       [](BVSContext &c, BVSString &self) -> BVSInteger * {
+         int32_t index = -1;
+         if (self.ResolveMemberFunction(&c, &index, L"GetLength") != nullptr) return nullptr;
+         ObjectList list;
+         list.Add(&self);
+         const uint32_t before = c.objectStack.Elements().count;
+         const char *failed = self.InvokeMemberFunction(&c, index, list);
+         list.Clear();
+         ObjectList &elements = c.objectStack.Elements();
+         if (failed != nullptr || elements.count != before + 1) return nullptr;
+         BVSObject *top = elements.items[--elements.count];
+         elements.items[elements.count] = nullptr;
+         return static_cast<BVSInteger *>(top);
+       }},
+  };
+  for (const Maker &maker : makers) {
+    auto *narrow = new BVSInteger(5, BVSInteger::kInt8);
+    context.ReleaseTemporary(narrow);
+    BVSInteger *made = maker.make(context, long300);
+    ASSERT_EQ(made, narrow) << maker.name;
+    EXPECT_EQ(context.GetPool(BVSContext::kIntegerPool).GetCount(), 0u) << maker.name;
+    EXPECT_EQ(made->GetValue(), 300) << maker.name;
+    EXPECT_EQ(made->GetMask(), BVSInteger::kFull) << maker.name;
+    delete made;
+  }
 }
 
 TEST_F(Temporaries, NamedStringsAreSharedAndSorted) {
