@@ -124,6 +124,32 @@ TEST_F(Temporaries, AnIntegerTakenFromThePoolIsAFullIntegerOfTheNewValue) {
   }
 }
 
+// A String member's String result takes the pooled String (kept storage and all) and holds
+// the new text alone.
+TEST_F(Temporaries, AStringResultTakesThePooledStringWithOnlyItsNewText) {
+  auto *previous = new BVSString(L"a previous and longer text");
+  context.ReleaseTemporary(previous);
+  ASSERT_EQ(context.GetPool(BVSContext::kStringPool).GetCount(), 1u);
+  BVSString self(L"kappa");
+  BVSInteger two(2);
+  int32_t index = -1;
+  ASSERT_EQ(self.ResolveMemberFunction(&context, &index, L"Left"), nullptr);
+  ObjectList list;
+  list.Add(&self);
+  list.Add(&two);
+  ASSERT_EQ(self.InvokeMemberFunction(&context, index, list), nullptr);
+  list.Clear();
+  ObjectList &elements = context.objectStack.Elements();
+  ASSERT_GT(elements.count, 0u);
+  BVSObject *top = elements.items[--elements.count];
+  elements.items[elements.count] = nullptr;
+  EXPECT_EQ(top, previous);
+  EXPECT_EQ(context.GetPool(BVSContext::kStringPool).GetCount(), 0u);
+  EXPECT_EQ(std::wstring(static_cast<BVSString *>(top)->GetText()), L"ka");
+  EXPECT_EQ(static_cast<BVSString *>(top)->GetLength(), 2u);
+  delete top;
+}
+
 TEST_F(Temporaries, NamedStringsAreSharedAndSorted) {
   const wchar_t *first = context.FindNamedString(L"beta");
   EXPECT_EQ(context.FindNamedString(L"beta"), first);
