@@ -268,6 +268,17 @@ void BVSContext::PushNewInteger(int64_t value) {
   if (objectStack.Elements().Add(integer) < 0) ReleaseTemporary(integer);
 }
 
+void BVSContext::PushNewString(const wchar_t *text, uint32_t length) {
+  // Only Strings have that kind; a pooled one is empty (its storage parked) but keeps the
+  // position it had.
+  BVSObject *pooled = GetPool(kStringPool).Take();
+  if (pooled == nullptr) return BVSContextServices::PushNewString(text, length);
+  auto *string = static_cast<BVSString *>(pooled);
+  string->Stream().AssignChars(text, length);
+  string->Stream().SetPosition(0);
+  if (objectStack.Elements().Add(string) < 0) ReleaseTemporary(string);
+}
+
 BVSObject *BVSContext::CreateObject(const wchar_t *typeName) {
   return CreateObject(0, typeName, nullptr);
 }

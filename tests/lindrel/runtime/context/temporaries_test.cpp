@@ -125,9 +125,10 @@ TEST_F(Temporaries, AnIntegerTakenFromThePoolIsAFullIntegerOfTheNewValue) {
 }
 
 // A String member's String result takes the pooled String (kept storage and all) and holds
-// the new text alone.
+// the new text alone, read from its start.
 TEST_F(Temporaries, AStringResultTakesThePooledStringWithOnlyItsNewText) {
   auto *previous = new BVSString(L"a previous and longer text");
+  previous->Stream().SetPosition(11);
   context.ReleaseTemporary(previous);
   ASSERT_EQ(context.GetPool(BVSContext::kStringPool).GetCount(), 1u);
   BVSString self(L"kappa");
@@ -147,6 +148,7 @@ TEST_F(Temporaries, AStringResultTakesThePooledStringWithOnlyItsNewText) {
   EXPECT_EQ(context.GetPool(BVSContext::kStringPool).GetCount(), 0u);
   EXPECT_EQ(std::wstring(static_cast<BVSString *>(top)->GetText()), L"ka");
   EXPECT_EQ(static_cast<BVSString *>(top)->GetLength(), 2u);
+  EXPECT_EQ(static_cast<BVSString *>(top)->Stream().GetPosition(), 0u);
   delete top;
 }
 
