@@ -1,5 +1,11 @@
 // Temporaries, interned names, argument readers and the copies a call hands to its callee.
 #include "context/context_fixture.h"
+
+#include <functional>
+#include <vector>
+
+#include "lindrel/runtime/containers/bvs_array.h"
+#include "lindrel/runtime/containers/bvs_hash.h"
 #include "lindrel/runtime/context/instructions/legacy_instruction_support.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/numbers/bvs_real.h"
@@ -84,42 +90,57 @@ TEST_F(Temporaries, AGivenBackOperandLeavesItsTargetsReferrersAndComesBackEmpty)
   EXPECT_EQ(first.GetReferrers(), nullptr);
 }
 
-// The handlers' own Integers, the services' and a String member's result (pushed by the
-// context): each takes the pooled narrow Integer and makes it a full-width one.
+// The member named on `self`, with the arguments, called as the interpreter calls it: the
+// object it pushed (taken off the stack), or null.
+BVSObject *MemberResult(BVSContext &c, BVSObject &self, const wchar_t *name, std::vector<BVSObject *> arguments) {
+  int32_t index = -1;
+  if (self.ResolveMemberFunction(&c, &index, name) != nullptr) return nullptr;
+  ObjectList list;
+  list.Add(&self);
+  for (BVSObject *argument : arguments) list.Add(argument);
+  const uint32_t before = c.objectStack.Elements().count;
+  const char *failed = self.InvokeMemberFunction(&c, index, list);
+  list.Clear();
+  ObjectList &elements = c.objectStack.Elements();
+  if (failed != nullptr || elements.count != before + 1) return nullptr;
+  BVSObject *top = elements.items[--elements.count];
+  elements.items[elements.count] = nullptr;
+  return top;
+}
+
+// The handlers' own Integers, the services' and the Integer results of members (pushed by the
+// context): each takes the pooled narrow Integer and makes it a full-width one of the value.
 TEST_F(Temporaries, AnIntegerTakenFromThePoolIsAFullIntegerOfTheNewValue) {
   const std::wstring text(300, L'x');
   BVSString long300(text.c_str());
+  BVSInteger minus300(-300);
+  BVSReal real(299.75);
+  BVSHash hash;
+  BVSArray array;
+  BVSString absent(L"absent");
   struct Maker {
     const char *name;
-    BVSInteger *(*make)(BVSContext &, BVSString &);
+    int64_t value;
+    std::function<BVSObject *()> make;
   };
   const Maker makers[] = {
-      {"handlers", [](BVSContext &c, BVSString &) { return BVSLegacy::NewInteger(c, 300); }},
-      {"services", [](BVSContext &c, BVSString &) { return BVSInteger::Create(&c, 300, BVSInteger::kFull); }},
-      {"member result",
-       [](BVSContext &c, BVSString &self) -> BVSInteger * {
-         int32_t index = -1;
-         if (self.ResolveMemberFunction(&c, &index, L"GetLength") != nullptr) return nullptr;
-         ObjectList list;
-         list.Add(&self);
-         const uint32_t before = c.objectStack.Elements().count;
-         const char *failed = self.InvokeMemberFunction(&c, index, list);
-         list.Clear();
-         ObjectList &elements = c.objectStack.Elements();
-         if (failed != nullptr || elements.count != before + 1) return nullptr;
-         BVSObject *top = elements.items[--elements.count];
-         elements.items[elements.count] = nullptr;
-         return static_cast<BVSInteger *>(top);
-       }},
+      {"handlers", 300, [&] { return BVSLegacy::NewInteger(context, 300); }},
+      {"services", 300, [&] { return BVSInteger::Create(&context, 300, BVSInteger::kFull); }},
+      {"String.GetLength", 300, [&] { return MemberResult(context, long300, L"GetLength", {}); }},
+      {"Integer.Abs", 300, [&] { return MemberResult(context, minus300, L"Abs", {}); }},
+      {"Real.Round", 300, [&] { return MemberResult(context, real, L"Round", {}); }},
+      {"Hash.IsEmpty", -1, [&] { return MemberResult(context, hash, L"IsEmpty", {&absent}); }},
+      {"Array.GetLength", 0, [&] { return MemberResult(context, array, L"GetLength", {}); }},
   };
   for (const Maker &maker : makers) {
-    auto *narrow = new BVSInteger(5, BVSInteger::kInt8);
+    // 300 would come out 44 in its width, -1 255, and 0 would keep the width.
+    auto *narrow = new BVSInteger(5, BVSInteger::kUInt8);
     context.ReleaseTemporary(narrow);
-    BVSInteger *made = maker.make(context, long300);
+    BVSObject *made = maker.make();
     ASSERT_EQ(made, narrow) << maker.name;
     EXPECT_EQ(context.GetPool(BVSContext::kIntegerPool).GetCount(), 0u) << maker.name;
-    EXPECT_EQ(made->GetValue(), 300) << maker.name;
-    EXPECT_EQ(made->GetMask(), BVSInteger::kFull) << maker.name;
+    EXPECT_EQ(narrow->GetValue(), maker.value) << maker.name;
+    EXPECT_EQ(narrow->GetMask(), BVSInteger::kFull) << maker.name;
     delete made;
   }
 }
