@@ -15,7 +15,7 @@ namespace {
 using Member = const char *(*)(BVSArray *, BVSContextServices *, ObjectList &);
 
 const char *PushInteger(BVSContextServices *context, int64_t value) {
-  context->PushObject(BVSInteger::Create(context, value, BVSInteger::kFull));
+  context->PushNewInteger(value);
   return nullptr;
 }
 

@@ -14,7 +14,7 @@ using Member = const char *(*)(BVSHash *, BVSContextServices *, ObjectList &);
 using Entry = BVSWStrTagArray::Element;
 
 const char *PushInteger(BVSContextServices *context, int64_t value) {
-  context->PushObject(BVSInteger::Create(context, value, BVSInteger::kFull));
+  context->PushNewInteger(value);
   return nullptr;
 }
 

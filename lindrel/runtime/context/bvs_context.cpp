@@ -7,6 +7,7 @@
 #include "lindrel/runtime/context/context_text.h"
 #include "lindrel/runtime/context/image_startup.h"
 #include "lindrel/runtime/image/bvs_execution_image.h"
+#include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/pointers/bvs_pointer_reference.h"
 #include "lindrel/runtime/strings/bvs_string.h"
 #include "lindrel/runtime/threads/bvs_thread.h"
@@ -256,6 +257,26 @@ const char *BVSContext::SetErrorText(const EString &text) {
 
 void BVSContext::PushObject(BVSObject *object) {
   if (objectStack.Elements().Add(object) < 0) ReleaseTemporary(object);
+}
+
+void BVSContext::PushNewInteger(int64_t value) {
+  // Only Integers have that kind, and a pooled one may still have a narrow width.
+  BVSObject *pooled = GetPool(kIntegerPool).Take();
+  if (pooled == nullptr) return BVSContextServices::PushNewInteger(value);
+  auto *integer = static_cast<BVSInteger *>(pooled);
+  integer->Set(value, BVSInteger::kFull);
+  if (objectStack.Elements().Add(integer) < 0) ReleaseTemporary(integer);
+}
+
+void BVSContext::PushNewString(const wchar_t *text, uint32_t length) {
+  // Only Strings have that kind; a pooled one is empty (its storage parked) but keeps the
+  // position it had.
+  BVSObject *pooled = GetPool(kStringPool).Take();
+  if (pooled == nullptr) return BVSContextServices::PushNewString(text, length);
+  auto *string = static_cast<BVSString *>(pooled);
+  string->Stream().AssignChars(text, length);
+  string->Stream().SetPosition(0);
+  if (objectStack.Elements().Add(string) < 0) ReleaseTemporary(string);
 }
 
 BVSObject *BVSContext::CreateObject(const wchar_t *typeName) {

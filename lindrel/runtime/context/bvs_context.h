@@ -276,6 +276,9 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   // BVSContextServices.
   BVSObject *TakeTemporary(int32_t kind) override;
   void ReleaseTemporary(BVSObject *object) override;
+  // Straight from the integers' pool onto the stack, without the calls through the services.
+  void PushNewInteger(int64_t value) override;
+  void PushNewString(const wchar_t *text, uint32_t length) override;
   void PushObject(BVSObject *object) override;
   const char *GetStringArgument(EWideString &out, const ObjectList &arguments, uint32_t number,
                                 const wchar_t *defaultText) override;

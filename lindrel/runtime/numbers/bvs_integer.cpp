@@ -33,9 +33,10 @@ BVSInteger::BVSInteger(int64_t value, int64_t mask)
 BVSInteger::~BVSInteger() = default;
 
 BVSInteger *BVSInteger::Create(BVSContextServices *context, int64_t value, int64_t mask) {
-  auto *integer = static_cast<BVSInteger *>(
-      TakePooled(context, BVSKind::kInteger, BSL_RUNTIME_CLASS(BVSInteger)));
-  if (integer == nullptr) return new BVSInteger(value, mask);
+  // Only Integers have their kind, so the pooled object needs no class check.
+  BVSObject *pooled = context != nullptr ? context->TakeTemporary(BVSKind::kInteger) : nullptr;
+  if (pooled == nullptr) return new BVSInteger(value, mask);
+  auto *integer = static_cast<BVSInteger *>(pooled);
   integer->Set(value, mask);
   return integer;
 }

@@ -148,10 +148,10 @@ const char *BVSReal::InvokeMemberFunction(BVSContextServices *context, int32_t f
     case 9: r = std::acos(v); break;
     case 10: r = count == 2 ? std::atan2(v, argument) : std::atan(v); break;
     case 11:
-      context->PushObject(BVSInteger::Create(context, RoundToInteger(v), BVSInteger::kFull));
+      context->PushNewInteger(RoundToInteger(v));
       return nullptr;
     default:
-      context->PushObject(BVSInteger::Create(context, RoundToInteger(std::floor(v)), BVSInteger::kFull));
+      context->PushNewInteger(RoundToInteger(std::floor(v)));
       return nullptr;
   }
   context->PushObject(Create(context, r));

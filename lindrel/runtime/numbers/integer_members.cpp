@@ -70,7 +70,7 @@ const char *BVSInteger::InvokeMemberFunction(BVSContextServices *context, int32_
   if (static_cast<uint32_t>(functionIndex) >= 10) return BVSMessage::kInvalidMember;
   const uint32_t count = arguments.count;
   auto push = [&](int64_t v) {
-    context->PushObject(Create(context, v, kFull));
+    context->PushNewInteger(v);
     return nullptr;
   };
   if (functionIndex == 0 || functionIndex == 2) {  // Char, Abs

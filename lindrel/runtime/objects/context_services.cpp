@@ -2,7 +2,21 @@
 
 #include <atomic>
 
+#include "lindrel/runtime/numbers/bvs_integer.h"
+#include "lindrel/runtime/strings/bvs_string.h"
+
 BVSContextServices::~BVSContextServices() = default;
+
+void BVSContextServices::PushNewInteger(int64_t value) {
+  PushObject(BVSInteger::Create(this, value, BVSInteger::kFull));
+}
+
+void BVSContextServices::PushNewString(const wchar_t *text, uint32_t length) {
+  BVSString *result = CreateString(this, nullptr);
+  result->Stream().AssignChars(text, length);
+  result->Stream().SetPosition(0);
+  PushObject(result);
+}
 
 namespace {
 std::atomic<ContextServicesLookup> g_lookup{nullptr};

@@ -36,6 +36,11 @@ class BVSContextServices {
   virtual void ReleaseTemporary(BVSObject *object) = 0;
   // Pushes a member function's result on the object stack.
   virtual void PushObject(BVSObject *object) = 0;
+  // Pushes a new full-width Integer of the value as a member's result (the pooled one a
+  // context keeps, else a new one).
+  virtual void PushNewInteger(int64_t value);
+  // The same for a new String of the first `length` characters of text, its position at 0.
+  virtual void PushNewString(const wchar_t *text, uint32_t length);
   // The context interface plug-in entries receive (its context 16 bytes before it), made on
   // first use; null where the context has none.
   virtual void *GetPluginContextInterface() { return nullptr; }

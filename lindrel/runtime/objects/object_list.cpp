@@ -7,8 +7,6 @@
 #include "system/memory/script_heap.h"
 #include "system/memory/script_limits.h"
 
-ObjectList::~ObjectList() { Clear(); }
-
 uint64_t ObjectList::GrownCapacity(uint32_t capacity, uint64_t needed) {
   const uint64_t grown = (uint64_t{capacity} + capacity / 2 + 7) & ~uint64_t{7};
   const uint64_t rounded = (needed + 7) & ~uint64_t{7};

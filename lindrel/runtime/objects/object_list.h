@@ -19,8 +19,11 @@ struct ObjectList {
   ObjectList() = default;
   ObjectList(const ObjectList &) = delete;
   ObjectList &operator=(const ObjectList &) = delete;
-  // Frees the item buffer only; the elements belong to whoever filled the list.
-  ~ObjectList();
+  // Frees the item buffer only; the elements belong to whoever filled the list. In line for
+  // the lists that hold no buffer (a member's arguments standing on a handler's frame).
+  ~ObjectList() {
+    if (items != nullptr || capacity != 0) Clear();
+  }
 
   BVSObject *GetAt(uint32_t index) const { return index < count ? items[index] : nullptr; }
   // Appends; the new index, or -1 when the list could not grow.

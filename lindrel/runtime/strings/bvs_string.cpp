@@ -68,9 +68,10 @@ BVSString::BVSString(const wchar_t *text) : BVSObject(BVSKind::kString), stream_
 BVSString::~BVSString() { std::free(image_); }
 
 BVSString *CreateString(BVSContextServices *context, const wchar_t *text) {
-  auto *string = static_cast<BVSString *>(
-      TakePooled(context, BVSKind::kString, BSL_RUNTIME_CLASS(BVSString)));
-  if (string == nullptr) return new BVSString(text);
+  // Only Strings have their kind, so the pooled object needs no class check.
+  BVSObject *pooled = context != nullptr ? context->TakeTemporary(BVSKind::kString) : nullptr;
+  if (pooled == nullptr) return new BVSString(text);
+  auto *string = static_cast<BVSString *>(pooled);
   string->Stream() = text;
   return string;
 }

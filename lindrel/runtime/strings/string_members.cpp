@@ -30,17 +30,14 @@ const Member kMembers[42] = {
     NextNeedChar, NextString, NextToken, NextEnclosedString, NextMatchUsage, Call};
 
 const char *PushInteger(BVSContextServices *context, int64_t value) {
-  context->PushObject(BVSInteger::Create(context, value, BVSInteger::kFull));
+  context->PushNewInteger(value);
   return nullptr;
 }
 
 const char *PushString(BVSContextServices *context, const wchar_t *text, uint32_t length) {
   // Escapes and entities grow a text up to six times: the result obeys the limit as well.
   if (!BVSString::FitsLengthLimit(length)) return BVSString::kOutOfMemory;
-  BVSString *result = CreateString(context, nullptr);
-  result->Stream().AssignChars(text, length);
-  result->Stream().SetPosition(0);
-  context->PushObject(result);
+  context->PushNewString(text, length);
   return nullptr;
 }
 

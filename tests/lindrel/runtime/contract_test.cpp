@@ -18,6 +18,7 @@
 #include "lindrel/runtime/references/bvs_reference.h"
 #include "lindrel/runtime/setup/member_names.h"
 #include "lindrel/runtime/setup/script_runtime.h"
+#include "system/memory/script_heap.h"
 #include "lindrel/runtime/strings/bvs_string.h"
 #include "tests/lindrel/runtime/support/context_double.h"
 #include "tests/lindrel/runtime/support/log_capture.h"
@@ -92,6 +93,17 @@ TEST(ObjectContract, ObjectListsGrowByHalfInWholeEights) {
   sparse.DeleteAll();
   EXPECT_EQ(sparse.count, 0u);
   EXPECT_EQ(sparse.capacity, 0u);
+}
+
+// A list's buffer counts against the script heap until the list is destroyed.
+TEST(ObjectContract, ADestroyedListGivesBackItsHeapCharge) {
+  const int64_t before = SSystem::ScriptHeapBytes();
+  {
+    ObjectList list;
+    for (int i = 0; i < 9; ++i) ASSERT_GE(list.Add(nullptr), 0);
+    EXPECT_EQ(SSystem::ScriptHeapBytes(), before + 16 * static_cast<int64_t>(sizeof(BVSObject *)));
+  }
+  EXPECT_EQ(SSystem::ScriptHeapBytes(), before);
 }
 
 TEST(ObjectContract, PoolsReuseTheLastTemporary) {

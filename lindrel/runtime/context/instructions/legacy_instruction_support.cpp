@@ -32,11 +32,6 @@ BVSStack::EStackBlock *InnermostFrame(BVSContext &c) {
 
 }  // namespace
 
-uint32_t FrameFloor(BVSContext &c) {
-  BVSStack::EStackBlock *frame = InnermostFrame(c);
-  return frame != nullptr ? frame->base : 0;
-}
-
 const char *PushFailed(BVSContext &c, BVSObject *object) {
   if (object != nullptr) c.ReleaseTemporary(object);
   return kOutOfMemory;

@@ -236,8 +236,13 @@ class Message {
 
 // ---- the call protocol ----
 
-// The index below which the innermost frame's objects begin (0 without frames).
-uint32_t FrameFloor(BVSContext &c);
+// The index below which the innermost frame's objects begin (0 without frames). In line: every
+// call and member call asks.
+inline uint32_t FrameFloor(BVSContext &c) {
+  const uint32_t frames = c.objectStack.GetBlockCount();
+  BVSStack::EStackBlock *frame = frames != 0 ? c.objectStack.GetBlock(frames - 1) : nullptr;
+  return frame != nullptr ? frame->base : 0;
+}
 
 // Empties the argument array and moves `count` objects off the stack into it, the first
 // pushed becoming argument 0. The count is checked against the objects above the innermost

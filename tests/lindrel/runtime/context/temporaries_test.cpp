@@ -1,5 +1,11 @@
 // Temporaries, interned names, argument readers and the copies a call hands to its callee.
 #include "context/context_fixture.h"
+
+#include <functional>
+#include <vector>
+
+#include "lindrel/runtime/containers/bvs_array.h"
+#include "lindrel/runtime/containers/bvs_hash.h"
 #include "lindrel/runtime/context/instructions/legacy_instruction_support.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/numbers/bvs_real.h"
@@ -84,14 +90,87 @@ TEST_F(Temporaries, AGivenBackOperandLeavesItsTargetsReferrersAndComesBackEmpty)
   EXPECT_EQ(first.GetReferrers(), nullptr);
 }
 
+// The member named on `self`, with the arguments, called as the interpreter calls it: the
+// object it pushed (taken off the stack), or null.
+BVSObject *MemberResult(BVSContext &c, BVSObject &self, const wchar_t *name, std::vector<BVSObject *> arguments) {
+  int32_t index = -1;
+  if (self.ResolveMemberFunction(&c, &index, name) != nullptr) return nullptr;
+  ObjectList list;
+  list.Add(&self);
+  for (BVSObject *argument : arguments) list.Add(argument);
+  const uint32_t before = c.objectStack.Elements().count;
+  const char *failed = self.InvokeMemberFunction(&c, index, list);
+  list.Clear();
+  ObjectList &elements = c.objectStack.Elements();
+  if (failed != nullptr || elements.count != before + 1) return nullptr;
+  BVSObject *top = elements.items[--elements.count];
+  elements.items[elements.count] = nullptr;
+  return top;
+}
+
+// The handlers' own Integers, the services' and the Integer results of members (pushed by the
+// context): each takes the pooled narrow Integer and makes it a full-width one of the value.
 TEST_F(Temporaries, AnIntegerTakenFromThePoolIsAFullIntegerOfTheNewValue) {
-  context.ReleaseTemporary(new BVSInteger(5, BVSInteger::kInt8));
-  BVSInteger *made = BVSLegacy::NewInteger(context, 300);
-  ASSERT_NE(made, nullptr);
-  EXPECT_EQ(context.GetPool(BVSContext::kIntegerPool).GetCount(), 0u);
-  EXPECT_EQ(made->GetValue(), 300);
-  EXPECT_EQ(made->GetMask(), BVSInteger::kFull);
-  delete made;
+  const std::wstring text(300, L'x');
+  BVSString long300(text.c_str());
+  BVSInteger minus300(-300);
+  BVSReal real(299.75);
+  BVSHash hash;
+  BVSArray array;
+  BVSString absent(L"absent");
+  struct Maker {
+    const char *name;
+    int64_t value;
+    std::function<BVSObject *()> make;
+  };
+  const Maker makers[] = {
+      {"handlers", 300, [&] { return BVSLegacy::NewInteger(context, 300); }},
+      {"services", 300, [&] { return BVSInteger::Create(&context, 300, BVSInteger::kFull); }},
+      {"String.GetLength", 300, [&] { return MemberResult(context, long300, L"GetLength", {}); }},
+      {"Integer.Abs", 300, [&] { return MemberResult(context, minus300, L"Abs", {}); }},
+      {"Real.Round", 300, [&] { return MemberResult(context, real, L"Round", {}); }},
+      {"Hash.IsEmpty", -1, [&] { return MemberResult(context, hash, L"IsEmpty", {&absent}); }},
+      {"Array.GetLength", 0, [&] { return MemberResult(context, array, L"GetLength", {}); }},
+  };
+  for (const Maker &maker : makers) {
+    // 300 would come out 44 in its width, -1 255, and 0 would keep the width.
+    auto *narrow = new BVSInteger(5, BVSInteger::kUInt8);
+    context.ReleaseTemporary(narrow);
+    BVSObject *made = maker.make();
+    ASSERT_EQ(made, narrow) << maker.name;
+    EXPECT_EQ(context.GetPool(BVSContext::kIntegerPool).GetCount(), 0u) << maker.name;
+    EXPECT_EQ(narrow->GetValue(), maker.value) << maker.name;
+    EXPECT_EQ(narrow->GetMask(), BVSInteger::kFull) << maker.name;
+    delete made;
+  }
+}
+
+// A String member's String result takes the pooled String (kept storage and all) and holds
+// the new text alone, read from its start.
+TEST_F(Temporaries, AStringResultTakesThePooledStringWithOnlyItsNewText) {
+  auto *previous = new BVSString(L"a previous and longer text");
+  previous->Stream().SetPosition(11);
+  context.ReleaseTemporary(previous);
+  ASSERT_EQ(context.GetPool(BVSContext::kStringPool).GetCount(), 1u);
+  BVSString self(L"kappa");
+  BVSInteger two(2);
+  int32_t index = -1;
+  ASSERT_EQ(self.ResolveMemberFunction(&context, &index, L"Left"), nullptr);
+  ObjectList list;
+  list.Add(&self);
+  list.Add(&two);
+  ASSERT_EQ(self.InvokeMemberFunction(&context, index, list), nullptr);
+  list.Clear();
+  ObjectList &elements = context.objectStack.Elements();
+  ASSERT_GT(elements.count, 0u);
+  BVSObject *top = elements.items[--elements.count];
+  elements.items[elements.count] = nullptr;
+  EXPECT_EQ(top, previous);
+  EXPECT_EQ(context.GetPool(BVSContext::kStringPool).GetCount(), 0u);
+  EXPECT_EQ(std::wstring(static_cast<BVSString *>(top)->GetText()), L"ka");
+  EXPECT_EQ(static_cast<BVSString *>(top)->GetLength(), 2u);
+  EXPECT_EQ(static_cast<BVSString *>(top)->Stream().GetPosition(), 0u);
+  delete top;
 }
 
 TEST_F(Temporaries, NamedStringsAreSharedAndSorted) {
