@@ -102,7 +102,7 @@ SString::SString(const char *text, int64_t length) { AssignUTF8(text, length); }
 SString::SString(int64_t value, int32_t width, int32_t radix) { SetInteger(value, width, radix); }
 
 SString::~SString() {
-  std::free(wide_);
+  if (wide_ != nullptr) std::free(wide_);
   wide_ = nullptr;
   // The text block is freed by the array part.
 }
@@ -121,7 +121,7 @@ SString &SString::operator=(const SString &other) {
 
 SString &SString::operator=(SString &&other) noexcept {
   if (this == &other) return *this;
-  std::free(wide_);
+  if (wide_ != nullptr) std::free(wide_);
   SArray<char16_t>::operator=(std::move(other));
   wide_ = other.wide_;
   wideLength_ = other.wideLength_;
@@ -210,6 +210,32 @@ void SString::AppendUTF16(const char16_t *units, uint32_t n) {
   if (!ReserveText(length)) return;
   std::memmove(items + old, own ? items + offset : units, static_cast<size_t>(n) * sizeof(char16_t));
   Terminate(static_cast<uint32_t>(length));
+}
+
+bool SString::AssignJoined(const SString *const *parts, uint32_t n) {
+  uint64_t total = 0;
+  bool own = false;
+  for (uint32_t i = 0; i < n; ++i) {
+    total += parts[i]->count;
+    own = own || (parts[i]->items != nullptr && parts[i]->items == items);
+  }
+  if (total > kMaxUnits) return false;
+  if (own) {
+    // Our own text is read while the result is written: built aside, then taken over.
+    SString joined;
+    if (!joined.AssignJoined(parts, n)) return false;
+    *this = std::move(joined);
+    return true;
+  }
+  if (!Reserve(total + 1)) return false;
+  uint32_t at = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    if (parts[i]->count == 0) continue;
+    std::memcpy(items + at, parts[i]->items, static_cast<size_t>(parts[i]->count) * sizeof(char16_t));
+    at += parts[i]->count;
+  }
+  Terminate(at);
+  return true;
 }
 
 SString &SString::operator+=(const SString &other) {
