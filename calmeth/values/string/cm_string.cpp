@@ -364,6 +364,28 @@ CMString *CMString::JoinedWith(CMContext *ctx, const SSystem::SString &tail, con
   return joined;
 }
 
+bool CMString::TakeJoined(CMContext *ctx, const SSystem::SString *const *parts, uint32_t n) {
+  uint64_t units = 0;
+  bool tails = false;
+  for (uint32_t i = 0; i < n; ++i) {
+    units += parts[i]->GetLength();
+    tails = tails || (i > 0 && parts[i]->GetLength() != 0);
+  }
+  if (!FitsLimit(ctx, units) || !ChargeUnits(ctx, units)) return false;
+  if (parts[0]->IsNull() && !tails) {
+    // No text with nothing after it stays without text, as a new String's.
+    if (text_.IsNull()) return true;
+    if (text_.capacity <= kKeptUnits + 1) {
+      kept_ = std::move(text_);
+    } else {
+      text_.SetNull();
+    }
+    return true;
+  }
+  SetJoined(parts, n);
+  return true;
+}
+
 template <class Read>
 bool CMString::ReadOtherText(CMObject *other, Read read) const {
   if (other == nullptr) return false;

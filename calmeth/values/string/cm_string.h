@@ -64,6 +64,10 @@ class CMString : public CMObject {
   CMString *JoinedWith(CMContext *ctx, const SSystem::SString &tail);
   // This text followed by two tails ("a + b + c"), counted once for the whole.
   CMString *JoinedWith(CMContext *ctx, const SSystem::SString &tail, const SSystem::SString &last);
+  // This String, held by its caller alone and by nothing else, made what JoinedWith would
+  // make of the parts (the first the left text), counted the same way: false (raised) past
+  // the length limit or the heap. None of the parts may be this String's own text.
+  bool TakeJoined(CMContext *ctx, const SSystem::SString *const *parts, uint32_t n);
   CMObject *Equal(CMContext *ctx, CMObject *other) override;
   CMObject *NotEqual(CMContext *ctx, CMObject *other) override;
   CMObject *GreaterOrEqual(CMContext *ctx, CMObject *other) override;
