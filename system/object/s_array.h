@@ -124,8 +124,7 @@ class SArray {
 
   // Frees the block; the array is empty and unallocated afterwards.
   void Free() {
-    // Most arrays freed or moved over hold nothing: no call for them.
-    if (items != nullptr) std::free(items);
+    std::free(items);
     items = nullptr;
     count = 0;
     capacity = 0;

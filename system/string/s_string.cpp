@@ -102,7 +102,7 @@ SString::SString(const char *text, int64_t length) { AssignUTF8(text, length); }
 SString::SString(int64_t value, int32_t width, int32_t radix) { SetInteger(value, width, radix); }
 
 SString::~SString() {
-  if (wide_ != nullptr) std::free(wide_);
+  std::free(wide_);
   wide_ = nullptr;
   // The text block is freed by the array part.
 }
@@ -121,7 +121,7 @@ SString &SString::operator=(const SString &other) {
 
 SString &SString::operator=(SString &&other) noexcept {
   if (this == &other) return *this;
-  if (wide_ != nullptr) std::free(wide_);
+  std::free(wide_);
   SArray<char16_t>::operator=(std::move(other));
   wide_ = other.wide_;
   wideLength_ = other.wideLength_;
