@@ -230,6 +230,11 @@ RUXAL_OTHER_PROGRAM(student_marks);
 RUXAL_OTHER_PROGRAM(timetable);
 RUXAL_OTHER_PROGRAM(command_parser);
 RUXAL_OTHER_PROGRAM(elevators);
+// Written as probes of shapes the others lack: a lending library of book objects found by the
+// titles members ask for in a map, a word-frequency report split from a text and sorted by
+// count through a function reading the map.
+RUXAL_OTHER_PROGRAM(library_loans);
+RUXAL_OTHER_PROGRAM(word_frequency);
 
 int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);

@@ -212,6 +212,32 @@ void SString::AppendUTF16(const char16_t *units, uint32_t n) {
   Terminate(static_cast<uint32_t>(length));
 }
 
+bool SString::AssignJoined(const SString *const *parts, uint32_t n) {
+  uint64_t total = 0;
+  bool own = false;
+  for (uint32_t i = 0; i < n; ++i) {
+    total += parts[i]->count;
+    own = own || (parts[i]->items != nullptr && parts[i]->items == items);
+  }
+  if (total > kMaxUnits) return false;
+  if (own) {
+    // Our own text is read while the result is written: built aside, then taken over.
+    SString joined;
+    if (!joined.AssignJoined(parts, n)) return false;
+    *this = std::move(joined);
+    return true;
+  }
+  if (!Reserve(total + 1)) return false;
+  uint32_t at = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    if (parts[i]->count == 0) continue;
+    std::memcpy(items + at, parts[i]->items, static_cast<size_t>(parts[i]->count) * sizeof(char16_t));
+    at += parts[i]->count;
+  }
+  Terminate(at);
+  return true;
+}
+
 SString &SString::operator+=(const SString &other) {
   if (other.items != nullptr) AppendUTF16(other.items, other.count);
   return *this;

@@ -51,6 +51,10 @@ class SString : public SArray<char16_t> {
   SString &operator+=(const char *utf8);
   // Appends units as they are.
   void AppendUTF16(const char16_t *units, uint32_t n);
+  // Makes the text the parts one after another: one copy of each, the buffer grown (by the
+  // array rule) at most once, never null afterwards. A part may be this string itself. False,
+  // the text unchanged, when the sum is too long or cannot be allocated.
+  bool AssignJoined(const SString *const *parts, uint32_t n);
   // Repeats the text; 0 makes the string null, a negative count reverses it first.
   SString &operator*=(int64_t times);
 

@@ -292,5 +292,40 @@ TEST_F(CompiledRoundTexts, MethodsGivingTexts) {
                       "CCCCC", 10);
 }
 
+// A round's local String that nothing else holds at the round's end makes the next rounds'
+// joins: one kept by an array, a global or a map's key is never written over, texts past
+// the kept size go as before, an empty join stays an empty text, a round the walker makes
+// finds what the compiled ones left.
+TEST_F(CompiledRoundTexts, JoinsIntoTheRoundsOwnStrings) {
+  CALMETH_RUN_UNSHARED();
+  const RoundCase cases[] = {
+      {"String[] kept = new String[6]; String last = \"\";\n"
+       "for (long i = 0; i < 6; i++) { String key = \"k\" + i + \"-\" + (i * 3); kept[i] = key; last = key; }\n"
+       "return kept[0] + kept[1] + kept[5] + last;",
+       "k0-0k1-3k5-15k5-15", true},
+      {"var m = new HashMap(); String out = \"\";\n"
+       "for (long i = 0; i < 8; i++) { String key = \"w\" + (i % 3) + \"+\" + i; m.put(key, i);"
+       " String again = key + \"!\"; out += again.length(); }\n"
+       "return \"\" + m.size() + \":\" + m.keyAt(0) + \":\" + m.get(\"w2+5\") + \":\" + out;",
+       "8:w0+0:5:55555555", true},
+      {"String big = \"0123456789\"; big = big + big + big + big + big + big + big;\n"
+       "long total = 0; String tail = \"\";\n"
+       "for (long i = 0; i < 5; i++) { String s = big + i; String t = \"x\" + i; total += s.length() + t.length();"
+       " if (i == 4) tail = s.substring(68) + t; }\n"
+       "return \"\" + total + tail;",
+       "365894x4", true},
+      {"String e = \"\"; String out = \"\";\n"
+       "for (long i = 0; i < 4; i++) { String k = e + e; String j = k + i; out += k.length() + \":\" + j + \";\"; }\n"
+       "return out;",
+       "0:0;0:1;0:2;0:3;", true},
+      {"String out = \"\"; String[] small = new String[3];\n"
+       "try { for (long i = 0; i < 6; i++) { String k = \"r\" + i + \";\"; out += k; small[i] = k; } }"
+       " catch (e) { out += \"|\" + e; }\n"
+       "return out + small[2];",
+       "r0;r1;r2;r3;|配列の指標が範囲を超えていますr2;", true},
+  };
+  RunRoundCases(cases, std::size(cases));
+}
+
 }  // namespace
 }  // namespace CalmethTest

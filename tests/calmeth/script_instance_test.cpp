@@ -113,6 +113,33 @@ TEST_F(ScriptInstances, ProgramsSeeTheirFieldsAsDeclared) {
   RunRows(rows, std::size(rows));
 }
 
+// An instance let go of lets go of every member, as many as it has (a few gathered on the
+// stack, more past them): one still held elsewhere keeps its value, the others go.
+TEST_F(ScriptInstances, AnInstanceLetGoOfLetsGoOfEachMember) {
+  const Row rows[] = {
+      {"class Few { var a; var b; }\nvar keep = [];\n"
+       "function fill() { var o = new Few(); o.a = [1]; o.b = [2]; keep.add(o.b); }\n"
+       "fill(); fill(); return \"\" + keep.length() + keep[0][0] + keep[1][0];",
+       "222"},
+      {"class Many { var m1; var m2; var m3; var m4; var m5; var m6; var m7; var m8; var m9; var n1; var n2; }\n"
+       "var keep = [];\n"
+       "function fill(long k) { var o = new Many(); o.m1 = [1]; o.m2 = [2]; o.m3 = [3]; o.m4 = [4]; o.m5 = [5];"
+       " o.m6 = [6]; o.m7 = [7]; o.m8 = [8]; o.m9 = [9 + k]; o.n1 = [10]; o.n2 = [11];"
+       " keep.add(o.n2); keep.add(o.m9); }\n"
+       "fill(0); fill(1); fill(2);\n"
+       "return \"\" + keep.length() + \":\" + keep[0][0] + \":\" + keep[1][0] + keep[5][0];",
+       "6:11:911"},
+      // Each member let go of is finalized, the ones past the few on the stack too.
+      {"var gone = 0;\nclass T { var tag; function finalize() { gone = gone + 1; } }\nfunction t() { return new T(); }\n"
+       "class Many { var m1; var m2; var m3; var m4; var m5; var m6; var m7; var m8; var m9; var n1; var n2; }\n"
+       "function many() { var o = new Many(); o.n2 = t(); o.m1 = t(); o.m2 = t(); o.m3 = t(); o.m4 = t();"
+       " o.m5 = t(); o.m6 = t(); o.m7 = t(); o.m8 = t(); o.m9 = t(); o.n1 = t(); }\n"
+       "many(); var after = gone; many(); return \"\" + after + \":\" + gone;",
+       "11:22"},
+  };
+  RunRows(rows, std::size(rows));
+}
+
 TEST_F(ScriptInstances, AFieldsStartingValueSetWhileInstancesAreMadeReachesTheNextOne) {
   const Row rows[] = {
       // "b" is declared, then its starting value read: the instance made meanwhile has none,

@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "system/string/s_string.h"
 
@@ -100,6 +101,43 @@ TEST(SStringTest, AssignSubstringOfItselfKeepsTheBuffer) {
   s.AssignUTF16(s.GetText() + 2, 1000);
   EXPECT_EQ(s.GetLength(), capacity - 2 - 1);
   EXPECT_EQ(s.GetText(), before);
+}
+
+// A join written in one pass: null and empty parts add nothing, the result is never null,
+// its wide copy follows the new text, and a part that is the string itself is read before
+// the string is written.
+TEST(SStringTest, AssignJoined) {
+  const SString none;
+  const SString empty(L"");
+  const SString ab(L"ab");
+  const SString cde(L"cde");
+  struct Case {
+    std::vector<const SString *> parts;
+    const char16_t *start;  // the string's text before (null: a null string)
+    const char16_t *expected;
+  };
+  const Case cases[] = {
+      {{&ab, &cde}, nullptr, u"abcde"},
+      {{&ab, &none, &cde, &empty}, u"a much longer text than the join", u"abcde"},
+      {{&none, &empty}, u"xyz", u""},
+      {{&none}, nullptr, u""},
+      {{&cde, &ab, &cde}, u"q", u"cdeabcde"},
+  };
+  for (const Case &c : cases) {
+    SString s;
+    if (c.start != nullptr) s.AssignUTF16(c.start);
+    s.GetWideCharArray();  // a stale wide copy must not survive
+    EXPECT_TRUE(s.AssignJoined(c.parts.data(), static_cast<uint32_t>(c.parts.size())));
+    EXPECT_EQ(Units(s), c.expected);
+    std::string narrow;
+    for (const char16_t *unit = c.expected; *unit != 0; ++unit) narrow += static_cast<char>(*unit);
+    EXPECT_EQ(Narrow(s.GetWideCharArray()), narrow);
+  }
+  SString self(L"xy");
+  const SString *twice[] = {&ab, &self, &self};
+  EXPECT_TRUE(self.AssignJoined(twice, 3));
+  EXPECT_EQ(Units(self), u"abxyxy");
+  EXPECT_EQ(Narrow(self.GetWideCharArray()), "abxyxy");
 }
 
 TEST(SStringTest, Utf8InAndOut) {

@@ -496,6 +496,7 @@ CMCompiledFunction::~CMCompiledFunction() {
       ReleaseArray(roundFrame_[__builtin_ctz(arrays)]);
     }
     ReleaseRoundTexts();
+    ReleaseSpareTexts();
   }
   for (uint32_t i = 0; i < madeCount_; ++i) {
     made_[i].constructor.reset();

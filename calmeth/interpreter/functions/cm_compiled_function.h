@@ -529,6 +529,15 @@ class CMCompiledFunction {
   // Lets go of the Strings the rounds' frame holds: a round's locals end with it, as the
   // walker's scope of the round ends.
   void ReleaseRoundTexts();
+  // A small String a round's local held alone at the round's end waits here for the next
+  // rounds' joins (no trip through the context and the heap's count); the rounds give them
+  // back when they end, however they end.
+  static constexpr uint32_t kSpareTexts = 4;
+  bool KeepSpareText(CMString *text) const;
+  void ReleaseSpareTexts() const;
+  // left's text followed by tail (and last): a spare String made that join, else a new one;
+  // null, raised, past the length limit or the heap.
+  CMString *JoinedText(CMString *left, const SSystem::SString &tail, const SSystem::SString *last) const;
   // The kept body's note of the name just found, let go of: a loop's name it does not bind
   // is read another way, or not at all.
   void ForgetLastSeen(CMObject *value);
@@ -1134,6 +1143,8 @@ class CMCompiledFunction {
     bool retargeted;
   };
   mutable std::vector<TextUndo> textUndo_;
+  mutable CMString *spareTexts_[kSpareTexts] = {};
+  mutable uint32_t spareTextCount_ = 0;
   // The variable's entry, made on its first store of the call; null (the call failed) past
   // the few a call may keep.
   TextUndo *TextUndoOf(CMPointer *variable) const;

@@ -405,6 +405,11 @@ CMCompiledFunction::Rounds CMCompiledFunction::RunRounds() {
   }
   undoLog_ = &memberUndo_;
   referenceLog_ = &referenceUndo_;
+  // The Strings kept for the rounds' joins go back when the rounds end, however they end.
+  struct SpareTextsBack {
+    const CMCompiledFunction *rounds;
+    ~SpareTextsBack() { rounds->ReleaseSpareTexts(); }
+  } spareTextsBack{this};
   int64_t *frame = roundFrame_;
   Rounds outcome = Rounds::kEnded;
   for (uint32_t round = 1;; ++round) {

@@ -478,9 +478,37 @@ void CMCompiledFunction::ForgetLastSeen(CMObject *value) {
 
 void CMCompiledFunction::ReleaseRoundTexts() {
   for (uint32_t texts = functions_[0].textSlots; texts != 0; texts &= texts - 1) {
-    ctx_->ReleaseObject(AsText(roundFrame_[__builtin_ctz(texts)]));
+    CMString *text = AsText(roundFrame_[__builtin_ctz(texts)]);
     roundFrame_[__builtin_ctz(texts)] = 0;
+    if (!KeepSpareText(text)) ctx_->ReleaseObject(text);
   }
+}
+
+bool CMCompiledFunction::KeepSpareText(CMString *text) const {
+  // Only a String nothing else holds or borrows (the round is over), a plain one as a join
+  // makes, with a buffer small enough to be kept through a reset anyway.
+  if (text == nullptr || spareTextCount_ == kSpareTexts || text->GetReferenceCount() != 1 ||
+      text->IsHostOwned() || text->GetDeclarationFlags() != 0 ||
+      text->GetClassField() != ctx_->GetCachedClass(kCachedString) ||
+      text->GetText().capacity > CMString::kKeptUnits + 1) {
+    return false;
+  }
+  spareTexts_[spareTextCount_++] = text;
+  return true;
+}
+
+void CMCompiledFunction::ReleaseSpareTexts() const {
+  while (spareTextCount_ != 0) ctx_->ReleaseObject(spareTexts_[--spareTextCount_]);
+}
+
+CMString *CMCompiledFunction::JoinedText(CMString *left, const SSystem::SString &tail,
+                                         const SSystem::SString *last) const {
+  if (spareTextCount_ == 0) return last != nullptr ? left->JoinedWith(ctx_, tail, *last) : left->JoinedWith(ctx_, tail);
+  CMString *spare = spareTexts_[--spareTextCount_];
+  const SSystem::SString *parts[] = {&left->GetText(), &tail, last};
+  if (spare->TakeJoined(ctx_, parts, last != nullptr ? 3 : 2)) return spare;
+  ctx_->ReleaseObject(spare);
+  return nullptr;
 }
 
 void CMCompiledFunction::MarkLive(CMObject *value) {
@@ -1144,7 +1172,7 @@ int64_t CMCompiledFunction::EvaluateText(const Node &node, int64_t *frame) const
         failed_ = true;
         return 0;
       }
-      CMString *joined = borrowed->JoinedWith(ctx_, *tail);
+      CMString *joined = JoinedText(borrowed, *tail, nullptr);
       if (joined == nullptr) FailText();
       return reinterpret_cast<int64_t>(joined);
     }
@@ -1168,7 +1196,7 @@ int64_t CMCompiledFunction::EvaluateText(const Node &node, int64_t *frame) const
         failed_ = true;
         return 0;
       }
-      CMString *joined = borrowed->JoinedWith(ctx_, *middle, *last);
+      CMString *joined = JoinedText(borrowed, *middle, last);
       if (joined == nullptr) FailText();
       return reinterpret_cast<int64_t>(joined);
     }

@@ -188,6 +188,18 @@ const CMScriptOwner::Entry *CMScriptOwner::FindText(SSystem::SString &name) cons
   const uint32_t length = name.GetLength();
   if (key == nullptr || std::find(key, key + length, u'\0') != key + length) return FindNamed(name.GetWideCharArray());
   if (index_ != nullptr) return index_->FindUnits(key, length, CMMemberIndex::HashOf(name));
+  if (count_ <= kScannedCount) {
+    // A few names: compared by their lengths first, most never read (names are unique, so
+    // the first equal one is the one the search would find; any order will do).
+    for (uint32_t i = 0; i < count_; ++i) {
+      const Entry *entry = entries_[i];
+      if (entry == nullptr) continue;
+      const char16_t *units = entry->name.GetText();
+      const uint32_t n = units != nullptr ? entry->name.GetLength() : 0;
+      if (n == length && std::equal(key, key + length, units)) return entry;
+    }
+    return nullptr;
+  }
   Settle();
   int64_t lo = 0;
   int64_t hi = static_cast<int64_t>(count_) - 1;

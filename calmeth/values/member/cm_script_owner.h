@@ -23,6 +23,8 @@ class CMScriptOwner : public BSLObject {
   // joins an unsorted tail that is merged into place when positions are next asked for: a
   // map filled with many keys then moves no entries per key. Smaller tables stay sorted.
   static constexpr uint32_t kIndexedCount = 24;
+  // Up to this many members a name given as units is found by a scan, not a binary search.
+  static constexpr uint32_t kScannedCount = 16;
 
   CMScriptOwner() = default;
   CMScriptOwner(const CMScriptOwner &) = delete;

@@ -5,6 +5,7 @@
 
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/values/object/cm_nesting_guard.h"
+#include "calmeth/values/objects/cm_members_release.h"
 #include "calmeth/values/reference/cm_reference.h"
 
 namespace Calmeth {
@@ -88,13 +89,7 @@ void CMGenericObject::ResetForReuse(CMContext *ctx) {
   RemoveMembers(0, n);
   CMObject **values = n > kFew ? many.data() : few;
   const size_t count = n > kFew ? many.size() : gathered;
-  const bool deep = ctx->ResetsSharedMembers();
-  // Classes go last: the instances among the other members still name theirs.
-  std::stable_partition(values, values + count, [](CMObject *value) { return value->GetKind() != kKindClass; });
-  for (size_t i = 0; i < count; ++i) {
-    if (deep) values[i]->ResetForReuse(ctx);
-    ctx->ReleaseObject(values[i]);
-  }
+  ReleaseMembersClassesLast(ctx, values, static_cast<uint32_t>(count), ctx->ResetsSharedMembers());
   CMObject::ResetForReuse(ctx);
 }
 

@@ -6,6 +6,7 @@
 
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/values/member/cm_script_owner.h"
+#include "calmeth/values/objects/cm_members_release.h"
 #include "calmeth/values/object/cm_nesting_guard.h"
 #include "calmeth/values/objects/cm_generic_object.h"
 #include "calmeth/values/reference/cm_reference.h"
@@ -226,27 +227,37 @@ void CMScriptInstance::DumpText(SSystem::SFileInterface *file, int64_t depth, co
 void CMScriptInstance::ResetForReuse(CMContext *ctx) {
   // As a plain object's reset: the members leave first, so one that leads back here finds
   // the object empty; classes go last, the instances among the others still name theirs.
-  std::vector<CMObject *> values;
+  // Most instances hold a few members: gathered on the stack, in a vector past that (an
+  // instance let go of makes and frees no block for them).
+  constexpr uint32_t kOnStack = 8;
+  CMObject *onStack[kOnStack];
+  std::vector<CMObject *> spilled;
+  uint32_t count = 0;
+  auto gather = [&](CMObject *value) {
+    if (count < kOnStack) {
+      onStack[count++] = value;
+      return;
+    }
+    if (spilled.empty()) spilled.assign(onStack, onStack + kOnStack);
+    spilled.push_back(value);
+    ++count;
+  };
   if (IsCompact()) {
     std::atomic<CMObject *> *slots = Slots();
     for (uint32_t i = 0; i < slotCount_; ++i) {
       CMObject *value = slots[i].exchange(nullptr, std::memory_order_acq_rel);
-      if (value != nullptr) values.push_back(value);
+      if (value != nullptr) gather(value);
     }
     table_.store(nullptr, std::memory_order_release);
   } else if (CMScriptOwner *table = TableOrNull()) {
     const uint32_t n = table->GetMemberCount();
     for (uint32_t i = 0; i < n; ++i) {
-      if (CMObject *value = table->GetEntry(i)->value) values.push_back(value);
+      if (CMObject *value = table->GetEntry(i)->value) gather(value);
     }
     table->RemoveMembers(0, n);
   }
-  const bool deep = ctx->ResetsSharedMembers();
-  std::stable_partition(values.begin(), values.end(), [](CMObject *value) { return value->GetKind() != kKindClass; });
-  for (CMObject *value : values) {
-    if (deep) value->ResetForReuse(ctx);
-    ctx->ReleaseObject(value);
-  }
+  CMObject **values = count <= kOnStack ? onStack : spilled.data();
+  ReleaseMembersClassesLast(ctx, values, count, ctx->ResetsSharedMembers());
   CMObject::ResetForReuse(ctx);
 }
 

@@ -232,10 +232,19 @@ void CMString::ResetForReuse(CMContext *ctx) {
   CMObject::ResetForReuse(ctx);
 }
 
-SSystem::SString &CMString::ReuseText() {
+SSystem::SString &CMString::ReusedBuffer() {
   if (text_.IsNull() && !kept_.IsNull()) text_ = std::move(kept_);
-  text_.AssignUTF16(u"", 0);
   return text_;
+}
+
+SSystem::SString &CMString::ReuseText() {
+  ReusedBuffer().AssignUTF16(u"", 0);
+  return text_;
+}
+
+void CMString::SetJoined(const SSystem::SString *const *parts, uint32_t n) {
+  // The kept buffer still holds its last text: emptied when the parts cannot be written.
+  if (!ReusedBuffer().AssignJoined(parts, n)) text_.AssignUTF16(u"", 0);
 }
 
 CMObject *CMString::CloneDeep(CMContext *ctx) {
@@ -287,10 +296,8 @@ CMObject *CMString::Add(CMContext *ctx, CMObject *other) {
   const SSystem::SString &tail = otherString != nullptr ? otherString->text_ : converted;
   // No text with nothing after it stays without text.
   if (!text_.IsNull() || tail.GetLength() != 0) {
-    SSystem::SString &out = joined->ReuseText();
-    out.Reserve(uint64_t{text_.GetLength()} + tail.GetLength() + 1);
-    out += text_;
-    out += tail;
+    const SSystem::SString *parts[] = {&text_, &tail};
+    joined->SetJoined(parts, 2);
   }
   return joined;
 }
@@ -339,10 +346,8 @@ CMString *CMString::JoinedWith(CMContext *ctx, const SSystem::SString &tail) {
   CMString *joined = NewCountedString(ctx, units);
   if (joined == nullptr) return nullptr;
   if (!text_.IsNull() || tail.GetLength() != 0) {
-    SSystem::SString &out = joined->ReuseText();
-    out.Reserve(units + 1);
-    out += text_;
-    out += tail;
+    const SSystem::SString *parts[] = {&text_, &tail};
+    joined->SetJoined(parts, 2);
   }
   return joined;
 }
@@ -353,13 +358,32 @@ CMString *CMString::JoinedWith(CMContext *ctx, const SSystem::SString &tail, con
   CMString *joined = NewCountedString(ctx, units);
   if (joined == nullptr) return nullptr;
   if (!text_.IsNull() || tail.GetLength() != 0 || last.GetLength() != 0) {
-    SSystem::SString &out = joined->ReuseText();
-    out.Reserve(units + 1);
-    out += text_;
-    out += tail;
-    out += last;
+    const SSystem::SString *parts[] = {&text_, &tail, &last};
+    joined->SetJoined(parts, 3);
   }
   return joined;
+}
+
+bool CMString::TakeJoined(CMContext *ctx, const SSystem::SString *const *parts, uint32_t n) {
+  uint64_t units = 0;
+  bool tails = false;
+  for (uint32_t i = 0; i < n; ++i) {
+    units += parts[i]->GetLength();
+    tails = tails || (i > 0 && parts[i]->GetLength() != 0);
+  }
+  if (!FitsLimit(ctx, units) || !ChargeUnits(ctx, units)) return false;
+  if (parts[0]->IsNull() && !tails) {
+    // No text with nothing after it stays without text, as a new String's.
+    if (text_.IsNull()) return true;
+    if (text_.capacity <= kKeptUnits + 1) {
+      kept_ = std::move(text_);
+    } else {
+      text_.SetNull();
+    }
+    return true;
+  }
+  SetJoined(parts, n);
+  return true;
 }
 
 template <class Read>

@@ -64,6 +64,10 @@ class CMString : public CMObject {
   CMString *JoinedWith(CMContext *ctx, const SSystem::SString &tail);
   // This text followed by two tails ("a + b + c"), counted once for the whole.
   CMString *JoinedWith(CMContext *ctx, const SSystem::SString &tail, const SSystem::SString &last);
+  // This String, held by its caller alone and by nothing else, made what JoinedWith would
+  // make of the parts (the first the left text), counted the same way: false (raised) past
+  // the length limit or the heap. None of the parts may be this String's own text.
+  bool TakeJoined(CMContext *ctx, const SSystem::SString *const *parts, uint32_t n);
   CMObject *Equal(CMContext *ctx, CMObject *other) override;
   CMObject *NotEqual(CMContext *ctx, CMObject *other) override;
   CMObject *GreaterOrEqual(CMContext *ctx, CMObject *other) override;
@@ -83,6 +87,11 @@ class CMString : public CMObject {
   // Code-unit order, then length; null and empty alike.
   int32_t Order(const SSystem::SString &other) const;
   bool SameText(const SSystem::SString &other) const;
+  // The kept buffer with whatever it held, for a writer that sets the whole text itself.
+  SSystem::SString &ReusedBuffer();
+  // The text the parts one after another, in the kept buffer (this String's own text may be
+  // one of them); empty when they cannot be written.
+  void SetJoined(const SSystem::SString *const *parts, uint32_t n);
   CMObject *Ordered(CMContext *ctx, CMObject *other, bool (*test)(int32_t));
   // Hands read the other value's text: another String's own, else the one its text form
   // makes; false (read not called) for null or a value without a text.
