@@ -47,6 +47,8 @@ constexpr uint32_t kLogicalOr = 23;
 constexpr uint32_t kLogicalNot = 24;
 // The binding of "?" among the binary operators' (the assignments bind at 3, ":" at 2).
 constexpr int32_t kSelectLevel = 4;
+constexpr uint8_t kBoundTruthRead = 6;   // a kBoundRead's how: a boolean variable's truth
+constexpr uint8_t kBoundTruthStore = 3;  // a kBoundStore's how: into a boolean variable
 constexpr uint32_t kWordIf = 9;
 constexpr uint32_t kWordElse = 10;
 constexpr uint32_t kWordWhile = 7;
@@ -1126,7 +1128,8 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
     }
     // A loop's arrays and their objects from outside are only read; a const variable is only read.
     if (entry != nullptr && (entry->kind == kBoundReference || entry->kind == kSharedObjects ||
-                             (entry->kind == kBoundInteger && (constantBound_ >> entry->slot & 1) != 0))) {
+                             ((entry->kind == kBoundInteger || entry->kind == kBoundTruth) &&
+                              (constantBound_ >> entry->slot & 1) != 0))) {
       return -1;
     }
   }
@@ -1180,9 +1183,11 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
   } else if (entry->kind == kLongSlot || entry->kind == kTruthSlot) {
     load = AddNode(MakeNode(kSlot, entry->kind == kTruthSlot ? 2 : entry->narrow >= 0 ? 3 : 0, entry->slot));
     if (entry->narrow >= 0) store.how = static_cast<uint8_t>(entry->narrow + 1);
-  } else if (entry->kind == kBoundInteger) {
-    load = AddNode(MakeNode(kBoundRead, 0, entry->slot));
+  } else if (entry->kind == kBoundInteger || entry->kind == kBoundTruth) {
+    const bool truth = entry->kind == kBoundTruth;
+    load = AddNode(MakeNode(kBoundRead, truth ? kBoundTruthRead : 0, entry->slot));
     store.op = kBoundStore;
+    store.how = truth ? kBoundTruthStore : 0;
   } else {
     CMParenthesis *group = SquareGroup(stream.Next());
     if (group == nullptr) return -1;
@@ -1200,7 +1205,7 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
   if (!prefix && !IsOperator(stream.Peek(0), kOperatorAssign) && CallsAmong(indexFrom, nodeCount_)) return -1;
   if (prefix && CallsAmong(indexFrom, nodeCount_)) return -1;
   const bool truths = entry != nullptr ? entry->kind == kBooleanArray || entry->kind == kSharedBooleans ||
-                                            entry->kind == kTruthSlot
+                                            entry->kind == kTruthSlot || entry->kind == kBoundTruth
                                       : store.how == 1;
   CMCode *op = prefix ? first : stream.Next();
   if (op == nullptr || op->GetKind() != CMCode::kindOperator) return -1;
@@ -1240,7 +1245,7 @@ bool CMCompiledFunction::IsTruth(int32_t node) const {
   const Op op = nodes_[node].op;
   return op == kCompare || (op == kLeaf && nodes_[node].how == 1) || op == kRealCompare || op == kAnd || op == kOr || op == kNot || op == kTruth ||
          op == kIsNull || (op == kSelect && nodes_[node].how == 1) ||
-         (op == kSlot && nodes_[node].how == 2) ||
+         (op == kSlot && nodes_[node].how == 2) || (op == kBoundRead && nodes_[node].how == kBoundTruthRead) ||
          (op == kElement && (nodes_[node].how == kBooleanArray || nodes_[node].how == kSharedBooleans)) ||
          (op == kMember && nodes_[node].how == 1) || (op == kMethodCall && nodes_[node].how == 1) ||
          (op == kMemberNumber && nodes_[node].how == 1) || (op == kFieldNumber && nodes_[node].how == 1) ||
@@ -1309,6 +1314,7 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
       }
       if (entry->kind == kTruthSlot) return AddNode(MakeNode(kSlot, 2, entry->slot));
       if (entry->kind == kBoundInteger) return AddNode(MakeNode(kBoundRead, 0, entry->slot));
+      if (entry->kind == kBoundTruth) return AddNode(MakeNode(kBoundRead, kBoundTruthRead, entry->slot));
       // A double is read by the expressions of doubles alone.
       if (entry->kind == kRealSlot || entry->kind == kBoundReal || entry->kind == kMixedReal) return -1;
       if (entry->kind == kBoundReference) {
@@ -1784,6 +1790,18 @@ int32_t CMCompiledFunction::MemberNode(int32_t index) {
 CMNumber *CMCompiledFunction::TruthMemberAt(int32_t index, bool storing) const {
   CMObject *value = self_->CompactMember(ctx_, static_cast<uint32_t>(index));
   if (value == nullptr || value->GetKind() != kKindBoolean || !static_cast<CMNumber *>(value)->IsIntegerForm() ||
+      (storing && (value->GetDeclarationFlags() & kDeclConst) != 0)) {
+    failed_ = true;
+    return nullptr;
+  }
+  return static_cast<CMNumber *>(value);
+}
+
+CMNumber *CMCompiledFunction::BoundTruthAt(int64_t word, bool storing) const {
+  // A Boolean in its integer form, as the walker's own truths are; one made anything else
+  // meanwhile (or a const one for a store) is the walker's.
+  auto *value = reinterpret_cast<CMObject *>(word);
+  if (value->GetKind() != kKindBoolean || !static_cast<CMNumber *>(value)->IsIntegerForm() ||
       (storing && (value->GetDeclarationFlags() & kDeclConst) != 0)) {
     failed_ = true;
     return nullptr;
@@ -2701,7 +2719,7 @@ int64_t CMCompiledFunction::Evaluate(int32_t index, int64_t *frame) const {
                                                 std::bit_cast<double>(Operand(node.b, frame))));
     case kBoundRead:
       // A whole-number variable from outside, read where it lives.
-      if (node.how != 4 && node.how != 5) return BoundWord(frame[node.a]);
+      if (node.how != 4 && node.how != 5 && node.how != kBoundTruthRead) return BoundWord(frame[node.a]);
       return EvaluateNode(index, frame);
     case kMixedRead:
       if (node.how == 2) wholeResult_ = frame[node.a + 1] != 0;
@@ -2890,6 +2908,10 @@ __attribute__((noinline)) int64_t CMCompiledFunction::EvaluateNode(int32_t index
         return real != nullptr ? std::bit_cast<int64_t>(real->GetDoubleValue()) : 0;
       }
       if (node.how == 5) return std::bit_cast<int64_t>(reinterpret_cast<CMNumber *>(frame[node.a])->AsDouble());
+      if (node.how == kBoundTruthRead) {
+        const CMNumber *truth = BoundTruthAt(frame[node.a], false);
+        return truth != nullptr && truth->GetIntegerValue() != 0 ? 1 : 0;
+      }
       return static_cast<const CMInteger *>(reinterpret_cast<CMObject *>(frame[node.a]))->GetValue();
     }
     case kBoundTarget: {
@@ -2986,6 +3008,13 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
                                                   : KeepMember(real, std::bit_cast<int64_t>(real->GetDoubleValue()), false, true);
           if (!kept) return Flow::kFailed;
           real->StoreDouble(std::bit_cast<double>(value));
+          break;
+        }
+        if (node.how == kBoundTruthStore) {
+          // A boolean variable takes the truth as the walker's "=" stores it, its value kept.
+          CMNumber *truth = failed_ ? nullptr : BoundTruthAt(frame[node.a], true);
+          if (truth == nullptr || !KeepMember(truth, truth->GetIntegerValue(), true)) return Flow::kFailed;
+          truth->StoreInt32(value != 0 ? 1 : 0);
           break;
         }
         auto *integer = static_cast<CMInteger *>(reinterpret_cast<CMObject *>(frame[node.a]));

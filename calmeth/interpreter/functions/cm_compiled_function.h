@@ -304,7 +304,10 @@ class CMCompiledFunction {
     // A double local declared with a whole number ("double s = 0;"), which starts it in its
     // 32-bit form: its slot holds the value as a double's bits and the next slot the form (1:
     // the 32-bit one) until a double is stored. It takes doubles alone.
-    kMixedReal
+    kMixedReal,
+    // A loop's boolean variable from outside (the slot holds its Boolean), read as a truth and
+    // stored as the walker's "=" stores one; one in any other form makes the round the walker's.
+    kBoundTruth
   };
   // Plain, so that the table costs nothing until a node is made.
   struct Node {
@@ -564,6 +567,9 @@ class CMCompiledFunction {
   CMInteger *MemberAt(int32_t index, bool storing) const;
   // The same for a Boolean member, one the layout starts as a Boolean.
   CMNumber *TruthMemberAt(int32_t index, bool storing) const;
+  // The Boolean of a kBoundTruth variable, null (failed) when it is in another form or const
+  // for a store.
+  CMNumber *BoundTruthAt(int64_t word, bool storing) const;
   // The node reading the member: a truth when the layout starts it as a Boolean.
   int32_t MemberNode(int32_t index);
   // "super(arguments);": the base class's constructor, of one overload over Integers.

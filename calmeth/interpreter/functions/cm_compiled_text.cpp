@@ -309,13 +309,14 @@ int32_t CMCompiledFunction::ParseMapValue(CMCodeStream &stream, uint32_t depth) 
     node.constant = reinterpret_cast<int64_t>(literal);
     return AddNode(node);
   }
-  // A result of arithmetic over doubles: a new Number, as the class's arithmetic makes one.
+  // A double (a literal, a variable, an element, a result of arithmetic over doubles): a new
+  // Number in its double form, as the argument's copy or the class's arithmetic makes one.
   if (RealsAllowed()) {
     const int64_t cursor = stream.GetCursor();
     const uint32_t nodes = nodeCount_;
     const uint32_t reads = outsideReads_;
     const int32_t real = ParseRealSum(stream, depth);
-    if (real >= 0 && nodes_[real].op == kRealArithmetic && stream.Peek(0) == nullptr) return real;
+    if (real >= 0 && IsReal(real) && stream.Peek(0) == nullptr) return real;
     stream.SetCursor(cursor);
     nodeCount_ = nodes;
     outsideReads_ = reads;
@@ -340,11 +341,13 @@ bool CMCompiledFunction::PutMap(const Node &node, int64_t *frame) const {
   CMObject *value = nullptr;
   if (valueNode.how == kTextIntegerLiteral && valueNode.op == kText) {
     value = reinterpret_cast<CMObject *>(valueNode.constant)->CloneDeep(ctx_);
-  } else if (valueNode.op == kBoundRead) {
-    value = reinterpret_cast<CMObject *>(frame[valueNode.a])->CloneDeep(ctx_);
-  } else if (valueNode.op == kRealArithmetic) {
+  } else if (IsReal(node.c)) {
+    // Every double node reads the double form alone (a 32-bit one fails the round), whose copy
+    // is a new Number of the double.
     const int64_t bits = Operand(node.c, frame);
     if (!failed_) value = ctx_->NewNumber(std::bit_cast<double>(bits));
+  } else if (valueNode.op == kBoundRead) {
+    value = reinterpret_cast<CMObject *>(frame[valueNode.a])->CloneDeep(ctx_);
   } else {
     const int64_t number = Operand(node.c, frame);
     if (!failed_ && PutInPlace(map, key, number)) return !failed_;
