@@ -70,5 +70,83 @@ TEST_F(CompiledRoundValues, DoublesPutIntoMaps) {
   RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
+
+// Objects made with texts and computed numbers, as an author fills an array: a join, an element
+// of a String[], a literal and a String local handed to String parameters, the members stored
+// and appended to, doubles and objects beside them, a method called on each object after.
+constexpr const char *kPerson =
+    "class Tag { long k; Tag(long k) { this.k = k; } }\n"
+    "class P {\n"
+    "  String name; String group; long v; double w; Tag tag;\n"
+    "  P(String name, String group, long v, double w, Tag tag) {\n"
+    "    this.name = name; this.group = group; this.v = v * 2; this.w = w; this.tag = tag; group += \"!\"; }\n"
+    "  long score() { return v + name.length(); }\n"
+    "}\n"
+    "String[] groups = new String[3]; groups[0] = \"red\"; groups[1] = \"green\"; groups[2] = \"blue\";\n";
+
+TEST_F(CompiledRoundValues, ConstructorsTakeTexts) {
+  CALMETH_RUN_UNSHARED();
+  const std::string filled = std::string(kPerson) +
+                             "P[] all = new P[50]; long total = 0; String plain = \"plain\";\n"
+                             "for (long i = 0; i < 50; i++) {\n"
+                             "  Tag t = null; if (i % 2 == 0) t = new Tag(i);\n"
+                             "  if (i % 5 == 0) all[i] = new P(plain, \"lit\", i, 0.5, t);\n"
+                             "  else all[i] = new P(\"n\" + i, groups[i % 3], i + 1, i * 0.25, t);\n"
+                             "  total += all[i].score();\n"
+                             "}\n"
+                             "return \"\" + total + \":\" + all[7].name + all[7].group + all[10].name + all[10].group + \":\""
+                             " + all[9].w + \":\" + (all[3].tag == null) + all[4].tag.k + \":\" + plain;";
+  // The constructor's zero divisor after its text stores: the walker makes the object and
+  // raises; the round's element and its sum are given back first.
+  const std::string raised = std::string(kPerson) +
+                             "class Q { String name; long d; Q(String name, long k) { this.name = name; name += \"?\";"
+                             " d = 60 / (k - 3); } }\n"
+                             "Q[] all = new Q[6]; String seen = \"\";\n"
+                             "try { for (long i = 0; i < 6; i++) { all[i] = new Q(\"q\" + i, i); seen += all[i].name; } }\n"
+                             "catch (e) { return seen + \":\" + (all[3] == null) + \" \" + e; }";
+  const std::string undone = std::string(kPerson) +
+                             "P[] all = new P[6]; String seen = \"\"; long n = 0;\n"
+                             "try { for (long i = 0; i < 6; i++) {\n"
+                             "  all[i] = new P(\"p\" + i, groups[i % 3], i, 1.5, null); seen += all[i].name; n += 10 / (4 - i); } }\n"
+                             "catch (e) { return seen + \":\" + n + \":\" + all[4].name + (all[5] == null) + \" \" + e; }";
+  // A text element outside the String[], and one not made yet: the walker's to raise or bind.
+  const std::string outside = std::string(kPerson) +
+                              "P[] all = new P[5]; long n = 0;\n"
+                              "try { for (long i = 0; i < 5; i++) { all[i] = new P(groups[i], \"g\", i, 0.5, null); n++; } }\n"
+                              "catch (e) { return \"\" + n + \":\" + all[2].group + \" \" + e; }";
+  const std::string unmade = std::string(kPerson) +
+                             "String[] few = new String[4]; few[0] = \"a\"; few[1] = \"b\"; few[3] = \"d\"; long n = 0;\n"
+                             "P[] all = new P[4];\n"
+                             "try { for (long i = 0; i < 4; i++) { all[i] = new P(few[i], \"g\", i, 0.5, null); n++; } }\n"
+                             "catch (e) { return \"\" + n + \":\" + all[1].name + \" \" + e; }\n"
+                             "return \"\" + n + \":\" + all[2].name + all[3].name;";
+  const RoundCase cases[] = {
+      {filled.c_str(), "2692:n7greenplainlit:2.25:true4:plain", true},
+      {raised.c_str(), "q0q1q2:true 零除算エラー", true},
+      {undone.c_str(), "p0p1p2p3p4:20:p4true 零除算エラー", true},
+      {outside.c_str(), "3:g 配列の指標が範囲を超えています", true},
+      {unmade.c_str(), "4:nulld", true},
+  };
+  RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
+// Walked calls of methods over texts: a String parameter appended to a member, the stores
+// given back when the body cannot finish (the walker then appends once).
+TEST_F(CompiledRoundValues, WalkedMethodsStoreTextMembers) {
+  CALMETH_RUN_UNSHARED();
+  const Case cases[] = {
+      {"class N { String s; long k; N(String s) { this.s = s; k = 1; }\n"
+       "  void add(String t) { s += t; s += k; k = 10 / k; } }\n"
+       "N a = new N(\"a\"); a.add(\"b\"); a.add(a.s); a.k = 0;\n"
+       "try { a.add(\"c\"); } catch (e) { return a.s + \":\" + a.k + \" \" + e; }",
+       "ab1ab110c0:0 零除算エラー", true},
+      // A const member is the walker's to refuse.
+      {"class C { const String fixed = \"f\"; long k; C(long k) { this.k = k; } void set(String t) { fixed = t; } }\n"
+       "C c = new C(2); try { c.set(\"g\"); } catch (e) { return c.fixed + \" \" + e; }",
+       "f const オブジェクトへの代入です", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
 }  // namespace
 }  // namespace CalmethTest

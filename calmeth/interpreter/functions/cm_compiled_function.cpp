@@ -390,6 +390,14 @@ __attribute__((noinline)) bool CMCompiledFunction::TryRunMethod(CMContext *ctx, 
       if (!BindReal(arguments[i], values[i])) return false;
       continue;
     }
+    if ((compiled->objectParameters_ >> (kTextParameterBit + i) & 1) != 0) {
+      // A String, held by the caller's argument for the call's length; anything else the
+      // walker converts or refuses.
+      CMObject *value = arguments[i] != nullptr ? arguments[i]->Dereference() : nullptr;
+      if (value == nullptr || value->GetKind() != kKindString) return false;
+      values[i] = reinterpret_cast<int64_t>(value);
+      continue;
+    }
     if ((compiled->objectParameters_ >> i & 1) != 0) {
       // The instance itself, held by the caller's argument for the call's length, or null.
       CMObject *target = arguments[i] != nullptr ? arguments[i]->Dereference() : nullptr;
@@ -556,7 +564,8 @@ int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype, CMObject 
     // Arrays only when the first call hands them over: a loop's calls pass whole numbers.
     CMClass *cls = prototype->GetParameterClass(i);
     // A method's are whole numbers or objects: arrays handed change from call to call.
-    const bool methodTakes = IsPlainClass(cls) || IntegerKindOf(cls) >= 0 || IsRealClass(cls);
+    const bool methodTakes = IsPlainClass(cls) || IntegerKindOf(cls) >= 0 || IsRealClass(cls) ||
+                             (AllowsOwnText() && IsTextClass(cls));
     // A function's first takes objects too.
     const bool functionTakes =
         IntegerKindOf(cls) >= 0 || ElementClassOf(cls) != nullptr || (AllowsText() && IsTextClass(cls)) ||
@@ -606,6 +615,12 @@ bool CMCompiledFunction::CompileBody(uint32_t function) {
       name.narrow = IntegerKindOf(cls);
       functions_[function].narrowParameters |= uint32_t{1} << i;
       functions_[function].narrowKinds[i] = name.narrow;
+    } else if (layout_ != nullptr && AllowsOwnText() && IsTextClass(cls) && i < kMaxArguments) {
+      // A String the call hands over, which the frame takes again.
+      name.kind = kTextSlot;
+      functions_[function].textSlots |= uint32_t{1} << i;
+      objectParameters_ |= uint32_t{1} << (kTextParameterBit + i);
+      touchesObjects_ = true;
     } else if (layout_ != nullptr && !IsLongClass(cls)) {
       name.kind = kObject;
       objectParameters_ |= uint32_t{1} << i;
@@ -1132,6 +1147,10 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
                               (constantBound_ >> entry->slot & 1) != 0))) {
       return -1;
     }
+  }
+  if (member >= 0 && AllowsOwnText() && IsOwnTextMember(member) && !IsOperator(stream.Peek(0), kOperatorMember) &&
+      SquareGroup(stream.Peek(0)) == nullptr) {
+    return prefix ? -1 : ParseMemberTextStore(stream, member, depth, needsEnd);
   }
   if (member >= 0 && IsPointerMember(member)) {
     if (prefix) return -1;
@@ -2200,7 +2219,10 @@ int32_t CMCompiledFunction::ParseArguments(CMParenthesis *group, uint32_t count,
       continue;
     }
     arguments[i] = ParseAny(list, 1, depth + 1);
-    if (arguments[i] < 0 || IsTruth(arguments[i]) || IsText(arguments[i]) || IsReference(arguments[i]) != object) {
+    // A String parameter takes a text, which the call holds while it runs.
+    const bool text = (objects >> (kTextParameterBit + i) & 1) != 0;
+    if (arguments[i] < 0 || IsTruth(arguments[i]) || IsText(arguments[i]) != text ||
+        (!text && IsReference(arguments[i]) != object)) {
       return -1;
     }
     if (!TakeArgumentSeparator(list, i, count)) return -1;
@@ -2284,7 +2306,7 @@ int32_t CMCompiledFunction::ParseNew(CMCodeStream &stream, uint32_t depth) {
   CMFunctionPrototype *prototype = OverloadOf(constructor, ArgumentCount(group));
   if (prototype == nullptr || prototype->GetParameterCount() > kMaxArguments) return -1;
   const uint32_t count = prototype->GetParameterCount();
-  // Integers, and objects of script classes (handed as references).
+  // Integers, doubles, texts, and objects of script classes (handed as references).
   uint32_t objects = 0;
   for (uint32_t i = 0; i < count; ++i) {
     CMClass *parameter = prototype->GetParameterClass(i);
@@ -2292,6 +2314,8 @@ int32_t CMCompiledFunction::ParseNew(CMCodeStream &stream, uint32_t depth) {
       objects |= uint32_t{1} << i;
     } else if (IsRealClass(parameter)) {
       objects |= uint32_t{1} << (kRealParameterBit + i);
+    } else if (AllowsOwnText() && IsTextClass(parameter)) {
+      objects |= uint32_t{1} << (kTextParameterBit + i);
     } else if (IntegerKindOf(parameter) < 0) {
       return -1;
     }
@@ -2358,7 +2382,18 @@ CMClass *CMCompiledFunction::ClassOfNew(const CMCodeSymbol *symbol, CMClass *thi
 CMObject *CMCompiledFunction::RunReturnNew(const Node &node, int64_t *frame) const {
   const Made &made = made_[node.a];
   int64_t arguments[kMaxArguments];
-  for (int32_t i = 0; i < node.c; ++i) arguments[i] = Evaluate(nodes_[node.b + i].a, frame);
+  uint32_t texts = 0;  // the arguments that are Strings of this call's own, let go of after it
+  for (int32_t i = 0; i < node.c; ++i) {
+    arguments[i] = Evaluate(nodes_[node.b + i].a, frame);
+    if (IsText(nodes_[node.b + i].a)) texts |= uint32_t{1} << i;
+  }
+  CMObject *instance = RunConstructor(made, node, arguments, texts);
+  for (; texts != 0; texts &= texts - 1) ctx_->ReleaseObject(reinterpret_cast<CMObject *>(arguments[__builtin_ctz(texts)]));
+  return instance;
+}
+
+CMObject *CMCompiledFunction::RunConstructor(const Made &made, const Node &node, int64_t *arguments,
+                                             uint32_t texts) const {
   const CMFunctionPrototype *overload = OverloadOf(made.cls->GetConstructor(), static_cast<uint32_t>(node.c));
   // The class the name finds now and its constructor, as compiled; past the script heap's
   // total the walker raises.
@@ -2384,6 +2419,9 @@ CMObject *CMCompiledFunction::RunReturnNew(const Node &node, int64_t *frame) con
     // An object as the parameter's binding takes it: an instance of its class, or null.
     if ((body->objectParameters_ >> i & 1) != 0) {
       bound = InstanceOf(reinterpret_cast<CMObject *>(arguments[i]), prototype->GetParameterClass(i), arguments[i]);
+    } else if ((texts >> i & 1) != 0) {
+      // A null text is the walker's to bind (or refuse).
+      bound = arguments[i] != 0;
     } else {
       arguments[i] = CMInteger::Narrow(arguments[i], body->parameterKinds_[i]);
     }
