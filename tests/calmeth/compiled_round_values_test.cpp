@@ -148,5 +148,42 @@ TEST_F(CompiledRoundValues, WalkedMethodsStoreTextMembers) {
   RunCases(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
+
+// Constructors and methods making their members' arrays ("busy = new boolean[40];"), as the
+// walker's "new" makes them: each kind, a negative length (none), the array read and stored
+// after it is made; a method that cannot finish points the member back at its earlier array,
+// which the walker's run then reads.
+TEST_F(CompiledRoundValues, MembersMadeArrays) {
+  CALMETH_RUN_UNSHARED();
+  constexpr const char *kLift =
+      "class Lift { long floor; boolean[] stops; long[] served; double[] load; int[] small; long k;\n"
+      "  Lift(long floor, long n) { this.floor = floor; stops = new boolean[n]; served = new long[n - 1 + 1];"
+      " load = new double[n * 2]; small = new int[3]; k = 1; }\n"
+      "  void visit(long f) { if (stops[f]) served[f] += 1; stops[f] = !stops[f]; load[f] = load[f] + 0.5; small[f % 3] = small[f % 3] + 1; }\n"
+      "  void grow(long n) { long keep = served[0]; served = new long[n]; served[0] = keep + 1; k = 10 / (n - 2); }\n"
+      "}\n";
+  const std::string visits = std::string(kLift) +
+                             "Lift[] all = new Lift[20];\n"
+                             "for (long i = 0; i < 20; i++) { all[i] = new Lift(i, 10); all[i].visit(i % 10); all[i].visit(i % 7);"
+                             " all[i].visit(i % 10); }\n"
+                             "return \"\" + all[3].served[3] + all[3].stops[3] + all[12].stops[5] + \":\" + all[4].load[4] + \":\""
+                             " + all[5].small[2] + \":\" + all[9].served.length() + all[9].load.length();";
+  const std::string none = std::string(kLift) +
+                           "Lift[] all = new Lift[3]; long n = 0;\n"
+                           "for (long i = 0; i < 3; i++) { all[i] = new Lift(i, 1 - i); n += all[i].k; }\n"
+                           "String r = \"\" + n + \":\" + all[0].stops[0] + all[0].served[0];\n"
+                           "try { r += all[1].stops[0]; } catch (e) { r += \" \" + e; } return r;";
+  const std::string grown = std::string(kLift) +
+                            "Lift a = new Lift(0, 4); a.served[0] = 7; long n = 0;\n"
+                            "try { for (long i = 5; i > 0; i--) { a.grow(i); n++; } }\n"
+                            "catch (e) { return \"\" + n + \":\" + a.served[0] + \":\" + a.served.length() + \" \" + e; }";
+  const RoundCase cases[] = {
+      {visits.c_str(), "1truetrue:1.5:3:1010", true},
+      {none.c_str(), "3:false0 配列の指標が範囲を超えています", true},
+      {grown.c_str(), "3:11:1 零除算エラー", true},
+  };
+  RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
 }  // namespace
 }  // namespace CalmethTest

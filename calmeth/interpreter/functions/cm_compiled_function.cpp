@@ -1152,6 +1152,10 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
       SquareGroup(stream.Peek(0)) == nullptr) {
     return prefix ? -1 : ParseMemberTextStore(stream, member, depth, needsEnd);
   }
+  if (member >= 0 && !prefix && IsObjectArrayMember(member) && IsOperator(stream.Peek(0), kOperatorAssign) &&
+      IsOperator(stream.Peek(1), kOperatorNew)) {
+    return ParseMemberArrayMake(stream, member, depth, needsEnd);
+  }
   if (member >= 0 && IsPointerMember(member)) {
     if (prefix) return -1;
     if (IsOperator(stream.Peek(0), kOperatorMember)) return ParsePointerMemberStore(stream, member, depth, needsEnd);
@@ -1522,6 +1526,69 @@ CMObject *CMCompiledFunction::MemberStart(int32_t index) const {
     start = entry != nullptr ? entry->value : nullptr;
   }
   return start;
+}
+
+int32_t CMCompiledFunction::ParseMemberArrayMake(CMCodeStream &stream, int32_t member, uint32_t depth,
+                                                 bool needsEnd) {
+  // The primitive types' classes, as the walker's type name reads the words.
+  static constexpr uint32_t kFirstPrimitive = kWordBoolean;
+  static const int32_t kPrimitiveClasses[] = {kCachedBoolean, kCachedByte, kCachedShort, kCachedChar,
+                                              kCachedInt,     kCachedLong, kCachedFloat, kCachedDouble};
+  stream.Next();
+  stream.Next();
+  CMCode *type = stream.Next();
+  if (type == nullptr || type->GetKind() != CMCode::kindControl) return -1;
+  const uint32_t word = static_cast<CMCodeControl *>(type)->GetCode();
+  if (word < kFirstPrimitive || word > kWordDouble) return -1;
+  CMClass *element = ctx_->GetCachedClass(kPrimitiveClasses[word - kFirstPrimitive]);
+  // One dimension, of the member's declared class: anything else the walker converts or
+  // refuses.
+  CMParenthesis *group = SquareGroup(stream.Next());
+  if (element == nullptr || group == nullptr || group->GetChildCount() == 0 || SquareGroup(stream.Peek(0)) != nullptr ||
+      element->GetCachedArrayClass() == nullptr || element->GetCachedArrayClass() != MemberClass(member)) {
+    return -1;
+  }
+  CMCodeStream inner(group);
+  const int32_t length = ParseExpression(inner, 0, depth + 1);
+  if (length < 0 || IsTruth(length) || IsReal(length) || IsText(length) || IsReference(length) ||
+      inner.Peek(0) != nullptr || (needsEnd ? !IsOperator(stream.Next(), kOperatorSemicolon) : stream.Peek(0) != nullptr)) {
+    return -1;
+  }
+  touchesObjects_ = true;
+  Node node = MakeNode(kMemberStore, kMemberArrayMake, member, length);
+  node.constant = reinterpret_cast<int64_t>(element);
+  return AddNode(node);
+}
+
+bool CMCompiledFunction::StoreMemberArray(const Node &node, int64_t *frame) const {
+  const int64_t requested = Operand(node.b, frame);
+  if (failed_) return false;
+  auto *element = reinterpret_cast<CMClass *>(node.constant);
+  // As the walker's "new": a negative length is none; past the element limit or the script
+  // heap the walker raises, or may.
+  const uint64_t length = requested < 0 ? 0 : static_cast<uint64_t>(requested);
+  const uint64_t charged = length * sizeof(CMObject *);
+  CMObject *value = self_->CompactMember(ctx_, static_cast<uint32_t>(node.a));
+  auto *pointer = value != nullptr && value->GetKind() == kKindPointer ? static_cast<CMPointer *>(value) : nullptr;
+  // The member's own target is an array or nothing (no chain of references, which a store
+  // given back would not make again).
+  CMObject *old = pointer != nullptr ? pointer->GetTarget() : nullptr;
+  if (pointer == nullptr || (pointer->GetDeclarationFlags() & kDeclConst) != 0 ||
+      pointer->GetDeclaredClass() != element->GetCachedArrayClass() || (old != nullptr && old->GetKind() != kKindArray) ||
+      length > SSystem::MaxScriptElements() ||
+      SSystem::ScriptHeapBytes() + static_cast<int64_t>(charged) > static_cast<int64_t>(SSystem::MaxScriptHeapBytes()) ||
+      !SSystem::ChargeScriptHeap(0, SSystem::ScriptLanguage::kCalmeth) || referenceLog_->size() >= kMaxUndo) {
+    failed_ = true;
+    return false;
+  }
+  // The new array's one reference handed to the member; the one it led to kept until the
+  // call's end, or given back to it.
+  CMObject *made = ctx_->NewArray(length, element);
+  referenceLog_->push_back(ReferenceUndo{pointer, nullptr});
+  referenceLog_->back().value = pointer->RetargetTaking(made);
+  // The member's array is found again at its next use.
+  ForgetMemberArrays();
+  return true;
 }
 
 bool CMCompiledFunction::IsObjectArrayMember(int32_t index) const {
@@ -3203,6 +3270,10 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
         return Flow::kReturned;
       }
       case kMemberStore: {
+        if (node.how == kMemberArrayMake) {
+          if (failed_ || !StoreMemberArray(node, frame)) return Flow::kFailed;
+          break;
+        }
         const int64_t value = Evaluate(node.b, frame);
         if (node.how == 2) {
           CMNumber *real = failed_ ? nullptr : RealMemberAt(node.a, true);

@@ -1203,6 +1203,14 @@ class CMCompiledFunction {
   // A kTextStore's how for a store into a String member of this (constant: the member's index).
   static constexpr uint8_t kMemberTextAssign = 7;
   static constexpr uint8_t kMemberTextAppend = 8;
+  // A kMemberStore's how for "member = new T[n];" of a member declared T[] (b: the length,
+  // constant: the element class).
+  static constexpr uint8_t kMemberArrayMake = 3;
+  // "member = new T[n];" in a method, T a primitive type: -1 refused.
+  int32_t ParseMemberArrayMake(CMCodeStream &stream, int32_t member, uint32_t depth, bool needsEnd);
+  // Makes the array of a kMemberArrayMake as the walker's "new" makes it and points the member
+  // at it, the array it led to kept for the undo; false (failed) where the walker is to.
+  bool StoreMemberArray(const Node &node, int64_t *frame) const;
   static constexpr uint32_t kRealParameterBit = 16;
   // A kMethodCall's how for a method whose result is a String (the caller's reference).
   static constexpr uint8_t kTextMethodCall = 4;
