@@ -185,5 +185,44 @@ TEST_F(CompiledRoundValues, MembersMadeArrays) {
   RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
+
+// Functions over double[]s called from the rounds (and from walked code): a mean, a store into
+// the handed array given back with the round that cannot finish, an index past the array and
+// an element in its 32-bit form the walker's.
+constexpr const char *kStats =
+    "double mean(double[] xs) { double s = 0.0; for (int i = 0; i < xs.length(); i++) s += xs[i]; return s / xs.length(); }\n"
+    "void scale(double[] xs, double f) { for (int i = 0; i < xs.length(); i++) xs[i] = xs[i] * f; }\n"
+    "double at(double[] xs, long i) { return xs[i]; }\n"
+    "double[] r = new double[8]; for (int i = 0; i < 8; i++) r[i] = i * 1.5;\n";
+
+TEST_F(CompiledRoundValues, FunctionsOverDoubleArrays) {
+  CALMETH_RUN_UNSHARED();
+  const std::string means = std::string(kStats) +
+                            "double t = 0.0;\n"
+                            "for (int k = 0; k < 100; k++) { double m = mean(r); t += m; if (k % 10 == 0) scale(r, 1.5); }\n"
+                            "return \"\" + t + \":\" + r[7];";
+  const std::string undone = std::string(kStats) +
+                             "double t = 0.0; long n = 0;\n"
+                             "try { for (int k = 0; k < 8; k++) { scale(r, 2.0); t += mean(r); n += 10 / (3 - k); } }\n"
+                             "catch (e) { return \"\" + t + \":\" + r[1] + \":\" + n + \" \" + e; }";
+  const std::string outside = std::string(kStats) +
+                              "double t = 0.0;\n"
+                              "try { for (long k = 0; k < 12; k++) { t += at(r, k); } }\n"
+                              "catch (e) { return \"\" + t + \" \" + e; }";
+  const std::string whole = std::string(kStats) +
+                            "r[3] = 2; double t = 0.0;\n"
+                            "for (int k = 0; k < 4; k++) { t += mean(r); r[3] = r[3] + 0.5; }\n"
+                            "return \"\" + t;";
+  const RoundCase cases[] = {
+      {means.c_str(), "8627.252197266:605.482910156", true},
+      {undone.c_str(), "157.5:24.:18 零除算エラー", true},
+      {outside.c_str(), "42. 配列の指標が範囲を超えています", true},
+      {whole.c_str(), "20.125", true},
+  };
+  RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
+  // A walked call handed the array runs compiled too.
+  ExpectCompiledCalls(std::string(kStats) + "return \"\" + mean(r);", "5.25", 1);
+}
+
 }  // namespace
 }  // namespace CalmethTest

@@ -275,6 +275,9 @@ bool CMCompiledFunction::RunFirst(CMObject **arguments, uint32_t count, CMObject
       values[i] = reinterpret_cast<int64_t>(array);
     } else if (functions_[0].kinds[i] == kRealSlot) {
       if (!BindReal(arguments[i], values[i])) return false;
+    } else if (functions_[0].kinds[i] == kSharedReals) {
+      values[i] = SharedArrayOf(arguments[i], prototype->GetParameterClass(i), true);
+      if (values[i] < 0) return false;
     } else if (functions_[0].kinds[i] == kMapSlot) {
       CMObject *value = arguments[i] != nullptr ? arguments[i]->Dereference() : nullptr;
       if (value == nullptr || !IsMapClass(value->GetClassField()) || BSLCast<CMDynamicObject>(value) == nullptr) {
@@ -568,7 +571,8 @@ int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype, CMObject 
                              (AllowsOwnText() && IsTextClass(cls));
     // A function's first takes objects too.
     const bool functionTakes =
-        IntegerKindOf(cls) >= 0 || ElementClassOf(cls) != nullptr || (AllowsText() && IsTextClass(cls)) ||
+        IntegerKindOf(cls) >= 0 || ElementClassOf(cls) != nullptr || IsRealArrayClass(cls) ||
+        (AllowsText() && IsTextClass(cls)) ||
         IsRealClass(cls) ||
         (takesReferences && (IsPlainClass(cls) || IsTextArrayClass(cls) || IsMapClass(cls)));
     if ((!IsLongClass(cls) && (fromLoop_ || (layout_ != nullptr ? !methodTakes : !functionTakes))) ||
@@ -627,6 +631,12 @@ bool CMCompiledFunction::CompileBody(uint32_t function) {
     } else if (layout_ == nullptr && IsRealClass(cls)) {
       // A double's bits, its argument a double (as the parameter's assignment binds one).
       name.kind = kRealSlot;
+    } else if (layout_ == nullptr && IsRealArrayClass(cls)) {
+      // A double[] handed over (the first function's by its call, a callee's passed on by
+      // name), its elements read and stored as doubles alone.
+      name.elementClass = ctx_->FindClass(L"double");
+      if (function == 0 && !rounds_ && SharedArrayOf(arguments_[i], cls, true) < 0) return false;
+      name.kind = kSharedReals;
     } else if ((function == 0 || rounds_) && layout_ == nullptr && IsPlainClass(cls)) {
       name.kind = kReference;
       slotClasses_[i] = cls;
@@ -2593,13 +2603,17 @@ int32_t CMCompiledFunction::ParseCall(const wchar_t *name, CMCodeStream &list, u
     } else if (AllowsText() && IsTextArrayClass(parameter)) {
       arguments[i] = ParseTextArrayArgument(list, parameter);
     } else {
-      // An array parameter takes a handed array of the same element class, by its name.
+      // An array parameter takes a handed array of the same element class, by its name (in a
+      // loop's own statements, one from outside is bound on first sight).
       CMCode *name = list.Next();
-      const Name *entry = name != nullptr && name->GetKind() == CMCode::kindSymbol
-                              ? NameOf(static_cast<CMCodeSymbol *>(name)->GetWideName())
-                              : nullptr;
-      const bool handed = entry != nullptr && (entry->kind == kSharedIntegers || entry->kind == kSharedBooleans) &&
-                          entry->elementClass == ElementClassOf(parameter);
+      const wchar_t *wide = name != nullptr && name->GetKind() == CMCode::kindSymbol
+                                ? static_cast<CMCodeSymbol *>(name)->GetWideName()
+                                : nullptr;
+      const Name *entry = wide == nullptr ? nullptr : rounds_ && current_ == 0 ? LookUp(wide) : NameOf(wide);
+      const bool handed = entry != nullptr &&
+                          (((entry->kind == kSharedIntegers || entry->kind == kSharedBooleans) &&
+                            entry->elementClass == ElementClassOf(parameter)) ||
+                           (entry->kind == kSharedReals && IsRealArrayClass(parameter)));
       arguments[i] = handed ? AddNode(MakeNode(kSlot, 0, entry->slot)) : -1;
     }
     if (arguments[i] < 0 || IsTruth(arguments[i])) return -1;

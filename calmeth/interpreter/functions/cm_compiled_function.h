@@ -1000,6 +1000,8 @@ class CMCompiledFunction {
   int32_t ParseObjectText(CMCodeStream &stream, int32_t object, const wchar_t *name, uint32_t depth);
   bool IsTextClass(CMClass *cls) const;
   bool IsTextArrayClass(CMClass *cls) const;
+  // Whether the class is double[].
+  bool IsRealArrayClass(CMClass *cls) const;
   // The plain HashMap class (not a typed one, whose members differ).
   bool IsMapClass(CMClass *cls) const;
   // "name.get(key)", "name.isEmpty(key)" or "name.put(key, value)" of a HashMap (its slot,

@@ -118,6 +118,11 @@ bool CMCompiledFunction::IsTextClass(CMClass *cls) const {
   return cls != nullptr && cls == ctx_->GetCachedClass(kCachedString);
 }
 
+bool CMCompiledFunction::IsRealArrayClass(CMClass *cls) const {
+  CMClass *real = cls != nullptr ? ctx_->FindClass(L"double") : nullptr;
+  return real != nullptr && real->GetCachedArrayClass() == cls;
+}
+
 bool CMCompiledFunction::IsTextArrayClass(CMClass *cls) const {
   CMClass *text = ctx_->GetCachedClass(kCachedString);
   return cls != nullptr && text != nullptr && cls == text->GetCachedArrayClass();
