@@ -230,6 +230,11 @@ RUXAL_OTHER_PROGRAM(student_marks);
 RUXAL_OTHER_PROGRAM(timetable);
 RUXAL_OTHER_PROGRAM(command_parser);
 RUXAL_OTHER_PROGRAM(elevators);
+// Written as an author writes them, to probe what kept loops walked: a club of members made
+// with texts and computed arguments and scored by a method, with a boolean global; sensors'
+// windows in a double[] averaged by a function, their totals in a map of doubles.
+RUXAL_OTHER_PROGRAM(club_members);
+RUXAL_OTHER_PROGRAM(sensor_means);
 
 int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
