@@ -12,7 +12,7 @@ local totals = {}
 for k = 0, sensors - 1 do totals[names[k]] = 0.0 end
 local alarm, everAlarm, alarms = false, false, 0
 local seed = 5
-for r = 0, 99999 do
+for r = 0, 499999 do
   seed = (seed * 1103515245 + 12345) % 2147483648
   local k = seed % sensors
   local value = 15.0 + (seed // 8 % 1000) * 0.0125
