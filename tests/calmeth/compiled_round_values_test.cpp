@@ -245,45 +245,5 @@ TEST_F(CompiledRoundValues, CastsOfDoubles) {
   RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
-
-// Arrays from outside swapped by the rounds through a local of the round ("double[] t = a;
-// a = b; b = t;"): each name then reads the other's array; a round that cannot finish points
-// the variables back at their arrays; a shorter array's index past it, and a variable of
-// another element class, are the walker's.
-TEST_F(CompiledRoundValues, ArraysSwappedByTheRounds) {
-  CALMETH_RUN_UNSHARED();
-  const RoundCase cases[] = {
-      {"double[] a = new double[6]; double[] b = new double[6]; for (int i = 0; i < 6; i++) { a[i] = i * 1.5; b[i] = 0.0; }\n"
-       "long[] p = new long[3]; long[] q = new long[3]; p[0] = 1; q[0] = 2;\n"
-       "for (int step = 0; step < 50; step++) {\n"
-       "  for (int i = 1; i < 5; i++) b[i] = (a[i - 1] + a[i + 1]) * 0.5;\n"
-       "  double[] t = a; double[] u = t; a = b; b = u; p[0] = p[0] + q[0]; long[] r = p; p = q; q = r;\n"
-       "}\n"
-       "return \"\" + a[2] + \":\" + b[2] + \":\" + p[0] + \":\" + q[0];",
-       "0.000121336:3.:32951280099:53316291173", true},
-      // The swap of the round that raises is given back: the walker swaps once.
-      {"long[] a = new long[2]; long[] b = new long[2]; a[0] = 1; b[0] = 2; long n = 0;\n"
-       "try { for (int k = 0; k < 6; k++) { long[] t = a; a = b; b = t; a[1] = a[1] + 1; n += 10 / (3 - k); } }\n"
-       "catch (e) { return \"\" + a[0] + \":\" + a[1] + \":\" + b[1] + \":\" + n + \" \" + e; }",
-       "1:2:2:18 零除算エラー", true},
-      // A round the walker does (an element in its 32-bit form) and that leaves both names as
-      // they were: the rounds after it read each name's own array again.
-      {"double[] a = new double[4]; double[] b = new double[4]; a[0] = 1.5; a[1] = 2.5; a[2] = 7; a[3] = 3.5;\n"
-       "b[0] = 10.5; b[1] = 11.5; b[2] = 12.5; b[3] = 13.5; double s = 0.0;\n"
-       "for (int k = 0; k < 4; k++) { double[] t = a; a = b; b = t; s += b[k]; t = a; a = b; b = t; s = s * 2.0 + a[k] * 3.0; }\n"
-       "return \"\" + s;",
-       "197.5", true},
-      {"long[] a = new long[8]; long[] b = new long[4]; long n = 0;\n"
-       "try { for (int k = 0; k < 8; k++) { long[] t = a; a = b; b = t; n += a[k]; a[k] = k; } }\n"
-       "catch (e) { return \"\" + n + \":\" + b[3] + \" \" + e; }",
-       "0:3 配列の指標が範囲を超えています", true},
-      {"long[] a = new long[3]; int[] b = new int[3]; long n = 0;\n"
-       "try { for (int k = 0; k < 3; k++) { a = b; n++; } } catch (e) { return \"\" + n + \" \" + e; }\n"
-       "return \"\" + n;",
-       "0 int[] から long[] へ型変換できません", false},
-  };
-  RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
-}
-
 }  // namespace
 }  // namespace CalmethTest

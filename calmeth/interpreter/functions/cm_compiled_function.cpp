@@ -722,7 +722,7 @@ int32_t CMCompiledFunction::DeclareSlot(const wchar_t *name, Kind kind) {
     // A String, or a String[] or map of its own: one reference the frame holds.
     function.textSlots |= uint32_t{1} << slot;
   } else if (kind != kLongSlot && kind != kReference && kind != kTruthSlot && kind != kRealSlot &&
-             kind != kMixedReal && kind != kSharedIntegers && kind != kSharedBooleans && kind != kSharedReals) {
+             kind != kMixedReal) {
     function.arraySlots |= uint32_t{1} << slot;
   }
   names_[nameCount_++] = Name{name, slot, kind, nullptr};
@@ -1008,11 +1008,6 @@ int32_t CMCompiledFunction::ParseDeclaration(CMCodeStream &stream, uint32_t dept
   if (RealsAllowed() && IsControl(stream.Peek(0), kWordDouble) && !IsEmptySquare(stream.Peek(1))) {
     return ParseRealDeclaration(stream, depth, needsEnd);
   }
-  if (rounds_ && current_ == 0 && IsEmptySquare(stream.Peek(1)) && IsOperator(stream.Peek(3), kOperatorAssign) &&
-      stream.Peek(4) != nullptr && stream.Peek(4)->GetKind() == CMCode::kindSymbol &&
-      (needsEnd ? IsOperator(stream.Peek(5), kOperatorSemicolon) : stream.Peek(5) == nullptr)) {
-    return ParseArrayAlias(stream, needsEnd);
-  }
   CMCode *first = stream.Next();
   const uint32_t word = static_cast<CMCodeControl *>(first)->GetCode();
   if (word >= kReservedWordCount) return -1;
@@ -1182,10 +1177,6 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
   }
   // A double local, member or bound variable takes a double.
   if (entry != nullptr && entry->kind == kMixedReal) return prefix ? -1 : ParseMixedStore(stream, *entry, depth, needsEnd);
-  if (entry != nullptr && !prefix && IsOperator(stream.Peek(0), kOperatorAssign) &&
-      (entry->kind == kSharedIntegers || entry->kind == kSharedBooleans || entry->kind == kSharedReals)) {
-    return ParseArrayVariableStore(stream, *entry, needsEnd);
-  }
   if (entry != nullptr && entry->kind == kSharedReals) {
     const uint32_t indexFrom = nodeCount_;
     const int32_t load = prefix ? -1 : ParseRealElement(stream, *entry, depth);
@@ -1589,77 +1580,6 @@ int32_t CMCompiledFunction::ParseMemberArrayMake(CMCodeStream &stream, int32_t m
   Node node = MakeNode(kMemberStore, kMemberArrayMake, member, length);
   node.constant = reinterpret_cast<int64_t>(element);
   return AddNode(node);
-}
-
-int32_t CMCompiledFunction::ParseArrayAlias(CMCodeStream &stream, bool needsEnd) {
-  static constexpr uint32_t kFirstPrimitive = kWordBoolean;
-  static const int32_t kPrimitiveClasses[] = {kCachedBoolean, kCachedByte, kCachedShort, kCachedChar,
-                                              kCachedInt,     kCachedLong, kCachedFloat, kCachedDouble};
-  CMCode *type = stream.Next();
-  stream.Next();
-  const auto *name = static_cast<CMCodeSymbol *>(stream.Next());
-  stream.Next();
-  const auto *source = static_cast<CMCodeSymbol *>(stream.Next());
-  if (needsEnd) stream.Next();
-  const uint32_t word = type->GetKind() == CMCode::kindControl ? static_cast<CMCodeControl *>(type)->GetCode() : 0;
-  if (word < kFirstPrimitive || word > kWordDouble || name->GetKind() != CMCode::kindSymbol ||
-      name->GetWideName() == nullptr || source->GetWideName() == nullptr || SlotOf(name->GetWideName()) >= 0 ||
-      std::wcscmp(name->GetWideName(), source->GetWideName()) == 0) {
-    return -1;
-  }
-  CMClass *element = ctx_->GetCachedClass(kPrimitiveClasses[word - kFirstPrimitive]);
-  const Name *entry = LookUp(source->GetWideName());
-  if (element == nullptr || entry == nullptr ||
-      (entry->kind != kSharedIntegers && entry->kind != kSharedBooleans && entry->kind != kSharedReals) ||
-      entry->elementClass != element) {
-    return -1;
-  }
-  const Kind kind = entry->kind;
-  const int32_t value = AddNode(MakeNode(kSlot, 0, entry->slot));
-  // The name counts from its declaration on, as the walker defines it there.
-  const int32_t slot = value < 0 ? -1 : DeclareSlot(name->GetWideName(), kind);
-  if (slot < 0) return -1;
-  names_[nameCount_ - 1].elementClass = element;
-  return AddNode(MakeNode(kStore, 0, slot, value));
-}
-
-int32_t CMCompiledFunction::ParseArrayVariableStore(CMCodeStream &stream, const Name &entry, bool needsEnd) {
-  stream.Next();
-  CMCode *source = stream.Next();
-  const wchar_t *wide = source != nullptr && source->GetKind() == CMCode::kindSymbol
-                            ? static_cast<CMCodeSymbol *>(source)->GetWideName()
-                            : nullptr;
-  const Name *from = wide != nullptr && rounds_ && current_ == 0 ? LookUp(wide) : nullptr;
-  if (from == nullptr || from->kind != entry.kind || from->elementClass != entry.elementClass ||
-      (needsEnd ? !IsOperator(stream.Next(), kOperatorSemicolon) : stream.Peek(0) != nullptr)) {
-    return -1;
-  }
-  const int32_t value = AddNode(MakeNode(kSlot, 0, from->slot));
-  if (value < 0) return -1;
-  const bool bound = &entry >= bound_ && &entry < bound_ + boundCount_;
-  if (!bound) {
-    // A round's own: only its slot changes.
-    bool own = false;
-    for (uint32_t i = 0; i < nameCount_; ++i) own = own || &names_[i] == &entry;
-    return own ? AddNode(MakeNode(kStore, 0, entry.slot, value)) : -1;
-  }
-  CMPointer *variable = boundVariables_[entry.slot];
-  if (variable == nullptr) return -1;
-  reboundSlots_ |= uint64_t{1} << entry.slot;
-  touchesObjects_ = true;
-  Node node = MakeNode(kBoundStore, kBoundArrayStore, entry.slot, value);
-  node.constant = reinterpret_cast<int64_t>(variable);
-  return AddNode(node);
-}
-
-void CMCompiledFunction::RestoreReboundSlots() {
-  for (uint64_t slots = reboundSlots_; slots != 0; slots &= slots - 1) {
-    const auto slot = static_cast<uint32_t>(__builtin_ctzll(slots));
-    CMObject *target = boundVariables_[slot]->GetTarget();
-    for (uint32_t i = 0; i < sharedCount_; ++i) {
-      if (shared_[i].array == target) roundFrame_[slot] = i;
-    }
-  }
 }
 
 bool CMCompiledFunction::StoreMemberArray(const Node &node, int64_t *frame) const {
@@ -3223,23 +3143,6 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
                                                   : KeepMember(real, std::bit_cast<int64_t>(real->GetDoubleValue()), false, true);
           if (!kept) return Flow::kFailed;
           real->StoreDouble(std::bit_cast<double>(value));
-          break;
-        }
-        if (node.how == kBoundArrayStore) {
-          // The variable pointed at the other array as its "=" points it (an array of its
-          // declared class), the array it led to kept for the undo; its slot follows it.
-          CMArray *array = failed_ ? nullptr : shared_[value].array;
-          auto *variable = reinterpret_cast<CMPointer *>(node.constant);
-          CMObject *old = variable->GetTarget();
-          if (array == nullptr || (variable->GetDeclarationFlags() & kDeclConst) != 0 ||
-              variable->GetDeclaredClass() != array->GetClass() || old == nullptr || old->GetKind() != kKindArray ||
-              referenceLog_->size() >= kMaxUndo) {
-            failed_ = true;
-            return Flow::kFailed;
-          }
-          referenceLog_->push_back(ReferenceUndo{variable, nullptr});
-          referenceLog_->back().value = variable->RetargetKeeping(array);
-          frame[node.a] = value;
           break;
         }
         if (node.how == kBoundTruthStore) {

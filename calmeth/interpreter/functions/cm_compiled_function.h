@@ -475,21 +475,6 @@ class CMCompiledFunction {
   // body and the step (-2: none).
   bool rounds_ = false;
   int64_t roundFrame_[kMaxSlots] = {};
-  // A loop's array variables from outside that its rounds point at another of its arrays
-  // ("t = next;"): the variable of each such slot (held by the record of what was read), and
-  // the slots stored into, whose words a round given back finds again.
-  CMPointer *boundVariables_[kMaxSlots] = {};
-  uint64_t reboundSlots_ = 0;
-  // A kBoundStore's how for an array variable pointed at another array of the loop's.
-  static constexpr uint8_t kBoundArrayStore = 4;
-  // "T[] name = other;" in a loop's own statements, other an array of the loop's of T: a local
-  // of the round leading to the same array. -1 refused.
-  int32_t ParseArrayAlias(CMCodeStream &stream, bool needsEnd);
-  // "name = other;" of two arrays of the loop's of one class: a round's local, or a variable
-  // from outside pointed at the other's array. -1 refused.
-  int32_t ParseArrayVariableStore(CMCodeStream &stream, const Name &entry, bool needsEnd);
-  // The slot words of the variables a round given back pointed elsewhere, found again.
-  void RestoreReboundSlots();
   static constexpr uint32_t kMaxBound = 16;
   Name bound_[kMaxBound];
   uint32_t boundCount_ = 0;

@@ -152,11 +152,6 @@ const CMCompiledFunction::Name *CMCompiledFunction::Bind(const wchar_t *name) {
   } else if (array != nullptr && (word = SharedArrayOf(value, array->GetClass(), true)) >= 0) {
     entry.kind = shared_[word].booleans ? kSharedBooleans : shared_[word].reals ? kSharedReals : kSharedIntegers;
     entry.elementClass = shared_[word].elementClass;
-    // A variable of the array's class may be pointed at another of the loop's arrays.
-    if (value->GetKind() == kKindPointer && !constant &&
-        static_cast<CMPointer *>(value)->GetDeclaredClass() == array->GetClass()) {
-      boundVariables_[slot] = static_cast<CMPointer *>(value);
-    }
   } else if (array != nullptr && IsPlainClass(array->GetElementClass()) && sharedCount_ < kMaxSharedArrays) {
     // Its elements are only read, each an object of the class or null.
     SharedArray &shared = shared_[sharedCount_];
@@ -398,7 +393,6 @@ void CMCompiledFunction::EndRound(bool keep) {
     for (uint32_t i = 0; i < sharedCount_; ++i) shared_[i].count = shared_[i].array->GetElementCount();
   }
   FinishChanges(!keep);
-  if (!keep) RestoreReboundSlots();
   ReleaseRoundTexts();
 }
 
