@@ -635,7 +635,7 @@ bool CMCompiledFunction::CompileBody(uint32_t function) {
       // A double[] handed over (the first function's by its call, a callee's passed on by
       // name), its elements read and stored as doubles alone.
       name.elementClass = ctx_->FindClass(L"double");
-      if (function == 0 && !rounds_ && SharedArrayOf(arguments_[i], cls, true) < 0) return false;
+      if (function == 0 && !rounds_) return false;
       name.kind = kSharedReals;
     } else if ((function == 0 || rounds_) && layout_ == nullptr && IsPlainClass(cls)) {
       name.kind = kReference;
