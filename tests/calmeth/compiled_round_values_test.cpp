@@ -224,26 +224,5 @@ TEST_F(CompiledRoundValues, FunctionsOverDoubleArrays) {
   ExpectCompiledCalls(std::string(kStats) + "return \"\" + mean(r);", "5.25", 1);
 }
 
-
-// Integer casts of doubles in the rounds, as the class's cast makes them: halves away from
-// zero, past the range the nearest end, narrowed to the kind after; an element in its 32-bit
-// form (a whole number stored) is the walker's round.
-TEST_F(CompiledRoundValues, CastsOfDoubles) {
-  CALMETH_RUN_UNSHARED();
-  const RoundCase cases[] = {
-      {"double[] xs = new double[11]; double big = 1.0; for (int k = 0; k < 40; k++) big = big * 10.0;\n"
-       "xs[0] = 2.5; xs[1] = -2.5; xs[2] = big; xs[3] = -big; xs[4] = 3000000000.7; xs[5] = -0.49;\n"
-       "xs[6] = 70000.5; xs[7] = 1.5; xs[8] = -7.5; xs[9] = 7; xs[10] = 4611686018427387904.0 * 2.0;\n"
-       "String r = \"\";\n"
-       "for (int i = 0; i < 11; i++) { long a = (long) xs[i]; int b = (int) xs[i];"
-       " long c = (short) Math.floor(xs[i] * 2); r += a + \",\" + b + \",\" + c + \";\"; }\n"
-       "return r;",
-       "3,3,5;-3,-3,-5;9223372036854775807,-1,-1;-9223372036854775808,0,0;3000000001,-1294967295,-17407;0,0,-1;"
-       "70001,70001,8929;2,2,3;-8,-8,-15;7,7,14;9223372036854775807,-1,-1;",
-       true},
-  };
-  RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
-}
-
 }  // namespace
 }  // namespace CalmethTest

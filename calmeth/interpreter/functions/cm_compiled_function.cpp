@@ -1482,20 +1482,8 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
     if (const int32_t kind = CastKindOf(static_cast<CMParenthesis *>(node)); kind >= 0) {
       // A cast takes the operand after it, as a unary operator does: its value narrowed to
       // the kind, as the class's cast makes it.
-      const int64_t cursor = stream.GetCursor();
-      const uint32_t nodes = nodeCount_, reads = outsideReads_;
-      int32_t operand = ParseOperand(stream, depth + 1);
-      if (operand < 0 && RealsAllowed()) {
-        // A double's (a double's variable, a Math function, a parenthesised sum): read again
-        // as one.
-        stream.SetCursor(cursor);
-        nodeCount_ = nodes;
-        outsideReads_ = reads;
-        operand = ParseRealFactor(stream, depth + 1);
-        if (operand < 0 || !IsReal(operand)) return -1;
-      }
+      const int32_t operand = ParseOperand(stream, depth + 1);
       if (operand < 0 || IsTruth(operand) || IsText(operand) || IsReference(operand)) return -1;
-      if (IsReal(operand)) return AddNode(MakeNode(kRealToWhole, static_cast<uint8_t>(kind), operand));
       return kind == kLongKind ? operand : AddNode(MakeNode(kNarrow, static_cast<uint8_t>(kind), operand));
     }
     CMCodeStream inner(static_cast<CMParenthesis *>(node));
@@ -2975,10 +2963,6 @@ __attribute__((noinline)) int64_t CMCompiledFunction::EvaluateNode(int32_t index
     }
     case kNull: return 0;
     case kSelf: return reinterpret_cast<int64_t>(self_);
-    case kRealToWhole: {
-      const double real = std::bit_cast<double>(Operand(node.a, frame));
-      return CMInteger::Narrow(RoundToInt64(real, nullptr), node.how);
-    }
     case kNew: {
       // Held by the call until its end; a member it is stored into holds it past that.
       CMObject *made = RunReturnNew(node, frame);

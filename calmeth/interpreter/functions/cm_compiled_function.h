@@ -259,10 +259,6 @@ class CMCompiledFunction {
     // A method's own object, a reference node: what "name(...)" of one of its class's methods
     // is called on.
     kSelf,
-    // "(long)x", "(int)x" and the other Integer casts of a double (a: the double node; how: the
-    // kind): rounded to the nearest whole number as the class's cast rounds it (halves away
-    // from zero, past the range the nearest end, NaN 0), then narrowed to the kind.
-    kRealToWhole,
   };
   // The sides of a kLeaf: a long slot (a narrower one read sign-extended), a whole-number
   // constant, or a loop's whole-number variable from outside.
