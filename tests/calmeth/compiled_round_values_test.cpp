@@ -186,9 +186,9 @@ TEST_F(CompiledRoundValues, MembersMadeArrays) {
 }
 
 
-// Functions over double[]s called from the rounds (and from walked code): a mean, a store into
-// the handed array given back with the round that cannot finish, an index past the array and
-// an element in its 32-bit form the walker's.
+// Functions over double[]s called from the rounds (a walked call of one is the walker's): a
+// mean, a store into the handed array given back with the round that cannot finish, an index
+// past the array and an element in its 32-bit form the walker's.
 constexpr const char *kStats =
     "double mean(double[] xs) { double s = 0.0; for (int i = 0; i < xs.length(); i++) s += xs[i]; return s / xs.length(); }\n"
     "void scale(double[] xs, double f) { for (int i = 0; i < xs.length(); i++) xs[i] = xs[i] * f; }\n"
@@ -220,8 +220,8 @@ TEST_F(CompiledRoundValues, FunctionsOverDoubleArrays) {
       {whole.c_str(), "20.125", true},
   };
   RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
-  // A walked call handed the array runs compiled too.
-  ExpectCompiledCalls(std::string(kStats) + "return \"\" + mean(r);", "5.25", 1);
+  // A walked call handed the array is the walker's, whose loop kernel runs the loop faster.
+  ExpectCompiledCalls(std::string(kStats) + "return \"\" + mean(r);", "5.25", 0);
 }
 
 }  // namespace

@@ -275,9 +275,6 @@ bool CMCompiledFunction::RunFirst(CMObject **arguments, uint32_t count, CMObject
       values[i] = reinterpret_cast<int64_t>(array);
     } else if (functions_[0].kinds[i] == kRealSlot) {
       if (!BindReal(arguments[i], values[i])) return false;
-    } else if (functions_[0].kinds[i] == kSharedReals) {
-      values[i] = SharedArrayOf(arguments[i], prototype->GetParameterClass(i), true);
-      if (values[i] < 0) return false;
     } else if (functions_[0].kinds[i] == kMapSlot) {
       CMObject *value = arguments[i] != nullptr ? arguments[i]->Dereference() : nullptr;
       if (value == nullptr || !IsMapClass(value->GetClassField()) || BSLCast<CMDynamicObject>(value) == nullptr) {
@@ -632,8 +629,9 @@ bool CMCompiledFunction::CompileBody(uint32_t function) {
       // A double's bits, its argument a double (as the parameter's assignment binds one).
       name.kind = kRealSlot;
     } else if (layout_ == nullptr && IsRealArrayClass(cls)) {
-      // A double[] handed over (the first function's by its call, a callee's passed on by
-      // name), its elements read and stored as doubles alone.
+      // A double[] a loop's rounds pass on by name, its elements read and stored as doubles
+      // alone. A walked call handed one is the walker's: its loop kernel runs the body's loop
+      // over the array faster than the compiled body does.
       name.elementClass = ctx_->FindClass(L"double");
       if (function == 0 && !rounds_) return false;
       name.kind = kSharedReals;
