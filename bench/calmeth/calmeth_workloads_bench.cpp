@@ -236,6 +236,12 @@ RUXAL_OTHER_PROGRAM(elevators);
 RUXAL_OTHER_PROGRAM(library_loans);
 RUXAL_OTHER_PROGRAM(word_frequency);
 
+// Written as an author writes them, to probe what kept loops walked: a club of members made
+// with texts and computed arguments and scored by a method, with a boolean global; sensors'
+// windows in a double[] averaged by a function, their totals in a map of doubles.
+RUXAL_OTHER_PROGRAM(club_members);
+RUXAL_OTHER_PROGRAM(sensor_means);
+
 int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -214,7 +214,8 @@ TEST_F(CompiledLoops, WhatItDoesNotDoIsWalked) {
       {"double x = 1; for (long i = 0; i < 3; i++) { x = x * 2.0; } return x;", "8.", true},
       {"const long c = 1; for (long i = 0; i < 2; i++) { c = c + 1; } return c;", "!const オブジェクトへの代入です",
        false},
-      {"boolean b = false; long n = 0; for (long i = 0; i < 3; i++) { n = n + 1; b = !b; } return b;", "true", false},
+      // A boolean variable from outside is taken by the compiled rounds.
+      {"boolean b = false; long n = 0; for (long i = 0; i < 3; i++) { n = n + 1; b = !b; } return b;", "true", true},
       // A function reading a global of its closure: compiled with the rounds, the global read
       // where it stands.
       {"long g = 2; function f(long v) { long w = v; return w * g; } long s = 1; for (long i = 0; i < 3; i++) {"

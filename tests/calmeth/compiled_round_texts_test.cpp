@@ -281,15 +281,18 @@ TEST_F(CompiledRoundTexts, MethodsGivingTexts) {
       {nullReceiver.c_str(), "CC 未定義シンボル 'mean'", true},
   };
   RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
-  // Each letter() ran compiled: eight from the rounds, three from walked code.
-  ExpectCompiledCalls(grown, "C0C1C2C3|C!C?C", 11);
-  // The member read of the method's own object and the joins over it, compiled.
-  ExpectCompiledCalls(member, "mememe", 3);
-  // band() and the mean() it calls, both compiled: from the rounds and from walked code.
+  // Each letter() ran compiled: eight from the rounds, three from walked code; and the
+  // constructor over its text.
+  ExpectCompiledCalls(grown, "C0C1C2C3|C!C?C", 12);
+  // The member read of the method's own object and the joins over it, compiled; and the
+  // constructor.
+  ExpectCompiledCalls(member, "mememe", 4);
+  // band() and the mean() it calls, both compiled: from the rounds and from walked code; and
+  // the constructor.
   ExpectCompiledCalls(std::string(kMarks) +
                           "S a = new S(\"x\"); String log = \"\"; for (long i = 0; i < 4; i++) log += a.band();\n"
                           "return log + a.band();",
-                      "CCCCC", 10);
+                      "CCCCC", 11);
 }
 
 // A round's local String that nothing else holds at the round's end makes the next rounds'

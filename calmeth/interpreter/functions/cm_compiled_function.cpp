@@ -47,6 +47,8 @@ constexpr uint32_t kLogicalOr = 23;
 constexpr uint32_t kLogicalNot = 24;
 // The binding of "?" among the binary operators' (the assignments bind at 3, ":" at 2).
 constexpr int32_t kSelectLevel = 4;
+constexpr uint8_t kBoundTruthRead = 6;   // a kBoundRead's how: a boolean variable's truth
+constexpr uint8_t kBoundTruthStore = 3;  // a kBoundStore's how: into a boolean variable
 constexpr uint32_t kWordIf = 9;
 constexpr uint32_t kWordElse = 10;
 constexpr uint32_t kWordWhile = 7;
@@ -388,6 +390,14 @@ __attribute__((noinline)) bool CMCompiledFunction::TryRunMethod(CMContext *ctx, 
       if (!BindReal(arguments[i], values[i])) return false;
       continue;
     }
+    if ((compiled->objectParameters_ >> (kTextParameterBit + i) & 1) != 0) {
+      // A String, held by the caller's argument for the call's length; anything else the
+      // walker converts or refuses.
+      CMObject *value = arguments[i] != nullptr ? arguments[i]->Dereference() : nullptr;
+      if (value == nullptr || value->GetKind() != kKindString) return false;
+      values[i] = reinterpret_cast<int64_t>(value);
+      continue;
+    }
     if ((compiled->objectParameters_ >> i & 1) != 0) {
       // The instance itself, held by the caller's argument for the call's length, or null.
       CMObject *target = arguments[i] != nullptr ? arguments[i]->Dereference() : nullptr;
@@ -555,10 +565,12 @@ int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype, CMObject 
     // Arrays only when the first call hands them over: a loop's calls pass whole numbers.
     CMClass *cls = prototype->GetParameterClass(i);
     // A method's are whole numbers or objects: arrays handed change from call to call.
-    const bool methodTakes = IsPlainClass(cls) || IntegerKindOf(cls) >= 0 || IsRealClass(cls);
+    const bool methodTakes = IsPlainClass(cls) || IntegerKindOf(cls) >= 0 || IsRealClass(cls) ||
+                             (AllowsOwnText() && IsTextClass(cls));
     // A function's first takes objects too.
     const bool functionTakes =
-        IntegerKindOf(cls) >= 0 || ElementClassOf(cls) != nullptr || (AllowsText() && IsTextClass(cls)) ||
+        IntegerKindOf(cls) >= 0 || ElementClassOf(cls) != nullptr || IsRealArrayClass(cls) ||
+        (AllowsText() && IsTextClass(cls)) ||
         IsRealClass(cls) ||
         (takesReferences && (IsPlainClass(cls) || IsTextArrayClass(cls) || IsMapClass(cls)));
     if ((!IsLongClass(cls) && (fromLoop_ || (layout_ != nullptr ? !methodTakes : !functionTakes))) ||
@@ -605,12 +617,25 @@ bool CMCompiledFunction::CompileBody(uint32_t function) {
       name.narrow = IntegerKindOf(cls);
       functions_[function].narrowParameters |= uint32_t{1} << i;
       functions_[function].narrowKinds[i] = name.narrow;
+    } else if (layout_ != nullptr && AllowsOwnText() && IsTextClass(cls) && i < kMaxArguments) {
+      // A String the call hands over, which the frame takes again.
+      name.kind = kTextSlot;
+      functions_[function].textSlots |= uint32_t{1} << i;
+      objectParameters_ |= uint32_t{1} << (kTextParameterBit + i);
+      touchesObjects_ = true;
     } else if (layout_ != nullptr && !IsLongClass(cls)) {
       name.kind = kObject;
       objectParameters_ |= uint32_t{1} << i;
     } else if (layout_ == nullptr && IsRealClass(cls)) {
       // A double's bits, its argument a double (as the parameter's assignment binds one).
       name.kind = kRealSlot;
+    } else if (layout_ == nullptr && IsRealArrayClass(cls)) {
+      // A double[] a loop's rounds pass on by name, its elements read and stored as doubles
+      // alone. A walked call handed one is the walker's: its loop kernel runs the body's loop
+      // over the array faster than the compiled body does.
+      name.elementClass = ctx_->FindClass(L"double");
+      if (function == 0 && !rounds_) return false;
+      name.kind = kSharedReals;
     } else if ((function == 0 || rounds_) && layout_ == nullptr && IsPlainClass(cls)) {
       name.kind = kReference;
       slotClasses_[i] = cls;
@@ -1127,9 +1152,18 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
     }
     // A loop's arrays and their objects from outside are only read; a const variable is only read.
     if (entry != nullptr && (entry->kind == kBoundReference || entry->kind == kSharedObjects ||
-                             (entry->kind == kBoundInteger && (constantBound_ >> entry->slot & 1) != 0))) {
+                             ((entry->kind == kBoundInteger || entry->kind == kBoundTruth) &&
+                              (constantBound_ >> entry->slot & 1) != 0))) {
       return -1;
     }
+  }
+  if (member >= 0 && AllowsOwnText() && IsOwnTextMember(member) && !IsOperator(stream.Peek(0), kOperatorMember) &&
+      SquareGroup(stream.Peek(0)) == nullptr) {
+    return prefix ? -1 : ParseMemberTextStore(stream, member, depth, needsEnd);
+  }
+  if (member >= 0 && !prefix && IsObjectArrayMember(member) && IsOperator(stream.Peek(0), kOperatorAssign) &&
+      IsOperator(stream.Peek(1), kOperatorNew)) {
+    return ParseMemberArrayMake(stream, member, depth, needsEnd);
   }
   if (member >= 0 && IsPointerMember(member)) {
     if (prefix) return -1;
@@ -1181,9 +1215,11 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
   } else if (entry->kind == kLongSlot || entry->kind == kTruthSlot) {
     load = AddNode(MakeNode(kSlot, entry->kind == kTruthSlot ? 2 : entry->narrow >= 0 ? 3 : 0, entry->slot));
     if (entry->narrow >= 0) store.how = static_cast<uint8_t>(entry->narrow + 1);
-  } else if (entry->kind == kBoundInteger) {
-    load = AddNode(MakeNode(kBoundRead, 0, entry->slot));
+  } else if (entry->kind == kBoundInteger || entry->kind == kBoundTruth) {
+    const bool truth = entry->kind == kBoundTruth;
+    load = AddNode(MakeNode(kBoundRead, truth ? kBoundTruthRead : 0, entry->slot));
     store.op = kBoundStore;
+    store.how = truth ? kBoundTruthStore : 0;
   } else {
     CMParenthesis *group = SquareGroup(stream.Next());
     if (group == nullptr) return -1;
@@ -1201,7 +1237,7 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
   if (!prefix && !IsOperator(stream.Peek(0), kOperatorAssign) && CallsAmong(indexFrom, nodeCount_)) return -1;
   if (prefix && CallsAmong(indexFrom, nodeCount_)) return -1;
   const bool truths = entry != nullptr ? entry->kind == kBooleanArray || entry->kind == kSharedBooleans ||
-                                            entry->kind == kTruthSlot
+                                            entry->kind == kTruthSlot || entry->kind == kBoundTruth
                                       : store.how == 1;
   CMCode *op = prefix ? first : stream.Next();
   if (op == nullptr || op->GetKind() != CMCode::kindOperator) return -1;
@@ -1241,7 +1277,7 @@ bool CMCompiledFunction::IsTruth(int32_t node) const {
   const Op op = nodes_[node].op;
   return op == kCompare || (op == kLeaf && nodes_[node].how == 1) || op == kRealCompare || op == kAnd || op == kOr || op == kNot || op == kTruth ||
          op == kIsNull || (op == kSelect && nodes_[node].how == 1) ||
-         (op == kSlot && nodes_[node].how == 2) ||
+         (op == kSlot && nodes_[node].how == 2) || (op == kBoundRead && nodes_[node].how == kBoundTruthRead) ||
          (op == kElement && (nodes_[node].how == kBooleanArray || nodes_[node].how == kSharedBooleans)) ||
          (op == kMember && nodes_[node].how == 1) || (op == kMethodCall && nodes_[node].how == 1) ||
          (op == kMemberNumber && nodes_[node].how == 1) || (op == kFieldNumber && nodes_[node].how == 1) ||
@@ -1310,6 +1346,7 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
       }
       if (entry->kind == kTruthSlot) return AddNode(MakeNode(kSlot, 2, entry->slot));
       if (entry->kind == kBoundInteger) return AddNode(MakeNode(kBoundRead, 0, entry->slot));
+      if (entry->kind == kBoundTruth) return AddNode(MakeNode(kBoundRead, kBoundTruthRead, entry->slot));
       // A double is read by the expressions of doubles alone.
       if (entry->kind == kRealSlot || entry->kind == kBoundReal || entry->kind == kMixedReal) return -1;
       if (entry->kind == kBoundReference) {
@@ -1498,6 +1535,69 @@ CMObject *CMCompiledFunction::MemberStart(int32_t index) const {
     start = entry != nullptr ? entry->value : nullptr;
   }
   return start;
+}
+
+int32_t CMCompiledFunction::ParseMemberArrayMake(CMCodeStream &stream, int32_t member, uint32_t depth,
+                                                 bool needsEnd) {
+  // The primitive types' classes, as the walker's type name reads the words.
+  static constexpr uint32_t kFirstPrimitive = kWordBoolean;
+  static const int32_t kPrimitiveClasses[] = {kCachedBoolean, kCachedByte, kCachedShort, kCachedChar,
+                                              kCachedInt,     kCachedLong, kCachedFloat, kCachedDouble};
+  stream.Next();
+  stream.Next();
+  CMCode *type = stream.Next();
+  if (type == nullptr || type->GetKind() != CMCode::kindControl) return -1;
+  const uint32_t word = static_cast<CMCodeControl *>(type)->GetCode();
+  if (word < kFirstPrimitive || word > kWordDouble) return -1;
+  CMClass *element = ctx_->GetCachedClass(kPrimitiveClasses[word - kFirstPrimitive]);
+  // One dimension, of the member's declared class: anything else the walker converts or
+  // refuses.
+  CMParenthesis *group = SquareGroup(stream.Next());
+  if (element == nullptr || group == nullptr || group->GetChildCount() == 0 || SquareGroup(stream.Peek(0)) != nullptr ||
+      element->GetCachedArrayClass() == nullptr || element->GetCachedArrayClass() != MemberClass(member)) {
+    return -1;
+  }
+  CMCodeStream inner(group);
+  const int32_t length = ParseExpression(inner, 0, depth + 1);
+  if (length < 0 || IsTruth(length) || IsReal(length) || IsText(length) || IsReference(length) ||
+      inner.Peek(0) != nullptr || (needsEnd ? !IsOperator(stream.Next(), kOperatorSemicolon) : stream.Peek(0) != nullptr)) {
+    return -1;
+  }
+  touchesObjects_ = true;
+  Node node = MakeNode(kMemberStore, kMemberArrayMake, member, length);
+  node.constant = reinterpret_cast<int64_t>(element);
+  return AddNode(node);
+}
+
+bool CMCompiledFunction::StoreMemberArray(const Node &node, int64_t *frame) const {
+  const int64_t requested = Operand(node.b, frame);
+  if (failed_) return false;
+  auto *element = reinterpret_cast<CMClass *>(node.constant);
+  // As the walker's "new": a negative length is none; past the element limit or the script
+  // heap the walker raises, or may.
+  const uint64_t length = requested < 0 ? 0 : static_cast<uint64_t>(requested);
+  const uint64_t charged = length * sizeof(CMObject *);
+  CMObject *value = self_->CompactMember(ctx_, static_cast<uint32_t>(node.a));
+  auto *pointer = value != nullptr && value->GetKind() == kKindPointer ? static_cast<CMPointer *>(value) : nullptr;
+  // The member's own target is an array or nothing (no chain of references, which a store
+  // given back would not make again).
+  CMObject *old = pointer != nullptr ? pointer->GetTarget() : nullptr;
+  if (pointer == nullptr || (pointer->GetDeclarationFlags() & kDeclConst) != 0 ||
+      pointer->GetDeclaredClass() != element->GetCachedArrayClass() || (old != nullptr && old->GetKind() != kKindArray) ||
+      length > SSystem::MaxScriptElements() ||
+      SSystem::ScriptHeapBytes() + static_cast<int64_t>(charged) > static_cast<int64_t>(SSystem::MaxScriptHeapBytes()) ||
+      !SSystem::ChargeScriptHeap(0, SSystem::ScriptLanguage::kCalmeth) || referenceLog_->size() >= kMaxUndo) {
+    failed_ = true;
+    return false;
+  }
+  // The new array's one reference handed to the member; the one it led to kept until the
+  // call's end, or given back to it.
+  CMObject *made = ctx_->NewArray(length, element);
+  referenceLog_->push_back(ReferenceUndo{pointer, nullptr});
+  referenceLog_->back().value = pointer->RetargetTaking(made);
+  // The member's array is found again at its next use.
+  ForgetMemberArrays();
+  return true;
 }
 
 bool CMCompiledFunction::IsObjectArrayMember(int32_t index) const {
@@ -1785,6 +1885,18 @@ int32_t CMCompiledFunction::MemberNode(int32_t index) {
 CMNumber *CMCompiledFunction::TruthMemberAt(int32_t index, bool storing) const {
   CMObject *value = self_->CompactMember(ctx_, static_cast<uint32_t>(index));
   if (value == nullptr || value->GetKind() != kKindBoolean || !static_cast<CMNumber *>(value)->IsIntegerForm() ||
+      (storing && (value->GetDeclarationFlags() & kDeclConst) != 0)) {
+    failed_ = true;
+    return nullptr;
+  }
+  return static_cast<CMNumber *>(value);
+}
+
+CMNumber *CMCompiledFunction::BoundTruthAt(int64_t word, bool storing) const {
+  // A Boolean in its integer form, as the walker's own truths are; one made anything else
+  // meanwhile (or a const one for a store) is the walker's.
+  auto *value = reinterpret_cast<CMObject *>(word);
+  if (value->GetKind() != kKindBoolean || !static_cast<CMNumber *>(value)->IsIntegerForm() ||
       (storing && (value->GetDeclarationFlags() & kDeclConst) != 0)) {
     failed_ = true;
     return nullptr;
@@ -2183,7 +2295,10 @@ int32_t CMCompiledFunction::ParseArguments(CMParenthesis *group, uint32_t count,
       continue;
     }
     arguments[i] = ParseAny(list, 1, depth + 1);
-    if (arguments[i] < 0 || IsTruth(arguments[i]) || IsText(arguments[i]) || IsReference(arguments[i]) != object) {
+    // A String parameter takes a text, which the call holds while it runs.
+    const bool text = (objects >> (kTextParameterBit + i) & 1) != 0;
+    if (arguments[i] < 0 || IsTruth(arguments[i]) || IsText(arguments[i]) != text ||
+        (!text && IsReference(arguments[i]) != object)) {
       return -1;
     }
     if (!TakeArgumentSeparator(list, i, count)) return -1;
@@ -2267,7 +2382,7 @@ int32_t CMCompiledFunction::ParseNew(CMCodeStream &stream, uint32_t depth) {
   CMFunctionPrototype *prototype = OverloadOf(constructor, ArgumentCount(group));
   if (prototype == nullptr || prototype->GetParameterCount() > kMaxArguments) return -1;
   const uint32_t count = prototype->GetParameterCount();
-  // Integers, and objects of script classes (handed as references).
+  // Integers, doubles, texts, and objects of script classes (handed as references).
   uint32_t objects = 0;
   for (uint32_t i = 0; i < count; ++i) {
     CMClass *parameter = prototype->GetParameterClass(i);
@@ -2275,6 +2390,8 @@ int32_t CMCompiledFunction::ParseNew(CMCodeStream &stream, uint32_t depth) {
       objects |= uint32_t{1} << i;
     } else if (IsRealClass(parameter)) {
       objects |= uint32_t{1} << (kRealParameterBit + i);
+    } else if (AllowsOwnText() && IsTextClass(parameter)) {
+      objects |= uint32_t{1} << (kTextParameterBit + i);
     } else if (IntegerKindOf(parameter) < 0) {
       return -1;
     }
@@ -2341,7 +2458,18 @@ CMClass *CMCompiledFunction::ClassOfNew(const CMCodeSymbol *symbol, CMClass *thi
 CMObject *CMCompiledFunction::RunReturnNew(const Node &node, int64_t *frame) const {
   const Made &made = made_[node.a];
   int64_t arguments[kMaxArguments];
-  for (int32_t i = 0; i < node.c; ++i) arguments[i] = Evaluate(nodes_[node.b + i].a, frame);
+  uint32_t texts = 0;  // the arguments that are Strings of this call's own, let go of after it
+  for (int32_t i = 0; i < node.c; ++i) {
+    arguments[i] = Evaluate(nodes_[node.b + i].a, frame);
+    if (IsText(nodes_[node.b + i].a)) texts |= uint32_t{1} << i;
+  }
+  CMObject *instance = RunConstructor(made, node, arguments, texts);
+  for (; texts != 0; texts &= texts - 1) ctx_->ReleaseObject(reinterpret_cast<CMObject *>(arguments[__builtin_ctz(texts)]));
+  return instance;
+}
+
+CMObject *CMCompiledFunction::RunConstructor(const Made &made, const Node &node, int64_t *arguments,
+                                             uint32_t texts) const {
   const CMFunctionPrototype *overload = OverloadOf(made.cls->GetConstructor(), static_cast<uint32_t>(node.c));
   // The class the name finds now and its constructor, as compiled; past the script heap's
   // total the walker raises.
@@ -2367,6 +2495,9 @@ CMObject *CMCompiledFunction::RunReturnNew(const Node &node, int64_t *frame) con
     // An object as the parameter's binding takes it: an instance of its class, or null.
     if ((body->objectParameters_ >> i & 1) != 0) {
       bound = InstanceOf(reinterpret_cast<CMObject *>(arguments[i]), prototype->GetParameterClass(i), arguments[i]);
+    } else if ((texts >> i & 1) != 0) {
+      // A null text is the walker's to bind (or refuse).
+      bound = arguments[i] != 0;
     } else {
       arguments[i] = CMInteger::Narrow(arguments[i], body->parameterKinds_[i]);
     }
@@ -2471,13 +2602,17 @@ int32_t CMCompiledFunction::ParseCall(const wchar_t *name, CMCodeStream &list, u
     } else if (AllowsText() && IsTextArrayClass(parameter)) {
       arguments[i] = ParseTextArrayArgument(list, parameter);
     } else {
-      // An array parameter takes a handed array of the same element class, by its name.
+      // An array parameter takes a handed array of the same element class, by its name (in a
+      // loop's own statements, one from outside is bound on first sight).
       CMCode *name = list.Next();
-      const Name *entry = name != nullptr && name->GetKind() == CMCode::kindSymbol
-                              ? NameOf(static_cast<CMCodeSymbol *>(name)->GetWideName())
-                              : nullptr;
-      const bool handed = entry != nullptr && (entry->kind == kSharedIntegers || entry->kind == kSharedBooleans) &&
-                          entry->elementClass == ElementClassOf(parameter);
+      const wchar_t *wide = name != nullptr && name->GetKind() == CMCode::kindSymbol
+                                ? static_cast<CMCodeSymbol *>(name)->GetWideName()
+                                : nullptr;
+      const Name *entry = wide == nullptr ? nullptr : rounds_ && current_ == 0 ? LookUp(wide) : NameOf(wide);
+      const bool handed = entry != nullptr &&
+                          (((entry->kind == kSharedIntegers || entry->kind == kSharedBooleans) &&
+                            entry->elementClass == ElementClassOf(parameter)) ||
+                           (entry->kind == kSharedReals && IsRealArrayClass(parameter)));
       arguments[i] = handed ? AddNode(MakeNode(kSlot, 0, entry->slot)) : -1;
     }
     if (arguments[i] < 0 || IsTruth(arguments[i])) return -1;
@@ -2702,7 +2837,7 @@ int64_t CMCompiledFunction::Evaluate(int32_t index, int64_t *frame) const {
                                                 std::bit_cast<double>(Operand(node.b, frame))));
     case kBoundRead:
       // A whole-number variable from outside, read where it lives.
-      if (node.how != 4 && node.how != 5) return BoundWord(frame[node.a]);
+      if (node.how != 4 && node.how != 5 && node.how != kBoundTruthRead) return BoundWord(frame[node.a]);
       return EvaluateNode(index, frame);
     case kMixedRead:
       if (node.how == 2) wholeResult_ = frame[node.a + 1] != 0;
@@ -2891,6 +3026,10 @@ __attribute__((noinline)) int64_t CMCompiledFunction::EvaluateNode(int32_t index
         return real != nullptr ? std::bit_cast<int64_t>(real->GetDoubleValue()) : 0;
       }
       if (node.how == 5) return std::bit_cast<int64_t>(reinterpret_cast<CMNumber *>(frame[node.a])->AsDouble());
+      if (node.how == kBoundTruthRead) {
+        const CMNumber *truth = BoundTruthAt(frame[node.a], false);
+        return truth != nullptr && truth->GetIntegerValue() != 0 ? 1 : 0;
+      }
       return static_cast<const CMInteger *>(reinterpret_cast<CMObject *>(frame[node.a]))->GetValue();
     }
     case kBoundTarget: {
@@ -2987,6 +3126,13 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
                                                   : KeepMember(real, std::bit_cast<int64_t>(real->GetDoubleValue()), false, true);
           if (!kept) return Flow::kFailed;
           real->StoreDouble(std::bit_cast<double>(value));
+          break;
+        }
+        if (node.how == kBoundTruthStore) {
+          // A boolean variable takes the truth as the walker's "=" stores it, its value kept.
+          CMNumber *truth = failed_ ? nullptr : BoundTruthAt(frame[node.a], true);
+          if (truth == nullptr || !KeepMember(truth, truth->GetIntegerValue(), true)) return Flow::kFailed;
+          truth->StoreInt32(value != 0 ? 1 : 0);
           break;
         }
         auto *integer = static_cast<CMInteger *>(reinterpret_cast<CMObject *>(frame[node.a]));
@@ -3137,6 +3283,10 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
         return Flow::kReturned;
       }
       case kMemberStore: {
+        if (node.how == kMemberArrayMake) {
+          if (failed_ || !StoreMemberArray(node, frame)) return Flow::kFailed;
+          break;
+        }
         const int64_t value = Evaluate(node.b, frame);
         if (node.how == 2) {
           CMNumber *real = failed_ ? nullptr : RealMemberAt(node.a, true);

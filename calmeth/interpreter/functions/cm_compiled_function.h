@@ -304,7 +304,10 @@ class CMCompiledFunction {
     // A double local declared with a whole number ("double s = 0;"), which starts it in its
     // 32-bit form: its slot holds the value as a double's bits and the next slot the form (1:
     // the 32-bit one) until a double is stored. It takes doubles alone.
-    kMixedReal
+    kMixedReal,
+    // A loop's boolean variable from outside (the slot holds its Boolean), read as a truth and
+    // stored as the walker's "=" stores one; one in any other form makes the round the walker's.
+    kBoundTruth
   };
   // Plain, so that the table costs nothing until a node is made.
   struct Node {
@@ -573,6 +576,9 @@ class CMCompiledFunction {
   CMInteger *MemberAt(int32_t index, bool storing) const;
   // The same for a Boolean member, one the layout starts as a Boolean.
   CMNumber *TruthMemberAt(int32_t index, bool storing) const;
+  // The Boolean of a kBoundTruth variable, null (failed) when it is in another form or const
+  // for a store.
+  CMNumber *BoundTruthAt(int64_t word, bool storing) const;
   // The node reading the member: a truth when the layout starts it as a Boolean.
   int32_t MemberNode(int32_t index);
   // "super(arguments);": the base class's constructor, of one overload over Integers.
@@ -1003,6 +1009,8 @@ class CMCompiledFunction {
   int32_t ParseObjectText(CMCodeStream &stream, int32_t object, const wchar_t *name, uint32_t depth);
   bool IsTextClass(CMClass *cls) const;
   bool IsTextArrayClass(CMClass *cls) const;
+  // Whether the class is double[].
+  bool IsRealArrayClass(CMClass *cls) const;
   // The plain HashMap class (not a typed one, whose members differ).
   bool IsMapClass(CMClass *cls) const;
   // "name.get(key)", "name.isEmpty(key)" or "name.put(key, value)" of a HashMap (its slot,
@@ -1097,6 +1105,9 @@ class CMCompiledFunction {
   mutable std::vector<TextArrayChanges> textArrays_;
   // "name = value;" or "name += value;" of a String local, its name read: -1 refused.
   int32_t ParseTextStore(CMCodeStream &stream, const Name &entry, uint32_t depth, bool needsEnd);
+  // "member = text;" or "member += value;" in a method, of a String member of its object:
+  // -1 refused.
+  int32_t ParseMemberTextStore(CMCodeStream &stream, int32_t member, uint32_t depth, bool needsEnd);
   // The calls of String members after the text node: ".length()", ".substring(a, b)", ...
   int32_t ParseTextMembers(CMCodeStream &stream, int32_t text, uint32_t depth);
   // The literal just read, and the members called on it.
@@ -1131,6 +1142,9 @@ class CMCompiledFunction {
   // its name read: -1 refused, -2 when the name finds no such variable (nothing read).
   int32_t ParseOutsideTextStore(CMCodeStream &stream, const wchar_t *name, uint32_t depth, bool needsEnd);
   bool StoreOutsideText(const Node &node, int64_t *frame) const;
+  // The store of a kTextStore into a String variable (a global, or a member of this): "=" when
+  // not append, else "+=".
+  bool StoreTextInto(CMPointer *variable, const Node &node, bool append, int64_t *frame) const;
   // A String variable outside the frame the running call stored into: its String when first
   // stored (held once the variable is pointed elsewhere), and that String's length before
   // the call's first append in place, so that a call that cannot finish gives both back.
@@ -1147,7 +1161,7 @@ class CMCompiledFunction {
   mutable uint32_t spareTextCount_ = 0;
   // The variable's entry, made on its first store of the call; null (the call failed) past
   // the few a call may keep.
-  TextUndo *TextUndoOf(CMPointer *variable) const;
+  TextUndo *TextUndoOf(CMPointer *variable, bool nullAllowed = false) const;
   // Gives back what the call's stores into String variables changed, or lets go of what
   // they kept.
   void FinishTextChanges(bool undo);
@@ -1172,6 +1186,9 @@ class CMCompiledFunction {
   // call failed, nothing made) when the name, the constructor or the layout is not the one
   // compiled, or the constructor cannot finish.
   CMObject *RunReturnNew(const Node &node, int64_t *frame) const;
+  // The instance of a kNew or kReturnNew over its worked-out arguments (the bits of texts are
+  // Strings); null (failed) when the walker is to make it.
+  CMObject *RunConstructor(const Made &made, const Node &node, int64_t *arguments, uint32_t texts) const;
   // The class "new" finds by the name in a body over an instance of thisClass whose names
   // past its own are read through closure, null for none; no reference.
   CMClass *ClassOfNew(const CMCodeSymbol *symbol, CMClass *thisClass, CMObject *closure) const;
@@ -1193,7 +1210,20 @@ class CMCompiledFunction {
   uint32_t otherCount_ = 0;
   // A bit for each parameter of kind kObject, and bit kRealParameterBit + i for a double
   // one: a loop's call site (which hands whole numbers and objects alone) never matches it.
+  // Bit kTextParameterBit + i for a String one (a site must hand it a text).
   uint32_t objectParameters_ = 0;
+  static constexpr uint32_t kTextParameterBit = 8;
+  // A kTextStore's how for a store into a String member of this (constant: the member's index).
+  static constexpr uint8_t kMemberTextAssign = 7;
+  static constexpr uint8_t kMemberTextAppend = 8;
+  // A kMemberStore's how for "member = new T[n];" of a member declared T[] (b: the length,
+  // constant: the element class).
+  static constexpr uint8_t kMemberArrayMake = 3;
+  // "member = new T[n];" in a method, T a primitive type: -1 refused.
+  int32_t ParseMemberArrayMake(CMCodeStream &stream, int32_t member, uint32_t depth, bool needsEnd);
+  // Makes the array of a kMemberArrayMake as the walker's "new" makes it and points the member
+  // at it, the array it led to kept for the undo; false (failed) where the walker is to.
+  bool StoreMemberArray(const Node &node, int64_t *frame) const;
   static constexpr uint32_t kRealParameterBit = 16;
   // A kMethodCall's how for a method whose result is a String (the caller's reference).
   static constexpr uint8_t kTextMethodCall = 4;

@@ -140,6 +140,10 @@ const CMCompiledFunction::Name *CMCompiledFunction::Bind(const wchar_t *name) {
     // A double variable (its form checked at each read and store).
     entry.kind = kBoundReal;
     word = reinterpret_cast<int64_t>(value);
+  } else if (value->GetKind() == kKindBoolean) {
+    // A boolean variable (its form checked at each read and store).
+    entry.kind = kBoundTruth;
+    word = reinterpret_cast<int64_t>(value);
   } else if (value->GetKind() == kKindPointer && !constant &&
              IsPlainClass(static_cast<CMPointer *>(value)->GetDeclaredClass())) {
     entry.kind = kBoundReference;

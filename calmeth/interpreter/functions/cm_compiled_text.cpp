@@ -118,6 +118,11 @@ bool CMCompiledFunction::IsTextClass(CMClass *cls) const {
   return cls != nullptr && cls == ctx_->GetCachedClass(kCachedString);
 }
 
+bool CMCompiledFunction::IsRealArrayClass(CMClass *cls) const {
+  CMClass *real = cls != nullptr ? ctx_->FindClass(L"double") : nullptr;
+  return real != nullptr && real->GetCachedArrayClass() == cls;
+}
+
 bool CMCompiledFunction::IsTextArrayClass(CMClass *cls) const {
   CMClass *text = ctx_->GetCachedClass(kCachedString);
   return cls != nullptr && text != nullptr && cls == text->GetCachedArrayClass();
@@ -309,13 +314,14 @@ int32_t CMCompiledFunction::ParseMapValue(CMCodeStream &stream, uint32_t depth) 
     node.constant = reinterpret_cast<int64_t>(literal);
     return AddNode(node);
   }
-  // A result of arithmetic over doubles: a new Number, as the class's arithmetic makes one.
+  // A double (a literal, a variable, an element, a result of arithmetic over doubles): a new
+  // Number in its double form, as the argument's copy or the class's arithmetic makes one.
   if (RealsAllowed()) {
     const int64_t cursor = stream.GetCursor();
     const uint32_t nodes = nodeCount_;
     const uint32_t reads = outsideReads_;
     const int32_t real = ParseRealSum(stream, depth);
-    if (real >= 0 && nodes_[real].op == kRealArithmetic && stream.Peek(0) == nullptr) return real;
+    if (real >= 0 && IsReal(real) && stream.Peek(0) == nullptr) return real;
     stream.SetCursor(cursor);
     nodeCount_ = nodes;
     outsideReads_ = reads;
@@ -340,11 +346,13 @@ bool CMCompiledFunction::PutMap(const Node &node, int64_t *frame) const {
   CMObject *value = nullptr;
   if (valueNode.how == kTextIntegerLiteral && valueNode.op == kText) {
     value = reinterpret_cast<CMObject *>(valueNode.constant)->CloneDeep(ctx_);
-  } else if (valueNode.op == kBoundRead) {
-    value = reinterpret_cast<CMObject *>(frame[valueNode.a])->CloneDeep(ctx_);
-  } else if (valueNode.op == kRealArithmetic) {
+  } else if (IsReal(node.c)) {
+    // Every double node reads the double form alone (a 32-bit one fails the round), whose copy
+    // is a new Number of the double.
     const int64_t bits = Operand(node.c, frame);
     if (!failed_) value = ctx_->NewNumber(std::bit_cast<double>(bits));
+  } else if (valueNode.op == kBoundRead) {
+    value = reinterpret_cast<CMObject *>(frame[valueNode.a])->CloneDeep(ctx_);
   } else {
     const int64_t number = Operand(node.c, frame);
     if (!failed_ && PutInPlace(map, key, number)) return !failed_;
@@ -555,32 +563,50 @@ int32_t CMCompiledFunction::ParseOutsideTextStore(CMCodeStream &stream, const wc
   return store;
 }
 
-CMCompiledFunction::TextUndo *CMCompiledFunction::TextUndoOf(CMPointer *variable) const {
+CMCompiledFunction::TextUndo *CMCompiledFunction::TextUndoOf(CMPointer *variable, bool nullAllowed) const {
   for (TextUndo &entry : textUndo_) {
     if (entry.variable == variable) return &entry;
   }
   CMObject *target = variable->Dereference();
-  if (textUndo_.size() >= kMaxTextVariables || target == nullptr || target->GetKind() != kKindString) {
+  if (textUndo_.size() >= kMaxTextVariables || (target == nullptr && !nullAllowed) ||
+      (target != nullptr && target->GetKind() != kKindString)) {
     failed_ = true;
     return nullptr;
   }
   auto *text = static_cast<CMString *>(target);
-  textUndo_.push_back(TextUndo{variable, text, text->GetText().GetLength(), text->GetText().IsNull(), false, false});
+  textUndo_.push_back(TextUndo{variable, text, text != nullptr ? text->GetText().GetLength() : 0,
+                               text == nullptr || text->GetText().IsNull(), false, false});
   return &textUndo_.back();
 }
 
 bool CMCompiledFunction::StoreOutsideText(const Node &node, int64_t *frame) const {
   if (node.how == 6) return StoreOutsideElement(node, frame);
-  auto *variable = reinterpret_cast<CMPointer *>(node.constant);
+  if (node.how == kMemberTextAssign || node.how == kMemberTextAppend) {
+    // A String member of this: a variable of Strings (or of anything) of its own, not const,
+    // found in the slot the layout gives it, as the walker's member store finds it.
+    CMObject *member = self_ != nullptr ? self_->CompactMember(ctx_, static_cast<uint32_t>(node.constant)) : nullptr;
+    if (member == nullptr || member->GetKind() != kKindPointer || (member->GetDeclarationFlags() & kDeclConst) != 0) {
+      failed_ = true;
+      return false;
+    }
+    return StoreTextInto(static_cast<CMPointer *>(member), node, node.how == kMemberTextAppend, frame);
+  }
+  return StoreTextInto(reinterpret_cast<CMPointer *>(node.constant), node, node.how == 1, frame);
+}
+
+bool CMCompiledFunction::StoreTextInto(CMPointer *variable, const Node &node, bool append, int64_t *frame) const {
   CMString *held = nullptr;
   SSystem::SString converted;
   const SSystem::SString *tail = nullptr;
-  if (node.how == 0) {
+  if (!append) {
     held = TextOf(node.b, frame);
   } else {
     tail = TailOf(node.b, node.c == 1, frame, held, converted);
   }
-  TextUndo *undo = failed_ ? nullptr : TextUndoOf(variable);
+  // A member still empty (a fresh object's) is given back empty; an append to it is the
+  // walker's.
+  const bool member = node.how == kMemberTextAssign || node.how == kMemberTextAppend;
+  TextUndo *undo = failed_ ? nullptr : TextUndoOf(variable, member && !append);
   if (undo == nullptr) {
     ctx_->ReleaseObject(held);
     failed_ = true;
@@ -590,7 +616,7 @@ bool CMCompiledFunction::StoreOutsideText(const Node &node, int64_t *frame) cons
   CMClass *textClass = ctx_->GetCachedClass(kCachedString);
   // As the variable's "+=" grows it: in place while the variable alone holds a plain String
   // of its declared class. The length it had is kept the first time.
-  if (node.how == 1 && target == undo->original && target->GetReferenceCount() == 1 &&
+  if (append && target == undo->original && target->GetReferenceCount() == 1 &&
       (target->GetDeclarationFlags() & kDeclConst) == 0 && target->GetClassField() == textClass &&
       (variable->GetDeclaredClass() == nullptr || variable->GetDeclaredClass() == textClass)) {
     undo->appended = true;
@@ -602,18 +628,18 @@ bool CMCompiledFunction::StoreOutsideText(const Node &node, int64_t *frame) cons
   // Any other store points the variable elsewhere, as its operator does; its first String is
   // held until the call's end.
   if (!undo->retargeted) {
-    undo->original->AddRef();
+    CMObject::AddRef(undo->original);
     undo->retargeted = true;
   }
   CMObject *value = held;
-  if (node.how == 0 && held->GetClassField() == textClass &&
+  if (!append && held->GetClassField() == textClass &&
       (variable->GetDeclaredClass() == nullptr || variable->GetDeclaredClass() == textClass)) {
     // A plain String into a variable of Strings: "=" points the variable at it (a String is
     // stored as it is, no copy), the reference held here handed over.
     ctx_->ReleaseObject(variable->RetargetTaking(held));
     return true;
   }
-  if (node.how == 1) {
+  if (append) {
     if (uint64_t{static_cast<CMString *>(target)->GetText().GetLength()} + tail->GetLength() >
         SSystem::MaxScriptStringUnits()) {
       ctx_->ReleaseObject(held);
@@ -623,7 +649,7 @@ bool CMCompiledFunction::StoreOutsideText(const Node &node, int64_t *frame) cons
     value = held != nullptr ? static_cast<CMObject *>(held) : ctx_->NewString(nullptr);
     if (held == nullptr) static_cast<CMString *>(value)->ReuseText() = converted;
   }
-  CMObject *stored = node.how == 1 ? variable->AddAssign(ctx_, value) : variable->Assign(ctx_, value);
+  CMObject *stored = append ? variable->AddAssign(ctx_, value) : variable->Assign(ctx_, value);
   ctx_->ReleaseObject(value);
   ctx_->ReleaseObject(stored);
   if (stored == nullptr || ctx_->GetPendingException() != nullptr) {
@@ -901,6 +927,24 @@ int32_t CMCompiledFunction::ParseTextStore(CMCodeStream &stream, const Name &ent
   }
   // c: 1 when the appended value is a long.
   return AddNode(MakeNode(kTextStore, append ? 1 : 0, entry.slot, value, IsText(value) ? 0 : 1));
+}
+
+int32_t CMCompiledFunction::ParseMemberTextStore(CMCodeStream &stream, int32_t member, uint32_t depth,
+                                                 bool needsEnd) {
+  CMCode *op = stream.Next();
+  if (op == nullptr || op->GetKind() != CMCode::kindOperator) return -1;
+  const uint32_t code = static_cast<CMCodeOperator *>(op)->GetCode();
+  const bool append = CompoundOperatorCode(code) == static_cast<int32_t>(kOperatorPlus);
+  if (!append && code != kOperatorAssign) return -1;
+  const int32_t value = ParseAny(stream, 2, depth + 1);
+  if (value < 0 || IsTruth(value) || IsReference(value) || (!append && !IsText(value)) ||
+      (needsEnd ? !IsOperator(stream.Next(), kOperatorSemicolon) : stream.Peek(0) != nullptr)) {
+    return -1;
+  }
+  touchesObjects_ = true;
+  Node node = MakeNode(kTextStore, append ? kMemberTextAppend : kMemberTextAssign, -1, value, IsText(value) ? 0 : 1);
+  node.constant = member;
+  return AddNode(node);
 }
 
 int32_t CMCompiledFunction::ParseTextLiteral(CMCodeStream &stream, CMObject *literal, uint32_t depth) {
