@@ -360,7 +360,7 @@ tRXSCustomObject::Member *tRXSCustomObject::Search(const char16_t *name, uint32_
   int passed = 0;
   for (Member *prev = head, *m = head->Next; m; prev = m, m = m->Next, ++passed) {
     if ((m->Flags & kInUse) && m->Hash == hash && TextEquals(m->Name->Text(), name)) {
-      if (passed >= 3) {
+      if (passed >= kLinksByRecord - 1) {
         // The order the table lists its members in changes with it.
         CountChange();
         prev->Next = m->Next;

@@ -407,10 +407,28 @@ __attribute__((noinline)) int32_t FirstReference(const tRXSVariant *values, int3
   return n;
 }
 
-// Only references need letting go; integers, reals and voids may stay as they are.
+// A value holding an instance, a plain custom object or an Array as its own value (no context,
+// or itself), whose counts there are not its last: they are taken back inline, as nothing runs
+// for them, and the value is left void. False, with nothing changed, for anything else.
+RXS_ALWAYS_INLINE inline bool ForgetCountedInline(tRXSVariant &v) {
+  iRXSDispatch2 *o = v.Object();
+  if (v.Type() != tRXSVariant::kObject || !o) return false;
+  const std::type_info *type = &typeid(*o);
+  if (type != &typeid(tRXSClassInstance) && type != &typeid(tRXSArrayObject) && type != &typeid(tRXSCustomObject))
+    return false;
+  iRXSDispatch2 *context = v.Context();
+  if ((context && context != o) || !static_cast<tRXSCustomObject *>(o)->ReleaseUnlessLast(context ? 2 : 1))
+    return false;
+  v.ForgetObject();
+  return true;
+}
+
+// Only references need letting go; integers, reals and voids may stay as they are. A frame's
+// objects are mostly held elsewhere too (a method's locals read from members and elements):
+// those counts go inline; a last one, and anything else, the value's own release.
 __attribute__((noinline)) void LetGoOfReferencesFrom(tRXSVariant *values, int32_t n, std::exception_ptr &error) {
   for (int32_t i = 0; i < n; ++i)
-    if (HoldsReferences(values[i])) LetGoOfValue(values[i], error);
+    if (HoldsReferences(values[i]) && !ForgetCountedInline(values[i])) LetGoOfValue(values[i], error);
 }
 
 RXS_ALWAYS_INLINE inline void LetGoOfReferences(tRXSVariant *values, int32_t n, std::exception_ptr &error) {

@@ -663,9 +663,15 @@ RXS_INLINE_CALLEES bool WriteArrayElementInPlace(tRXSVariant *base, const int32_
   // spi, spie and spis may all add the element: an Array filled in order grows here too.
   const tRXSVariant *value = &RegisterAt(base, ip[3]);
   iRXSDispatch2 *objthis = EffectiveThisOf(base, target);
-  return array->WriteElementInPlace(int32_t(key.Integer()), value, objthis) ||
-         array->AppendInPlace(int32_t(key.Integer()), value, objthis) ||
-         array->ReplaceInstanceInPlace(int32_t(key.Integer()), value, objthis);
+  // The element is found once, for whichever of the in-place stores it takes.
+  tRXSVariant *slot = array->ElementInside(int32_t(key.Integer()), objthis);
+  if (!slot) return array->AppendInPlace(int32_t(key.Integer()), value, objthis);
+  if (slot->Type() != tRXSVariant::kObject) {
+    array->WriteScalarSlot(slot, *value, objthis);
+    return true;
+  }
+  return tRXSArrayObject::MoveInstanceCounts(*slot, *value, objthis ? objthis : array) ||
+         array->ReplaceInstanceAt(slot, value, objthis);
 }
 
 namespace {
@@ -748,8 +754,9 @@ bool ReadMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const in
 }
 
 bool ReadMemberInPlaceInto(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip, int32_t outWord) {
-  // A class instance's member at the head of its bucket (p.key, p.next, a method's own
-  // members): read here as the general read below reads it, with none of its set-up.
+  // A class instance's member its name record names among its bucket's first links (p.key,
+  // p.next, a method's own members): read here as the general read below reads it, with none of
+  // its set-up.
   const tRXSVariant &target = RegisterAt(base, ip[2]);
   if (target.Type() != tRXSVariant::kObject) return ReadAnyMemberInPlace(base, constants, ip, outWord);
   iRXSDispatch2 *o = target.Object();
