@@ -101,12 +101,15 @@ TEST(RxsObjectRelease, FinalizersRunOnceInReleaseOrder) {
        u" log('y'); a[1] = a[0]; a[0] = void; log('z'); } run(); log('end');",
        "1|x|y|3|z|2|end"},
       // A frame's objects held elsewhere too lose one count each as it returns; one it held alone
-      // goes then, a method's this and locals alike.
+      // goes then, a method's this and locals alike (the calls after the first take the loop's
+      // own frames).
       {"a frame's objects as it returns",
        u"class K { var f; function take() { var mine = f, own = new F(8, void); return 1; } }"
-       u" function g() { var x = held.a, y = new F(7, void); return 1; } held.a = new F(6, void); g(); log('after');"
-       u" function h() { var k = new K(); k.f = held.a; held.a = void; k.take(); log('taken'); } h(); log('end');",
-       "7|after|8|taken|6|end"},
+       u" function g() { var x = held.a, y = new F(7, void); return 1; } held.a = new F(6, void);"
+       u" for (var i = 0; i < 3; i++) g(); log('after');"
+       u" function h() { var k = new K(); k.f = held.a; held.a = void; for (var i = 0; i < 3; i++) k.take();"
+       u" log('taken'); } h(); log('end');",
+       "7|7|7|after|8|8|8|taken|6|end"},
       // The instance is finalized once, the class never.
       {"invalidate, then the end",
        u"class A { var id = 5; function finalize() { var x = id; log(x); } } var a = new A(); invalidate a;", "5"},
