@@ -1065,6 +1065,9 @@ const tRXSVariant *tRXSCustomObject::DeferredCallable(tRXSVariantString *name, i
     boundTo = this;
     return &value;
   }
+  // A listed member bound already is in the table under the list's record, the one the code
+  // calls it by.
+  if (Member *m = HeadMemberOf(name)) return &m->Value;
   Member *m = Search(name->Text(), hash);
   return m ? &m->Value : nullptr;
 }
