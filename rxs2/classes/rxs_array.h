@@ -153,8 +153,8 @@ class tRXSArrayObject : public tRXSCustomObject {
   bool ReplaceInstanceAt(tRXSVariant *slot, const tRXSVariant *param, iRXSDispatch2 *objthis);
   // ReplaceInstanceInPlace's counts where both the element and the value hold a class instance
   // as its own value (no context, or itself), the old one's counts not its last: moved inline.
-  // False, with nothing changed, for anything else.
-  // Inline: the machine's element store tries it first.
+  // False, with nothing changed, for anything else. In line: the machine's element store
+  // tries it first.
   static bool MoveInstanceCounts(tRXSVariant &slot, const tRXSVariant &value, iRXSDispatch2 *holder) {
     // An instance stored over an instance (a heap's or a queue's elements moved about): the
     // counts change inline where the old element's are not its last, so nothing can run script.
