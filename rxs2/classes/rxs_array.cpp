@@ -349,12 +349,15 @@ const tRXSVariant *tRXSArrayObject::ReadSlot(uint32_t flags, int32_t num, iRXSDi
 }
 
 bool tRXSArrayObject::ReplaceInstanceInPlace(int32_t num, const tRXSVariant *param, iRXSDispatch2 *objthis) {
-  if (!param) return false;
-  tRXSVariant *slot = ElementInside(num, objthis);
-  if (!slot || slot->Type() != tRXSVariant::kObject) return false;
+  return param && ReplaceInstanceAt(ElementInside(num, objthis), param, objthis);
+}
+
+bool tRXSArrayObject::ReplaceInstanceAt(tRXSVariant *slot, const tRXSVariant *param, iRXSDispatch2 *objthis) {
+  if (!param || !slot || slot->Type() != tRXSVariant::kObject) return false;
   iRXSDispatch2 *old = slot->Object();
   if (!old || &typeid(*old) != &typeid(tRXSClassInstance)) return false;
   iRXSDispatch2 *holder = objthis ? objthis : this;
+  if (MoveInstanceCounts(*slot, *param, holder)) return true;
   // The element's references move to `before`, let go of once the value is in: where that is
   // the instance's last, a finalizer's error is logged and dropped, as it is where the store's
   // own path lets go of its copy of the element last.

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <typeinfo>
 #include <vector>
 
 #include "rxs2/classes/rxs_class_limits.h"
@@ -134,16 +135,50 @@ class tRXSArrayObject : public tRXSCustomObject {
     if (!param) return false;
     tRXSVariant *slot = ScalarElement(num, objthis);
     if (!slot) return false;
-    *slot = *param;
+    WriteScalarSlot(slot, *param, objthis);
+    return true;
+  }
+  // WriteElementInPlace into the element `slot` (ElementInside), which holds no object.
+  void WriteScalarSlot(tRXSVariant *slot, const tRXSVariant &value, iRXSDispatch2 *objthis) {
+    *slot = value;
     // Only an object value can be a closure over this Array: the rest skip the call.
     if (slot->Type() == tRXSVariant::kObject) UncountSelfClosure(objthis ? objthis : this, *slot);
-    return true;
   }
   // A store over an element inside the Array that holds a script class's instance, whose
   // nameless store only refuses (no property handler stands behind it, nothing runs): the value
   // goes in, then the instance is let go of, as the store's path does it, with no copies of the
   // element made first. False, with nothing done, for anything else.
   bool ReplaceInstanceInPlace(int32_t num, const tRXSVariant *param, iRXSDispatch2 *objthis);
+  // The same for the element `slot` (ElementInside) found already.
+  bool ReplaceInstanceAt(tRXSVariant *slot, const tRXSVariant *param, iRXSDispatch2 *objthis);
+  // ReplaceInstanceInPlace's counts where both the element and the value hold a class instance
+  // as its own value (no context, or itself), the old one's counts not its last: moved inline.
+  // False, with nothing changed, for anything else. In line: the machine's element store
+  // tries it first.
+  static bool MoveInstanceCounts(tRXSVariant &slot, const tRXSVariant &value, iRXSDispatch2 *holder) {
+    // An instance stored over an instance (a heap's or a queue's elements moved about): the
+    // counts change inline where the old element's are not its last, so nothing can run script.
+    if (!CountsInstanceItself(slot, holder) || !CountsInstanceItself(value, holder)) return false;
+    auto *fresh = static_cast<tRXSCustomObject *>(value.Object());
+    auto *old = static_cast<tRXSCustomObject *>(slot.Object());
+    fresh->AddRef();
+    if (value.Context()) fresh->AddRef();
+    if (!old->ReleaseUnlessLast(slot.Context() ? 2 : 1)) {
+      // The value's register still holds its own counts: these are never its last.
+      fresh->ReleaseUnlessLast(value.Context() ? 2 : 1);
+      return false;
+    }
+    slot.ForgetObject();
+    slot.AdoptObject(fresh, value.Context());
+    return true;
+  }
+  // A value holding a class instance counted as its own value counts it: once, and once more
+  // as its own context; not one bound to the Array holding it, which that Array does not count.
+  static bool CountsInstanceItself(const tRXSVariant &v, const iRXSDispatch2 *holder) {
+    iRXSDispatch2 *o = v.Object();
+    return v.Type() == tRXSVariant::kObject && o && &typeid(*o) == &typeid(tRXSClassInstance) &&
+           (!v.Context() || v.Context() == o) && o != holder;
+  }
   // A store of a value that holds no object just past the last element (an Array filled in
   // order): the Array grows by it, as a store's own path grows it to `num` + 1 and writes it.
   // False for anything else, the store's path then runs (a store that must find its element

@@ -12,6 +12,7 @@
 #include "rxs2/core/rxs_global_string_map.h"
 #include "rxs2/core/rxs_hash_table.h"
 #include "rxs2/core/rxs_hooks.h"
+#include "rxs2/core/rxs_hot_code.h"
 #include "rxs2/core/rxs_message.h"
 
 namespace RXS {
@@ -237,16 +238,16 @@ int32_t tRXSSimpleGetSetProperty::PropSetByString(uint32_t flags, tRXSVariantStr
   return PropSet(flags, membername ? membername->Text() : nullptr, nullptr, param, objthis);
 }
 
-tRXSCustomObject::tRXSCustomObject(int hashBits)
+RXS_HOT_CODE tRXSCustomObject::tRXSCustomObject(int hashBits)
     : bucketBits_(uint8_t(hashBits)) {
   // Made on the first object, so that they outlive every object; later objects pass one test.
   static const bool namesMade = (FinalizeName(), MissingName(), true);
   (void)namesMade;
 }
 
-tRXSCustomObject::~tRXSCustomObject() { TearDown(); }
+RXS_HOT_CODE tRXSCustomObject::~tRXSCustomObject() { TearDown(); }
 
-void tRXSCustomObject::TearDown() {
+RXS_HOT_CODE void tRXSCustomObject::TearDown() {
   DropPending();
   if (extras_)
     for (int i = kNativeSlots; i-- > 1;)
@@ -273,7 +274,7 @@ void tRXSCustomObject::TearDown() {
   }
 }
 
-void tRXSCustomObject::FreeBuckets(Member *table, size_t records) {
+RXS_HOT_CODE void tRXSCustomObject::FreeBuckets(Member *table, size_t records) {
   if (table && table == buckets_ && inOwnRecord_) {
     inOwnRecord_ = false;
     for (size_t i = 0; i < records; ++i) table[i].~Member();
@@ -354,13 +355,13 @@ bool tRXSCustomObject::SetCallName(tRXSString name, tRXSString tExtras::*slot) {
   return true;
 }
 
-tRXSCustomObject::Member *tRXSCustomObject::Search(const char16_t *name, uint32_t hash) {
+RXS_HOT_CODE tRXSCustomObject::Member *tRXSCustomObject::Search(const char16_t *name, uint32_t hash) {
   if (!buckets_) return nullptr;
   Member *head = &buckets_[hash & HashMask()];
   int passed = 0;
   for (Member *prev = head, *m = head->Next; m; prev = m, m = m->Next, ++passed) {
     if ((m->Flags & kInUse) && m->Hash == hash && TextEquals(m->Name->Text(), name)) {
-      if (passed >= 3) {
+      if (passed >= kLinksByRecord - 1) {
         // The order the table lists its members in changes with it.
         CountChange();
         prev->Next = m->Next;
@@ -517,7 +518,7 @@ bool tRXSCustomObject::Remove(const char16_t *name) {
   return true;
 }
 
-void tRXSCustomObject::ReserveMembers(int32_t count) {
+RXS_HOT_CODE void tRXSCustomObject::ReserveMembers(int32_t count) {
   if (buckets_ || count <= 0) return;
   // The object's own room holds the whole planned table: no lone record to grow out of.
   if (ownRecord_ && BucketCount() <= kOwnRoomRecords) {
@@ -596,7 +597,7 @@ bool tRXSCustomObject::LetGoOfBoundMethod(tRXSVariant &value) {
   return true;
 }
 
-void tRXSCustomObject::ClearTable(Member *buckets, int32_t bucketCount) {
+RXS_HOT_CODE void tRXSCustomObject::ClearTable(Member *buckets, int32_t bucketCount) {
   if (buckets == buckets_) MembersMoved();
   if (!buckets) {
     if (buckets == buckets_) memberCount_ = 0;
@@ -676,7 +677,7 @@ void tRXSCustomObject::ClearTable(Member *buckets, int32_t bucketCount) {
   if (std::exception_ptr error = deferred.ReleaseAll()) std::rethrow_exception(error);
 }
 
-void tRXSCustomObject::ClearMembers() {
+RXS_HOT_CODE void tRXSCustomObject::ClearMembers() {
   // Members never copied in hold nothing of their own: letting go of the list clears them.
   DropPending();
   if (memberCount_ > 0) ClearTable(buckets_, TableSize());
@@ -1050,7 +1051,7 @@ tRXSCustomObject::Member *tRXSCustomObject::BindDeferred(const char16_t *name, u
   return m;
 }
 
-const tRXSVariant *tRXSCustomObject::DeferredCallable(tRXSVariantString *name, iRXSDispatch2 *&boundTo) {
+RXS_HOT_CODE const tRXSVariant *tRXSCustomObject::DeferredCallable(tRXSVariantString *name, iRXSDispatch2 *&boundTo) {
   if (invalidated_) return nullptr;
   uint32_t hash = name->HashHint;
   if (!HashKnown(*name)) {
@@ -1065,6 +1066,9 @@ const tRXSVariant *tRXSCustomObject::DeferredCallable(tRXSVariantString *name, i
     boundTo = this;
     return &value;
   }
+  // A listed member bound already is in the table under the list's record, the one the code
+  // calls it by.
+  if (Member *m = HeadMemberOf(name)) return &m->Value;
   Member *m = Search(name->Text(), hash);
   return m ? &m->Value : nullptr;
 }
@@ -1330,7 +1334,7 @@ int32_t tRXSCustomObject::ClassInstanceInfo(uint32_t flags, uint32_t num, tRXSVa
   }
 }
 
-bool tRXSCustomObject::MayCallFinalize() {
+RXS_HOT_CODE bool tRXSCustomObject::MayCallFinalize() {
   if (!ownCallsOnly_ || callMissing_ || (extras_ && !extras_->finalizeName.IsEmpty())) return true;
   static const uint32_t hash = NameHash(FinalizeName().c_str());
   const char16_t *name = FinalizeName().c_str();
@@ -1341,7 +1345,7 @@ bool tRXSCustomObject::MayCallFinalize() {
   return i >= 0 && (unbound_ >> i & 1);
 }
 
-void tRXSCustomObject::Finalize() {
+RXS_HOT_CODE void tRXSCustomObject::Finalize() {
   if (callFinalize_ && MayCallFinalize()) {
     const tRXSString &name = FinalizeNameRecord();
     FuncCall(0, name.c_str(), name.Record() ? &name.Record()->HashHint : nullptr, nullptr, 0, nullptr, this);
@@ -1355,7 +1359,7 @@ void tRXSCustomObject::Finalize() {
   if (buckets_ || pending_) ClearMembers();
 }
 
-void tRXSCustomObject::PrepareDestruction() {
+RXS_HOT_CODE void tRXSCustomObject::PrepareDestruction() {
   if (invalidating_) return;
   FlagGuard guard(invalidating_);
   if (!invalidated_) {

@@ -47,6 +47,8 @@ class tRXSCustomObject : public tRXSDispatch {
   static constexpr int kNativeSlots = 4;
   // Records a table of the planned size for three hash bits holds.
   static constexpr int kOwnRoomRecords = 8;
+  // The head and the chained records Search finds where they are (it moves a later one).
+  static constexpr int kLinksByRecord = 4;
 
   struct Member {
     tRXSVariantString *Name = nullptr;
@@ -139,15 +141,19 @@ class tRXSCustomObject : public tRXSDispatch {
     }
     return m;
   }
-  // The member of that name record where it is the record at the head of its bucket, as most
-  // members of a small table are: a record of that name in use is the table's member of that
-  // name wherever it sits, so the record's address alone tells it, with no hash made or
-  // compared (a hint not set yet only looks at the wrong bucket). Null otherwise, and for an
-  // object whose class members wait in their list uncopied (its table is empty then).
+  // The member of that name record where the record itself names it among the first links of
+  // its bucket, as it names most members of a small table: a record of that name in use is the
+  // table's member of that name wherever it sits, so the record's address alone tells it, with
+  // no hash made and no text compared (a hint not set yet only looks at the wrong bucket). The
+  // links Search would move to the front are left to it, so the table's order stays as it
+  // makes it. Null otherwise (a member under another record of the same text is Search's), and
+  // for an object whose class members wait in their list uncopied (its table is empty then).
   Member *HeadMemberOf(const tRXSVariantString *name) {
     if (!buckets_) return nullptr;
-    Member &head = buckets_[name->HashHint & HashMask()];
-    return head.Name == name && (head.Flags & kInUse) ? &head : nullptr;
+    Member *m = &buckets_[name->HashHint & HashMask()];
+    for (int link = 0; link < kLinksByRecord && m; ++link, m = m->Next)
+      if (m->Name == name && (m->Flags & kInUse)) return m;
+    return nullptr;
   }
   // A store by name without flags of an object value into `m` (MemberOf), as SetMember makes
   // it, for a caller that has seen that the member holds no property and neither value is

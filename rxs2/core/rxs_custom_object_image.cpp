@@ -1,6 +1,7 @@
 // A new class instance's state as a whole: recorded from one instance a class body made, and
 // given to the next ones in place of running the body again.
 #include "rxs2/core/rxs_custom_object.h"
+#include "rxs2/core/rxs_hot_code.h"
 
 namespace RXS {
 
@@ -50,7 +51,7 @@ bool tRXSCustomObject::RecordFreshImage(tFreshImage &image, tRXSMemberTemplate *
   return true;
 }
 
-bool tRXSCustomObject::TakeFreshImage(const tFreshImage &image) {
+RXS_HOT_CODE bool tRXSCustomObject::TakeFreshImage(const tFreshImage &image) {
   if (invalidated_ || memberCount_ != 0 || pending_ || extras_ || classNameCount_ != 0 || !ownRecord_ ||
       BucketCount() != kOwnRoomRecords || (buckets_ && !inOwnRecord_) || (image.deferred && !image.listed))
     return false;

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "rxs2/core/rxs_heap_account.h"
+#include "rxs2/core/rxs_hot_code.h"
 #include "rxs2/core/rxs_variant.h"
 
 namespace RXS {
@@ -76,7 +77,7 @@ thread_local tPendingReleases pending;
 void *tRXSDispatch::operator new(std::size_t bytes) { return AllocateCharged(bytes); }
 void tRXSDispatch::operator delete(void *p, std::size_t bytes) noexcept { FreeCharged(p, bytes); }
 
-uint32_t tRXSDispatch::ReleaseLast() {
+RXS_HOT_CODE uint32_t tRXSDispatch::ReleaseLast() {
   tPendingReleases &list = pending;
   if (list.Draining) {
     pendingNext_ = nullptr;
@@ -112,7 +113,7 @@ uint32_t tRXSDispatch::ReleaseLast() {
   return left;
 }
 
-uint32_t tRXSDispatch::FinishLastRelease() {
+RXS_HOT_CODE uint32_t tRXSDispatch::FinishLastRelease() {
   if (!preDestructionDone_) {
     preDestructionDone_ = true;
     try {

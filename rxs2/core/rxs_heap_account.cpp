@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "rxs2/core/rxs_hot_code.h"
 #include "rxs2/core/rxs_limits.h"
 
 namespace RXS {
@@ -82,7 +83,7 @@ bool TakeCredit(uint64_t bytes) {
 
 }  // namespace
 
-void ChargeHeap(uint64_t bytes) {
+RXS_HOT_CODE void ChargeHeap(uint64_t bytes) {
   tHeapCredit &credit = t_credit;
   if (bytes <= uint64_t(credit.bytes) && !credit.errorOnItsWay) [[likely]] {
     // The limit as the exact total sees it: what the others took ahead counts, this thread's
@@ -121,7 +122,7 @@ void UnchargeHeap(uint64_t bytes) noexcept {
 
 int64_t HeapBytesInUse() { return g_heapBytes.load(std::memory_order_relaxed) - t_credit.bytes; }
 
-void *AllocateCharged(std::size_t bytes) {
+RXS_HOT_CODE void *AllocateCharged(std::size_t bytes) {
   ChargeHeap(bytes);
   try {
     return ::operator new(bytes);
@@ -131,7 +132,7 @@ void *AllocateCharged(std::size_t bytes) {
   }
 }
 
-void FreeCharged(void *p, std::size_t bytes) noexcept {
+RXS_HOT_CODE void FreeCharged(void *p, std::size_t bytes) noexcept {
   if (!p) return;
   UnchargeHeap(bytes);
   ::operator delete(p);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "rxs2/core/rxs_error.h"
+#include "rxs2/core/rxs_hot_code.h"
 #include "rxs2/core/rxs_message.h"
 #include "rxs2/core/rxs_number_reader.h"
 #include "rxs2/core/rxs_text_format.h"
@@ -20,7 +21,7 @@ int64_t RealToInt64(double x) {
   return int64_t(x);
 }
 
-void tRXSVariant::AddReferences() {
+RXS_HOT_CODE void tRXSVariant::AddReferences() {
   switch (tag_) {
     case kString:
       if (payload_.string) payload_.string->AddHolder();
@@ -36,7 +37,7 @@ void tRXSVariant::AddReferences() {
   }
 }
 
-void tRXSVariant::ReleaseReferences() {
+RXS_HOT_CODE void tRXSVariant::ReleaseReferences() {
   switch (tag_) {
     case kObject: {
       iRXSDispatch2 *o = payload_.object.object, *c = payload_.object.context;
@@ -78,7 +79,7 @@ void tRXSVariant::ReleaseInDestructor() noexcept {
   }
 }
 
-void tRXSVariant::ClearReferences() {
+RXS_HOT_CODE void tRXSVariant::ClearReferences() {
   tRXSVariant old;
   old.payload_ = payload_;
   old.tag_ = tag_;
@@ -89,7 +90,7 @@ void tRXSVariant::ClearReferences() {
   old.ReleaseReferences();
 }
 
-void tRXSVariant::AssignReferences(const tRXSVariant &o) {
+RXS_HOT_CODE void tRXSVariant::AssignReferences(const tRXSVariant &o) {
   if (this == &o) return;
   tRXSVariant copy(o);
   ReleasePayload();

@@ -9,6 +9,7 @@
 #include "rxs2/core/rxs_custom_object.h"
 #include "rxs2/core/rxs_engine.h"
 #include "rxs2/core/rxs_error.h"
+#include "rxs2/core/rxs_hot_code.h"
 #include "rxs2/core/rxs_limits.h"
 #include "rxs2/core/rxs_script_block.h"
 #include "rxs2/core/rxs_string.h"
@@ -206,7 +207,7 @@ bool RegistersMembers(const tRXSInterCodeContext &klass) {
 
 }  // namespace
 
-bool RunConstructorAsStores(tRXSInterCodeContext &constructor, tRXSClassInstance &instance, int32_t numparams,
+RXS_HOT_CODE bool RunConstructorAsStores(tRXSInterCodeContext &constructor, tRXSClassInstance &instance, int32_t numparams,
                             tRXSVariant **params) {
   tRXS *engine = constructor.OwnerBlock ? constructor.OwnerBlock->Owner() : nullptr;
   if (!engine || constructor.MethodCallEngine != engine || !HasStoreSteps(constructor) ||
@@ -289,7 +290,7 @@ static bool RunClassBodySteps(tRXSInterCodeContext &klass, tRXSClassInstance &in
   ThrowScriptErrorAtCode(message, &klass, step->Position);
 }
 
-void RunClassBody(tRXSInterCodeContext &klass, tRXSClassInstance &instance) {
+RXS_HOT_CODE void RunClassBody(tRXSInterCodeContext &klass, tRXSClassInstance &instance) {
   // The steps do the same on every instance, given the same member list of the class: an
   // image of one instance they made stands for them while the class gives that list.
   const bool registers = RegistersMembers(klass);

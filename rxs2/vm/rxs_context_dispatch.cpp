@@ -5,6 +5,7 @@
 #include "rxs2/compiler/rxs_inter_code_context.h"
 #include "rxs2/core/rxs_engine.h"
 #include "rxs2/core/rxs_error.h"
+#include "rxs2/core/rxs_hot_code.h"
 #include "rxs2/core/rxs_limits.h"
 #include "rxs2/core/rxs_message.h"
 #include "rxs2/core/rxs_script_block.h"
@@ -198,7 +199,7 @@ int32_t tRXSInterCodeContext::IsValid(uint32_t flags, const char16_t *membername
   });
 }
 
-int32_t tRXSInterCodeContext::CreateNew(uint32_t flags, const char16_t *membername, uint32_t *hint,
+RXS_HOT_CODE int32_t tRXSInterCodeContext::CreateNew(uint32_t flags, const char16_t *membername, uint32_t *hint,
                                         iRXSDispatch2 **result, int32_t numparams, tRXSVariant **params,
                                         iRXSDispatch2 *objthis) {
   if (IsInvalidated()) return InvalidObject;

@@ -18,6 +18,7 @@
 #include "rxs2/core/rxs_global_string_map.h"
 #include "rxs2/core/rxs_heap_account.h"
 #include "rxs2/core/rxs_hooks.h"
+#include "rxs2/core/rxs_hot_code.h"
 #include "rxs2/core/rxs_limits.h"
 #include "rxs2/core/rxs_message.h"
 #include "rxs2/core/rxs_script_block.h"
@@ -384,7 +385,7 @@ RXS_ALWAYS_INLINE inline bool LetGoOfMethodRegisters(tRXSVariant &proxyRegister,
   return true;
 }
 
-__attribute__((noinline)) void LetGoOfValue(tRXSVariant &v, std::exception_ptr &error) {
+RXS_HOT_CODE __attribute__((noinline)) void LetGoOfValue(tRXSVariant &v, std::exception_ptr &error) {
   try {
     v.Clear();
   } catch (...) {
@@ -395,7 +396,7 @@ __attribute__((noinline)) void LetGoOfValue(tRXSVariant &v, std::exception_ptr &
 // Where the first value holding references lies, n for none. A leaf out of line: in the loop
 // function its few steps would take registers the loop needs, and with no call in it the
 // common case of a frame of numbers saves no registers either.
-__attribute__((noinline)) int32_t FirstReference(const tRXSVariant *values, int32_t n) {
+RXS_HOT_CODE __attribute__((noinline)) int32_t FirstReference(const tRXSVariant *values, int32_t n) {
   // Objects, strings and octets are the tags 1 to 3: four values at a time with one branch, as
   // a frame of numbers and voids, the usual one, is passed over whole.
   const auto held = [](const tRXSVariant &v) { return uint32_t(v.Type()) - 1u < 3u; };
@@ -407,10 +408,28 @@ __attribute__((noinline)) int32_t FirstReference(const tRXSVariant *values, int3
   return n;
 }
 
-// Only references need letting go; integers, reals and voids may stay as they are.
-__attribute__((noinline)) void LetGoOfReferencesFrom(tRXSVariant *values, int32_t n, std::exception_ptr &error) {
+// A value holding an instance, a plain custom object or an Array as its own value (no context,
+// or itself), whose counts there are not its last: they are taken back inline, as nothing runs
+// for them, and the value is left void. False, with nothing changed, for anything else.
+RXS_ALWAYS_INLINE inline bool ForgetCountedInline(tRXSVariant &v) {
+  iRXSDispatch2 *o = v.Object();
+  if (v.Type() != tRXSVariant::kObject || !o) return false;
+  const std::type_info *type = &typeid(*o);
+  if (type != &typeid(tRXSClassInstance) && type != &typeid(tRXSArrayObject) && type != &typeid(tRXSCustomObject))
+    return false;
+  iRXSDispatch2 *context = v.Context();
+  if ((context && context != o) || !static_cast<tRXSCustomObject *>(o)->ReleaseUnlessLast(context ? 2 : 1))
+    return false;
+  v.ForgetObject();
+  return true;
+}
+
+// Only references need letting go; integers, reals and voids may stay as they are. A frame's
+// objects are mostly held elsewhere too (a method's locals read from members and elements):
+// those counts go inline; a last one, and anything else, the value's own release.
+RXS_HOT_CODE __attribute__((noinline)) void LetGoOfReferencesFrom(tRXSVariant *values, int32_t n, std::exception_ptr &error) {
   for (int32_t i = 0; i < n; ++i)
-    if (HoldsReferences(values[i])) LetGoOfValue(values[i], error);
+    if (HoldsReferences(values[i]) && !ForgetCountedInline(values[i])) LetGoOfValue(values[i], error);
 }
 
 RXS_ALWAYS_INLINE inline void LetGoOfReferences(tRXSVariant *values, int32_t n, std::exception_ptr &error) {
@@ -1374,7 +1393,7 @@ constexpr int32_t kLoopCallDepth = 6;
 // A plain call the loop ran, left as it returns: its frame let go of, a finalizer's error
 // there passed on. No value with a destructor may live in the loop function where its computed
 // jumps leave a scope.
-__attribute__((noinline)) void LeaveLoopCallFrame(const tRXSMachineRun &run) {
+RXS_HOT_CODE __attribute__((noinline)) void LeaveLoopCallFrame(const tRXSMachineRun &run) {
   std::exception_ptr error;
   LeavePlainFrame(run.Engine, *run.Context, run.Base, error, !run.ScalarFrame, run.Proxy);
   // The function's count is nearly never its last: taken back inline.
@@ -1525,7 +1544,7 @@ __attribute__((noinline)) void RunHeldCall(tRXSInterCodeContext &callee, tRXS *e
 
 }  // namespace
 
-RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frameBase, int32_t start,
+RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSVariant *frameBase, int32_t start,
                                                                tRXSVariant **args, int32_t numargs,
                                                                tRXSVariant *result, bool inTry) {
   // Where each opcode goes, in opcode order: the instructions of loops and arithmetic have a

@@ -14,6 +14,7 @@
 #include "rxs2/classes/rxs_dictionary.h"
 #include "rxs2/classes/rxs_octet_pack.h"
 #include "rxs2/core/rxs_error.h"
+#include "rxs2/core/rxs_hot_code.h"
 #include "rxs2/core/rxs_message.h"
 #include "rxs2/core/rxs_octet_block.h"
 #include "rxs2/vm/rxs_machine_state.h"
@@ -286,7 +287,7 @@ static int32_t PlainArguments(const tRXSMachineRun &r, tRXSVariant **list) {
   return count;
 }
 
-void RunCallInstruction(tRXSMachineRun &r) {
+RXS_HOT_CODE void RunCallInstruction(tRXSMachineRun &r) {
   // The common call, a function value given a few registers, without the general argument
   // list's set-up (its own function, so this one stays small); the same steps as there.
   if (r.Ip[0] != VM_CALL || r.Ip[3] < 0 || r.Ip[3] > tArguments::kFixed) return RunGeneralCall(r);
@@ -453,7 +454,7 @@ bool HoldsSameObject(const tRXSVariant &a, const tRXSVariant &b) {
 // of a class known here, with no context or itself as context, and those counts are not its
 // last, they are taken back inline and the register is left void. False, with nothing changed,
 // for anything else (Assign then lets go of it).
-bool LetGoOfKnownObject(tRXSVariant &out) {
+RXS_HOT_CODE bool LetGoOfKnownObject(tRXSVariant &out) {
   if (out.Type() != tRXSVariant::kObject) return false;
   tRXSCustomObject *object = SelfReadingObject(out);
   if (!object || (out.Context() && out.Context() != object) || !object->ReleaseUnlessLast(out.Context() ? 2 : 1))
@@ -464,7 +465,7 @@ bool LetGoOfKnownObject(tRXSVariant &out) {
 
 // A read of an object value that reads as itself into `out`, for the machine's own member and
 // element reads; false, with nothing written, for any other object.
-bool CopySelfReadingObject(const tRXSVariant &value, tRXSVariant &out) {
+RXS_HOT_CODE bool CopySelfReadingObject(const tRXSVariant &value, tRXSVariant &out) {
   tRXSCustomObject *object = SelfReadingObject(value);
   if (!object) return false;
   // A register that holds the object already, as a loop's temporary that reads one variable
@@ -517,7 +518,7 @@ tRXSArrayObject *AsArrayObject(const tRXSVariant &target) {
 
 }  // namespace
 
-void ReplaceRegisterValue(tRXSVariant &out, const tRXSVariant &value) {
+RXS_HOT_CODE void ReplaceRegisterValue(tRXSVariant &out, const tRXSVariant &value) {
   if (&out == &value) return;
   // First the values loops move most: an Array or instance replaced by a number, by another or
   // by itself, or put over a number.
@@ -621,7 +622,7 @@ namespace {
 #define RXS_INLINE_CALLEES
 #endif
 
-RXS_INLINE_CALLEES bool ReadArrayElementInPlace(tRXSVariant *base, const int32_t *ip) {
+RXS_HOT_CODE RXS_INLINE_CALLEES bool ReadArrayElementInPlace(tRXSVariant *base, const int32_t *ip) {
   const tRXSVariant &target = RegisterAt(base, ip[2]), &key = RegisterAt(base, ip[3]);
   if (key.Type() != tRXSVariant::kInteger) return false;
   tRXSArrayObject *array = AsArrayObject(target);
@@ -655,7 +656,7 @@ RXS_INLINE_CALLEES tRXSVariant *ScalarArrayElement(tRXSVariant *base, int32_t ta
   return array ? array->ScalarElement(int32_t(key.Integer()), EffectiveThisOf(base, target)) : nullptr;
 }
 
-RXS_INLINE_CALLEES bool WriteArrayElementInPlace(tRXSVariant *base, const int32_t *ip) {
+RXS_HOT_CODE RXS_INLINE_CALLEES bool WriteArrayElementInPlace(tRXSVariant *base, const int32_t *ip) {
   const tRXSVariant &target = RegisterAt(base, ip[1]), &key = RegisterAt(base, ip[2]);
   if (key.Type() != tRXSVariant::kInteger) return false;
   tRXSArrayObject *array = AsArrayObject(target);
@@ -663,9 +664,15 @@ RXS_INLINE_CALLEES bool WriteArrayElementInPlace(tRXSVariant *base, const int32_
   // spi, spie and spis may all add the element: an Array filled in order grows here too.
   const tRXSVariant *value = &RegisterAt(base, ip[3]);
   iRXSDispatch2 *objthis = EffectiveThisOf(base, target);
-  return array->WriteElementInPlace(int32_t(key.Integer()), value, objthis) ||
-         array->AppendInPlace(int32_t(key.Integer()), value, objthis) ||
-         array->ReplaceInstanceInPlace(int32_t(key.Integer()), value, objthis);
+  // The element is found once, for whichever of the in-place stores it takes.
+  tRXSVariant *slot = array->ElementInside(int32_t(key.Integer()), objthis);
+  if (!slot) return array->AppendInPlace(int32_t(key.Integer()), value, objthis);
+  if (slot->Type() != tRXSVariant::kObject) {
+    array->WriteScalarSlot(slot, *value, objthis);
+    return true;
+  }
+  return tRXSArrayObject::MoveInstanceCounts(*slot, *value, objthis ? objthis : array) ||
+         array->ReplaceInstanceAt(slot, value, objthis);
 }
 
 namespace {
@@ -743,13 +750,14 @@ __attribute__((noinline)) bool CallArrayMethodInPlace(tRXSVariant *base, const t
   return true;
 }
 
-bool ReadMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip) {
+RXS_HOT_CODE bool ReadMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip) {
   return ReadMemberInPlaceInto(base, constants, ip, ip[1]);
 }
 
-bool ReadMemberInPlaceInto(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip, int32_t outWord) {
-  // A class instance's member at the head of its bucket (p.key, p.next, a method's own
-  // members): read here as the general read below reads it, with none of its set-up.
+RXS_HOT_CODE bool ReadMemberInPlaceInto(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip, int32_t outWord) {
+  // A class instance's member its name record names among its bucket's first links (p.key,
+  // p.next, a method's own members): read here as the general read below reads it, with none of
+  // its set-up.
   const tRXSVariant &target = RegisterAt(base, ip[2]);
   if (target.Type() != tRXSVariant::kObject) return ReadAnyMemberInPlace(base, constants, ip, outWord);
   iRXSDispatch2 *o = target.Object();
@@ -780,7 +788,7 @@ bool ReadMemberInPlaceInto(tRXSVariant *base, const tRXSVariant *constants, cons
 
 namespace {
 
-RXS_INLINE_CALLEES bool ReadAnyMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip,
+RXS_HOT_CODE RXS_INLINE_CALLEES bool ReadAnyMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip,
                                               int32_t outWord) {
   tRXSVariantString *name = NameRecordOf(RegisterAt(constants, ip[3]));
   const tRXSVariant &target = RegisterAt(base, ip[2]);
@@ -797,13 +805,13 @@ RXS_INLINE_CALLEES bool ReadAnyMemberInPlace(tRXSVariant *base, const tRXSVarian
 
 }  // namespace
 
-const tRXSVariant *MemberValueInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip) {
+RXS_HOT_CODE const tRXSVariant *MemberValueInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip) {
   tRXSVariantString *name = NameRecordOf(RegisterAt(constants, ip[3]));
   tRXSCustomObject *holder = name ? PlainMemberHolder(RegisterAt(base, ip[2])) : nullptr;
   return holder ? holder->MemberValueOf(name) : nullptr;
 }
 
-RXS_INLINE_CALLEES int32_t ReadMemberArrayElement(tRXSVariant *base, const tRXSVariant &value, const int32_t *ip) {
+RXS_HOT_CODE RXS_INLINE_CALLEES int32_t ReadMemberArrayElement(tRXSVariant *base, const tRXSVariant &value, const int32_t *ip) {
   tRXSArrayObject *array = AsArrayObject(value);
   if (!array) return 0;
   // The member read: the Array into its register, counted inline. A register that holds a
@@ -844,11 +852,11 @@ RXS_INLINE_CALLEES int32_t ReadMemberArrayElement(tRXSVariant *base, const tRXSV
   return 8;
 }
 
-bool ReadGlobalObjectInPlace(const tRXSVariant &value, tRXSVariant &out) {
+RXS_HOT_CODE bool ReadGlobalObjectInPlace(const tRXSVariant &value, tRXSVariant &out) {
   return value.Type() == tRXSVariant::kObject && value.Object() && CopySelfReadingObject(value, out);
 }
 
-const tRXSVariant *MemberValueByName(const tRXSVariant &holder, const tRXSVariant &name, iRXSDispatch2 *&boundTo) {
+RXS_HOT_CODE const tRXSVariant *MemberValueByName(const tRXSVariant &holder, const tRXSVariant &name, iRXSDispatch2 *&boundTo) {
   tRXSVariantString *record = NameRecordOf(name);
   tRXSCustomObject *o = record ? PlainMemberHolder(holder) : nullptr;
   boundTo = nullptr;

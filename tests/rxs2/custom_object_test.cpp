@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "rxs2/core/rxs_custom_object.h"
+#include "rxs2/core/rxs_hash_table.h"
 #include "rxs_test_objects.h"
 #include "rxs_test_support.h"
 
@@ -88,6 +89,66 @@ TEST(RxsCustomObject, ManyMembersAcrossChainsAndRehash) {
   hidden = 0;
   o->EnumMembers(0, &closure, o.obj);
   EXPECT_EQ(hidden, 49) << "a set without the flag clears it";
+}
+
+// Names whose hashes share their low six bits: one bucket's chain in any table of up to 64.
+std::vector<std::u16string> NamesOfOneBucket(size_t count) {
+  std::vector<std::u16string> names;
+  const auto bucket = [](const std::u16string &n) { return HashText(n.c_str(), n.size()) & 63; };
+  for (int i = 0; names.size() < count; ++i) {
+    const std::string digits = std::to_string(i);
+    const std::u16string n = u"n" + std::u16string(digits.begin(), digits.end());
+    if (bucket(n) == 17) names.push_back(n);
+  }
+  return names;
+}
+
+std::vector<std::string> MemberOrder(tRXSCustomObject *o) {
+  std::vector<std::string> order;
+  tRXSVariant cb = MakeFunction([&](tRXSVariant *result, int32_t, tRXSVariant **p, iRXSDispatch2 *) {
+    order.push_back(U8(p[0]->AsStringValue()));
+    result->SetInteger(1);
+    return int32_t(Ok);
+  });
+  ObjectClosure closure{cb.Object(), nullptr};
+  o->EnumMembers(MemberFlag::EnumNoValue, &closure, o);
+  return order;
+}
+
+// A member found by its name record's address, wherever it sits along its bucket's first links,
+// is the member a look-up by its text finds; a record of the same text that named no member
+// finds it by the text, and a record of a name not there finds nothing. Look-ups by record
+// leave the order the table lists its members in as look-ups by text leave it.
+TEST(RxsCustomObject, LookUpsByNameRecordAlongAChainAgreeWithLookUpsByText) {
+  const std::vector<std::u16string> names = NamesOfOneBucket(7);
+  Owned byRecord, byText;
+  std::vector<tRXSString> records;
+  for (size_t i = 0; i + 1 < names.size(); ++i) {
+    records.emplace_back(names[i].c_str());
+    const tRXSVariant v = I(int64_t(i));
+    ASSERT_EQ(byRecord->PropSetByString(MemberFlag::MemberEnsure, records.back().Record(), &v, byRecord.obj), Ok);
+    ASSERT_EQ(Set(byText.obj, names[i].c_str(), v), Ok);
+  }
+  const tRXSString absent(names.back().c_str());
+  for (size_t i = 0; i < records.size(); ++i) {
+    const tRXSVariant *value = byRecord->MemberValueOf(records[i].Record());
+    ASSERT_NE(value, nullptr) << U8(names[i]);
+    EXPECT_EQ(value->Integer(), int64_t(i)) << U8(names[i]);
+    const tRXSString sameText(names[i].c_str());
+    EXPECT_EQ(byRecord->MemberValueOf(sameText.Record()), value) << U8(names[i]);
+    EXPECT_EQ(byRecord->MemberOf(records[i].Record()), byRecord->Find(names[i].c_str(), nullptr)) << U8(names[i]);
+  }
+  EXPECT_EQ(byRecord->MemberValueOf(absent.Record()), nullptr);
+  // The links past the first ones move to the front when found: as often by record as by text.
+  for (int round = 0; round < 3; ++round)
+    for (size_t i = records.size(); i-- > 0;) {
+      byRecord->MemberValueOf(records[i].Record());
+      Get(byText.obj, names[i].c_str());
+    }
+  EXPECT_EQ(MemberOrder(byRecord.obj), MemberOrder(byText.obj));
+  // A member gone is not found by its record.
+  ASSERT_EQ(byRecord->DeleteMember(0, names[2].c_str(), nullptr, nullptr), Ok);
+  EXPECT_EQ(byRecord->MemberValueOf(records[2].Record()), nullptr);
 }
 
 TEST(RxsCustomObject, MethodsBoundToTheirOwnerDoNotKeepItAlive) {

@@ -278,6 +278,20 @@ TEST(RxsMemberAccess, MethodsCalledByNameMatchTheirOwnCall) {
   Outcome manyMethods = RunProgram(many);
   EXPECT_EQ(manyMethods.code, 0) << Joined(manyMethods.err) << Joined(manyMethods.out);
   EXPECT_EQ(Joined(manyMethods.log), "5");
+  // Twelve methods of one instance share its table's buckets: each call by name, cold and once
+  // bound, reaches the method of its own name.
+  std::u16string each = u"class N { var v = 1;";
+  std::u16string calls, expected;
+  for (int i = 0; i < 12; ++i) {
+    const std::u16string n = RXS::tRXSString(std::to_string(i)).ToU16();
+    each += u" function m" + n + u"() { return " + n + u"; }";
+    calls += u" s += n.m" + n + u"() + ',';";
+    expected += n + u",";
+  }
+  each += u" } var n = new N(), s = ''; for (var r = 0; r < 3; r++) {" + calls + u" s += '|'; } log(s);";
+  Outcome eachMethod = RunProgram(each);
+  EXPECT_EQ(eachMethod.code, 0) << Joined(eachMethod.err);
+  EXPECT_EQ(Joined(eachMethod.log), rxs2test::U8(expected + u"|" + expected + u"|" + expected + u"|"));
   // An error's report names the method where it stands.
   Outcome o = RunProgram(prelude + u"for (var i = 0; i < 3; i++) p.add(1); p.add(null.x);");
   EXPECT_EQ(o.code, 1);

@@ -94,6 +94,22 @@ TEST(RxsObjectRelease, FinalizersRunOnceInReleaseOrder) {
        u" var q = %['id' => 'x', 'held' => new F(4, null)], t = 'a'; while (q !== null) { t = t + 'b'; q = q.held; }"
        u" log(t);",
        "on|5|at 5|at 56|6|56|abb|4"},
+      // An instance stored over an instance moves the counts itself where the old one is held
+      // elsewhere; where it is not, the old one goes at the store.
+      {"elements stored over instances",
+       u"function run() { var a = [new F(1, void), new F(2, void)]; a[0] = a[1]; log('x'); a[1] = new F(3, void);"
+       u" log('y'); a[1] = a[0]; a[0] = void; log('z'); } run(); log('end');",
+       "1|x|y|3|z|2|end"},
+      // A frame's objects held elsewhere too lose one count each as it returns; one it held alone
+      // goes then, a method's this and locals alike (the calls after the first take the loop's
+      // own frames).
+      {"a frame's objects as it returns",
+       u"class K { var f; function take() { var mine = f, own = new F(8, void); return 1; } }"
+       u" function g() { var x = held.a, y = new F(7, void); return 1; } held.a = new F(6, void);"
+       u" for (var i = 0; i < 3; i++) g(); log('after');"
+       u" function h() { var k = new K(); k.f = held.a; held.a = void; for (var i = 0; i < 3; i++) k.take();"
+       u" log('taken'); } h(); log('end');",
+       "7|7|7|after|8|8|8|taken|6|end"},
       // The instance is finalized once, the class never.
       {"invalidate, then the end",
        u"class A { var id = 5; function finalize() { var x = id; log(x); } } var a = new A(); invalidate a;", "5"},
