@@ -261,7 +261,9 @@ const char* BVSCompiler::ParseFunctionPart(BVSTypeInfo& record, BVSSourceStream&
       name += L"::";
       name += part;
     }
-    thisClass = TargetImage != nullptr ? TargetImage->FindClassInfo(name.GetText()) : nullptr;
+    // Looked up as any class name of a type is: local classes and the namespaces in scope
+    // first, then as written.
+    thisClass = TargetImage != nullptr ? FindClassInfo(name.GetText()) : nullptr;
     if (thisClass == nullptr) {
       delete function;
       return kBadThisType;
