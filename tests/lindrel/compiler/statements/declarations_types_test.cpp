@@ -76,7 +76,8 @@ TEST(TypeStatements, TypeDefOnceForANewName) {
 }
 
 // The class before "::*" of a member-function type is found where any class name of a type
-// is: from inside its namespace by its own name, from outside only with the namespace.
+// is: from inside its namespace by its own name, from outside only with the namespace; a
+// template's name with arguments names its instance.
 TEST(TypeStatements, AFunctionTypesThisClassIsFoundThroughTheNamespacesInScope) {
   const struct {
     const wchar_t* text;
@@ -87,6 +88,9 @@ TEST(TypeStatements, AFunctionTypesThisClassIsFoundThroughTheNamespacesInScope) 
       {L"Namespace N\nClass B\nEndClass\nEndNamespace\nTypeDef M := Integer (N::B::*)( Integer )", {}},
       {L"Namespace N\nClass B\nEndClass\nEndNamespace\nTypeDef M := Integer (B::*)( Integer )",
        {"関数型の this 型が不正です。"}},
+      {L"Template < class T > Class Box\nVariable T item\nEndClass\nEndTemplate\n"
+       L"TypeDef M := Integer (Box<Integer>::*)( Integer )",
+       {}},
   };
   for (const auto& row : rows) {
     Module m;
