@@ -246,6 +246,19 @@ const char* BVSCompiler::ParseFunctionPart(BVSTypeInfo& record, BVSSourceStream&
   BVSClassInfo* thisClass = nullptr;
   if (!thisPart.IsAtEnd() && IsNameStart(thisPart.PeekChar())) {
     EWideString name = thisPart.GetToken();
+    // A template's name with its arguments names an instance, made as the name is read.
+    const auto instantiate = [&] {
+      const std::uint32_t afterName = thisPart.GetPosition();
+      const bool arguments =
+          TemplateDefinitions.GetLength() != 0 && !thisPart.PassSpace() && thisPart.PeekChar() == L'<';
+      thisPart.SetPosition(afterName);
+      if (!arguments) return;
+      EQualifiedName instance;
+      instance.Set(name.GetText());
+      InstantiateTemplate(instance, thisPart, false, false, -1);
+      name = instance.FullName;
+    };
+    instantiate();
     for (;;) {
       const std::uint32_t before = thisPart.GetPosition();
       if (thisPart.GetToken() != L"::") {
@@ -260,8 +273,11 @@ const char* BVSCompiler::ParseFunctionPart(BVSTypeInfo& record, BVSSourceStream&
       }
       name += L"::";
       name += part;
+      instantiate();
     }
-    thisClass = TargetImage != nullptr ? TargetImage->FindClassInfo(name.GetText()) : nullptr;
+    // Looked up as any class name of a type is: local classes and the namespaces in scope
+    // first, then as written.
+    thisClass = TargetImage != nullptr ? FindClassInfo(name.GetText()) : nullptr;
     if (thisClass == nullptr) {
       delete function;
       return kBadThisType;

@@ -74,6 +74,7 @@ TEST(TextureUpdatePlan, BandsRectanglesAndSteps) {
     int32_t rows;
     bool partial;
     int32_t cw, ch;
+    bool dxt1 = false;  // storage in compressed 4 x 4 blocks
   } rows[] = {
       {"small rectangle", 512, 512, {100, 100, 10, 10}, 0, false, 10, false, 10, 10},
       {"wide band", 512, 512, {0, 40, 300, 2}, 0, true, 2, false, 300, 2},
@@ -81,9 +82,12 @@ TEST(TextureUpdatePlan, BandsRectanglesAndSteps) {
       {"budget step", 256, 256, {0, 0, 256, 256}, 4096, true, 16, true, 256, 256},
       {"last step whole", 256, 256, {0, 224, 256, 32}, 4096, true, 32, false, 256, 32},
       {"clipped, small: rectangle", 64, 64, {-5, -5, 20, 20}, 0, false, 15, false, 15, 15},
+      {"plain storage: 6 rows", 256, 256, {0, 0, 256, 256}, 1500, true, 6, true, 256, 256},
+      {"compressed storage: 6 rows cut to 4", 256, 256, {0, 0, 256, 256}, 1500, true, 4, true, 256, 256, true},
+      {"compressed storage: 1 row raised to 4", 256, 256, {0, 0, 256, 256}, 100, true, 4, true, 256, 256, true},
   };
   for (const auto &row : rows) {
-    const TextureUpdatePlan plan = PlanTextureUpdate(row.w, row.h, row.dirty, row.budget, false, false);
+    const TextureUpdatePlan plan = PlanTextureUpdate(row.w, row.h, row.dirty, row.budget, false, row.dxt1);
     EXPECT_EQ(plan.band, row.band) << row.name;
     EXPECT_EQ(plan.rows, row.rows) << row.name;
     EXPECT_EQ(plan.partial, row.partial) << row.name;
@@ -226,6 +230,28 @@ TEST(TextureBufferGL, BudgetedCommitsFinishOnTheFifteenth) {
   ASSERT_EQ(texels.size(), 15u);
   EXPECT_EQ(texels.front(), 16 * 256);
   EXPECT_EQ(texels.back(), 32 * 256);
+}
+
+// An image that asks for compressed storage takes budgeted bands in whole block rows: 1,500
+// texels of a 256-wide image are 6 rows, sent as 4.
+TEST(TextureBufferGL, BudgetedBandsOfCompressedStorageAreWholeBlockRows) {
+  gltest::Rig rig;
+  MGLImageMemory *block = NewBlock(formatARGB, 32, 256, 256, memoryCompressed);
+  MGLOpenGLTextureBuffer *buffer = Attach(block);
+  std::vector<int32_t> results;
+  std::vector<int64_t> texels;
+  rig.RunGL([&] {
+    for (int i = 0; i < 100 && (results.empty() || results.back() == 6); ++i) {
+      rig.producer->BeginFrameLog();
+      results.push_back(buffer->CommitBuffer(rig.producer, block, 1500));
+      texels.push_back(rig.producer->GetCounter(counterTextureData));
+    }
+    MGLImageMemory::Release(block);
+  });
+  ASSERT_FALSE(results.empty());
+  EXPECT_EQ(results.back(), 0);
+  EXPECT_EQ(texels.front(), 4 * 256);
+  for (size_t i = 0; i + 1 < texels.size(); ++i) EXPECT_EQ(texels[i], 4 * 256) << "step " << i;
 }
 
 TEST(TextureBufferGL, PendingClearIsDoneOnTheGPUWithoutUpload) {

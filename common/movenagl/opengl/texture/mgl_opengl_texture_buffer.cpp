@@ -681,7 +681,9 @@ int32_t MGLOpenGLTextureBuffer::Update2D(MGLOpenGLContext *c, GLResource *r, MGL
     return !ok ? 1 : partial ? 6 : 0;
   }
   const bool convert = r->conversionFormat != 0 && r->conversionFormat != s->info.format;
-  const TextureUpdatePlan plan = PlanTextureUpdate(W, H, r->dirty, budget, convert, false);
+  // Storage compressed from plain pixels takes sub-images only in whole block rows.
+  const TextureUpdatePlan plan = PlanTextureUpdate(W, H, r->dirty, budget, convert,
+                                                   f.internalFormat == GL_COMPRESSED_RGBA_S3TC_DXT1_EXT);
   if (plan.band) {
     if (plan.partial) {
       r->dirty[1] += plan.rows;

@@ -75,6 +75,29 @@ TEST(TypeStatements, TypeDefOnceForANewName) {
   EXPECT_EQ(m.Statement(L"TypeDef K := Integer"), "'K' は既に定義されています。");
 }
 
+// The class before "::*" of a member-function type is found where any class name of a type
+// is: from inside its namespace by its own name, from outside only with the namespace; a
+// template's name with arguments names its instance.
+TEST(TypeStatements, AFunctionTypesThisClassIsFoundThroughTheNamespacesInScope) {
+  const struct {
+    const wchar_t* text;
+    Errors errors;
+  } rows[] = {
+      {L"Class B\nEndClass\nTypeDef M := Integer (B::*)( Integer )", {}},
+      {L"Namespace N\nClass B\nEndClass\nTypeDef M := Integer (B::*)( Integer )\nEndNamespace", {}},
+      {L"Namespace N\nClass B\nEndClass\nEndNamespace\nTypeDef M := Integer (N::B::*)( Integer )", {}},
+      {L"Namespace N\nClass B\nEndClass\nEndNamespace\nTypeDef M := Integer (B::*)( Integer )",
+       {"関数型の this 型が不正です。"}},
+      {L"Template < class T > Class Box\nVariable T item\nEndClass\nEndTemplate\n"
+       L"TypeDef M := Integer (Box<Integer>::*)( Integer )",
+       {}},
+  };
+  for (const auto& row : rows) {
+    Module m;
+    EXPECT_EQ(m.Errors(row.text), row.errors) << NameToUTF8(row.text);
+  }
+}
+
 TEST(TypeStatements, DeclareDefAndExternDef) {
   const struct {
     const wchar_t* text;
