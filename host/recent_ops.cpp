@@ -67,7 +67,9 @@ std::vector<RecentOp> CopyRecentOps(std::size_t max_count) {
     const std::uint64_t first_whole = now >= kRing ? now - kRing + 1 : 0;
     const std::uint64_t first = written - slots.size();
     const std::uint64_t torn = first >= first_whole ? 0 : first_whole - first;
-    if (torn >= slots.size() && !slots.empty()) continue;
+    // Every slot read may be torn, also when none was read (a run began and wrapped the ring
+    // between the two reads of the counter): read again.
+    if (torn != 0 && torn >= slots.size()) continue;
     slots.resize(slots.size() - static_cast<std::size_t>(torn));
     std::vector<ReadSlot> oldest_first(slots.rbegin(), slots.rend());
     bool runs = false;
