@@ -11,7 +11,8 @@
 //   into another register): sp written once.
 // - push r; move d, sp; and an add.sp after them (a frame's entry): the move and the add.sp in
 //   the push's step, the three whole with one stack test and sp written once;
-// - pop r; ret (a frame's exit): one step;
+// - pop r; ret (a frame's exit), and the caller's add.sp and move after it: one stack test for
+//   both words, sp written once;
 // - push r, n; call f (arguments in a block of registers and the call): one step, one stack test
 //   for the block and the return address.
 // Each leaves the stack, sp, the registers and the instruction pointer as its instructions one
@@ -124,17 +125,10 @@ inline bool PushBlockAndCall(Context &c, CodeSpan s, const uintptr_t *fitBelow, 
   return true;
 }
 
-// ret, taking the noted place when the word on the stack is the noted address, and an add.sp
-// at that place with it. Faults as Execute_Return does; an add.sp that leaves the stack or
-// misaligns sp raises its bits after moving on, as it does alone.
-inline void ReturnNoted(Context &c, CodeSpan s, const uintptr_t *fitBelow, const ReturnNote &note, const uint8_t *&p) {
-  const uint8_t *top = StackWord(c, StackOffset(c));
-  if (top == nullptr || ReadU64(top) != note.address) [[unlikely]] {
-    Execute_Return(c, p, s);  // no word, or another one: the return alone, with all its tests
-    return;
-  }
-  const uint8_t *at = note.at;
-  uint32_t low = static_cast<uint32_t>(c.registers[kSp]) + 8;
+// A return that reached `at` in this segment with sp's low half already past the return
+// address (`low`): an add.sp there with it, and a move after that. An add.sp that leaves the
+// stack or misaligns sp raises its bits after moving on, as it does alone.
+inline void ReturnOnto(Context &c, const uintptr_t *fitBelow, const uint8_t *at, uint32_t low, const uint8_t *&p) {
   if (at[0] != kOpAddSp || reinterpret_cast<uintptr_t>(at) >= fitBelow[kAddSpLength]) [[unlikely]] {
     SetSpLow(c, low);
     p = at;
@@ -158,6 +152,54 @@ inline void ReturnNoted(Context &c, CodeSpan s, const uintptr_t *fitBelow, const
     at += kMoveLength;
   }
   p = at;
+}
+
+// ret, taking the noted place when the word on the stack is the noted address, and an add.sp
+// at that place with it. Faults as Execute_Return does.
+inline void ReturnNoted(Context &c, CodeSpan s, const uintptr_t *fitBelow, const ReturnNote &note, const uint8_t *&p) {
+  const uint8_t *top = StackWord(c, StackOffset(c));
+  if (top == nullptr || ReadU64(top) != note.address) [[unlikely]] {
+    Execute_Return(c, p, s);  // no word, or another one: the return alone, with all its tests
+    return;
+  }
+  ReturnOnto(c, fitBelow, note.at, static_cast<uint32_t>(c.registers[kSp]) + 8, p);
+}
+
+// pop r; ret at p (a frame's exit; the pop's bounds test covered the ret's byte): one stack test
+// for both words, sp written once with an add.sp where the return lands. The return takes the
+// noted place, or works it out from the word with the return's own tests (a word outside the
+// segment faults on the ret, after the pop; one of another segment leaves p null with the
+// address in the context). False when it ran nothing: r is sp (pop sp takes sp from the word)
+// or either word lies outside the stack; the two then run apart, faulting as they would.
+constexpr uint32_t kPopLength = 2;
+inline bool FrameExit(Context &c, CodeSpan s, const uintptr_t *fitBelow, const ReturnNote &note, const uint8_t *&p) {
+  const uint32_t offset = StackOffset(c);
+  const uint8_t target = p[1];
+  if (p[kPopLength] != kOpReturn || target == kSp || uint64_t{offset} + 16 > c.stack.length ||
+      c.stack.host == nullptr) {
+    return false;
+  }
+  const uint8_t *top = c.stack.host + offset;
+  const uint64_t address = ReadU64(top + 8);
+  c.registers[target] = ReadU64(top);
+  const uint32_t low = static_cast<uint32_t>(c.registers[kSp]) + 16;
+  if (address == note.address) [[likely]] {
+    ReturnOnto(c, fitBelow, note.at, low, p);
+    return true;
+  }
+  if (!CodeAddressValid(c, s, address)) [[unlikely]] {
+    SetSpLow(c, low - 8);  // the pop ran; the ret faults where it stands
+    p += kPopLength;
+    c.RaiseStatus(Status::kInvalidInstruction);
+    return true;
+  }
+  if (static_cast<uint32_t>(address >> 32) != c.codeSelector) [[unlikely]] {
+    SetSpLow(c, low);
+    TransferTo(c, s, address, p);  // another segment: p null, the address in the context
+    return true;
+  }
+  ReturnOnto(c, fitBelow, s.code + static_cast<uint32_t>(address), low, p);
+  return true;
 }
 
 // push r; move d, sp; add.sp k (a frame's entry) at p, as one: one stack test for the push, sp

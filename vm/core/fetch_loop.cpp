@@ -319,6 +319,10 @@ resume:
       RUXAL_NEXT_UNTESTED                                                                         \
     } else if constexpr (opcode == kOpPop && !Budgeted) {                                         \
       /* a frame's exit: the pop of its base and the return after it */                           \
+      if (FrameExit(c, span, fitBelow, note, p)) {                                                \
+        if (p == nullptr) goto resume; /* to another segment */                                   \
+        RUXAL_NEXT                                                                                \
+      }                                                                                           \
       const uint8_t *const at = p;                                                                \
       Execute_Pop(c, p, span);                                                                    \
       if (p == at) {                                                                              \

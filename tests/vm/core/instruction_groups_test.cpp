@@ -270,6 +270,31 @@ TEST(InstructionGroups, LoopsRunAsTheirInstructionsOneByOne) {
       {"a frame's exit to another segment",
        "move r6, 0x0100000200000010\npush r6\npush r1\nmove r7, sp\nmove sp, r7\npop bp\nret\nbytes 0xFD",
        Status::kFarTransfer},
+      {"a frame's exit whose words are the stack's last two",
+       "push r1\ncall f\nadd.sp 8\nmove r9, r0\nbytes 0xFD\nf: push bp\nmove bp, sp\nmove r0, r241\nmove sp, bp\n"
+       "pop bp\nret",
+       Status::kBreak, 24},
+      {"a frame's exit whose pop takes the stack's last word",
+       "move r5, sp\nadd r5, r5, -8\nmove sp, r5\npop bp\nret\nbytes 0xFD", Status::kMemoryRead},
+      {"a frame's exit popping sp", "call f\nbytes 0xFD\nf: move r5, sp\npush r5\npop sp\nret",
+       Status::kMemoryRead},
+      {"a frame's exit onto an add.sp that misaligns sp",
+       "push r1\ncall f\nadd.sp 4\nmove r1, r241\nbytes 0xFD\nf: push bp\nmove bp, sp\nmove sp, bp\npop bp\nret",
+       Status::kMisalignedStack},
+      {"a frame's exit onto an add.sp that leaves the stack",
+       "call f\nadd.sp 4096\nmove r1, r241\nbytes 0xFD\nf: push bp\nmove bp, sp\nmove sp, bp\npop bp\nret",
+       Status::kStackExtension},
+      {"frame exits down a chain of tail calls",
+       "move r1, 4\npush r1\ncall f\nadd.sp 8\nmove r9, r0\nbytes 0xFD\nf: push bp\nmove bp, sp\n"
+       "load r5, [bp + 16]\nmove r0, r5\ncmp.eq r5, r240\ncjump r5, out\nload r5, [bp + 16]\nsub r5, r241\n"
+       "push r5\ncall f\nadd.sp 8\nout: pop bp\nret"},
+      {"a frame's exit after another call, onto an add.sp that misaligns sp",
+       "push r1\ncall f\nadd.sp 4\nmove r1, r241\nbytes 0xFD\nf: push bp\nmove bp, sp\ncall g\npop bp\nret\n"
+       "g: ret",
+       Status::kMisalignedStack},
+      {"a jump onto a frame exit's ret",
+       "push r1\ncall f\nadd.sp 8\nmove r9, r0\nbytes 0xFD\nf: push bp\nmove bp, sp\nmove r0, r241\npop bp\n"
+       "jump out\npop r7\nout: ret"},
       // a local loaded (each width), then copied
       {"locals loaded and copied",
        "move r1, -2\nmove bp, sp\nadd.sp -16\nstore [bp - 8], r1\nmove r1, 7\nload r5, [bp - 8]\nmove r16, r5\n"
