@@ -153,10 +153,9 @@ void CMContext::FinishRelease(CMObject *object) {
   ReleaseResetDepth depth(releaseResets_);
   const int32_t kind = object->GetKind();
   if (kind >= 0 && kind < kRecycledKindCount) {
-    if (freeCounts_[kind] >= kFreeListLimit) {
-      delete object;
-      return;
-    }
+    // Reset even when the list is full: deleting straight away would let the destructor drop
+    // what the value holds directly, and an object whose last holder it was would then go
+    // without its finalizer.
     object->ResetCount();
     object->ResetForReuse(this);
     // The reset may have filled the list with nested values.

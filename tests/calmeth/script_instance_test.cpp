@@ -140,6 +140,26 @@ TEST_F(ScriptInstances, AnInstanceLetGoOfLetsGoOfEachMember) {
   RunRows(rows, std::size(rows));
 }
 
+// However many values already wait for reuse, an instance goes with its finalizer when its
+// last holder goes: a variable's pointer or an array let go of while their kind's list is full.
+TEST_F(ScriptInstances, AnInstanceIsFinalizedWhenItsLastHolderGoesWhateverTheFreeLists) {
+  const std::string cls = "var gone = 0;\nclass T { var tag; function finalize() { gone = gone + 1; } }\n";
+  // Each tag points at the argument's own string, so each instance lets go of a pointer too.
+  const std::string seven =
+      "function u(s) { var x = new T(); x.tag = s; return x; }\n"
+      "function seven() { var a = u(\"1\"); var b = u(\"2\"); var c = u(\"3\"); var d = u(\"4\");"
+      " var e = u(\"5\"); var f = u(\"6\"); var g = u(\"7\"); }\n";
+  std::string arrays = "function arrays() {";
+  for (int i = 1; i <= 20; ++i) arrays += " var a" + std::to_string(i) + " = [new T()];";
+  arrays += " }\n";
+  const std::string rows[][2] = {
+      {cls + seven + "seven(); var m1 = gone; seven(); return \"\" + m1 + \":\" + gone;", "7:14"},
+      {cls + seven + "var i = 0; while (i < 20) { seven(); i = i + 1; } return \"\" + gone;", "140"},
+      {cls + arrays + "arrays(); var m1 = gone; arrays(); return \"\" + m1 + \":\" + gone;", "20:40"},
+  };
+  for (const auto &row : rows) EXPECT_EQ(Run(row[0]), row[1]) << row[0];
+}
+
 TEST_F(ScriptInstances, AFieldsStartingValueSetWhileInstancesAreMadeReachesTheNextOne) {
   const Row rows[] = {
       // "b" is declared, then its starting value read: the instance made meanwhile has none,

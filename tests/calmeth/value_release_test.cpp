@@ -40,7 +40,9 @@ TEST_F(ValueRelease, ALastReleaseListsTheValueResetWithCountOne) {
   ctx_->ReleaseObject(again);
 }
 
-TEST_F(ValueRelease, AFullListDeletesUnresetAndTheFactoriesReuseTheListed) {
+// A full list still has the value reset first, so what it holds goes through the context
+// (finalized, recycled) rather than being dropped by its destructor.
+TEST_F(ValueRelease, AFullListDeletesAfterTheResetAndTheFactoriesReuseTheListed) {
   std::vector<CMObject *> listed;
   for (int i = 0; i < Calmeth::CMContext::kFreeListLimit; ++i) listed.push_back(ctx_->NewInteger(i, 7));
   for (CMObject *value : listed) ctx_->ReleaseObject(value);
@@ -48,8 +50,8 @@ TEST_F(ValueRelease, AFullListDeletesUnresetAndTheFactoriesReuseTheListed) {
 
   ProbeLog log;
   ctx_->ReleaseObject(new ProbeValue(Calmeth::kKindInteger, nullptr, &log));
-  EXPECT_EQ(log.deletions, 1);
-  EXPECT_EQ(log.resets, 0);
+  EXPECT_EQ(log.events, "reset;delete;");
+  EXPECT_EQ(ctx_->GetFreeCount(Calmeth::kKindInteger), 16);
 
   // The next sixteen come off the list, newest first: nothing is allocated.
   std::vector<CMObject *> reused;
