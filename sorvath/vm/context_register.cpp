@@ -898,7 +898,13 @@ h_long_mul_add:
   SORVATH_EDGE(0);
 
 h_result:
-  if (m_valResult.m_type.m_type > LType::typeDouble) [[unlikely]] goto leave_here;
+  if (m_valResult.m_type.m_type > LType::typeDouble) {
+    // An object result is pushed counted, as PushResult pushes it; its link is the next word's.
+    LObject *object = m_valResult.m_pObject.Get();
+    if (object != nullptr) object->AddRef();
+    f[op->dst] = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(object));
+    SORVATH_EDGE(0);
+  }
   f[op->dst] = m_valResult.m_value;
   SORVATH_EDGE(0);
 
