@@ -898,7 +898,7 @@ h_long_mul_add:
   SORVATH_EDGE(0);
 
 h_result:
-  if (m_valResult.m_type.m_type > LType::typeDouble) [[unlikely]] goto leave_here;
+  if (m_valResult.m_type.m_type > LType::typeDouble) [[unlikely]] goto result_object;
   f[op->dst] = m_valResult.m_value;
   SORVATH_EDGE(0);
 
@@ -1082,6 +1082,14 @@ elem_leave:
   // An element read before a call's global pointer argument, which waits above it uncounted.
   SORVATH_COUNT_GLOBAL_ARGUMENT();
   goto leave_here;
+
+result_object: {
+  // An object result is pushed counted, as PushResult pushes it; its link is the next word's.
+  LObject *object = m_valResult.m_pObject.Get();
+  if (object != nullptr) object->AddRef();
+  f[op->dst] = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(object));
+  SORVATH_EDGE(0);
+}
 
 call_leave:
   // The words make the call, which may reach a native: a global pointer argument the form took

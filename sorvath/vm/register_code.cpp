@@ -10,6 +10,8 @@
 
 #include "sorvath/classes/builtin_class_descs.h"
 #include "sorvath/classes/builtin_operators.h"
+#include "sorvath/objects/l_string_obj.h"
+#include "sorvath/vm/exact_class.h"
 #include "sorvath/vm/l_context.h"
 #include "sorvath/vm/l_opcode.h"
 #include "sorvath/vm/word_fusion.h"
@@ -646,6 +648,21 @@ class Translator {
     return 0;
   }
 
+  static constexpr uint32_t kMostWorkedArguments = 16;
+
+  // A word of an argument that neither runs script code nor writes a local: a plain push, an
+  // operator the machine does itself, or a text literal's copy with its link.
+  bool ArgumentWorkedInPlace(uint32_t k) const {
+    const Word &w = m_words[k];
+    if (PlainPush(w)) return true;
+    if (w.opcode == opBinaryOperator) return FusedOperationOf(w.imm64) != fusedNone;
+    if (w.opcode != opCloneObject || w.imm64 == 0 || k + 1 >= m_words.size() || m_target[k + 1] ||
+        m_words[k + 1].opcode != opLinkTopObject) {
+      return false;
+    }
+    return IsExactly<LStringObj>(reinterpret_cast<const LObject *>(w.imm64));
+  }
+
   // A call's receiver or object arguments loaded from locals of the frame, each counted and
   // linked as a pair only to be released once the call is over: `local.method(a, 2.0)` or
   // `sort(a, tmp, lo, hi)`, with only copies of those and plain values (primitive locals,
@@ -663,6 +680,13 @@ class Translator {
     while (addRefs.size() < kMostObjects && at < m_words.size() && IsPointerBasePush(at)) {
       addRefs.push_back(at + 1);
       at += 3;
+    }
+    // Arguments worked out before the call's base is set (`t.find("{", (int) at)`): plain
+    // pushes, the machine's own arithmetic and copies of text literals, none of which runs
+    // script code or writes a local.
+    const uint32_t firstWorked = at;
+    while (at < m_words.size() && at - firstWorked < kMostWorkedArguments && ArgumentWorkedInPlace(at)) {
+      at += m_words[at].opcode == opCloneObject ? 2 : 1;
     }
     if (at >= m_words.size() || m_words[at].opcode != opSetArgumentBase) return false;
     uint32_t call = at + 1;

@@ -1012,6 +1012,77 @@ TEST_F(RegisterFormPrograms, TheLoopRunsInTheFormNotInItsWords) {
   EXPECT_EQ(Run(f, 1000), before);
 }
 
+// A native's object result is pushed by the form itself, counted as its word counts it: the
+// texts a loop cuts out and appends, a null receiver's raise and arguments past the text's
+// end give what the words give, and the loop never reaches a word
+// that pushes such a result.
+TEST_F(RegisterFormPrograms, ObjectResultsOfNativesArePushedInTheForm) {
+  Compile("long cut(long n) { String t = \"ab{cd}ef{g}\"; StringBuf out = new StringBuf(); long s = 0;"
+          " for (long i = 0; i < n; i++) { String piece = t.middle(i % 5, i % 4); out += piece;"
+          " out += t.left(i % 3); String tail = t.right(i % 6); s = s * 7 + tail.length() + piece.length(); }"
+          " if (n == 1) { String none = null; s += none.middle(0, 1).length(); }"
+          " if (n == 2) s += t.middle(40, 3).length() + t.middle(-2, 5).length() + t.left(99).length();"
+          " if (n == 3) s += t.middle(2, -1).length() + t.right(-4).length();"
+          " String all = out; return s * 1000 + all.length(); }");
+  LFunctionObj *f = Find(U"cut");
+  ASSERT_NE(f, nullptr);
+  for (int64_t n : {0, 1, 2, 3, 90}) {
+    SCOPED_TRACE(n);
+    ExpectTheWordsGive(f, n, Run(f, n));
+  }
+  const Outcome before = Run(f, 90);
+  ASSERT_TRUE(before.exception.empty()) << before;
+  // Every push of a call's result (right behind the call and its pop), which the form does; a
+  // stop there would run a bad word.
+  auto &words = f->m_spCode->m_code;
+  int spoiled = 0;
+  const auto isCall = [&words](size_t k) {
+    const uint8_t opcode = UnfusedOpcode(words[k].opcode);
+    return opcode == opCall || opcode == opCallVirtual;
+  };
+  for (size_t i = 2; i < words.size(); ++i) {
+    if (UnfusedOpcode(words[i].opcode) == opPushResult && (isCall(i - 1) || isCall(i - 2))) {
+      words[i].opcode = 200;
+      ++spoiled;
+    }
+  }
+  EXPECT_GE(spoiled, 3);
+  EXPECT_EQ(Run(f, 90), before);
+}
+
+// A method of an object local whose arguments are worked out before the call (a text literal,
+// a cast, arithmetic) takes its receiver uncounted, as one with plain arguments does: the calls
+// and the plain locals their results go to stay in the form, and a null receiver, a start past
+// either end and a division by zero among the arguments raise or answer as the words do.
+TEST_F(RegisterFormPrograms, AReceiverBesideWorkedOutArgumentsStaysInTheForm) {
+  Compile("long scan(long n) { String t = \"ab{cd}ef{g}h\"; if (n == 1) t = null; long z = n == 2 ? 0 : 1;"
+          " long s = 0; for (long i = 0; i < n * 20; i++) { long at = i % 14 - 1;"
+          " long open = t.find(\"{\", (int) at); long close = t.find(\"}\", (int) (open + 1));"
+          " long far = t.find(\"h\", (int) (at * 1000)); s = s * 31 + open * 7 + close * 3 + far;"
+          " if (n == 2) s += t.find(\"}\", (int) (open / z)); }"
+          " return s; }");
+  LFunctionObj *f = Find(U"scan");
+  ASSERT_NE(f, nullptr);
+  for (int64_t n : {0, 1, 2, 5}) {
+    SCOPED_TRACE(n);
+    ExpectTheWordsGive(f, n, Run(f, n));
+  }
+  const Outcome before = Run(f, 5);
+  ASSERT_TRUE(before.exception.empty()) << before;
+  // The pushes of the calls' results: a run that left the form at a call would reach them.
+  auto &words = f->m_spCode->m_code;
+  int spoiled = 0;
+  for (size_t i = 2; i < words.size(); ++i) {
+    const uint8_t call = UnfusedOpcode(words[i - 2].opcode);
+    if (UnfusedOpcode(words[i].opcode) == opPushResult && (call == opCall || call == opCallVirtual)) {
+      words[i].opcode = 200;
+      ++spoiled;
+    }
+  }
+  EXPECT_GE(spoiled, 3);
+  EXPECT_EQ(Run(f, 5), before);
+}
+
 TEST_F(RegisterFormPrograms, AStopReachesALoopInTheForm) {
   // A loop of several operations, ones whose body and step are one operation, one of calls and
   // one whose condition is two tests.
