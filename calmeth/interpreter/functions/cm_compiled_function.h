@@ -1103,6 +1103,8 @@ class CMCompiledFunction {
     std::vector<uint64_t> changed;
   };
   mutable std::vector<TextArrayChanges> textArrays_;
+  // The "=" or "+=" and the text value of a text store, up to its end; -1 when it is none.
+  int32_t ParseTextStoreValue(CMCodeStream &stream, uint32_t depth, bool needsEnd, bool &append);
   // "name = value;" or "name += value;" of a String local, its name read: -1 refused.
   int32_t ParseTextStore(CMCodeStream &stream, const Name &entry, uint32_t depth, bool needsEnd);
   // "member = text;" or "member += value;" in a method, of a String member of its object:

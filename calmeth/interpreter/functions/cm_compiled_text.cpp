@@ -914,33 +914,33 @@ bool CMCompiledFunction::StoreTextElement(const Node &node, int64_t *frame) cons
   return true;
 }
 
-int32_t CMCompiledFunction::ParseTextStore(CMCodeStream &stream, const Name &entry, uint32_t depth, bool needsEnd) {
+int32_t CMCompiledFunction::ParseTextStoreValue(CMCodeStream &stream, uint32_t depth, bool needsEnd, bool &append) {
   CMCode *op = stream.Next();
   if (op == nullptr || op->GetKind() != CMCode::kindOperator) return -1;
   const uint32_t code = static_cast<CMCodeOperator *>(op)->GetCode();
-  const bool append = CompoundOperatorCode(code) == static_cast<int32_t>(kOperatorPlus);
+  append = CompoundOperatorCode(code) == static_cast<int32_t>(kOperatorPlus);
   if (!append && code != kOperatorAssign) return -1;
   const int32_t value = ParseAny(stream, 2, depth + 1);
   if (value < 0 || IsTruth(value) || IsReference(value) || (!append && !IsText(value)) ||
       (needsEnd ? !IsOperator(stream.Next(), kOperatorSemicolon) : stream.Peek(0) != nullptr)) {
     return -1;
   }
+  return value;
+}
+
+int32_t CMCompiledFunction::ParseTextStore(CMCodeStream &stream, const Name &entry, uint32_t depth, bool needsEnd) {
+  bool append = false;
+  const int32_t value = ParseTextStoreValue(stream, depth, needsEnd, append);
+  if (value < 0) return -1;
   // c: 1 when the appended value is a long.
   return AddNode(MakeNode(kTextStore, append ? 1 : 0, entry.slot, value, IsText(value) ? 0 : 1));
 }
 
 int32_t CMCompiledFunction::ParseMemberTextStore(CMCodeStream &stream, int32_t member, uint32_t depth,
                                                  bool needsEnd) {
-  CMCode *op = stream.Next();
-  if (op == nullptr || op->GetKind() != CMCode::kindOperator) return -1;
-  const uint32_t code = static_cast<CMCodeOperator *>(op)->GetCode();
-  const bool append = CompoundOperatorCode(code) == static_cast<int32_t>(kOperatorPlus);
-  if (!append && code != kOperatorAssign) return -1;
-  const int32_t value = ParseAny(stream, 2, depth + 1);
-  if (value < 0 || IsTruth(value) || IsReference(value) || (!append && !IsText(value)) ||
-      (needsEnd ? !IsOperator(stream.Next(), kOperatorSemicolon) : stream.Peek(0) != nullptr)) {
-    return -1;
-  }
+  bool append = false;
+  const int32_t value = ParseTextStoreValue(stream, depth, needsEnd, append);
+  if (value < 0) return -1;
   touchesObjects_ = true;
   Node node = MakeNode(kTextStore, append ? kMemberTextAppend : kMemberTextAssign, -1, value, IsText(value) ? 0 : 1);
   node.constant = member;
