@@ -29,6 +29,7 @@ using BVSSpriteObjects::SpriteSystemLockHold;
 
 const char kMessageRestoreNotCommitted[] = "MessageSprite restoration has not been committed";
 const char kNoStyleProvenance[] = "MessageSprite style has no script ResourceManager provenance";
+const char kGradientNotSaved[] = "MessageSprite gradient text needs a saved gradient palette";
 const char kStyleManagerUnavailable[] = "Saved MessageSprite style manager is unavailable";
 const char kStyleDocumentUnreadable[] = "Saved MessageSprite style document is not well-formed XML";
 const char kTextDoesNotFit[] = "Saved MessageSprite text does not fit its restored writable rectangle";
@@ -225,6 +226,8 @@ const char *BVSMessageSprite::Serialize(BSLFileObject *file, BVSContextServices 
   SpriteSystemLockHold hold;
   if (messageRestorePending) return kMessageRestoreNotCommitted;
   if (styleManager != nullptr && styleManagerRef.GetTarget() == nullptr) return kNoStyleProvenance;
+  // The record keeps no gradient colours: a graded page would come back plain.
+  if (GetBridge()->GetDecoration().gradationColors != nullptr) return kGradientNotSaved;
   SSystem::SXMLDocument style;
   BuildStyleDocument(&style);
   EMemoryFile styleText;

@@ -209,6 +209,17 @@ TEST_F(SavedMessageSpriteTest, WhatCannotBeSavedWritesNothing) {
   EXPECT_TRUE(Save(*message, &error).empty());
   EXPECT_EQ(error, "MessageSprite style has no script ResourceManager provenance");
 
+  // A page drawn with a gradient has no place for its colours in the record.
+  BVSMessageSprite *graded = Global(4);
+  ASSERT_EQ(Output(*graded, L"abc"), "");
+  const uint32_t colours[2] = {0xFFFF0000, 0xFF0000FF};
+  graded->GetBridge()->OutputDecoration().gradationColors = colours;
+  graded->GetBridge()->OutputDecoration().gradationCount = 2;
+  EXPECT_TRUE(Save(*graded, &error).empty());
+  EXPECT_EQ(error, "MessageSprite gradient text needs a saved gradient palette");
+  graded->GetBridge()->OutputDecoration().gradationColors = nullptr;
+  graded->GetBridge()->OutputDecoration().gradationCount = 0;
+
   // Without a style manager the name is empty and the restore attaches none.
   BVSMessageSprite *plain = Global(2);
   ASSERT_EQ(Output(*plain, L"abc"), "");
