@@ -30,19 +30,33 @@ struct TableHolder {
 
 thread_local TableHolder t_table;
 
-// Entry name units against the name's characters: unit minus character at the first
-// difference; a longer text sorts after its prefix.
+// Entry name units against the name's characters, each character taken as the UTF-16
+// units it was stored as (a character beyond U+FFFF as its surrogate pair, so such a name
+// finds its own entry): unit minus unit at the first difference; a longer text sorts after
+// its prefix.
 int64_t CompareName(const SString &entry, const wchar_t *name) {
   const char16_t *units = entry.GetText();
-  uint32_t n = entry.GetLength();
-  uint32_t i = 0;
-  for (; i < n; ++i) {
-    int64_t c = name != nullptr ? static_cast<int64_t>(name[i]) : 0;
-    if (c == 0) return 1;
-    int64_t d = static_cast<int64_t>(units[i]) - c;
+  const uint32_t n = entry.GetLength();
+  const wchar_t *c = name != nullptr ? name : L"";
+  char16_t low = 0;  // the second unit of a character beyond U+FFFF, still to compare
+  for (uint32_t i = 0; i < n; ++i) {
+    int64_t unit = low;
+    if (low != 0) {
+      low = 0;
+    } else {
+      const auto code = static_cast<uint32_t>(*c);
+      if (code == 0) return 1;
+      ++c;
+      unit = code;
+      if (code > 0xFFFF && code <= 0x10FFFF) {
+        unit = 0xD800 + ((code - 0x10000) >> 10);
+        low = static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+      }
+    }
+    const int64_t d = static_cast<int64_t>(units[i]) - unit;
     if (d != 0) return d;
   }
-  return name != nullptr && name[i] != 0 ? -1 : 0;
+  return low != 0 || *c != 0 ? -1 : 0;
 }
 
 // Index of the entry, or the insertion point encoded as -(index + 1).

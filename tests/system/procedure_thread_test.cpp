@@ -168,6 +168,15 @@ TEST(SThreadTest, LocalStorageIsPerThreadSortedAndExact) {
   EXPECT_EQ(SThread::GetLocalStorage(L"beta"), &b);
   EXPECT_EQ(SThread::GetLocalStorage(L"bet"), nullptr);
   EXPECT_EQ(SThread::GetLocalStorage(L"Alpha"), &c);
+  // A name beyond U+FFFF is stored as surrogate pairs and still finds its own entry, and
+  // neither a prefix nor a longer name stands in for it.
+  EXPECT_EQ(SThread::SetLocalStorage(L"key\U0001F600", &a), nullptr);
+  EXPECT_EQ(SThread::SetLocalStorage(L"key\U0001F600", &b), &a);
+  EXPECT_EQ(SThread::SetLocalStorage(L"key\U0001F600\U0001F600", &c), nullptr);
+  EXPECT_EQ(SThread::GetLocalStorage(L"key\U0001F600"), &b);
+  EXPECT_EQ(SThread::GetLocalStorage(L"key\U0001F600\U0001F600"), &c);
+  EXPECT_EQ(SThread::GetLocalStorage(L"key"), nullptr);
+  EXPECT_EQ(SThread::GetLocalStorage(L"key\U0001F601"), nullptr);
   void *other = &a;
   std::thread([&] { other = SThread::GetLocalStorage(L"beta"); }).join();
   EXPECT_EQ(other, nullptr);
