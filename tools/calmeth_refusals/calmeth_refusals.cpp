@@ -1,11 +1,14 @@
 // Lists what keeps loops of Calmeth programs walked: runs each program given as the benchmark
 // runs it (a fresh machine, its top level as a script) with the compiled rounds' refusal note
 // on, and prints each refused statement's line once with how often it was refused, then the
-// totals by the statement's first words across all the programs.
+// totals by the statement's first words across all the programs. A program that cannot be
+// read, does not compile or ends with an exception is named on stderr with its errors, and the
+// exit status is then 1: its loops never ran, so an empty list says nothing about it.
 //
 //   ruxal_calmeth_refusals bench/calmeth/programs/*.cm
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -17,6 +20,7 @@
 #include "calmeth/interpreter/code/cm_code_stream.h"
 #include "calmeth/interpreter/code/cm_script.h"
 #include "calmeth/interpreter/functions/cm_compiled_cache.h"
+#include "tools/calmeth_runner/calmeth_runner.h"
 
 namespace {
 
@@ -55,10 +59,17 @@ std::string SortOf(const std::string &statement) {
 
 int main(int argc, char **argv) {
   std::map<std::string, uint32_t> totals;
+  int status = 0;
   for (int i = 1; i < argc; ++i) {
     std::ifstream file(argv[i], std::ios::binary);
     std::stringstream bytes;
-    bytes << file.rdbuf();
+    std::error_code regular;
+    if (file && std::filesystem::is_regular_file(argv[i], regular)) bytes << file.rdbuf();
+    if (!file || file.bad() || !std::filesystem::is_regular_file(argv[i], regular)) {
+      std::fprintf(stderr, "%s: cannot be read\n", argv[i]);
+      status = 1;
+      continue;
+    }
     const std::string text = bytes.str();
     const std::wstring program(text.begin(), text.end());
     Refusals refusals;
@@ -67,10 +78,17 @@ int main(int argc, char **argv) {
       machine.Initialize(-1);
       Calmeth::CMContext *ctx = machine.GetMainContext();
       ctx->GetCompiledCache().SetRefusalNote(Note, &refusals);
-      Calmeth::CMScript *script = machine.CompileScript(nullptr, program.c_str(), L"program.cm");
+      const std::string path(argv[i]);
+      const std::wstring name(path.begin(), path.end());
+      Calmeth::CMScript *script = machine.CompileScript(nullptr, program.c_str(), name.c_str());
       if (script != nullptr) {
         Calmeth::CMCodeStream stream(script);
         ctx->ExecuteScript(stream, nullptr);
+      }
+      const std::string failure = CalmethRunner::DescribeFailure(machine, ctx, script != nullptr, argv[i]);
+      if (!failure.empty()) {
+        std::fprintf(stderr, "%s: did not run to its end:\n%s", argv[i], failure.c_str());
+        status = 1;
       }
       SSystem::SString text;
       SSystem::SByteArray bytes;
@@ -93,5 +111,5 @@ int main(int argc, char **argv) {
   for (const auto &[sort, count] : totals) sorted.emplace_back(count, sort);
   std::sort(sorted.rbegin(), sorted.rend());
   for (const auto &[count, sort] : sorted) std::printf("  %4u  %s\n", count, sort.c_str());
-  return 0;
+  return status;
 }

@@ -80,6 +80,25 @@ void ReportUncaught(Calmeth::CMContext *ctx, const std::string &file, std::strin
           unknown ? 0 : ColumnOf(ctx->GetExceptionGroup(), index), message);
 }
 
+}  // namespace
+
+std::string DescribeFailure(Calmeth::CMVirtualMachine &machine, Calmeth::CMContext *ctx, bool compiled,
+                            const std::string &file) {
+  std::string errors;
+  if (!compiled) {
+    for (const auto &record : machine.GetErrorLog()) {
+      AddLine(errors, Utf8(record.sourceName).empty() ? file : Utf8(record.sourceName), record.line, record.column,
+              Utf8(record.message));
+    }
+    if (errors.empty()) AddLine(errors, file, 0, 0, "does not compile");
+  } else if (ctx != nullptr && ctx->GetPendingException() != nullptr) {
+    ReportUncaught(ctx, file, errors);
+  }
+  return errors;
+}
+
+namespace {
+
 // The folder part of a path ("." for a bare name) and its last component.
 void SplitPath(const std::string &path, std::string &folder, std::string &base) {
   const size_t slash = path.find_last_of('/');
@@ -220,15 +239,12 @@ int RunFile(const Options &options, std::string &errors) {
       timedOut = timedOut || watchdog.Fired();
     }
     if (script == nullptr) {
-      for (const auto &record : machine.GetErrorLog()) {
-        AddLine(errors, Utf8(record.sourceName).empty() ? options.file : Utf8(record.sourceName), record.line,
-                record.column, Utf8(record.message));
-      }
+      errors += DescribeFailure(machine, ctx, false, options.file);
       exitCode = 1;
     } else if (timedOut) {
       exitCode = kTimedOut;
     } else if (ctx->GetPendingException() != nullptr) {
-      ReportUncaught(ctx, options.file, errors);
+      errors += DescribeFailure(machine, ctx, true, options.file);
       exitCode = 1;
     } else if (ctx->GetCompletionCode() == 2) {
       int64_t value = 0;

@@ -7,6 +7,11 @@
 #include <string>
 #include <vector>
 
+namespace Calmeth {
+class CMContext;
+class CMVirtualMachine;
+}  // namespace Calmeth
+
 namespace CalmethRunner {
 
 struct Options {
@@ -33,6 +38,12 @@ bool ParseCommandLine(const std::vector<std::string> &words, Options &options, s
 // per error in errors), also when a script thread could not be stopped at the end; 124 when
 // the time limit stopped it.
 int RunFile(const Options &options, std::string &errors);
+
+// Why a script did not run to its end, one "NAME:LINE:COLUMN: MESSAGE" line per error: the
+// machine's compile errors when it did not compile, else the exception its run left pending;
+// empty when it ran to its end. FILE names the script where the machine knows no place.
+std::string DescribeFailure(Calmeth::CMVirtualMachine &machine, Calmeth::CMContext *ctx, bool compiled,
+                            const std::string &file);
 
 // Runs parsed options as the tool does: UTF-8 console, a program that ignores its stop ended a
 // second after the limit, the errors to stderr.
