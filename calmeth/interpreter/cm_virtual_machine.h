@@ -168,6 +168,9 @@ class CMVirtualMachine : public CMNamespace {
   // stays the machine's. Null when it could not be opened or tokenised (errors logged).
   CMScript *LoadScript(CMContext *ctx, const wchar_t *name);
   CMScript *CompileScript(CMContext *ctx, const wchar_t *text, const wchar_t *name);
+  // Keeps a script no table holds until the machine ends: functions it defined still run
+  // its code.
+  void KeepScript(std::unique_ptr<CMScript> script);
   CMScript *FindLoadedScript(const wchar_t *name);
   // The lower-cased last component of a script's name.
   static SSystem::SString MakeScriptKey(const wchar_t *name);
@@ -268,7 +271,8 @@ class CMVirtualMachine : public CMNamespace {
   std::vector<SSystem::SFileOpener *> openers_;
   std::vector<SSystem::SString> includeDirectories_;
   std::vector<LoadedScript> loadedScripts_;  // sorted by key
-  // Scripts a new one of their key replaced: the functions they defined still run their code.
+  // Scripts a new one of their key replaced, and evaluated texts that defined functions: the
+  // functions they defined still run their code.
   std::vector<std::unique_ptr<CMScript>> replacedScripts_;
   std::vector<SErrorRecord> errorLog_;
   bool debug_ = false;

@@ -96,6 +96,8 @@ TEST_F(SystemClasses, SavedFormsRestoreEqualValues) {
       {"return System.serializeToXML(null);", "<null/>\r\n"},
       {"return System.currentLanguageType() + System.languageSigEnglish;", "jpen"},
       {"return System.eval(\"1 + 2\");", "3"},
+      // A function the text made inside another value still runs the text's code later.
+      {"var o = System.eval(\"[function (x) { return x * 3; }]\"); var s = \"\" + [1, 2, 3]; return o[0](2);", "6"},
   };
   RunRows(rows, std::size(rows));
 }

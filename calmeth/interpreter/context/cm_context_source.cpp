@@ -2,8 +2,10 @@
 #include <memory>
 
 #include "calmeth/interpreter/cm_context.h"
+#include "calmeth/interpreter/cm_virtual_machine.h"
 #include "calmeth/interpreter/code/cm_code.h"
 #include "calmeth/interpreter/code/cm_code_stream.h"
+#include "calmeth/interpreter/code/cm_language_tables.h"
 #include "calmeth/interpreter/code/cm_script.h"
 #include "calmeth/interpreter/code/cm_source_parser.h"
 #include "calmeth/values/member/cm_script_owner.h"
@@ -12,6 +14,31 @@
 #include "system/thread/s_critical_section.h"
 
 namespace Calmeth {
+
+namespace {
+
+// The reserved words "class" and "struct" (kReservedWords).
+constexpr uint32_t kWordClassDefinition = 1;
+constexpr uint32_t kWordStructDefinition = 2;
+
+// Whether the text defines functions or classes: what is made of them runs the text's code
+// after the evaluation, wherever the value the text gave puts them.
+bool DefinesCode(const CMParenthesis &group) {
+  for (uint32_t i = 0; i < group.GetChildCount(); ++i) {
+    const CMCode *node = group.GetChildAt(i);
+    if (node == nullptr) continue;
+    if (node->GetKind() == CMCode::kindControl) {
+      const uint32_t word = static_cast<const CMCodeControl *>(node)->GetCode();
+      if (word == kWordFunction || word == kWordClassDefinition || word == kWordStructDefinition) return true;
+    } else if (node->GetKind() == CMCode::kindParenthesis &&
+               DefinesCode(*static_cast<const CMParenthesis *>(node))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
 
 CMObject *CMContext::EvaluateSourceExpression(CMSourceParser &source, SSystem::SParserErrorInterface *tracer) {
   auto script = std::make_unique<CMScript>();
@@ -35,6 +62,10 @@ CMObject *CMContext::EvaluateSourceExpression(CMSourceParser &source, SSystem::S
     owner->SetOwnedObject(script.release());
   } else if (auto *instance = value != nullptr ? BSLCast<CMScriptInstance>(value) : nullptr) {
     instance->Table(this).SetOwnedObject(script.release());
+  } else if (DefinesCode(*script)) {
+    // A function the text made may sit in an array, a member or a global: the machine keeps
+    // the code for it.
+    machine_->KeepScript(std::move(script));
   } else if (pendingException_ != nullptr) {
     // The place of an error left pending must not outlive the text.
     for (CMParenthesis *group = exceptionGroup_; group != nullptr; group = group->GetParent()) {

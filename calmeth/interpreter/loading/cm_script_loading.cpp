@@ -142,6 +142,12 @@ CMScript *CMVirtualMachine::LoadScript(CMContext *ctx, const wchar_t *name) {
   return CompileScript(ctx, text.GetWideCharArray(), name);
 }
 
+void CMVirtualMachine::KeepScript(std::unique_ptr<CMScript> script) {
+  if (script == nullptr) return;
+  TableLock lock;
+  replacedScripts_.push_back(std::move(script));
+}
+
 CMScript *CMVirtualMachine::CompileScript(CMContext *ctx, const wchar_t *text, const wchar_t *name) {
   SSystem::SParserErrorLogger logger;
   auto script = std::make_unique<CMScript>();

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <future>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -275,6 +278,66 @@ TEST(RenderBufferReplay, ACutReplayStopsAtTheNextRecord) {
   ASSERT_EQ(rest.adds.size(), 7u);
   EXPECT_EQ(rest.adds.front().positions[2], 3.0f);
   EXPECT_EQ(buffer.ClearBuffer(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Holds its first primitive until opened, so a replay stays under way meanwhile.
+class GatedTarget : public RecordingTarget {
+ public:
+  int32_t AddIndexedPrimitiveList(S3DMaterial *material, uint32_t flags, int32_t type, uint64_t indexCount,
+                                  uint64_t vertexCount, const float *positions, const float *normals,
+                                  const float *texCoords, const uint32_t *colours, const uint32_t *indices) override {
+    entered.set_value();
+    std::unique_lock<std::mutex> hold(mutex);
+    opened.wait(hold, [this] { return open; });
+    return RecordingTarget::AddIndexedPrimitiveList(material, flags, type, indexCount, vertexCount, positions,
+                                                    normals, texCoords, colours, indices);
+  }
+  void Open() {
+    std::lock_guard<std::mutex> hold(mutex);
+    open = true;
+    opened.notify_all();
+  }
+  std::promise<void> entered;
+
+ private:
+  std::mutex mutex;
+  std::condition_variable opened;
+  bool open = false;
+};
+
+// A replay takes the buffer's lock to finish: a merge that waited for it under that lock would
+// wait for ever.
+TEST(RenderBufferReplay, MergingWaitsForARunningReplayWithoutHoldingTheLock) {
+  auto *buffer = new S3DRenderBuffer;
+  AddTriangle(*buffer, nullptr, 0);
+  buffer->Flush();
+  for (int i = 1; i < 4; ++i) AddTriangle(*buffer, nullptr, float(i));
+  auto *target = new GatedTarget;
+  std::future<void> entered = target->entered.get_future();
+  std::thread replay([buffer, target] { buffer->RenderProgressively(target, 0); });
+  entered.wait();
+  std::promise<int32_t> merged;
+  std::future<int32_t> result = merged.get_future();
+  std::thread merge([buffer, &merged] { merged.set_value(buffer->MergeAllPrimitives()); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  target->Open();
+  if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    // Deadlocked: the threads cannot be joined, so they and what they use are left behind.
+    replay.detach();
+    merge.detach();
+    FAIL() << "the merge and the replay wait for each other";
+  }
+  merge.join();
+  replay.join();
+  EXPECT_EQ(result.get(), 0);
+  EXPECT_EQ(buffer->GetMeshCount(), 1u) << "the three records after the replayed one are one mesh now";
+  EXPECT_EQ(target->adds.size(), 1u);
+  delete target;
+  delete buffer;
 }
 
 }  // namespace

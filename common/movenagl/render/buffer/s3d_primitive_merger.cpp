@@ -175,7 +175,11 @@ int32_t MergeVertexBufferMeshes(S3DVertexBufferInterface *buffer) {
 }
 
 int32_t S3DRenderBuffer::MergeAllPrimitives() {
-  SSystem::SCriticalSection::ScopedLock lock(&lock_);
+  // Running replays are waited for before the lock is taken, as the clear below does: a replay
+  // takes the lock to finish, so the clear would wait for it for ever under the lock.
+  SSystem::SCriticalSection::ScopedLock lock(nullptr);
+  LockWithoutReplays();
+  lock.section_ = &lock_;
   if (records_.size() - replayCursor_ < 2) return 0;
   S3DPrimitiveMerger merger;
   for (uint64_t i = replayCursor_; i < records_.size(); ++i) {
