@@ -224,6 +224,10 @@ TEST(InstructionGroups, LoopsRunAsTheirInstructionsOneByOne) {
        "bytes 0xD4, 0x00, 0x00, 0x01, 0x00\nbytes 0xFD\n"
        "f: load r5, [sp + 8]\nload r6, [sp + 16]\nsub r5, r6\nmove r0, r5\nret",
        Status::kInvalidInstruction},
+      {"push blocks of one to six registers before calls, each left on the stack",
+       "move r16, 11\nmove r17, 12\nmove r18, 13\nmove r19, 14\nmove r20, 15\nmove r21, 16\npush r16, 1\ncall f\n"
+       "push r16, 2\ncall f\npush r16, 3\ncall f\npush r16, 4\ncall f\npush r16, 5\ncall f\npush r16, 6\ncall f\n"
+       "bytes 0xFD\nf: ret"},
       {"a push block and a call with no room for the return address",
        "move r1, 3\npush r1, 2\ncall f\nbytes 0xFD\nf: ret", Status::kStackExtension, 16},
       {"a push block and a call with exactly their words of stack",
