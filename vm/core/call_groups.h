@@ -25,6 +25,7 @@
 
 #include "vm/core/base_handlers.h"
 #include "vm/core/instruction_groups.h"
+#include "vm/core/stack_window.h"
 
 namespace BVSMovena2 {
 
@@ -63,7 +64,8 @@ inline void CallNoting(Context &c, CodeSpan s, ReturnNote &note, const uint8_t *
 
 // push r; call imm32, when a call follows the push. False when it ran nothing: no call follows,
 // one of the two would fault, or the call ends the segment.
-inline bool PushAndCall(Context &c, CodeSpan s, const uintptr_t *fitBelow, ReturnNote &note, const uint8_t *&p) {
+inline bool PushAndCall(Context &c, CodeSpan s, const StackWindow &w, const uintptr_t *fitBelow, ReturnNote &note,
+                        const uint8_t *&p) {
   // both fit, and a byte follows them: a call that ends the segment runs alone, and its return
   // is left to the full path
   if (p[kPushLength] != kOpCall ||
@@ -73,11 +75,9 @@ inline bool PushAndCall(Context &c, CodeSpan s, const uintptr_t *fitBelow, Retur
   const uint32_t target = ReadU32(p + kPushLength + 1);
   // both words: below sp and in the stack (an sp within 16 bytes of the base wraps round to
   // an offset that no stack holds 16 bytes past)
-  const uint32_t offset = StackOffset(c) - 16;
-  if (target >= s.length || uint64_t{offset} + 16 > c.stack.length || c.stack.host == nullptr) [[unlikely]] {
-    return false;
-  }
-  uint8_t *top = c.stack.host + offset;
+  const uint32_t offset = WindowStackOffset(c, w) - 16;
+  if (target >= s.length || !InWindow(w, offset, 16)) [[unlikely]] return false;
+  uint8_t *top = w.host + offset;
   const uint64_t sp = c.registers[kSp];
   const uint64_t high = sp & 0xFFFFFFFF00000000u;
   const uint32_t low = static_cast<uint32_t>(sp);
@@ -100,7 +100,8 @@ inline bool PushAndCall(Context &c, CodeSpan s, const uintptr_t *fitBelow, Retur
 // (which it stores lowered) or leaves the register file, or either would fault; the block then
 // runs alone, with all its tests.
 constexpr uint32_t kPushBlockLength = 3;
-inline bool PushBlockAndCall(Context &c, CodeSpan s, const uintptr_t *fitBelow, ReturnNote &note, const uint8_t *&p) {
+inline bool PushBlockAndCall(Context &c, CodeSpan s, const StackWindow &w, const uintptr_t *fitBelow, ReturnNote &note,
+                             const uint8_t *&p) {
   if (p[kPushBlockLength] != kOpCall ||
       reinterpret_cast<uintptr_t>(p) >= fitBelow[kPushBlockLength + kCallLength]) [[unlikely]] {
     return false;
@@ -109,15 +110,28 @@ inline bool PushBlockAndCall(Context &c, CodeSpan s, const uintptr_t *fitBelow, 
   const uint32_t target = ReadU32(p + kPushBlockLength + 1);
   const uint32_t bytes = 8u * (count + 1);
   // an sp within `bytes` of the base wraps round to an offset that no stack holds `bytes` past
-  const uint32_t offset = StackOffset(c) - bytes;
+  const uint32_t offset = WindowStackOffset(c, w) - bytes;
   if (count == 0 || target >= s.length || first + count > 256 || (first <= kSp && kSp < first + count) ||
-      uint64_t{offset} + bytes > c.stack.length || c.stack.host == nullptr) [[unlikely]] {
+      !InWindow(w, offset, bytes)) [[unlikely]] {
     return false;
   }
-  uint8_t *top = c.stack.host + offset;
+  uint8_t *top = w.host + offset;
   const uint32_t end = OffsetOf(s, p) + kPushBlockLength + kCallLength;
   const uint64_t address = ReturnAddress(c, end);
-  for (uint32_t i = 0; i < count; ++i) WriteU64(top + 8 + 8 * i, c.registers[first + i]);
+  const uint64_t *from = c.registers + first;
+  uint8_t *to = top + 8;
+  if (count <= 4) [[likely]] {
+    // the first and last words, then the second and the one before the last: no loop, and no
+    // store outside the block
+    WriteU64(to, from[0]);
+    WriteU64(to + 8 * (count - 1), from[count - 1]);
+    if (count > 2) {
+      WriteU64(to + 8, from[1]);
+      WriteU64(to + 8 * (count - 2), from[count - 2]);
+    }
+  } else {
+    for (uint32_t i = 0; i < count; ++i) WriteU64(to + 8 * i, from[i]);
+  }
   WriteU64(top, address);
   SetSpLow(c, static_cast<uint32_t>(c.registers[kSp]) - bytes);
   note = {address, s.code + end};
@@ -156,9 +170,10 @@ inline void ReturnOnto(Context &c, const uintptr_t *fitBelow, const uint8_t *at,
 
 // ret, taking the noted place when the word on the stack is the noted address, and an add.sp
 // at that place with it. Faults as Execute_Return does.
-inline void ReturnNoted(Context &c, CodeSpan s, const uintptr_t *fitBelow, const ReturnNote &note, const uint8_t *&p) {
-  const uint8_t *top = StackWord(c, StackOffset(c));
-  if (top == nullptr || ReadU64(top) != note.address) [[unlikely]] {
+inline void ReturnNoted(Context &c, CodeSpan s, const StackWindow &w, const uintptr_t *fitBelow, const ReturnNote &note,
+                        const uint8_t *&p) {
+  const uint32_t offset = WindowStackOffset(c, w);
+  if (!InWindow(w, offset, 8) || ReadU64(w.host + offset) != note.address) [[unlikely]] {
     Execute_Return(c, p, s);  // no word, or another one: the return alone, with all its tests
     return;
   }
@@ -172,14 +187,12 @@ inline void ReturnNoted(Context &c, CodeSpan s, const uintptr_t *fitBelow, const
 // address in the context). False when it ran nothing: r is sp (pop sp takes sp from the word)
 // or either word lies outside the stack; the two then run apart, faulting as they would.
 constexpr uint32_t kPopLength = 2;
-inline bool FrameExit(Context &c, CodeSpan s, const uintptr_t *fitBelow, const ReturnNote &note, const uint8_t *&p) {
-  const uint32_t offset = StackOffset(c);
+inline bool FrameExit(Context &c, CodeSpan s, const StackWindow &w, const uintptr_t *fitBelow, const ReturnNote &note,
+                      const uint8_t *&p) {
+  const uint32_t offset = WindowStackOffset(c, w);
   const uint8_t target = p[1];
-  if (p[kPopLength] != kOpReturn || target == kSp || uint64_t{offset} + 16 > c.stack.length ||
-      c.stack.host == nullptr) {
-    return false;
-  }
-  const uint8_t *top = c.stack.host + offset;
+  if (p[kPopLength] != kOpReturn || target == kSp || !InWindow(w, offset, 16)) return false;
+  const uint8_t *top = w.host + offset;
   const uint64_t address = ReadU64(top + 8);
   c.registers[target] = ReadU64(top);
   const uint32_t low = static_cast<uint32_t>(c.registers[kSp]) + 16;
@@ -206,7 +219,7 @@ inline bool FrameExit(Context &c, CodeSpan s, const uintptr_t *fitBelow, const R
 // written once. kAlone (nothing run) when the three are not there whole, when r or d is sp (push
 // sp stores the lowered sp, a move into sp changes what the add.sp adds to) or when the push would
 // fault (it then faults alone); kTested when the add.sp raised a bit (it moved on, as alone).
-inline GroupRun FrameEntry(Context &c, const uintptr_t *fitBelow, const uint8_t *&p) {
+inline GroupRun FrameEntry(Context &c, const StackWindow &w, const uintptr_t *fitBelow, const uint8_t *&p) {
   constexpr uint32_t kEntryLength = kPushLength + kMoveLength + kAddSpLength;
   if (reinterpret_cast<uintptr_t>(p) >= fitBelow[kEntryLength] || p[2] != kOpMove || p[4] != kSp ||
       p[5] != kOpAddSp || p[1] == kSp || p[3] == kSp) {
@@ -215,10 +228,10 @@ inline GroupRun FrameEntry(Context &c, const uintptr_t *fitBelow, const uint8_t 
   const uint64_t sp = c.registers[kSp];
   const uint64_t high = sp & 0xFFFFFFFF00000000u;
   const uint32_t low = static_cast<uint32_t>(sp) - 8;
-  const uint32_t base = static_cast<uint32_t>(c.stack.base);
+  const uint32_t base = w.base;
   const uint32_t offset = low - base;
-  if (uint64_t{offset} + 8 > c.stack.length || c.stack.host == nullptr) [[unlikely]] return GroupRun::kAlone;
-  WriteU64(c.stack.host + offset, c.registers[p[1]]);
+  if (!InWindow(w, offset, 8)) [[unlikely]] return GroupRun::kAlone;
+  WriteU64(w.host + offset, c.registers[p[1]]);
   c.registers[p[3]] = high | low;
   const uint32_t after = low + ReadU32(p + kPushLength + kMoveLength + 1);
   c.registers[kSp] = high | after;

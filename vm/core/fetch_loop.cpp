@@ -6,6 +6,7 @@
 #include "vm/core/instruction_set.h"
 #include "vm/core/loop_groups.h"
 #include "vm/core/runtime.h"
+#include "vm/core/stack_window.h"
 #include "system/platform/trace.h"
 #include "system/thread/s_critical_section.h"
 
@@ -153,6 +154,9 @@ uint32_t Loop(Context &c, const std::atomic<uint32_t> &global, uint64_t budget) 
   asm("" : "+r"(table));
   const uint8_t *p = nullptr;
   ReturnNote note = FirstByteNote(c, span);
+  // Taken again at resume, where the loop goes on after anything that may have run a host
+  // routine (a native escape, another segment, the last instruction of a segment).
+  StackWindow window = WindowOf(c);
 
 #define RUXAL_STATUS_TEST                                                                    \
   if (__builtin_expect(                                                                      \
@@ -185,6 +189,7 @@ resume:
   }
   p = code + c.ip;
   note = FirstByteNote(c, span);  // a native routine may have moved the selector
+  window = WindowOf(c);
   RUXAL_DISPATCH
 
 #define RUXAL_CASE(opcode, Name, mnemonic, form, encoder)                                         \
@@ -248,11 +253,11 @@ resume:
       RUXAL_NEXT_UNTESTED                                                                         \
     } else if constexpr (opcode == kOpPush && !Budgeted) {                                        \
       /* an argument and the call after it, or the push alone */                                 \
-      if (PushAndCall(c, span, fitBelow, note, p)) {                                              \
+      if (PushAndCall(c, span, window, fitBelow, note, p)) {                                      \
         RUXAL_NEXT                                                                                \
       }                                                                                           \
       /* a frame's entry whole */                                                                 \
-      const GroupRun entry = FrameEntry(c, fitBelow, p);                                          \
+      const GroupRun entry = FrameEntry(c, window, fitBelow, p);                                  \
       if (entry == GroupRun::kTested) {                                                           \
         RUXAL_NEXT                                                                                \
       }                                                                                           \
@@ -272,7 +277,7 @@ resume:
     } else if constexpr (opcode == kOpLoadLocal && !Budgeted) {                                   \
       /* tested only when it faults, as a general access */                                       \
       uint64_t value;                                                                             \
-      if (__builtin_expect(!ReadLocalOperand<false>(c, p, value), 0)) {                           \
+      if (__builtin_expect(!ReadLocalInWindow<false>(c, window, p, value), 0)) {                  \
         c.RaiseStatus(Status::kMemoryRead);                                                       \
         RUXAL_NEXT                                                                                \
       }                                                                                           \
@@ -286,7 +291,7 @@ resume:
       RUXAL_NEXT_UNTESTED                                                                         \
     } else if constexpr ((opcode == kOpStoreLocal || opcode == kOpStoreLocalIndexed) && !Budgeted) { \
       /* tested only when it faults, as a general access */                                       \
-      if (__builtin_expect(!WriteLocalOperand<opcode == kOpStoreLocalIndexed>(c, p), 0)) {        \
+      if (__builtin_expect(!WriteLocalInWindow<opcode == kOpStoreLocalIndexed>(c, window, p), 0)) { \
         c.RaiseStatus(Status::kMemoryWrite);                                                      \
         RUXAL_NEXT                                                                                \
       }                                                                                           \
@@ -295,7 +300,7 @@ resume:
     } else if constexpr (opcode == kOpLoadLocalIndexed && !Budgeted) {                            \
       /* an element of a frame array; tested only when it faults */                               \
       uint64_t value;                                                                             \
-      if (__builtin_expect(!ReadLocalOperand<true>(c, p, value), 0)) {                            \
+      if (__builtin_expect(!ReadLocalInWindow<true>(c, window, p, value), 0)) {                   \
         c.RaiseStatus(Status::kMemoryRead);                                                       \
         RUXAL_NEXT                                                                                \
       }                                                                                           \
@@ -304,7 +309,7 @@ resume:
       RUXAL_NEXT_UNTESTED                                                                         \
     } else if constexpr (opcode == kOpPushBlock && !Budgeted) {                                   \
       /* arguments in a block of registers and the call after them */                             \
-      if (PushBlockAndCall(c, span, fitBelow, note, p)) {                                         \
+      if (PushBlockAndCall(c, span, window, fitBelow, note, p)) {                                 \
         RUXAL_NEXT                                                                                \
       }                                                                                           \
       const uint8_t *const at = p;                                                                \
@@ -319,7 +324,7 @@ resume:
       RUXAL_NEXT_UNTESTED                                                                         \
     } else if constexpr (opcode == kOpPop && !Budgeted) {                                         \
       /* a frame's exit: the pop of its base and the return after it */                           \
-      if (FrameExit(c, span, fitBelow, note, p)) {                                                \
+      if (FrameExit(c, span, window, fitBelow, note, p)) {                                        \
         if (p == nullptr) goto resume; /* to another segment */                                   \
         RUXAL_NEXT                                                                                \
       }                                                                                           \
@@ -329,7 +334,7 @@ resume:
         RUXAL_NEXT                                                                                \
       }                                                                                           \
       if (*p == kOpReturn) { /* the pop's bounds test covered the byte after it */                \
-        ReturnNoted(c, span, fitBelow, note, p);                                                  \
+        ReturnNoted(c, span, window, fitBelow, note, p);                                          \
         if (p == nullptr) goto resume; /* to another segment */                                   \
         RUXAL_NEXT                                                                                \
       }                                                                                           \
@@ -346,7 +351,7 @@ resume:
       CallNoting(c, span, note, p);                                                               \
       RUXAL_NEXT                                                                                  \
     } else if constexpr (opcode == kOpReturn && !Budgeted) {                                      \
-      ReturnNoted(c, span, fitBelow, note, p);                                                    \
+      ReturnNoted(c, span, window, fitBelow, note, p);                                            \
       if (p == nullptr) goto resume; /* to another segment */                                     \
       RUXAL_NEXT                                                                                  \
     } else if constexpr (opcode == kOpAddSp) {                                                     \

@@ -15,7 +15,10 @@
 #include <thread>
 #include <vector>
 
+#include "vm/core/native_escape.h"
 #include "vm/core/processor_context.h"
+#include "vm/core/stack_window.h"
+#include "test_assembler.h"
 #include "test_machine.h"
 
 namespace Status = BVSMovena2Processor::Status;
@@ -221,6 +224,10 @@ TEST(InstructionGroups, LoopsRunAsTheirInstructionsOneByOne) {
        "bytes 0xD4, 0x00, 0x00, 0x01, 0x00\nbytes 0xFD\n"
        "f: load r5, [sp + 8]\nload r6, [sp + 16]\nsub r5, r6\nmove r0, r5\nret",
        Status::kInvalidInstruction},
+      {"push blocks of one to six registers before calls, each left on the stack",
+       "move r16, 11\nmove r17, 12\nmove r18, 13\nmove r19, 14\nmove r20, 15\nmove r21, 16\npush r16, 1\ncall f\n"
+       "push r16, 2\ncall f\npush r16, 3\ncall f\npush r16, 4\ncall f\npush r16, 5\ncall f\npush r16, 6\ncall f\n"
+       "bytes 0xFD\nf: ret"},
       {"a push block and a call with no room for the return address",
        "move r1, 3\npush r1, 2\ncall f\nbytes 0xFD\nf: ret", Status::kStackExtension, 16},
       {"a push block and a call with exactly their words of stack",
@@ -355,6 +362,17 @@ TEST(InstructionGroups, LoopsRunAsTheirInstructionsOneByOne) {
        Status::kMemoryWrite},
       {"a local store below the stack", "move bp, sp\nadd.sp -8\nstore.int8 [bp - 4097], r1\nbytes 0xFD",
        Status::kMemoryWrite},
+      // the stack's first and last words, and offsets just outside it or past 2 GiB from its base
+      {"locals in the stack's first and last words",
+       "move r1, 9\nmove bp, sp\nstore [bp - 8], r1\nstore [bp - 4096], r1\nload r5, [bp - 8]\n"
+       "load r6, [bp - 4096]\nadd r6, r5\nbytes 0xFD"},
+      {"a local load that begins a byte below the stack", "move bp, sp\nload r5, [bp - 4097]\nmove r6, r241\nbytes 0xFD",
+       Status::kMemoryRead},
+      {"a local store that ends a byte past the stack", "move bp, sp\nstore [bp - 7], r1\nmove r6, r241\nbytes 0xFD",
+       Status::kMemoryWrite},
+      {"a frame array's element 2 GiB past the stack", "move bp, sp\nmove r3, 268435456\nload r5, [bp + r3 << 3 - 8]\n"
+                                                        "move r6, r241\nbytes 0xFD",
+       Status::kMemoryRead},
       {"a move into sp, a pop and another instruction", "push r1\nmove sp, sp\npop r5\nmove r6, r241\nbytes 0xFD"},
   };
   for (const Row &row : rows) ExpectSameAsSteps(row.name, row.source, row.status, row.stackBytes);
@@ -545,6 +563,85 @@ TEST(InstructionGroups, ElementLoopStoringIntoItsOwnCodeRunsTheChangedCode) {
 // A callee that rewrites the code its call returns onto: the return goes on with the bytes as
 // they are then, not as they were when the call was made (the add.sp's amount raised to 16, so
 // sp comes back to where it began; the move after it made to read r1 instead of sp).
+// The loop's stack test lets through only what the descriptor's own tests let through: no host
+// bytes or a stack under a word pass nothing, and a stack over 2 GiB long passes no offset that a
+// frame's signed offset takes as negative (no test stack is that large; nothing is read here).
+TEST(InstructionGroups, StackWindowPassesOnlyWordsTheStackHolds) {
+  using BVSMovena2::InWindow;
+  using BVSMovena2::WindowOf;
+  uint8_t word[8] = {};
+  BVSMovena2Processor::Context context;
+  context.stack = {TestMachine::kStackSelector, 0, 4096, nullptr};
+  EXPECT_FALSE(InWindow(WindowOf(context), 0, 8)) << "no host bytes";
+  context.stack = {TestMachine::kStackSelector, 0, 7, word};
+  EXPECT_FALSE(InWindow(WindowOf(context), 0, 8)) << "under a word";
+  context.stack = {TestMachine::kStackSelector, 0, 4096, word};
+  EXPECT_TRUE(InWindow(WindowOf(context), 4088, 8));
+  EXPECT_FALSE(InWindow(WindowOf(context), 4089, 8));
+  EXPECT_TRUE(InWindow(WindowOf(context), 4080, 16));
+  EXPECT_FALSE(InWindow(WindowOf(context), 4081, 16));
+  context.stack = {TestMachine::kStackSelector, 0, 0xFFFFFFF0u, word};
+  EXPECT_TRUE(InWindow(WindowOf(context), 0x7FFFFFF8u, 8));
+  EXPECT_FALSE(InWindow(WindowOf(context), 0x80000000u, 8));
+  EXPECT_FALSE(InWindow(WindowOf(context), 0xFFFFFFE0u, 16)) << "a frame offset of -32";
+}
+
+namespace {
+
+TestMachine *g_growing = nullptr;
+// A host routine that moves the stack to a larger buffer (the old one freed), maps it as the
+// owner's stack extension does, and steps over its escape.
+void GrowTheStack(BVSMovena2Processor::Context &context) {
+  g_growing->GrowStack(8192);
+  if (!context.translate(context, context.stack, context.registers[BVSMovena2Processor::Register::kSp])) {
+    context.stack.length = 0;
+  }
+  context.ip += 1;
+}
+
+}  // namespace
+
+// A host routine may give the stack new bytes: the locals, pushes, calls and the frame's exit
+// after its escape go to the new ones (each is checked against single steps, whose handlers read
+// the stack's descriptor every time; a narrower load reads the word stored before it).
+TEST(InstructionGroups, StackMovedByAHostRoutineIsTheOneUsedAfterIt) {
+  ASSERT_TRUE(BVSMovena2::RegisterNativeEscape(GrowTheStack));
+  const ruxal_test::AssembledProgram program = ruxal_test::Assemble(
+      "move r1, 77\nmove r2, 5\npush bp\nmove bp, sp\nadd.sp -16\nescape: bytes 0xFF\n"
+      "store [bp - 8], r1\nload.int32 r3, [bp - 8]\nload r4, [bp - 8]\nmove r16, r4\npush r16, 2\ncall f\n"
+      "add.sp 16\nmove r5, r0\nbytes 0xFD\n"
+      "f: push bp\nmove bp, sp\nadd.sp 0\nload r0, [bp + 16]\nmove r17, r0\nadd r0, r17\npop bp\nret");
+  ASSERT_EQ(program.error, "");
+  const uint64_t entry = BVSMovena2::NativeEscapeEntry(GrowTheStack);
+  std::vector<uint8_t> image(program.code.size() + 8);
+  std::memcpy(image.data() + program.labels.at("escape"), &entry, 8);
+  Outcome outcomes[2];
+  for (const bool loop : {true, false}) {
+    TestMachine machine;
+    g_growing = &machine;
+    machine.Load(program.code, image);
+    Outcome &outcome = outcomes[loop ? 0 : 1];
+    if (loop) {
+      outcome.status = machine.Run();
+    } else {
+      for (int steps = 0; steps < 1000 && outcome.status == 0; ++steps) outcome.status = machine.Step();
+    }
+    outcome.ip = machine.ip;
+    outcome.registers.assign(machine.registers, machine.registers + 256);
+    outcome.stack.assign(machine.StackBytes(), machine.StackBytes() + machine.StackLength());
+  }
+  g_growing = nullptr;
+  BVSMovena2::UnregisterNativeEscape(GrowTheStack);
+  for (const Outcome &outcome : outcomes) {
+    EXPECT_EQ(outcome.status, Status::kBreak);
+    EXPECT_EQ(outcome.registers[3], 77u);
+    EXPECT_EQ(outcome.registers[5], 154u);
+  }
+  EXPECT_EQ(outcomes[0].ip, outcomes[1].ip);
+  EXPECT_EQ(outcomes[0].registers, outcomes[1].registers);
+  EXPECT_EQ(outcomes[0].stack, outcomes[1].stack);
+}
+
 TEST(InstructionGroups, ReturnOntoCodeItsCalleeChangedRunsTheChangedCode) {
   constexpr uint32_t kCodeSelector = 0x05000002;
   const std::string source =
