@@ -71,6 +71,19 @@ inline bool RealResult(uint32_t operation, double v, double w, double &r) {
   }
 }
 
+// The truth of comparison `operation` (BVSOp::kNotEqual ... kGreaterEqual) between two
+// Integers, as CompareTruth gives it for their three-way result; in line for the number paths.
+[[gnu::always_inline]] inline bool CompareIntegers(uint32_t operation, int64_t v, int64_t w) {
+  switch (operation) {
+    case BVSOp::kNotEqual: return v != w;
+    case BVSOp::kEqual: return v == w;
+    case BVSOp::kLess: return v < w;
+    case BVSOp::kLessEqual: return v <= w;
+    case BVSOp::kGreater: return v > w;
+    default: return v >= w;
+  }
+}
+
 // The steps on loaded numbers that the joined steps and the runs of number steps share.
 
 inline double AsDouble(const LoadedNumber &n) { return n.isReal ? n.real : static_cast<double>(n.integer); }
@@ -87,7 +100,7 @@ inline bool NumberOutcome(uint8_t opcode, uint8_t operation, const LoadedNumber 
                     : RealResult(operation, AsDouble(x), AsDouble(y), outcome.real);
   }
   if (operation >= BVSOp::kNotSame) return false;
-  const bool truth = integers ? CompareTruth(operation, x.integer < y.integer ? -1 : x.integer > y.integer ? 1 : 0)
+  const bool truth = integers ? CompareIntegers(operation, x.integer, y.integer)
                               : CompareReals(operation, AsDouble(x), AsDouble(y));
   outcome.isReal = false;
   outcome.integer = truth ? -1 : 0;

@@ -336,7 +336,7 @@ const char *OpCompare(BVSContext &c) {
   double v = 0, w = 0;
   if (xi != nullptr && yi != nullptr) {
     const int64_t a = xi->GetValue(), b = yi->GetValue();
-    truth = CompareTruth(code, a < b ? -1 : a > b ? 1 : 0) ? -1 : 0;
+    truth = CompareIntegers(code, a, b) ? -1 : 0;
   } else if ((AsReal(x) != nullptr || AsReal(y) != nullptr) && NumberOf(x, v) && NumberOf(y, w)) {
     truth = CompareReals(code, v, w) ? -1 : 0;
   } else {

@@ -165,6 +165,8 @@ int32_t NumberGroups::Find(const uint8_t *code, uint32_t length, uint32_t positi
   Decode(found, code, length, position);
   int32_t group = -1;
   if (found.count != 0) {
+    found.steps[found.count] = NumberGroupStep{};
+    found.steps[found.count].kind = NumberGroupStep::kEnd;
     if (groups_.size() == kMostGroups) {
       // Every entry may name a run about to go: all are found again.
       std::fill(entries_.begin(), entries_.end(), Entry{});
@@ -332,140 +334,125 @@ bool RunNumberGroupAt(BVSContext &c, const NumberGroup &group, const char **fail
     values[d].real = number.real;
     numbers[d] = true;
   };
-  uint32_t k = 0;
-  for (; k < group.count; ++k) {
-    const NumberGroupStep &step = group.steps[k];
-    bool stop = false;
-    switch (step.kind) {
-      case NumberGroupStep::kLocal: {
-        BVSObject *local = LocalAt(c, step.local);
-        if (local == nullptr) {
-          stop = true;
-          break;
-        }
-        variable(depth++, local);
-        break;
-      }
-      case NumberGroupStep::kMember: {
-        // The member as the load finds it: the this object (or the game's globals) resolves
-        // the index and hands out the element.
-        BVSObject *container = step.operation == kOfGlobals ? Globals(c) : self != nullptr ? self : (self = ThisSlot(c));
-        int32_t index = 0;
-        BVSObject *member = nullptr;
-        if (container != nullptr && container->ResolveElementIndex(&index, step.local) == nullptr) {
-          member = container->GetElementAt(index);
-        }
-        if (member == nullptr) {
-          stop = true;
-          break;
-        }
-        variable(depth++, member);
-        break;
-      }
-      case NumberGroupStep::kConstant:
-        value(depth++, step.constant);
-        break;
-      case NumberGroupStep::kOperator: {
-        LoadedNumber outcome{};
-        if (!numbers[depth - 2] || !numbers[depth - 1] ||
-            !NumberOutcome(step.opcode, step.operation, values[depth - 2], values[depth - 1], outcome)) {
-          stop = true;
-          break;
-        }
-        --depth;
-        value(depth - 1, outcome);
-        break;
-      }
-      case NumberGroupStep::kElement: {
-        // Only a plain array's element by an Integer index: it resolves the index and makes a
-        // typed array's element on first touch as the general step would, before any later
-        // step could fail.
-        BVSObject *container = locals[depth - 2];
-        if (!numbers[depth - 1] || values[depth - 1].isReal ||
-            container->GetRuntimeClass() != BSL_RUNTIME_CLASS(BVSArray)) {
-          stop = true;
-          break;
-        }
-        auto *array = static_cast<BVSArray *>(container);
-        int32_t index = 0;
-        if (array->BVSArray::ResolveElementIndex(&index, static_cast<int32_t>(values[depth - 1].integer)) != nullptr) {
-          stop = true;
-          break;
-        }
-        ArrayNumbers *block = nullptr;
-        if (const uint64_t *bits = array->PlainElementAt(static_cast<uint32_t>(index), block)) {
-          --depth;
-          const uint32_t d = depth - 1;
-          locals[d] = nullptr;
-          arrays[d] = array;
-          blocks[d] = block;
-          indexes[d] = static_cast<uint32_t>(index);
-          numbers[d] = true;
-          values[d] = block->Real() ? LoadedNumber{true, 0, ArrayNumbers::RealOf(*bits)}
-                                    : LoadedNumber{false, static_cast<int64_t>(*bits), 0};
-          break;
-        }
-        BVSObject *element = array->BVSArray::GetElementAt(index);
-        if (element == nullptr) {
-          stop = true;
-          break;
-        }
-        --depth;
-        variable(depth - 1, element);
-        break;
-      }
-      case NumberGroupStep::kTruth:
-        if (!numbers[depth - 1] || values[depth - 1].isReal) {
-          stop = true;
-          break;
-        }
-        value(depth - 1, LoadedNumber{false, values[depth - 1].integer != 0 ? -1 : 0, 0});
-        break;
-      case NumberGroupStep::kValueCopy:
-        // A variable's Integer or Real becomes a copy with its width; a value stays itself.
-        if (arrays[depth - 1] != nullptr) {
-          const ArrayNumbers *block = blocks[depth - 1];
-          masks[depth - 1] = block->Real() ? BVSInteger::kFull : block->Mask();
-          arrays[depth - 1] = nullptr;
-        } else if (locals[depth - 1] != nullptr) {
-          if (!numbers[depth - 1]) {
-            stop = true;
-            break;
-          }
-          BVSInteger *integer = AsInteger(FollowReferences(locals[depth - 1]));
-          masks[depth - 1] = integer != nullptr ? integer->GetMask() : BVSInteger::kFull;
-          locals[depth - 1] = nullptr;
-        }
-        break;
-      case NumberGroupStep::kStore:
-        // A store that leaves the number path changes nothing.
-        if (!numbers[1]) {
-          stop = true;
-        } else if (arrays[0] != nullptr) {
-          stop = !StorePlain(*blocks[0], indexes[0], step.operation, values[1]);
-        } else if (!StoreNumber(locals[0], step.operation, values[1])) {
-          stop = true;
-        }
-        break;
-      case NumberGroupStep::kDiscard:
-        depth = 0;
-        done = k + 1;
-        next = step.position + 1;
-        break;
-      case NumberGroupStep::kJumpIf:
-        depth = 0;
-        done = k + 1;
-        next = step.position + 6;
-        if ((values[0].integer != 0) == ((step.operation & 1) != 0)) {
-          next = step.target;
-          pushTruth = (step.operation & 2) != 0;
-          truth = values[0].integer != 0 ? -1 : 0;
-          stop = true;
-        }
-        break;
-    }
-    if (stop) break;
+  // Each step goes on to the next by a jump of its own (the kinds' order within a statement
+  // repeats, so each such jump learns its successor), and the step after the last is the run's
+  // end: no count to compare.
+  static const void *const kStepLabels[] = {&&local,     &&member, &&constant, &&operator_, &&element, &&truth_,
+                                            &&valueCopy, &&store,  &&discard,  &&jumpIf,    &&end};
+  static_assert(sizeof kStepLabels / sizeof kStepLabels[0] == NumberGroupStep::kEnd + 1);
+  const NumberGroupStep *step = group.steps;
+#define RUXAL_NEXT_NUMBER_STEP() goto *kStepLabels[(++step)->kind]
+  goto *kStepLabels[step->kind];
+
+local: {
+  BVSObject *object = LocalAt(c, step->local);
+  if (object == nullptr) goto end;
+  variable(depth++, object);
+  RUXAL_NEXT_NUMBER_STEP();
+}
+member: {
+  // The member as the load finds it: the this object (or the game's globals) resolves the index
+  // and hands out the element.
+  BVSObject *container = step->operation == kOfGlobals ? Globals(c) : self != nullptr ? self : (self = ThisSlot(c));
+  int32_t index = 0;
+  BVSObject *object = nullptr;
+  if (container != nullptr && container->ResolveElementIndex(&index, step->local) == nullptr) {
+    object = container->GetElementAt(index);
   }
+  if (object == nullptr) goto end;
+  variable(depth++, object);
+  RUXAL_NEXT_NUMBER_STEP();
+}
+constant:
+  value(depth++, step->constant);
+  RUXAL_NEXT_NUMBER_STEP();
+operator_: {
+  LoadedNumber outcome{};
+  if (!numbers[depth - 2] || !numbers[depth - 1] ||
+      !NumberOutcome(step->opcode, step->operation, values[depth - 2], values[depth - 1], outcome)) {
+    goto end;
+  }
+  --depth;
+  value(depth - 1, outcome);
+  RUXAL_NEXT_NUMBER_STEP();
+}
+element: {
+  // Only a plain array's element by an Integer index: it resolves the index and makes a typed
+  // array's element on first touch as the general step would, before any later step could fail.
+  BVSObject *container = locals[depth - 2];
+  if (!numbers[depth - 1] || values[depth - 1].isReal || container->GetRuntimeClass() != BSL_RUNTIME_CLASS(BVSArray)) {
+    goto end;
+  }
+  auto *array = static_cast<BVSArray *>(container);
+  int32_t index = 0;
+  if (array->BVSArray::ResolveElementIndex(&index, static_cast<int32_t>(values[depth - 1].integer)) != nullptr) {
+    goto end;
+  }
+  ArrayNumbers *block = nullptr;
+  if (const uint64_t *bits = array->PlainElementAt(static_cast<uint32_t>(index), block)) {
+    --depth;
+    const uint32_t d = depth - 1;
+    locals[d] = nullptr;
+    arrays[d] = array;
+    blocks[d] = block;
+    indexes[d] = static_cast<uint32_t>(index);
+    numbers[d] = true;
+    values[d] = block->Real() ? LoadedNumber{true, 0, ArrayNumbers::RealOf(*bits)}
+                              : LoadedNumber{false, static_cast<int64_t>(*bits), 0};
+    RUXAL_NEXT_NUMBER_STEP();
+  }
+  BVSObject *object = array->BVSArray::GetElementAt(index);
+  if (object == nullptr) goto end;
+  --depth;
+  variable(depth - 1, object);
+  RUXAL_NEXT_NUMBER_STEP();
+}
+truth_:
+  if (!numbers[depth - 1] || values[depth - 1].isReal) goto end;
+  value(depth - 1, LoadedNumber{false, values[depth - 1].integer != 0 ? -1 : 0, 0});
+  RUXAL_NEXT_NUMBER_STEP();
+valueCopy:
+  // A variable's Integer or Real becomes a copy with its width; a value stays itself.
+  if (arrays[depth - 1] != nullptr) {
+    const ArrayNumbers *block = blocks[depth - 1];
+    masks[depth - 1] = block->Real() ? BVSInteger::kFull : block->Mask();
+    arrays[depth - 1] = nullptr;
+  } else if (locals[depth - 1] != nullptr) {
+    if (!numbers[depth - 1]) goto end;
+    BVSInteger *integer = AsInteger(FollowReferences(locals[depth - 1]));
+    masks[depth - 1] = integer != nullptr ? integer->GetMask() : BVSInteger::kFull;
+    locals[depth - 1] = nullptr;
+  }
+  RUXAL_NEXT_NUMBER_STEP();
+store:
+  // A store that leaves the number path changes nothing.
+  if (!numbers[1]) goto end;
+  if (arrays[0] != nullptr ? !StorePlain(*blocks[0], indexes[0], step->operation, values[1])
+                           : !StoreNumber(locals[0], step->operation, values[1])) {
+    goto end;
+  }
+  RUXAL_NEXT_NUMBER_STEP();
+discard:
+  depth = 0;
+  done = static_cast<uint32_t>(step - group.steps) + 1;
+  next = step->position + 1;
+  RUXAL_NEXT_NUMBER_STEP();
+jumpIf:
+  depth = 0;
+  done = static_cast<uint32_t>(step - group.steps) + 1;
+  next = step->position + 6;
+  if ((values[0].integer != 0) == ((step->operation & 1) != 0)) {
+    next = step->target;
+    pushTruth = (step->operation & 2) != 0;
+    truth = values[0].integer != 0 ? -1 : 0;
+    goto end;
+  }
+  RUXAL_NEXT_NUMBER_STEP();
+#undef RUXAL_NEXT_NUMBER_STEP
+
+end:
+  // Where the steps stopped: at the step after the last when all of them ran.
+  const uint32_t k = static_cast<uint32_t>(step - group.steps);
   if (k == group.count && group.leaves != 0) {
     // What the steps leave is pushed as they push it: a variable by reference, a value as a
     // new number.

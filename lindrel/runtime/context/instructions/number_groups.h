@@ -25,8 +25,9 @@
 namespace BVSLegacy {
 
 struct NumberGroupStep {
+  // kEnd stands after a run's last step.
   enum Kind : uint8_t {
-    kLocal, kMember, kConstant, kOperator, kElement, kTruth, kValueCopy, kStore, kDiscard, kJumpIf
+    kLocal, kMember, kConstant, kOperator, kElement, kTruth, kValueCopy, kStore, kDiscard, kJumpIf, kEnd
   };
   Kind kind = kLocal;
   uint8_t opcode = 0;     // the step's own opcode, for its trace
@@ -49,7 +50,8 @@ struct NumberGroup {
   // What its last steps leave on the stack for the instruction after them (a call's arguments,
   // a returned value): 0 when it ends at the end of a statement or a jump.
   uint32_t leaves = 0;
-  NumberGroupStep steps[kMostSteps];
+  // The steps, and the end after the `count`th.
+  NumberGroupStep steps[kMostSteps + 1];
 };
 
 // The step that follows the one at `at` in one trace slot: the next instruction after a step a
