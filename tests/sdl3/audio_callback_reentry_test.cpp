@@ -207,3 +207,42 @@ TEST_F(AudioCallbackReentry, DestroyFromAnotherThreadWaitsForARunningCallback) {
 }
 
 }  // namespace
+
+namespace {
+
+// A quit lets the subsystem lock go while it waits for a running callback: meanwhile devices
+// are not opened, and an init from another thread follows the quit instead of being undone by it.
+TEST_F(AudioCallbackReentry, InitFromAnotherThreadDuringAQuitFollowsIt) {
+  struct Gate {
+    std::promise<void> entered, release;
+    std::atomic<bool> first{true};
+  } gate;
+  auto cb = [](void *user, SDL_AudioStream *, int, int) {
+    auto *g = static_cast<Gate *>(user);
+    if (!g->first.exchange(false)) return;
+    g->entered.set_value();
+    g->release.get_future().wait();
+  };
+  const SDL_AudioSpec mono = {SDL_AUDIO_F32, 1, 48000};
+  SDL_AudioStream *s = SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &mono, cb, &gate);
+  ASSERT_NE(s, nullptr);
+  ASSERT_TRUE(SDL_ResumeAudioStreamDevice(s));
+  std::thread mixer([] { SDL_PlaybackAudioThreadIterate(TheCapture().device); });
+  gate.entered.get_future().wait();
+  std::thread quitter([] { SDL_QuitAudio(); });
+  // The quit has begun once nothing opens any more.
+  WithinSeconds("opening during a quit", [] {
+    while (SDL_OpenAudioDevice(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, nullptr) != 0) std::this_thread::yield();
+  });
+  auto init = std::async(std::launch::async, [] { return SDL_InitAudio("capture"); });
+  const bool ran_inside = init.wait_for(std::chrono::milliseconds(200)) == std::future_status::ready;
+  gate.release.set_value();
+  mixer.join();
+  quitter.join();
+  EXPECT_FALSE(ran_inside) << "the init ran inside the quit";
+  EXPECT_TRUE(init.get());
+  EXPECT_STREQ(SDL_GetCurrentAudioDriver(), "capture") << "the quit undid the later init";
+  EXPECT_NE(SDL_OpenAudioDevice(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, nullptr), 0u) << SDL_GetError();
+}
+
+}  // namespace

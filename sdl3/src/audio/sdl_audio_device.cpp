@@ -79,6 +79,7 @@ void ClosePhysicalLocked(SDL_AudioDevice *device) {
 bool OpenPhysicalLocked(SDL_AudioDevice *device, const SDL_AudioSpec *requested) {
   SDL_AudioDeviceCore *core = device->core;
   Audio().closed.wait(Audio().lock, [&] { return !core->closing; });
+  if (Audio().quitting) return SDL_SetError("Audio subsystem is not initialized");
   if (core->opened) return true;
   device->spec = requested ? *requested : kDefaultPlaybackSpec;
   device->sample_frames = DefaultSampleFrames(device->spec.freq);
@@ -133,7 +134,7 @@ SDL_LogicalAudioDevice *FindLogicalLocked(SDL_AudioDeviceID id) {
 // A logical device on the default playback device (or on the physical device behind `devid`).
 SDL_LogicalAudioDevice *OpenLogicalLocked(SDL_AudioDeviceID devid, const SDL_AudioSpec *spec, bool paused) {
   AudioState &a = Audio();
-  if (!a.initialized) {
+  if (!AudioUsableLocked()) {
     NotInitialized();
     return nullptr;
   }
@@ -205,7 +206,7 @@ void CloseLogicalLocked(SDL_LogicalAudioDevice *logical) {
 }
 
 bool SetPausedLocked(SDL_AudioDeviceID devid, bool paused) {
-  if (!Audio().initialized) return NotInitialized();
+  if (!AudioUsableLocked()) return NotInitialized();
   SDL_LogicalAudioDevice *logical = FindLogicalLocked(devid);
   if (!logical) return SDL_SetError("Invalid audio device instance ID");
   std::lock_guard lock(logical->physical->core->lock);  // no mix pass is half-way through
@@ -273,6 +274,8 @@ void DestroyAudioStreamLocked(SDL_AudioStream *stream) {
 }
 
 bool InAudioMixPass() { return t_mixing != nullptr; }
+
+bool AudioUsableLocked() { return Audio().initialized && !Audio().quitting; }
 
 void CloseAllAudioDevicesLocked() {
   AudioState &a = Audio();
@@ -381,7 +384,7 @@ void SDL_CloseAudioDevice(SDL_AudioDeviceID devid) {
 bool SDL_GetAudioDeviceFormat(SDL_AudioDeviceID devid, SDL_AudioSpec *spec, int *sample_frames) {
   if (!spec) return SDL_InvalidParamError("spec");
   std::lock_guard lock(Audio().lock);
-  if (!Audio().initialized) return sdl3::NotInitialized();
+  if (!sdl3::AudioUsableLocked()) return sdl3::NotInitialized();
   SDL_AudioDevice *device = Audio().playback;
   if (devid != SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK && devid != device->instance_id && !sdl3::FindLogicalLocked(devid))
     return SDL_SetError("Invalid audio device instance ID");
@@ -409,7 +412,7 @@ bool SDL_AudioDevicePaused(SDL_AudioDeviceID devid) {
 bool SDL_BindAudioStream(SDL_AudioDeviceID devid, SDL_AudioStream *stream) {
   if (!stream) return SDL_InvalidParamError("stream");
   std::lock_guard lock(Audio().lock);
-  if (!Audio().initialized) return sdl3::NotInitialized();
+  if (!sdl3::AudioUsableLocked()) return sdl3::NotInitialized();
   SDL_LogicalAudioDevice *logical = sdl3::FindLogicalLocked(devid);
   if (!logical) return SDL_SetError("Invalid audio device instance ID");
   return sdl3::BindLocked(logical, stream);

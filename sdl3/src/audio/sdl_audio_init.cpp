@@ -57,7 +57,9 @@ bool TryDriverLocked(const AudioBootStrap *bootstrap) {
 
 void QuitLocked() {
   AudioState &a = Audio();
+  a.closed.wait(a.lock, [&] { return !a.quitting; });  // another quit lets the lock go
   if (!a.initialized) return;
+  a.quitting = true;
   CloseAllAudioDevicesLocked();
   a.impl.Deinitialize();
   FreePlaybackDeviceLocked(a.playback);
@@ -65,6 +67,8 @@ void QuitLocked() {
   a.impl = {};
   a.driver = nullptr;
   a.initialized = false;
+  a.quitting = false;
+  a.closed.notify_all();
 }
 
 }  // namespace

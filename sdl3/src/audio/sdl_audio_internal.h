@@ -76,6 +76,9 @@ namespace sdl3 {
 struct AudioState {
   std::mutex lock;
   bool initialized = false;
+  // A quit under way: it lets the lock go while it waits for devices and callbacks, and
+  // nothing opens, binds or starts again until it is done (closed is told).
+  bool quitting = false;
   const AudioBootStrap *driver = nullptr;
   SDL_AudioDriverImpl impl{};
   SDL_AudioDevice *playback = nullptr;  // the default playback device
@@ -97,6 +100,8 @@ const AudioBootStrap *const *AudioBootStraps();
 void RegisterAudioStreamLocked(SDL_AudioStream *stream);
 void DestroyAudioStreamLocked(SDL_AudioStream *stream);
 void CloseAllAudioDevicesLocked();
+// Initialised and not quitting: devices may be opened, bound and paused.
+bool AudioUsableLocked();
 // True on a thread that is inside a device's mix pass (in a stream's callback).
 bool InAudioMixPass();
 SDL_AudioDevice *CreatePlaybackDeviceLocked();
