@@ -169,7 +169,10 @@ class BVSContext::ScriptThreadsPaused {
       while (!resting.empty()) {
         {
           SSystem::SCriticalSection::ScopedLock hold(BVSRuntime::ThreadListMutex());
-          std::erase_if(resting, [&](BVSThread *thread) { return !Listed(thread) || thread->IsAtRestForSave(); });
+          // A thread let go again meanwhile (a script's Resume) is no longer waited for.
+          std::erase_if(resting, [&](BVSThread *thread) {
+            return !Listed(thread) || thread->GetSuspendCount() == 0 || thread->IsAtRestForSave();
+          });
         }
         if (!resting.empty()) NapOnWaitClock();
       }
