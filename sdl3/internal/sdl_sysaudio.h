@@ -56,6 +56,9 @@ extern "C" {
 // mixes and converts every stream bound to an unpaused logical device into it (silence when
 // there is none) and hands it to PlayDevice. False when the device is closed or shutting down,
 // or the driver failed. Drivers that provide their own callback thread call this to pull audio.
+// Streams' get callbacks run with the device lock let go (so they may pause, bind, unbind or
+// destroy); one pass runs at a time per device, and a pass asked for from inside a callback
+// plays nothing. A close waits for the pass, so a driver may hold its own lock around this.
 bool SDL_PlaybackAudioThreadIterate(SDL_AudioDevice *device);
 
 #ifdef __cplusplus

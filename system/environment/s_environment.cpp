@@ -1,5 +1,6 @@
 #include "system/environment/s_environment.h"
 
+#include <new>
 #include <string>
 
 #include "system/environment/configuration_values.h"
@@ -74,7 +75,11 @@ SEnvironment::~SEnvironment() {
 void SEnvironment::ResetEnvironment() {
   configuration_.Clear();
   environmentStrings_.RemoveAll();
-  openers_.DeleteAll();
+  OpenerList dropped;  // freed after the lock, or by a walk still under way
+  {
+    std::lock_guard<std::mutex> hold(openersMutex_);
+    dropped.swap(openers_);
+  }
   delete defaultOpener_;
   defaultOpener_ = nullptr;
   hasDefaultOpener_ = 0;
@@ -108,46 +113,73 @@ void SEnvironment::SetBaseDirectory(const wchar_t *path) { baseDirectory_.Assign
 
 SString SEnvironment::MakeFullPath(const wchar_t *name) { return baseDirectory_.CombinePath(name, L'\\'); }
 
-int64_t SEnvironment::FindOpener(const wchar_t *name) {
-  for (uint32_t i = 0; i < openers_.GetLength(); ++i) {
-    const OpenerEntry *entry = openers_[i];
-    if (entry == nullptr) continue;
-    if (name == nullptr ? entry->name.GetLength() == 0 : SameUnits(entry->name, name)) return i;
+SEnvironment::OpenerList SEnvironment::SnapshotOpeners() {
+  std::lock_guard<std::mutex> hold(openersMutex_);
+  return openers_;
+}
+
+int64_t SEnvironment::FindOpenerLocked(const wchar_t *name) const {
+  for (size_t i = 0; i < openers_.size(); ++i) {
+    const OpenerEntry &entry = *openers_[i];
+    if (name == nullptr ? entry.name.GetLength() == 0 : SameUnits(entry.name, name)) return static_cast<int64_t>(i);
   }
   return -1;
 }
 
+int64_t SEnvironment::FindOpener(const wchar_t *name) {
+  std::lock_guard<std::mutex> hold(openersMutex_);
+  return FindOpenerLocked(name);
+}
+
+uint32_t SEnvironment::GetOpenerCount() {
+  std::lock_guard<std::mutex> hold(openersMutex_);
+  return static_cast<uint32_t>(openers_.size());
+}
+
 SFileOpener *SEnvironment::GetOpenerAt(uint32_t index) {
-  if (index >= openers_.GetLength() || openers_[index] == nullptr) return nullptr;
-  return openers_[index]->opener;
+  std::lock_guard<std::mutex> hold(openersMutex_);
+  return index < openers_.size() ? openers_[index]->opener : nullptr;
 }
 
 bool SEnvironment::GetOpenerName(SString &name, uint32_t index) {
-  if (index >= openers_.GetLength() || openers_[index] == nullptr) return false;
-  if (openers_[index]->name.GetLength() == 0) return false;
+  std::lock_guard<std::mutex> hold(openersMutex_);
+  if (index >= openers_.size() || openers_[index]->name.GetLength() == 0) return false;
   name = openers_[index]->name;
   return true;
 }
 
 void SEnvironment::AddOpener(SFileOpener *opener, const wchar_t *name, const wchar_t *baseDirectory) {
   if (opener == nullptr) return;  // every lookup counts on an entry having an opener
-  auto *entry = new OpenerEntry();
+  std::shared_ptr<OpenerEntry> entry;
+  try {
+    entry = std::make_shared<OpenerEntry>();
+  } catch (const std::bad_alloc &) {
+    delete opener;
+    return;
+  }
   entry->name.AssignWide(name != nullptr ? name : L"");
   entry->baseDirectory.AssignWide(baseDirectory != nullptr ? baseDirectory : L"");
   entry->opener = opener;
-  if (openers_.Add(entry) < 0) delete entry;
+  std::lock_guard<std::mutex> hold(openersMutex_);
+  try {
+    openers_.push_back(std::move(entry));
+  } catch (const std::bad_alloc &) {
+  }
 }
 
 void SEnvironment::RemoveOpener(const wchar_t *name) {
-  const int64_t index = FindOpener(name);
-  if (index >= 0) openers_.RemoveBetween(static_cast<uint32_t>(index), 1);
+  std::shared_ptr<OpenerEntry> removed;  // freed after the lock, unless a walk still holds it
+  std::lock_guard<std::mutex> hold(openersMutex_);
+  const int64_t index = FindOpenerLocked(name);
+  if (index < 0) return;
+  removed = std::move(openers_[static_cast<size_t>(index)]);
+  openers_.erase(openers_.begin() + index);
 }
 
 void SEnvironment::EnableOpener(const wchar_t *name, bool enable) {
-  const int64_t index = FindOpener(name);
-  if (index >= 0 && openers_[static_cast<uint32_t>(index)] != nullptr) {
-    openers_[static_cast<uint32_t>(index)]->disabled = !enable;
-  }
+  std::lock_guard<std::mutex> hold(openersMutex_);
+  const int64_t index = FindOpenerLocked(name);
+  if (index >= 0) openers_[static_cast<size_t>(index)]->disabled = !enable;
 }
 
 bool SEnvironment::SetDefaultOpener(SFileOpener *opener) {
@@ -176,9 +208,8 @@ SFileInterface *SEnvironment::OpenFile(const wchar_t *path, uint64_t flags) {
   }
   if ((flags & OpenWrite) != 0) return nullptr;
   if (!rooted) {
-    for (uint32_t i = 0; i < openers_.GetLength(); ++i) {
-      const OpenerEntry *entry = openers_[i];
-      if (entry == nullptr || entry->opener == nullptr || entry->disabled) continue;
+    for (const std::shared_ptr<OpenerEntry> &entry : SnapshotOpeners()) {
+      if (entry->opener == nullptr || entry->disabled) continue;
       if (SFileInterface *file = entry->opener->OpenFile(path, flags)) return file;
       if (entry->baseDirectory.GetLength() != 0) {
         SString joined = entry->baseDirectory.CombinePath(path, L'\\');
@@ -212,9 +243,8 @@ int32_t SEnvironment::GetWriteTargetPath(SString &fullPath, const wchar_t *path)
 }
 
 bool SEnvironment::IsExisting(const wchar_t *path) {
-  for (uint32_t i = 0; i < openers_.GetLength(); ++i) {
-    const OpenerEntry *entry = openers_[i];
-    if (entry == nullptr || entry->opener == nullptr) continue;
+  for (const std::shared_ptr<OpenerEntry> &entry : SnapshotOpeners()) {
+    if (entry->opener == nullptr) continue;
     if (entry->opener->IsExisting(path)) return true;
     if (entry->baseDirectory.GetLength() != 0) {
       SString joined = entry->baseDirectory.CombinePath(path, L'\\');
@@ -226,9 +256,8 @@ bool SEnvironment::IsExisting(const wchar_t *path) {
 }
 
 int32_t SEnvironment::GetFileStatus(const wchar_t *path, FileStatus &status) {
-  for (uint32_t i = 0; i < openers_.GetLength(); ++i) {
-    const OpenerEntry *entry = openers_[i];
-    if (entry == nullptr || entry->opener == nullptr) continue;
+  for (const std::shared_ptr<OpenerEntry> &entry : SnapshotOpeners()) {
+    if (entry->opener == nullptr) continue;
     if (entry->opener->GetFileStatus(path, status) == 0) return 0;
     if (entry->baseDirectory.GetLength() != 0) {
       SString joined = entry->baseDirectory.CombinePath(path, L'\\');
@@ -249,9 +278,8 @@ int32_t SEnvironment::EnumerateFiles(SStringArray &files, const wchar_t *pattern
   const wchar_t *namePattern = FileNamePart(pattern != nullptr ? pattern : L"");
   std::wstring directoryText;
   if (const wchar_t *wide = directory.GetWideCharArray()) directoryText = wide;
-  const uint32_t count = GetOpenerCount();
-  for (uint32_t i = 0; i < count; ++i) {
-    SFileOpener *opener = GetOpenerAt(i);
+  for (const std::shared_ptr<OpenerEntry> &entry : SnapshotOpeners()) {
+    SFileOpener *opener = entry->opener;
     if (opener == nullptr) continue;
     SStringArray found;
     opener->EnumerateFiles(found, directoryText.c_str());

@@ -5,8 +5,10 @@
 // environment (SEnvironmentInterface).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "system/environment/s_environment_interface.h"
@@ -27,14 +29,17 @@ class SEnvironment : public SEnvironmentInterface, public SProgressiveUserInterf
   BSL_DECLARE_RUNTIME_CLASS(SEnvironment)
 
  public:
-  // One entry of the opener list; deleting it deletes its opener.
+  // One entry of the opener list; deleting it deletes its opener. Script threads mount,
+  // disable and unmount while others open files: each walk of the list holds the entries it
+  // walks, so an entry removed meanwhile (and its opener) lives until the walk ends.
   struct OpenerEntry {
     SString name;
     SString baseDirectory;
-    bool disabled = false;
+    std::atomic<bool> disabled{false};
     SFileOpener *opener = nullptr;
     ~OpenerEntry();
   };
+  using OpenerList = std::vector<std::shared_ptr<OpenerEntry>>;
 
   // A file to download or copy before the game starts, or an archive loaded on demand.
   struct GameFileEntry {
@@ -90,7 +95,7 @@ class SEnvironment : public SEnvironmentInterface, public SProgressiveUserInterf
   int32_t EnumerateFiles(SStringArray &files, const wchar_t *pattern) override;
 
   // The opener list.
-  uint32_t GetOpenerCount() override { return openers_.GetLength(); }
+  uint32_t GetOpenerCount() override;
   int64_t FindOpener(const wchar_t *name) override;
   SFileOpener *GetOpenerAt(uint32_t index) override;
   bool GetOpenerName(SString &name, uint32_t index) override;
@@ -218,7 +223,12 @@ class SEnvironment : public SEnvironmentInterface, public SProgressiveUserInterf
 
   SXMLDocument configuration_;
   SStringMap environmentStrings_;
-  SObjectArray<OpenerEntry> openers_;
+  // The list as it is now, for one walk (see OpenerEntry).
+  OpenerList SnapshotOpeners();
+  int64_t FindOpenerLocked(const wchar_t *name) const;
+
+  std::mutex openersMutex_;
+  OpenerList openers_;  // under openersMutex_
   SFileOpener *defaultOpener_ = nullptr;  // owned
   int32_t hasDefaultOpener_ = 0;
   std::vector<std::unique_ptr<SOffsetFileOpener>> fragmentDirectoryOpeners_;

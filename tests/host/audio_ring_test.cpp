@@ -2,6 +2,9 @@
 
 #include <SDL3/SDL.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <thread>
 #include <vector>
@@ -132,6 +135,29 @@ TEST(AudioDriver, PullsMixWholeDeviceBuffersOfTheOpenDevice) {
   std::fill(out.begin(), out.end(), 5);
   PDSDL_PullAudio(out.data(), 100);
   EXPECT_EQ(out[0], 0) << "no device: silence";
+}
+
+// A device stream's callback that destroys its stream runs inside the pull, which holds the ring:
+// the device closes only later, so the pull neither waits for itself nor plays a freed stream.
+TEST(AudioDriver, StreamDestroyedInItsCallbackDuringAPull) {
+  PDSDL_SetAudioSampleRate(48000);
+  SDL_SetHint(SDL_HINT_AUDIO_DRIVER, "pondrel");
+  ASSERT_TRUE(SDL_Init(SDL_INIT_AUDIO)) << SDL_GetError();
+  const SDL_AudioSpec spec = {SDL_AUDIO_S16LE, 2, 48000};
+  auto destroy = [](void *, SDL_AudioStream *s, int, int) { SDL_DestroyAudioStream(s); };
+  SDL_AudioStream *stream = SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &spec, destroy, nullptr);
+  ASSERT_NE(stream, nullptr) << SDL_GetError();
+  std::vector<std::int16_t> tone(512 * 2, 1000);
+  ASSERT_TRUE(SDL_PutAudioStreamData(stream, tone.data(), static_cast<int>(tone.size() * 2)));
+  ASSERT_TRUE(SDL_ResumeAudioStreamDevice(stream));
+  std::vector<std::int16_t> out(512 * 2, 5);
+  auto pull = std::async(std::launch::async, [&] { PDSDL_PullAudio(out.data(), 512); });
+  if (pull.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    std::fprintf(stderr, "deadlock: the pull did not return\n");
+    std::_Exit(1);
+  }
+  EXPECT_EQ(out[0], 0) << "the destroyed stream is not played";
+  SDL_Quit();
 }
 
 TEST(AudioDriver, RecordRefusedAndDeviceFormat) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
+#include <thread>
+
 #include "file_test_support.h"
 #include "recording_opener.h"
 
@@ -165,3 +169,40 @@ TEST_F(EnvironmentTest, EnumerationFiltersByPatternAndPrefixesTheDirectory) {
 }
 
 }  // namespace
+
+namespace {
+
+// An archive opener that another thread is inside while a script unmounts it.
+class BlockingOpener : public ruxal_test::RecordingPathOpener {
+ public:
+  std::promise<void> entered;
+  std::promise<void> release;
+  std::atomic<bool> *destroyed = nullptr;
+  ~BlockingOpener() override { destroyed->store(true); }
+  SSystem::SFileInterface *OpenFile(const wchar_t *path, uint64_t flags) override {
+    entered.set_value();
+    release.get_future().wait();
+    return RecordingPathOpener::OpenFile(path, flags);  // reads this opener after the wait
+  }
+};
+
+}  // namespace
+
+TEST_F(EnvironmentTest, UnmountWhileAnotherThreadOpensThroughTheMount) {
+  std::atomic<bool> destroyed{false};
+  auto *blocking = new BlockingOpener();
+  blocking->destroyed = &destroyed;
+  std::future<void> entered = blocking->entered.get_future();
+  environment_.AddOpener(blocking, L"patch.arc", nullptr);
+  SSystem::SFileInterface *file = nullptr;
+  std::thread reader([&] { file = environment_.OpenFile(L"a.txt", SSystem::OpenRead); });
+  entered.wait();
+  std::thread([&] { environment_.RemoveOpener(L"patch.arc"); }).join();
+  EXPECT_EQ(environment_.FindOpener(L"patch.arc"), -1) << "the mount is gone at once";
+  EXPECT_FALSE(destroyed) << "the opener was freed under the open that is inside it";
+  blocking->release.set_value();
+  reader.join();
+  EXPECT_NE(file, nullptr);
+  delete file;
+  EXPECT_TRUE(destroyed) << "the last walk through the list frees the removed opener";
+}

@@ -3,10 +3,13 @@
 // stack, the argument array and the object heap), and the object records every body uses for
 // its children. Loading reads everything first and then commits in stages, so references
 // find their targets by owner path only when every root is back.
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <vector>
 
 #include "base/bsl_file_object.h"
+#include "base/bsl_sync_object.h"
 #include "base/e_wide_string.h"
 #include "lindrel/runtime/buffers/bvs_buffer.h"
 #include "lindrel/runtime/containers/bvs_hash.h"
@@ -124,9 +127,7 @@ class LoadedObjectGuard {
 class BVSContext::ScriptThreadsPaused {
  public:
   enum Purpose { kSave, kLoad };
-  ScriptThreadsPaused(BVSContext &context, Purpose purpose) : context_(context), purpose_(purpose) {
-    ForEach(purpose == kSave ? &BVSThread::SuspendForSave : &BVSThread::SuspendForLoad);
-  }
+  ScriptThreadsPaused(BVSContext &context, Purpose purpose) : context_(context), purpose_(purpose) { Suspend(); }
   ~ScriptThreadsPaused() {
     if (purpose_ == kSave) Release();
   }
@@ -148,6 +149,51 @@ class BVSContext::ScriptThreadsPaused {
   }
 
  private:
+  // Every running thread is told under the list mutex; the wait for each to rest looks at the
+  // list under it but waits without it, since a thread on its way to rest may need the list.
+  // Only threads still listed are looked at: one destroyed meanwhile has left the list.
+  void Suspend() {
+    // A thread begun by one on its way to rest is told in the next round.
+    std::vector<BVSThread *> told;
+    for (;;) {
+      std::vector<BVSThread *> resting;
+      {
+        SSystem::SCriticalSection::ScopedLock hold(BVSRuntime::ThreadListMutex());
+        for (BVSThread *thread = context_.threadList; thread != nullptr; thread = thread->GetNextInList()) {
+          if (std::find(told.begin(), told.end(), thread) != told.end() || !thread->IsRunning()) continue;
+          told.push_back(thread);
+          if (thread->BeginSuspendForSave()) resting.push_back(thread);
+        }
+      }
+      if (resting.empty()) return;
+      while (!resting.empty()) {
+        {
+          SSystem::SCriticalSection::ScopedLock hold(BVSRuntime::ThreadListMutex());
+          // A thread let go again meanwhile (a script's Resume) is no longer waited for.
+          std::erase_if(resting, [&](BVSThread *thread) {
+            return !Listed(thread) || thread->GetSuspendCount() == 0 || thread->IsAtRestForSave();
+          });
+        }
+        if (!resting.empty()) NapOnWaitClock();
+      }
+    }
+  }
+
+  bool Listed(const BVSThread *wanted) const {
+    for (BVSThread *thread = context_.threadList; thread != nullptr; thread = thread->GetNextInList()) {
+      if (thread == wanted) return true;
+    }
+    return false;
+  }
+
+  // A short pause on the clock the time-outs read (tests replace it).
+  static void NapOnWaitClock() {
+    BSLSyncObject never;
+    never.kind = 0;
+    BSLSyncObject *objects[1] = {&never};
+    BSLWaitForMultipleObjects(1, objects, false, 1);
+  }
+
   void ForEach(void (BVSThread::*step)(BVSContextServices *)) {
     SSystem::SCriticalSection::ScopedLock hold(BVSRuntime::ThreadListMutex());
     for (BVSThread *thread = context_.threadList; thread != nullptr; thread = thread->GetNextInList()) {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "base/e_obj_array.h"
@@ -172,6 +173,10 @@ class BVSExecutionImage : public BVSMovena2::StandardVM {
   // on first use, bound without starting the program; ClearImage releases it. Null when the
   // context cannot be bound.
   BVSContext* GetPrivateContext();
+  // Held by whoever runs code on the private context, for the whole run: script threads that
+  // release class instances at once take turns there; a run nested in one on the same thread
+  // (a destructor releasing another instance) goes on.
+  std::recursive_mutex& PrivateContextMutex() { return privateContextMutex_; }
 
   // The machine's memory blocks are buffer objects in its object heap: a new zero-filled
   // buffer, and growth of one (handle 0 allocates). The heap address, or 0.
@@ -234,7 +239,8 @@ class BVSExecutionImage : public BVSMovena2::StandardVM {
   BVSGlobal workingGlobals_;
   BVSGlobal workingShared_;
   BVSHeapDummy* heapDummies_[2] = {nullptr, nullptr};
-  BVSContext* privateContext_ = nullptr;
+  std::recursive_mutex privateContextMutex_;
+  BVSContext* privateContext_ = nullptr;  // under privateContextMutex_
   // Made when the text is added, or, in an image that defers them, on the first request.
   mutable EObjArray<BVSString> constantStrings_;
   BVSCodeBuffer code_;

@@ -97,6 +97,7 @@ BVSMovena2::Object* BVSExecutionImage::InvokeImportedNative(BVSMovena2::Processo
 }
 
 BVSContext* BVSExecutionImage::GetPrivateContext() {
+  std::lock_guard<std::recursive_mutex> hold(privateContextMutex_);
   if (privateContext_ != nullptr) return privateContext_;
   auto* context = new BVSContext;
   if (context->InitializeContext(this, false) != nullptr) {
@@ -109,6 +110,7 @@ BVSContext* BVSExecutionImage::GetPrivateContext() {
 }
 
 void BVSExecutionImage::ReleasePrivateContext() {
+  std::lock_guard<std::recursive_mutex> hold(privateContextMutex_);
   BVSContext* context = privateContext_;
   if (context == nullptr) return;
   privateContext_ = nullptr;

@@ -1,5 +1,7 @@
 // Release of structures: the class's destructors run on the object, then its members (or its
 // bytes) go.
+#include <mutex>
+
 #include "lindrel/runtime/containers/element_copy.h"
 #include "lindrel/runtime/context/bvs_context.h"
 #include "lindrel/runtime/image/bvs_execution_image.h"
@@ -38,6 +40,9 @@ void RunDestructors(BVSContextServices *services, BVSObject *object, BVSClassInf
   BVSContext *context = ExecutionContextOf(services);
   if (context == nullptr || classInfo == nullptr) return;
   BVSExecutionImage *image = context->GetImage();
+  // The private context is the image's one: a release on another thread waits its turn.
+  std::unique_lock<std::recursive_mutex> turn;
+  if (image != nullptr) turn = std::unique_lock<std::recursive_mutex>(image->PrivateContextMutex());
   BVSContext *runner = image != nullptr ? image->GetPrivateContext() : context;
   if (runner == nullptr) runner = context;
   for (uint32_t i = 0; i < classInfo->DestructorList.GetLength(); ++i) {

@@ -229,13 +229,7 @@ int32_t BVSThread::Terminate(int32_t timeoutMs) {
 
 int32_t BVSThread::Suspend(int32_t timeoutMs) {
   if (!context_) return kFailed;
-  {
-    std::lock_guard<std::recursive_mutex> lock(threadMutex_);
-    if (suspendCount_.fetch_add(1) != 0) return kDone;
-    context_->SetBaseExecutionState(stopRequested_ ? Ctx::kFinished : Ctx::kSuspended);
-  }
-  if (host_.OnHostThread()) return kOwnThread;
-  BSLSetEvent(Event(context_.get(), Ctx::ContextEvent::kWaitAbort));
+  if (const int32_t begun = BeginSuspend(); begun != kWaitForRest) return begun;
   BSLSyncObject *idle = Event(context_.get(), Ctx::ContextEvent::kIdle);
   const uint32_t timeout = timeoutMs < 0 ? kBSLWaitInfinite : static_cast<uint32_t>(timeoutMs);
   if (idle == nullptr || BSLWaitForMultipleObjects(1, &idle, false, timeout) != 0) {
@@ -243,6 +237,29 @@ int32_t BVSThread::Suspend(int32_t timeoutMs) {
   }
   context_->ResetWaitEvent();
   return kDone;
+}
+
+int32_t BVSThread::BeginSuspend() {
+  {
+    std::lock_guard<std::recursive_mutex> lock(threadMutex_);
+    if (suspendCount_.fetch_add(1) != 0) return kDone;
+    context_->SetBaseExecutionState(stopRequested_ ? Ctx::kFinished : Ctx::kSuspended);
+  }
+  if (host_.OnHostThread()) return kOwnThread;
+  BSLSetEvent(Event(context_.get(), Ctx::ContextEvent::kWaitAbort));
+  return kWaitForRest;
+}
+
+bool BVSThread::BeginSuspendForSave() {
+  return context_ && IsRunning() && BeginSuspend() == kWaitForRest;
+}
+
+bool BVSThread::IsAtRestForSave() {
+  BSLSyncObject *idle = Event(context_.get(), Ctx::ContextEvent::kIdle);
+  if (idle == nullptr) return true;  // as Suspend: nothing to wait on
+  if (BSLWaitForMultipleObjects(1, &idle, false, 0) != 0) return !IsRunning();
+  context_->ResetWaitEvent();
+  return true;
 }
 
 int32_t BVSThread::Resume() {

@@ -45,6 +45,12 @@ class BVSThread : public BVSObject {
   virtual void ResumeAfterSave(BVSContextServices *context);
   virtual void SuspendForLoad(BVSContextServices *context);
   virtual void RestartAfterLoad(BVSContextServices *context);
+  // A save's or load's suspension in two halves, so that the thread-list mutex is held only to
+  // count it and not while the thread comes to rest: a thread on its way there may need the
+  // list itself (a ThreadMutex, a thread it begins or drops). True: wait for IsAtRestForSave.
+  bool BeginSuspendForSave();
+  // True once the thread rests (or has ended), without waiting.
+  bool IsAtRestForSave();
 
   bool IsRunning() const { return host_.IsHostRunning(); }
   BVSContextServices *GetThreadContext() const { return context_.get(); }
@@ -130,6 +136,9 @@ class BVSThread : public BVSObject {
   // Saving (thread_saving.cpp).
   void ResetForLoad();
   void ReleaseState();
+  // Suspend's first half: counts and tells the thread; kWaitForRest when the caller must wait.
+  static constexpr int32_t kWaitForRest = -1;
+  int32_t BeginSuspend();
   void ClearSavedHeader();
 
   Host host_{this};  // first: destroyed last, after the context it runs

@@ -43,25 +43,43 @@ void DeviceThread(SDL_AudioDevice *device) {
   impl->ThreadDeinit(device);
 }
 
+// The thread's mix pass in progress, if any: its callbacks may close logical devices, but the
+// physical device they play on stays open until a close outside the pass.
+thread_local SDL_AudioDevice *t_mixing = nullptr;
+
+// With the subsystem lock held; lets it go while it waits for the device's pass, thread and
+// driver, which may be calling back into the layer meanwhile.
 void ClosePhysicalLocked(SDL_AudioDevice *device) {
+  AudioState &a = Audio();
   SDL_AudioDeviceCore *core = device->core;
-  if (!core->opened) return;
+  a.closed.wait(a.lock, [&] { return !core->closing; });
+  if (!core->opened || t_mixing == device) return;
+  core->closing = true;
+  a.lock.unlock();
   {
-    std::lock_guard lock(core->lock);
+    std::unique_lock lock(core->lock);
     core->shutdown = true;
+    core->pass_done.wait(lock, [&] { return core->passes == 0; });
   }
   if (core->thread.joinable()) core->thread.join();
   core->impl->CloseDevice(device);  // without the device lock: the driver may take its own
-  std::lock_guard lock(core->lock);
-  device->hidden = nullptr;
+  a.lock.lock();
+  {
+    std::lock_guard lock(core->lock);
+    device->hidden = nullptr;
+    core->buffer = {};
+    core->mix = {};
+    core->stream_out = {};
+  }
   core->opened = false;
-  core->buffer = {};
-  core->mix = {};
-  core->stream_out = {};
+  core->closing = false;
+  a.closed.notify_all();
 }
 
 bool OpenPhysicalLocked(SDL_AudioDevice *device, const SDL_AudioSpec *requested) {
   SDL_AudioDeviceCore *core = device->core;
+  Audio().closed.wait(Audio().lock, [&] { return !core->closing; });
+  if (Audio().quitting) return SDL_SetError("Audio subsystem is not initialized");
   if (core->opened) return true;
   device->spec = requested ? *requested : kDefaultPlaybackSpec;
   device->sample_frames = DefaultSampleFrames(device->spec.freq);
@@ -116,7 +134,7 @@ SDL_LogicalAudioDevice *FindLogicalLocked(SDL_AudioDeviceID id) {
 // A logical device on the default playback device (or on the physical device behind `devid`).
 SDL_LogicalAudioDevice *OpenLogicalLocked(SDL_AudioDeviceID devid, const SDL_AudioSpec *spec, bool paused) {
   AudioState &a = Audio();
-  if (!a.initialized) {
+  if (!AudioUsableLocked()) {
     NotInitialized();
     return nullptr;
   }
@@ -188,7 +206,7 @@ void CloseLogicalLocked(SDL_LogicalAudioDevice *logical) {
 }
 
 bool SetPausedLocked(SDL_AudioDeviceID devid, bool paused) {
-  if (!Audio().initialized) return NotInitialized();
+  if (!AudioUsableLocked()) return NotInitialized();
   SDL_LogicalAudioDevice *logical = FindLogicalLocked(devid);
   if (!logical) return SDL_SetError("Invalid audio device instance ID");
   std::lock_guard lock(logical->physical->core->lock);  // no mix pass is half-way through
@@ -206,17 +224,58 @@ void Accumulate(float *mix, const float *in, size_t samples, size_t produced, bo
   }
 }
 
+// One stream of a pass and the logical device it was bound to when the pass began.
+struct PassEntry {
+  SDL_LogicalAudioDevice *logical;
+  SDL_AudioStream *stream;
+};
+
+// With the device lock held. Compares pointers before it reads through them: the stream or its
+// logical device may have gone while a callback ran.
+bool StillMixable(SDL_AudioDeviceCore *core, const PassEntry &e) {
+  const auto &l = core->logical;
+  if (std::none_of(l.begin(), l.end(), [&](const auto &p) { return p.get() == e.logical; })) return false;
+  if (e.logical->paused) return false;
+  const auto &v = e.logical->streams;
+  return std::find(v.begin(), v.end(), e.stream) != v.end();
+}
+
+// Marks the device's pass as running on this thread for as long as the pass lasts; the device
+// lock is held at both ends.
+class MixPassScope {
+ public:
+  explicit MixPassScope(SDL_AudioDevice *device) : core_(device->core) {
+    ++core_->passes;
+    t_mixing = device;
+  }
+  ~MixPassScope() {
+    t_mixing = nullptr;
+    --core_->passes;
+    core_->pass_done.notify_all();
+  }
+  MixPassScope(const MixPassScope &) = delete;
+  MixPassScope &operator=(const MixPassScope &) = delete;
+
+ private:
+  SDL_AudioDeviceCore *core_;
+};
+
 }  // namespace
 
 void RegisterAudioStreamLocked(SDL_AudioStream *stream) { Audio().streams.insert(stream); }
 
 void DestroyAudioStreamLocked(SDL_AudioStream *stream) {
+  // Only a registered stream: a second destroy, or one racing quit, finds it gone.
+  if (Audio().streams.erase(stream) == 0) return;
   SDL_LogicalAudioDevice *owned = stream->simplified ? stream->bound : nullptr;
   UnbindLocked(stream);
   if (owned) CloseLogicalLocked(owned);
-  Audio().streams.erase(stream);
-  delete stream;
+  FreeAudioStreamLocked(stream);
 }
+
+bool InAudioMixPass() { return t_mixing != nullptr; }
+
+bool AudioUsableLocked() { return Audio().initialized && !Audio().quitting; }
 
 void CloseAllAudioDevicesLocked() {
   AudioState &a = Audio();
@@ -261,9 +320,12 @@ extern "C" {
 
 bool SDL_PlaybackAudioThreadIterate(SDL_AudioDevice *device) {
   if (!device || !device->core) return false;
+  if (sdl3::t_mixing) return false;  // a pass asked for from inside a callback plays nothing
   SDL_AudioDeviceCore *core = device->core;
-  std::lock_guard lock(core->lock);
+  std::unique_lock lock(core->lock);
+  core->pass_done.wait(lock, [&] { return core->passes == 0; });  // the mix buffers are the device's
   if (core->shutdown) return false;
+  sdl3::MixPassScope pass(device);
 
   int size = device->buffer_size;
   Uint8 *buffer = core->impl->GetDeviceBuf(device, &size);
@@ -273,15 +335,30 @@ bool SDL_PlaybackAudioThreadIterate(SDL_AudioDevice *device) {
   const int frames = std::min(size / frame_size, static_cast<int>(core->mix.size()) / channels);
   const size_t samples = static_cast<size_t>(frames) * channels;
 
-  bool any = false;
-  for (const auto &logical : core->logical) {
-    if (logical->paused) continue;
-    for (SDL_AudioStream *stream : logical->streams) {
-      const int n = sdl3::ReadAudioStreamFloat(stream, core->stream_out.data(), frames);
-      if (n <= 0) continue;
-      sdl3::Accumulate(core->mix.data(), core->stream_out.data(), samples, static_cast<size_t>(n) * channels, !any);
-      any = true;
+  // The streams to mix, in mixing order, taken before any callback can change the bindings.
+  thread_local std::vector<sdl3::PassEntry> entries;
+  entries.clear();
+  try {
+    for (const auto &logical : core->logical) {
+      if (logical->paused) continue;
+      for (SDL_AudioStream *stream : logical->streams) entries.push_back({logical.get(), stream});
     }
+  } catch (const std::bad_alloc &) {
+    SDL_OutOfMemory();
+    return false;
+  }
+
+  bool any = false;
+  for (const sdl3::PassEntry &e : entries) {
+    if (!sdl3::StillMixable(core, e)) continue;  // an earlier callback unbound, paused or closed it
+    const sdl3::CallbackRun run = sdl3::RunAudioStreamGetCallback(e.stream, frames, &lock);
+    if (run == sdl3::CallbackRun::kDestroyed) continue;
+    if (core->shutdown) return false;  // closed meanwhile: its close waits for this pass
+    if (run == sdl3::CallbackRun::kCalled && !sdl3::StillMixable(core, e)) continue;
+    const int n = sdl3::ReadAudioStreamFloat(e.stream, core->stream_out.data(), frames);
+    if (n <= 0) continue;
+    sdl3::Accumulate(core->mix.data(), core->stream_out.data(), samples, static_cast<size_t>(n) * channels, !any);
+    any = true;
   }
   if (any) {
     sdl3::AudioSamplesFromFloat(device->spec.format, core->mix.data(), buffer, samples);
@@ -307,7 +384,7 @@ void SDL_CloseAudioDevice(SDL_AudioDeviceID devid) {
 bool SDL_GetAudioDeviceFormat(SDL_AudioDeviceID devid, SDL_AudioSpec *spec, int *sample_frames) {
   if (!spec) return SDL_InvalidParamError("spec");
   std::lock_guard lock(Audio().lock);
-  if (!Audio().initialized) return sdl3::NotInitialized();
+  if (!sdl3::AudioUsableLocked()) return sdl3::NotInitialized();
   SDL_AudioDevice *device = Audio().playback;
   if (devid != SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK && devid != device->instance_id && !sdl3::FindLogicalLocked(devid))
     return SDL_SetError("Invalid audio device instance ID");
@@ -335,7 +412,7 @@ bool SDL_AudioDevicePaused(SDL_AudioDeviceID devid) {
 bool SDL_BindAudioStream(SDL_AudioDeviceID devid, SDL_AudioStream *stream) {
   if (!stream) return SDL_InvalidParamError("stream");
   std::lock_guard lock(Audio().lock);
-  if (!Audio().initialized) return sdl3::NotInitialized();
+  if (!sdl3::AudioUsableLocked()) return sdl3::NotInitialized();
   SDL_LogicalAudioDevice *logical = sdl3::FindLogicalLocked(devid);
   if (!logical) return SDL_SetError("Invalid audio device instance ID");
   return sdl3::BindLocked(logical, stream);

@@ -57,7 +57,9 @@ bool TryDriverLocked(const AudioBootStrap *bootstrap) {
 
 void QuitLocked() {
   AudioState &a = Audio();
+  a.closed.wait(a.lock, [&] { return !a.quitting; });  // another quit lets the lock go
   if (!a.initialized) return;
+  a.quitting = true;
   CloseAllAudioDevicesLocked();
   a.impl.Deinitialize();
   FreePlaybackDeviceLocked(a.playback);
@@ -65,6 +67,8 @@ void QuitLocked() {
   a.impl = {};
   a.driver = nullptr;
   a.initialized = false;
+  a.quitting = false;
+  a.closed.notify_all();
 }
 
 }  // namespace
@@ -88,6 +92,8 @@ using sdl3::Audio;
 
 bool SDL_InitAudio(const char *driver_name) {
   std::lock_guard lock(Audio().lock);
+  // The pass that called back would go on over the freed device.
+  if (sdl3::InAudioMixPass()) return SDL_SetError("Can't restart audio from inside an audio callback");
   sdl3::QuitLocked();
   if (!driver_name) driver_name = SDL_GetHint(SDL_HINT_AUDIO_DRIVER);
   const AudioBootStrap *const *list = sdl3::AudioBootStraps();
@@ -124,6 +130,7 @@ bool SDL_InitAudio(const char *driver_name) {
 
 void SDL_QuitAudio() {
   std::lock_guard lock(Audio().lock);
+  if (sdl3::InAudioMixPass()) return;  // as above: audio stops at the next quit outside a callback
   sdl3::QuitLocked();
 }
 

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <mutex>
+#include <thread>
 #include <new>
 #include <vector>
 
@@ -19,25 +20,81 @@ using StreamLock = std::lock_guard<std::recursive_mutex>;
 
 int ClampToInt(Sint64 v) { return v > INT_MAX ? INT_MAX : static_cast<int>(v); }
 
-// Asks the get callback for more data: `additional` is what the source side must still add
-// for `frames` output frames, `total` the whole request, both in source bytes.
-void RunGetCallback(SDL_AudioStream *stream, int frames) {
-  if (!stream->get_callback) return;
-  const SDL_AudioSpec &src = stream->converter.src();
-  const SDL_AudioSpec &dst = stream->converter.dst();
-  const Sint64 frame_size = SDL_AUDIO_FRAMESIZE(src);
-  const Sint64 total_in = (static_cast<Sint64>(frames) * src.freq + dst.freq - 1) / dst.freq;
-  const Sint64 missing = frames - stream->converter.AvailableFrames();
-  const Sint64 additional_in = missing > 0 ? (missing * src.freq + dst.freq - 1) / dst.freq : 0;
-  stream->get_callback(stream->get_userdata, stream, ClampToInt(additional_in * frame_size),
-                       ClampToInt(total_in * frame_size));
-}
+// Ends a callback run however the callback left: takes the device lock back and closes the run
+// at the gate; the run that ends the outermost call on a stream destroyed inside it frees it.
+class CallbackRunScope {
+ public:
+  CallbackRunScope(SDL_AudioStream *stream, std::unique_lock<std::mutex> *device_lock)
+      : stream_(stream), device_lock_(device_lock) {
+    if (device_lock_) device_lock_->unlock();
+  }
+  ~CallbackRunScope() {
+    if (device_lock_) device_lock_->lock();
+    bool free_now = false;
+    {
+      std::lock_guard gate(Audio().gate);
+      destroyed_ = stream_->destroy_pending;
+      if (--stream_->callback_depth == 0) {
+        stream_->callback_thread = {};
+        free_now = destroyed_;
+        Audio().callback_done.notify_all();
+      }
+    }
+    if (free_now) delete stream_;
+    if (result_) *result_ = destroyed_ ? CallbackRun::kDestroyed : CallbackRun::kCalled;
+  }
+  void ReportTo(CallbackRun *result) { result_ = result; }
+  CallbackRunScope(const CallbackRunScope &) = delete;
+  CallbackRunScope &operator=(const CallbackRunScope &) = delete;
+
+ private:
+  SDL_AudioStream *stream_;
+  std::unique_lock<std::mutex> *device_lock_;
+  bool destroyed_ = false;
+  CallbackRun *result_ = nullptr;
+};
 
 }  // namespace
 
+CallbackRun RunAudioStreamGetCallback(SDL_AudioStream *stream, int frames, std::unique_lock<std::mutex> *device_lock) {
+  SDL_AudioStreamCallback callback;
+  void *userdata;
+  int additional, total;
+  {
+    // `additional` is what the source side must still add for `frames` output frames, `total`
+    // the whole request, both in source bytes.
+    StreamLock lock(stream->lock);
+    callback = stream->get_callback;
+    if (!callback) return CallbackRun::kNone;
+    userdata = stream->get_userdata;
+    const SDL_AudioSpec &src = stream->converter.src();
+    const SDL_AudioSpec &dst = stream->converter.dst();
+    const Sint64 frame_size = SDL_AUDIO_FRAMESIZE(src);
+    const Sint64 total_in = (static_cast<Sint64>(frames) * src.freq + dst.freq - 1) / dst.freq;
+    const Sint64 missing = frames - stream->converter.AvailableFrames();
+    const Sint64 additional_in = missing > 0 ? (missing * src.freq + dst.freq - 1) / dst.freq : 0;
+    additional = ClampToInt(additional_in * frame_size);
+    total = ClampToInt(total_in * frame_size);
+  }
+  {
+    std::lock_guard gate(Audio().gate);
+    const std::thread::id self = std::this_thread::get_id();
+    // One thread at a time calls a stream back; another reader takes what is there meanwhile.
+    if (stream->callback_depth > 0 && stream->callback_thread != self) return CallbackRun::kSkipped;
+    ++stream->callback_depth;
+    stream->callback_thread = self;
+  }
+  CallbackRun result = CallbackRun::kCalled;
+  {
+    CallbackRunScope scope(stream, device_lock);
+    scope.ReportTo(&result);
+    callback(userdata, stream, additional, total);
+  }
+  return result;
+}
+
 int ReadAudioStreamFloat(SDL_AudioStream *stream, float *out, int frames) {
   StreamLock lock(stream->lock);
-  RunGetCallback(stream, frames);
   const int n = stream->converter.Read(out, frames);
   const float gain = stream->gain;
   if (gain != 1.0f) {
@@ -45,6 +102,26 @@ int ReadAudioStreamFloat(SDL_AudioStream *stream, float *out, int frames) {
     for (size_t i = 0; i < samples; ++i) out[i] *= gain;
   }
   return n;
+}
+
+void FreeAudioStreamLocked(SDL_AudioStream *stream) {
+  AudioState &a = Audio();
+  std::unique_lock gate(a.gate);
+  if (stream->callback_depth > 0) {
+    if (stream->callback_thread == std::this_thread::get_id()) {
+      stream->destroy_pending = true;  // its runner frees it when the callback returns
+      return;
+    }
+    // The callback may reach the layer before it returns: wait without the subsystem lock.
+    a.lock.unlock();
+    a.callback_done.wait(gate, [&] { return stream->callback_depth == 0; });
+    gate.unlock();
+    delete stream;
+    a.lock.lock();
+    return;
+  }
+  gate.unlock();
+  delete stream;
 }
 
 }  // namespace sdl3
@@ -124,9 +201,20 @@ int SDL_GetAudioStreamData(SDL_AudioStream *stream, void *buf, int len) {
     SDL_InvalidParamError("len");
     return -1;
   }
+  int frames;
+  {
+    sdl3::StreamLock lock(stream->lock);
+    frames = len / SDL_AUDIO_FRAMESIZE(stream->converter.dst());
+  }
+  if (frames == 0) return 0;
+  // The callback runs without this call's stream lock: it may clear or destroy the stream.
+  if (sdl3::RunAudioStreamGetCallback(stream, frames, nullptr) == sdl3::CallbackRun::kDestroyed) {
+    SDL_SetError("Audio stream was destroyed in its own callback");
+    return -1;
+  }
   sdl3::StreamLock lock(stream->lock);
   const SDL_AudioSpec dst = stream->converter.dst();
-  const int frames = len / SDL_AUDIO_FRAMESIZE(dst);
+  frames = len / SDL_AUDIO_FRAMESIZE(dst);
   if (frames == 0) return 0;
   std::vector<float> tmp;
   try {

@@ -2,6 +2,10 @@
 // thread is refused, and a load resumes the script right after its save call.
 #include <SDL3/SDL_log.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -9,6 +13,7 @@
 #include "lindrel/runtime/files/bvs_file.h"
 #include "lindrel/runtime/globals/bvs_global.h"
 #include "lindrel/runtime/threads/bvs_thread.h"
+#include "lindrel/runtime/threads/bvs_thread_event.h"
 #include "support/log_capture.h"
 
 namespace context_test {
@@ -91,6 +96,46 @@ TEST_F(ScriptContextSaves, ASaveFromAScriptThreadIsRefusedAndWritesNothing) {
   delete context.PopAboveFrame();
   EXPECT_EQ(Status(), 1);
   EXPECT_EQ(file->GetStreamLength(), 0u);
+}
+
+
+// A save waits for each script thread to come to rest. A thread on its way there may still need
+// the thread list (here: a ThreadMutex it releases over and over), so the wait must not hold it.
+TEST_F(ScriptContextSaves, SavesWhileAThreadKeepsReleasingAThreadMutex) {
+  LegacyAssembler code;
+  code.EnterNamespace(u"main");
+  LoadGlobal(code, u"status");
+  LoadGlobal(code, u"file").CallByName(2, 1, u"SaveContext");
+  code.Op(BVSLegacy::kOpStore).U8(255).Op(BVSLegacy::kOpDiscard).Return(1);
+  code.Here("spin").EnterNamespace(u"spin");
+  code.Here("again");
+  LoadGlobal(code, u"mutex").CallByName(2, 1, u"Reset").Op(BVSLegacy::kOpDiscard).Jump("again");
+  ASSERT_TRUE(LoadImage(code.Image({{u"main", "", 0x10}, {u"spin", "spin", 0x10}})));
+  file = new BVSFile();
+  ASSERT_EQ(file->CreateMemoryFile(16), 0);
+  BVSGlobal &globals = image.GetWorkingGlobals();
+  ASSERT_TRUE(globals.AddElement(L"file", file));
+  ASSERT_TRUE(globals.AddElement(L"status", new BVSInteger(99)));
+  ASSERT_TRUE(globals.AddElement(L"mutex", new BVSThreadMutex()));
+  ASSERT_EQ(context.InitializeContext(&image, false), nullptr);
+
+  BVSThread thread(&context);
+  ASSERT_TRUE(thread.Begin(image.FindFunction(L"spin")->entry.address, ObjectList()).IsSuccess());
+  auto saves = std::async(std::launch::async, [&] {
+    for (int i = 0; i < 200; ++i) {
+      file->SeekStream(0, BSLFileObject::kSeekBegin);
+      if (Call(L"main") != nullptr || Status() != 0) return false;
+    }
+    return true;
+  });
+  if (saves.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    std::fprintf(stderr, "deadlock: a save waits for a thread that waits for the save\n");
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+  EXPECT_TRUE(saves.get());
+  EXPECT_EQ(thread.GetSuspendCount(), 0) << "every save let the thread go again";
+  EXPECT_EQ(thread.Terminate(-1), BVSThread::kDone);
 }
 
 }  // namespace

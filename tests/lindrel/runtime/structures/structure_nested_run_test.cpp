@@ -5,12 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "context/context_fixture.h"
+#include "lindrel/runtime/globals/bvs_global.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/structures/bvs_structure.h"
+#include "lindrel/runtime/threads/bvs_thread_event.h"
 #include "lindrel/runtime/types/bvs_class_info.h"
 #include "lindrel/runtime/types/bvs_type_info.h"
 
@@ -158,6 +164,82 @@ TEST_F(StructureHooks, ReleaseRunsTheDestructorsOnThePrivateContext) {
   EXPECT_EQ(static_cast<BVSInteger *>(runner->resultObject)->GetValue(), 7);
   EXPECT_EQ(context.ip, 0x33u);
   c.DestructorList.RemoveAll();
+}
+
+
+// Destructors of instances released on two threads at once both run on the image's one private
+// context: one runs to its end before the other begins, so neither steps on the other's run.
+// "D::~D" tells `entered` and waits for `hold`; "E::~E" returns at once.
+class DestructorsOnTwoThreads : public ContextTest {
+ protected:
+  void SetUp() override {
+    LegacyAssembler code;
+    code.EnterNamespace(u"main").Return(1);
+    code.Here("d").EnterNamespace(u"D::~D");
+    LoadGlobal(code, u"entered").CallByName(2, 1, u"Set").Op(BVSLegacy::kOpDiscard);
+    LoadGlobal(code, u"hold").CallByName(2, 1, u"Wait").Op(BVSLegacy::kOpDiscard);
+    code.LoadInt(7).Return(0);
+    code.Here("e").EnterNamespace(u"E::~E").LoadInt(8).Return(0);
+    ASSERT_TRUE(LoadImage(code.Image({{u"D::~D", "d", 0x10}, {u"E::~E", "e", 0x10}, {u"main", "", 0x10}})));
+    ASSERT_EQ(hold->Create(false), 0);
+    ASSERT_EQ(entered->Create(false), 0);
+    BVSGlobal &globals = image.GetWorkingGlobals();
+    ASSERT_TRUE(globals.AddElement(L"hold", hold));
+    ASSERT_TRUE(globals.AddElement(L"entered", entered));
+    for (BVSContext *each : {&context, &other, &waiter}) ASSERT_EQ(each->InitializeContext(&image, false), nullptr);
+    MakeClass(d, L"D", L"D::~D");
+    MakeClass(e, L"E", L"E::~E");
+  }
+  void TearDown() override {
+    d.DestructorList.RemoveAll();
+    e.DestructorList.RemoveAll();
+    other.ReleaseContext(false);
+    waiter.ReleaseContext(false);
+  }
+  void MakeClass(BVSClassInfo &c, const wchar_t *name, const wchar_t *destructorName) {
+    c.SetFullName(name);
+    c.AddMemberVariable(L"n", new BVSTypeInfo(0, new BVSInteger(0)));
+    auto *destructor = new BVSClassInfo::MemberFunction();
+    destructor->Name = L"~";
+    destructor->MemberCount = -1;
+    destructor->FunctionEntry = image.FindFunction(destructorName)->entry.address;
+    c.MemberFunctions.Add(destructor);
+    c.DestructorList.Add(destructor);
+  }
+  static LegacyAssembler &LoadGlobal(LegacyAssembler &code, const std::u16string &name) {
+    return code.Op(BVSLegacy::kOpLoad).U8(3).U8(BVSLegacy::kSelectName).Name(name);
+  }
+  static void Release(BVSContext &on, BVSClassInfo &c) {
+    BVSStructureInterface *made = on.CreateStructure(&c);
+    ASSERT_NE(made, nullptr);
+    on.ReleaseTemporary(made->GetStructureObject());
+  }
+
+  BVSThreadEvent *hold = new BVSThreadEvent();     // owned by the globals
+  BVSThreadEvent *entered = new BVSThreadEvent();  // owned by the globals
+  BVSContext other, waiter;
+  BVSClassInfo d, e;
+};
+
+TEST_F(DestructorsOnTwoThreads, OneRunsToItsEndBeforeTheOtherBegins) {
+  std::thread first([&] { Release(context, d); });
+  ASSERT_EQ(entered->Wait(-1, &waiter), BVSThreadEvent::kSignalled);
+  std::promise<void> secondDone;
+  std::future<void> done = secondDone.get_future();
+  std::thread second([&] {
+    Release(other, e);
+    secondDone.set_value();
+  });
+  // The second release is left a while to finish: done, it could only have run beside the first.
+  const bool overlapped = done.wait_for(std::chrono::milliseconds(300)) == std::future_status::ready;
+  hold->Set();
+  first.join();
+  second.join();
+  EXPECT_FALSE(overlapped) << "a second destructor ran on the private context inside the first";
+  BVSContext *runner = image.GetPrivateContext();
+  ASSERT_NE(runner, nullptr);
+  ASSERT_NE(runner->resultObject, nullptr);
+  EXPECT_EQ(static_cast<BVSInteger *>(runner->resultObject)->GetValue(), 8) << "the second ran last";
 }
 
 }  // namespace
