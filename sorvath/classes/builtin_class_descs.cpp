@@ -231,20 +231,33 @@ const LNativeClassDesc kArrayDesc{kArrayFunctions, nullptr, nullptr, kArrayOpera
                                   U"Array は要素を順に保持する配列のクラスです。"};
 
 const LNativeFuncDesc kMapFunctions[] = {
-    {U"size", &LMapObj::method_size, 1, U"public const", U"uint", U"", U"要素数を取得します。", nullptr},
-    {U"has", &LMapObj::method_has, 1, U"public const", U"boolean", U"String key", U"キーがあるか判定します。", nullptr},
-    {U"find", &LMapObj::method_find, 1, U"public const", U"int", U"String key", U"キーの指標を取得します。", nullptr},
-    {U"keyAt", &LMapObj::method_keyAt, 1, U"public const", U"String", U"long index", U"指標のキーを取得します。", nullptr},
-    {U"removeAt", &LMapObj::method_removeAt, 1, U"public", U"@Type", U"long index", U"指標の要素を取り除きます。", nullptr},
-    {U"removeAs", &LMapObj::method_removeAs, 1, U"public", U"@Type", U"String key", U"キーの要素を取り除きます。", nullptr},
+    {U"size", &LMapObj::method_size, 1, U"public const", U"uint", U"", U"辞書配列の要素数を取得します。（計算量 O(1)）", nullptr},
+    {U"has", &LMapObj::method_has, 1, U"public const", U"boolean", U"String key",
+     U"要素が存在するか判定します。（計算量 O(logN)）\n<param name=\"key\">存在を判定する要素名</param>", nullptr},
+    {U"find", &LMapObj::method_find, 1, U"public const", U"int", U"String key",
+     U"要素の整数指標を取得します。（計算量 O(logN)）\n<param name=\"key\">指標を取得する要素名</param>\n"
+     U"<return>要素の整数指標。要素が存在しない場合 -1</return>",
+     nullptr},
+    {U"keyAt", &LMapObj::method_keyAt, 1, U"public const", U"String", U"long index",
+     U"整数指標に対応する要素名を取得します。（計算量 O(1)）", nullptr},
+    {U"removeAt", &LMapObj::method_removeAt, 1, U"public", U"@Type", U"long index",
+     U"整数指標に対応する要素を削除します。（計算量 O(N)）\n<param name=\"index\">削除する整数指標</param>\n"
+     U"<return>削除された要素</return>",
+     nullptr},
+    {U"removeAs", &LMapObj::method_removeAs, 1, U"public", U"@Type", U"String key",
+     U"要素名に対応する要素を削除します。（計算量 O(N+logN)）\n<param name=\"key\">削除する要素名</param>\n"
+     U"<return>削除された要素</return>",
+     nullptr},
     kEndFunc,
 };
 const LNativeOperatorDesc kMapOperators[] = {
-    {U":=", &Make<&LMapObj::operator_assign>, 1, 0, U"@MapType", U"@MapType", nullptr, U"Map"},
+    {U":=", &Make<&LMapObj::operator_assign>, 1, 0, U"@MapType", U"@MapType",
+     U"辞書配列の内容を複製します。\n各要素も可能な限り参照の複製ではなく実体を複製します。", U"Map"},
     kEndOp,
 };
 const LNativeClassDesc kMapDesc{kMapFunctions, nullptr, nullptr, kMapOperators,
-                                U"Map はキーで要素を保持する辞書配列のクラスです。"};
+                                U"辞書配列オブジェクトの基底クラスです。\n辞書配列は配列の指標に整数、又は文字列を使用できます。\n"
+                                U"整数指標は要素が追加された順序が保たれます。"};
 
 }  // namespace
 

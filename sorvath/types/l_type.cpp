@@ -114,8 +114,14 @@ LType LType::GetElementType() const {
 }
 
 LType LType::GetRefElementType() const {
-  if (IsPointer() || IsDataArray()) return GetElementType();
-  return *this;
+  if (!IsPointer() && !IsDataArray()) return *this;
+  // A reference reaches the array's elements themselves: every dimension goes, also for a
+  // pointer to a data array.
+  LType element = GetElementType();
+  while (element.m_type == typeObject && element.m_pClass != nullptr && element.IsDataArray()) {
+    element = element.GetElementType();
+  }
+  return element;
 }
 
 uint32_t LType::GetSizeOf() const {

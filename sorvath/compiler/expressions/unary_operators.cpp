@@ -21,6 +21,7 @@ constexpr uint32_t kNotAnOperator = 48;
 constexpr uint32_t kUndefinedOperator = 92;
 constexpr uint32_t kNotAssignable = 93;
 constexpr uint32_t kConstOperand = 94;
+constexpr uint32_t kStructureThroughFetchAddr = 114;
 
 const char32_t *OperatorText(int32_t op) {
   return op >= 0 && op < kOperatorCount ? s_OperatorTable[op].symbol : U"";
@@ -135,6 +136,12 @@ std::shared_ptr<LExprValue> LCompiler::EvalUnaryOperator(int32_t op, bool postfi
     if (LClass *structure = StructureOfType(PointedTypeOf(type))) {
       const LUnaryOperatorDesc *found = structure->FindUnaryOperator(op, GetAccessLevel(structure));
       if (found != nullptr && found->m_pFunction) {
+        // As for a binary operator of the structure: a raw fetched address is no structure
+        // an operator function could be called on.
+        if (IsFetchAddrDerived(*operand)) {
+          OnError(kStructureThroughFetchAddr, type.GetTypeName().c_str(), text);
+          return operand;
+        }
         return CompileUnaryOperatorCall(found->m_typeResult, std::move(operand), found->m_op, found->m_pfnFunc,
                                         found->m_nData, found->m_pFunction.Get());
       }

@@ -153,6 +153,9 @@ TEST_F(SorvathTypeClasses, DataArraysKnowTheirShape) {
   EXPECT_EQ(rowClass->GetElementType(), intType);
   EXPECT_EQ(grid->GetDataSize(), 24u);
   EXPECT_EQ(grid->GetFirstDimension(), 2u);
+  // A reference through the array, or through a pointer to it, reaches its int elements.
+  EXPECT_EQ(LType(LType::typeObject, 0, grid).GetRefElementType(), intType);
+  EXPECT_EQ(LType(LType::typeObject, 0, PointerTo(LType(LType::typeObject, 0, grid))).GetRefElementType(), intType);
 
   auto *nested = Keep(new Sorvath::LDataArrayClass(nullptr, LObjPtr(), nullptr, U"",
                                                    LType(LType::typeObject, 0, rowClass), {2}));

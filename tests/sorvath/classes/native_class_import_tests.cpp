@@ -425,4 +425,38 @@ TEST_F(SorvathNativeImport, NumberAndExceptionMembersCarryTheirDocumentation) {
   }
 }
 
+// The Map natives and its copy operator document their cost and their arguments.
+TEST_F(SorvathNativeImport, MapMembersCarryTheirDocumentation) {
+  const struct {
+    const char32_t *name;
+    const char32_t *text;
+  } rows[] = {
+      {U"size", U"辞書配列の要素数を取得します。（計算量 O(1)）"},
+      {U"has", U"要素が存在するか判定します。（計算量 O(logN)）\n<param name=\"key\">存在を判定する要素名</param>"},
+      {U"find", U"要素の整数指標を取得します。（計算量 O(logN)）\n<param name=\"key\">指標を取得する要素名</param>\n"
+                U"<return>要素の整数指標。要素が存在しない場合 -1</return>"},
+      {U"keyAt", U"整数指標に対応する要素名を取得します。（計算量 O(1)）"},
+      {U"removeAt", U"整数指標に対応する要素を削除します。（計算量 O(N)）\n<param name=\"index\">削除する整数指標</param>\n"
+                    U"<return>削除された要素</return>"},
+      {U"removeAs", U"要素名に対応する要素を削除します。（計算量 O(N+logN)）\n<param name=\"key\">削除する要素名</param>\n"
+                    U"<return>削除された要素</return>"},
+  };
+  LClass *map = vm().m_pMapClass;
+  ASSERT_NE(map, nullptr);
+  for (const auto &row : rows) {
+    SCOPED_TRACE(std::string(row.name, row.name + std::char_traits<char32_t>::length(row.name)));
+    LFunctionObj *function = SlotOf(map, row.name);
+    ASSERT_NE(function, nullptr);
+    ASSERT_NE(function->m_spPrototype->m_pComment, nullptr);
+    EXPECT_EQ(function->m_spPrototype->m_pComment->Text(), row.text);
+  }
+  const int32_t assign = Sorvath::FindOperatorIndex(U":=");
+  const char32_t *comment = nullptr;
+  for (const auto &record : map->m_vecBinaryOperators) {
+    if (record.m_op == assign && record.m_pOwner == map) comment = record.m_pComment;
+  }
+  ASSERT_NE(comment, nullptr);
+  EXPECT_EQ(std::u32string(comment), U"辞書配列の内容を複製します。\n各要素も可能な限り参照の複製ではなく実体を複製します。");
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/sorvath/stdlib/script_run.h"
 
@@ -68,6 +69,23 @@ TEST(SorvathUnaryOperators, StructuresInMemoryStepThroughTheirOwnOperators) {
     ASSERT_FALSE(plain.errors.empty());
     EXPECT_EQ(plain.errors[0], std::string(row.error) + "\n");
   }
+}
+
+// A structure reached through a raw fetched address has no operator functions to call, as
+// for its binary operators; the program is not run.
+TEST(SorvathUnaryOperators, StructuresThroughFetchAddrRefuseTheirOperators) {
+  const auto ran = RunScript(
+      "struct S { int a; int operator - () const { return -a; } }\n"
+      "S* p = new S[2];\n"
+      "fetch_addr S* q = p;\n"
+      "int x = -(*q);\n");
+  EXPECT_EQ(ran.exitCode, 1);
+  std::vector<std::string> errors;
+  for (const std::string &line : ran.errors) {
+    if (line.find(":error:") != std::string::npos) errors.push_back(line);
+  }
+  ASSERT_EQ(errors.size(), 1u) << ran.AllErrors();
+  EXPECT_EQ(errors[0], "script.sv(4:13):error: 'S*' : fetch_addr ポインタから構造体の operator - を呼び出すことはできません\n");
 }
 
 }  // namespace
