@@ -50,8 +50,8 @@ int32_t MGLImage::LoadImage(MGLImageObject *image, const char32_t *path, const c
 int32_t MGLImage::SaveImage(MGLImageObject *image, const char32_t *path, const char32_t *mime,
                             const MGLImageEncodeOptions *options) {
   if (image == nullptr || path == nullptr) return 1;
-  // The encoder is chosen before the path is touched: a type or an extension that no encoder
-  // takes leaves the path as it was.
+  // The encoder is chosen before the path is touched: a type that no encoder takes leaves the
+  // path as it was.
   std::u32string chosen;
   MGLImageEncoderInterface *encoder = mglChooseSaveEncoder(path, mime, chosen);
   if (encoder == nullptr) return 1;

@@ -226,9 +226,14 @@ MGLImageEncoderInterface *mglChooseSaveEncoder(const char32_t *path, const char3
   for (const char32_t *p = path; *p != 0; ++p)
     if (*p == U'.') extension = p + 1;
   SSystem::SString found;
-  MGLImageEncoderInterface *encoder = mglFindEncoderByExtension(extension, found);
-  if (encoder != nullptr) chosenMime = reinterpret_cast<const char32_t *>(found.GetWideCharArray());
-  return encoder;
+  if (MGLImageEncoderInterface *encoder = mglFindEncoderByExtension(extension, found)) {
+    chosenMime = reinterpret_cast<const char32_t *>(found.GetWideCharArray());
+    return encoder;
+  }
+  // An extension no encoder takes is written in the engine's own format under the name given;
+  // the engine reads it back by its content.
+  chosenMime = U"image/x-olb";
+  return mglFindEncoderByMIMEType(chosenMime.c_str());
 }
 
 int32_t MGLImage::WriteImage(SSystem::SFileInterface *output, MGLImageObject *image, const char32_t *mime,

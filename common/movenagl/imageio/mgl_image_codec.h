@@ -69,8 +69,8 @@ MGLImageEncoderInterface *mglFindEncoderByExtension(const char32_t *extension, S
 MGLImageEncoderInterface *mglFindEncoderByMIMEType(const char32_t *mime);
 // The encoder a save of `path` uses: with a non-empty MIME type the first that accepts it, else
 // the first that takes the path's extension (the text after its last '.', the whole path
-// without one). The type to encode is put in `chosenMime`. Null when none fits: a save then
-// fails before it touches the path.
+// without one), else the OLB encoder. The type to encode is put in `chosenMime`. Null when
+// none fits (a MIME type no encoder takes): a save then fails before it touches the path.
 MGLImageEncoderInterface *mglChooseSaveEncoder(const char32_t *path, const char32_t *mime,
                                                std::u32string &chosenMime);
 

@@ -1,6 +1,6 @@
 // A save a Calmeth script makes that fails keeps the file it replaces byte for byte and leaves
 // nothing beside it: for every writer, a good save first, then each way a save can fail (no
-// pixels or an empty document, a type or an extension no encoder takes, a disc that fills
+// pixels or an empty document, a type no encoder takes, a disc that fills
 // half-way through the write). A texture type no encoder takes is no failure: the model keeps
 // the texture without its data.
 #include <string>
@@ -54,7 +54,7 @@ const std::vector<ruxal_test::SaveWriter> &Writers() {
       {"Image.saveImage by extension",
        "picture.png",
        Returns(kImage, "i.saveImage(\"$F\", \"image/bmp\")"),
-       {{"an extension no encoder takes", Returns(kImage, "i.saveImage(\"$F\")"), 0}}},
+       {{"a cut write of an extension no encoder takes (written as OLB)", Returns(kImage, "i.saveImage(\"$F\")"), 30}}},
       {"Image.saveImage as OLB",
        "picture.olb",
        Returns(kImage, "i.saveImage(\"$F\")"),

@@ -143,10 +143,13 @@ TEST_F(ImageFilesTest, SaveChoosesByExtensionAndLoadReadsBack) {
   const Bytes olb = FileBytes("picture.olb");
   ASSERT_GE(olb.size(), 5u);
   EXPECT_EQ(std::string(olb.begin(), olb.begin() + 5), "Ruxal");
-  // An extension no encoder takes fails before the path is touched.
-  EXPECT_EQ(MGLImage::SaveImage(&image, Path("picture.xyz").c_str(), nullptr, nullptr), 1);
-  EXPECT_FALSE(std::filesystem::exists(root_ / "storage" / "picture.xyz"));
-  for (const char *name : {"picture.BMP", "picture.olb"}) {
+  // An extension no encoder takes is written as OLB under the name given, and read back by its
+  // content; a MIME type no encoder takes fails before the path is touched.
+  ASSERT_EQ(MGLImage::SaveImage(&image, Path("picture.xyz").c_str(), nullptr, nullptr), 0);
+  EXPECT_EQ(FileBytes("picture.xyz"), olb);
+  EXPECT_EQ(MGLImage::SaveImage(&image, Path("picture.abc").c_str(), U"image/nonexistent", nullptr), 1);
+  EXPECT_FALSE(std::filesystem::exists(root_ / "storage" / "picture.abc"));
+  for (const char *name : {"picture.BMP", "picture.olb", "picture.xyz"}) {
     MGLImage back;
     ASSERT_EQ(MGLImage::LoadImage(&back, Path(name).c_str(), nullptr, 0), 0) << name;
     EXPECT_EQ(image_io_test::PixelBytes(back), image_io_test::PixelBytes(image)) << name;
@@ -179,7 +182,7 @@ TEST_F(ImageFilesTest, AFailedSaveKeepsThePreviousFile) {
   const Row rows[] = {
       {"no pixels", "a.bmp", &empty, U"image/bmp", 0},
       {"an unknown type", "b.bmp", &bigger, U"image/nonexistent", 0},
-      {"an extension no encoder takes", "c.png", &bigger, nullptr, 0},
+      {"a write cut half-way, an extension no encoder takes (written as OLB)", "c.png", &bigger, nullptr, 40},
       {"a write cut half-way", "d.bmp", &bigger, U"image/bmp", 100},
       {"a write cut half-way, by extension", "e.olb", &bigger, nullptr, 40},
   };

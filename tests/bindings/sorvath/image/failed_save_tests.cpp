@@ -1,6 +1,6 @@
 // A save a Sorvath script makes through the engine package that fails keeps the file it
 // replaces byte for byte and leaves nothing beside it: for every writer, a good save first,
-// then each way it can fail (no pixels or layers, a type or an extension no encoder takes, a
+// then each way it can fail (no pixels or layers, a type no encoder takes, a
 // disc that fills half-way through the write).
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -40,7 +40,7 @@ const std::vector<ruxal_test::SaveWriter> &Writers() {
       {"Image.saveImage by extension",
        "picture.png",
        Prints(kImage, "i.saveImage(\"FILE\", \"image/bmp\")"),
-       {{"an extension no encoder takes", Prints(kImage, "i.saveImage(\"FILE\")"), 0}}},
+       {{"a cut write of an extension no encoder takes (written as OLB)", Prints(kImage, "i.saveImage(\"FILE\")"), 30}}},
       {"ImageComposition.savePSDFile",
        "layers.psd",
        Prints(kComposition, "c.savePSDFile(\"FILE\")"),

@@ -209,16 +209,19 @@ TEST_F(SorvathImageFiles, SavedImagesLoadBack) {
 }
 
 
+// A type no encoder takes and a path outside the roots write nothing; an extension no encoder
+// takes is written as OLB under its name and read back by its content.
 TEST_F(SorvathImageFiles, NoEncoderOrAPathOutsideTheRootsWritesNothing) {
   const auto ran = RunWithPackage(
       Filled("img", 1, 1, "0xFF000000") +
       "Console.print(\"\" + img.saveImage(\"" + At("x.png") + "\") + img.saveImage(\"" + At("y.bmp") +
       "\", \"image/none\") + img.saveImage(\"../x.bmp\") + img.saveImage(\"/tmp/../x.bmp\") + \" \");"
       "RuxalTez4.Image other = new RuxalTez4.Image();"
-      "Console.print(\"\" + other.loadImage(\"../x.bmp\") + other.loadImage(\"" + At("missing.bmp") + "\"));");
+      "Console.print(\"\" + other.loadImage(\"../x.bmp\") + other.loadImage(\"" + At("missing.bmp") + "\")"
+      " + other.loadImage(\"" + At("x.png") + "\"));");
   EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
-  EXPECT_EQ(ran.out, "0000 00");
-  EXPECT_FALSE(std::filesystem::exists(At("x.png")));
+  EXPECT_EQ(ran.out, "1000 001");
+  ASSERT_TRUE(std::filesystem::exists(At("x.png")));
   EXPECT_FALSE(std::filesystem::exists(At("y.bmp")));
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path().parent_path() / "x.bmp"));
 }
