@@ -346,7 +346,7 @@ bool CMCompiledFunction::PutMap(const Node &node, int64_t *frame) const {
   CMObject *value = nullptr;
   if (valueNode.how == kTextIntegerLiteral && valueNode.op == kText) {
     value = reinterpret_cast<CMObject *>(valueNode.constant)->CloneDeep(ctx_);
-  } else if (IsReal(node.c)) {
+  } else if (node.realValue) {
     // Every double node reads the double form alone (a 32-bit one fails the round), whose copy
     // is a new Number of the double.
     const int64_t bits = Operand(node.c, frame);
