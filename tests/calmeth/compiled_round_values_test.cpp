@@ -252,5 +252,32 @@ TEST_F(CompiledRoundValues, ManyStoresGivenBackPastTheLogsFirstRoom) {
   RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
+// Keys read again from where they are kept find their entries again without their texts
+// hashed: the entry is taken only while the table is as it was and the String still holds the
+// entry's name (a String grown in place keeps its address, a round's own table made again may
+// come back at the last one's).
+TEST_F(CompiledRoundValues, MapKeysFoundAgainByTheirStrings) {
+  CALMETH_RUN_UNSHARED();
+  const RoundCase cases[] = {
+      {"String[] names = new String[5]; for (long j = 0; j < 5; j++) names[j] = \"n\" + j;\n"
+       "HashMap m = new HashMap(); for (long j = 0; j < 5; j++) m.put(names[j], j * 10);\n"
+       "long total = 0;\n"
+       "for (long i = 0; i < 500; i++) { String n = names[i % 5]; total += m.get(n); m.put(n, m.get(n) + 1); }\n"
+       "return \"\" + total + \":\" + m.get(names[4]);",
+       "34750:140", true},
+      {"HashMap m = new HashMap(); m.put(\"x\", 1); m.put(\"xx\", 2); m.put(\"xxx\", 3);\n"
+       "String k = \"\"; long sum = 0;\n"
+       "for (long i = 0; i < 300; i++) { if (i % 3 == 0) k = \"\"; k += \"x\"; sum += m.get(k); }\n"
+       "return \"\" + sum + \":\" + k;",
+       "600:xxx", true},
+      {"String[] names = new String[3]; names[0] = \"a\"; names[1] = \"b\"; names[2] = \"c\"; long total = 0;\n"
+       "for (long i = 0; i < 300; i++) { HashMap m = new HashMap(); m.put(names[i % 3], i); m.put(\"z\", 1);"
+       " total += m.get(names[i % 3]); }\n"
+       "return \"\" + total;",
+       "44850", true},
+  };
+  RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
 }  // namespace
 }  // namespace CalmethTest

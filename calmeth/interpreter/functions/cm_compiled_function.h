@@ -1048,6 +1048,18 @@ class CMCompiledFunction {
     const CMMemberEntry *entry = nullptr;
   };
   mutable LastFound lastFound_;
+  // The entries key Strings found, by the String's address: a key read again from where it
+  // is kept (an element of a String[], a variable) finds its entry without hashing its text.
+  // A table's version names one state of one table (no two tables share one), in which each
+  // entry it had stays; the entry is taken only while its name is still the key's text.
+  struct KeyFound {
+    const CMString *key = nullptr;
+    const CMDynamicObject *map = nullptr;
+    uint64_t version = 0;
+    const CMMemberEntry *entry = nullptr;
+  };
+  static constexpr uint32_t kKeysFound = 512;
+  mutable std::unique_ptr<KeyFound[]> keysFound_;
   const CMMemberEntry *FindKey(CMDynamicObject *map, CMString *key) const;
   // While the statement read is a call whose result is dropped, until its first put is read.
   bool putStatement_ = false;
