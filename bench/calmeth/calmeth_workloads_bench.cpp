@@ -241,6 +241,11 @@ RUXAL_OTHER_PROGRAM(word_frequency);
 // windows in a double[] averaged by a function, their totals in a map of doubles.
 RUXAL_OTHER_PROGRAM(club_members);
 RUXAL_OTHER_PROGRAM(sensor_means);
+// Written as probes of shapes the others lack: a warehouse's stock counted in a map by part
+// name with a report sorted by name, a league of club objects sorted by points, goal
+// difference and name through a method comparing two clubs.
+RUXAL_OTHER_PROGRAM(stock_report);
+RUXAL_OTHER_PROGRAM(league_table);
 
 int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);

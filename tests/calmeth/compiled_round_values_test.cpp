@@ -224,5 +224,60 @@ TEST_F(CompiledRoundValues, FunctionsOverDoubleArrays) {
   ExpectCompiledCalls(std::string(kStats) + "return \"\" + mean(r);", "5.25", 0);
 }
 
+// A round that cannot finish after more stores than its log of changes first has room for
+// gives every one back before the walker's round: members of 200 objects a method walks, 300
+// elements of a member array.
+TEST_F(CompiledRoundValues, ManyStoresGivenBackPastTheLogsFirstRoom) {
+  CALMETH_RUN_UNSHARED();
+  const RoundCase cases[] = {
+      {"class Cell { long v; Cell next; Cell(long v) { this.v = v; next = null; }\n"
+       "  long bump(long d) { Cell p = this; long n = 0; while (p != null) { p.v = p.v + 1; n++; p = p.next; }"
+       " return n / d; } }\n"
+       "Cell head = new Cell(0); Cell tail = head;\n"
+       "for (long i = 1; i < 200; i++) { Cell c = new Cell(i); tail.next = c; tail = c; }\n"
+       "long total = 0;\n"
+       "try { for (long r = 0; r < 5; r++) total += head.bump(3 - r); }\n"
+       "catch (e) { long sum = 0; Cell p = head; while (p != null) { sum += p.v; p = p.next; }"
+       " return \"\" + total + \":\" + sum + \" \" + e; }\n"
+       "return \"none\";",
+       "366:20700 零除算エラー", true},
+      {"class Bag { long[] a; Bag() { a = new long[300]; }\n"
+       "  long fill(long d) { for (long i = 0; i < 300; i++) a[i] = a[i] + i; return 1000 / d; } }\n"
+       "Bag b = new Bag(); long total = 0;\n"
+       "try { for (long r = 0; r < 4; r++) total += b.fill(2 - r); }\n"
+       "catch (e) { long s = 0; for (long i = 0; i < 300; i++) s += b.a[i]; return \"\" + total + \":\" + s + \" \" + e; }\n"
+       "return \"none\";",
+       "1500:134550 零除算エラー", true},
+  };
+  RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
+// Keys read again from where they are kept find their entries again without their texts
+// hashed: the entry is taken only while the table is as it was and the String still holds the
+// entry's name (a String grown in place keeps its address, a round's own table made again may
+// come back at the last one's).
+TEST_F(CompiledRoundValues, MapKeysFoundAgainByTheirStrings) {
+  CALMETH_RUN_UNSHARED();
+  const RoundCase cases[] = {
+      {"String[] names = new String[5]; for (long j = 0; j < 5; j++) names[j] = \"n\" + j;\n"
+       "HashMap m = new HashMap(); for (long j = 0; j < 5; j++) m.put(names[j], j * 10);\n"
+       "long total = 0;\n"
+       "for (long i = 0; i < 500; i++) { String n = names[i % 5]; total += m.get(n); m.put(n, m.get(n) + 1); }\n"
+       "return \"\" + total + \":\" + m.get(names[4]);",
+       "34750:140", true},
+      {"HashMap m = new HashMap(); m.put(\"x\", 1); m.put(\"xx\", 2); m.put(\"xxx\", 3);\n"
+       "String k = \"\"; long sum = 0;\n"
+       "for (long i = 0; i < 300; i++) { if (i % 3 == 0) k = \"\"; k += \"x\"; sum += m.get(k); }\n"
+       "return \"\" + sum + \":\" + k;",
+       "600:xxx", true},
+      {"String[] names = new String[3]; names[0] = \"a\"; names[1] = \"b\"; names[2] = \"c\"; long total = 0;\n"
+       "for (long i = 0; i < 300; i++) { HashMap m = new HashMap(); m.put(names[i % 3], i); m.put(\"z\", 1);"
+       " total += m.get(names[i % 3]); }\n"
+       "return \"\" + total;",
+       "44850", true},
+  };
+  RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
 }  // namespace
 }  // namespace CalmethTest

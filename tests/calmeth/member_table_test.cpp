@@ -206,14 +206,18 @@ TEST_F(MemberTable, ALargeTableKeepsItsOrderAndFindsEveryName) {
   EXPECT_EQ(Names(table), (std::vector<std::u16string>{u"a", u"b"}));
 }
 
-// A text's units find the entry its wide name finds, in a small table (binary search) and a
-// large one (the index): prefixes, units above the sign bit, the empty name,
+// A text's units find the entry its wide name finds, in a small table (a scan) and a large one
+// (the index): prefixes, units above the sign bit, the empty name,
 // and keys holding a 0 unit (whose wide name ends there) or none at all.
 TEST_F(MemberTable, ATextFindsTheEntryItsWideNameFinds) {
   std::vector<std::u16string> names = {u"", u"a", u"ab", u"abc", u"b", u"B", u"\u8000x", u"\uFFFF", u"\U0001F600",
                                        u"kitchen:east", u"kitchen:north", u"kitchen:no"};
   std::vector<std::u16string> keys = names;
-  for (const char16_t *absent : {u"aa", u"abcd", u"c", u"kitchen:", u"kitchen:nort", u"\u8000", u"A"}) keys.push_back(absent);
+  // Absent keys include ones of a name's length with its first and last units.
+  for (const char16_t *absent : {u"aa", u"abcd", u"c", u"kitchen:", u"kitchen:nort", u"\u8000", u"A", u"kitchen:ea_t",
+                                 u"kitchen_east", u"a_c"}) {
+    keys.push_back(absent);
+  }
   keys.push_back(std::u16string(u"ab\0", 3));
   keys.push_back(std::u16string(u"a\0c", 3));
   for (const int size : {0, 40}) {

@@ -683,7 +683,7 @@ CMCompiledFunction::Node CMCompiledFunction::ClassNode(Node node, CMClass *cls) 
 }
 
 CMCompiledFunction::Node CMCompiledFunction::MakeNode(Op op, uint8_t how, int32_t a, int32_t b, int32_t c) {
-  return Node{op, how, 0, false, a, b, c, -1, 0};
+  return Node{op, how, 0, false, a, b, c, -1, false, 0};
 }
 
 int32_t CMCompiledFunction::AddNode(const Node &node) {
@@ -694,6 +694,7 @@ int32_t CMCompiledFunction::AddNode(const Node &node) {
   if (node.op == kMemberNumber && node.how == 0) nodes_[nodeCount_].handler = kMemberNumberHandler;
   if (node.op == kElement && node.how == kSharedIntegers) nodes_[nodeCount_].handler = kSharedIntegerHandler;
   if (node.op == kText && node.how == kTextElement) nodes_[nodeCount_].plainIndex = IsArithmeticOfReads(node.b, 0);
+  if (node.op == kText && node.how == kTextMapPut) nodes_[nodeCount_].realValue = IsReal(node.c);
   return static_cast<int32_t>(nodeCount_++);
 }
 
@@ -2175,22 +2176,22 @@ bool CMCompiledFunction::KeepElement(CMArray *array, uint32_t position, int64_t 
       undoLog_->back().position == position) {
     return true;
   }
-  if (undoLog_->size() >= kMaxUndo) {
+  if (undoLog_->size() >= kMaxUndo ||
+      !undoLog_->Push(MemberUndo{.member = array, .value = value, .position = position, .real = real, .element = true})) {
     failed_ = true;
     return false;
   }
-  undoLog_->push_back(MemberUndo{.member = array, .value = value, .position = position, .real = real, .element = true});
   return true;
 }
 
 bool CMCompiledFunction::KeepMember(CMObject *member, int64_t value, bool truth, bool real) const {
   // A member stored again straight after has its first value kept already.
   if (!undoLog_->empty() && undoLog_->back().member == member && !undoLog_->back().element) return true;
-  if (undoLog_->size() >= kMaxUndo) {
+  if (undoLog_->size() >= kMaxUndo ||
+      !undoLog_->Push(MemberUndo{.member = member, .value = value, .truth = truth, .real = real})) {
     failed_ = true;
     return false;
   }
-  undoLog_->push_back(MemberUndo{.member = member, .value = value, .truth = truth, .real = real});
   return true;
 }
 

@@ -21,6 +21,7 @@
 
 #include "calmeth/values/array/cm_array.h"
 #include "calmeth/values/number/cm_integer.h"
+#include "cm_undo_records.h"
 
 namespace SSystem {
 class SString;
@@ -321,6 +322,9 @@ class CMCompiledFunction {
     bool plainIndex;
     int32_t a, b, c;  // operands; a call's function, first argument, count
     int32_t next;     // a statement's successor in its list
+    // A map put's (kText of kTextMapPut): whether its value is a double, so that each put
+    // need not work it out from the value's node again.
+    bool realValue;
     int64_t constant;
   };
   static Node MakeNode(Op op, uint8_t how = 0, int32_t a = -1, int32_t b = -1, int32_t c = -1);
@@ -1044,6 +1048,18 @@ class CMCompiledFunction {
     const CMMemberEntry *entry = nullptr;
   };
   mutable LastFound lastFound_;
+  // The entries key Strings found, by the String's address: a key read again from where it
+  // is kept (an element of a String[], a variable) finds its entry without hashing its text.
+  // A table's version names one state of one table (no two tables share one), in which each
+  // entry it had stays; the entry is taken only while its name is still the key's text.
+  struct KeyFound {
+    const CMString *key = nullptr;
+    const CMDynamicObject *map = nullptr;
+    uint64_t version = 0;
+    const CMMemberEntry *entry = nullptr;
+  };
+  static constexpr uint32_t kKeysFound = 512;
+  mutable std::unique_ptr<KeyFound[]> keysFound_;
   const CMMemberEntry *FindKey(CMDynamicObject *map, CMString *key) const;
   // While the statement read is a call whose result is dropped, until its first put is read.
   bool putStatement_ = false;
@@ -1199,9 +1215,9 @@ class CMCompiledFunction {
   // noted with the names the loop read.
   CMClass *ClassOfNewHere(const CMCodeSymbol *symbol);
   mutable CMScriptInstance *self_ = nullptr;
-  mutable std::vector<MemberUndo> memberUndo_;
+  mutable CMUndoRecords<MemberUndo> memberUndo_;
   // Where the running call keeps its stores: its own list, or its caller's for a super call.
-  mutable std::vector<MemberUndo> *undoLog_ = nullptr;
+  mutable CMUndoRecords<MemberUndo> *undoLog_ = nullptr;
   // How many super calls the running call is inside.
   mutable uint32_t superDepth_ = 0;
   // While the body runs (a call of it met again meanwhile is the walker's), and how many

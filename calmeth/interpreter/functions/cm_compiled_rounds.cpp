@@ -388,11 +388,23 @@ void CMCompiledFunction::ForgetSites() {
 }
 
 void CMCompiledFunction::EndRound(bool keep) {
-  EndArrayChanges(!keep);
-  if (keep) {
-    for (uint32_t i = 0; i < sharedCount_; ++i) shared_[i].count = shared_[i].array->GetElementCount();
+  if (!keep) {
+    EndArrayChanges(true);
+    FinishChanges(true);
+    ReleaseRoundTexts();
+    return;
   }
-  FinishChanges(!keep);
+  // A round kept: most leave no records but their numbers' first values, so each list is
+  // finished only when the round added to it (finishing an empty one changes nothing).
+  if (!undo_.empty()) EndArrayChanges(false);
+  for (uint32_t i = 0; i < sharedCount_; ++i) shared_[i].count = shared_[i].array->GetElementCount();
+  if (!textUndo_.empty() || !mapUndo_.empty() || !textArrays_.empty() || !referenceUndo_.empty() ||
+      !madeObjects_.empty()) {
+    FinishChanges(false);
+  } else {
+    memberUndo_.clear();
+    lastFound_ = LastFound{};
+  }
   ReleaseRoundTexts();
 }
 

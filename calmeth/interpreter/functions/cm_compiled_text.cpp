@@ -346,7 +346,7 @@ bool CMCompiledFunction::PutMap(const Node &node, int64_t *frame) const {
   CMObject *value = nullptr;
   if (valueNode.how == kTextIntegerLiteral && valueNode.op == kText) {
     value = reinterpret_cast<CMObject *>(valueNode.constant)->CloneDeep(ctx_);
-  } else if (IsReal(node.c)) {
+  } else if (node.realValue) {
     // Every double node reads the double form alone (a 32-bit one fails the round), whose copy
     // is a new Number of the double.
     const int64_t bits = Operand(node.c, frame);
@@ -420,8 +420,23 @@ const CMMemberEntry *CMCompiledFunction::FindKey(CMDynamicObject *map, CMString 
       std::equal(text.GetText(), text.GetText() + text.GetLength(), last->name.GetText())) {
     return last;
   }
+  if (keysFound_ == nullptr) keysFound_ = std::make_unique<KeyFound[]>(kKeysFound);
+  const auto address = reinterpret_cast<uintptr_t>(key);
+  KeyFound &slot = keysFound_[((address >> 4) ^ (address >> 13)) & (kKeysFound - 1)];
+  // A String let go of and made again may come back at the address with another text: the
+  // ends are compared first.
+  const uint32_t length = text.GetLength();
+  const char16_t *units = text.GetText();
+  if (slot.key == key && slot.map == map && slot.version == version && units != nullptr && length != 0 &&
+      slot.entry->name.GetLength() == length && slot.entry->name.GetText()[0] == units[0] &&
+      slot.entry->name.GetText()[length - 1] == units[length - 1] &&
+      std::equal(units, units + length, slot.entry->name.GetText())) {
+    lastFound_ = LastFound{map, version, slot.entry};
+    return slot.entry;
+  }
   const CMMemberEntry *found = map->FindText(key->GetText());
   lastFound_ = LastFound{map, version, found};
+  if (found != nullptr) slot = KeyFound{key, map, version, found};
   return found;
 }
 

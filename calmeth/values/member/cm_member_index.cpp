@@ -42,6 +42,18 @@ uint32_t CMMemberIndex::HashOf(const wchar_t *key, uint32_t &length) {
   return Mixed(h);
 }
 
+uint32_t CMMemberIndex::HashOfUnits(const char16_t *units, uint32_t n, bool &zero) {
+  uint32_t h = kOffset;
+  bool found = false;
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint16_t unit = static_cast<uint16_t>(units[i]);
+    h = (h ^ unit) * kPrime;
+    found |= unit == 0;
+  }
+  zero = found;
+  return Mixed(h);
+}
+
 uint32_t CMMemberIndex::HashOf(const SSystem::SString &name) {
   uint32_t h = kOffset;
   const char16_t *units = name.GetText();

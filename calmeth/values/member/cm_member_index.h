@@ -21,6 +21,9 @@ class CMMemberIndex {
   // name that compare equal have the same hash (a key unit above U+FFFF matches no name).
   static uint32_t HashOf(const wchar_t *key, uint32_t &length);
   static uint32_t HashOf(const SSystem::SString &name);
+  // HashOf(SString) of units, and whether one of them is the 0 unit (which a name read as
+  // wide text ends at), found in the same pass.
+  static uint32_t HashOfUnits(const char16_t *units, uint32_t n, bool &zero);
 
   // The entry whose name equals the key (already hashed), or null.
   CMMemberEntry *Find(const wchar_t *key, uint32_t length, uint32_t hash) const;

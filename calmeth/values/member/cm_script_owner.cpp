@@ -186,17 +186,29 @@ int32_t CompareUnits(const SSystem::SString &entryName, const char16_t *key, uin
 const CMScriptOwner::Entry *CMScriptOwner::FindText(SSystem::SString &name) const {
   const char16_t *key = name.GetText();
   const uint32_t length = name.GetLength();
-  if (key == nullptr || std::find(key, key + length, u'\0') != key + length) return FindNamed(name.GetWideCharArray());
-  if (index_ != nullptr) return index_->FindUnits(key, length, CMMemberIndex::HashOf(name));
+  if (key == nullptr) return FindNamed(name.GetWideCharArray());
+  if (index_ != nullptr) {
+    // The key's hash and its test for a 0 unit in one pass over it.
+    bool zero = false;
+    const uint32_t hash = CMMemberIndex::HashOfUnits(key, length, zero);
+    return zero ? FindNamed(name.GetWideCharArray()) : index_->FindUnits(key, length, hash);
+  }
+  if (std::find(key, key + length, u'\0') != key + length) return FindNamed(name.GetWideCharArray());
   if (count_ <= kScannedCount) {
     // A few names: compared by their lengths first, most never read (names are unique, so
-    // the first equal one is the one the search would find; any order will do).
+    // the first equal one is the one the search would find; any order will do). Names of one
+    // length mostly differ in their first or last unit (a common stem, or a common tail), so
+    // those two are compared before the rest.
     for (uint32_t i = 0; i < count_; ++i) {
       const Entry *entry = entries_[i];
       if (entry == nullptr) continue;
       const char16_t *units = entry->name.GetText();
       const uint32_t n = units != nullptr ? entry->name.GetLength() : 0;
-      if (n == length && std::equal(key, key + length, units)) return entry;
+      if (n != length) continue;
+      if (length == 0) return entry;
+      if (units[0] == key[0] && units[length - 1] == key[length - 1] && std::equal(key, key + length, units)) {
+        return entry;
+      }
     }
     return nullptr;
   }
