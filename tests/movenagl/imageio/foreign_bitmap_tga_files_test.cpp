@@ -1,0 +1,67 @@
+// Bitmaps and TGA pictures laid out the way other programs write them (tools/
+// make_foreign_file_fixtures.py): each must decode to the picture its format defines, and the
+// variants outside what the readers take must be refused without harm.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "common/movenagl/imageio/mgl_tga_image_decoder.h"
+#include "common/movenagl/imageio/mgl_windows_bitmap_decoder.h"
+#include "imageio/image_io_test_support.h"
+
+namespace {
+
+using image_io_test::Bytes;
+using image_io_test::MemoryFile;
+using MovenaGL::MGLImage;
+using MovenaGL::MGLImageBufferInfo;
+
+Bytes ForeignFixture(const std::string &name) {
+  std::ifstream in(std::string(RUXAL_FIXTURE_DIR) + "/foreign/" + name, std::ios::binary);
+  EXPECT_TRUE(in.good()) << name;
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int32_t Decode(const std::string &name, MGLImage &image) {
+  MemoryFile file(ForeignFixture(name));
+  if (name.ends_with(".tga")) return MovenaGL::MGLTGAImageDecoder().DecodeImage(&image, &file.buffer, 0);
+  return MovenaGL::MGLWindowsBitmapDecoder().DecodeImage(&image, &file.buffer, 0);
+}
+
+TEST(ForeignImageFiles, DecodeToThePictureTheFormatDefines) {
+  const struct {
+    const char *name;
+    int tolerance;  // 5-bit channels widened by other rules than ours
+  } rows[] = {
+      {"bmp_24_padded.bmp", 0},         {"bmp_32_top_down.bmp", 0},      {"bmp_8_six_colours.bmp", 0},
+      {"bmp_16_555.bmp", 4},            {"tga_24_bottom_left.tga", 0},   {"tga_24_bottom_right.tga", 0},
+      {"tga_24_top_left.tga", 0},       {"tga_24_top_right.tga", 0},     {"tga_24_rle_rows.tga", 0},
+      {"tga_mapped_first_entry.tga", 0}, {"tga_16_attribute.tga", 0},    {"tga_16_no_attribute.tga", 0},
+  };
+  for (const auto &row : rows) {
+    MGLImage image;
+    ASSERT_EQ(Decode(row.name, image), 0) << row.name;
+    MGLImageBufferInfo info{};
+    const Bytes got = image_io_test::DecodedAsRGBA(image, &info);
+    const Bytes expected = ForeignFixture(std::string(row.name) + ".rgba");
+    EXPECT_EQ(info.width, 5u) << row.name;
+    EXPECT_EQ(info.height, 3u) << row.name;
+    ASSERT_EQ(got.size(), expected.size()) << row.name;
+    for (size_t i = 0; i < got.size(); ++i) {
+      ASSERT_LE(std::abs(int(got[i]) - int(expected[i])), row.tolerance)
+          << row.name << " pixel " << i / 4 << " channel " << i % 4;
+    }
+  }
+}
+
+TEST(ForeignImageFiles, VariantsOutsideTheReadersAreRefused) {
+  for (const char *name : {"bmp_v5_header.bmp", "bmp_16_bitfields.bmp", "bmp_4_palette.bmp", "bmp_8_rle.bmp",
+                           "tga_grey.tga", "tga_15_bits.tga"}) {
+    MGLImage image;
+    EXPECT_EQ(Decode(name, image), 1) << name;
+  }
+}
+
+}  // namespace
