@@ -124,6 +124,12 @@ def make_tga():
     write("tga_24_rle_rows.tga", tga_header(10, 24, 0x20, b"rle") + packets + FOOTER)
     write_rgba("tga_24_rle_rows.tga", rows)
 
+    # A true-colour picture that keeps a colour map of three 16-bit entries before its pixels.
+    body = b"".join(bgr(px) for row in reversed(pic) for px in row)
+    write("tga_24_with_colour_map.tga",
+          tga_header(2, 24, 0, b"id", map_length=3, map_bits=16) + b"\x11\x22" * 3 + body + FOOTER)
+    write_rgba("tga_24_with_colour_map.tga", pic)
+
     # A colour map that starts at entry 3: pixel values 3 to 6 name its four entries.
     entries = [(255, 0, 0), (0, 255, 0), (0, 0, 255), (250, 200, 150)]
     index = lambda x, y: (x + y) % 4

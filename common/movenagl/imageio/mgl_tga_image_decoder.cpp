@@ -33,6 +33,16 @@ int32_t MGLTGAImageDecoder::DecodeImage(MGLImageObject *image, SSystem::SFileInt
   if (!SizeWithinLimits(width, height)) return 1;
   if (h[0] > BytesLeft(file)) return 1;
   if (h[0] != 0 && file->Seek(h[0], SSystem::SeekCurrent) == 0) return 1;
+  // A true-colour picture may still carry a colour map (some writers keep one): its pixels
+  // start after it.
+  if (!mapped && h[1] != 0) {
+    const uint64_t mapBytes = uint64_t{entryCount} * ((entryBits + 7) / 8);
+    if (mapBytes > BytesLeft(file)) return 1;
+    const uint64_t from = file->GetPosition();
+    if (mapBytes != 0 && file->Seek(static_cast<int64_t>(mapBytes), SSystem::SeekCurrent) != from + mapBytes) {
+      return 1;
+    }
+  }
 
   std::vector<uint32_t> palette;
   if (mapped) {

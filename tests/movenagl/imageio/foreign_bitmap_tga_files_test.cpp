@@ -38,6 +38,7 @@ TEST(ForeignImageFiles, DecodeToThePictureTheFormatDefines) {
       {"bmp_24_padded.bmp", 0},         {"bmp_32_top_down.bmp", 0},      {"bmp_8_six_colours.bmp", 0},
       {"bmp_16_555.bmp", 4},            {"tga_24_bottom_left.tga", 0},   {"tga_24_bottom_right.tga", 0},
       {"tga_24_top_left.tga", 0},       {"tga_24_top_right.tga", 0},     {"tga_24_rle_rows.tga", 0},
+      {"tga_24_with_colour_map.tga", 0},
       {"tga_mapped_first_entry.tga", 0}, {"tga_16_attribute.tga", 0},    {"tga_16_no_attribute.tga", 0},
   };
   for (const auto &row : rows) {
