@@ -16,11 +16,19 @@ using SSystem::SXMLDocument;
 using ruxal_test::ReadXml;
 using ruxal_test::U8;
 
+namespace {
+
+std::string ForeignFixture(const char *name) {
+  std::ifstream in(std::string(RUXAL_FIXTURE_DIR) + "/foreign/" + name, std::ios::binary);
+  EXPECT_TRUE(in.good()) << name;
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
 TEST(XmlForeignFiles, EditorSavedSceneGivesTheSameTreeInEveryEncoding) {
   for (const char *name : {"xml_utf8_bom.xml", "xml_utf16le_bom.xml", "xml_utf16be_bom.xml"}) {
-    std::ifstream in(std::string(RUXAL_FIXTURE_DIR) + "/foreign/" + name, std::ios::binary);
-    ASSERT_TRUE(in.good()) << name;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bytes = ForeignFixture(name);
     SXMLDocument document;
     const auto read = ReadXml(document, bytes, 1);
     EXPECT_EQ(read.result, 0) << name;
@@ -45,5 +53,17 @@ TEST(XmlForeignFiles, EditorSavedSceneGivesTheSameTreeInEveryEncoding) {
     ASSERT_EQ(code->GetChildCount(), 1u) << name;
     EXPECT_EQ(code->GetChildAt(0)->type, SXMLDocument::xmlCDATA) << name;
     EXPECT_EQ(U8(code->GetChildAt(0)->contents), "if (a < b && c) { }") << name;
+  }
+}
+
+// Each file cut at every length (half a UTF-16 unit included) reads to an answer.
+TEST(XmlForeignFiles, CutFilesStaySafe) {
+  for (const char *name : {"xml_utf8_bom.xml", "xml_utf16be_bom.xml"}) {
+    const std::string whole = ForeignFixture(name);
+    for (size_t cut = 0; cut < whole.size(); ++cut) {
+      SXMLDocument document;
+      const auto read = ReadXml(document, whole.substr(0, cut), 1);
+      EXPECT_TRUE(read.result == 0 || read.result == 1) << name << " cut at " << cut;
+    }
   }
 }

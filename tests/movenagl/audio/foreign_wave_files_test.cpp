@@ -62,4 +62,19 @@ TEST(ForeignWaveFiles, SamplesAndFormatAsTheFileStatesThem) {
   }
 }
 
+// Every file cut at every length: a refusal or the bytes that are there, never a read past them.
+TEST(ForeignWaveFiles, CutFilesStaySafe) {
+  for (const char *name : {"wav_16_list_fact_first.wav", "wav_8_odd_data.wav", "wav_24_mono.wav"}) {
+    const Bytes whole = ForeignFixture(name);
+    for (size_t cut = 0; cut < whole.size(); ++cut) {
+      MemoryFile file(Bytes(whole.begin(), whole.begin() + cut));
+      MovenaGL::MGLWaveFormAudioDecoder decoder;
+      if (decoder.Create(&file, false) != 0) continue;
+      uint64_t total = 0;
+      for (uint64_t n; (n = decoder.DecodeNext()) != 0;) total += n;
+      EXPECT_LE(total, cut) << name << " cut at " << cut;
+    }
+  }
+}
+
 }  // namespace

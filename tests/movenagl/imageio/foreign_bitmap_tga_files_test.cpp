@@ -3,6 +3,7 @@
 // variants outside what the readers take must be refused without harm.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -24,10 +25,15 @@ Bytes ForeignFixture(const std::string &name) {
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-int32_t Decode(const std::string &name, MGLImage &image) {
-  MemoryFile file(ForeignFixture(name));
+// The decoder the file's extension names.
+int32_t DecodeBytes(const std::string &name, MemoryFile &file, MGLImage &image) {
   if (name.ends_with(".tga")) return MovenaGL::MGLTGAImageDecoder().DecodeImage(&image, &file.buffer, 0);
   return MovenaGL::MGLWindowsBitmapDecoder().DecodeImage(&image, &file.buffer, 0);
+}
+
+int32_t Decode(const std::string &name, MGLImage &image) {
+  MemoryFile file(ForeignFixture(name));
+  return DecodeBytes(name, file, image);
 }
 
 TEST(ForeignImageFiles, DecodeToThePictureTheFormatDefines) {
@@ -62,6 +68,35 @@ TEST(ForeignImageFiles, VariantsOutsideTheReadersAreRefused) {
                            "tga_grey.tga", "tga_15_bits.tga"}) {
     MGLImage image;
     EXPECT_EQ(Decode(name, image), 1) << name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Every file of the set cut at every length, and with each header byte turned to 0xFF: a clear
+// answer each time, never a read outside the bytes (the sanitizer build checks that).
+TEST(ForeignImageFiles, CutAndSpoiltFilesStaySafe) {
+  for (const char *name : {"bmp_24_padded.bmp", "bmp_32_top_down.bmp", "bmp_8_six_colours.bmp", "bmp_16_555.bmp",
+                           "tga_24_top_right.tga", "tga_24_rle_rows.tga", "tga_24_with_colour_map.tga",
+                           "tga_mapped_first_entry.tga", "tga_16_attribute.tga"}) {
+    const Bytes whole = ForeignFixture(name);
+    for (size_t cut = 0; cut < whole.size(); ++cut) {
+      const Bytes part(whole.begin(), whole.begin() + cut);
+      MemoryFile file(part);
+      MGLImage image;
+      const int32_t result = DecodeBytes(name, file, image);
+      EXPECT_TRUE(result == 0 || result == 1) << name << " cut at " << cut;
+    }
+    for (size_t at = 0; at < std::min<size_t>(whole.size(), 60); ++at) {
+      Bytes spoilt = whole;
+      spoilt[at] = 0xFF;
+      MemoryFile file(spoilt);
+      MGLImage image;
+      const int32_t result = DecodeBytes(name, file, image);
+      EXPECT_TRUE(result == 0 || result == 1) << name << " byte " << at;
+    }
   }
 }
 
