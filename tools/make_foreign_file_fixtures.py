@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Remakes tests/fixtures/foreign/: BMP, TGA, WAV and XML files laid out the way image editors,
+"""Remakes tests/fixtures/foreign/: BMP, TGA, WAV, XML and PSD files laid out the way image editors,
 audio tools and XML editors write them (not the way our own writers do), each image with the
-picture it must decode to beside it (NAME.rgba: rows top to bottom, R G B A).
+picture it must decode to beside it (NAME.rgba: rows top to bottom, R G B A; a layered
+document's frames one after the other).
 
 Standard library only:
     python3 tools/make_foreign_file_fixtures.py
@@ -217,9 +218,66 @@ def make_xml():
     write("xml_utf16be_bom.xml", b"\xFE\xFF" + (XML_TEXT % "UTF-16").encode("utf-16-be"))
 
 
+# ---- PSD ------------------------------------------------------------------------------------
+
+def psd_layer(name, rect, channels, section=None, flags=0x08):
+    """channels: list of (id, bytes stored for the channel: compression word and data)."""
+    top, left, bottom, right = rect
+    record = struct.pack(">iiiiH", top, left, bottom, right, len(channels))
+    record += b"".join(struct.pack(">hI", cid, len(data)) for cid, data in channels)
+    pascal = bytes((len(name),)) + name.encode("latin-1")
+    pascal += b"\0" * (-len(pascal) % 4)
+    blocks = b""
+    units = name.encode("utf-16-be")
+    luni = struct.pack(">I", len(name)) + units
+    luni += b"\0" * (-len(luni) % 4)
+    blocks += b"8BIMluni" + struct.pack(">I", len(luni)) + luni
+    if section is not None:
+        lsct = struct.pack(">I", section) + b"8BIMpass"
+        blocks += b"8BIMlsct" + struct.pack(">I", len(lsct)) + lsct
+    ranges = struct.pack(">II", 0x0000FFFF, 0x0000FFFF) * 5  # composite and four channels: all pass
+    extra = struct.pack(">I", 0) + struct.pack(">I", len(ranges)) + ranges + pascal + blocks
+    record += b"8BIMnorm" + bytes((255, 0, flags, 0)) + struct.pack(">I", len(extra)) + extra
+    return record, b"".join(data for _, data in channels)
+
+
+def make_psd():
+    """A document as an editor saves it: a background, a group holding an empty layer and a
+    one-pixel layer stored PackBits, image resources, blending ranges and Unicode names."""
+    pw, ph = 4, 2
+    pic = [[colour(x, y) for x in range(pw)] for y in range(ph)]
+    raw = lambda plane: struct.pack(">H", 0) + bytes(plane)
+    bg = [(-1, raw([255] * pw * ph))] + [(c, raw([pic[y][x][c] for y in range(ph) for x in range(pw)])) for c in range(3)]
+    empty = [(cid, struct.pack(">H", 0)) for cid in (-1, 0, 1, 2)]
+    dot_colour = (30, 140, 250)
+    packbits = lambda v: struct.pack(">HH", 1, 2) + bytes((0, v))
+    dot = [(-1, packbits(255))] + [(c, packbits(dot_colour[c])) for c in range(3)]
+    layers = [psd_layer("Background", (0, 0, ph, pw), bg, flags=0x00),
+              psd_layer("</Layer group>", (0, 0, 0, 0), empty, section=3, flags=0x18),
+              psd_layer("empty", (0, 0, 0, 0), empty),
+              psd_layer("dot \u00e9", (1, 2, 2, 3), dot),
+              psd_layer("Group 1", (0, 0, 0, 0), empty, section=1, flags=0x18)]
+    info = struct.pack(">h", -len(layers)) + b"".join(r for r, _ in layers) + b"".join(d for _, d in layers)
+    info += b"\0" * (len(info) & 1)
+    section = struct.pack(">I", len(info)) + info + struct.pack(">I", 0)
+    resource = b"8BIM" + struct.pack(">H", 1005) + b"\0\0" + struct.pack(">I", 16) + bytes(16)
+    merged = struct.pack(">H", 0) + b"".join(
+        bytes(v for y in range(ph) for x in range(pw) for v in ([pic[y][x][c]] if c < 3 else [255]))
+        for c in range(4))
+    data = (b"8BPS" + struct.pack(">H6sHIIHH", 1, bytes(6), 4, ph, pw, 8, 3) + struct.pack(">I", 0) +
+            struct.pack(">I", len(resource)) + resource + struct.pack(">I", len(section)) + section + merged)
+    write("psd_groups_and_empty_layer.psd", data)
+    canvas = [[(0, 0, 0, 0)] * pw for _ in range(ph)]
+    dot_frame = [row[:] for row in canvas]
+    dot_frame[1][2] = dot_colour + (255,)
+    frames = [[[px + (255,) for px in row] for row in pic], canvas, canvas, dot_frame, canvas]
+    write_rgba("psd_groups_and_empty_layer.psd", [row for frame in frames for row in frame])
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     make_bmp()
     make_tga()
     make_wav()
     make_xml()
+    make_psd()
