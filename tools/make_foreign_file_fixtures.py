@@ -203,6 +203,8 @@ XML_TEXT = (
     '<!DOCTYPE scene [\r\n'
     '  <!ELEMENT scene (item*)>\r\n'
     '  <!ATTLIST item name CDATA #REQUIRED>\r\n'
+    '  <!-- the kind\'s default is "a>b" -->\r\n'
+    '  <!ATTLIST item kind CDATA "a>b">\r\n'
     '  <!ENTITY maker "Studio &#233;">\r\n'
     ']>\r\n'
     "<scene version='2' title = \"T&amp;S\" >\r"

@@ -322,6 +322,22 @@ int64_t XMLReader::ParseDeclaration() {
       --depth;
       continue;
     }
+    // Inside the internal subset a quoted literal or a comment may hold '>' (a default value,
+    // a note in the text): passed over whole, it closes nothing. One without its end is
+    // stepped through as before.
+    if (depth >= 2 && (u == u'"' || u == u'\'')) {
+      const char16_t *close = std::char_traits<char16_t>::find(text + p + 1, parser_.GetLength() - p - 1, u);
+      parser_.SetPosition(close != nullptr ? static_cast<uint64_t>(close - text) + 1 : p + 1);
+      continue;
+    }
+    if (u == u'<' && p + 3 < parser_.GetLength() && text[p + 1] == u'!' && text[p + 2] == u'-' && text[p + 3] == u'-') {
+      parser_.SetPosition(p + 4);
+      if (parser_.SeekString(L"-->")) {
+        parser_.SetPosition(parser_.GetPosition() + 3);
+        continue;
+      }
+      parser_.SetPosition(p);
+    }
     if (u == u'<' && p + 1 < parser_.GetLength() && text[p + 1] == u'!') {
       parser_.SetPosition(p + 1);
       if (StartsWith(parser_, u"!ENTITY")) {
