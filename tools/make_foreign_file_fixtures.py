@@ -143,14 +143,15 @@ def make_tga():
     # 16 bits: with one attribute bit the top bit is alpha; without, the top bit means nothing.
     q = lambda c: (c >> 3) * 255 // 31
     clear = lambda x, y: (x + y) % 2 == 0  # top bit cleared on these pixels
-    for name, descriptor in (("attribute", 0x01), ("no_attribute", 0x00)):
+    for name, descriptor in (("attribute", 0x01), ("no_attribute", 0x00), ("top_right", 0x31)):
+        order = stored_rows([[(x, y) for x in range(W)] for y in range(H)], descriptor)
         body = b"".join(struct.pack("<H", (0 if clear(x, y) else 0x8000) | (pic[y][x][0] >> 3) << 10 |
                                     (pic[y][x][1] >> 3) << 5 | pic[y][x][2] >> 3)
-                        for y in reversed(range(H)) for x in range(W))
+                        for row in order for x, y in row)
         write("tga_16_%s.tga" % name, tga_header(2, 16, descriptor) + body + FOOTER)
         write_rgba("tga_16_%s.tga" % name,
                    [[(q(pic[y][x][0]), q(pic[y][x][1]), q(pic[y][x][2]),
-                      0 if descriptor and clear(x, y) else 255) for x in range(W)] for y in range(H)])
+                      0 if descriptor & 0x0F and clear(x, y) else 255) for x in range(W)] for y in range(H)])
 
     # Grey and 15-bit depth are outside what the reader takes.
     write("tga_grey.tga", tga_header(3, 8, 0) + bytes(W * H) + FOOTER)

@@ -49,6 +49,7 @@ TEST(ForeignImageFiles, DecodeToThePictureTheFormatDefines) {
       {"tga_24_top_left.tga", 0},       {"tga_24_top_right.tga", 0},     {"tga_24_rle_rows.tga", 0},
       {"tga_24_with_colour_map.tga", 0},
       {"tga_mapped_first_entry.tga", 0}, {"tga_16_attribute.tga", 0},    {"tga_16_no_attribute.tga", 0},
+      {"tga_16_top_right.tga", 0},
   };
   for (const auto &row : rows) {
     MGLImage image;
