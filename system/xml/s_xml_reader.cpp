@@ -267,6 +267,15 @@ int64_t XMLReader::ParseAttributes(SXMLDocument &element) {
 }
 
 int64_t XMLReader::ReadAttributeValue(SString &value) {
+  // XML allows white space between '=' and the quote, and editors write it so.
+  {
+    const char16_t *text = parser_.GetText();
+    uint64_t at = parser_.GetPosition();
+    while (at < parser_.GetLength() && text[at] <= 0x20) ++at;
+    if (at != parser_.GetPosition() && at < parser_.GetLength() && (text[at] == u'"' || text[at] == u'\'')) {
+      parser_.SetPosition(at);
+    }
+  }
   const uint32_t u = parser_.CurrentChar();
   if (!parser_.IsEnd() && (u == u'"' || u == u'\'')) {
     parser_.SetPosition(parser_.GetPosition() + 1);
@@ -312,6 +321,22 @@ int64_t XMLReader::ParseDeclaration() {
       if (depth == 1) break;
       --depth;
       continue;
+    }
+    // Inside the internal subset a quoted literal or a comment may hold '>' (a default value,
+    // a note in the text): passed over whole, it closes nothing. One without its end is
+    // stepped through as before.
+    if (depth >= 2 && (u == u'"' || u == u'\'')) {
+      const char16_t *close = std::char_traits<char16_t>::find(text + p + 1, parser_.GetLength() - p - 1, u);
+      parser_.SetPosition(close != nullptr ? static_cast<uint64_t>(close - text) + 1 : p + 1);
+      continue;
+    }
+    if (u == u'<' && p + 3 < parser_.GetLength() && text[p + 1] == u'!' && text[p + 2] == u'-' && text[p + 3] == u'-') {
+      parser_.SetPosition(p + 4);
+      if (parser_.SeekString(L"-->")) {
+        parser_.SetPosition(parser_.GetPosition() + 3);
+        continue;
+      }
+      parser_.SetPosition(p);
     }
     if (u == u'<' && p + 1 < parser_.GetLength() && text[p + 1] == u'!') {
       parser_.SetPosition(p + 1);
@@ -381,7 +406,14 @@ void XMLReader::DecodeEntityUnits(const char16_t *text, uint64_t n, std::u16stri
         radix = 16;
         number.SetPosition(number.GetPosition() + 1);
       }
-      out.push_back(static_cast<char16_t>(number.ParseIntegerDigits(radix)));
+      const int64_t value = number.ParseIntegerDigits(radix);
+      if (value >= 0x10000 && value <= 0x10FFFF) {
+        // A character beyond the basic plane takes a surrogate pair, as UTF-16 writes it.
+        out.push_back(static_cast<char16_t>(0xD800 + ((value - 0x10000) >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 + ((value - 0x10000) & 0x3FF)));
+      } else {
+        out.push_back(static_cast<char16_t>(value));
+      }
       i = semicolon + 1;
       continue;
     }
@@ -466,9 +498,19 @@ int32_t SXMLDocument::ReadDocument(SFileInterface *file, SParserErrorInterface *
   const uint8_t *data = bytes.count != 0 ? bytes.items : &kNothing;
   const uint32_t size = bytes.count;
 
-  // The declaration, looked for on the first line only, decides the encoding.
+  // A UTF-16 byte-order mark is the file's own word on its encoding, above the caller's code:
+  // its first line cannot be probed as UTF-8, and read as UTF-8 the file is nothing but
+  // errors. Big-endian text is turned round to the little-endian order the decoder reads.
   bool declared = false;
-  {
+  const bool littleMark = size >= 2 && data[0] == 0xFF && data[1] == 0xFE;
+  const bool bigMark = size >= 2 && data[0] == 0xFE && data[1] == 0xFF;
+  if (bigMark) {
+    for (uint32_t i = 0; i + 1 < size; i += 2) std::swap(bytes.items[i], bytes.items[i + 1]);
+  }
+  if (littleMark || bigMark) {
+    code = kEncodingUTF16;
+    declared = true;  // a declaration in front of the root is passed over below
+  } else {
     uint32_t end = 0;
     while (end < size && data[end] != 0x0A && data[end] != 0x0D) {
       // Nothing after the first "?>" can change what the probe finds.

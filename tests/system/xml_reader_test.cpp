@@ -32,6 +32,7 @@ TEST(XmlReader, CharacterDataAndReferences) {
       {"<a>  Hello  \r\n   world  </a>", "Helloworld"},
       {"<a>a&#10;\nb</a>", "a\nb"},
       {"<a>&#65;&#x42;&#X43;</a>", "ABC"},
+      {"<a>&#x1F600;&#1114111;&#x10000;</a>", "\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF\xF0\x90\x80\x80"},
       {"<a>1 &lt; 2 &amp;&amp; 3&gt;2</a>", "1 < 2 && 3>2"},
       {"<a>&undefined; & alone</a>", "&undefined; & alone"},
       {"<a>& amp ;&nbsp;</a>", "&\xC2\xA0"},
@@ -135,13 +136,14 @@ TEST(XmlReader, ErrorsAndWhatRemains) {
 }
 
 TEST(XmlReader, SpacedEqualsSignAndUnquotedValues) {
+  // White space on both sides of '=' is XML's own: the quoted value is taken whole.
   SXMLDocument document;
-  const auto read = ReadXml(document, "<a b = \"c\">");
-  EXPECT_EQ(read.warnings, std::vector<std::string>{"タグ属性がクォーテーションで囲まれていません"});
-  EXPECT_EQ(read.errors, (std::vector<std::string>{"タグ属性に = が見つかりません", "タグを閉じる > が見つかりません"}));
-  ASSERT_EQ(document.GetChildCount(), 2u);
-  EXPECT_EQ(U8(document.GetChildAt(0)->GetAttrString(L"b")), "\"");
-  EXPECT_EQ(U8(document.GetChildAt(1)->contents), "\">");
+  const auto read = ReadXml(document, "<a b = \"c\" d =\r\n\t'e f'>");
+  EXPECT_TRUE(read.warnings.empty());
+  EXPECT_TRUE(read.errors.empty());
+  ASSERT_EQ(document.GetChildCount(), 1u);
+  EXPECT_EQ(U8(document.GetChildAt(0)->GetAttrString(L"b")), "c");
+  EXPECT_EQ(U8(document.GetChildAt(0)->GetAttrString(L"d")), "e f");
   SXMLDocument unquoted;
   ReadXml(unquoted, "<a n=-12 m=word/>");
   EXPECT_EQ(U8(unquoted.GetChildAt(0)->GetAttrString(L"n")), "-12");

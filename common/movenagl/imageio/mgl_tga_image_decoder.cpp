@@ -33,19 +33,34 @@ int32_t MGLTGAImageDecoder::DecodeImage(MGLImageObject *image, SSystem::SFileInt
   if (!SizeWithinLimits(width, height)) return 1;
   if (h[0] > BytesLeft(file)) return 1;
   if (h[0] != 0 && file->Seek(h[0], SSystem::SeekCurrent) == 0) return 1;
+  // A true-colour picture may still carry a colour map (some writers keep one): its pixels
+  // start after it.
+  if (!mapped && h[1] != 0) {
+    const uint64_t mapBytes = uint64_t{entryCount} * ((entryBits + 7) / 8);
+    if (mapBytes > BytesLeft(file)) return 1;
+    const uint64_t from = file->GetPosition();
+    if (mapBytes != 0 && file->Seek(static_cast<int64_t>(mapBytes), SSystem::SeekCurrent) != from + mapBytes) {
+      return 1;
+    }
+  }
 
   std::vector<uint32_t> palette;
   if (mapped) {
     const uint32_t step = entryBits / 8;
     std::vector<uint8_t> raw(uint64_t{entryCount} * step);
     if (raw.size() > BytesLeft(file) || !ReadExact(file, raw.data(), raw.size())) return 1;
-    palette.resize(entryCount);
-    for (uint32_t i = 0; i < entryCount; ++i) {
+    // A map that starts at a later entry names its first colour with that index: the pixel
+    // values are indexes into the whole table, so its entries move up. Slots below it keep the
+    // grey ramp a fresh palette has.
+    const uint32_t first = LoadLE16(h + 3);
+    palette.resize(std::min<uint32_t>(first + entryCount, 256));
+    for (uint32_t i = 0; i < first && i < palette.size(); ++i) palette[i] = i * 0x01010101u;
+    for (uint32_t i = 0; first + i < palette.size(); ++i) {
       const uint8_t *e = raw.data() + uint64_t{i} * step;
       // An 8-bit entry is its single byte's value.
-      palette[i] = step == 1 ? e[0]
-                             : (step == 4 ? uint32_t(e[3]) << 24 : 0u) | (uint32_t(e[2]) << 16) |
-                                   (uint32_t(e[1]) << 8) | e[0];
+      palette[first + i] = step == 1 ? e[0]
+                                     : (step == 4 ? uint32_t(e[3]) << 24 : 0u) | (uint32_t(e[2]) << 16) |
+                                           (uint32_t(e[1]) << 8) | e[0];
     }
   }
   const uint32_t stored = depth / 8;
@@ -90,24 +105,32 @@ int32_t MGLTGAImageDecoder::DecodeImage(MGLImageObject *image, SSystem::SFileInt
   info.pitchPixel = static_cast<int32_t>(outBytes);
   info.pitchLine = static_cast<int32_t>(outBytes * width);
   if (const int32_t result = image->CreateBuffer(&info, 0, 1, 0)) return result;
-  if (mapped) image->SetPaletteTable(palette.data(), std::min<uint32_t>(entryCount, 256));
+  if (mapped) image->SetPaletteTable(palette.data(), static_cast<uint32_t>(palette.size()));
   MGLImageBufferInfo locked{};
   auto *pixels = static_cast<uint8_t *>(image->LockBuffer(&locked, lockReadWrite, nullptr));
   if (pixels == nullptr) return 1;
   // The descriptor's origin bit is honoured, although a reader that always flips would do for
   // the common bottom-left files: a picture stored top row first (as many writers store it)
   // would otherwise come out upside down.
+  // The right-to-left bit is the same kind of promise about the columns.
   const bool topOrigin = (h[17] & 0x20) != 0;
+  const bool rightOrigin = (h[17] & 0x10) != 0;
   const bool attributeAlpha = (h[17] & 0x0F) != 0;
   for (uint32_t i = 0; i < height; ++i) {
     const uint8_t *in = &data[uint64_t{topOrigin ? i : height - 1 - i} * width * stored];
     uint8_t *out = pixels + int64_t{i} * locked.pitchLine;
-    if (!wide16) {
+    if (!wide16 && !rightOrigin) {
       std::memcpy(out, in, uint64_t{width} * stored);
       continue;
     }
+    if (!wide16) {
+      for (uint32_t x = 0; x < width; ++x) {
+        std::memcpy(out + uint64_t{x} * stored, in + uint64_t{width - 1 - x} * stored, stored);
+      }
+      continue;
+    }
     for (uint32_t x = 0; x < width; ++x, out += 4) {
-      const uint32_t v = LoadLE16(in + 2 * x);
+      const uint32_t v = LoadLE16(in + 2 * uint64_t{rightOrigin ? width - 1 - x : x});
       out[0] = static_cast<uint8_t>((v & 0x1F) * 255 / 31);
       out[1] = static_cast<uint8_t>(((v >> 5) & 0x1F) * 255 / 31);
       out[2] = static_cast<uint8_t>(((v >> 10) & 0x1F) * 255 / 31);

@@ -10,40 +10,12 @@
 namespace {
 
 using image_io_test::Bytes;
+using image_io_test::DecodedAsRGBA;
 using image_io_test::LE16;
 using image_io_test::LE32;
 using image_io_test::MemoryFile;
 using MovenaGL::MGLImage;
 using MovenaGL::MGLImageBufferInfo;
-
-// The decoded picture as R, G, B, A bytes, whatever the image's layout.
-Bytes DecodedAsRGBA(MGLImage &image, MGLImageBufferInfo *infoOut = nullptr) {
-  uint32_t palette[256] = {};
-  image.GetPaletteTable(palette, 256);
-  MGLImageBufferInfo info{};
-  const Bytes pixels = image_io_test::PixelBytes(image, &info);
-  if (infoOut != nullptr) *infoOut = info;
-  Bytes out;
-  const uint32_t bytes = info.pitchPixel;
-  for (size_t i = 0; i + bytes <= pixels.size(); i += bytes) {
-    const uint8_t *p = &pixels[i];
-    uint8_t r, g, b, a = 255;
-    if ((info.format & 0xFFFF) == MovenaGL::formatGray) {
-      r = g = b = p[0];
-    } else if (bytes == 1) {
-      const uint32_t c = palette[p[0]];
-      r = uint8_t(c >> 16), g = uint8_t(c >> 8), b = uint8_t(c);
-    } else if (bytes == 2) {
-      const uint32_t v = p[0] | (p[1] << 8);
-      r = uint8_t((v >> 11) * 255 / 31), g = uint8_t(((v >> 5) & 63) * 255 / 63), b = uint8_t((v & 31) * 255 / 31);
-    } else {
-      b = p[0], g = p[1], r = p[2];
-      if (bytes == 4 && (info.format & MovenaGL::formatFlagAlpha)) a = p[3];
-    }
-    out.insert(out.end(), {r, g, b, a});
-  }
-  return out;
-}
 
 TEST(BitmapTgaDecoders, FixturesMatchPillow) {
   struct FixtureRow {
