@@ -94,7 +94,19 @@ enum tRXSFusedOpcode : int32_t {
   kFusedTestJump = kFusedCopyOperation + 8,
   // cp then jmp: an assignment at the end of a loop's body, then the way back.
   kFusedCopyJump = kFusedTestJump + 4,
-  kFusedOpcodeEnd,
+  // gpd %r, %h.*n, then a copy and constant + or - (kFusedCopyConstantOperation's group, making
+  // %t), then gpi %o, %r.%t: an element of an object a member holds at a key made from a
+  // variable, as a top-level Array's a[i + 1] or a method's items[child - 1]; + then -.
+  kFusedMemberKeyElementRead,
+  // ... then spi, spie or spis %r.%t, %v instead (v none of r, t and the constant's
+  // register): a store at such a key; + then -.
+  kFusedMemberKeyElementWrite = kFusedMemberKeyElementRead + 2,
+  // Both where every path on writes %r over before it reads it (kFusedMemberElementReadDead's
+  // test): the member's object need not go there. Read + and -, then write + and -.
+  kFusedMemberKeyElementReadDead = kFusedMemberKeyElementWrite + 2,
+  kFusedMemberKeyElementWriteDead = kFusedMemberKeyElementReadDead + 2,
+  kFusedMemberKeyElementEnd = kFusedMemberKeyElementWriteDead + 2,
+  kFusedOpcodeEnd = kFusedMemberKeyElementEnd,
 };
 
 // The operations with a fused form, in the order of their run-only opcodes.

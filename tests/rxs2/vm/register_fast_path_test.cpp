@@ -1046,3 +1046,158 @@ TEST(MemberElementFusion, LeavesTheRegisterOutOnlyWhereEveryPathWritesItFirst) {
     EXPECT_EQ(run[0], row.dead ? kFusedMemberElementWriteDead : kFusedMemberElementWrite) << row.what;
   }
 }
+
+// A member read fused with the key's copy and constant + or - and the element access at that key
+// is fused only where the access goes through the read's register at the group's key; a store
+// only where its value is none of the registers the steps write.
+TEST(MemberKeyElementFusion, TakesOnlyAccessesThroughTheReadAtTheMadeKey) {
+  // gpd %1, %2.*0; cp %3, %4; const %5, *0; add or sub %3, %5; then the access; then ret (the
+  // read register never read again: the forms that leave it out).
+  struct Row {
+    const char *what;
+    std::vector<int32_t> code;
+    int32_t fused;  // the read's run word
+  } rows[] = {
+      {"a read at k + 1", {VM_GPD, 1, 2, 0, VM_CP, 3, 4, VM_CONST, 5, 0, VM_ADD, 3, 5, VM_GPI, 6, 1, 3, VM_RET},
+       kFusedMemberKeyElementReadDead},
+      {"a read at k - 1", {VM_GPD, 1, 2, 0, VM_CP, 3, 4, VM_CONST, 5, 0, VM_SUB, 3, 5, VM_GPI, 6, 1, 3, VM_RET},
+       kFusedMemberKeyElementReadDead + 1},
+      {"the read register read after", {VM_GPD, 1, 2, 0, VM_CP, 3, 4, VM_CONST, 5, 0, VM_ADD, 3, 5, VM_GPI, 6, 1, 3,
+                                        VM_ADD, 6, 1, VM_RET},
+       kFusedMemberKeyElementRead},
+      {"a store at k + 1", {VM_GPD, 1, 2, 0, VM_CP, 3, 4, VM_CONST, 5, 0, VM_ADD, 3, 5, VM_SPIE, 1, 3, 6, VM_RET},
+       kFusedMemberKeyElementWriteDead},
+      {"spi and spis store too", {VM_GPD, 1, 2, 0, VM_CP, 3, 4, VM_CONST, 5, 0, VM_SUB, 3, 5, VM_SPIS, 1, 3, 6, VM_RET},
+       kFusedMemberKeyElementWriteDead + 1},
+      {"a store read after", {VM_GPD, 1, 2, 0, VM_CP, 3, 4, VM_CONST, 5, 0, VM_ADD, 3, 5, VM_SPI, 1, 3, 6, VM_CALL, 0,
+                              1, 0, VM_RET},
+       kFusedMemberKeyElementWrite},
+      {"the key's value stored", {VM_GPD, 1, 2, 0, VM_CP, 3, 4, VM_CONST, 5, 0, VM_ADD, 3, 5, VM_SPIE, 1, 3, 3, VM_RET},
+       VM_GPD},
+      {"the constant stored", {VM_GPD, 1, 2, 0, VM_CP, 3, 4, VM_CONST, 5, 0, VM_ADD, 3, 5, VM_SPIE, 1, 3, 5, VM_RET},
+       VM_GPD},
+      {"the Array stored", {VM_GPD, 1, 2, 0, VM_CP, 3, 4, VM_CONST, 5, 0, VM_ADD, 3, 5, VM_SPIE, 1, 3, 1, VM_RET},
+       VM_GPD},
+      {"the read as the copy's source", {VM_GPD, 1, 2, 0, VM_CP, 3, 1, VM_CONST, 5, 0, VM_ADD, 3, 5, VM_GPI, 6, 1, 3,
+                                         VM_RET},
+       VM_GPD},
+      {"the read as the key", {VM_GPD, 3, 2, 0, VM_CP, 3, 4, VM_CONST, 5, 0, VM_ADD, 3, 5, VM_GPI, 6, 3, 3, VM_RET},
+       VM_GPD},
+      {"the constant into the read", {VM_GPD, 5, 2, 0, VM_CP, 3, 4, VM_CONST, 5, 0, VM_ADD, 3, 5, VM_GPI, 6, 5, 3,
+                                      VM_RET},
+       VM_GPD},
+      {"an access of another object", {VM_GPD, 1, 2, 0, VM_CP, 3, 4, VM_CONST, 5, 0, VM_ADD, 3, 5, VM_GPI, 6, 7, 3,
+                                       VM_RET},
+       VM_GPD},
+      {"an access at another key", {VM_GPD, 1, 2, 0, VM_CP, 3, 4, VM_CONST, 5, 0, VM_ADD, 3, 5, VM_GPI, 6, 1, 4,
+                                    VM_RET},
+       VM_GPD},
+      {"a product as the key", {VM_GPD, 1, 2, 0, VM_CP, 3, 4, VM_CONST, 5, 0, VM_MUL, 3, 5, VM_GPI, 6, 1, 3, VM_RET},
+       VM_GPD},
+      {"a member read at the key", {VM_GPD, 1, 2, 0, VM_CP, 3, 4, VM_CONST, 5, 0, VM_ADD, 3, 5, VM_GPIS, 6, 1, 3,
+                                    VM_RET},
+       VM_GPD},
+  };
+  for (const Row &row : rows) {
+    std::vector<int32_t> run = row.code;
+    FuseRunWords(row.code, run);
+    EXPECT_EQ(run[0], row.fused) << row.what;
+    // The group's own words are as before: a jump onto it runs it alone.
+    EXPECT_EQ(run[4], row.code[10] == VM_MUL ? kFusedCopyConstantOperation + 2
+                                             : kFusedCopyConstantOperation + (row.code[10] == VM_SUB ? 1 : 0))
+        << row.what;
+  }
+}
+
+// An element at a key made from a variable, of a member's Array (a[k + 1], items[k - 1]), read
+// and written by the fused step gives what the same access gives with its key made first: every
+// kind of key, keys past either end and past the 64-bit ends, other holders than an Array, and
+// the member given another object, deleted or joined by others while the loop runs.
+TEST_F(FusedElementGroups, MemberElementsAtAMadeKeyGiveTheAccessWithItsKeyMadeFirst) {
+  // Each body uses KEY for the key the step makes and AT for the access, run for four values of
+  // k = a + i * b; a program's log is s. The plain form makes the key into a variable first.
+  const char *bodies[] = {
+      "s += AT(data, k + 1) + ',';",
+      "s += AT(data, k - 1) + ',';",
+      "s += (AT(data, k + 1) > AT(data, k - 1)) + ',';",
+      "AT(data, k + 1) = i * 10; s = data.count + ':' + data[0] + ',' + data[1] + ',' + data[4];",
+      "AT(data, k - 1) = 'w' + i; s += data[3] + ',';",
+      // The member given another Array, then something other than an Array, then deleted.
+      "if (i == 2) data = [7, 8, 9, 10, 11, 12]; s += AT(data, k + 1) + ',';",
+      "if (i == 2) data = %[1 => 'one', 2 => 'two', 3 => 'three']; s += AT(data, k + 1) + ',';",
+      "if (i == 1) data = 'text'; s += AT(data, k + 1) + ',';",
+      "if (i == 2) data = 5; s += AT(data, k + 1) + ',';",
+      "if (i == 2) delete global.data; s += AT(data, k + 1) + ',';",
+      "if (i == 2) data = [7, 8, 9, 10, 11, 12]; AT(data, k + 1) = i; s = data.count + ':' + data[3];",
+      // More top-level variables, so that the global object's table grows and moves.
+      "if (i == 1) for (var j = 0; j < 20; j++) global['g' + j] = j; s += AT(data, k + 1) + ',';",
+  };
+  // Methods of an instance reading their own Array member, its layout changed on the way.
+  const char *methodBodies[] = {
+      "s += AT(items, k + 1) + ',';",
+      "AT(items, k - 1) = i; s += items[0] + ',';",
+      "if (i == 2) items = [5, 6, 7, 8, 9, 10]; s += AT(items, k + 1) + ',';",
+      "if (i == 1) { this.extra1 = 1; this.extra2 = 2; this.extra3 = 3; } s += AT(items, k + 1) + ',';",
+      "if (i == 2) delete this.items; s += AT(items, k + 1) + ',';",
+  };
+  auto I = tRXSVariant::FromInteger;
+  auto R = tRXSVariant::FromReal;
+  const int64_t max = std::numeric_limits<int64_t>::max();
+  const std::pair<tRXSVariant, tRXSVariant> keys[] = {
+      {I(1), I(1)},   {I(0), I(1)},      {I(-6), I(1)},   {I(3), I(1)},        {I(-9), I(2)},
+      {R(0.5), I(1)}, {R(1.0), R(0.75)}, {I(max), I(1)},  {I(max - 1), I(-1)}, {I(-max - 1), I(1)},
+      {I(4294967297), I(1)}, {tRXSVariant::FromText(u"1"), I(0)}, {tRXSVariant(), I(0)},
+  };
+  auto fill = [](std::string text, const std::string &body, bool fused) {
+    std::string out;
+    // AT(holder, key): the access itself, or a key made first in the plain form.
+    for (size_t at = 0; at < body.size();) {
+      const size_t m = body.find("AT(", at);
+      if (m == std::string::npos) {
+        out += body.substr(at);
+        break;
+      }
+      const size_t comma = body.find(", ", m), close = body.find(')', comma);
+      const std::string holder = body.substr(m + 3, comma - m - 3), key = body.substr(comma + 2, close - comma - 2);
+      out += body.substr(at, m - at) + (fused ? holder + "[" + key + "]" : holder + "[(made = " + key + ")]");
+      at = close + 1;
+    }
+    const size_t b = text.find("BODY");
+    return text.replace(b, 4, out);
+  };
+  auto run = [&](const tRXSVariant &f, const tRXSVariant &a, const tRXSVariant &b) {
+    Outcome o = Call(f, a, b);
+    return o;
+  };
+  // The function whose loop holds the access: f itself, or the method g f keeps in `loop`.
+  auto looping = [&](const tRXSVariant &f, bool inMethod) {
+    if (!inMethod) return f;
+    tRXSVariant g;
+    engine_->GetGlobal()->PropGet(0, u"loop", nullptr, &g, engine_->GetGlobal());
+    return g;
+  };
+  // Each form runs every key before the next is defined: the second takes over the names.
+  auto check = [&](const std::string &program, const std::string &body, bool inMethod) {
+    std::vector<Outcome> fusedOutcomes;
+    const tRXSVariant fused = Define(fill(program, body, true));
+    for (const auto &[a, b] : keys) fusedOutcomes.push_back(run(fused, a, b));
+    const tRXSVariant fusedLoop = looping(fused, inMethod);
+    bool seen = false;
+    for (int32_t op = kFusedMemberKeyElementRead; op < kFusedMemberKeyElementEnd; ++op) seen |= RunsFused(fusedLoop, op);
+    EXPECT_TRUE(seen) << body << " runs no fused access";
+    const tRXSVariant plain = Define(fill(program, body, false));
+    for (size_t i = 0; i < std::size(keys); ++i) {
+      SCOPED_TRACE(body + " from " + Describe(keys[i].first) + " by " + Describe(keys[i].second));
+      ExpectSame(fusedOutcomes[i], run(plain, keys[i].first, keys[i].second));
+    }
+  };
+  const std::string top =
+      "var data, made; function f(a, b) { data = [10, 20, 30, 40, 50, 60]; var s = '';"
+      " for (var i = 0; i < 4; i++) { var k = a + i * b; BODY } return s; }";
+  for (const char *body : bodies) check(top, body, false);
+  const std::string method =
+      "var made, loop; class H { var items = [1, 2, 3, 4, 5, 6]; function g(a, b) { var s = '';"
+      " for (var i = 0; i < 4; i++) { var k = a + i * b; BODY } return s; } }"
+      " function f(a, b) { var h = new H(); loop = h.g; return h.g(a, b); }";
+  for (const char *body : methodBodies) check(method, body, true);
+}
