@@ -1627,10 +1627,10 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
       &&copyAdd, &&copySubtract, &&copyMultiply, &&copyBitAnd, &&copyBitOr, &&copyBitXor, &&copyModulo,
       &&copyIntDivide, &&trueJumpIfFlag, &&trueJumpIfNotFlag, &&falseJumpIfFlag, &&falseJumpIfNotFlag,
       &&copyJump,
-      &&memberKeyAddElementRead, &&memberKeySubtractElementRead,
-      &&memberKeyAddElementWrite, &&memberKeySubtractElementWrite,
-      &&memberKeyAddElementReadDead, &&memberKeySubtractElementReadDead,
-      &&memberKeyAddElementWriteDead, &&memberKeySubtractElementWriteDead,
+      // + and - share a step (the loop's code is large enough: each copy costs every step)
+      &&memberKeyElementRead, &&memberKeyElementRead, &&memberKeyElementWrite, &&memberKeyElementWrite,
+      &&memberPairKeyElementRead, &&memberPairKeyElementRead, &&memberPairKeyElementWrite,
+      &&memberPairKeyElementWrite,
   };
 #undef RXS_TABLE3
 #undef RXS_TABLE
@@ -2543,62 +2543,46 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
     AssignRegister(RXS_R(1), RXS_R(2));
     ip += 3;
     goto jump;
-  // A member's Array and an element of it at a key made by a copy and a constant operation
-  // (a[i + 1]): the member read as memberElementRead takes it, the key's group as its own label
-  // runs it, then the element's own label, each step where it stands should one not run in
-  // line. The group's words start 4 on, the access's 13 on.
-#define RXS_MEMBER_KEY_ELEMENT(label, index, groupLabel, accessLabel)             \
-  label: {                                                                        \
-    const tRXSVariant *value = FusedMemberValue(*run, engine, base, ip);          \
-    if (!value || !ReadOwnObjectInline(*value, RXS_R(1))) goto fusedMemberRead;   \
-    ip += 4;                                                                      \
-    if (!NumberOperation<index>(RXS_R(2), RXS_K(5), RXS_R(4), RXS_R(1), nullptr)) \
-      goto groupLabel;                                                            \
-    ip += 9;                                                                      \
-    goto accessLabel;                                                             \
+  // A member's Array and an element of it at a key made by a copy and + or - of a constant or of
+  // another variable (a[i + 1], up[row + c]), where the member read's register is a temporary
+  // written over before any read: an integer key made from integers, a number element read or
+  // written over a number, the registers written holding no reference or the Array itself, all
+  // in line with the Array left where the member holds it (so long as the register holds no
+  // count or the Array itself); every test is made before anything is written. Anything else
+  // runs the member read alone, then the rest as their run words say. The key's group starts 4
+  // words on: cp %t, %x (words 5, 6), then either const %c, *k (8, 9) and the operation, with the
+  // access's operands from word 14, or the operation with %y (word 9), the access's from 11.
+#define RXS_MEMBER_KEY_ELEMENT(label, withVariable, store)                                       \
+  label: {                                                                                        \
+    const tRXSVariant *value = FusedMemberValue(*run, engine, base, ip);                          \
+    const tRXSVariant &x = RXS_R(6), &y = (withVariable) ? RXS_R(9) : RXS_K(9);                   \
+    if (!value || !BothIntegers(x, y)) goto fusedMemberRead;                                      \
+    const uint64_t a = uint64_t(x.Integer()), b = uint64_t(y.Integer());                          \
+    const int64_t at = int64_t(((*ip - kFusedMemberKeyElement) & 1) ? a - b : a + b);             \
+    iRXSDispatch2 *o = value->Object();                                                           \
+    tRXSVariant *element = HoldsItself(*value, o) && o && &typeid(*o) == &typeid(tRXSArrayObject) \
+                               ? static_cast<tRXSArrayObject *>(o)->ElementInside(int32_t(at), o) \
+                               : nullptr;                                                         \
+    constexpr int32_t access = (withVariable) ? 11 : 14;                                          \
+    tRXSVariant &held = RXS_R(1), &key = RXS_R(5), &other = RXS_R(access + ((store) ? 2 : 0));    \
+    if (element && !HoldsReferences(*element) &&                                                  \
+        ((store) ? !HoldsReferences(other) : (!HoldsReferences(other) || HoldsItself(other, o))) && \
+        (!HoldsReferences(key) || HoldsItself(key, o)) &&                                         \
+        ((withVariable) || !HoldsReferences(RXS_R(8)) || HoldsItself(RXS_R(8), o)) &&             \
+        (HoldsNoCount(held) || HoldsItself(held, o) || ReadOwnObjectInline(*value, held))) {      \
+      if (!(withVariable)) PutIntegerOverCopy(RXS_R(8), int64_t(b), o);                           \
+      PutIntegerOverCopy(key, at, o);                                                             \
+      if (store) AssignRegister(*element, other);                                                 \
+      else AssignRegister(other, *element);                                                       \
+      RXS_NEXT(access + 3);                                                                       \
+    }                                                                                             \
+    goto fusedMemberRead;                                                                         \
   }
-    RXS_MEMBER_KEY_ELEMENT(memberKeyAddElementRead, 0, copyConstantAdd, getByKey)
-    RXS_MEMBER_KEY_ELEMENT(memberKeySubtractElementRead, 1, copyConstantSubtract, getByKey)
-    RXS_MEMBER_KEY_ELEMENT(memberKeyAddElementWrite, 0, copyConstantAdd, setByKey)
-    RXS_MEMBER_KEY_ELEMENT(memberKeySubtractElementWrite, 1, copyConstantSubtract, setByKey)
+    RXS_MEMBER_KEY_ELEMENT(memberKeyElementRead, false, false)
+    RXS_MEMBER_KEY_ELEMENT(memberKeyElementWrite, false, true)
+    RXS_MEMBER_KEY_ELEMENT(memberPairKeyElementRead, true, false)
+    RXS_MEMBER_KEY_ELEMENT(memberPairKeyElementWrite, true, true)
 #undef RXS_MEMBER_KEY_ELEMENT
-  // The same where the member read's register is a temporary written over before any read: an
-  // integer key made from an integer, a number element read or written over a number, the
-  // registers written holding no reference, all in line with the Array left where the member
-  // holds it (so long as the register holds no count or the Array itself); every test is made
-  // before anything is written. Anything else runs the steps in turn, as above.
-#define RXS_MEMBER_KEY_ELEMENT_DEAD(label, index, steps, store)                                     \
-  label: {                                                                                          \
-    const tRXSVariant *value = FusedMemberValue(*run, engine, base, ip);                            \
-    const tRXSVariant &x = RXS_R(6), &k = RXS_K(9);                                                 \
-    tRXSVariant &held = RXS_R(1), &key = RXS_R(5), &constant = RXS_R(8);                            \
-    if (value && BothIntegers(x, k)) {                                                              \
-      const int64_t at = int64_t(IntegerArithmetic(kFusedArithmetic[index], uint64_t(x.Integer()),  \
-                                                   uint64_t(k.Integer())));                         \
-      iRXSDispatch2 *o = value->Object();                                                           \
-      tRXSVariant *element = HoldsItself(*value, o) && o && &typeid(*o) == &typeid(tRXSArrayObject) \
-                                 ? static_cast<tRXSArrayObject *>(o)->ElementInside(int32_t(at), o) \
-                                 : nullptr;                                                         \
-      tRXSVariant &other = RXS_R(store ? 16 : 14);                                                  \
-      if (element && !HoldsReferences(*element) &&                                                  \
-          (store ? !HoldsReferences(other) : (!HoldsReferences(other) || HoldsItself(other, o))) && \
-          (!HoldsReferences(key) || HoldsItself(key, o)) &&                                         \
-          (!HoldsReferences(constant) || HoldsItself(constant, o)) &&                               \
-          (HoldsNoCount(held) || HoldsItself(held, o) || ReadOwnObjectInline(*value, held))) {      \
-        PutIntegerOverCopy(constant, k.Integer(), o);                                               \
-        PutIntegerOverCopy(key, at, o);                                                             \
-        if (store) AssignRegister(*element, other);                                                 \
-        else AssignRegister(other, *element);                                                       \
-        RXS_NEXT(17);                                                                               \
-      }                                                                                             \
-    }                                                                                               \
-    goto steps;                                                                                     \
-  }
-    RXS_MEMBER_KEY_ELEMENT_DEAD(memberKeyAddElementReadDead, 0, memberKeyAddElementRead, false)
-    RXS_MEMBER_KEY_ELEMENT_DEAD(memberKeySubtractElementReadDead, 1, memberKeySubtractElementRead, false)
-    RXS_MEMBER_KEY_ELEMENT_DEAD(memberKeyAddElementWriteDead, 0, memberKeyAddElementWrite, true)
-    RXS_MEMBER_KEY_ELEMENT_DEAD(memberKeySubtractElementWriteDead, 1, memberKeySubtractElementWrite, true)
-#undef RXS_MEMBER_KEY_ELEMENT_DEAD
 #undef RXS_STEP_JUMP_TEST
 #undef RXS_K
 #undef RXS_R

@@ -94,18 +94,15 @@ enum tRXSFusedOpcode : int32_t {
   kFusedTestJump = kFusedCopyOperation + 8,
   // cp then jmp: an assignment at the end of a loop's body, then the way back.
   kFusedCopyJump = kFusedTestJump + 4,
-  // gpd %r, %h.*n, then a copy and constant + or - (kFusedCopyConstantOperation's group, making
-  // %t), then gpi %o, %r.%t: an element of an object a member holds at a key made from a
-  // variable, as a top-level Array's a[i + 1] or a method's items[child - 1]; + then -.
-  kFusedMemberKeyElementRead,
-  // ... then spi, spie or spis %r.%t, %v instead (v none of r, t and the constant's
-  // register): a store at such a key; + then -.
-  kFusedMemberKeyElementWrite = kFusedMemberKeyElementRead + 2,
-  // Both where every path on writes %r over before it reads it (kFusedMemberElementReadDead's
-  // test): the member's object need not go there. Read + and -, then write + and -.
-  kFusedMemberKeyElementReadDead = kFusedMemberKeyElementWrite + 2,
-  kFusedMemberKeyElementWriteDead = kFusedMemberKeyElementReadDead + 2,
-  kFusedMemberKeyElementEnd = kFusedMemberKeyElementWriteDead + 2,
+  // gpd %r, %h.*n, then a copy and + or - of a constant or of another variable making the key %t
+  // (kFusedCopyConstantOperation's group, or kFusedCopyOperation's: cp %t, %x then op %t, %y),
+  // then gpi %o, %r.%t, or spi, spie or spis %r.%t, %v (v none of r, t and the group's other
+  // register), where every path on writes %r over before it reads it (kFusedMemberElementReadDead's
+  // test): an element of a member's Array at a key made from a variable, as a top-level Array's
+  // a[i + 1] or up[row + c], or a method's items[child - 1], the Array left where the member holds
+  // it. kFusedMemberKeyElement + 4 for the other variable's group, + 2 for a store, + 1 for -.
+  kFusedMemberKeyElement = kFusedCopyJump + 1,
+  kFusedMemberKeyElementEnd = kFusedMemberKeyElement + 8,
   kFusedOpcodeEnd = kFusedMemberKeyElementEnd,
 };
 

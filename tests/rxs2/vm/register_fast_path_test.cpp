@@ -1047,65 +1047,60 @@ TEST(MemberElementFusion, LeavesTheRegisterOutOnlyWhereEveryPathWritesItFirst) {
   }
 }
 
-// A member read fused with the key's copy and constant + or - and the element access at that key
-// is fused only where the access goes through the read's register at the group's key; a store
-// only where its value is none of the registers the steps write.
-TEST(MemberKeyElementFusion, TakesOnlyAccessesThroughTheReadAtTheMadeKey) {
-  // gpd %1, %2.*0; cp %3, %4; const %5, *0; add or sub %3, %5; then the access; then ret (the
-  // read register never read again: the forms that leave it out).
+// A member read is fused with the key's copy and + or - (of a constant or of another variable)
+// and the element access at that key only where the access goes through the read's register at
+// the group's key, the read's register is written over before any read, and a store's value is
+// none of the registers the steps write or read.
+TEST(MemberKeyElementFusion, TakesOnlyAccessesThroughATemporaryReadAtTheMadeKey) {
+  // gpd %1, %2.*0; the key's group into %3 (cp %3, %4, then const %5, *0 and the operation on
+  // %5, or the operation on %6); the access; then ret.
+  const std::vector<int32_t> withConstant = {VM_GPD, 1, 2, 0, VM_CP, 3, 4, VM_CONST, 5, 0, VM_ADD, 3, 5};
+  const std::vector<int32_t> withVariable = {VM_GPD, 1, 2, 0, VM_CP, 3, 4, VM_ADD, 3, 6};
   struct Row {
     const char *what;
-    std::vector<int32_t> code;
+    bool variable;  // the group with another variable
+    int32_t operation;
+    std::vector<int32_t> rest;
     int32_t fused;  // the read's run word
   } rows[] = {
-      {"a read at k + 1", {VM_GPD, 1, 2, 0, VM_CP, 3, 4, VM_CONST, 5, 0, VM_ADD, 3, 5, VM_GPI, 6, 1, 3, VM_RET},
-       kFusedMemberKeyElementReadDead},
-      {"a read at k - 1", {VM_GPD, 1, 2, 0, VM_CP, 3, 4, VM_CONST, 5, 0, VM_SUB, 3, 5, VM_GPI, 6, 1, 3, VM_RET},
-       kFusedMemberKeyElementReadDead + 1},
-      {"the read register read after", {VM_GPD, 1, 2, 0, VM_CP, 3, 4, VM_CONST, 5, 0, VM_ADD, 3, 5, VM_GPI, 6, 1, 3,
-                                        VM_ADD, 6, 1, VM_RET},
-       kFusedMemberKeyElementRead},
-      {"a store at k + 1", {VM_GPD, 1, 2, 0, VM_CP, 3, 4, VM_CONST, 5, 0, VM_ADD, 3, 5, VM_SPIE, 1, 3, 6, VM_RET},
-       kFusedMemberKeyElementWriteDead},
-      {"spi and spis store too", {VM_GPD, 1, 2, 0, VM_CP, 3, 4, VM_CONST, 5, 0, VM_SUB, 3, 5, VM_SPIS, 1, 3, 6, VM_RET},
-       kFusedMemberKeyElementWriteDead + 1},
-      {"a store read after", {VM_GPD, 1, 2, 0, VM_CP, 3, 4, VM_CONST, 5, 0, VM_ADD, 3, 5, VM_SPI, 1, 3, 6, VM_CALL, 0,
-                              1, 0, VM_RET},
-       kFusedMemberKeyElementWrite},
-      {"the key's value stored", {VM_GPD, 1, 2, 0, VM_CP, 3, 4, VM_CONST, 5, 0, VM_ADD, 3, 5, VM_SPIE, 1, 3, 3, VM_RET},
-       VM_GPD},
-      {"the constant stored", {VM_GPD, 1, 2, 0, VM_CP, 3, 4, VM_CONST, 5, 0, VM_ADD, 3, 5, VM_SPIE, 1, 3, 5, VM_RET},
-       VM_GPD},
-      {"the Array stored", {VM_GPD, 1, 2, 0, VM_CP, 3, 4, VM_CONST, 5, 0, VM_ADD, 3, 5, VM_SPIE, 1, 3, 1, VM_RET},
-       VM_GPD},
-      {"the read as the copy's source", {VM_GPD, 1, 2, 0, VM_CP, 3, 1, VM_CONST, 5, 0, VM_ADD, 3, 5, VM_GPI, 6, 1, 3,
-                                         VM_RET},
-       VM_GPD},
-      {"the read as the key", {VM_GPD, 3, 2, 0, VM_CP, 3, 4, VM_CONST, 5, 0, VM_ADD, 3, 5, VM_GPI, 6, 3, 3, VM_RET},
-       VM_GPD},
-      {"the constant into the read", {VM_GPD, 5, 2, 0, VM_CP, 3, 4, VM_CONST, 5, 0, VM_ADD, 3, 5, VM_GPI, 6, 5, 3,
-                                      VM_RET},
-       VM_GPD},
-      {"an access of another object", {VM_GPD, 1, 2, 0, VM_CP, 3, 4, VM_CONST, 5, 0, VM_ADD, 3, 5, VM_GPI, 6, 7, 3,
-                                       VM_RET},
-       VM_GPD},
-      {"an access at another key", {VM_GPD, 1, 2, 0, VM_CP, 3, 4, VM_CONST, 5, 0, VM_ADD, 3, 5, VM_GPI, 6, 1, 4,
-                                    VM_RET},
-       VM_GPD},
-      {"a product as the key", {VM_GPD, 1, 2, 0, VM_CP, 3, 4, VM_CONST, 5, 0, VM_MUL, 3, 5, VM_GPI, 6, 1, 3, VM_RET},
-       VM_GPD},
-      {"a member read at the key", {VM_GPD, 1, 2, 0, VM_CP, 3, 4, VM_CONST, 5, 0, VM_ADD, 3, 5, VM_GPIS, 6, 1, 3,
-                                    VM_RET},
-       VM_GPD},
+      {"a read at k + 1", false, VM_ADD, {VM_GPI, 7, 1, 3, VM_RET}, kFusedMemberKeyElement},
+      {"a read at k - 1", false, VM_SUB, {VM_GPI, 7, 1, 3, VM_RET}, kFusedMemberKeyElement + 1},
+      {"a store at k + 1", false, VM_ADD, {VM_SPIE, 1, 3, 7, VM_RET}, kFusedMemberKeyElement + 2},
+      {"spi and spis store too", false, VM_SUB, {VM_SPIS, 1, 3, 7, VM_RET}, kFusedMemberKeyElement + 3},
+      {"a read at r + c", true, VM_ADD, {VM_GPI, 7, 1, 3, VM_RET}, kFusedMemberKeyElement + 4},
+      {"a read at r - c", true, VM_SUB, {VM_GPI, 7, 1, 3, VM_RET}, kFusedMemberKeyElement + 5},
+      {"a store at r + c", true, VM_ADD, {VM_SPI, 1, 3, 7, VM_RET}, kFusedMemberKeyElement + 6},
+      {"a store at r - c", true, VM_SUB, {VM_SPIE, 1, 3, 7, VM_RET}, kFusedMemberKeyElement + 7},
+      {"the read register read after", false, VM_ADD, {VM_GPI, 7, 1, 3, VM_ADD, 7, 1, VM_RET}, VM_GPD},
+      {"a store the read register outlives", true, VM_ADD, {VM_SPIE, 1, 3, 7, VM_CALL, 0, 1, 0, VM_RET}, VM_GPD},
+      {"the key's value stored", false, VM_ADD, {VM_SPIE, 1, 3, 3, VM_RET}, VM_GPD},
+      {"the constant stored", false, VM_ADD, {VM_SPIE, 1, 3, 5, VM_RET}, VM_GPD},
+      {"the other variable stored", true, VM_ADD, {VM_SPIE, 1, 3, 6, VM_RET}, VM_GPD},
+      {"the Array stored", false, VM_ADD, {VM_SPIE, 1, 3, 1, VM_RET}, VM_GPD},
+      {"an access of another object", false, VM_ADD, {VM_GPI, 7, 8, 3, VM_RET}, VM_GPD},
+      {"an access at another key", true, VM_ADD, {VM_GPI, 7, 1, 4, VM_RET}, VM_GPD},
+      {"a product as the key", false, VM_MUL, {VM_GPI, 7, 1, 3, VM_RET}, VM_GPD},
+      {"a product of variables as the key", true, VM_MUL, {VM_GPI, 7, 1, 3, VM_RET}, VM_GPD},
+      {"a member read at the key", false, VM_ADD, {VM_GPIS, 7, 1, 3, VM_RET}, VM_GPD},
   };
   for (const Row &row : rows) {
-    std::vector<int32_t> run = row.code;
-    FuseRunWords(row.code, run);
+    std::vector<int32_t> code = row.variable ? withVariable : withConstant;
+    code[row.variable ? 7 : 10] = row.operation;
+    code.insert(code.end(), row.rest.begin(), row.rest.end());
+    std::vector<int32_t> run = code;
+    FuseRunWords(code, run);
     EXPECT_EQ(run[0], row.fused) << row.what;
-    // The group's own words are as before: a jump onto it runs it alone.
-    EXPECT_EQ(run[4], row.code[10] == VM_MUL ? kFusedCopyConstantOperation + 2
-                                             : kFusedCopyConstantOperation + (row.code[10] == VM_SUB ? 1 : 0))
-        << row.what;
+  }
+  // The group's registers kept apart from the read's: the read as the copy's source, as the
+  // key, as the constant's register or as the other variable.
+  for (const std::vector<int32_t> &code :
+       {std::vector<int32_t>{VM_GPD, 1, 2, 0, VM_CP, 3, 1, VM_CONST, 5, 0, VM_ADD, 3, 5, VM_GPI, 7, 1, 3, VM_RET},
+        std::vector<int32_t>{VM_GPD, 3, 2, 0, VM_CP, 3, 4, VM_CONST, 5, 0, VM_ADD, 3, 5, VM_GPI, 7, 3, 3, VM_RET},
+        std::vector<int32_t>{VM_GPD, 5, 2, 0, VM_CP, 3, 4, VM_CONST, 5, 0, VM_ADD, 3, 5, VM_GPI, 7, 5, 3, VM_RET},
+        std::vector<int32_t>{VM_GPD, 6, 2, 0, VM_CP, 3, 4, VM_ADD, 3, 6, VM_GPI, 7, 6, 3, VM_RET}}) {
+    std::vector<int32_t> run = code;
+    FuseRunWords(code, run);
+    EXPECT_EQ(run[0], VM_GPD);
   }
 }
 
@@ -1131,6 +1126,10 @@ TEST_F(FusedElementGroups, MemberElementsAtAMadeKeyGiveTheAccessWithItsKeyMadeFi
       "if (i == 2) data = [7, 8, 9, 10, 11, 12]; AT(data, k + 1) = i; s = data.count + ':' + data[3];",
       // More top-level variables, so that the global object's table grows and moves.
       "if (i == 1) for (var j = 0; j < 20; j++) global['g' + j] = j; s += AT(data, k + 1) + ',';",
+      // Keys made from two variables.
+      "s += AT(data, k + i) + ',';",
+      "AT(data, i - k) = b; s = data.count + ':' + data[0] + ',' + data[1] + ',' + data[5];",
+      "if (i == 2) data = %[3 => 'three']; s += AT(data, k + i) + ',';",
   };
   // Methods of an instance reading their own Array member, its layout changed on the way.
   const char *methodBodies[] = {
@@ -1139,6 +1138,7 @@ TEST_F(FusedElementGroups, MemberElementsAtAMadeKeyGiveTheAccessWithItsKeyMadeFi
       "if (i == 2) items = [5, 6, 7, 8, 9, 10]; s += AT(items, k + 1) + ',';",
       "if (i == 1) { this.extra1 = 1; this.extra2 = 2; this.extra3 = 3; } s += AT(items, k + 1) + ',';",
       "if (i == 2) delete this.items; s += AT(items, k + 1) + ',';",
+      "if (i == 2) items = 'text'; s += AT(items, k - i) + ',';",
   };
   auto I = tRXSVariant::FromInteger;
   auto R = tRXSVariant::FromReal;
@@ -1183,7 +1183,7 @@ TEST_F(FusedElementGroups, MemberElementsAtAMadeKeyGiveTheAccessWithItsKeyMadeFi
     for (const auto &[a, b] : keys) fusedOutcomes.push_back(run(fused, a, b));
     const tRXSVariant fusedLoop = looping(fused, inMethod);
     bool seen = false;
-    for (int32_t op = kFusedMemberKeyElementRead; op < kFusedMemberKeyElementEnd; ++op) seen |= RunsFused(fusedLoop, op);
+    for (int32_t op = kFusedMemberKeyElement; op < kFusedMemberKeyElementEnd; ++op) seen |= RunsFused(fusedLoop, op);
     EXPECT_TRUE(seen) << body << " runs no fused access";
     const tRXSVariant plain = Define(fill(program, body, false));
     for (size_t i = 0; i < std::size(keys); ++i) {
