@@ -1541,6 +1541,44 @@ RXS_ALWAYS_INLINE inline tRXSInterCodeContext *FunctionByName(tRXS *engine, cons
   return callee;
 }
 
+// An element of a member's Array at a key made by a copy and + or - of a constant or of another
+// variable (a[i + 1], up[row + c]), where the member read's register is a temporary written over
+// before any read (kFusedMemberKeyElement's groups, `ip` at the member read): an integer key made
+// from integers, a number element read or written over a number, the registers written holding
+// no reference or the Array itself, all in line with the Array left where the member holds it
+// (so long as the register holds no count or the Array itself). Every test is made before
+// anything is written. The words the group takes, or 0, with nothing written, for anything
+// else. The key's group starts 4 words on: cp %t, %x (words 5, 6), then either const %c, *k (8,
+// 9) and the operation, the access's operands from word 14, or the operation with %y (word 9),
+// the access's from word 11.
+template <bool WithVariable, bool Store>
+RXS_NUMBER_STEP int32_t MemberKeyElement(const tRXSMachineRun &run, tRXS *engine, tRXSVariant *base,
+                                         const int32_t *ip) {
+  const tRXSVariant *value = FusedMemberValue(run, engine, base, ip);
+  const tRXSVariant &x = Reg(base, ip[6]), &y = WithVariable ? Reg(base, ip[9]) : RegisterAt(run.Constants, ip[9]);
+  if (!value || !BothIntegers(x, y)) return 0;
+  const uint64_t a = uint64_t(x.Integer()), b = uint64_t(y.Integer());
+  const int64_t at = int64_t(((ip[0] - kFusedMemberKeyElement) & 1) ? a - b : a + b);
+  iRXSDispatch2 *o = value->Object();
+  tRXSVariant *element = HoldsItself(*value, o) && o && &typeid(*o) == &typeid(tRXSArrayObject)
+                             ? static_cast<tRXSArrayObject *>(o)->ElementInside(int32_t(at), o)
+                             : nullptr;
+  constexpr int32_t access = WithVariable ? 11 : 14;
+  tRXSVariant &held = Reg(base, ip[1]), &key = Reg(base, ip[5]), &other = Reg(base, ip[access + (Store ? 2 : 0)]);
+  tRXSVariant *constant = WithVariable ? nullptr : &Reg(base, ip[8]);
+  if (!element || HoldsReferences(*element) ||
+      !(Store ? !HoldsReferences(other) : (!HoldsReferences(other) || HoldsItself(other, o))) ||
+      (HoldsReferences(key) && !HoldsItself(key, o)) ||
+      (constant && HoldsReferences(*constant) && !HoldsItself(*constant, o)) ||
+      !(HoldsNoCount(held) || HoldsItself(held, o) || ReadOwnObjectInline(*value, held)))
+    return 0;
+  if (constant) PutIntegerOverCopy(*constant, int64_t(b), o);
+  PutIntegerOverCopy(key, at, o);
+  if (Store) AssignRegister(*element, other);
+  else AssignRegister(other, *element);
+  return access + 3;
+}
+
 // A call by name the loop cannot run on a frame of its own: the plain call's C++ entry, or the
 // function's own, with a count held on the function for the call.
 __attribute__((noinline)) void RunHeldCall(tRXSInterCodeContext &callee, tRXS *engine, iRXSDispatch2 *objthis,
@@ -2543,41 +2581,12 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
     AssignRegister(RXS_R(1), RXS_R(2));
     ip += 3;
     goto jump;
-  // A member's Array and an element of it at a key made by a copy and + or - of a constant or of
-  // another variable (a[i + 1], up[row + c]), where the member read's register is a temporary
-  // written over before any read: an integer key made from integers, a number element read or
-  // written over a number, the registers written holding no reference or the Array itself, all
-  // in line with the Array left where the member holds it (so long as the register holds no
-  // count or the Array itself); every test is made before anything is written. Anything else
-  // runs the member read alone, then the rest as their run words say. The key's group starts 4
-  // words on: cp %t, %x (words 5, 6), then either const %c, *k (8, 9) and the operation, with the
-  // access's operands from word 14, or the operation with %y (word 9), the access's from 11.
-#define RXS_MEMBER_KEY_ELEMENT(label, withVariable, store)                                       \
-  label: {                                                                                        \
-    const tRXSVariant *value = FusedMemberValue(*run, engine, base, ip);                          \
-    const tRXSVariant &x = RXS_R(6), &y = (withVariable) ? RXS_R(9) : RXS_K(9);                   \
-    if (!value || !BothIntegers(x, y)) goto fusedMemberRead;                                      \
-    const uint64_t a = uint64_t(x.Integer()), b = uint64_t(y.Integer());                          \
-    const int64_t at = int64_t(((*ip - kFusedMemberKeyElement) & 1) ? a - b : a + b);             \
-    iRXSDispatch2 *o = value->Object();                                                           \
-    tRXSVariant *element = HoldsItself(*value, o) && o && &typeid(*o) == &typeid(tRXSArrayObject) \
-                               ? static_cast<tRXSArrayObject *>(o)->ElementInside(int32_t(at), o) \
-                               : nullptr;                                                         \
-    constexpr int32_t access = (withVariable) ? 11 : 14;                                          \
-    tRXSVariant &held = RXS_R(1), &key = RXS_R(5), &other = RXS_R(access + ((store) ? 2 : 0));    \
-    if (element && !HoldsReferences(*element) &&                                                  \
-        ((store) ? !HoldsReferences(other) : (!HoldsReferences(other) || HoldsItself(other, o))) && \
-        (!HoldsReferences(key) || HoldsItself(key, o)) &&                                         \
-        ((withVariable) || !HoldsReferences(RXS_R(8)) || HoldsItself(RXS_R(8), o)) &&             \
-        (HoldsNoCount(held) || HoldsItself(held, o) || ReadOwnObjectInline(*value, held))) {      \
-      if (!(withVariable)) PutIntegerOverCopy(RXS_R(8), int64_t(b), o);                           \
-      PutIntegerOverCopy(key, at, o);                                                             \
-      if (store) AssignRegister(*element, other);                                                 \
-      else AssignRegister(other, *element);                                                       \
-      RXS_NEXT(access + 3);                                                                       \
-    }                                                                                             \
-    goto fusedMemberRead;                                                                         \
-  }
+  // An element of a member's Array at a made key (MemberKeyElement); anything else runs the member
+  // read alone, then the rest as their run words say.
+#define RXS_MEMBER_KEY_ELEMENT(label, withVariable, store)                                               \
+  label:                                                                                                 \
+    if (const int32_t words = MemberKeyElement<withVariable, store>(*run, engine, base, ip)) RXS_NEXT(words); \
+    goto fusedMemberRead;
     RXS_MEMBER_KEY_ELEMENT(memberKeyElementRead, false, false)
     RXS_MEMBER_KEY_ELEMENT(memberKeyElementWrite, false, true)
     RXS_MEMBER_KEY_ELEMENT(memberPairKeyElementRead, true, false)
