@@ -1202,6 +1202,17 @@ RXS_ALWAYS_INLINE inline void PutReal(tRXSVariant &v, double x) {
   v.SetReal(x);
 }
 
+// An integer into a register that holds no reference or holds `o` as itself where another
+// holder keeps `o` as itself too (a temporary that read a member's Array before): its counts
+// there are never the last, so they go in line.
+RXS_ALWAYS_INLINE inline void PutIntegerOverCopy(tRXSVariant &v, int64_t x, iRXSDispatch2 *o) {
+  if (v.Type() == tRXSVariant::kObject) {
+    if (static_cast<tRXSCustomObject *>(o)->ReleaseUnlessLast(2)) v.ForgetObject();
+    else v.Clear();
+  }
+  PutInteger(v, x);
+}
+
 // A fused constant operation on numbers, every value held in processor registers: x op k for
 // two integers, or two reals under +, - and *, as the operation's inline case gives it; the
 // constant's register r set to k, then the result written to `out` (and `also`). None of the
@@ -1530,6 +1541,44 @@ RXS_ALWAYS_INLINE inline tRXSInterCodeContext *FunctionByName(tRXS *engine, cons
   return callee;
 }
 
+// An element of a member's Array at a key made by a copy and + or - of a constant or of another
+// variable (a[i + 1], up[row + c]), where the member read's register is a temporary written over
+// before any read (kFusedMemberKeyElement's groups, `ip` at the member read): an integer key made
+// from integers, a number element read or written over a number, the registers written holding
+// no reference or the Array itself, all in line with the Array left where the member holds it
+// (so long as the register holds no count or the Array itself). Every test is made before
+// anything is written. The words the group takes, or 0, with nothing written, for anything
+// else. The key's group starts 4 words on: cp %t, %x (words 5, 6), then either const %c, *k (8,
+// 9) and the operation, the access's operands from word 14, or the operation with %y (word 9),
+// the access's from word 11.
+template <bool WithVariable, bool Store>
+RXS_NUMBER_STEP int32_t MemberKeyElement(const tRXSMachineRun &run, tRXS *engine, tRXSVariant *base,
+                                         const int32_t *ip) {
+  const tRXSVariant *value = FusedMemberValue(run, engine, base, ip);
+  const tRXSVariant &x = Reg(base, ip[6]), &y = WithVariable ? Reg(base, ip[9]) : RegisterAt(run.Constants, ip[9]);
+  if (!value || !BothIntegers(x, y)) return 0;
+  const uint64_t a = uint64_t(x.Integer()), b = uint64_t(y.Integer());
+  const int64_t at = int64_t(((ip[0] - kFusedMemberKeyElement) & 1) ? a - b : a + b);
+  iRXSDispatch2 *o = value->Object();
+  tRXSVariant *element = HoldsItself(*value, o) && o && &typeid(*o) == &typeid(tRXSArrayObject)
+                             ? static_cast<tRXSArrayObject *>(o)->ElementInside(int32_t(at), o)
+                             : nullptr;
+  constexpr int32_t access = WithVariable ? 11 : 14;
+  tRXSVariant &held = Reg(base, ip[1]), &key = Reg(base, ip[5]), &other = Reg(base, ip[access + (Store ? 2 : 0)]);
+  tRXSVariant *constant = WithVariable ? nullptr : &Reg(base, ip[8]);
+  if (!element || HoldsReferences(*element) ||
+      !(Store ? !HoldsReferences(other) : (!HoldsReferences(other) || HoldsItself(other, o))) ||
+      (HoldsReferences(key) && !HoldsItself(key, o)) ||
+      (constant && HoldsReferences(*constant) && !HoldsItself(*constant, o)) ||
+      !(HoldsNoCount(held) || HoldsItself(held, o) || ReadOwnObjectInline(*value, held)))
+    return 0;
+  if (constant) PutIntegerOverCopy(*constant, int64_t(b), o);
+  PutIntegerOverCopy(key, at, o);
+  if (Store) AssignRegister(*element, other);
+  else AssignRegister(other, *element);
+  return access + 3;
+}
+
 // A call by name the loop cannot run on a frame of its own: the plain call's C++ entry, or the
 // function's own, with a count held on the function for the call.
 __attribute__((noinline)) void RunHeldCall(tRXSInterCodeContext &callee, tRXS *engine, iRXSDispatch2 *objthis,
@@ -1616,6 +1665,10 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
       &&copyAdd, &&copySubtract, &&copyMultiply, &&copyBitAnd, &&copyBitOr, &&copyBitXor, &&copyModulo,
       &&copyIntDivide, &&trueJumpIfFlag, &&trueJumpIfNotFlag, &&falseJumpIfFlag, &&falseJumpIfNotFlag,
       &&copyJump,
+      // + and - share a step (the loop's code is large enough: each copy costs every step)
+      &&memberKeyElementRead, &&memberKeyElementRead, &&memberKeyElementWrite, &&memberKeyElementWrite,
+      &&memberPairKeyElementRead, &&memberPairKeyElementRead, &&memberPairKeyElementWrite,
+      &&memberPairKeyElementWrite,
   };
 #undef RXS_TABLE3
 #undef RXS_TABLE
@@ -2528,6 +2581,17 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
     AssignRegister(RXS_R(1), RXS_R(2));
     ip += 3;
     goto jump;
+  // An element of a member's Array at a made key (MemberKeyElement); anything else runs the member
+  // read alone, then the rest as their run words say.
+#define RXS_MEMBER_KEY_ELEMENT(label, withVariable, store)                                               \
+  label:                                                                                                 \
+    if (const int32_t words = MemberKeyElement<withVariable, store>(*run, engine, base, ip)) RXS_NEXT(words); \
+    goto fusedMemberRead;
+    RXS_MEMBER_KEY_ELEMENT(memberKeyElementRead, false, false)
+    RXS_MEMBER_KEY_ELEMENT(memberKeyElementWrite, false, true)
+    RXS_MEMBER_KEY_ELEMENT(memberPairKeyElementRead, true, false)
+    RXS_MEMBER_KEY_ELEMENT(memberPairKeyElementWrite, true, true)
+#undef RXS_MEMBER_KEY_ELEMENT
 #undef RXS_STEP_JUMP_TEST
 #undef RXS_K
 #undef RXS_R

@@ -243,6 +243,30 @@ void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run, c
     else if (group >= kFusedConstantIntegerDivision && group < kFusedConstantIntegerDivision + 2)
       run[starts[i]] = kFusedMemberConstantIntegerDivision + (group - kFusedConstantIntegerDivision);
   }
+  // A member read whose Array is read or stored into at once, at a key a copy and + or - of a
+  // constant or another variable make just before, where the read's register is a temporary.
+  for (size_t i = 0; i + 3 < starts.size(); ++i) {
+    if (op(i) != VM_GPD || run[starts[i]] != VM_GPD || op(i + 1) != VM_CP) continue;
+    // The key's group: a copy, a constant and + or -, or a copy and + or - of another variable.
+    const int32_t withConstant = run[starts[i + 1]] - kFusedCopyConstantOperation;
+    const int32_t withVariable = run[starts[i + 1]] - kFusedCopyOperation;
+    const bool constant = withConstant >= 0 && withConstant < 2;
+    if (!constant && !(withVariable >= 0 && withVariable < 2)) continue;
+    const size_t a = i + (constant ? 4 : 3);
+    const int32_t access = op(a);
+    if (a >= starts.size() || run[starts[a]] != access) continue;
+    // The registers the group writes (the key, and the constant's) and reads (the copied one,
+    // and the other variable).
+    const int32_t r = word(i, 1), t = word(i + 1, 1), other = word(i + 2, constant ? 1 : 2);
+    if (r == t || word(i + 1, 2) == r || other == r) continue;
+    const int32_t form = kFusedMemberKeyElement + (constant ? withConstant : 4 + withVariable);
+    if (access == VM_GPI && word(a, 2) == r && word(a, 3) == t) {
+      if (!MayBeRead(code, starts, a + 1, r)) run[starts[i]] = form;
+    } else if ((access == VM_SPI || access == VM_SPIE || access == VM_SPIS) && word(a, 1) == r && word(a, 2) == t &&
+               word(a, 3) != r && word(a, 3) != t && word(a, 3) != other) {
+      if (!MayBeRead(code, starts, a + 1, r)) run[starts[i]] = form + 2;
+    }
+  }
   // A member read followed by an element read of what it read, where the element read starts
   // no group of its own.
   for (size_t i = 0; i + 1 < starts.size(); ++i) {

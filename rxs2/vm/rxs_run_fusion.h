@@ -94,7 +94,16 @@ enum tRXSFusedOpcode : int32_t {
   kFusedTestJump = kFusedCopyOperation + 8,
   // cp then jmp: an assignment at the end of a loop's body, then the way back.
   kFusedCopyJump = kFusedTestJump + 4,
-  kFusedOpcodeEnd,
+  // gpd %r, %h.*n, then a copy and + or - of a constant or of another variable making the key %t
+  // (kFusedCopyConstantOperation's group, or kFusedCopyOperation's: cp %t, %x then op %t, %y),
+  // then gpi %o, %r.%t, or spi, spie or spis %r.%t, %v (v none of r, t and the group's other
+  // register), where every path on writes %r over before it reads it (kFusedMemberElementReadDead's
+  // test): an element of a member's Array at a key made from a variable, as a top-level Array's
+  // a[i + 1] or up[row + c], or a method's items[child - 1], the Array left where the member holds
+  // it. kFusedMemberKeyElement + 4 for the other variable's group, + 2 for a store, + 1 for -.
+  kFusedMemberKeyElement = kFusedCopyJump + 1,
+  kFusedMemberKeyElementEnd = kFusedMemberKeyElement + 8,
+  kFusedOpcodeEnd = kFusedMemberKeyElementEnd,
 };
 
 // The operations with a fused form, in the order of their run-only opcodes.

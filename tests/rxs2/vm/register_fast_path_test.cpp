@@ -1046,3 +1046,158 @@ TEST(MemberElementFusion, LeavesTheRegisterOutOnlyWhereEveryPathWritesItFirst) {
     EXPECT_EQ(run[0], row.dead ? kFusedMemberElementWriteDead : kFusedMemberElementWrite) << row.what;
   }
 }
+
+// A member read is fused with the key's copy and + or - (of a constant or of another variable)
+// and the element access at that key only where the access goes through the read's register at
+// the group's key, the read's register is written over before any read, and a store's value is
+// none of the registers the steps write or read.
+TEST(MemberKeyElementFusion, TakesOnlyAccessesThroughATemporaryReadAtTheMadeKey) {
+  // gpd %1, %2.*0; the key's group into %3 (cp %3, %4, then const %5, *0 and the operation on
+  // %5, or the operation on %6); the access; then ret.
+  const std::vector<int32_t> withConstant = {VM_GPD, 1, 2, 0, VM_CP, 3, 4, VM_CONST, 5, 0, VM_ADD, 3, 5};
+  const std::vector<int32_t> withVariable = {VM_GPD, 1, 2, 0, VM_CP, 3, 4, VM_ADD, 3, 6};
+  struct Row {
+    const char *what;
+    bool variable;  // the group with another variable
+    int32_t operation;
+    std::vector<int32_t> rest;
+    int32_t fused;  // the read's run word
+  } rows[] = {
+      {"a read at k + 1", false, VM_ADD, {VM_GPI, 7, 1, 3, VM_RET}, kFusedMemberKeyElement},
+      {"a read at k - 1", false, VM_SUB, {VM_GPI, 7, 1, 3, VM_RET}, kFusedMemberKeyElement + 1},
+      {"a store at k + 1", false, VM_ADD, {VM_SPIE, 1, 3, 7, VM_RET}, kFusedMemberKeyElement + 2},
+      {"spi and spis store too", false, VM_SUB, {VM_SPIS, 1, 3, 7, VM_RET}, kFusedMemberKeyElement + 3},
+      {"a read at r + c", true, VM_ADD, {VM_GPI, 7, 1, 3, VM_RET}, kFusedMemberKeyElement + 4},
+      {"a read at r - c", true, VM_SUB, {VM_GPI, 7, 1, 3, VM_RET}, kFusedMemberKeyElement + 5},
+      {"a store at r + c", true, VM_ADD, {VM_SPI, 1, 3, 7, VM_RET}, kFusedMemberKeyElement + 6},
+      {"a store at r - c", true, VM_SUB, {VM_SPIE, 1, 3, 7, VM_RET}, kFusedMemberKeyElement + 7},
+      {"the read register read after", false, VM_ADD, {VM_GPI, 7, 1, 3, VM_ADD, 7, 1, VM_RET}, VM_GPD},
+      {"a store the read register outlives", true, VM_ADD, {VM_SPIE, 1, 3, 7, VM_CALL, 0, 1, 0, VM_RET}, VM_GPD},
+      {"the key's value stored", false, VM_ADD, {VM_SPIE, 1, 3, 3, VM_RET}, VM_GPD},
+      {"the constant stored", false, VM_ADD, {VM_SPIE, 1, 3, 5, VM_RET}, VM_GPD},
+      {"the other variable stored", true, VM_ADD, {VM_SPIE, 1, 3, 6, VM_RET}, VM_GPD},
+      {"the Array stored", false, VM_ADD, {VM_SPIE, 1, 3, 1, VM_RET}, VM_GPD},
+      {"an access of another object", false, VM_ADD, {VM_GPI, 7, 8, 3, VM_RET}, VM_GPD},
+      {"an access at another key", true, VM_ADD, {VM_GPI, 7, 1, 4, VM_RET}, VM_GPD},
+      {"a product as the key", false, VM_MUL, {VM_GPI, 7, 1, 3, VM_RET}, VM_GPD},
+      {"a product of variables as the key", true, VM_MUL, {VM_GPI, 7, 1, 3, VM_RET}, VM_GPD},
+      {"a member read at the key", false, VM_ADD, {VM_GPIS, 7, 1, 3, VM_RET}, VM_GPD},
+  };
+  for (const Row &row : rows) {
+    std::vector<int32_t> code = row.variable ? withVariable : withConstant;
+    code[row.variable ? 7 : 10] = row.operation;
+    code.insert(code.end(), row.rest.begin(), row.rest.end());
+    std::vector<int32_t> run = code;
+    FuseRunWords(code, run);
+    EXPECT_EQ(run[0], row.fused) << row.what;
+  }
+  // The group's registers kept apart from the read's: the read as the copy's source, as the
+  // key, as the constant's register or as the other variable.
+  for (const std::vector<int32_t> &code :
+       {std::vector<int32_t>{VM_GPD, 1, 2, 0, VM_CP, 3, 1, VM_CONST, 5, 0, VM_ADD, 3, 5, VM_GPI, 7, 1, 3, VM_RET},
+        std::vector<int32_t>{VM_GPD, 3, 2, 0, VM_CP, 3, 4, VM_CONST, 5, 0, VM_ADD, 3, 5, VM_GPI, 7, 3, 3, VM_RET},
+        std::vector<int32_t>{VM_GPD, 5, 2, 0, VM_CP, 3, 4, VM_CONST, 5, 0, VM_ADD, 3, 5, VM_GPI, 7, 5, 3, VM_RET},
+        std::vector<int32_t>{VM_GPD, 6, 2, 0, VM_CP, 3, 4, VM_ADD, 3, 6, VM_GPI, 7, 6, 3, VM_RET}}) {
+    std::vector<int32_t> run = code;
+    FuseRunWords(code, run);
+    EXPECT_EQ(run[0], VM_GPD);
+  }
+}
+
+// An element at a key made from a variable, of a member's Array (a[k + 1], items[k - 1]), read
+// and written by the fused step gives what the same access gives with its key made first: every
+// kind of key, keys past either end and past the 64-bit ends, other holders than an Array, and
+// the member given another object, deleted or joined by others while the loop runs.
+TEST_F(FusedElementGroups, MemberElementsAtAMadeKeyGiveTheAccessWithItsKeyMadeFirst) {
+  // Each body uses KEY for the key the step makes and AT for the access, run for four values of
+  // k = a + i * b; a program's log is s. The plain form makes the key into a variable first.
+  const char *bodies[] = {
+      "s += AT(data, k + 1) + ',';",
+      "s += AT(data, k - 1) + ',';",
+      "s += (AT(data, k + 1) > AT(data, k - 1)) + ',';",
+      "AT(data, k + 1) = i * 10; s = data.count + ':' + data[0] + ',' + data[1] + ',' + data[4];",
+      "AT(data, k - 1) = 'w' + i; s += data[3] + ',';",
+      // The member given another Array, then something other than an Array, then deleted.
+      "if (i == 2) data = [7, 8, 9, 10, 11, 12]; s += AT(data, k + 1) + ',';",
+      "if (i == 2) data = %[1 => 'one', 2 => 'two', 3 => 'three']; s += AT(data, k + 1) + ',';",
+      "if (i == 1) data = 'text'; s += AT(data, k + 1) + ',';",
+      "if (i == 2) data = 5; s += AT(data, k + 1) + ',';",
+      "if (i == 2) delete global.data; s += AT(data, k + 1) + ',';",
+      "if (i == 2) data = [7, 8, 9, 10, 11, 12]; AT(data, k + 1) = i; s = data.count + ':' + data[3];",
+      // More top-level variables, so that the global object's table grows and moves.
+      "if (i == 1) for (var j = 0; j < 20; j++) global['g' + j] = j; s += AT(data, k + 1) + ',';",
+      // Keys made from two variables.
+      "s += AT(data, k + i) + ',';",
+      "AT(data, i - k) = b; s = data.count + ':' + data[0] + ',' + data[1] + ',' + data[5];",
+      "if (i == 2) data = %[3 => 'three']; s += AT(data, k + i) + ',';",
+  };
+  // Methods of an instance reading their own Array member, its layout changed on the way.
+  const char *methodBodies[] = {
+      "s += AT(items, k + 1) + ',';",
+      "AT(items, k - 1) = i; s += items[0] + ',';",
+      "if (i == 2) items = [5, 6, 7, 8, 9, 10]; s += AT(items, k + 1) + ',';",
+      "if (i == 1) { this.extra1 = 1; this.extra2 = 2; this.extra3 = 3; } s += AT(items, k + 1) + ',';",
+      "if (i == 2) delete this.items; s += AT(items, k + 1) + ',';",
+      "if (i == 2) items = 'text'; s += AT(items, k - i) + ',';",
+  };
+  auto I = tRXSVariant::FromInteger;
+  auto R = tRXSVariant::FromReal;
+  const int64_t max = std::numeric_limits<int64_t>::max();
+  const std::pair<tRXSVariant, tRXSVariant> keys[] = {
+      {I(1), I(1)},   {I(0), I(1)},      {I(-6), I(1)},   {I(3), I(1)},        {I(-9), I(2)},
+      {R(0.5), I(1)}, {R(1.0), R(0.75)}, {I(max), I(1)},  {I(max - 1), I(-1)}, {I(-max - 1), I(1)},
+      {I(4294967297), I(1)}, {tRXSVariant::FromText(u"1"), I(0)}, {tRXSVariant(), I(0)},
+  };
+  auto fill = [](std::string text, const std::string &body, bool fused) {
+    std::string out;
+    // AT(holder, key): the access itself, or a key made first in the plain form.
+    for (size_t at = 0; at < body.size();) {
+      const size_t m = body.find("AT(", at);
+      if (m == std::string::npos) {
+        out += body.substr(at);
+        break;
+      }
+      const size_t comma = body.find(", ", m), close = body.find(')', comma);
+      const std::string holder = body.substr(m + 3, comma - m - 3), key = body.substr(comma + 2, close - comma - 2);
+      out += body.substr(at, m - at) + (fused ? holder + "[" + key + "]" : holder + "[(made = " + key + ")]");
+      at = close + 1;
+    }
+    const size_t b = text.find("BODY");
+    return text.replace(b, 4, out);
+  };
+  auto run = [&](const tRXSVariant &f, const tRXSVariant &a, const tRXSVariant &b) {
+    Outcome o = Call(f, a, b);
+    return o;
+  };
+  // The function whose loop holds the access: f itself, or the method g f keeps in `loop`.
+  auto looping = [&](const tRXSVariant &f, bool inMethod) {
+    if (!inMethod) return f;
+    tRXSVariant g;
+    engine_->GetGlobal()->PropGet(0, u"loop", nullptr, &g, engine_->GetGlobal());
+    return g;
+  };
+  // Each form runs every key before the next is defined: the second takes over the names.
+  auto check = [&](const std::string &program, const std::string &body, bool inMethod) {
+    std::vector<Outcome> fusedOutcomes;
+    const tRXSVariant fused = Define(fill(program, body, true));
+    for (const auto &[a, b] : keys) fusedOutcomes.push_back(run(fused, a, b));
+    const tRXSVariant fusedLoop = looping(fused, inMethod);
+    bool seen = false;
+    for (int32_t op = kFusedMemberKeyElement; op < kFusedMemberKeyElementEnd; ++op) seen |= RunsFused(fusedLoop, op);
+    EXPECT_TRUE(seen) << body << " runs no fused access";
+    const tRXSVariant plain = Define(fill(program, body, false));
+    for (size_t i = 0; i < std::size(keys); ++i) {
+      SCOPED_TRACE(body + " from " + Describe(keys[i].first) + " by " + Describe(keys[i].second));
+      ExpectSame(fusedOutcomes[i], run(plain, keys[i].first, keys[i].second));
+    }
+  };
+  const std::string top =
+      "var data, made; function f(a, b) { data = [10, 20, 30, 40, 50, 60]; var s = '';"
+      " for (var i = 0; i < 4; i++) { var k = a + i * b; BODY } return s; }";
+  for (const char *body : bodies) check(top, body, false);
+  const std::string method =
+      "var made, loop; class H { var items = [1, 2, 3, 4, 5, 6]; function g(a, b) { var s = '';"
+      " for (var i = 0; i < 4; i++) { var k = a + i * b; BODY } return s; } }"
+      " function f(a, b) { var h = new H(); loop = h.g; return h.g(a, b); }";
+  for (const char *body : methodBodies) check(method, body, true);
+}
