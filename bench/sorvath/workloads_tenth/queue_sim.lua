@@ -52,4 +52,4 @@ for t = 0, 199999 do
 end
 local counts = ""
 for k = 0, 3 do counts = counts .. ":" .. counters[k].served end
-io.write(done .. ":" .. waited .. ":" .. longest .. ":" .. line:size() .. counts .. ":" .. perErrand["passport"] .. "\n")
+print(done .. ":" .. waited .. ":" .. longest .. ":" .. line:size() .. counts .. ":" .. perErrand["passport"])
