@@ -861,8 +861,9 @@ TEST_F(RegisterFormPrograms, ElementsBehindGlobalPointersRunInTheForm) {
 // Elements of global Arrays and Maps read by an index worked out in place or by a String local
 // (words[i % 5], words[i - 1], counts[w], counts[0]) give what their words give, while the
 // globals are made anew in the loop (the former array's finaliser runs right at the store), set
-// to null (NullPointerException), read past their end, read with a key that is no String, and
-// cast to what the element is not; the global's container keeps exactly the global's count.
+// to null (NullPointerException), read past their end, read with a key that is no String, cast
+// to what the element is not, and indexed by a division by zero (ArithmeticException between the
+// global's push and its element's read); the global's container keeps exactly the global's count.
 // Each run lets go of the former run's arrays before it clears `gone`, so every run starts alike.
 TEST_F(RegisterFormPrograms, ElementsOfGlobalContainersGiveWhatTheirWordsGive) {
   Compile("long gone = 0;\n"
@@ -880,14 +881,15 @@ TEST_F(RegisterFormPrograms, ElementsOfGlobalContainersGiveWhatTheirWordsGive) {
           " if (i == 9) { words = [\"bb\", \"a\", \"bb\", \"a\", \"x\", new F(5)]; s += gone * 100; }"
           " if (i == 12 && n == 3) counts = null;"
           " if (n == 4) { Object k = new Integer(1); Integer got = (Integer) counts[k]; if (got == null) s += 11; }"
-          " if (n == 5 && i == 20) { Integer bad = (Integer) words[i % 5]; if (bad == null) s += 13; } }"
+          " if (n == 5 && i == 20) { Integer bad = (Integer) words[i % 5]; if (bad == null) s += 13; }"
+          " if (n == 6 && i == 7) { long z = i - 7; String d = (String) words[i / z]; s += d.length(); } }"
           " return s * 1000 + gone; }");
   LFunctionObj *f = Find(U"tally");
   ASSERT_NE(f, nullptr);
-  for (int64_t n : {0, 2, 3, 4, 5}) {
+  for (int64_t n : {0, 2, 3, 4, 5, 6}) {
     SCOPED_TRACE(n);
     const Outcome first = Run(f, n);
-    EXPECT_EQ(first.exception.empty(), n != 3) << first;
+    EXPECT_EQ(first.exception.empty(), n != 3 && n != 6) << first;
     ExpectTheWordsGive(f, n, first);
     EXPECT_EQ(GlobalCount(U"words"), 1);
   }
