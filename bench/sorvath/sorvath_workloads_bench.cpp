@@ -121,10 +121,22 @@ std::vector<bench::Workload> NinthSet() {
   };
 }
 
+// The tenth set (workloads_tenth/): a queue simulated tick by tick, its customers objects in a
+// list class of the program's own over an Array, taken by counters (objects with methods), the
+// customers per errand counted in a Map.
+std::vector<bench::Workload> TenthSet() {
+  return {
+      {"queue_simulation", "queue_sim.sv", "../../sorvath/workloads_tenth/queue_sim.lua"},
+  };
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-#if defined(RUXAL_SORVATH_NINTH_SET)
+#if defined(RUXAL_SORVATH_TENTH_SET)
+  return bench::RunWorkloadSuite(argc, argv, "Sorvath (tenth set)", TenthSet(), RUXAL_SORVATH_WORKLOADS,
+                                 RunSorvath);
+#elif defined(RUXAL_SORVATH_NINTH_SET)
   return bench::RunWorkloadSuite(argc, argv, "Sorvath (ninth set)", NinthSet(), RUXAL_SORVATH_WORKLOADS,
                                  RunSorvath);
 #elif defined(RUXAL_SORVATH_EIGHTH_SET)

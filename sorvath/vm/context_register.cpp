@@ -13,7 +13,10 @@
 #include "sorvath/classes/l_class.h"
 #include "sorvath/objects/l_function_obj.h"
 #include "sorvath/objects/l_generic_obj.h"
+#include "sorvath/objects/l_map_obj.h"
 #include "sorvath/objects/l_pointer_obj.h"
+#include "sorvath/objects/l_spin_lock.h"
+#include "sorvath/objects/l_string_obj.h"
 #include "sorvath/vm/exact_class.h"
 #include "sorvath/vm/global_base_cache.h"
 #include "sorvath/vm/l_context.h"
@@ -253,6 +256,7 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
       &&h_double_mul_add, &&h_long_mul_add, SORVATH_BAD10, SORVATH_BAD10, SORVATH_BAD10,
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_SUM) SORVATH_BAD9,
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_HELD) SORVATH_BAD9,
+      &&h_global_element,
   };
 #undef SORVATH_NAMES
 #undef SORVATH_NAMES_IMM
@@ -267,7 +271,7 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
 #undef SORVATH_BAD2
 #undef SORVATH_BAD10
 #undef SORVATH_BAD9
-  static_assert(regBinary == 32 && regOpcodeCount == 384 && regDoubleMulAdd == 288 && regStepSum == 320 &&
+  static_assert(regBinary == 32 && regOpcodeCount == 385 && regGlobalElement == 384 && regDoubleMulAdd == 288 && regStepSum == 320 &&
                 regHeldBinary == 352);
   static_assert(regPointerElemStore == 22 && regArgumentLink == 23 && regMemberStore == 25 && regCheckedPop == 27 &&
                 regElementToLocal == 30 && regElementStore == 31);
@@ -778,6 +782,37 @@ h_global_pointer: {
   f[op->dst] = reinterpret_cast<uint64_t>(space->GetElementAt(index));
   f[op->dst + 1] = static_cast<uint64_t>(stack.m_iHoldChain);
   stack.m_iHoldChain = fp + op->dst;
+  SORVATH_EDGE(0);
+}
+
+h_global_element: {
+  // The namespace's lock is held over the element's read: the global cannot be stored into, so
+  // its container lives without a count of ours. The container's own read takes its lock and
+  // runs no script code, and neither takes the namespace's.
+  auto *space = reinterpret_cast<LArrayObj *>(op->imm);
+  const auto index = static_cast<uint64_t>(op->imm2);
+  LObject *element = nullptr;
+  bool read = false;
+  {
+    LSpinLocker lock(space->m_lockElements);
+    LObject *container = index < space->m_vecElements.size() ? space->m_vecElements[index] : nullptr;
+    if (container == nullptr) {
+      // Raised by the words.
+    } else if (op->kind == 0) {
+      if (IsExactly<LArrayObj>(container) || IsExactly<LMapObj>(container)) {
+        const uint64_t key = (op->c2 != 0 ? f[op->a] : 0) + static_cast<uint64_t>(op->preImm);
+        element = static_cast<LArrayObj *>(container)->LArrayObj::GetElementAt(key);
+        read = true;
+      }
+    } else if (auto *name = reinterpret_cast<LObject *>(f[op->a]);
+               name != nullptr && IsExactly<LStringObj>(name) && IsExactly<LMapObj>(container)) {
+      element = static_cast<LMapObj *>(container)->LMapObj::GetElementAs(static_cast<const LStringObj *>(name)->GetString().c_str());
+      read = true;
+    }
+  }
+  if (!read) [[unlikely]] goto leave_here;
+  for (int32_t k = op->dst - op->b; k < op->dst; ++k) f[k] = 0;
+  f[op->dst] = reinterpret_cast<uint64_t>(element);
   SORVATH_EDGE(0);
 }
 

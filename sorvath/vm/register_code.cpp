@@ -10,6 +10,7 @@
 
 #include "sorvath/classes/builtin_class_descs.h"
 #include "sorvath/classes/builtin_operators.h"
+#include "sorvath/objects/l_array_obj.h"
 #include "sorvath/objects/l_string_obj.h"
 #include "sorvath/vm/exact_class.h"
 #include "sorvath/vm/l_context.h"
@@ -316,7 +317,7 @@ class Translator {
            code == regReturn || code == regHeldLoad || code == regHeldStore || code == regLongDiv ||
            code == regLongMod || code == regPointerElemLoad || code == regPointerElemStore || code == regMemberLoad ||
            code == regMemberStore || code == regWordInPlace || code == regObjectToLocal || code == regElementToLocal ||
-           code == regElementStore;
+           code == regElementStore || code == regGlobalElement;
   }
   uint32_t Emit(RegisterOp r) {
     r.hereWord = m_word;
@@ -555,6 +556,7 @@ class Translator {
     m_computed.clear();
     m_pointerAddresses.clear();
     m_memberBaseLoads.clear();
+    m_globalElements.clear();
     m_uncountedAddRefs.clear();
     m_open = kNone;
     m_blockFirst = kNone;
@@ -967,7 +969,7 @@ class Translator {
       case opPushImmediate:
         if (m_borrowed[i] != 0) return HeldPointer(i);
         if (const int pair = ObjectPairWords(i); pair != kNotMatched) return pair;
-        if (PointerElementBase(i) || GlobalPointerArgument(i) || GlobalObjectRead(i)) return 0;
+        if (PointerElementBase(i) || GlobalPointerArgument(i) || GlobalElementRead(i) || GlobalObjectRead(i)) return 0;
         PushOperand(Operand{true, 0, static_cast<uint64_t>(w.imm64)});
         return 0;
       case opLoadLocal: {
@@ -1172,6 +1174,7 @@ class Translator {
         PushOperand(Operand{true, 0, 0});
         return 0;
       case opGetElement:
+        if (const int global = GlobalElementByIndex(i); global != kNotMatched) return global;
         if (const int element = ElementToLocal(i); element != kNotMatched) return element;
         return InPlaceWord(i);
       case opSetElement:
@@ -1692,6 +1695,175 @@ class Translator {
     PushPlace(Place{});
     PushPlace(Place{});
     m_extra = 5;  // the namespace's count and link, the index, the GetElement and the link
+  }
+
+  // A global Array or Map read for one element (`words[i]`, `words[i - 1]`, `counts[w]`): the
+  // global's push, its element read and the key's push become one regGlobalElement, which reads
+  // the container's element under the namespace's lock (no store into the global can release
+  // the container meanwhile), so the container is neither counted nor linked. The key: a long
+  // local or immediate, a long local plus or minus a constant, or a String local. Where the
+  // element read leaves the container and the key below its result (a compound assignment's
+  // store needs them), only words that never look below the result may come before the pop that
+  // drops them; their places are written 0, unlinked.
+  bool GlobalElementRead(uint32_t i) {
+    if (!IsGlobalPointerPush(i) || dynamic_cast<LArrayObj *>(reinterpret_cast<LObject *>(m_words[i].imm64)) == nullptr) {
+      return false;
+    }
+    RegisterOp r;
+    r.code = regGlobalElement;
+    r.imm = m_words[i].imm64;
+    r.imm2 = m_words[i + 3].imm64;
+    const auto free = [this, i](uint32_t k) { return k < m_words.size() && !m_target[k]; };
+    uint32_t at = i + 6;
+    int32_t keyPlaces = 1;
+    const Word &key = m_words[at];
+    if (free(at) && free(at + 1) && free(at + 2) && free(at + 3) && key.opcode == opLoadLocal &&
+        key.op3 == LType::typeObject && key.imm64 >= 0 && key.imm64 < m_frameEnd &&
+        m_words[at + 1].opcode == opAddRef && m_words[at + 1].op1 == 0 && m_words[at + 2].opcode == opLinkTopObject) {
+      r.kind = 1;
+      r.a = static_cast<int32_t>(key.imm64);
+      keyPlaces = 2;
+      at += 3;
+    } else {
+      // An index of long pushes and the machine's own arithmetic, which the translation works out
+      // between the global's push and the element's read: neither runs script code, and the
+      // only way they leave to the words is a division by zero, which raises there.
+      constexpr uint32_t kMostWords = 12;
+      int64_t above = 0;
+      for (; free(at) && at - i < kMostWords; ++at) {
+        const Word &w = m_words[at];
+        const bool longPush = (w.opcode == opPushImmediate && w.op3 < LType::typeObject) ||
+                              (w.opcode == opLoadLocal && (w.op3 == LType::typeInt64 || w.op3 == LType::typeUint64) &&
+                               w.imm64 >= 0 && w.imm64 < m_frameEnd);
+        if (longPush) {
+          ++above;
+        } else if (ArithmeticOver(w, above)) {
+          above += 1 - w.imm32;
+        } else {
+          break;
+        }
+      }
+      if (above != 1 || !free(at)) return false;
+    }
+    const Word &use = m_words[at];
+    const int32_t places = 2 + keyPlaces;
+    if (use.opcode != (r.kind == 1 ? opGetElementAs : opGetElement) || use.op1 != places - 1 || use.op2 != keyPlaces - 1 ||
+        use.imm32 < 0 || use.imm32 > places || m_depth + places + 2 >= kMaxSlots) {
+      return false;
+    }
+    const int32_t base = m_depth;
+    r.b = places - use.imm32;  // the places left below the result, written 0
+    if (r.b > 0 && !PlacesDeadAfter(at + 1, base, base + r.b)) return false;
+    FlushBelow(m_depth);
+    r.dst = base + r.b;
+    if (r.kind == 0) {
+      // Made at the element's read, once the index is worked out; the pair's places wait as 0.
+      m_globalElements.push_back({at, i, r, m_depth, m_frameEnd});
+      PushOperand(Operand{true, 0, 0});
+      PushOperand(Operand{true, 0, 0});
+      m_extra = 5;
+      return true;
+    }
+    MarkLast(Emit(r), m_depth);
+    for (int32_t k = 0; k <= r.b; ++k) PushPlace(Place{});
+    m_extra = at - i;
+    return true;
+  }
+
+  // The element read of a GlobalElementRead by an index: its regGlobalElement, which leaves to
+  // the words at the global's push (the index worked out again there).
+  int GlobalElementByIndex(uint32_t i) {
+    const auto found = std::find_if(m_globalElements.begin(), m_globalElements.end(),
+                                    [i](const PendingGlobalElement &e) { return e.use == i; });
+    if (found == m_globalElements.end()) return kNotMatched;
+    PendingGlobalElement pending = *found;
+    m_globalElements.erase(found);
+    RegisterOp &r = pending.op;
+    const Operand index = OperandAt(m_depth - 1);
+    if (index.imm) {
+      r.preImm = static_cast<int64_t>(index.value);
+    } else {
+      r.c2 = 1;
+      r.a = index.slot;
+    }
+    FlushBelow(pending.depth);
+    PopPlaces(m_depth - pending.depth);
+    const uint32_t made = Emit(r);
+    RegisterOp &placed = Ops()[made];
+    placed.hereWord = pending.push;
+    placed.hereDepth = pending.depth;
+    placed.hereFrameEnd = pending.frameEnd;
+    MarkLast(made, m_depth);
+    for (int32_t k = 0; k <= r.b; ++k) PushPlace(Place{});
+    return 0;
+  }
+
+  // Whether the words from `from` on, up to the pop that drops the places from `base` on, only
+  // touch the stack below `base` or at or above `end` (the result of an element read above its container and
+  // key): pushes of locals and immediates, links, counts, casts, releases, moves, stores and
+  // exchanges into locals, number reads, operators and pops, or a conditional jump whose both
+  // ways pop them. Script code run meanwhile (an operator's) cannot reach the places.
+  bool PlacesDeadAfter(uint32_t from, int32_t base, int32_t end) const {
+    constexpr uint32_t kMostWords = 12;
+    int64_t depth = end + 1;
+    for (uint32_t k = from; k < m_words.size() && k - from < kMostWords && !m_target[k]; ++k) {
+      const Word &w = m_words[k];
+      const auto above = [&](uint8_t op) { return depth - 1 - op >= end || depth - 1 - op < base; };
+      int64_t pops = 0, pushes = 0;
+      switch (w.opcode) {
+        case opLinkTopObject: pushes = 1; break;
+        case opCastObject:
+          if (!above(w.op1)) return false;
+          pops = w.imm32;
+          pushes = 1;
+          break;
+        case opRelease:
+          if (!above(w.op1)) return false;
+          break;
+        case opMove:
+          if (!above(w.op1) || !above(w.op2)) return false;
+          pops = w.imm32;
+          break;
+        case opExchangeLocal:
+          if (!above(w.op1)) return false;
+          pops = w.imm32;
+          break;
+        case opObjectToInteger: case opObjectToDouble:
+          if (!above(w.op1) || !above(w.op2)) return false;
+          break;
+        case opFreeStack:
+          pops = w.imm32;
+          break;
+        case opLoadLocal: case opPushImmediate:
+          pushes = 1;
+          break;
+        case opAddRef:
+          if (!above(w.op1)) return false;
+          break;
+        case opStoreLocal:
+          if (!above(w.op1)) return false;
+          break;
+        case opBinaryOperator:
+          if (!above(w.op1) || !above(w.op2)) return false;
+          pops = w.imm32;
+          pushes = 1;
+          break;
+        case opJumpIfZero: case opJumpIfNonZero: {
+          // Both ways must drop the places.
+          if (!above(w.op1) || w.imm32 < 0) return false;
+          const int64_t fallen = depth - w.imm32, taken = fallen - w.GetExtra();
+          return fallen <= base && taken >= 0;
+        }
+        default:
+          return false;
+      }
+      if (pops < 0 || pops > depth) return false;
+      depth -= pops;
+      if (depth <= base) return true;  // what it pushes lands where the places were
+      if (depth < end) return false;
+      depth += pushes;
+    }
+    return false;
   }
 
   // Any other global object read at `i` (a StringBuf appended to, an Array, an object passed
@@ -2261,7 +2433,7 @@ class Translator {
   }
 
   static bool HasEdges(uint16_t code) { return code != regExit && code != regCall && code != regReturn; }
-  static bool HasTwoEdges(uint16_t code) { return code == regTest || code >= regBranch; }
+  static bool HasTwoEdges(uint16_t code) { return code == regTest || (code >= regBranch && code < regGlobalElement); }
 
   // A long stepped by a constant whose edge goes to the test at a loop's head that compares
   // it: the step tests it itself and goes where the test would.
@@ -2777,6 +2949,13 @@ class Translator {
   std::vector<uint32_t> m_globalBaseAddresses;
   // The LoadPointer words of MemberBase's bases, with the local each reads through.
   std::vector<std::pair<uint32_t, int32_t>> m_memberBaseLoads;
+  // GlobalElementRead's reads by an index, made at their element word.
+  struct PendingGlobalElement {
+    uint32_t use, push;
+    RegisterOp op;
+    int32_t depth, frameEnd;
+  };
+  std::vector<PendingGlobalElement> m_globalElements;
   // Whether no word reads a first argument but right behind a frame entry; found once.
   std::optional<bool> m_onlyEntriesReadFirstArgument;
   // The call whose first argument GlobalPointerArgument read, and that argument's pair.

@@ -122,7 +122,15 @@ enum RegisterOpcode : uint16_t {
   // kind, dst), then the operator the next operation does: f[c] = f[a] op (preImmediate ?
   // preImm : f[b]), the value read written to f[dst + 2] first.
   regHeldBinary = regStepSum + 32,
-  regOpcodeCount = regHeldBinary + 32,
+  // A global Array's or Map's element read in one: element imm2 of the namespace imm (an array
+  // namespace) read under its lock, then its element at the key, f[dst] = that element
+  // (counted); the container is borrowed while the lock keeps the global from being stored into.
+  // The key: kind 0, the index (c2 ? f[a] : 0) + preImm; kind 1, the String in local a. The b
+  // places from dst - b (the container's and the key's, which the words would leave below the
+  // result) are written 0. Anything else (null, another class, another key) goes the words' way
+  // from the global's push.
+  regGlobalElement = regHeldBinary + 32,
+  regOpcodeCount,
 };
 
 // regCall's c: the global argument's pair (d2) is dropped right behind the call by words that

@@ -119,4 +119,35 @@ TEST(SorvathGlobalPointers, AThreadWritingTheGlobalLeavesEveryReadWhole) {
   EXPECT_EQ(ran.out, "0");
 }
 
+// The same with a global Array and a global Map read for one element by the top level while a
+// thread makes them anew: each read finds an element of the container the global holds then,
+// and no container is read after it went (the sanitizer builds see that).
+TEST(SorvathGlobalPointers, AThreadWritingAGlobalContainerLeavesEveryElementReadWhole) {
+  const auto ran = RunScript(
+      "Array words = [\"a\", \"b\", \"c\", \"d\"];\n"
+      "Map counts = {};\n"
+      "counts[\"a\"] = new Integer(1);\n"
+      "Thread t = new Thread();\n"
+      "t.begin(function() : void {\n"
+      "  for (long r = 0; r < 3000; r++) {\n"
+      "    words = [\"a\", \"b\", \"c\", \"d\"];\n"
+      "    Map m = {};\n"
+      "    m[\"a\"] = new Integer(1);\n"
+      "    counts = m;\n"
+      "  }\n"
+      "});\n"
+      "long bad = 0;\n"
+      "for (long r = 0; r < 3000; r++) {\n"
+      "  for (long i = 0; i < 4; i++) { String w = (String) words[i % 4]; if (w == null || w.length() != 1) bad++; }\n"
+      "  String key = \"a\";\n"
+      "  Integer one = (Integer) counts[key];\n"
+      "  if (one == null || (long) one != 1) bad++;\n"
+      "}\n"
+      "t.waitFor();\n"
+      "Console.print(\"\" + bad);\n",
+      "script.sv", 20000);
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "0");
+}
+
 }  // namespace

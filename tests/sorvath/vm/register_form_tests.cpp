@@ -858,6 +858,55 @@ TEST_F(RegisterFormPrograms, ElementsBehindGlobalPointersRunInTheForm) {
   EXPECT_EQ(Run(f, 0), plain);
 }
 
+// Elements of global Arrays and Maps read by an index worked out in place or by a String local
+// (words[i % 5], words[i - 1], counts[w], counts[0]) give what their words give, while the
+// globals are made anew in the loop (the former array's finaliser runs right at the store), set
+// to null (NullPointerException), read past their end, read with a key that is no String, cast
+// to what the element is not, and indexed by a division by zero (ArithmeticException between the
+// global's push and its element's read); the global's container keeps exactly the global's count.
+// Each run lets go of the former run's arrays before it clears `gone`, so every run starts alike.
+TEST_F(RegisterFormPrograms, ElementsOfGlobalContainersGiveWhatTheirWordsGive) {
+  Compile("long gone = 0;\n"
+          "class F { public long v; public F(long k) { v = k; } public void finalize() { gone += v; } }\n"
+          "Array words = null;\nMap counts = null;\n"
+          "long tally(long n) { words = [\"a\", \"bb\", \"a\", \"ccc\", null, new F(3)]; counts = {}; gone = 0;"
+          " long limit = 5; if (n == 2) limit = 6; long s = 0;"
+          " for (long i = 0; i < 30; i++) {"
+          " String w = (String) words[i % limit]; if (w == null) { s += 1000; continue; }"
+          " Integer seen = (Integer) counts[w]; long c = 1; if (seen != null) c = (long) seen + 1;"
+          " counts[w] = new Integer(c);"
+          " if (i > 0 && w == (String) words[i - 1]) s += 7;"
+          " if ((String) words[i + 100] == null) s += 1;"
+          " s = s * 3 % 1000003 + c + (long) (Integer) counts[0];"
+          " if (i == 9) { words = [\"bb\", \"a\", \"bb\", \"a\", \"x\", new F(5)]; s += gone * 100; }"
+          " if (i == 12 && n == 3) counts = null;"
+          " if (n == 4) { Object k = new Integer(1); Integer got = (Integer) counts[k]; if (got == null) s += 11; }"
+          " if (n == 5 && i == 20) { Integer bad = (Integer) words[i % 5]; if (bad == null) s += 13; }"
+          " if (n == 6 && i == 7) { long z = i - 7; String d = (String) words[i / z]; s += d.length(); } }"
+          " return s * 1000 + gone; }");
+  LFunctionObj *f = Find(U"tally");
+  ASSERT_NE(f, nullptr);
+  for (int64_t n : {0, 2, 3, 4, 5, 6}) {
+    SCOPED_TRACE(n);
+    const Outcome first = Run(f, n);
+    EXPECT_EQ(first.exception.empty(), n != 3 && n != 6) << first;
+    ExpectTheWordsGive(f, n, first);
+    EXPECT_EQ(GlobalCount(U"words"), 1);
+  }
+  ASSERT_TRUE(f->m_spCode->RegisterForm());
+  EXPECT_GE(CountOps(f, {regGlobalElement}), 5);
+  // The element reads are the form's own: their words spoiled, the results stay.
+  const Outcome plain = Run(f, 0);
+  auto &words = f->m_spCode->m_code;
+  for (size_t i = 0; i < words.size(); ++i) {
+    if ((words[i].opcode == opGetElement || words[i].opcode == opGetElementAs) && words[i].op1 >= 2 &&
+        words[i].imm32 != 3) {
+      words[i].opcode = 200;
+    }
+  }
+  EXPECT_EQ(Run(f, 0), plain);
+}
+
 // A compound assignment of an element (a[k] += x) reads and writes the element through one base
 // in the form, behind a local pointer, an argument and a global alike; an index out of range, a
 // null array and a double made from a long in the value give what the words give.
