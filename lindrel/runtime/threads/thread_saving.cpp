@@ -149,13 +149,19 @@ const char *BVSThread::Deserialize(BSLFileObject *file, BVSContextServices *cont
   if (IsRunning()) return kRunningLoad;
   if (!context_) return Code(1);
   loadPending_ = false;
+  // A refused header resets the thread as any later read failure does: none of its earlier
+  // state may survive a load that did not take.
+  const auto refuse = [this](int32_t code) {
+    ResetForLoad();
+    return Code(code);
+  };
   uint8_t header[12];
-  if (file->Read(header, sizeof header) != sizeof header) return Code(1);
+  if (file->Read(header, sizeof header) != sizeof header) return refuse(1);
   const uint32_t state = GetU32(header), suspendCount = GetU32(header + 4),
                  units = GetU32(header + 8);
-  if (state > 4) return Code(3);
+  if (state > 4) return refuse(3);
   EWideString name;
-  if (units > kMaxNameUnits || !file->ReadWideStringUnits(units, name)) return Code(1);
+  if (units > kMaxNameUnits || !file->ReadWideStringUnits(units, name)) return refuse(1);
 
   ResetForLoad();
   const char *failure = handlerReference_.Deserialize(file, context);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "lindrel/compiler/text/name_text.h"
+#include "lindrel/runtime/setup/member_names.h"
 #include "lindrel/runtime/strings/bvs_string.h"
 #include "tests/lindrel/compiler/support/recording_compiler.h"
 
@@ -148,11 +149,30 @@ TEST(PreprocessorLoops, Iterations) {
       {"@ExitMacro ends a loop", L"@For\n@Let X := X + 1\n@If X == 3\n@ExitMacro\n@EndIf\n@Next", 3, nullptr},
       {"a failing line", L"@For to 1\n@Let X := X + 1\n@Let Z := 1\n@Next", 1,
        "@For(2): 定数式の中で使用できないシンボル 'Z' があります。"},
+      {"a local twice in one iteration", L"@For to 1\n@Local a := 1\n@Local a := 2\n@Let X := X + a\n@Next", 0,
+       "@For(2): マクロ変数 'a' はすでに定義されています。"},
       {"@Next alone", L"@Next", 0, "@Next に対応する @For 文がありません。"},
+      {"a failed header leaves no loop", L"@For item |\n@Let X := 1\n@Next", 1, "配列式が指定されていません。"},
       {"element without array", L"@For item |\n@Next", 0, "配列式が指定されていません。"},
       {"bad header", L"@For )\n@Next", 0, "@For 構文が不正です。"},
   };
   RunRows(rows, sizeof rows / sizeof rows[0]);
+}
+
+TEST(PreprocessorLoops, OverTheElementsOfAnArray) {
+  // The loop's condition asks the array for its length: the runtime's member names must exist.
+  const bool built = BVSRuntime::MemberNames(BVSRuntime::MemberTable::kArray) == nullptr;
+  if (built) BVSRuntime::BuildMemberTables();
+  const Row rows[] = {
+      {"every element in turn", L"@If 1\n@Local list := { 4, 5, 6 }\n@For item | list\n@Let X := X * 10 + item\n@Next\n@EndIf",
+       456, nullptr},
+      {"an empty array runs no body", L"@If 1\n@Local list := { }\n@For item | list\n@Let X := X + 1\n@Next\n@EndIf", 0,
+       nullptr},
+      {"the counter still counts", L"@If 1\n@Local list := { 4, 5 }\n@For item | list as k\n@Let X := X * 10 + k\n@Next\n@EndIf",
+       1, nullptr},
+  };
+  RunRows(rows, sizeof rows / sizeof rows[0]);
+  if (built) BVSRuntime::DeleteMemberTables();
 }
 
 TEST(PreprocessorLoops, EndlessLoopsEndAtTheBudget) {

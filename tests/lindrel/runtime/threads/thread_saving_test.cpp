@@ -232,6 +232,26 @@ TEST_F(ThreadSavingTest, MalformedHeadersAreRefused) {
   }
 }
 
+// A refused header leaves the thread it was read into reset, as every other read failure does:
+// nothing of its earlier state survives to be resumed or saved again.
+TEST_F(ThreadSavingTest, ARefusedHeaderLeavesTheThreadReset) {
+  const std::vector<uint32_t> headers[] = {{5, 0, 0}, {0, 0, 8388609}, {0, 0, 40, 0x00410041}, {0, 0}};
+  for (const std::vector<uint32_t> &words : headers) {
+    BVSThread thread(&context);
+    ThreadContext(thread).argumentArray.Elements().Add(new BVSInteger(3));
+    thread.Suspend(0);
+    ASSERT_EQ(thread.GetSuspendCount(), 1);
+    EMemoryFile file;
+    file.SetBufferLength(256);
+    for (uint32_t word : words) file.Write(&word, 4);
+    file.Seek(0, 0);
+    EXPECT_NE(thread.Deserialize(&file, &context), nullptr) << words[0] << " " << words[2];
+    EXPECT_EQ(ThreadContext(thread).GetArgumentArray()->GetCount(), 0u) << words[0] << " " << words[2];
+    EXPECT_EQ(thread.GetSuspendCount(), 0) << words[0] << " " << words[2];
+    EXPECT_FALSE(thread.IsLoadPending());
+  }
+}
+
 TEST_F(ThreadSavingTest, TheNakedStackMustResolveToABuffer) {
   BVSInteger notABuffer(1);
   BVSBuffer buffer;
