@@ -266,7 +266,7 @@ bool CMCompiledFunction::RunFirst(CMObject **arguments, uint32_t count, CMObject
     } else if (functions_[0].kinds[i] == kTextSlot) {
       // A String, which the frame takes again; anything else the walker converts or refuses.
       CMObject *value = arguments[i] != nullptr ? arguments[i]->Dereference() : nullptr;
-      if (value == nullptr || value->GetKind() != kKindString) return false;
+      if (value == nullptr ? !IsNullReference(arguments[i]) : value->GetKind() != kKindString) return false;
       values[i] = reinterpret_cast<int64_t>(value);
     } else if (functions_[0].kinds[i] == kTextArray) {
       CMObject *value = arguments[i] != nullptr ? arguments[i]->Dereference() : nullptr;
@@ -394,7 +394,7 @@ __attribute__((noinline)) bool CMCompiledFunction::TryRunMethod(CMContext *ctx, 
       // A String, held by the caller's argument for the call's length; anything else the
       // walker converts or refuses.
       CMObject *value = arguments[i] != nullptr ? arguments[i]->Dereference() : nullptr;
-      if (value == nullptr || value->GetKind() != kKindString) return false;
+      if (value == nullptr ? !IsNullReference(arguments[i]) : value->GetKind() != kKindString) return false;
       values[i] = reinterpret_cast<int64_t>(value);
       continue;
     }
@@ -1416,7 +1416,8 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
       if (IsPointerMember(member)) return ParsePointerMember(stream, member);
       return MemberNode(member);
     }
-    if (std::wcscmp(name, L"null") == 0 && (TakesReferences() || layout_ != nullptr) && IsLiteralName(name)) {
+    if (std::wcscmp(name, L"null") == 0 && (TakesReferences() || layout_ != nullptr || AllowsText()) &&
+        IsLiteralName(name)) {
       return AddNode(MakeNode(kNull));
     }
     if ((std::wcscmp(name, L"true") == 0 || std::wcscmp(name, L"false") == 0) && IsLiteralName(name)) {
@@ -2297,7 +2298,9 @@ int32_t CMCompiledFunction::ParseArguments(CMParenthesis *group, uint32_t count,
     arguments[i] = ParseAny(list, 1, depth + 1);
     // A String parameter takes a text, which the call holds while it runs.
     const bool text = (objects >> (kTextParameterBit + i) & 1) != 0;
-    if (arguments[i] < 0 || IsTruth(arguments[i]) || IsText(arguments[i]) != text ||
+    // A null literal binds a String parameter to no text, as the walker's binding does.
+    const bool noText = text && arguments[i] >= 0 && nodes_[arguments[i]].op == kNull;
+    if (arguments[i] < 0 || IsTruth(arguments[i]) || (IsText(arguments[i]) != text && !noText) ||
         (!text && IsReference(arguments[i]) != object)) {
       return -1;
     }
@@ -2598,7 +2601,8 @@ int32_t CMCompiledFunction::ParseCall(const wchar_t *name, CMCodeStream &list, u
       if (arguments[i] >= 0 && !IsReference(arguments[i])) arguments[i] = -1;
     } else if (AllowsText() && IsTextClass(parameter)) {
       arguments[i] = ParseAny(list, 1, depth + 1);
-      if (arguments[i] >= 0 && !IsText(arguments[i])) arguments[i] = -1;
+      // A null literal binds it to no text, as the walker's binding does.
+      if (arguments[i] >= 0 && !IsText(arguments[i]) && nodes_[arguments[i]].op != kNull) arguments[i] = -1;
     } else if (AllowsText() && IsTextArrayClass(parameter)) {
       arguments[i] = ParseTextArrayArgument(list, parameter);
     } else {
@@ -2645,7 +2649,28 @@ int32_t CMCompiledFunction::SteppedOrCompound(uint32_t code, int32_t load, CMCod
   return right < 0 || IsTruth(right) ? -1 : Combine(static_cast<uint32_t>(plain), load, right);
 }
 
+int32_t CMCompiledFunction::TextNullTest(uint32_t code, int32_t left, int32_t right) {
+  // "s == null" and "s != null" of a String parameter: whether the call was handed a text.
+  const bool leftNull = nodes_[left].op == kNull;
+  const int32_t text = leftNull ? right : nodes_[right].op == kNull ? left : -1;
+  if (text < 0 || nodes_[text].op != kText || nodes_[text].how != kTextRead) return -2;
+  const CMFunctionPrototype *prototype = functions_[current_].prototype;
+  CMComparison comparison{};
+  if (prototype == nullptr || static_cast<uint32_t>(nodes_[text].a) >= prototype->GetParameterCount() ||
+      !CMComparisonOfCode(code, comparison) ||
+      (comparison != CMComparison::kEqual && comparison != CMComparison::kNotEqual)) {
+    return -1;
+  }
+  return AddNode(MakeNode(kIsNull, comparison == CMComparison::kNotEqual ? 3 : 2, text));
+}
+
+bool CMCompiledFunction::IsNullReference(CMObject *argument) {
+  // A variable or pointer leading nowhere: the parameter holds no text.
+  return argument != nullptr && argument->GetKind() == kKindPointer && argument->Dereference() == nullptr;
+}
+
 int32_t CMCompiledFunction::Combine(uint32_t code, int32_t left, int32_t right) {
+  if (const int32_t test = TextNullTest(code, left, right); test != -2) return test;
   if (IsText(left) || IsText(right)) return CombineText(code, left, right);
   if (IsReference(left) || IsReference(right)) {
     // An object is only compared with null.
@@ -2970,8 +2995,10 @@ __attribute__((noinline)) int64_t CMCompiledFunction::EvaluateNode(int32_t index
       return reinterpret_cast<int64_t>(made);
     }
     case kIsNull: {
-      const int64_t value = Evaluate(node.a, frame);
-      return (value != 0) == (node.how == 1) ? 1 : 0;
+      // A String parameter or local is looked at where it stands: reading its text would
+      // fail on none.
+      const int64_t value = (node.how & 2) != 0 ? frame[nodes_[node.a].a] : Evaluate(node.a, frame);
+      return (value != 0) == ((node.how & 1) != 0) ? 1 : 0;
     }
     case kMemberTarget: return MemberTarget(node.a);
     case kToReal: return std::bit_cast<int64_t>(static_cast<double>(Evaluate(node.a, frame)));

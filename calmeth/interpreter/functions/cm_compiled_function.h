@@ -163,7 +163,7 @@ class CMCompiledFunction {
     // object's member that holds one (a: the object's slot, b: its entry in others_).
     kNull,
     kReferenceMember,
-    kIsNull,  // a: a reference node; how 1: "!= null"
+    kIsNull,  // a: a reference node; how 1: "!= null", how 2: a: a String parameter's read
     // "new C(arguments)" in a function: a: its entry in made_, b: its first argument, c: the
     // count.
     kNew,
@@ -525,6 +525,10 @@ class CMCompiledFunction {
   int32_t ParseBoundReferenceStore(CMCodeStream &stream, const Name &entry, uint32_t depth, bool needsEnd);
   // A kMethodCall's call, its result (nothing for a call that gives nothing, when dropped).
   int64_t RunMethod(const Node &node, int64_t *frame, bool dropped) const;
+  // "s == null" / "s != null" of a String parameter; -2 where the sides are no such test.
+  int32_t TextNullTest(uint32_t code, int32_t left, int32_t right);
+  static bool IsNullReference(CMObject *argument);
+  int64_t CallMethodOn(const Node &node, CMScriptInstance *self, int64_t *arguments, bool dropped) const;
   // A kFieldOf's member: an Integer (how 0) or a pointer; null (the call failed) for any other.
   CMObject *FieldOf(const Node &node, int64_t *frame) const;
   // The round's changes kept for good (true) or given back (false).

@@ -256,6 +256,9 @@ int32_t CMCompiledFunction::ParseMethodCall(int32_t object, const wchar_t *wide,
       objects |= uint32_t{1} << i;
     } else if (IsRealClass(parameter)) {
       objects |= uint32_t{1} << (kRealParameterBit + i);
+    } else if (AllowsOwnText() && IsTextClass(parameter)) {
+      // A text the call holds while the method runs.
+      objects |= uint32_t{1} << (kTextParameterBit + i);
     } else if (!IsIntegerClass(parameter)) {
       return -1;
     }
@@ -294,7 +297,18 @@ CMObject *CMCompiledFunction::FieldOf(const Node &node, int64_t *frame) const {
 int64_t CMCompiledFunction::RunMethod(const Node &node, int64_t *frame, bool dropped) const {
   auto *self = reinterpret_cast<CMScriptInstance *>(Evaluate(node.a, frame));
   int64_t arguments[kMaxArguments];
-  for (int32_t i = 0; i < node.c; ++i) arguments[i] = Evaluate(nodes_[node.b + i].a, frame);
+  uint32_t texts = 0;  // the arguments that are Strings of this call's own, let go of after it
+  for (int32_t i = 0; i < node.c; ++i) {
+    arguments[i] = Evaluate(nodes_[node.b + i].a, frame);
+    if (IsText(nodes_[node.b + i].a) && arguments[i] != 0) texts |= uint32_t{1} << i;
+  }
+  const int64_t value = CallMethodOn(node, self, arguments, dropped);
+  for (; texts != 0; texts &= texts - 1) ctx_->ReleaseObject(reinterpret_cast<CMObject *>(arguments[__builtin_ctz(texts)]));
+  return value;
+}
+
+int64_t CMCompiledFunction::CallMethodOn(const Node &node, CMScriptInstance *self, int64_t *arguments,
+                                         bool dropped) const {
   // A null object's call, an object with members of its own past its class's: the walker's.
   if (failed_ || self == nullptr || !self->IsCompact()) {
     failed_ = true;
