@@ -1123,9 +1123,7 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
     // "name[i].member[index] += value;".
     if (entry != nullptr && !prefix && entry->kind == kBoundReference) {
       const int32_t object = AddNode(ClassNode(MakeNode(kBoundTarget, 0, entry->slot), slotClasses_[entry->slot]));
-      return AtFieldElement(stream, slotClasses_[entry->slot])
-                 ? ParseFieldStore(stream, object, slotClasses_[entry->slot], depth, needsEnd)
-                 : ParseFieldMemberStore(stream, object, slotClasses_[entry->slot], depth, needsEnd);
+      return ParseObjectStore(stream, object, slotClasses_[entry->slot], depth, needsEnd);
     }
     if (entry != nullptr && !prefix && entry->kind == kObject && layout_ != nullptr) {
       CMFunctionPrototype *prototype = functions_[current_].prototype;
@@ -1147,8 +1145,7 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
       }
       const int32_t object = AddNode(MakeNode(kObjectElement, 0, entry->slot, index));
       CMClass *cls = shared_[roundFrame_[entry->slot]].elementClass;
-      return AtFieldElement(stream, cls) ? ParseFieldStore(stream, object, cls, depth, needsEnd)
-                                         : ParseFieldMemberStore(stream, object, cls, depth, needsEnd);
+      return ParseObjectStore(stream, object, cls, depth, needsEnd);
     }
     // A loop's arrays and their objects from outside are only read; a const variable is only read.
     if (entry != nullptr && (entry->kind == kBoundReference || entry->kind == kSharedObjects ||
@@ -1988,7 +1985,7 @@ CMObject *CMCompiledFunction::InstanceMember(CMScriptInstance *object, OtherMemb
 bool CMCompiledFunction::IsReference(int32_t node) const {
   const Op op = nodes_[node].op;
   return (op == kSlot && nodes_[node].how == 1) || op == kNull || op == kReferenceMember || op == kNew ||
-         op == kBoundTarget || op == kObjectElement || ((op == kMethodCall || op == kFieldOf) && nodes_[node].how == 2) ||
+         op == kBoundTarget || op == kObjectElement || op == kFieldObject || ((op == kMethodCall || op == kFieldOf) && nodes_[node].how == 2) ||
          (op == kCall && functions_[nodes_[node].a].returnsReference) || op == kMemberElement ||
          op == kMemberTarget || (op == kMemberField && nodes_[node].how == 1);
 }
@@ -3080,6 +3077,7 @@ __attribute__((noinline)) int64_t CMCompiledFunction::EvaluateNode(int32_t index
     }
     case kMethodCall: return RunMethod(node, frame, false);
     case kFieldNumber: return FieldNumberValue(node, frame);
+    case kFieldObject: return FieldObjectValue(node, frame);
     case kMemberElement: {
       const int64_t at = Operand(node.b, frame);
       CMArray *array = failed_ ? nullptr : MemberArray(node.a);

@@ -253,6 +253,9 @@ class CMCompiledFunction {
     kFieldArray,
     kFieldNumber,
     kFieldNumberStore,
+    // An element of the array of objects another object's member leads to ("s.items[k]"), a
+    // reference node: a: the array's kFieldArray node (constant: the element class), b: the index.
+    kFieldObject,
     // A store into the whole-number member of an object read by a node (a: the object, a
     // reference node; b: its entry in others_; c: the value), a statement.
     kFieldStore,
@@ -881,6 +884,17 @@ class CMCompiledFunction {
                             bool storing);
   // ".name op value;" of the object's node and a whole-number member: the store, -1 refused.
   int32_t ParseFieldMemberStore(CMCodeStream &stream, int32_t object, CMClass *cls, uint32_t depth, bool needsEnd);
+  // "name.member[index]" of a member declared an array of a script class: the class of its
+  // elements (null for any other member), the element read as an object, and a statement
+  // storing through such elements ("s.items[k].count += 1;") or any other object.
+  CMClass *FieldObjectsClass(CMClass *cls, const wchar_t *name);
+  bool AtFieldObject(CMCodeStream &stream, CMClass *cls);
+  int32_t ParseFieldObject(CMCodeStream &stream, int32_t object, CMClass *cls, uint32_t depth, bool storing,
+                           CMClass *&element);
+  int32_t ParseFieldObjectAt(CMCodeStream &stream, int32_t object, CMClass *cls, const wchar_t *name, uint32_t depth,
+                             bool storing, CMClass *&element);
+  int32_t ParseObjectStore(CMCodeStream &stream, int32_t object, CMClass *cls, uint32_t depth, bool needsEnd);
+  int64_t FieldObjectValue(const Node &node, int64_t *frame) const;
   bool StoreField(const Node &node, int64_t *frame) const;
   // ".name[index] op value;" of the object's node: the store, -1 refused.
   int32_t ParseFieldStore(CMCodeStream &stream, int32_t object, CMClass *cls, uint32_t depth, bool needsEnd);

@@ -68,6 +68,7 @@ bool CMCompiledFunction::ReadsOutside(const Node &node) {
     case kObjectElement:
     case kMemberNumber:
     case kFieldNumber:
+    case kFieldObject:
     case kArrayLength:
     case kMemberElement: return true;
     case kElement: return node.how >= kSharedIntegers;

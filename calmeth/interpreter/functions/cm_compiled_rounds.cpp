@@ -215,6 +215,11 @@ int32_t CMCompiledFunction::ParseObjectTail(CMCodeStream &stream, int32_t object
     if (SquareGroupAt(stream) && FieldArrayKind(cls, wide, element) >= 0) {
       return ParseFieldElement(stream, object, wide, cls, depth, false);
     }
+    // An element of a member's array of objects, and what follows it.
+    if (SquareGroupAt(stream) && FieldObjectsClass(cls, wide) != nullptr) {
+      const int32_t item = ParseFieldObjectAt(stream, object, cls, wide, depth, false, element);
+      return ParseObjectTail(stream, item, element, depth);
+    }
     // A member, as the class's instances start it: an Integer or an object.
     int32_t kind = MemberKindOf(cls, wide);
     if (kind < 0 && IsTextMemberOf(cls, wide)) return ParseObjectText(stream, object, wide, depth);
