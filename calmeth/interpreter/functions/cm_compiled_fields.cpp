@@ -185,7 +185,7 @@ int32_t CMCompiledFunction::ParseFieldStore(CMCodeStream &stream, int32_t object
   if (op == nullptr || op->GetKind() != CMCode::kindOperator) return -1;
   const uint32_t code = static_cast<CMCodeOperator *>(op)->GetCode();
   // The target's old value is not read by a plain "=": a call in the value does not outlive it.
-  if (code == kOperatorAssign) --outsideReads_;
+  if (code == kOperatorAssign) outsideReads_ -= ReadWeight(nodes_[load]);
   if (kind == kFieldReals) return ParseRealStore(stream, load, store, needsEnd, depth);
   stream.Next();
   const bool truths = kind == kFieldTruths;

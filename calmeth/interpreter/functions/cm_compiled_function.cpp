@@ -1247,7 +1247,7 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
     return -1;
   } else if (code == kOperatorAssign) {
     // The target's old value is not read: a call in the value does not outlive it.
-    if (ReadsOutside(nodes_[load])) --outsideReads_;
+    outsideReads_ -= ReadWeight(nodes_[load]);
     value = ParseExpression(stream, 2, depth + 1);
     if (value >= 0 && IsTruth(value) != truths) value = -1;
   } else {

@@ -392,6 +392,17 @@ class CMCompiledFunction {
   uint32_t storing_ = 0;
   uint32_t callees_[kMaxFunctions] = {};
   uint32_t heldAcross_ = 0;
+  // The reads are counted by weight: a whole-number variable's apart from the others (each
+  // count stays below the node limit). The functions storing anything but array elements, and
+  // those called after a read other than a variable's.
+  static constexpr uint32_t kVariableRead = 1;
+  static constexpr uint32_t kOtherRead = uint32_t{1} << 16;
+  static_assert(kMaxNodes < kOtherRead);
+  uint32_t storingOthers_ = 0;
+  uint32_t heldAcrossOthers_ = 0;
+  static uint32_t ReadWeight(const Node &node);
+  // The functions given and those that call them, directly or not.
+  uint32_t CallersOf(uint32_t functions) const;
   static bool ReadsOutside(const Node &node);
   static bool StoresOutside(const Node &node);
   void NoteOutside(const Node &node);
