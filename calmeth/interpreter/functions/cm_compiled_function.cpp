@@ -693,6 +693,10 @@ int32_t CMCompiledFunction::AddNode(const Node &node) {
   // The common element reads run by their handlers (their nodes are not changed after).
   if (node.op == kMemberNumber && node.how == 0) nodes_[nodeCount_].handler = kMemberNumberHandler;
   if (node.op == kElement && node.how == kSharedIntegers) nodes_[nodeCount_].handler = kSharedIntegerHandler;
+  if (node.op == kElement && node.how == kSharedReals) nodes_[nodeCount_].handler = kSharedRealHandler;
+  if (node.op == kRealArithmetic && node.how < kRealArithmeticHandlers) {
+    nodes_[nodeCount_].handler = static_cast<uint8_t>(kRealArithmeticHandler + node.how);
+  }
   if (node.op == kText && node.how == kTextElement) nodes_[nodeCount_].plainIndex = IsArithmeticOfReads(node.b, 0);
   return static_cast<int32_t>(nodeCount_++);
 }
@@ -2779,7 +2783,28 @@ int64_t CMCompiledFunction::RunSharedInteger(const CMCompiledFunction &self, con
   return self.SharedElementValue(node, at, frame);
 }
 
-const std::array<CMCompiledFunction::NodeHandler, CMCompiledFunction::kLeafHandlers + 3>
+int64_t CMCompiledFunction::RunSharedReal(const CMCompiledFunction &self, const Node &node, int64_t *frame) {
+  // An element made already within the bounds, a double Number in its double form; anything
+  // else the full read's.
+  const int64_t at = self.Operand(node.b, frame);
+  const SharedArray &shared = self.shared_[frame[node.a]];
+  if (!self.failed_ && static_cast<uint64_t>(at) <= shared.length) {
+    if (const double *real = shared.array->RealWordAt(static_cast<uint32_t>(at)); real != nullptr) {
+      return std::bit_cast<int64_t>(LoadValueWord(*real));
+    }
+  }
+  return self.SharedElementValue(node, at, frame);
+}
+
+template <uint32_t kOperator>
+int64_t CMCompiledFunction::RunRealArithmetic(const CMCompiledFunction &self, const Node &node, int64_t *frame) {
+  static_assert(kOperator < kRealArithmeticHandlers);
+  const double left = std::bit_cast<double>(self.Operand(node.a, frame));
+  const double right = std::bit_cast<double>(self.Operand(node.b, frame));
+  return std::bit_cast<int64_t>(ApplyDouble(static_cast<CMArithmetic>(kOperator), left, right));
+}
+
+const std::array<CMCompiledFunction::NodeHandler, CMCompiledFunction::kNodeHandlerCount>
     CMCompiledFunction::kNodeHandlers = NodeHandlersOf(std::make_index_sequence<kLeafHandlers>());
 
 int32_t CMCompiledFunction::ParseExpression(CMCodeStream &stream, int32_t level, uint32_t depth) {

@@ -699,15 +699,26 @@ class CMCompiledFunction {
   static constexpr uint32_t kLeafHandlers = kLeafOperators * 9;
   static constexpr uint8_t kMemberNumberHandler = kLeafHandlers + 1;
   static constexpr uint8_t kSharedIntegerHandler = kLeafHandlers + 2;
+  // A handed array's double element, and the double arithmetic of "* + - /" (by the
+  // CMArithmetic's value, kMultiply first).
+  static constexpr uint8_t kSharedRealHandler = kLeafHandlers + 3;
+  static constexpr uint8_t kRealArithmeticHandler = kLeafHandlers + 4;
+  static constexpr uint32_t kRealArithmeticHandlers = 4;
+  static constexpr uint32_t kNodeHandlerCount = kLeafHandlers + 4 + kRealArithmeticHandlers;
+  static_assert(kNodeHandlerCount <= 256);
   template <uint32_t kIndex>
   static int64_t RunLeaf(const CMCompiledFunction &self, const Node &node, int64_t *frame);
   static int64_t RunMemberNumber(const CMCompiledFunction &self, const Node &node, int64_t *frame);
   static int64_t RunSharedInteger(const CMCompiledFunction &self, const Node &node, int64_t *frame);
+  static int64_t RunSharedReal(const CMCompiledFunction &self, const Node &node, int64_t *frame);
+  template <uint32_t kOperator>
+  static int64_t RunRealArithmetic(const CMCompiledFunction &self, const Node &node, int64_t *frame);
   template <size_t... kIndices>
-  static constexpr std::array<NodeHandler, kLeafHandlers + 3> NodeHandlersOf(std::index_sequence<kIndices...>) {
-    return {nullptr, &RunLeaf<kIndices>..., &RunMemberNumber, &RunSharedInteger};
+  static constexpr std::array<NodeHandler, kNodeHandlerCount> NodeHandlersOf(std::index_sequence<kIndices...>) {
+    return {nullptr,           &RunLeaf<kIndices>..., &RunMemberNumber,     &RunSharedInteger, &RunSharedReal,
+            &RunRealArithmetic<0>, &RunRealArithmetic<1>, &RunRealArithmetic<2>, &RunRealArithmetic<3>};
   }
-  static const std::array<NodeHandler, kLeafHandlers + 3> kNodeHandlers;
+  static const std::array<NodeHandler, kNodeHandlerCount> kNodeHandlers;
   int64_t RunHandler(const Node &node, int64_t *frame) const { return kNodeHandlers[node.handler](*this, node, frame); }
   // The node's LeafSide, -1 for a node that is none.
   int32_t LeafSideOf(int32_t node) const;
