@@ -694,6 +694,7 @@ int32_t CMCompiledFunction::AddNode(const Node &node) {
   if (node.op == kMemberNumber && node.how == 0) nodes_[nodeCount_].handler = kMemberNumberHandler;
   if (node.op == kElement && node.how == kSharedIntegers) nodes_[nodeCount_].handler = kSharedIntegerHandler;
   if (node.op == kElement && node.how == kSharedReals) nodes_[nodeCount_].handler = kSharedRealHandler;
+  if (node.op == kArrayLength) nodes_[nodeCount_].handler = kArrayLengthHandler;
   if (node.op == kRealArithmetic && node.how < kRealArithmeticHandlers) {
     nodes_[nodeCount_].handler = static_cast<uint8_t>(kRealArithmeticHandler + node.how);
   }
@@ -2802,6 +2803,10 @@ int64_t CMCompiledFunction::RunRealArithmetic(const CMCompiledFunction &self, co
   const double left = std::bit_cast<double>(self.Operand(node.a, frame));
   const double right = std::bit_cast<double>(self.Operand(node.b, frame));
   return std::bit_cast<int64_t>(ApplyDouble(static_cast<CMArithmetic>(kOperator), left, right));
+}
+
+int64_t CMCompiledFunction::RunArrayLength(const CMCompiledFunction &self, const Node &node, int64_t *frame) {
+  return self.shared_[frame[node.a]].array->GetElementCount();
 }
 
 const std::array<CMCompiledFunction::NodeHandler, CMCompiledFunction::kNodeHandlerCount>

@@ -704,7 +704,9 @@ class CMCompiledFunction {
   static constexpr uint8_t kSharedRealHandler = kLeafHandlers + 3;
   static constexpr uint8_t kRealArithmeticHandler = kLeafHandlers + 4;
   static constexpr uint32_t kRealArithmeticHandlers = 4;
-  static constexpr uint32_t kNodeHandlerCount = kLeafHandlers + 4 + kRealArithmeticHandlers;
+  // A handed array's length ("xs.length()", read in a loop's every condition).
+  static constexpr uint8_t kArrayLengthHandler = kLeafHandlers + 4 + kRealArithmeticHandlers;
+  static constexpr uint32_t kNodeHandlerCount = kArrayLengthHandler + 1;
   static_assert(kNodeHandlerCount <= 256);
   template <uint32_t kIndex>
   static int64_t RunLeaf(const CMCompiledFunction &self, const Node &node, int64_t *frame);
@@ -713,10 +715,12 @@ class CMCompiledFunction {
   static int64_t RunSharedReal(const CMCompiledFunction &self, const Node &node, int64_t *frame);
   template <uint32_t kOperator>
   static int64_t RunRealArithmetic(const CMCompiledFunction &self, const Node &node, int64_t *frame);
+  static int64_t RunArrayLength(const CMCompiledFunction &self, const Node &node, int64_t *frame);
   template <size_t... kIndices>
   static constexpr std::array<NodeHandler, kNodeHandlerCount> NodeHandlersOf(std::index_sequence<kIndices...>) {
     return {nullptr,           &RunLeaf<kIndices>..., &RunMemberNumber,     &RunSharedInteger, &RunSharedReal,
-            &RunRealArithmetic<0>, &RunRealArithmetic<1>, &RunRealArithmetic<2>, &RunRealArithmetic<3>};
+            &RunRealArithmetic<0>, &RunRealArithmetic<1>, &RunRealArithmetic<2>, &RunRealArithmetic<3>,
+            &RunArrayLength};
   }
   static const std::array<NodeHandler, kNodeHandlerCount> kNodeHandlers;
   int64_t RunHandler(const Node &node, int64_t *frame) const { return kNodeHandlers[node.handler](*this, node, frame); }
