@@ -241,6 +241,10 @@ RUXAL_OTHER_PROGRAM(word_frequency);
 // windows in a double[] averaged by a function, their totals in a map of doubles.
 RUXAL_OTHER_PROGRAM(club_members);
 RUXAL_OTHER_PROGRAM(sensor_means);
+// Written as a probe of what the rounds took next: shelves of named items picked through a
+// member array of objects, noted by a method handed their names (a null remark for light ones),
+// labelled by a function handed a dock's name or null.
+RUXAL_OTHER_PROGRAM(warehouse);
 
 int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
