@@ -196,7 +196,8 @@ TEST_F(CompiledFieldElements, CountsPutBackIntoAMap) {
 // function leaves the statement to the walker, which calls it once.
 constexpr const char *kShelf =
     "class Item { long weight; Item(long w) { weight = w; }\n"
-    "  long grow(long k) { if (k > 50) throw \"heavy \" + k; weight += k; return weight; } }\n"
+    "  long grow(long k) { if (k > 50) throw \"heavy \" + k; weight += k; return weight; }\n"
+    "  long add(long k) { weight += k; return weight; } }\n"
     "class Heavy extends Item { Heavy(long w) { super(w * 10); } }\n"
     "class Shelf { Item[] items = new Item[8]; long used; void put(Item it) { items[used] = it; used++; } }\n"
     "class Room { Shelf[] shelves = new Shelf[2]; Room() { shelves[0] = new Shelf(); shelves[1] = new Shelf(); } }\n"
@@ -212,7 +213,7 @@ TEST_F(CompiledFieldElements, MemberArraysOfObjects) {
   const std::string all = OnShelf(
       "Room room = new Room(); for (int i = 0; i < 4; i++) room.shelves[i % 2].put(new Item(i));\n"
       "long t = 0; for (int k = 0; k < 60; k++) { t += shelf.items[k % 6].weight; shelf.items[k % 6].weight = k;\n"
-      "  shelf.items[(k + 1) % 6].weight += 2; shelf.items[k % 3].weight++; t += shelf.items[k % 6].grow(1);\n"
+      "  shelf.items[(k + 1) % 6].weight += 2; shelf.items[k % 3].weight++; t += shelf.items[k % 6].add(1);\n"
       "  room.shelves[k % 2].items[k % 2].weight += k; t += room.shelves[1].items[1].weight; }\n"
       "return \"\" + t + \":\" + shelf.items[0].weight + \":\" + room.shelves[0].items[0].weight;");
   // A subclass's instance in the array is an Item all the same.
@@ -251,6 +252,8 @@ TEST_F(CompiledFieldElements, MemberArraysOfObjects) {
       {thrown.c_str(), "410:55 heavy 55", true},
   };
   RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
+  // The setup's rounds and the sixty, none given back.
+  ExpectCompiledRounds(all, "21752:59:870", 64);
 }
 
 TEST_F(CompiledFieldElements, AnIndexThatCallsIsWorkedOutOnce) {

@@ -112,6 +112,7 @@ TEST_F(CompiledGlobals, AVariableHeldAcrossACallStoringElements) {
       {pastEnd.c_str(), "6:8 指標が範囲を超えています", true},
   };
   RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
+  ExpectCompiledRounds(elements, "19:40:55", 20);
 }
 
 // A call that cannot finish after storing into globals gives every store back: the walker's

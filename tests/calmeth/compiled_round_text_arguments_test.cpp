@@ -69,6 +69,9 @@ TEST_F(CompiledRoundTextArguments, MethodsTakeTexts) {
       {constructors.c_str(), "eastwesteast:3", true},
   };
   RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
+  // Every round kept compiled: none given back for its texts or its null.
+  ExpectCompiledRounds(all, "593:160:150:west", 40);
+  ExpectCompiledRounds(constructors, "eastwesteast:3", 6);
   // Walked calls hand a null text to the compiled method too (and the constructor runs
   // compiled): count() three times, each right.
   ExpectCompiledCalls(std::string(kLog) +
@@ -99,6 +102,10 @@ TEST_F(CompiledRoundTextArguments, FunctionsTakeNullTexts) {
       {reads.c_str(), "6 String.length 関数の this が String ではありません", true},
   };
   RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
+  // Elements never made (some[1], some[5]) give their rounds back; a null literal never does.
+  ExpectCompiledRounds(functions + "long s = 0; for (int i = 0; i < 40; i++) s += score(null, i) * 3 + score(\"ab\" + i, 1);\n"
+                                   "return \"\" + s;",
+                       "2530", 40);
   // A function compiled whole from a walked call, handed null by a literal and by a variable.
   ExpectCompiledCalls(functions +
                           "String t = null; String u = \"xy z\";\n"
