@@ -2384,6 +2384,21 @@ int32_t CMCompiledFunction::ParseNew(CMCodeStream &stream, uint32_t depth) {
   CMFunctionObject *constructor = cls != nullptr && IsPlainClass(cls) && !cls->HasFinalizerToCall()
                                       ? cls->GetConstructor()
                                       : nullptr;
+  // A class without a constructor: "new C()" makes the instance its layout starts, nothing run.
+  if (cls != nullptr && IsPlainClass(cls) && !cls->HasFinalizerToCall() && constructor == nullptr &&
+      ArgumentCount(group) == 0) {
+    CMInstanceLayout *layout = cls->TakeInstanceLayout(ctx_);
+    if (layout == nullptr) return -1;
+    cls->AddRef();
+    Made &made = made_[madeCount_];
+    made.cls = cls;
+    made.symbol = symbol;
+    made.closure = functions_[current_].prototype != nullptr ? functions_[current_].prototype->GetClosure() : nullptr;
+    made.constructorSerial = 0;
+    made.layout = layout;
+    made.constructor.reset();
+    return AddNode(MakeNode(kNew, 0, static_cast<int32_t>(madeCount_++), 0, 0));
+  }
   CMFunctionPrototype *prototype = OverloadOf(constructor, ArgumentCount(group));
   if (prototype == nullptr || prototype->GetParameterCount() > kMaxArguments) return -1;
   const uint32_t count = prototype->GetParameterCount();
@@ -2484,13 +2499,20 @@ CMObject *CMCompiledFunction::RunConstructor(const Made &made, const Node &node,
                      ? ClassOfNew(made.symbol, self_ != nullptr ? self_->GetClass() : nullptr, made.closure)
                      : ctx_->FindClassOfSymbol(made.symbol, false);
   if (now == nullptr && made.closure == nullptr && rounds_) now = made.cls;
+  // Made without a constructor while its class still has none.
+  const bool bare = made.constructor == nullptr;
   if (failed_ || now != made.cls ||
-      overload == nullptr || overload->GetSerial() != made.constructorSerial ||
+      (bare ? made.cls->GetConstructor() != nullptr
+            : overload == nullptr || overload->GetSerial() != made.constructorSerial) ||
       made.cls->HasFinalizerToCall() || !SSystem::ChargeScriptHeap(0, SSystem::ScriptLanguage::kCalmeth)) {
     failed_ = true;
     return nullptr;
   }
   CMObject *instance = made.cls->NewBareInstance(ctx_);
+  if (bare) {
+    if (instance == nullptr) failed_ = true;
+    return instance;
+  }
   auto *self = BSLCast<CMScriptInstance>(instance);
   CMCompiledFunction *body = made.constructor.get();
   Flow flow = Flow::kFailed;
