@@ -80,6 +80,33 @@ TEST_F(CompiledRoundTextArguments, MethodsTakeTexts) {
                       "-1-12", 4);
 }
 
+// A method's stores into its object's String members join the round's: a round given back
+// after the method grew or re-pointed one finds it as it was (the walker's run of the round
+// stores once), and a kept round lets go of the String the member led to before.
+TEST_F(CompiledRoundTextArguments, MethodTextStoresAreTheRoundsToGiveBack) {
+  CALMETH_RUN_UNSHARED();
+  const std::string head = std::string(kLog) +
+      "class Note { String text; String last; long n; Note() { text = \"\"; last = \"-\"; n = 0; }\n"
+      "  void grow() { text += \"!\"; n++; } void add(String s) { text += s; last = s; n++; } }\n"
+      "Note note = new Note(); Log log = new Log(); long c = 0;\n";
+  const std::string grown = head +
+      "try { for (int i = 0; i < 5; i++) { note.grow(); c += 10 / (3 - i); } }\n"
+      "catch (e) { return note.text + \":\" + note.n + \" \" + e; }";
+  const std::string handed = head +
+      "try { for (int i = 0; i < 5; i++) { note.add(words[i % 4]); c += 10 / (3 - i); } }\n"
+      "catch (e) { return note.text + \":\" + note.last + \":\" + note.n + \" \" + e; }";
+  const std::string kept = head +
+      "for (int i = 0; i < 30; i++) { note.add(words[i % 4]); log.keep(words[(i + 1) % 4]); }\n"
+      "return note.text.length() + \":\" + note.last + \":\" + log.last;";
+  const RoundCase cases[] = {
+      {grown.c_str(), "!!!!:4 零除算エラー", true},
+      {handed.c_str(), "northeastswwest:west:4 零除算エラー", true},
+      {kept.c_str(), "114:east:sw", true},
+  };
+  RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
+  ExpectCompiledRounds(kept, "114:east:sw", 30);
+}
+
 TEST_F(CompiledRoundTextArguments, FunctionsTakeNullTexts) {
   CALMETH_RUN_UNSHARED();
   const std::string functions = std::string(kLog) +

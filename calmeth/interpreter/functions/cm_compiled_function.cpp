@@ -2352,6 +2352,7 @@ bool CMCompiledFunction::RunSuperCall(const Node &node, int64_t *frame) const {
   int64_t dropped = 0;
   const Flow flow = base->Call(0, arguments, dropped);
   base->self_ = nullptr;
+  TakeTextChanges(base);
   if (flow != Flow::kReturned && flow != Flow::kReturnedNothing) {
     failed_ = true;
     return false;

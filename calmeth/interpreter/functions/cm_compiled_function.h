@@ -1211,6 +1211,8 @@ class CMCompiledFunction {
   // Gives back what the call's stores into String variables changed, or lets go of what
   // they kept.
   void FinishTextChanges(bool undo);
+  // A called method's or base constructor's records of those stores, joined to this call's.
+  void TakeTextChanges(CMCompiledFunction *body) const;
   // Makes a text call's result a String of its caller's own, as the walker's return hands
   // one over: a copy when anything else holds it. False (let go of) when it cannot be made.
   bool OwnTextResult(int64_t &value) const;

@@ -349,6 +349,7 @@ int64_t CMCompiledFunction::CallMethodOn(const Node &node, CMScriptInstance *sel
   const Flow flow = body->Call(0, arguments, value);
   body->running_ = false;
   body->self_ = nullptr;
+  TakeTextChanges(body);
   // A call that gives nothing where a value is used is the walker's to raise about.
   if (flow == Flow::kFailed || (flow == Flow::kReturnedNothing && !dropped)) {
     failed_ = true;
