@@ -542,7 +542,6 @@ class CMCompiledFunction {
   // "s == null" / "s != null" of a String parameter; -2 where the sides are no such test.
   int32_t TextNullTest(uint32_t code, int32_t left, int32_t right);
   static bool IsNullReference(CMObject *argument);
-  int64_t CallMethodOn(const Node &node, CMScriptInstance *self, int64_t *arguments, bool dropped) const;
   // A kFieldOf's member: an Integer (how 0) or a pointer; null (the call failed) for any other.
   CMObject *FieldOf(const Node &node, int64_t *frame) const;
   // The round's changes kept for good (true) or given back (false).

@@ -302,18 +302,19 @@ CMObject *CMCompiledFunction::FieldOf(const Node &node, int64_t *frame) const {
 int64_t CMCompiledFunction::RunMethod(const Node &node, int64_t *frame, bool dropped) const {
   auto *self = reinterpret_cast<CMScriptInstance *>(Evaluate(node.a, frame));
   int64_t arguments[kMaxArguments];
-  uint32_t texts = 0;  // the arguments that are Strings of this call's own, let go of after it
-  for (int32_t i = 0; i < node.c; ++i) {
-    arguments[i] = Evaluate(nodes_[node.b + i].a, frame);
-    if (IsText(nodes_[node.b + i].a) && arguments[i] != 0) texts |= uint32_t{1} << i;
-  }
-  const int64_t value = CallMethodOn(node, self, arguments, dropped);
-  for (; texts != 0; texts &= texts - 1) ctx_->ReleaseObject(reinterpret_cast<CMObject *>(arguments[__builtin_ctz(texts)]));
-  return value;
-}
-
-int64_t CMCompiledFunction::CallMethodOn(const Node &node, CMScriptInstance *self, int64_t *arguments,
-                                         bool dropped) const {
+  for (int32_t i = 0; i < node.c; ++i) arguments[i] = Evaluate(nodes_[node.b + i].a, frame);
+  // The texts handed to String parameters are Strings of this call's own (a null literal none),
+  // let go of after it however it ends.
+  struct HandedTexts {
+    const CMCompiledFunction *call;
+    const int64_t *arguments;
+    uint32_t texts;
+    ~HandedTexts() {
+      for (; texts != 0; texts &= texts - 1) {
+        call->ctx_->ReleaseObject(reinterpret_cast<CMObject *>(arguments[__builtin_ctz(texts)]));
+      }
+    }
+  } handed{this, arguments, (sites_[node.constant].objects >> kTextParameterBit) & ((uint32_t{1} << node.c) - 1)};
   // A null object's call, an object with members of its own past its class's: the walker's.
   if (failed_ || self == nullptr || !self->IsCompact()) {
     failed_ = true;
