@@ -247,6 +247,11 @@ RUXAL_OTHER_PROGRAM(sensor_means);
 RUXAL_OTHER_PROGRAM(stock_report);
 RUXAL_OTHER_PROGRAM(league_table);
 
+// Written as a probe of what the rounds took next: shelves of named items picked through a
+// member array of objects, noted by a method handed their names (a null remark for light ones),
+// labelled by a function handed a dock's name or null.
+RUXAL_OTHER_PROGRAM(warehouse);
+
 int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

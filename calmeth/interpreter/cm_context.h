@@ -359,6 +359,10 @@ class CMContext : public SSystem::SObject {
   // How many of the walker's loops over objects and globals ran their rounds compiled.
   uint64_t GetCompiledRoundLoopCount() const { return compiledRoundLoops_.load(std::memory_order_relaxed); }
   void CountCompiledRoundLoop() { compiledRoundLoops_.fetch_add(1, std::memory_order_relaxed); }
+  // How many rounds such loops kept of those they ran compiled (a round given back to the
+  // walker not among them).
+  uint64_t GetCompiledRoundCount() const { return compiledRounds_.load(std::memory_order_relaxed); }
+  void CountCompiledRounds(uint64_t rounds) { compiledRounds_.fetch_add(rounds, std::memory_order_relaxed); }
   // How many calls a walked call handed to a compiled body, and compiled loops' calls of one;
   // counted as each call or loop starts.
   uint64_t GetCompiledCallCount() const { return compiledCalls_.load(std::memory_order_relaxed); }
@@ -579,6 +583,7 @@ class CMContext : public SSystem::SObject {
   bool loopKernels_ = true;
   std::atomic<uint64_t> compiledLoops_{0};
   std::atomic<uint64_t> compiledRoundLoops_{0};
+  std::atomic<uint64_t> compiledRounds_{0};
   std::atomic<uint64_t> compiledCalls_{0};
   // Made on the first register-machine call, on the machine it was made for.
   BVSMovena2::ThreadObject *registerThread_ = nullptr;

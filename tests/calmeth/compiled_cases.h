@@ -64,6 +64,14 @@ class CompiledCases : public ProgramTest {
     EXPECT_EQ(machine_->GetMainContext()->GetCompiledCallCount(), calls) << source;
   }
 
+  // The program once more with the compiled forms: at least so many rounds kept compiled (not
+  // given back to the walker).
+  void ExpectCompiledRounds(const std::string &source, const char *expected, uint64_t atLeast) {
+    kernels_ = true;
+    ASSERT_EQ(Run(source), expected);
+    EXPECT_GE(machine_->GetMainContext()->GetCompiledRoundCount(), atLeast) << source;
+  }
+
   // The program once more with the compiled forms: at least so many calls handed to compiled
   // bodies (a body refused as it is compiled is never handed one).
   void ExpectHandedCalls(const std::string &source, const char *expected, uint64_t atLeast) {

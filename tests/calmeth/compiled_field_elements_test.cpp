@@ -194,6 +194,68 @@ TEST_F(CompiledFieldElements, CountsPutBackIntoAMap) {
 
 // A compound store reads its element and stores it at one index: an index that calls a
 // function leaves the statement to the walker, which calls it once.
+constexpr const char *kShelf =
+    "class Item { long weight; Item(long w) { weight = w; }\n"
+    "  long grow(long k) { if (k > 50) throw \"heavy \" + k; weight += k; return weight; }\n"
+    "  long add(long k) { weight += k; return weight; } }\n"
+    "class Heavy extends Item { Heavy(long w) { super(w * 10); } }\n"
+    "class Shelf { Item[] items = new Item[8]; long used; void put(Item it) { items[used] = it; used++; } }\n"
+    "class Room { Shelf[] shelves = new Shelf[2]; Room() { shelves[0] = new Shelf(); shelves[1] = new Shelf(); } }\n"
+    "Shelf shelf = new Shelf(); shelf.put(new Item(0)); shelf.put(new Item(3)); shelf.put(new Item(6));\n"
+    "shelf.put(new Item(9)); shelf.put(new Item(12)); shelf.put(new Item(15));\n";
+
+std::string OnShelf(const char *program) { return std::string(kShelf) + program; }
+
+// Elements of another object's member array of objects ("shelf.items[k].weight"), read,
+// stored into, called, and through two such arrays.
+TEST_F(CompiledFieldElements, MemberArraysOfObjects) {
+  CALMETH_RUN_UNSHARED();
+  const std::string all = OnShelf(
+      "Room room = new Room(); for (int i = 0; i < 4; i++) room.shelves[i % 2].put(new Item(i));\n"
+      "long t = 0; for (int k = 0; k < 60; k++) { t += shelf.items[k % 6].weight; shelf.items[k % 6].weight = k;\n"
+      "  shelf.items[(k + 1) % 6].weight += 2; shelf.items[k % 3].weight++; t += shelf.items[k % 6].add(1);\n"
+      "  room.shelves[k % 2].items[k % 2].weight += k; t += room.shelves[1].items[1].weight; }\n"
+      "return \"\" + t + \":\" + shelf.items[0].weight + \":\" + room.shelves[0].items[0].weight;");
+  // A subclass's instance in the array is an Item all the same.
+  const std::string subclass = OnShelf(
+      "shelf.items[2] = new Heavy(4); long t = 0;\n"
+      "for (int k = 0; k < 12; k++) { t += shelf.items[k % 6].weight; } return \"\" + t;");
+  const std::string nullElement = OnShelf(
+      "long t = 0; try { for (int k = 0; k < 8; k++) { t += shelf.items[k].weight; } }\n"
+      "catch (e) { return \"\" + t + \" \" + e; } return \"\" + t;");
+  const std::string pastEnd = OnShelf(
+      "shelf.put(new Item(1)); shelf.put(new Item(2)); long t = 0;\n"
+      "try { for (int k = 0; k < 10; k++) { shelf.items[k].weight = 1; t++; } }\n"
+      "catch (e) { return \"\" + t + \" \" + e; } return \"\" + t;");
+  const std::string nullObject = OnShelf(
+      "Shelf none = null; long t = 0; try { for (int k = 0; k < 3; k++) { t++; t += none.items[0].weight; } }\n"
+      "catch (e) { return \"\" + t + \" \" + e; } return \"\" + t;");
+  const std::string nullArray = OnShelf(
+      "shelf.items = null; long t = 0; try { for (int k = 0; k < 3; k++) { t++; t += shelf.items[0].weight; } }\n"
+      "catch (e) { return \"\" + t + \" \" + e; } return \"\" + t;");
+  // A round given back after its element store: the walker's round adds its 1 once.
+  const std::string givenBack = OnShelf(
+      "long t = 0; try { for (int k = 0; k < 12; k++) { shelf.items[k % 6].weight += 1;\n"
+      "  if (k % 4 == 3) t += 10 / (k % 3); t += shelf.items[k % 6].weight; } }\n"
+      "catch (e) { return \"\" + t + \":\" + shelf.items[3].weight + \" \" + e; } return \"\" + t;");
+  const std::string thrown = OnShelf(
+      "long t = 0; try { for (int k = 0; k < 12; k++) { shelf.items[1].weight += 1; t += shelf.items[k % 6].grow(k * 5); } }\n"
+      "catch (e) { return \"\" + t + \":\" + shelf.items[1].weight + \" \" + e; } return \"\" + t;");
+  const RoundCase cases[] = {
+      {all.c_str(), "21752:59:870", true},
+      {subclass.c_str(), "158", true},
+      {nullElement.c_str(), "45 null ポインタに対して weight メンバを参照しています", true},
+      {pastEnd.c_str(), "8 配列の指標が範囲を超えています", true},
+      {nullObject.c_str(), "1 null ポインタに対して items メンバを参照しています", true},
+      {nullArray.c_str(), "1 null ポインタに対して weight メンバを参照しています", true},
+      {givenBack.c_str(), "12:10 零除算エラー", true},
+      {thrown.c_str(), "410:55 heavy 55", true},
+  };
+  RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
+  // The setup's rounds and the sixty, none given back.
+  ExpectCompiledRounds(all, "21752:59:870", 64);
+}
+
 TEST_F(CompiledFieldElements, AnIndexThatCallsIsWorkedOutOnce) {
   CALMETH_RUN_UNSHARED();
   const RoundCase cases[] = {

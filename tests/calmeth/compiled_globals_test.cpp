@@ -5,6 +5,8 @@
 // it is the walker's (the walker uses what the variable holds after the call).
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "compiled_cases.h"
 
 namespace CalmethTest {
@@ -78,6 +80,39 @@ TEST_F(CompiledGlobals, AReadHeldAcrossAStoringCallIsTheWalkers) {
        "14", true},
   };
   RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
+// A loop's whole-number variable read before a call that stores only array elements may be
+// held across it (no element store changes a variable): such rounds run compiled. A call
+// storing the variable, or elements read before it, keeps the loop the walker's.
+TEST_F(CompiledGlobals, AVariableHeldAcrossACallStoringElements) {
+  CALMETH_RUN_UNSHARED();
+  const std::string head =
+      "long[] a = new long[4]; long q = 0;\n"
+      "long mark(long k) { a[k % 4] = a[k % 4] + k; return k % 3; }\n"
+      "long bumpQ(long k) { q = q + 100; return k; }\n"
+      "long both(long k) { a[0] = a[0] + 1; q = q + 1000; return 1; }\n";
+  const std::string elements = head + "for (int k = 0; k < 20; k++) q += mark(k); return \"\" + q + \":\" + a[0] + \":\" + a[3];";
+  const std::string variable = head + "for (int k = 0; k < 20; k++) q += bumpQ(k); return \"\" + q;";
+  const std::string elementRead = head + "for (int k = 0; k < 20; k++) q = a[0] + mark(0) + mark(4); return \"\" + q + \":\" + a[0];";
+  const std::string mixed = head + "for (int k = 0; k < 20; k++) q += both(k); return \"\" + q + \":\" + a[0];";
+  // Rounds given back after the call's stores: a zero divisor, an index past the array.
+  const std::string zero = head +
+      "try { for (int k = 0; k < 20; k++) { q += mark(k); q += 10 / (5 - k); } }\n"
+      "catch (e) { return \"\" + q + \":\" + a[1] + \" \" + e; } return \"\" + q;";
+  const std::string pastEnd = head +
+      "try { for (int k = 0; k < 20; k++) { q += mark(k); if (k == 6) q += a[k]; } }\n"
+      "catch (e) { return \"\" + q + \":\" + a[2] + \" \" + e; } return \"\" + q;";
+  const RoundCase cases[] = {
+      {elements.c_str(), "19:40:55", true},
+      {variable.c_str(), "2190", false},
+      {elementRead.c_str(), "77:80", false},
+      {mixed.c_str(), "20020:20", false},
+      {zero.c_str(), "28:6 零除算エラー", true},
+      {pastEnd.c_str(), "6:8 指標が範囲を超えています", true},
+  };
+  RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
+  ExpectCompiledRounds(elements, "19:40:55", 20);
 }
 
 // A call that cannot finish after storing into globals gives every store back: the walker's

@@ -503,6 +503,46 @@ TEST_F(CompiledRounds, MethodsReadMemberDoubles) {
 // A walked round that points a name read by the loop at another value (here a method of its
 // own replacing a global array) leaves the rest of the loop to the walker: the compiled form
 // would go on storing into the array it bound.
+// "new C()" of a class without a constructor: the instance its members' initialisers start (an
+// array of its own each), a subclass's base constructor as the walker runs it, and the rounds
+// the walker makes (an index past the array, another class, a zero divisor after the make, an
+// exception from the new object's method, a null element).
+TEST_F(CompiledRounds, ObjectsOfClassesWithoutConstructors) {
+  CALMETH_RUN_UNSHARED();
+  const std::string head =
+      "class B { long n; B() { n = 5; } } class D extends B { long m; }\n"
+      "class S { long[] a = new long[4]; long k = 2; long half() { if (k > 9) throw \"big \" + k; return k / 2; }\n"
+      "  long twice() { return k * 2; } }\n"
+      "class T { long t; } S[] all = new S[6]; D[] ds = new D[6]; long made = 0;\n";
+  const std::string made = head +
+      "for (int i = 0; i < 6; i++) { S s = new S(); s.a[0] = i; s.k += i; all[i] = s; D d = new D(); d.m = i; ds[i] = d;"
+      " made += s.twice(); }\n"
+      "return \"\" + all[3].a[0] + \":\" + all[5].a[0] + \":\" + all[4].k + \":\" + ds[4].n + \":\" + ds[4].m + \":\" + made;";
+  const std::string pastEnd = head +
+      "try { for (int i = 0; i < 9; i++) { all[i] = new S(); made++; } } catch (e) { return \"\" + made + \" \" + e; }";
+  const std::string otherClass = head +
+      "try { for (int i = 0; i < 3; i++) { all[i] = new T(); made++; } } catch (e) { return \"\" + made + \" \" + e; }";
+  const std::string zero = head +
+      "try { for (int i = 0; i < 6; i++) { S s = new S(); s.k = 10 - i; made += s.k; all[i] = s; made += 12 / (3 - i); } }\n"
+      "catch (e) { return \"\" + made + \":\" + all[3] + \" \" + e; }";
+  const std::string thrown = head +
+      "try { for (int i = 0; i < 6; i++) { S s = new S(); s.k = 6 + i; all[i] = s; made += s.half(); } }\n"
+      "catch (e) { return \"\" + made + \":\" + all[4].k + \" \" + e; }";
+  const std::string nullElement = head +
+      "try { for (int i = 0; i < 6; i++) { S s = new S(); all[i] = s; made += all[i + 1].k; } }\n"
+      "catch (e) { return \"\" + made + \" \" + e; }";
+  const RoundCase cases[] = {
+      {made.c_str(), "3:5:6:5:4:54", true},
+      {pastEnd.c_str(), "6 配列の指標が範囲を超えています", true},
+      {otherClass.c_str(), "0 T から S へ型変換できません", true},
+      {zero.c_str(), "56:{a:[],k:7,} 零除算エラー", true},
+      {thrown.c_str(), "14:10 big 10", true},
+      {nullElement.c_str(), "0 null ポインタに対して k メンバを参照しています", true},
+  };
+  RunRoundCases(cases, sizeof(cases) / sizeof(cases[0]));
+  ExpectCompiledRounds(made, "3:5:6:5:4:54", 6);
+}
+
 TEST_F(CompiledRounds, ANameMovedByAWalkedRoundEndsTheCompiledForm) {
   CALMETH_RUN_UNSHARED();
   const RoundCase cases[] = {

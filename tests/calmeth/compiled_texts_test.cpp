@@ -279,10 +279,10 @@ TEST_F(CompiledTexts, RefusedTextsEndAsTheWalkerEnds) {
       {"String f(String s) { while (true) { s += s; } return s; }\n"
        "try { f(\"ab\"); } catch (e) { return \"caught \" + e; }",
        "caught メモリが不足しています。", true},
-      // Outside the compiled kind: a null for a String.
+      // A null for a String is handed over; its read is the walker's to raise about.
       {"long f(String s) { long i = 0; while (i < 1) i++; return s.length(); }\n"
        "try { f(null); } catch (e) { return \"caught\"; } return \"none\";",
-       "caught", false},
+       "caught", true},
       // A String declared without a value holds none until a store: a read or an append of it
       // before one is the walker's; a declaration's value reads the new name, not an outer one.
       {"long f(long n) { String s; long i = 0; while (i < n) i++; return i; } return f(2);", "2", true},

@@ -94,8 +94,10 @@ int main(int argc, char **argv) {
       SSystem::SByteArray bytes;
       Calmeth::CMObject *value = ctx->GetReturnValue();
       const char *result = value != nullptr && value->ToText(text) ? text.GetUTF8(bytes) : nullptr;
-      std::printf("%s: %llu rounds loops compiled, result %s\n", argv[i],
-                  static_cast<unsigned long long>(ctx->GetCompiledRoundLoopCount()), result != nullptr ? result : "(none)");
+      // Rounds kept compiled: a loop taken whose rounds all go back to the walker shows none.
+      std::printf("%s: %llu rounds loops compiled (%llu rounds kept), result %s\n", argv[i],
+                  static_cast<unsigned long long>(ctx->GetCompiledRoundLoopCount()),
+                  static_cast<unsigned long long>(ctx->GetCompiledRoundCount()), result != nullptr ? result : "(none)");
       ctx->ClearPendingException();
       ctx->GetCompiledCache().SetRefusalNote(nullptr, nullptr);
     }

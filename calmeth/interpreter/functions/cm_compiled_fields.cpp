@@ -14,6 +14,7 @@
 #include "calmeth/interpreter/context/cm_operator_codes.h"
 #include "calmeth/interpreter/functions/cm_compiled_code.h"
 #include "calmeth/interpreter/functions/cm_compiled_function.h"
+#include "calmeth/corelib/cm_array_class.h"
 #include "calmeth/values/array/cm_array.h"
 #include "calmeth/values/class/cm_class.h"
 #include "calmeth/values/number/cm_integer.h"
@@ -93,6 +94,81 @@ int32_t CMCompiledFunction::ParseFieldElement(CMCodeStream &stream, int32_t obje
   return array < 0 ? -1 : AddNode(MakeNode(kFieldNumber, static_cast<uint8_t>(kind), array, index));
 }
 
+CMClass *CMCompiledFunction::FieldObjectsClass(CMClass *cls, const wchar_t *name) {
+  CMObject *model = cls != nullptr && name != nullptr ? cls->GetInstanceTemplate() : nullptr;
+  CMObject *member = model != nullptr ? model->GetMember(ctx_, name) : nullptr;
+  CMClass *declared = member != nullptr && member->GetKind() == kKindPointer
+                          ? static_cast<CMPointer *>(member)->GetDeclaredClass()
+                          : nullptr;
+  ctx_->ReleaseObject(member);
+  auto *arrayClass = BSLCast<CMArrayClass>(static_cast<CMObject *>(declared));
+  CMClass *element = arrayClass != nullptr ? arrayClass->GetElementClass() : nullptr;
+  return element != nullptr && IsPlainClass(element) ? element : nullptr;
+}
+
+bool CMCompiledFunction::AtFieldObject(CMCodeStream &stream, CMClass *cls) {
+  CMCode *name = stream.Peek(1);
+  return IsOperator(stream.Peek(0), kOperatorMember) && name != nullptr && name->GetKind() == CMCode::kindSymbol &&
+         SquareGroupOf(stream.Peek(2)) != nullptr &&
+         FieldObjectsClass(cls, static_cast<CMCodeSymbol *>(name)->GetWideName()) != nullptr;
+}
+
+int32_t CMCompiledFunction::ParseFieldObject(CMCodeStream &stream, int32_t object, CMClass *cls, uint32_t depth,
+                                             bool storing, CMClass *&element) {
+  element = nullptr;
+  if (object < 0 || !AtFieldObject(stream, cls)) return -1;
+  stream.Next();
+  const wchar_t *name = static_cast<CMCodeSymbol *>(stream.Next())->GetWideName();
+  return ParseFieldObjectAt(stream, object, cls, name, depth, storing, element);
+}
+
+int32_t CMCompiledFunction::ParseFieldObjectAt(CMCodeStream &stream, int32_t object, CMClass *cls, const wchar_t *name,
+                                               uint32_t depth, bool storing, CMClass *&element) {
+  element = FieldObjectsClass(cls, name);
+  CMParenthesis *group = SquareGroupOf(stream.Peek(0));
+  if (object < 0 || element == nullptr || group == nullptr || otherCount_ >= kMaxOtherMembers) return -1;
+  stream.Next();
+  CMCodeStream inner(group);
+  const uint32_t indexFrom = nodeCount_;
+  const int32_t index = ParseExpression(inner, 0, depth + 1);
+  // A compound store works the object out twice: an index that calls is the walker's, which
+  // calls it once.
+  if (index < 0 || IsTruth(index) || IsReal(index) || IsReference(index) || IsText(index) ||
+      inner.Peek(0) != nullptr || (storing && CallsAmong(indexFrom, nodeCount_))) {
+    return -1;
+  }
+  others_[otherCount_] = OtherMember{name, nullptr, 0};
+  touchesObjects_ = true;
+  const int32_t array =
+      AddNode(ClassNode(MakeNode(kFieldArray, 0, object, static_cast<int32_t>(otherCount_++)), element));
+  return array < 0 ? -1 : AddNode(MakeNode(kFieldObject, 0, array, index));
+}
+
+int32_t CMCompiledFunction::ParseObjectStore(CMCodeStream &stream, int32_t object, CMClass *cls, uint32_t depth,
+                                             bool needsEnd) {
+  // Through the elements of member arrays of objects to the member stored into.
+  for (uint32_t steps = 0; object >= 0 && AtFieldObject(stream, cls); ++steps) {
+    if (steps == kMaxParseDepth) return -1;
+    CMClass *element = nullptr;
+    object = ParseFieldObject(stream, object, cls, depth, true, element);
+    cls = element;
+  }
+  if (object < 0) return -1;
+  return AtFieldElement(stream, cls) ? ParseFieldStore(stream, object, cls, depth, needsEnd)
+                                     : ParseFieldMemberStore(stream, object, cls, depth, needsEnd);
+}
+
+int64_t CMCompiledFunction::FieldObjectValue(const Node &node, int64_t *frame) const {
+  CMArray *array = FieldArray(nodes_[node.a], frame);
+  const int64_t at = failed_ ? 0 : Operand(node.b, frame);
+  if (failed_) return 0;
+  // Within the array's length, one not made yet made as the walker's read makes it; an element
+  // of another class is the walker's.
+  CMObject *element = ObjectElementAt(array, at);
+  int64_t instance = 0;
+  return element != nullptr && InstanceOf(element->Dereference(), array->GetElementClass(), instance) ? instance : 0;
+}
+
 int32_t CMCompiledFunction::ParseFieldStore(CMCodeStream &stream, int32_t object, CMClass *cls, uint32_t depth,
                                             bool needsEnd) {
   if (object < 0 || !AtFieldElement(stream, cls)) return -1;
@@ -109,7 +185,7 @@ int32_t CMCompiledFunction::ParseFieldStore(CMCodeStream &stream, int32_t object
   if (op == nullptr || op->GetKind() != CMCode::kindOperator) return -1;
   const uint32_t code = static_cast<CMCodeOperator *>(op)->GetCode();
   // The target's old value is not read by a plain "=": a call in the value does not outlive it.
-  if (code == kOperatorAssign) --outsideReads_;
+  if (code == kOperatorAssign) outsideReads_ -= ReadWeight(nodes_[load]);
   if (kind == kFieldReals) return ParseRealStore(stream, load, store, needsEnd, depth);
   stream.Next();
   const bool truths = kind == kFieldTruths;

@@ -266,7 +266,7 @@ bool CMCompiledFunction::RunFirst(CMObject **arguments, uint32_t count, CMObject
     } else if (functions_[0].kinds[i] == kTextSlot) {
       // A String, which the frame takes again; anything else the walker converts or refuses.
       CMObject *value = arguments[i] != nullptr ? arguments[i]->Dereference() : nullptr;
-      if (value == nullptr || value->GetKind() != kKindString) return false;
+      if (value == nullptr ? !IsNullReference(arguments[i]) : value->GetKind() != kKindString) return false;
       values[i] = reinterpret_cast<int64_t>(value);
     } else if (functions_[0].kinds[i] == kTextArray) {
       CMObject *value = arguments[i] != nullptr ? arguments[i]->Dereference() : nullptr;
@@ -394,7 +394,7 @@ __attribute__((noinline)) bool CMCompiledFunction::TryRunMethod(CMContext *ctx, 
       // A String, held by the caller's argument for the call's length; anything else the
       // walker converts or refuses.
       CMObject *value = arguments[i] != nullptr ? arguments[i]->Dereference() : nullptr;
-      if (value == nullptr || value->GetKind() != kKindString) return false;
+      if (value == nullptr ? !IsNullReference(arguments[i]) : value->GetKind() != kKindString) return false;
       values[i] = reinterpret_cast<int64_t>(value);
       continue;
     }
@@ -693,6 +693,11 @@ int32_t CMCompiledFunction::AddNode(const Node &node) {
   // The common element reads run by their handlers (their nodes are not changed after).
   if (node.op == kMemberNumber && node.how == 0) nodes_[nodeCount_].handler = kMemberNumberHandler;
   if (node.op == kElement && node.how == kSharedIntegers) nodes_[nodeCount_].handler = kSharedIntegerHandler;
+  if (node.op == kElement && node.how == kSharedReals) nodes_[nodeCount_].handler = kSharedRealHandler;
+  if (node.op == kArrayLength) nodes_[nodeCount_].handler = kArrayLengthHandler;
+  if (node.op == kRealArithmetic && node.how < kRealArithmeticHandlers) {
+    nodes_[nodeCount_].handler = static_cast<uint8_t>(kRealArithmeticHandler + node.how);
+  }
   if (node.op == kText && node.how == kTextElement) nodes_[nodeCount_].plainIndex = IsArithmeticOfReads(node.b, 0);
   if (node.op == kText && node.how == kTextMapPut) nodes_[nodeCount_].realValue = IsReal(node.c);
   return static_cast<int32_t>(nodeCount_++);
@@ -1124,9 +1129,7 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
     // "name[i].member[index] += value;".
     if (entry != nullptr && !prefix && entry->kind == kBoundReference) {
       const int32_t object = AddNode(ClassNode(MakeNode(kBoundTarget, 0, entry->slot), slotClasses_[entry->slot]));
-      return AtFieldElement(stream, slotClasses_[entry->slot])
-                 ? ParseFieldStore(stream, object, slotClasses_[entry->slot], depth, needsEnd)
-                 : ParseFieldMemberStore(stream, object, slotClasses_[entry->slot], depth, needsEnd);
+      return ParseObjectStore(stream, object, slotClasses_[entry->slot], depth, needsEnd);
     }
     if (entry != nullptr && !prefix && entry->kind == kObject && layout_ != nullptr) {
       CMFunctionPrototype *prototype = functions_[current_].prototype;
@@ -1148,8 +1151,7 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
       }
       const int32_t object = AddNode(MakeNode(kObjectElement, 0, entry->slot, index));
       CMClass *cls = shared_[roundFrame_[entry->slot]].elementClass;
-      return AtFieldElement(stream, cls) ? ParseFieldStore(stream, object, cls, depth, needsEnd)
-                                         : ParseFieldMemberStore(stream, object, cls, depth, needsEnd);
+      return ParseObjectStore(stream, object, cls, depth, needsEnd);
     }
     // A loop's arrays and their objects from outside are only read; a const variable is only read.
     if (entry != nullptr && (entry->kind == kBoundReference || entry->kind == kSharedObjects ||
@@ -1251,7 +1253,7 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
     return -1;
   } else if (code == kOperatorAssign) {
     // The target's old value is not read: a call in the value does not outlive it.
-    if (ReadsOutside(nodes_[load])) --outsideReads_;
+    outsideReads_ -= ReadWeight(nodes_[load]);
     value = ParseExpression(stream, 2, depth + 1);
     if (value >= 0 && IsTruth(value) != truths) value = -1;
   } else {
@@ -1417,7 +1419,8 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
       if (IsPointerMember(member)) return ParsePointerMember(stream, member);
       return MemberNode(member);
     }
-    if (std::wcscmp(name, L"null") == 0 && (TakesReferences() || layout_ != nullptr) && IsLiteralName(name)) {
+    if (std::wcscmp(name, L"null") == 0 && (TakesReferences() || layout_ != nullptr || AllowsText()) &&
+        IsLiteralName(name)) {
       return AddNode(MakeNode(kNull));
     }
     if ((std::wcscmp(name, L"true") == 0 || std::wcscmp(name, L"false") == 0) && IsLiteralName(name)) {
@@ -1988,7 +1991,7 @@ CMObject *CMCompiledFunction::InstanceMember(CMScriptInstance *object, OtherMemb
 bool CMCompiledFunction::IsReference(int32_t node) const {
   const Op op = nodes_[node].op;
   return (op == kSlot && nodes_[node].how == 1) || op == kNull || op == kReferenceMember || op == kNew ||
-         op == kBoundTarget || op == kObjectElement || ((op == kMethodCall || op == kFieldOf) && nodes_[node].how == 2) ||
+         op == kBoundTarget || op == kObjectElement || op == kFieldObject || ((op == kMethodCall || op == kFieldOf) && nodes_[node].how == 2) ||
          (op == kCall && functions_[nodes_[node].a].returnsReference) || op == kMemberElement ||
          op == kMemberTarget || (op == kMemberField && nodes_[node].how == 1);
 }
@@ -2298,7 +2301,9 @@ int32_t CMCompiledFunction::ParseArguments(CMParenthesis *group, uint32_t count,
     arguments[i] = ParseAny(list, 1, depth + 1);
     // A String parameter takes a text, which the call holds while it runs.
     const bool text = (objects >> (kTextParameterBit + i) & 1) != 0;
-    if (arguments[i] < 0 || IsTruth(arguments[i]) || IsText(arguments[i]) != text ||
+    // A null literal binds a String parameter to no text, as the walker's binding does.
+    const bool noText = text && arguments[i] >= 0 && nodes_[arguments[i]].op == kNull;
+    if (arguments[i] < 0 || IsTruth(arguments[i]) || (IsText(arguments[i]) != text && !noText) ||
         (!text && IsReference(arguments[i]) != object)) {
       return -1;
     }
@@ -2348,6 +2353,7 @@ bool CMCompiledFunction::RunSuperCall(const Node &node, int64_t *frame) const {
   int64_t dropped = 0;
   const Flow flow = base->Call(0, arguments, dropped);
   base->self_ = nullptr;
+  TakeTextChanges(base);
   if (flow != Flow::kReturned && flow != Flow::kReturnedNothing) {
     failed_ = true;
     return false;
@@ -2380,6 +2386,21 @@ int32_t CMCompiledFunction::ParseNew(CMCodeStream &stream, uint32_t depth) {
   CMFunctionObject *constructor = cls != nullptr && IsPlainClass(cls) && !cls->HasFinalizerToCall()
                                       ? cls->GetConstructor()
                                       : nullptr;
+  // A class without a constructor: "new C()" makes the instance its layout starts, nothing run.
+  if (cls != nullptr && IsPlainClass(cls) && !cls->HasFinalizerToCall() && constructor == nullptr &&
+      ArgumentCount(group) == 0) {
+    CMInstanceLayout *layout = cls->TakeInstanceLayout(ctx_);
+    if (layout == nullptr) return -1;
+    cls->AddRef();
+    Made &made = made_[madeCount_];
+    made.cls = cls;
+    made.symbol = symbol;
+    made.closure = functions_[current_].prototype != nullptr ? functions_[current_].prototype->GetClosure() : nullptr;
+    made.constructorSerial = 0;
+    made.layout = layout;
+    made.constructor.reset();
+    return AddNode(MakeNode(kNew, 0, static_cast<int32_t>(madeCount_++), 0, 0));
+  }
   CMFunctionPrototype *prototype = OverloadOf(constructor, ArgumentCount(group));
   if (prototype == nullptr || prototype->GetParameterCount() > kMaxArguments) return -1;
   const uint32_t count = prototype->GetParameterCount();
@@ -2480,13 +2501,20 @@ CMObject *CMCompiledFunction::RunConstructor(const Made &made, const Node &node,
                      ? ClassOfNew(made.symbol, self_ != nullptr ? self_->GetClass() : nullptr, made.closure)
                      : ctx_->FindClassOfSymbol(made.symbol, false);
   if (now == nullptr && made.closure == nullptr && rounds_) now = made.cls;
+  // Made without a constructor while its class still has none.
+  const bool bare = made.constructor == nullptr;
   if (failed_ || now != made.cls ||
-      overload == nullptr || overload->GetSerial() != made.constructorSerial ||
+      (bare ? made.cls->GetConstructor() != nullptr
+            : overload == nullptr || overload->GetSerial() != made.constructorSerial) ||
       made.cls->HasFinalizerToCall() || !SSystem::ChargeScriptHeap(0, SSystem::ScriptLanguage::kCalmeth)) {
     failed_ = true;
     return nullptr;
   }
   CMObject *instance = made.cls->NewBareInstance(ctx_);
+  if (bare) {
+    if (instance == nullptr) failed_ = true;
+    return instance;
+  }
   auto *self = BSLCast<CMScriptInstance>(instance);
   CMCompiledFunction *body = made.constructor.get();
   Flow flow = Flow::kFailed;
@@ -2599,7 +2627,8 @@ int32_t CMCompiledFunction::ParseCall(const wchar_t *name, CMCodeStream &list, u
       if (arguments[i] >= 0 && !IsReference(arguments[i])) arguments[i] = -1;
     } else if (AllowsText() && IsTextClass(parameter)) {
       arguments[i] = ParseAny(list, 1, depth + 1);
-      if (arguments[i] >= 0 && !IsText(arguments[i])) arguments[i] = -1;
+      // A null literal binds it to no text, as the walker's binding does.
+      if (arguments[i] >= 0 && !IsText(arguments[i]) && nodes_[arguments[i]].op != kNull) arguments[i] = -1;
     } else if (AllowsText() && IsTextArrayClass(parameter)) {
       arguments[i] = ParseTextArrayArgument(list, parameter);
     } else {
@@ -2646,7 +2675,28 @@ int32_t CMCompiledFunction::SteppedOrCompound(uint32_t code, int32_t load, CMCod
   return right < 0 || IsTruth(right) ? -1 : Combine(static_cast<uint32_t>(plain), load, right);
 }
 
+int32_t CMCompiledFunction::TextNullTest(uint32_t code, int32_t left, int32_t right) {
+  // "s == null" and "s != null" of a String parameter: whether the call was handed a text.
+  const bool leftNull = nodes_[left].op == kNull;
+  const int32_t text = leftNull ? right : nodes_[right].op == kNull ? left : -1;
+  if (text < 0 || nodes_[text].op != kText || nodes_[text].how != kTextRead) return -2;
+  const CMFunctionPrototype *prototype = functions_[current_].prototype;
+  CMComparison comparison{};
+  if (prototype == nullptr || static_cast<uint32_t>(nodes_[text].a) >= prototype->GetParameterCount() ||
+      !CMComparisonOfCode(code, comparison) ||
+      (comparison != CMComparison::kEqual && comparison != CMComparison::kNotEqual)) {
+    return -1;
+  }
+  return AddNode(MakeNode(kIsNull, comparison == CMComparison::kNotEqual ? 3 : 2, text));
+}
+
+bool CMCompiledFunction::IsNullReference(CMObject *argument) {
+  // A variable or pointer leading nowhere: the parameter holds no text.
+  return argument != nullptr && argument->GetKind() == kKindPointer && argument->Dereference() == nullptr;
+}
+
 int32_t CMCompiledFunction::Combine(uint32_t code, int32_t left, int32_t right) {
+  if (const int32_t test = TextNullTest(code, left, right); test != -2) return test;
   if (IsText(left) || IsText(right)) return CombineText(code, left, right);
   if (IsReference(left) || IsReference(right)) {
     // An object is only compared with null.
@@ -2758,7 +2808,32 @@ int64_t CMCompiledFunction::RunSharedInteger(const CMCompiledFunction &self, con
   return self.SharedElementValue(node, at, frame);
 }
 
-const std::array<CMCompiledFunction::NodeHandler, CMCompiledFunction::kLeafHandlers + 3>
+int64_t CMCompiledFunction::RunSharedReal(const CMCompiledFunction &self, const Node &node, int64_t *frame) {
+  // An element made already within the bounds, a double Number in its double form; anything
+  // else the full read's.
+  const int64_t at = self.Operand(node.b, frame);
+  const SharedArray &shared = self.shared_[frame[node.a]];
+  if (!self.failed_ && static_cast<uint64_t>(at) <= shared.length) {
+    if (const double *real = shared.array->RealWordAt(static_cast<uint32_t>(at)); real != nullptr) {
+      return std::bit_cast<int64_t>(LoadValueWord(*real));
+    }
+  }
+  return self.SharedElementValue(node, at, frame);
+}
+
+template <uint32_t kOperator>
+int64_t CMCompiledFunction::RunRealArithmetic(const CMCompiledFunction &self, const Node &node, int64_t *frame) {
+  static_assert(kOperator < kRealArithmeticHandlers);
+  const double left = std::bit_cast<double>(self.Operand(node.a, frame));
+  const double right = std::bit_cast<double>(self.Operand(node.b, frame));
+  return std::bit_cast<int64_t>(ApplyDouble(static_cast<CMArithmetic>(kOperator), left, right));
+}
+
+int64_t CMCompiledFunction::RunArrayLength(const CMCompiledFunction &self, const Node &node, int64_t *frame) {
+  return self.shared_[frame[node.a]].array->GetElementCount();
+}
+
+const std::array<CMCompiledFunction::NodeHandler, CMCompiledFunction::kNodeHandlerCount>
     CMCompiledFunction::kNodeHandlers = NodeHandlersOf(std::make_index_sequence<kLeafHandlers>());
 
 int32_t CMCompiledFunction::ParseExpression(CMCodeStream &stream, int32_t level, uint32_t depth) {
@@ -2971,8 +3046,10 @@ __attribute__((noinline)) int64_t CMCompiledFunction::EvaluateNode(int32_t index
       return reinterpret_cast<int64_t>(made);
     }
     case kIsNull: {
-      const int64_t value = Evaluate(node.a, frame);
-      return (value != 0) == (node.how == 1) ? 1 : 0;
+      // A String parameter or local is looked at where it stands: reading its text would
+      // fail on none.
+      const int64_t value = (node.how & 2) != 0 ? frame[nodes_[node.a].a] : Evaluate(node.a, frame);
+      return (value != 0) == ((node.how & 1) != 0) ? 1 : 0;
     }
     case kMemberTarget: return MemberTarget(node.a);
     case kToReal: return std::bit_cast<int64_t>(static_cast<double>(Evaluate(node.a, frame)));
@@ -3054,6 +3131,7 @@ __attribute__((noinline)) int64_t CMCompiledFunction::EvaluateNode(int32_t index
     }
     case kMethodCall: return RunMethod(node, frame, false);
     case kFieldNumber: return FieldNumberValue(node, frame);
+    case kFieldObject: return FieldObjectValue(node, frame);
     case kMemberElement: {
       const int64_t at = Operand(node.b, frame);
       CMArray *array = failed_ ? nullptr : MemberArray(node.a);

@@ -164,7 +164,7 @@ class CMCompiledFunction {
     // object's member that holds one (a: the object's slot, b: its entry in others_).
     kNull,
     kReferenceMember,
-    kIsNull,  // a: a reference node; how 1: "!= null"
+    kIsNull,  // a: a reference node; how 1: "!= null", how 2: a: a String parameter's read
     // "new C(arguments)" in a function: a: its entry in made_, b: its first argument, c: the
     // count.
     kNew,
@@ -254,6 +254,9 @@ class CMCompiledFunction {
     kFieldArray,
     kFieldNumber,
     kFieldNumberStore,
+    // An element of the array of objects another object's member leads to ("s.items[k]"), a
+    // reference node: a: the array's kFieldArray node (constant: the element class), b: the index.
+    kFieldObject,
     // A store into the whole-number member of an object read by a node (a: the object, a
     // reference node; b: its entry in others_; c: the value), a statement.
     kFieldStore,
@@ -393,6 +396,17 @@ class CMCompiledFunction {
   uint32_t storing_ = 0;
   uint32_t callees_[kMaxFunctions] = {};
   uint32_t heldAcross_ = 0;
+  // The reads are counted by weight: a whole-number variable's apart from the others (each
+  // count stays below the node limit). The functions storing anything but array elements, and
+  // those called after a read other than a variable's.
+  static constexpr uint32_t kVariableRead = 1;
+  static constexpr uint32_t kOtherRead = uint32_t{1} << 16;
+  static_assert(kMaxNodes < kOtherRead);
+  uint32_t storingOthers_ = 0;
+  uint32_t heldAcrossOthers_ = 0;
+  static uint32_t ReadWeight(const Node &node);
+  // The functions given and those that call them, directly or not.
+  uint32_t CallersOf(uint32_t functions) const;
   static bool ReadsOutside(const Node &node);
   static bool StoresOutside(const Node &node);
   void NoteOutside(const Node &node);
@@ -529,6 +543,9 @@ class CMCompiledFunction {
   int32_t ParseBoundReferenceStore(CMCodeStream &stream, const Name &entry, uint32_t depth, bool needsEnd);
   // A kMethodCall's call, its result (nothing for a call that gives nothing, when dropped).
   int64_t RunMethod(const Node &node, int64_t *frame, bool dropped) const;
+  // "s == null" / "s != null" of a String parameter; -2 where the sides are no such test.
+  int32_t TextNullTest(uint32_t code, int32_t left, int32_t right);
+  static bool IsNullReference(CMObject *argument);
   // A kFieldOf's member: an Integer (how 0) or a pointer; null (the call failed) for any other.
   CMObject *FieldOf(const Node &node, int64_t *frame) const;
   // The round's changes kept for good (true) or given back (false).
@@ -685,15 +702,30 @@ class CMCompiledFunction {
   static constexpr uint32_t kLeafHandlers = kLeafOperators * 9;
   static constexpr uint8_t kMemberNumberHandler = kLeafHandlers + 1;
   static constexpr uint8_t kSharedIntegerHandler = kLeafHandlers + 2;
+  // A handed array's double element, and the double arithmetic of "* + - /" (by the
+  // CMArithmetic's value, kMultiply first).
+  static constexpr uint8_t kSharedRealHandler = kLeafHandlers + 3;
+  static constexpr uint8_t kRealArithmeticHandler = kLeafHandlers + 4;
+  static constexpr uint32_t kRealArithmeticHandlers = 4;
+  // A handed array's length ("xs.length()", read in a loop's every condition).
+  static constexpr uint8_t kArrayLengthHandler = kLeafHandlers + 4 + kRealArithmeticHandlers;
+  static constexpr uint32_t kNodeHandlerCount = kArrayLengthHandler + 1;
+  static_assert(kNodeHandlerCount <= 256);
   template <uint32_t kIndex>
   static int64_t RunLeaf(const CMCompiledFunction &self, const Node &node, int64_t *frame);
   static int64_t RunMemberNumber(const CMCompiledFunction &self, const Node &node, int64_t *frame);
   static int64_t RunSharedInteger(const CMCompiledFunction &self, const Node &node, int64_t *frame);
+  static int64_t RunSharedReal(const CMCompiledFunction &self, const Node &node, int64_t *frame);
+  template <uint32_t kOperator>
+  static int64_t RunRealArithmetic(const CMCompiledFunction &self, const Node &node, int64_t *frame);
+  static int64_t RunArrayLength(const CMCompiledFunction &self, const Node &node, int64_t *frame);
   template <size_t... kIndices>
-  static constexpr std::array<NodeHandler, kLeafHandlers + 3> NodeHandlersOf(std::index_sequence<kIndices...>) {
-    return {nullptr, &RunLeaf<kIndices>..., &RunMemberNumber, &RunSharedInteger};
+  static constexpr std::array<NodeHandler, kNodeHandlerCount> NodeHandlersOf(std::index_sequence<kIndices...>) {
+    return {nullptr,           &RunLeaf<kIndices>..., &RunMemberNumber,     &RunSharedInteger, &RunSharedReal,
+            &RunRealArithmetic<0>, &RunRealArithmetic<1>, &RunRealArithmetic<2>, &RunRealArithmetic<3>,
+            &RunArrayLength};
   }
-  static const std::array<NodeHandler, kLeafHandlers + 3> kNodeHandlers;
+  static const std::array<NodeHandler, kNodeHandlerCount> kNodeHandlers;
   int64_t RunHandler(const Node &node, int64_t *frame) const { return kNodeHandlers[node.handler](*this, node, frame); }
   // The node's LeafSide, -1 for a node that is none.
   int32_t LeafSideOf(int32_t node) const;
@@ -881,6 +913,17 @@ class CMCompiledFunction {
                             bool storing);
   // ".name op value;" of the object's node and a whole-number member: the store, -1 refused.
   int32_t ParseFieldMemberStore(CMCodeStream &stream, int32_t object, CMClass *cls, uint32_t depth, bool needsEnd);
+  // "name.member[index]" of a member declared an array of a script class: the class of its
+  // elements (null for any other member), the element read as an object, and a statement
+  // storing through such elements ("s.items[k].count += 1;") or any other object.
+  CMClass *FieldObjectsClass(CMClass *cls, const wchar_t *name);
+  bool AtFieldObject(CMCodeStream &stream, CMClass *cls);
+  int32_t ParseFieldObject(CMCodeStream &stream, int32_t object, CMClass *cls, uint32_t depth, bool storing,
+                           CMClass *&element);
+  int32_t ParseFieldObjectAt(CMCodeStream &stream, int32_t object, CMClass *cls, const wchar_t *name, uint32_t depth,
+                             bool storing, CMClass *&element);
+  int32_t ParseObjectStore(CMCodeStream &stream, int32_t object, CMClass *cls, uint32_t depth, bool needsEnd);
+  int64_t FieldObjectValue(const Node &node, int64_t *frame) const;
   bool StoreField(const Node &node, int64_t *frame) const;
   // ".name[index] op value;" of the object's node: the store, -1 refused.
   int32_t ParseFieldStore(CMCodeStream &stream, int32_t object, CMClass *cls, uint32_t depth, bool needsEnd);
@@ -1183,6 +1226,8 @@ class CMCompiledFunction {
   // Gives back what the call's stores into String variables changed, or lets go of what
   // they kept.
   void FinishTextChanges(bool undo);
+  // A called method's or base constructor's records of those stores, joined to this call's.
+  void TakeTextChanges(CMCompiledFunction *body) const;
   // Makes a text call's result a String of its caller's own, as the walker's return hands
   // one over: a copy when anything else holds it. False (let go of) when it cannot be made.
   bool OwnTextResult(int64_t &value) const;

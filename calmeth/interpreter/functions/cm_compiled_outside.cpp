@@ -68,6 +68,7 @@ bool CMCompiledFunction::ReadsOutside(const Node &node) {
     case kObjectElement:
     case kMemberNumber:
     case kFieldNumber:
+    case kFieldObject:
     case kArrayLength:
     case kMemberElement: return true;
     case kElement: return node.how >= kSharedIntegers;
@@ -99,9 +100,18 @@ bool CMCompiledFunction::StoresOutside(const Node &node) {
   }
 }
 
+uint32_t CMCompiledFunction::ReadWeight(const Node &node) {
+  // A whole-number variable's read apart from the others: no store into an array's element
+  // can change a variable.
+  if (!ReadsOutside(node)) return 0;
+  return node.op == kBoundRead && node.how == 0 ? kVariableRead : kOtherRead;
+}
+
 void CMCompiledFunction::NoteOutside(const Node &node) {
-  if (ReadsOutside(node)) ++outsideReads_;
-  if (StoresOutside(node)) storing_ |= uint32_t{1} << current_;
+  outsideReads_ += ReadWeight(node);
+  if (!StoresOutside(node)) return;
+  storing_ |= uint32_t{1} << current_;
+  if (node.op != kElementStore) storingOthers_ |= uint32_t{1} << current_;
 }
 
 void CMCompiledFunction::NoteCall(int32_t callee, uint32_t readsBefore) {
@@ -109,21 +119,30 @@ void CMCompiledFunction::NoteCall(int32_t callee, uint32_t readsBefore) {
   // A value read outside earlier in the statement and not used yet: the walker uses what
   // the variable holds after the call.
   if (readsBefore > statementReads_) heldAcross_ |= uint32_t{1} << callee;
+  if (readsBefore / kOtherRead > statementReads_ / kOtherRead) heldAcrossOthers_ |= uint32_t{1} << callee;
 }
 
 bool CMCompiledFunction::ReadsStayTrue() const {
-  // The functions that store outside their frame, themselves or through what they call.
-  uint32_t storing = storing_;
+  // The functions that store outside their frame, themselves or through what they call;
+  // and those that store anything but elements of arrays.
+  const uint32_t storing = CallersOf(storing_);
+  const uint32_t storingOthers = CallersOf(storingOthers_);
+  // A whole-number variable read before a call may be held across a call that stores only
+  // elements.
+  return (heldAcrossOthers_ & storing) == 0 && (heldAcross_ & storingOthers) == 0;
+}
+
+uint32_t CMCompiledFunction::CallersOf(uint32_t functions) const {
   for (bool grew = true; grew;) {
     grew = false;
     for (uint32_t i = 0; i < functionCount_; ++i) {
-      if ((storing >> i & 1) == 0 && (callees_[i] & storing) != 0) {
-        storing |= uint32_t{1} << i;
+      if ((functions >> i & 1) == 0 && (callees_[i] & functions) != 0) {
+        functions |= uint32_t{1} << i;
         grew = true;
       }
     }
   }
-  return (heldAcross_ & storing) == 0;
+  return functions;
 }
 
 void CMCompiledFunction::ReadyOutsideArrays() {

@@ -230,6 +230,7 @@ void CMCompiledFunction::MarkWholeSides(int32_t node) {
     return;
   }
   n.op = kMixedArithmetic;
+  n.handler = 0;
   n.constant = 0;
   for (int i = 0; i < 2; ++i) {
     const int32_t side = i == 0 ? n.a : n.b;

@@ -215,6 +215,11 @@ int32_t CMCompiledFunction::ParseObjectTail(CMCodeStream &stream, int32_t object
     if (SquareGroupAt(stream) && FieldArrayKind(cls, wide, element) >= 0) {
       return ParseFieldElement(stream, object, wide, cls, depth, false);
     }
+    // An element of a member's array of objects, and what follows it.
+    if (SquareGroupAt(stream) && FieldObjectsClass(cls, wide) != nullptr) {
+      const int32_t item = ParseFieldObjectAt(stream, object, cls, wide, depth, false, element);
+      return ParseObjectTail(stream, item, element, depth);
+    }
     // A member, as the class's instances start it: an Integer or an object.
     int32_t kind = MemberKindOf(cls, wide);
     if (kind < 0 && IsTextMemberOf(cls, wide)) return ParseObjectText(stream, object, wide, depth);
@@ -256,6 +261,9 @@ int32_t CMCompiledFunction::ParseMethodCall(int32_t object, const wchar_t *wide,
       objects |= uint32_t{1} << i;
     } else if (IsRealClass(parameter)) {
       objects |= uint32_t{1} << (kRealParameterBit + i);
+    } else if (AllowsOwnText() && IsTextClass(parameter)) {
+      // A text the call holds while the method runs.
+      objects |= uint32_t{1} << (kTextParameterBit + i);
     } else if (!IsIntegerClass(parameter)) {
       return -1;
     }
@@ -295,6 +303,18 @@ int64_t CMCompiledFunction::RunMethod(const Node &node, int64_t *frame, bool dro
   auto *self = reinterpret_cast<CMScriptInstance *>(Evaluate(node.a, frame));
   int64_t arguments[kMaxArguments];
   for (int32_t i = 0; i < node.c; ++i) arguments[i] = Evaluate(nodes_[node.b + i].a, frame);
+  // The texts handed to String parameters are Strings of this call's own (a null literal none),
+  // let go of after it however it ends.
+  struct HandedTexts {
+    const CMCompiledFunction *call;
+    const int64_t *arguments;
+    uint32_t texts;
+    ~HandedTexts() {
+      for (; texts != 0; texts &= texts - 1) {
+        call->ctx_->ReleaseObject(reinterpret_cast<CMObject *>(arguments[__builtin_ctz(texts)]));
+      }
+    }
+  } handed{this, arguments, (sites_[node.constant].objects >> kTextParameterBit) & ((uint32_t{1} << node.c) - 1)};
   // A null object's call, an object with members of its own past its class's: the walker's.
   if (failed_ || self == nullptr || !self->IsCompact()) {
     failed_ = true;
@@ -330,6 +350,7 @@ int64_t CMCompiledFunction::RunMethod(const Node &node, int64_t *frame, bool dro
   const Flow flow = body->Call(0, arguments, value);
   body->running_ = false;
   body->self_ = nullptr;
+  TakeTextChanges(body);
   // A call that gives nothing where a value is used is the walker's to raise about.
   if (flow == Flow::kFailed || (flow == Flow::kReturnedNothing && !dropped)) {
     failed_ = true;

@@ -674,6 +674,15 @@ bool CMCompiledFunction::StoreTextInto(CMPointer *variable, const Node &node, bo
   return true;
 }
 
+void CMCompiledFunction::TakeTextChanges(CMCompiledFunction *body) const {
+  // What a called body stored into String variables is kept or given back with the caller's
+  // stores (the body's own list goes on empty): a round the walker makes again finds the
+  // texts as they were, and the Strings they led to are let go of once.
+  if (body == this || body->textUndo_.empty()) return;
+  textUndo_.insert(textUndo_.end(), body->textUndo_.begin(), body->textUndo_.end());
+  body->textUndo_.clear();
+}
+
 void CMCompiledFunction::FinishTextChanges(bool undo) {
   for (auto entry = textUndo_.rbegin(); entry != textUndo_.rend(); ++entry) {
     if (undo && entry->appended) {

@@ -1497,6 +1497,7 @@ bool CMLoopKernel::RunCompiledRounds(CMContext *ctx, CMCodeStream &condition, CM
   uint32_t strikes = 0;
   for (;;) {
     const CMCompiledFunction::Rounds outcome = rounds->RunRounds();
+    ctx->CountCompiledRounds(rounds->RoundsRun());
     if (outcome == CMCompiledFunction::Rounds::kEnded) return true;
     strikes = rounds->RoundsRun() < kRoundsForAStrike ? strikes + 1 : 0;
     if (outcome == CMCompiledFunction::Rounds::kWalkRest || !walker.WalkRound()) break;
