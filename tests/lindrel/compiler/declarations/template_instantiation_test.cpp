@@ -148,6 +148,11 @@ TEST(TemplateInstantiation, UseWhileRecordingMakesAPlaceholderType) {
   f.c.ControlNests.Add(templateNest);
   EXPECT_EQ(f.Use(L"List", L"<Integer>"), L"List<Integer>");
   EXPECT_NE(templateNest->LocalTypes.FindValue(L"List<Integer>"), nullptr);
+  // Inside a definition an integer argument keeps its source text: its names may be the
+  // definition's own parameters, which have no value yet.
+  f.Define(L"Vec", {{0, L"T"}, {1, L"N"}}, {{kWarning, L"\"compiled\""}});
+  EXPECT_EQ(f.Use(L"Vec", L"<Integer,2 * 3>"), L"Vec<Integer,2 * 3>");
+  EXPECT_NE(templateNest->LocalTypes.FindValue(L"Vec<Integer,2 * 3>"), nullptr);
   EXPECT_TRUE(f.c.warnings.empty()) << "nothing is compiled";
 }
 

@@ -218,6 +218,26 @@ TEST(ExpressionParser, TypedContainersHaveNoValueComparison) {
   EXPECT_EQ(m.Run(L"{1, 2} === {1, 2}").message, "");
 }
 
+// A value with no class behind it is compared by the context at run time: object mode writes
+// only Compare, which naked code has no way to do.
+TEST(ExpressionParser, ComparisonWithoutClassInformation) {
+  Module object;
+  const Compiled r = object.Run(L"[\"name\"] < 1");
+  ASSERT_EQ(r.message, "");
+  const std::string bytes = Hex(r.code);
+  EXPECT_EQ(bytes.substr(bytes.size() - 6), "0E 02 ");
+  EXPECT_EQ(bytes.find("0E "), bytes.size() - 6) << "Compare is written once";
+  EXPECT_EQ(RangeOf(r.operand), BVSInteger::kBoolean);
+
+  Module naked(true);
+  const BVSTypeInfo dynamic(0, new BVSReference());
+  const BVSTypeInfo one(BVSTypeInfo::kConstant, new BVSInteger(1, BVSInteger::kFull));
+  BVSTypeInfo result;
+  const std::uint32_t before = naked.c.Output->GetCodeLength();
+  EXPECT_STREQ(naked.c.CompileComparison(result, dynamic, one, 2), "naked モードでクラス情報の無い比較です");
+  EXPECT_EQ(naked.c.Output->GetCodeLength(), before);
+}
+
 TEST(ExpressionParser, NakedModeRefusesDynamicFormsBeforeWriting) {
   for (const auto* text : {L"[1]", L"{1}"}) {
     Module m(true);
