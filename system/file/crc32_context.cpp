@@ -21,6 +21,8 @@ constexpr std::array<uint32_t, 256> kTable = MakeTable();
 
 }  // namespace
 
+const BSLClassRecord CRC32Context::kClassRecord{"MovenaCL::CRC32Context", nullptr, nullptr};
+
 void CRC32Context::UpdateCRC32(const void *bytes, uint64_t n) {
   const auto *p = static_cast<const uint8_t *>(bytes);
   uint32_t c = crc32;

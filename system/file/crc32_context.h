@@ -4,10 +4,16 @@
 
 #include <cstdint>
 
+#include "base/bsl_object.h"
+
 namespace MovenaCL {
 
 class CRC32Context {
  public:
+  // Not an object of its own: the checksum streams answer IsKindOf and DynamicCast for this
+  // record with their CRC part.
+  static const BSLClassRecord kClassRecord;
+
   // The register; the CRC-32 of the bytes seen is its complement.
   uint32_t crc32 = 0xFFFFFFFFu;
 

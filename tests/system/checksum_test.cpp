@@ -151,3 +151,24 @@ TEST(Md5, Rfc1321VectorsAndPaddingBoundaries) {
     EXPECT_EQ(DigestText(data, length / 3), expected) << length;
   }
 }
+
+// The archive code finds the CRC part of either filter through the run-time class.
+TEST(ChecksumStream, FiltersAreKindsOfTheirStreamAndOfTheCrcContext) {
+  SSystem::SMemoryReferenceFile empty(nullptr, 0);
+  CRC32InputStream input(&empty);
+  CRC32OutputStream output(nullptr);
+  const BSLClassRecord *crc = &MovenaCL::CRC32Context::kClassRecord;
+  EXPECT_STREQ(crc->name, "MovenaCL::CRC32Context");
+  EXPECT_STREQ(input.GetClassName(), "MovenaCL::CRC32InputStream");
+  EXPECT_STREQ(output.GetClassName(), "MovenaCL::CRC32OutputStream");
+  EXPECT_TRUE(input.IsKindOf(&BSLObject::kClassRecord));
+  EXPECT_TRUE(input.IsKindOf(&SSystem::SInputStream::kClassRecord));
+  EXPECT_FALSE(input.IsKindOf(&SSystem::SOutputStream::kClassRecord));
+  EXPECT_TRUE(output.IsKindOf(&SSystem::SOutputStream::kClassRecord));
+  EXPECT_TRUE(input.IsKindOf(crc));
+  EXPECT_TRUE(output.IsKindOf(crc));
+  EXPECT_EQ(input.DynamicCast(crc), static_cast<MovenaCL::CRC32Context *>(&input));
+  EXPECT_EQ(output.DynamicCast(crc), static_cast<MovenaCL::CRC32Context *>(&output));
+  EXPECT_EQ(input.DynamicCast(&BSLObject::kClassRecord), static_cast<BSLObject *>(&input));
+  EXPECT_EQ(input.DynamicCast(&CRC32InputStream::kClassRecord), &input);
+}

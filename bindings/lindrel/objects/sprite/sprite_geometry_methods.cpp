@@ -215,7 +215,12 @@ const char *HitMethod(BVSContextServices *context, BVSSprite *sprite, bool itemT
   if (const char *failed = SpriteIntegerArgument(arguments, 2, 0, &y)) return failed;
   MovenaGL::MGLSprite *native = sprite->GetNative();
   double point[2] = {static_cast<double>(x), static_cast<double>(y)};
-  native->GlobalToLocal(point);
+  // A point that does not reach a sprite's plane (a scene item seen edge-on) hits nothing.
+  if (!native->GlobalToLocal(point)) {
+    if (itemTest) return PushSpriteInteger(context, 0);
+    context->PushObject(new BVSString(L""));
+    return nullptr;
+  }
   if (!itemTest) {
     MovenaGL::MGLSprite *hit = native->GetHitSpriteAt(point);
     std::wstring id;
@@ -234,7 +239,9 @@ const char *HitMethod(BVSContextServices *context, BVSSprite *sprite, bool itemT
   for (MovenaGL::MGLSprite *walk = target; walk != nullptr && walk != native; walk = walk->GetParent()) {
     chain.push_back(walk);
   }
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->GlobalToLocal(point);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    if (!(*it)->GlobalToLocal(point)) return PushSpriteInteger(context, 0);
+  }
   return PushSpriteInteger(context, target->IsHitSprite(point[0], point[1]) ? -1 : 0);
 }
 

@@ -51,6 +51,34 @@ TEST_F(SpriteGeometryTest, MissingItemsGiveEmptyAnswersAndRecordNothing) {
   EXPECT_EQ(sprite->itemProperties.GetCount(), 0u);
 }
 
+// An item the point cannot be carried into (a scene item seen edge-on) is not hit, even
+// where its own hit test would say yes.
+class UnreachableSprite : public MovenaGL::MGLSprite {
+ public:
+  explicit UnreachableSprite(bool reachable) : reachable_(reachable) {}
+  bool GlobalToLocal(double point[2]) override { return reachable_ && MGLSprite::GlobalToLocal(point); }
+  bool IsHitSprite(double, double) override { return true; }
+
+ private:
+  bool reachable_;
+};
+
+TEST_F(SpriteGeometryTest, HitTestsFailWhereThePointCannotBeConverted) {
+  auto sprite = NewSprite();
+  auto *outer = new UnreachableSprite(false);
+  outer->SetId(SSystem::SString(L"edge"));
+  auto *inner = new UnreachableSprite(true);
+  inner->SetId(SSystem::SString(L"inner"));
+  outer->AddOwnedChild(inner);
+  auto *flat = new UnreachableSprite(true);
+  flat->SetId(SSystem::SString(L"flat"));
+  sprite->GetNative()->AddOwnedChild(outer);
+  sprite->GetNative()->AddOwnedChild(flat);
+  EXPECT_EQ(Call(*sprite, L"IsHitSprite", {Int(5), Int(5), Text(L"flat")}).Integer(), -1);
+  EXPECT_EQ(Call(*sprite, L"IsHitSprite", {Int(5), Int(5), Text(L"edge")}).Integer(), 0);
+  EXPECT_EQ(Call(*sprite, L"IsHitSprite", {Int(5), Int(5), Text(L"edge\\inner")}).Integer(), 0);
+}
+
 // A text item answers the rectangle its text is laid out in, placed by its position and zoom
 // alone: its revolution centre does not move it. Other items answer their own rectangle.
 TEST_F(SpriteGeometryTest, ATextItemsRectangleIsItsTextBoxWhereItsParametersPutIt) {
