@@ -2,6 +2,7 @@
 // thread is refused, and a load resumes the script right after its save call.
 #include <SDL3/SDL_log.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -121,17 +122,26 @@ TEST_F(ScriptContextSaves, SavesWhileAThreadKeepsReleasingAThreadMutex) {
 
   BVSThread thread(&context);
   ASSERT_TRUE(thread.Begin(image.FindFunction(L"spin")->entry.address, ObjectList()).IsSuccess());
+  std::atomic<int> done{0};
   auto saves = std::async(std::launch::async, [&] {
     for (int i = 0; i < 200; ++i) {
       file->SeekStream(0, BSLFileObject::kSeekBegin);
       if (Call(L"main") != nullptr || Status() != 0) return false;
+      ++done;
     }
     return true;
   });
-  if (saves.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
-    std::fprintf(stderr, "deadlock: a save waits for a thread that waits for the save\n");
-    std::fflush(stderr);
-    std::_Exit(1);
+  // A deadlock is a save that never ends: no save finished for 20 seconds (a sanitizer build
+  // may take that long for all of them, not for one).
+  for (int seen = -1, still = 0; saves.wait_for(std::chrono::seconds(1)) != std::future_status::ready;) {
+    const int now = done.load();
+    still = now == seen ? still + 1 : 0;
+    seen = now;
+    if (still >= 20) {
+      std::fprintf(stderr, "deadlock: a save waits for a thread that waits for the save\n");
+      std::fflush(stderr);
+      std::_Exit(1);
+    }
   }
   EXPECT_TRUE(saves.get());
   EXPECT_EQ(thread.GetSuspendCount(), 0) << "every save let the thread go again";
