@@ -572,7 +572,8 @@ int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype, CMObject 
         IntegerKindOf(cls) >= 0 || ElementClassOf(cls) != nullptr || IsRealArrayClass(cls) ||
         (AllowsText() && IsTextClass(cls)) ||
         IsRealClass(cls) ||
-        (takesReferences && (IsPlainClass(cls) || IsTextArrayClass(cls) || IsMapClass(cls)));
+        (takesReferences && (IsPlainClass(cls) || IsTextArrayClass(cls) || IsMapClass(cls))) ||
+        (rounds_ && functionCount_ > 0 && ObjectElementClassOf(cls) != nullptr);
     if ((!IsLongClass(cls) && (fromLoop_ || (layout_ != nullptr ? !methodTakes : !functionTakes))) ||
         prototype->GetParameterWideName(i) == nullptr) {
       return -1;
@@ -636,6 +637,12 @@ bool CMCompiledFunction::CompileBody(uint32_t function) {
       name.elementClass = ctx_->FindClass(L"double");
       if (function == 0 && !rounds_) return false;
       name.kind = kSharedReals;
+    } else if (rounds_ && function != 0 && layout_ == nullptr && ObjectElementClassOf(cls) != nullptr) {
+      // An array of objects a loop's rounds pass on by name (the index of its SharedArray),
+      // its elements read, called and re-pointed as the loop's own are.
+      name.elementClass = ObjectElementClassOf(cls);
+      name.kind = kSharedObjects;
+      touchesObjects_ = true;
     } else if ((function == 0 || rounds_) && layout_ == nullptr && IsPlainClass(cls)) {
       name.kind = kReference;
       slotClasses_[i] = cls;
@@ -1150,8 +1157,7 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
         return value < 0 ? -1 : AddNode(MakeNode(kElementStore, kSharedObjects, entry->slot, index, value));
       }
       const int32_t object = AddNode(MakeNode(kObjectElement, 0, entry->slot, index));
-      CMClass *cls = shared_[roundFrame_[entry->slot]].elementClass;
-      return ParseObjectStore(stream, object, cls, depth, needsEnd);
+      return ParseObjectStore(stream, object, entry->elementClass, depth, needsEnd);
     }
     // A loop's arrays and their objects from outside are only read; a const variable is only read.
     if (entry != nullptr && (entry->kind == kBoundReference || entry->kind == kSharedObjects ||
@@ -1394,7 +1400,7 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
       if (index < 0 || IsTruth(index) || inner.Peek(0) != nullptr) return -1;
       if (entry->kind == kSharedObjects) {
         return ParseObjectTail(stream, AddNode(MakeNode(kObjectElement, 0, entry->slot, index)),
-                               shared_[roundFrame_[entry->slot]].elementClass, depth);
+                               entry->elementClass, depth);
       }
       return AddNode(MakeNode(kElement, entry->kind, entry->slot, index));
     }
@@ -2642,7 +2648,9 @@ int32_t CMCompiledFunction::ParseCall(const wchar_t *name, CMCodeStream &list, u
       const bool handed = entry != nullptr &&
                           (((entry->kind == kSharedIntegers || entry->kind == kSharedBooleans) &&
                             entry->elementClass == ElementClassOf(parameter)) ||
-                           (entry->kind == kSharedReals && IsRealArrayClass(parameter)));
+                           (entry->kind == kSharedReals && IsRealArrayClass(parameter)) ||
+                           (entry->kind == kSharedObjects && entry->elementClass != nullptr &&
+                            entry->elementClass == ObjectElementClassOf(parameter)));
       arguments[i] = handed ? AddNode(MakeNode(kSlot, 0, entry->slot)) : -1;
     }
     if (arguments[i] < 0 || IsTruth(arguments[i])) return -1;
