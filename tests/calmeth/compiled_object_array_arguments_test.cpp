@@ -47,6 +47,13 @@ TEST_F(CompiledObjectArrayArguments, CalleesReadCallAndSwapElements) {
       "Club[] t = new Club[4]; t[0] = new Club(0); t[1] = new Late(1); t[2] = new Club(2); t[3] = new Club(3);\n"
       "for (long m = 0; m < 40; m++) { t[m % 4].win(m); sortClubs(t, 4); }\n"
       "return \"\" + order(t, 4);");
+  // The array's length as the Array class counts it (elements made so far), read by the
+  // callee and by the loop.
+  const std::string length = WithClubs(
+      "long made(Club[] t) { long k = 0; for (long i = 0; i < t.length(); i++) k = k * 10 + t[i].id + 1; return k; }\n"
+      "Club[] t = new Club[5]; long s = 0;\n"
+      "for (long m = 0; m < 3; m++) { t[m] = new Club(m); s = s * 1000 + made(t) + t.length(); }\n"
+      "return \"\" + s;");
   // A null element: the method called on it is the walker's error, raised after the round's
   // swap was given back (the walker swaps once).
   const std::string null = WithClubs(
@@ -82,6 +89,7 @@ TEST_F(CompiledObjectArrayArguments, CalleesReadCallAndSwapElements) {
   const RoundCase cases[] = {
       {league.c_str(), "800130:0:80:1", true},
       {override.c_str(), "834", true},
+      {length.c_str(), "2014126", true},
       {null.c_str(), "3:7 未定義シンボル 'points'", true},
       {outside.c_str(), "4:105 配列の指標が範囲を超えています", true},
       {thrown.c_str(), "17:98 too many", true},
@@ -94,6 +102,7 @@ TEST_F(CompiledObjectArrayArguments, CalleesReadCallAndSwapElements) {
   // machine's own namespace a callee's calls of other functions are the walker's).
   ownNamespace_ = true;
   ExpectCompiledRounds(league, "800130:0:80:1", 290);
+  ExpectCompiledRounds(length, "2014126", 3);
 }
 
 }  // namespace

@@ -1386,7 +1386,7 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
       // "name.length()" of an array handed over: as the Array class counts, its elements made
       // so far (an array of the call's own keeps no such count).
       if (IsLengthCall(stream) && (entry->kind == kSharedIntegers || entry->kind == kSharedBooleans ||
-                                   entry->kind == kSharedReals)) {
+                                   entry->kind == kSharedReals || entry->kind == kSharedObjects)) {
         for (int i = 0; i < 3; ++i) stream.Next();
         return AddNode(MakeNode(kArrayLength, entry->kind, entry->slot));
       }
