@@ -1943,7 +1943,19 @@ int32_t CMCompiledFunction::ParseObjectMember(CMCodeStream &stream, int32_t slot
   if (wide != nullptr && SquareGroupAt(stream) && FieldArrayKind(cls, wide, element) >= 0) {
     return ParseFieldElement(stream, AddNode(MakeNode(kSlot, 1, slot)), wide, cls, depth, false);
   }
+  // A method of the object ("other.difference()"), found by its class at each call as a call
+  // on the method's own object is.
+  if (wide != nullptr && cls != nullptr && layout_ != nullptr && !fromLoop_ && after != nullptr &&
+      after->GetKind() == CMCode::kindParenthesis &&
+      static_cast<CMParenthesis *>(after)->GetBracketKind() == CMParenthesis::kRound) {
+    stream.Next();
+    touchesObjects_ = true;
+    return ParseMethodCall(AddNode(MakeNode(kSlot, 1, slot)), wide, static_cast<CMParenthesis *>(after), cls, depth);
+  }
   if (wide == nullptr || (after != nullptr && after->GetKind() == CMCode::kindParenthesis)) return -1;
+  // A String member ("other.name"), read as each object holds it: as an Integer it could only
+  // fail its call.
+  if (IsTextMemberOf(cls, wide)) return ParseObjectText(stream, AddNode(MakeNode(kSlot, 1, slot)), wide, depth);
   // A double member where an expression of doubles reads it (how 2), as the parameter's
   // class starts it.
   const bool real = static_cast<int32_t>(depth) == realCallDepth_ && IsRealMemberOf(cls, wide);
