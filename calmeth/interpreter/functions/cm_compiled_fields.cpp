@@ -94,6 +94,12 @@ int32_t CMCompiledFunction::ParseFieldElement(CMCodeStream &stream, int32_t obje
   return array < 0 ? -1 : AddNode(MakeNode(kFieldNumber, static_cast<uint8_t>(kind), array, index));
 }
 
+CMClass *CMCompiledFunction::ObjectElementClassOf(CMClass *arrayClass) {
+  auto *cls = BSLCast<CMArrayClass>(static_cast<CMObject *>(arrayClass));
+  CMClass *element = cls != nullptr ? cls->GetElementClass() : nullptr;
+  return element != nullptr && IsPlainClass(element) ? element : nullptr;
+}
+
 CMClass *CMCompiledFunction::FieldObjectsClass(CMClass *cls, const wchar_t *name) {
   CMObject *model = cls != nullptr && name != nullptr ? cls->GetInstanceTemplate() : nullptr;
   CMObject *member = model != nullptr ? model->GetMember(ctx_, name) : nullptr;

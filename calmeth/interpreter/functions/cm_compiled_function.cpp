@@ -572,7 +572,8 @@ int32_t CMCompiledFunction::FunctionOf(CMFunctionPrototype *prototype, CMObject 
         IntegerKindOf(cls) >= 0 || ElementClassOf(cls) != nullptr || IsRealArrayClass(cls) ||
         (AllowsText() && IsTextClass(cls)) ||
         IsRealClass(cls) ||
-        (takesReferences && (IsPlainClass(cls) || IsTextArrayClass(cls) || IsMapClass(cls)));
+        (takesReferences && (IsPlainClass(cls) || IsTextArrayClass(cls) || IsMapClass(cls))) ||
+        (rounds_ && functionCount_ > 0 && ObjectElementClassOf(cls) != nullptr);
     if ((!IsLongClass(cls) && (fromLoop_ || (layout_ != nullptr ? !methodTakes : !functionTakes))) ||
         prototype->GetParameterWideName(i) == nullptr) {
       return -1;
@@ -636,6 +637,12 @@ bool CMCompiledFunction::CompileBody(uint32_t function) {
       name.elementClass = ctx_->FindClass(L"double");
       if (function == 0 && !rounds_) return false;
       name.kind = kSharedReals;
+    } else if (rounds_ && function != 0 && layout_ == nullptr && ObjectElementClassOf(cls) != nullptr) {
+      // An array of objects a loop's rounds pass on by name (the index of its SharedArray),
+      // its elements read, called and re-pointed as the loop's own are.
+      name.elementClass = ObjectElementClassOf(cls);
+      name.kind = kSharedObjects;
+      touchesObjects_ = true;
     } else if ((function == 0 || rounds_) && layout_ == nullptr && IsPlainClass(cls)) {
       name.kind = kReference;
       slotClasses_[i] = cls;
@@ -1150,8 +1157,7 @@ int32_t CMCompiledFunction::ParseAssignment(CMCodeStream &stream, uint32_t depth
         return value < 0 ? -1 : AddNode(MakeNode(kElementStore, kSharedObjects, entry->slot, index, value));
       }
       const int32_t object = AddNode(MakeNode(kObjectElement, 0, entry->slot, index));
-      CMClass *cls = shared_[roundFrame_[entry->slot]].elementClass;
-      return ParseObjectStore(stream, object, cls, depth, needsEnd);
+      return ParseObjectStore(stream, object, entry->elementClass, depth, needsEnd);
     }
     // A loop's arrays and their objects from outside are only read; a const variable is only read.
     if (entry != nullptr && (entry->kind == kBoundReference || entry->kind == kSharedObjects ||
@@ -1380,7 +1386,7 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
       // "name.length()" of an array handed over: as the Array class counts, its elements made
       // so far (an array of the call's own keeps no such count).
       if (IsLengthCall(stream) && (entry->kind == kSharedIntegers || entry->kind == kSharedBooleans ||
-                                   entry->kind == kSharedReals)) {
+                                   entry->kind == kSharedReals || entry->kind == kSharedObjects)) {
         for (int i = 0; i < 3; ++i) stream.Next();
         return AddNode(MakeNode(kArrayLength, entry->kind, entry->slot));
       }
@@ -1394,7 +1400,7 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
       if (index < 0 || IsTruth(index) || inner.Peek(0) != nullptr) return -1;
       if (entry->kind == kSharedObjects) {
         return ParseObjectTail(stream, AddNode(MakeNode(kObjectElement, 0, entry->slot, index)),
-                               shared_[roundFrame_[entry->slot]].elementClass, depth);
+                               entry->elementClass, depth);
       }
       return AddNode(MakeNode(kElement, entry->kind, entry->slot, index));
     }
@@ -1937,7 +1943,19 @@ int32_t CMCompiledFunction::ParseObjectMember(CMCodeStream &stream, int32_t slot
   if (wide != nullptr && SquareGroupAt(stream) && FieldArrayKind(cls, wide, element) >= 0) {
     return ParseFieldElement(stream, AddNode(MakeNode(kSlot, 1, slot)), wide, cls, depth, false);
   }
+  // A method of the object ("other.difference()"), found by its class at each call as a call
+  // on the method's own object is.
+  if (wide != nullptr && cls != nullptr && layout_ != nullptr && !fromLoop_ && after != nullptr &&
+      after->GetKind() == CMCode::kindParenthesis &&
+      static_cast<CMParenthesis *>(after)->GetBracketKind() == CMParenthesis::kRound) {
+    stream.Next();
+    touchesObjects_ = true;
+    return ParseMethodCall(AddNode(MakeNode(kSlot, 1, slot)), wide, static_cast<CMParenthesis *>(after), cls, depth);
+  }
   if (wide == nullptr || (after != nullptr && after->GetKind() == CMCode::kindParenthesis)) return -1;
+  // A String member ("other.name"), read as each object holds it: as an Integer it could only
+  // fail its call.
+  if (IsTextMemberOf(cls, wide)) return ParseObjectText(stream, AddNode(MakeNode(kSlot, 1, slot)), wide, depth);
   // A double member where an expression of doubles reads it (how 2), as the parameter's
   // class starts it.
   const bool real = static_cast<int32_t>(depth) == realCallDepth_ && IsRealMemberOf(cls, wide);
@@ -2642,7 +2660,9 @@ int32_t CMCompiledFunction::ParseCall(const wchar_t *name, CMCodeStream &list, u
       const bool handed = entry != nullptr &&
                           (((entry->kind == kSharedIntegers || entry->kind == kSharedBooleans) &&
                             entry->elementClass == ElementClassOf(parameter)) ||
-                           (entry->kind == kSharedReals && IsRealArrayClass(parameter)));
+                           (entry->kind == kSharedReals && IsRealArrayClass(parameter)) ||
+                           (entry->kind == kSharedObjects && entry->elementClass != nullptr &&
+                            entry->elementClass == ObjectElementClassOf(parameter)));
       arguments[i] = handed ? AddNode(MakeNode(kSlot, 0, entry->slot)) : -1;
     }
     if (arguments[i] < 0 || IsTruth(arguments[i])) return -1;

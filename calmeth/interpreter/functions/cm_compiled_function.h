@@ -1058,6 +1058,8 @@ class CMCompiledFunction {
   bool IsTextArrayClass(CMClass *cls) const;
   // Whether the class is double[].
   bool IsRealArrayClass(CMClass *cls) const;
+  // The element class of an array class of a script's objects (Club[]), else null.
+  static CMClass *ObjectElementClassOf(CMClass *arrayClass);
   // The plain HashMap class (not a typed one, whose members differ).
   bool IsMapClass(CMClass *cls) const;
   // "name.get(key)", "name.isEmpty(key)" or "name.put(key, value)" of a HashMap (its slot,

@@ -161,6 +161,7 @@ const CMCompiledFunction::Name *CMCompiledFunction::Bind(const wchar_t *name) {
     shared.length = std::min<uint64_t>(array->GetLength(), 0x7FFFFFFF);
     shared.booleans = false;
     entry.kind = kSharedObjects;
+    entry.elementClass = shared.elementClass;
     word = sharedCount_++;
   } else {
     ForgetLastSeen(value);
