@@ -43,20 +43,14 @@ bool PDSDL_OpenDevice(SDL_AudioDevice *device) {
     return SDL_OutOfMemory();
   }
   device->hidden = reinterpret_cast<SDL_PrivateAudioData *>(data);
-  PDSDL_RingLock();
-  PDSDL_RingSetMixer(PDSDL_MixOneBuffer, device);
-  PDSDL_RingClear();
-  PDSDL_RingUnlock();
+  PDSDL_RingAttachMixer(PDSDL_MixOneBuffer, device);
   return true;
 }
 
+// SDL closes a device only once no mix pass of it runs, so a pull that still holds the mixer
+// finds the device shut and mixes nothing from it.
 void PDSDL_CloseDevice(SDL_AudioDevice *device) {
-  PDSDL_RingLock();
-  if (PDSDL_RingMixerUser() == device) {
-    PDSDL_RingSetMixer(nullptr, nullptr);
-    PDSDL_RingClear();
-  }
-  PDSDL_RingUnlock();
+  PDSDL_RingDetachMixer(device);
   if (PDSDL_AudioData *data = Data(device)) {
     std::free(data->mix_buffer);
     delete data;
@@ -74,11 +68,7 @@ bool PDSDL_PlayDevice(SDL_AudioDevice *, const Uint8 *buffer, int size) {
 
 Uint8 *PDSDL_GetDeviceBuf(SDL_AudioDevice *device, int *) { return Data(device)->mix_buffer; }
 
-void PDSDL_Deinitialize() {
-  PDSDL_RingLock();
-  PDSDL_RingFree();
-  PDSDL_RingUnlock();
-}
+void PDSDL_Deinitialize() { PDSDL_RingReleaseMemory(); }
 
 bool PDSDL_AUDIO_Init(SDL_AudioDriverImpl *impl) {
   impl->OpenDevice = PDSDL_OpenDevice;

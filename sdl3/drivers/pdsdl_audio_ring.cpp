@@ -11,8 +11,16 @@
 namespace {
 
 pthread_mutex_t g_ring_mutex = PTHREAD_MUTEX_INITIALIZER;
+// Guards the mixer and the pending requests; a leaf: nothing is called while it is held.
+pthread_mutex_t g_mixer_mutex = PTHREAD_MUTEX_INITIALIZER;
 PDSDL_RingMixer g_mixer = nullptr;
 void *g_mixer_user = nullptr;
+bool g_empty_pending = false;
+bool g_free_pending = false;
+// Pulls that took the mixer and may still call it; a detach waits for them, so that the device
+// outlives every call of its mixer.
+int g_pulls_mixing = 0;
+pthread_cond_t g_pulls_done = PTHREAD_COND_INITIALIZER;
 std::uint8_t *g_ring = nullptr;
 int g_fill = 0;      // frames
 int g_capacity = 0;  // frames
@@ -34,11 +42,43 @@ void PDSDL_RingLock() { pthread_mutex_lock(&g_ring_mutex); }
 void PDSDL_RingUnlock() { pthread_mutex_unlock(&g_ring_mutex); }
 
 void PDSDL_RingSetMixer(PDSDL_RingMixer mixer, void *user) {
+  pthread_mutex_lock(&g_mixer_mutex);
   g_mixer = mixer;
   g_mixer_user = user;
+  pthread_mutex_unlock(&g_mixer_mutex);
 }
 
-void *PDSDL_RingMixerUser() { return g_mixer_user; }
+void *PDSDL_RingMixerUser() {
+  pthread_mutex_lock(&g_mixer_mutex);
+  void *user = g_mixer_user;
+  pthread_mutex_unlock(&g_mixer_mutex);
+  return user;
+}
+
+void PDSDL_RingAttachMixer(PDSDL_RingMixer mixer, void *user) {
+  pthread_mutex_lock(&g_mixer_mutex);
+  g_mixer = mixer;
+  g_mixer_user = user;
+  g_empty_pending = true;
+  pthread_mutex_unlock(&g_mixer_mutex);
+}
+
+void PDSDL_RingDetachMixer(void *user) {
+  pthread_mutex_lock(&g_mixer_mutex);
+  if (g_mixer_user == user) {
+    g_mixer = nullptr;
+    g_mixer_user = nullptr;
+    g_empty_pending = true;
+    while (g_pulls_mixing != 0) pthread_cond_wait(&g_pulls_done, &g_mixer_mutex);
+  }
+  pthread_mutex_unlock(&g_mixer_mutex);
+}
+
+void PDSDL_RingReleaseMemory() {
+  pthread_mutex_lock(&g_mixer_mutex);
+  g_free_pending = true;
+  pthread_mutex_unlock(&g_mixer_mutex);
+}
 
 bool PDSDL_RingAppend(const void *frames, int count) {
   if (count <= 0) return true;
@@ -68,6 +108,14 @@ void PDSDL_PullAudio(std::int16_t *out, int frames) {
   if (out == nullptr || frames <= 0) return;
   int copied = 0;
   if (pthread_mutex_trylock(&g_ring_mutex) == 0) {
+    pthread_mutex_lock(&g_mixer_mutex);
+    const PDSDL_RingMixer mixer = g_mixer;
+    void *const user = g_mixer_user;
+    if (g_free_pending) PDSDL_RingFree();
+    if (g_empty_pending) PDSDL_RingClear();
+    g_free_pending = g_empty_pending = false;
+    if (mixer != nullptr) ++g_pulls_mixing;
+    pthread_mutex_unlock(&g_mixer_mutex);
     for (;;) {
       if (g_fill > 0) {
         const int n = g_fill < frames - copied ? g_fill : frames - copied;
@@ -76,9 +124,14 @@ void PDSDL_PullAudio(std::int16_t *out, int frames) {
         g_fill -= n;
         copied += n;
         if (copied >= frames) break;
-      } else if (g_mixer == nullptr || !g_mixer(g_mixer_user) || g_fill == 0) {
+      } else if (mixer == nullptr || !mixer(user) || g_fill == 0) {
         break;
       }
+    }
+    if (mixer != nullptr) {
+      pthread_mutex_lock(&g_mixer_mutex);
+      if (--g_pulls_mixing == 0) pthread_cond_broadcast(&g_pulls_done);
+      pthread_mutex_unlock(&g_mixer_mutex);
     }
     pthread_mutex_unlock(&g_ring_mutex);
   }

@@ -77,6 +77,43 @@ TEST(AudioPull, BusyRingOrNoDeviceGivesSilence) {
   for (std::int16_t v : out) ASSERT_EQ(v, 0);
 }
 
+// The driver attaches and detaches its mixer without the ring lock (SDL holds its subsystem
+// lock then, which a callback inside a pull may want); a detach still waits for a pull that
+// took the mixer, so the device outlives every call of it, and the next pull starts empty.
+TEST(AudioPull, ADetachWaitsForThePullThatMixes) {
+  struct Blocking {
+    std::promise<void> entered, release;
+    std::shared_future<void> go{release.get_future().share()};
+    bool first = true;
+    static bool Mix(void *user) {
+      auto *self = static_cast<Blocking *>(user);
+      if (self->first) {
+        self->first = false;
+        self->entered.set_value();
+        self->go.wait();
+      }
+      std::vector<std::int16_t> buffer(512 * 2, 300);
+      return PDSDL_RingAppend(buffer.data(), 512);
+    }
+  } device;
+  PDSDL_RingAttachMixer(Blocking::Mix, &device);
+  std::vector<std::int16_t> out(100 * 2, -1);
+  std::thread pull([&] { PDSDL_PullAudio(out.data(), 100); });
+  device.entered.get_future().wait();
+  auto detach = std::async(std::launch::async, [&] { PDSDL_RingDetachMixer(&device); });
+  EXPECT_EQ(detach.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout)
+      << "the detach returned while the pull was still inside the mixer";
+  device.release.set_value();
+  pull.join();
+  ASSERT_EQ(detach.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  EXPECT_EQ(out[0], 300);
+  EXPECT_EQ(PDSDL_RingFill(), 412) << "the pull kept what it mixed beyond its frames";
+  std::vector<std::int16_t> after(64 * 2, 7);
+  PDSDL_PullAudio(after.data(), 64);
+  for (std::int16_t v : after) ASSERT_EQ(v, 0) << "frames of a detached device are not played";
+  EXPECT_EQ(PDSDL_RingFill(), 0);
+}
+
 TEST(AudioPull, AudibleFrameCount) {
   Install(nullptr);
   const std::uint64_t before = PDSDL_GetAudibleFrames();
