@@ -18,8 +18,8 @@
 #include "lindrel/runtime/structures/bvs_structure.h"
 #include "tests/lindrel/runtime/support/context_double.h"
 #include "tests/lindrel/runtime/support/member_call.h"
-#include "tests/support/system_locks_hold.h"
 #include "system/thread/s_sharable_mutex.h"
+#include "system/thread/system_locks.h"
 
 namespace {
 
@@ -191,8 +191,8 @@ class FailingCursorWindow : public RecordingFilterWindow {
 };
 
 TEST(InputFilter, ACursorMoveThatThrowsLeavesTheSystemLockFree) {
-  RuxalTest::SystemLocksHold locks;
-  ContextDouble context;
+  ContextDouble context;  // starts the system, and with it the system lock
+  ASSERT_NE(SSystem::SystemLock, nullptr);
   BVSInputFilter filter;
   FailingCursorWindow window;
   filter.Open(&window, false);
