@@ -136,9 +136,11 @@ uint32_t SEnvironment::GetOpenerCount() {
   return static_cast<uint32_t>(openers_.size());
 }
 
-SFileOpener *SEnvironment::GetOpenerAt(uint32_t index) {
+SFileOpenerHandle SEnvironment::GetOpenerAt(uint32_t index) {
   std::lock_guard<std::mutex> hold(openersMutex_);
-  return index < openers_.size() ? openers_[index]->opener : nullptr;
+  if (index >= openers_.size()) return nullptr;
+  const std::shared_ptr<OpenerEntry> &entry = openers_[index];
+  return SFileOpenerHandle(entry, entry->opener);  // shares the entry, which owns the opener
 }
 
 bool SEnvironment::GetOpenerName(SString &name, uint32_t index) {

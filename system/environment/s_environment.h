@@ -97,7 +97,7 @@ class SEnvironment : public SEnvironmentInterface, public SProgressiveUserInterf
   // The opener list.
   uint32_t GetOpenerCount() override;
   int64_t FindOpener(const wchar_t *name) override;
-  SFileOpener *GetOpenerAt(uint32_t index) override;
+  SFileOpenerHandle GetOpenerAt(uint32_t index) override;
   bool GetOpenerName(SString &name, uint32_t index) override;
   void AddOpener(SFileOpener *opener, const wchar_t *name, const wchar_t *baseDirectory) override;
   void RemoveOpener(const wchar_t *name) override;

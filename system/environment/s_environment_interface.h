@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "base/bsl_object.h"
+#include "system/file/s_file_opener_handle.h"
 #include "system/file/s_file_status.h"
 #include "system/string/s_string.h"
 #include "system/string/s_string_array.h"
@@ -46,7 +47,8 @@ class SEnvironmentInterface : public BSLObject {
   // The opener list.
   virtual uint32_t GetOpenerCount() = 0;
   virtual int64_t FindOpener(const wchar_t *name) = 0;
-  virtual SFileOpener *GetOpenerAt(uint32_t index) = 0;
+  // Null past the end; the handle keeps the opener alive while it is held.
+  virtual SFileOpenerHandle GetOpenerAt(uint32_t index) = 0;
   virtual bool GetOpenerName(SString &name, uint32_t index) = 0;
   // The list takes ownership of the opener.
   virtual void AddOpener(SFileOpener *opener, const wchar_t *name, const wchar_t *baseDirectory) = 0;

@@ -8,6 +8,8 @@
 #include "system/file/s_offset_file_opener.h"
 #include "system/file/s_standard_file_opener.h"
 
+#include <utility>
+
 BSL_IMPLEMENT_RUNTIME_CLASS(SSystem::SVirtualURLOpener, "SSystem::SVirtualURLOpener",
                             SSystem::SFileOpener)
 
@@ -179,39 +181,39 @@ SOffsetFileOpener *SVirtualURLOpener::CreateOffsetOpener(const wchar_t *path, wc
   return new SOffsetFileOpener(path, separator, new SStandardFileOpener(), true);
 }
 
-SFileOpener *FindFileOpener(const wchar_t *path, bool defaultOnly) {
+SFileOpenerHandle FindFileOpener(const wchar_t *path, bool defaultOnly) {
   SEnvironmentInterface *environment = CurrentEnvironment.load();
   if (environment != nullptr && !StartsWithRoot(path)) {
     SFileOpener *own = environment->GetDefaultOpener();
-    if (own != nullptr && own->IsExisting(path)) return own;
+    if (own != nullptr && own->IsExisting(path)) return UnownedOpener(own);
     if (!defaultOnly) {
       const uint32_t n = environment->GetOpenerCount();
       for (uint32_t i = 0; i < n; ++i) {
-        SFileOpener *opener = environment->GetOpenerAt(i);
+        SFileOpenerHandle opener = environment->GetOpenerAt(i);
         if (opener != nullptr && opener->IsExisting(path)) return opener;
       }
     }
   }
   SFileOpener *fallback = DefaultFileOpener.load();
-  return fallback != nullptr && fallback->IsExisting(path) ? fallback : nullptr;
+  return fallback != nullptr && fallback->IsExisting(path) ? UnownedOpener(fallback) : nullptr;
 }
 
 int32_t GetFullPath(SString &fullPath, const wchar_t *path) {
-  SFileOpener *answering = nullptr;
+  SFileOpenerHandle answering;
   SEnvironmentInterface *environment = CurrentEnvironment.load();
   if (environment != nullptr && !StartsWithRoot(path)) {
     SFileOpener *own = environment->GetDefaultOpener();
     if (own != nullptr && own->IsExisting(path)) {
-      answering = own;
+      answering = UnownedOpener(own);
     } else {
       const uint32_t n = environment->GetOpenerCount();
       for (uint32_t i = 0; i < n && answering == nullptr; ++i) {
-        SFileOpener *opener = environment->GetOpenerAt(i);
-        if (opener != nullptr && opener->IsExisting(path)) answering = opener;
+        SFileOpenerHandle opener = environment->GetOpenerAt(i);
+        if (opener != nullptr && opener->IsExisting(path)) answering = std::move(opener);
       }
     }
   }
-  if (answering == nullptr) answering = DefaultFileOpener.load();
+  if (answering == nullptr) answering = UnownedOpener(DefaultFileOpener.load());
   if (answering == nullptr) {
     fullPath.AssignWide(path);
     return 0;

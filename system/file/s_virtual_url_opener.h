@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "system/file/s_file_opener.h"
+#include "system/file/s_file_opener_handle.h"
 #include "system/object/s_array.h"
 
 namespace SSystem {
@@ -67,8 +68,9 @@ SVirtualURLOpener &GetVirtualURLOpener();
 
 // The opener of the whole process that has the path: URL roots are answered only by the
 // default opener; other paths by the environment's default opener, then (unless defaultOnly)
-// its mounted openers, then the default opener. Null when none has it; not owned.
-SFileOpener *FindFileOpener(const wchar_t *path, bool defaultOnly);
+// its mounted openers, then the default opener. Null when none has it. Keep the handle for as
+// long as the opener is used: a mounted opener may be unmounted meanwhile.
+SFileOpenerHandle FindFileOpener(const wchar_t *path, bool defaultOnly);
 // The full path of a path as the opener that answers for it gives it.
 int32_t GetFullPath(SString &fullPath, const wchar_t *path);
 

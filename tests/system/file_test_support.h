@@ -106,8 +106,8 @@ class FakeEnvironment : public SSystem::SEnvironmentInterface {
   int32_t EnumerateFiles(SSystem::SStringArray &, const wchar_t *) override { return 0; }
   uint32_t GetOpenerCount() override { return static_cast<uint32_t>(openers.size()); }
   int64_t FindOpener(const wchar_t *) override { return -1; }
-  SSystem::SFileOpener *GetOpenerAt(uint32_t index) override {
-    return index < openers.size() ? openers[index] : nullptr;
+  SSystem::SFileOpenerHandle GetOpenerAt(uint32_t index) override {
+    return SSystem::UnownedOpener(index < openers.size() ? openers[index] : nullptr);
   }
   bool GetOpenerName(SSystem::SString &, uint32_t) override { return false; }
   void AddOpener(SSystem::SFileOpener *opener, const wchar_t *, const wchar_t *) override {

@@ -261,7 +261,7 @@ TEST_F(ConfigurationTest, ArchivesOpenWithTraceLines) {
   EXPECT_EQ(archiveLines[1], "failed to open archive " + Path("bad.kva"));
   EXPECT_EQ(archiveLines[2], "failed to open archive " + Path("missing.kva"));
   // The mount answers with its base directory joined in second place.
-  auto *archive = static_cast<ruxal_test::RecordingPathOpener *>(environment_.GetOpenerAt(0));
+  auto *archive = static_cast<ruxal_test::RecordingPathOpener *>(environment_.GetOpenerAt(0).get());
   archive->opens = false;
   EXPECT_EQ(environment_.OpenFile(L"a.png", SSystem::OpenRead), nullptr);
   EXPECT_EQ(archive->calls, (std::vector<std::string>{"OpenFile a.png", "OpenFile data\\a.png"}));

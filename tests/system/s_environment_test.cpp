@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "file_test_support.h"
+#include "system/file/s_virtual_url_opener.h"
 #include "recording_opener.h"
 
 namespace {
@@ -205,4 +206,43 @@ TEST_F(EnvironmentTest, UnmountWhileAnotherThreadOpensThroughTheMount) {
   EXPECT_NE(file, nullptr);
   delete file;
   EXPECT_TRUE(destroyed) << "the last walk through the list frees the removed opener";
+}
+
+namespace {
+
+class WatchedOpener : public ruxal_test::RecordingPathOpener {
+ public:
+  std::atomic<bool> *destroyed = nullptr;
+  ~WatchedOpener() override { destroyed->store(true); }
+};
+
+}  // namespace
+
+// A script thread finds the mounted opener that has a path, then uses it; another script
+// unmounts it in between. The opener must live until the finder lets go of it.
+TEST_F(EnvironmentTest, UnmountBetweenFindingAnOpenerAndUsingIt) {
+  std::atomic<bool> destroyed{false};
+  auto *watched = new WatchedOpener();
+  watched->destroyed = &destroyed;
+  environment_.AddOpener(watched, L"patch.arc", nullptr);
+  SSystem::CurrentEnvironment.store(&environment_);
+  std::promise<void> found;
+  std::promise<void> unmounted;
+  SSystem::SFileInterface *file = nullptr;
+  std::thread script([&] {
+    SSystem::SFileOpenerHandle opener = SSystem::FindFileOpener(L"a.txt", false);
+    found.set_value();
+    unmounted.get_future().wait();
+    if (opener == nullptr) return;
+    file = opener->OpenFile(L"a.txt", SSystem::OpenRead);
+  });
+  found.get_future().wait();
+  std::thread([&] { environment_.RemoveOpener(L"patch.arc"); }).join();
+  EXPECT_FALSE(destroyed) << "the opener was freed while a script still held it";
+  unmounted.set_value();
+  script.join();
+  EXPECT_NE(file, nullptr);
+  delete file;
+  EXPECT_TRUE(destroyed) << "the finder's handle was the last share of the removed opener";
+  SSystem::CurrentEnvironment.store(nullptr);
 }

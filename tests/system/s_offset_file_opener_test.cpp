@@ -184,11 +184,11 @@ TEST_F(VirtualURLOpenerTest, FindFileOpenerKeepsUrlRootsAwayFromTheEnvironment) 
   environment.defaultOpener = &own;
   environment.openers.push_back(&mounted);
   SSystem::CurrentEnvironment.store(&environment);
-  EXPECT_EQ(SSystem::FindFileOpener(L"assets://a", false), &instance);
+  EXPECT_EQ(SSystem::FindFileOpener(L"assets://a", false).get(), &instance);
   EXPECT_TRUE(own.calls.empty());
   EXPECT_TRUE(mounted.calls.empty());
   own.exists = false;
-  EXPECT_EQ(SSystem::FindFileOpener(L"x", false), &mounted);
+  EXPECT_EQ(SSystem::FindFileOpener(L"x", false).get(), &mounted);
   mounted.calls.clear();
   assets->exists = false;
   SSystem::FindFileOpener(L"x", true);

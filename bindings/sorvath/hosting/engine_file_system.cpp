@@ -15,10 +15,11 @@ namespace Sorvath {
 namespace {
 
 // The opener that has the path (the environment's, a mounted one, the URL roots), else the
-// URL opener itself, which keeps every plain path inside the host's folders.
-SSystem::SFileOpener &EngineOpenerOf(const wchar_t *path) {
-  if (SSystem::SFileOpener *opener = SSystem::FindFileOpener(path, false)) return *opener;
-  return SSystem::GetVirtualURLOpener();
+// URL opener itself, which keeps every plain path inside the host's folders. Held for the
+// whole use: a mounted opener may be unmounted by another script thread meanwhile.
+SSystem::SFileOpenerHandle EngineOpenerOf(const wchar_t *path) {
+  if (SSystem::SFileOpenerHandle opener = SSystem::FindFileOpener(path, false)) return opener;
+  return SSystem::UnownedOpener(&SSystem::GetVirtualURLOpener());
 }
 
 bool IsFolderSeparator(char32_t c) { return c == U'/' || c == U'\\'; }
@@ -53,7 +54,7 @@ std::shared_ptr<LDirectory> LEngineFileSystem::Duplicate() const {
 bool LEngineFileSystem::QueryFileState(LFileState *state, const char32_t *path) {
   if (state == nullptr) return false;
   const wchar_t *wide = EnginePath(path);
-  if (SSystem::SFileOpener *opener = SSystem::FindFileOpener(wide, false)) {
+  if (const SSystem::SFileOpenerHandle opener = SSystem::FindFileOpener(wide, false)) {
     SSystem::FileStatus status{};
     if (opener->GetFileStatus(wide, status) == 0) {
       FileStateOfStatus(status, *state);
@@ -65,11 +66,11 @@ bool LEngineFileSystem::QueryFileState(LFileState *state, const char32_t *path) 
 
 void LEngineFileSystem::ListFiles(std::vector<LString> &names, const char32_t *path) {
   const wchar_t *wide = EnginePath(path);
-  SSystem::SFileOpener &opener = EngineOpenerOf(wide);
+  const SSystem::SFileOpenerHandle opener = EngineOpenerOf(wide);
   SSystem::SStringArray directories;
   SSystem::SStringArray files;
-  opener.EnumerateDirectories(directories, wide);
-  opener.EnumerateFiles(files, wide);
+  opener->EnumerateDirectories(directories, wide);
+  opener->EnumerateFiles(files, wide);
   const size_t before = names.size();
   AppendDecodedNames(names, directories);
   AppendDecodedNames(names, files);
@@ -78,13 +79,13 @@ void LEngineFileSystem::ListFiles(std::vector<LString> &names, const char32_t *p
 
 bool LEngineFileSystem::DeleteFile(const char32_t *path) {
   const wchar_t *wide = EnginePath(path);
-  if (EngineOpenerOf(wide).DeleteFile(wide) == 0) return true;
+  if (EngineOpenerOf(wide)->DeleteFile(wide) == 0) return true;
   return MayReachRootSchemer(path, true) && GetRootSchemer().DeleteFile(path);
 }
 
 bool LEngineFileSystem::RenameFile(const char32_t *pathOld, const char32_t *pathNew) {
   const wchar_t *from = EnginePath(pathOld);
-  if (EngineOpenerOf(from).RenameFile(from, EnginePath(pathNew)) == 0) return true;
+  if (EngineOpenerOf(from)->RenameFile(from, EnginePath(pathNew)) == 0) return true;
   return MayReachRootSchemer(pathOld, true) && MayReachRootSchemer(pathNew, true) &&
          GetRootSchemer().RenameFile(pathOld, pathNew);
 }
@@ -110,7 +111,7 @@ bool LEngineFileSystem::CreateDirectory(const char32_t *path) {
 
 bool LEngineFileSystem::DeleteDirectory(const char32_t *path) {
   const wchar_t *wide = EnginePath(path);
-  if (EngineOpenerOf(wide).RemoveDirectory(wide) == 0) return true;
+  if (EngineOpenerOf(wide)->RemoveDirectory(wide) == 0) return true;
   return MayReachRootSchemer(path, true) && GetRootSchemer().DeleteDirectory(path);
 }
 

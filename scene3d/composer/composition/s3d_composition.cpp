@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <cwchar>
+#include <optional>
 #include <string>
 #include <unordered_set>
 
@@ -19,6 +20,7 @@
 #include "scene3d/scene/graph/s3d_scene_camera.h"
 #include "scene3d/scene/items/s3d_model_item.h"
 #include "scene3d/scene/s3d_scene.h"
+#include "scene3d/scene/s3d_scene_scopes.h"
 #include "system/string/s_string_array.h"
 
 namespace MovenaGL {
@@ -583,9 +585,9 @@ void S3DSceneComposer::Composition::UpdateSpace(uint32_t elapsedMs) {
   // update, perhaps on a worker) that pass's end waits for them: a nested end run by a worker
   // would wait for itself.
   const bool batch = scene != nullptr && scene->GetPassDepth() == 0;
-  if (batch) scene->BeginPass();
+  std::optional<S3DScenePassScope> pass;
+  if (batch) pass.emplace(*scene);
   SpaceSerializer::Update(scene, elapsedMs);
-  if (batch) scene->EndPass();
 }
 
 void S3DSceneComposer::Composition::ApplySpaceSequencers(int32_t mode, double position) {

@@ -12,6 +12,7 @@
 #include "scene3d/scene/graph/s3d_scene_light.h"
 #include "scene3d/scene/graph/s3d_scene_space.h"
 #include "scene3d/scene/s3d_scene.h"
+#include "scene3d/scene/s3d_scene_scopes.h"
 
 namespace MovenaGL {
 
@@ -114,10 +115,9 @@ void S3DScene::SortEffectors(std::vector<DrawLayerEffector *> &sorted,
 
 void S3DScene::NotifyPhase(int32_t phase) {
   if (!InMask(rootSpace_->effectivePhaseMask_, phase)) return;
-  BeginPass();
+  S3DScenePassScope pass(*this);
   currentPhase_ = phase;
   rootSpace_->OnRenderPhase(this, phase);
-  EndPass();
 }
 
 void S3DScene::RenderRootPhase(S3DRenderContextInterface *context, int32_t phase, uint32_t inherited,
@@ -221,7 +221,7 @@ void S3DScene::PrepareLightEntries(uint32_t capacity, bool shadows) {
 
 int32_t S3DScene::Draw(Camera *camera, uint32_t flags) {
   // Scripts change lists between frames under this lock; the frame sees one state.
-  const bool locked = Lock(-1) == 0;
+  S3DSceneLockScope hold(*this);
   ResetPreparation();
   {
     SCriticalSection::ScopedLock hold(&effectorLock_);
@@ -234,17 +234,15 @@ int32_t S3DScene::Draw(Camera *camera, uint32_t flags) {
   SortEffectors(sortedEffectors_[0], effectorSources_[0]);
   SortEffectors(sortedEffectors_[1], effectorSources_[1]);
 
-  BeginPass();
-  PrepareSpace(rootSpace_.get(), (rootSpace_->ownFlags_ & sceneItemHidden) == 0);
-  EndPass();
+  {
+    S3DScenePassScope pass(*this);
+    PrepareSpace(rootSpace_.get(), (rootSpace_->ownFlags_ & sceneItemHidden) == 0);
+  }
 
   const double f = 1 / std::sqrt(std::max(lightTotal_, 1.0));
   intensityFactor_ = ambientFactor_ = f;
   if (camera == nullptr) camera = currentCamera_;
-  if (camera == nullptr) {
-    if (locked) Unlock();
-    return 1;
-  }
+  if (camera == nullptr) return 1;
   SetViewCamera(camera);
   renderingStage_ = stageMain;
   NotifyPhase(2);
@@ -261,7 +259,6 @@ int32_t S3DScene::Draw(Camera *camera, uint32_t flags) {
   RebuildCollisionAndStepPhysics();
   renderingStage_ = stageMain;
   NotifyPhase(4);
-  if (locked) Unlock();
   return 0;
 }
 

@@ -1,6 +1,6 @@
 // The per-tick update pass and the per-frame collision rebuild with its physics step.
+#include <atomic>
 #include <cmath>
-
 #include <vector>
 
 #include "scene3d/scene/collision/s3d_collision.h"
@@ -8,6 +8,7 @@
 #include "scene3d/scene/graph/s3d_scene_space.h"
 #include "scene3d/scene/physics/s3d_physics_scene_item.h"
 #include "scene3d/scene/s3d_scene.h"
+#include "scene3d/scene/s3d_scene_scopes.h"
 
 namespace MovenaGL {
 
@@ -21,15 +22,19 @@ constexpr uint32_t kPhysicsUserClasses = 0x10400000 >> 22;  // classes 1 and 7
 
 void S3DScene::Update(uint32_t elapsed) {
   if (updating_.exchange(true)) return;
+  // Cleared however the update ends: a handler that throws must not stop every later one.
+  struct UpdatingMark {
+    std::atomic<bool> &flag;
+    ~UpdatingMark() { flag.store(false); }
+  } mark{updating_};
   if (!collisionDoneThisFrame_) {
     // The rebuild walks the graph as the draw does, under the lock script threads write it in.
-    const bool locked = Lock(-1) == 0;
+    S3DSceneLockScope hold(*this);
     RebuildCollisionAndStepPhysics();
-    if (locked) Unlock();
   }
   collisionDoneThisFrame_ = false;
   if (!physicsPaused_) physicsTimePending_ += static_cast<float>(elapsed) * 0.001f;
-  BeginPass();
+  S3DScenePassScope pass(*this);
   rootSpace_->Update(this, elapsed);
   {
     // Copies: a hook may change the lists.
@@ -45,8 +50,6 @@ void S3DScene::Update(uint32_t elapsed) {
     SSystem::SSmartReference<LayeredEffector> held = reference;
     if (LayeredEffector *layered = held.Get()) layered->UpdateInScene(this, elapsed);
   }
-  EndPass();
-  updating_.store(false);
 }
 
 void S3DScene::RebuildCollisionAndStepPhysics() {

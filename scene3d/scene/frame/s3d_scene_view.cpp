@@ -2,6 +2,7 @@
 // maps, the additional targets, the drawing phases and the post effects around them.
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "common/movenagl/render/context/s3d_camera.h"
@@ -14,6 +15,7 @@
 #include "scene3d/scene/graph/s3d_scene_light.h"
 #include "scene3d/scene/graph/s3d_scene_space.h"
 #include "scene3d/scene/s3d_scene.h"
+#include "scene3d/scene/s3d_scene_scopes.h"
 #include "system/thread/s_thread.h"
 
 namespace MovenaGL {
@@ -37,14 +39,15 @@ const S3DScene::ParallaxParam *ProducerRecord(S3DScene::Camera *camera, const vo
 void S3DScene::DrawSecondaryViews(S3DRenderContextInterface *context, int32_t view) {
   auto *producer =
       static_cast<MGLSecondaryViewProducer *>(SSystem::SThread::GetLocalStorage(L"MGLSecondaryViewProducer::Current"));
-  const bool locked = Lock(-1) == 0;
+  S3DSceneLockScope hold(*this);
   currentView_ = view;
   NotifyPhase(5);
 
   EffectState state;
   MGLRect port{};
+  std::optional<SSystem::SCriticalSection::ScopedLock> holdTarget;
   if (context == nullptr) {
-    targetLock_.Lock();
+    holdTarget.emplace(&targetLock_);
     state.ownTarget = true;
     context = mainContext_.get();
     MGLImage *target = targetImage_;
@@ -181,12 +184,11 @@ void S3DScene::DrawSecondaryViews(S3DRenderContextInterface *context, int32_t vi
   context->SetLightEntries(nullptr, 0);
   if (state.ownTarget) {
     context->DetachTargetImage();
-    targetLock_.Unlock();
+    holdTarget.reset();
   }
   NotifyPhase(21);
   currentView_ = -1;
   currentProjectionScreen_ = projectionScreen_;
-  if (locked) Unlock();
 }
 
 void S3DScene::ScreenPointToRay(double direction[3], double eye[3], const double point[2], Camera *camera) {

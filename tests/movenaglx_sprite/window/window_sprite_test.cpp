@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <stdexcept>
+#include <thread>
 
 #include "common/movenagl/object/mgl_object_hold.h"
 #include "common/movenaglx/sprite/form/mglx_basic_form_sprite_item.h"
@@ -19,6 +21,8 @@
 #include "common/movenaglx/sprite/window/mglx_window_sprite_hooks.h"
 #include "sprite/sprite_test_support.h"
 #include "system/object/s_reference.h"
+#include "system/thread/s_sharable_mutex.h"
+#include "system/thread/system_locks.h"
 #include "tests/platform_sdl/window/window_rig.h"
 #include "tests/system/fake_clock.h"
 
@@ -505,3 +509,42 @@ TEST_F(WindowSpriteTest, ACloseFromOutsideWaitsForAProcedureThatClosedItsWindow)
 }
 
 }  // namespace
+
+namespace {
+
+// A window whose primary pointer is down at one point.
+class PointerDownWindowSprite : public MGLWindowSprite {
+ public:
+  using MGLWindowSprite::MGLWindowSprite;
+  MovenaGL::MGLError GetCursorPosition(MovenaGL::WindowPoint *position, int32_t) override {
+    if (position != nullptr) *position = {10, 10};
+    return 0;
+  }
+};
+
+// A script's listener that fails (its error surfacing as an exception).
+class FailingMouseListener : public MovenaGL::MGLSpriteMouseListener {
+ public:
+  bool OnMouseMove(MGLSprite *, uint64_t, double, double) override {
+    throw std::runtime_error("mouse listener failed");
+  }
+};
+
+}  // namespace
+
+TEST_F(WindowSpriteTest, AHoverListenerThatThrowsLeavesTheSystemLockFree) {
+  ASSERT_NE(SSystem::SystemLock, nullptr);
+  PointerDownWindowSprite sprite(new windowrig::RecordingProducer);
+  FailingMouseListener listener;
+  sprite.AttachMouseListener(&listener);
+  EXPECT_THROW(sprite.UpdateMouseHover(), std::runtime_error);
+  sprite.DetachMouseListener(&listener);
+  bool taken = false;
+  std::thread([&] {
+    if (SSystem::SystemLock->Lock(200) == 0) {
+      taken = true;
+      SSystem::SystemLock->Unlock();
+    }
+  }).join();
+  EXPECT_TRUE(taken) << "the hover pass left the system lock held for every other thread";
+}

@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "scene3d/composer/composition/s3d_composition.h"
@@ -21,6 +23,7 @@
 #include "system/string/s_string_array.h"
 #include "system/xml/s_xml_document.h"
 #include "tests/scene3d/composer/composer_test_support.h"
+#include "tests/support/system_locks_hold.h"
 
 namespace {
 
@@ -553,6 +556,37 @@ TEST_F(CompositionTest, ACompositionInASceneAdvancesWithTheScenesUpdate) {
   auto inner = Build(innerInfo.get(), composition.get());
   ASSERT_NE(inner, nullptr);
   EXPECT_EQ(inner->GetScene(), &scene);
+  scene.GetRootSpace().DetachChildSpace(composition.get());
+}
+
+// An item whose update handler fails (a script error surfacing as an exception).
+class FailingThing : public Thing {
+ public:
+  FailingThing() { SetItemFlags(GetItemFlags() | MovenaGL::sceneItemUpdate); }
+  void UpdateInScene(S3DScene *, double) override { throw std::runtime_error("update handler failed"); }
+};
+
+TEST_F(CompositionTest, AHeldFrameWhoseItemThrowsEndsItsScenePass) {
+  RuxalTest::SystemLocksHold locks;
+  auto info = Descriptor("");
+  auto composition = Build(info.get());
+  ASSERT_NE(composition, nullptr);
+  S3DScene scene;
+  scene.GetRootSpace().AddChildSpace(composition.get());
+  auto *failing = new FailingThing;
+  composition->AddItem(failing);
+  EXPECT_THROW(composition->UpdateHeldFrame(16), std::runtime_error);
+  EXPECT_EQ(scene.GetPassDepth(), 0);
+  bool taken = false;
+  std::thread([&] {
+    if (scene.Lock(200) == 0) {
+      taken = true;
+      scene.Unlock();
+    }
+  }).join();
+  EXPECT_TRUE(taken) << "the held frame's pass left the scene lock held";
+  composition->UnlinkItems();
+  delete failing;
   scene.GetRootSpace().DetachChildSpace(composition.get());
 }
 

@@ -12,7 +12,7 @@ void CMFile::Refresh() {
   found_ = false;
   status_ = SSystem::FileStatus{};
   if (path_.GetLength() == 0) return;
-  SSystem::SFileOpener *opener = SSystem::FindFileOpener(path_.GetWideCharArray(), false);
+  const SSystem::SFileOpenerHandle opener = SSystem::FindFileOpener(path_.GetWideCharArray(), false);
   found_ = opener != nullptr;
   if (opener == nullptr) return;
   if (opener->GetFileStatus(path_.GetWideCharArray(), status_) != 0) status_ = SSystem::FileStatus{};

@@ -74,7 +74,7 @@ CMObject *Delete(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) 
   bool removed = false;
   SSystem::SString path = file->GetPath();
   if (file->IsFound() && !path.IsEmpty()) {
-    if (SSystem::SFileOpener *opener = SSystem::FindFileOpener(Wide(path), false)) {
+    if (const SSystem::SFileOpenerHandle opener = SSystem::FindFileOpener(Wide(path), false)) {
       const bool directory = Directory(*file);
       removed = (directory ? opener->RemoveDirectory(Wide(path)) : opener->DeleteFile(Wide(path))) == 0;
     }
@@ -163,7 +163,7 @@ CMObject *RenameTo(CMContext *ctx, void *, CMObject *self, CMObject **arguments,
 // The names the opener of the path lists (directories or files); with a pattern only the
 // accepted ones. An absent pattern accepts nothing, as an empty one does.
 void ListNames(SSystem::SString &path, bool directories, const SSystem::SString *pattern, SSystem::SStringArray &out) {
-  SSystem::SFileOpener *opener = OpenerOfPath(Wide(path));
+  const SSystem::SFileOpenerHandle opener = OpenerOfPath(Wide(path));
   if (opener == nullptr) return;
   if (directories) {
     opener->EnumerateDirectories(out, Wide(path));

@@ -14,9 +14,9 @@ bool IsSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
 
 }  // namespace
 
-SSystem::SFileOpener *OpenerOfPath(const wchar_t *path) {
-  if (SSystem::SFileOpener *opener = SSystem::FindFileOpener(path, false)) return opener;
-  return &SSystem::GetVirtualURLOpener();
+SSystem::SFileOpenerHandle OpenerOfPath(const wchar_t *path) {
+  if (SSystem::SFileOpenerHandle opener = SSystem::FindFileOpener(path, false)) return opener;
+  return SSystem::UnownedOpener(&SSystem::GetVirtualURLOpener());
 }
 
 int32_t RemoveDirectoryPath(const wchar_t *path) {
@@ -31,7 +31,7 @@ int32_t RenamePath(const wchar_t *from, const wchar_t *to) {
 
 int32_t CreateDirectoryPath(const wchar_t *path) {
   if (path == nullptr || path[0] == 0) return 1;
-  SSystem::SFileOpener *opener = OpenerOfPath(path);
+  const SSystem::SFileOpenerHandle opener = OpenerOfPath(path);
   if (opener->IsExisting(path)) return 1;
   return opener->CreateDirectory(path, 0);
 }

@@ -5,15 +5,13 @@
 
 #include <cstdint>
 
-namespace SSystem {
-class SFileOpener;
-}
+#include "system/file/s_file_opener_handle.h"
 
 namespace Calmeth {
 
 // The opener that has the path, else the process's URL opener (which refuses paths outside
-// the roots). Null only before the file layer is up.
-SSystem::SFileOpener *OpenerOfPath(const wchar_t *path);
+// the roots). Hold it while using the opener: a mounted one may be unmounted meanwhile.
+SSystem::SFileOpenerHandle OpenerOfPath(const wchar_t *path);
 
 // Each answers 0 on success.
 int32_t RemoveDirectoryPath(const wchar_t *path);

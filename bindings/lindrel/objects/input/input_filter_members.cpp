@@ -6,6 +6,7 @@
 #include "lindrel/runtime/files/bvs_file.h"
 #include "lindrel/runtime/image/bvs_execution_image.h"
 #include "bindings/lindrel/objects/input/bvs_input_filter.h"
+#include "bindings/lindrel/objects/sprite/sprite_system_lock.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/objects/context_services.h"
 #include "lindrel/runtime/structures/bvs_structure.h"
@@ -191,10 +192,10 @@ const char *BVSInputFilter::InvokeMemberFunction(BVSContextServices *context, in
     case 13: {
       if (const char *failure = FilterInteger(arguments, 1, 0, a)) return failure;
       if (const char *failure = FilterInteger(arguments, 2, 0, b)) return failure;
-      SSystem::SSharableMutex *systemLock = SSystem::SystemLock;
-      if (systemLock != nullptr) systemLock->Lock();
       int32_t result = 1;
       {
+        // The move reaches the sprites' mouse listeners, which may throw: both locks are scoped.
+        BVSSpriteObjects::SpriteSystemLockHold system;
         std::lock_guard<std::recursive_mutex> hold(mutex_);
         if (window_ != nullptr) {
           const double oldX = cursorX_, oldY = cursorY_;
@@ -208,7 +209,6 @@ const char *BVSInputFilter::InvokeMemberFunction(BVSContextServices *context, in
           }
         }
       }
-      if (systemLock != nullptr) systemLock->Unlock();
       return PushFilterInteger(context, result);
     }
     default: {

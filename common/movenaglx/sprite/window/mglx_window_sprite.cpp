@@ -362,7 +362,8 @@ MGLWindowSprite *MGLWindowSprite::FindWindowSprite(MGLSprite *sprite, double *po
 }
 
 void MGLWindowSprite::UpdateMouseHover() {
-  Lock(-1);
+  // Given back however the listeners end: a script's listener may throw.
+  SpriteLists::LockScope hold(this, __LINE__);
   WindowPoint position{};
   if (GetCursorPosition(&position, 0) == 0) {
     const double x = position.x;
@@ -374,7 +375,6 @@ void MGLWindowSprite::UpdateMouseHover() {
       SpriteLists::CallChild(target, [&](MGLSprite *held) { return held->OnMouseMove(local[0], local[1], 0); });
     }
   }
-  Unlock();
 }
 
 }  // namespace MovenaGL

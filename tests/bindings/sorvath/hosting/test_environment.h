@@ -60,7 +60,7 @@ class TestEnvironment : public SSystem::SEnvironmentInterface {
   int32_t EnumerateFiles(SSystem::SStringArray &, const wchar_t *) override { return 0; }
   uint32_t GetOpenerCount() override { return 0; }
   int64_t FindOpener(const wchar_t *) override { return -1; }
-  SSystem::SFileOpener *GetOpenerAt(uint32_t) override { return nullptr; }
+  SSystem::SFileOpenerHandle GetOpenerAt(uint32_t) override { return nullptr; }
   bool GetOpenerName(SSystem::SString &, uint32_t) override { return false; }
   void AddOpener(SSystem::SFileOpener *opener, const wchar_t *, const wchar_t *) override { delete opener; }
   void RemoveOpener(const wchar_t *) override {}

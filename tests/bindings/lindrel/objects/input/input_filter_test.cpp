@@ -2,7 +2,9 @@
 // consumed events, commands, the virtual joystick, documents and the saved state.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/e_description.h"
@@ -16,6 +18,8 @@
 #include "lindrel/runtime/structures/bvs_structure.h"
 #include "tests/lindrel/runtime/support/context_double.h"
 #include "tests/lindrel/runtime/support/member_call.h"
+#include "system/thread/s_sharable_mutex.h"
+#include "system/thread/system_locks.h"
 
 namespace {
 
@@ -178,6 +182,37 @@ TEST(InputFilter, JoystickButtonsCountPushesAndDriveTheStick) {
   EXPECT_EQ(CallInteger(&filter, context, L"FlushJoyButtonPushed", {new BVSInteger(0)}), 0);
   EXPECT_EQ(filter.GetButtonWord(0, 0), 0u);
   EXPECT_EQ(CallInteger(&filter, context, L"FlushJoyButtonPushed", {new BVSInteger(7)}), 1);
+}
+
+// A window whose cursor move fails part-way (a script's mouse listener throwing).
+class FailingCursorWindow : public RecordingFilterWindow {
+ public:
+  bool MoveLogicalCursor(double, double) override { throw std::runtime_error("mouse listener failed"); }
+};
+
+TEST(InputFilter, ACursorMoveThatThrowsLeavesTheSystemLockFree) {
+  ContextDouble context;  // starts the system, and with it the system lock
+  ASSERT_NE(SSystem::SystemLock, nullptr);
+  BVSInputFilter filter;
+  FailingCursorWindow window;
+  filter.Open(&window, false);
+  int32_t index = -1;
+  ASSERT_EQ(filter.ResolveMemberFunction(&context, &index, L"MoveCursorPos"), nullptr);
+  BVSInteger x(3), y(4);
+  ObjectList list;
+  list.Add(&filter);
+  list.Add(&x);
+  list.Add(&y);
+  EXPECT_THROW(filter.InvokeMemberFunction(&context, index, list), std::runtime_error);
+  filter.Close();
+  bool taken = false;
+  std::thread([&] {
+    if (SSystem::SystemLock->Lock(200) == 0) {
+      taken = true;
+      SSystem::SystemLock->Unlock();
+    }
+  }).join();
+  EXPECT_TRUE(taken) << "the cursor move left the system lock held for every other thread";
 }
 
 TEST(InputFilter, MembersCheckTheirEventsAndCounts) {
