@@ -42,16 +42,23 @@ constexpr uint8_t kFieldTruths = 1;
 constexpr uint8_t kFieldReals = 2;
 constexpr int32_t kLongKind = 7;
 
+// The class a member of the class's instances is declared with (its template's pointer), or
+// null when the member is not a declared pointer.
+CMClass *DeclaredMemberClass(CMContext *ctx, CMClass *cls, const wchar_t *name) {
+  CMObject *model = cls != nullptr && name != nullptr ? cls->GetInstanceTemplate() : nullptr;
+  CMObject *member = model != nullptr ? model->GetMember(ctx, name) : nullptr;
+  CMClass *declared = member != nullptr && member->GetKind() == kKindPointer
+                          ? static_cast<CMPointer *>(member)->GetDeclaredClass()
+                          : nullptr;
+  ctx->ReleaseObject(member);
+  return declared;
+}
+
 }  // namespace
 
 int32_t CMCompiledFunction::FieldArrayKind(CMClass *cls, const wchar_t *name, CMClass *&element) {
   element = nullptr;
-  CMObject *model = cls != nullptr && name != nullptr ? cls->GetInstanceTemplate() : nullptr;
-  CMObject *member = model != nullptr ? model->GetMember(ctx_, name) : nullptr;
-  CMClass *declared = member != nullptr && member->GetKind() == kKindPointer
-                          ? static_cast<CMPointer *>(member)->GetDeclaredClass()
-                          : nullptr;
-  ctx_->ReleaseObject(member);
+  CMClass *declared = DeclaredMemberClass(ctx_, cls, name);
   if (declared == nullptr) return -1;
   if ((element = ElementClassOf(declared)) != nullptr) {
     return element == ctx_->GetCachedClass(kCachedBoolean) ? kFieldTruths : kFieldIntegers;
@@ -101,12 +108,7 @@ CMClass *CMCompiledFunction::ObjectElementClassOf(CMClass *arrayClass) {
 }
 
 CMClass *CMCompiledFunction::FieldObjectsClass(CMClass *cls, const wchar_t *name) {
-  CMObject *model = cls != nullptr && name != nullptr ? cls->GetInstanceTemplate() : nullptr;
-  CMObject *member = model != nullptr ? model->GetMember(ctx_, name) : nullptr;
-  CMClass *declared = member != nullptr && member->GetKind() == kKindPointer
-                          ? static_cast<CMPointer *>(member)->GetDeclaredClass()
-                          : nullptr;
-  ctx_->ReleaseObject(member);
+  CMClass *declared = DeclaredMemberClass(ctx_, cls, name);
   auto *arrayClass = BSLCast<CMArrayClass>(static_cast<CMObject *>(declared));
   CMClass *element = arrayClass != nullptr ? arrayClass->GetElementClass() : nullptr;
   return element != nullptr && IsPlainClass(element) ? element : nullptr;
