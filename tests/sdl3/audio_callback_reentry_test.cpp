@@ -39,18 +39,8 @@ void PutConstantFrames(SDL_AudioStream *s, float value, int frames) {
   ASSERT_TRUE(SDL_PutAudioStreamData(s, v.data(), frames * 4));
 }
 
-class AudioCallbackReentry : public ::testing::Test {
+class AudioCallbackReentry : public audio_test::CaptureAudioTest {
  protected:
-  void SetUp() override {
-    TheCapture() = audio_test::Capture{};
-    sdl3::SetAudioBootStrapsForTesting(audio_test::kCaptureList);
-    ASSERT_TRUE(SDL_InitAudio("capture")) << SDL_GetError();
-  }
-  void TearDown() override {
-    SDL_QuitAudio();
-    sdl3::SetAudioBootStrapsForTesting(nullptr);
-  }
-
   std::vector<Sint16> Pull() {
     TheCapture().played.clear();
     WithinSeconds("a mix pass", [] { SDL_PlaybackAudioThreadIterate(TheCapture().device); });

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <SDL3/SDL_audio.h>
+#include <gtest/gtest.h>
 
 #include <vector>
 
+#include "sdl3/internal/sdl_subsystems.h"
 #include "sdl3/internal/sdl_sysaudio.h"
 
 namespace audio_test {
@@ -61,5 +63,19 @@ inline bool CaptureInit(SDL_AudioDriverImpl *impl) {
 
 inline const AudioBootStrap kCaptureBootStrap = {"capture", "Test capture driver", CaptureInit, false, false};
 inline const AudioBootStrap *const kCaptureList[] = {&kCaptureBootStrap, &DUMMYAUDIO_bootstrap, nullptr};
+
+// Each case starts the audio subsystem on the capture driver with fresh counts and quits it.
+class CaptureAudioTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TheCapture() = Capture{};
+    sdl3::SetAudioBootStrapsForTesting(kCaptureList);
+    ASSERT_TRUE(SDL_InitAudio("capture")) << SDL_GetError();
+  }
+  void TearDown() override {
+    SDL_QuitAudio();
+    sdl3::SetAudioBootStrapsForTesting(nullptr);
+  }
+};
 
 }  // namespace audio_test

@@ -14,18 +14,8 @@ namespace {
 
 using audio_test::TheCapture;
 
-class AudioDevice : public ::testing::Test {
+class AudioDevice : public audio_test::CaptureAudioTest {
  protected:
-  void SetUp() override {
-    TheCapture() = audio_test::Capture{};  // the counts are per case
-    sdl3::SetAudioBootStrapsForTesting(audio_test::kCaptureList);
-    ASSERT_TRUE(SDL_InitAudio("capture")) << SDL_GetError();
-  }
-  void TearDown() override {
-    SDL_QuitAudio();
-    sdl3::SetAudioBootStrapsForTesting(nullptr);
-  }
-
   // Runs one device buffer and returns its samples.
   std::vector<Sint16> Pull() {
     TheCapture().played.clear();
