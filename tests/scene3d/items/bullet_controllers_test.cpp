@@ -216,6 +216,23 @@ TEST_F(BulletControllers, AMatrixTargetGetsOneRunABulletFacingAwayWithoutACamera
   EXPECT_NEAR(target->matrices[10], -2, 1e-6);
 }
 
+// The frame is the age's share of the animation's frames, rounded half away from zero and
+// wrapped at the frame count.
+TEST_F(BulletControllers, AnimationFramesFollowTheAgeRoundedAndWrapped) {
+  manager.RegisterItemClass({L"instance_target", &InstanceTarget::kClassRecord});
+  Make("<bullet_drawer id=\"d\"><render_target value=\"it\"/></bullet_drawer>", "<instance_target id=\"it\"/>");
+  auto *target = Find<InstanceTarget>(*composition, L"it");
+  ASSERT_NE(target, nullptr);
+  const struct {
+    float age;
+    int64_t frame;
+  } rows[] = {{0.1f, 0}, {0.125f, 1}, {0.75f, 3}, {1.0f, 0}, {1.4f, 2}};
+  for (const auto &row : rows) Fire({0, 0, 0}, {0, 0, 1})->age = row.age;
+  bullets->DrawBullets(nullptr);
+  ASSERT_EQ(target->frames.size(), std::size(rows));
+  for (size_t i = 0; i < std::size(rows); ++i) EXPECT_EQ(target->frames[i], rows[i].frame) << "age " << rows[i].age;
+}
+
 // A dynamic camera turned a quarter about its top by its offset looks along +x this frame;
 // its base view looks along +z.
 constexpr const char *kTurnedCamera =

@@ -24,18 +24,25 @@ namespace {
 // A member function of class Shape (script class with members "kind" and "size", and one
 // parent Base) with locals: s a Shape, t an Array of 4 Integers, d a dynamic reference, p a
 // pointer to Integer, n an Integer.
+// `parents` and `cast` vary Shape's parents (Base, then Other) and its cast entry for Base.
 struct Method {
-  explicit Method(bool naked = false) {
+  explicit Method(bool naked = false, int parents = 1, bool cast = true) {
     base = AddClass(L"Base");
     shape = AddClass(L"Shape");
     shape->AddMemberVariable(L"kind", new BVSTypeInfo(0, new BVSInteger));
     shape->AddMemberVariable(L"size", new BVSTypeInfo(0, new BVSInteger));
-    auto* parent = new BVSClassInfo::ParentClass;
-    parent->Class = base;
-    shape->AddParentClass(parent);
-    auto* cast = new BVSClassInfo::CastInfo;
-    cast->Class = base;
-    shape->AddCastInfo(L"Base", cast);
+    BVSClassInfo* other = parents > 1 ? AddClass(L"Other") : nullptr;
+    for (BVSClassInfo* from : {base, other}) {
+      if (from == nullptr || parents-- <= 0) continue;
+      auto* parent = new BVSClassInfo::ParentClass;
+      parent->Class = from;
+      shape->AddParentClass(parent);
+    }
+    if (cast) {
+      auto* entry = new BVSClassInfo::CastInfo;
+      entry->Class = base;
+      shape->AddCastInfo(L"Base", entry);
+    }
     c.BeginModule(&image, "m");
     c.NakedMode = naked ? 1 : 0;
     start = c.Output->GetCodeLength();
@@ -108,6 +115,26 @@ TEST(AccessOperators, MisuseMessages) {
   for (const auto& row : rows) {
     Method m(row.naked);
     EXPECT_EQ(m.Run(row.text).message, row.message) << static_cast<char>(row.text[0]) << row.naked;
+  }
+}
+
+// parent needs exactly one parent class with its cast entry, and a naked class in naked mode.
+TEST(AccessOperators, ParentMisuseMessages) {
+  const struct {
+    const char* name;
+    bool naked;
+    int parents;
+    bool cast;
+    const char* message;
+  } rows[] = {
+      {"two parents", false, 2, true, "複数派生のクラスで parent は使用できません。"},
+      {"no parent", false, 0, true, "parent が見つかりません。"},
+      {"no cast entry", false, 1, false, "親クラスへのキャスト情報が見つかりません"},
+      {"an object class in naked mode", true, 1, true, "naked モードで naked でないクラスの parent 指定です"},
+  };
+  for (const auto& row : rows) {
+    Method m(row.naked, row.parents, row.cast);
+    EXPECT_EQ(m.Run(L"parent").message, row.message) << row.name;
   }
 }
 

@@ -234,6 +234,15 @@ TEST(NakedArithmetic, TwoRegistersTypeTheirResult) {
       {"Int32 >> Integer", BVSInteger::kInt32, BVSInteger::kFull, 10, false, 0xA9, BVSInteger::kInt32},
       {"Uint32 >> Int8", BVSInteger::kUInt32, BVSInteger::kInt8, 10, false, 0xA8, BVSInteger::kUInt32},
       {"Int8 + Int32", BVSInteger::kInt8, BVSInteger::kInt32, 0, false, 0xA0, BVSInteger::kInt32},
+      // The mixed-sign corners of the multiplication, quotient and remainder tables.
+      {"Uint32 * Int8", BVSInteger::kUInt32, BVSInteger::kInt8, 2, false, 0xA2, BVSInteger::kFull},
+      {"Uint16 * Int8", BVSInteger::kUInt16, BVSInteger::kInt8, 2, false, 0xB9, BVSInteger::kInt32},
+      {"Int32 / Uint32", BVSInteger::kInt32, BVSInteger::kUInt32, 3, false, 0xA3, BVSInteger::kInt32},
+      {"Uint8 / Int32", BVSInteger::kUInt8, BVSInteger::kInt32, 3, false, 0xBB, BVSInteger::kFull},
+      {"Int32 / Boolean", BVSInteger::kInt32, BVSInteger::kBoolean, 3, false, 0xBB, BVSInteger::kInt8},
+      {"Uint32 / Boolean", BVSInteger::kUInt32, BVSInteger::kBoolean, 3, false, 0xBB, BVSInteger::kInt8},
+      {"Int16 mod Uint32", BVSInteger::kInt16, BVSInteger::kUInt32, 4, false, 0xA4, BVSInteger::kFull},
+      {"Uint16 mod Boolean", BVSInteger::kUInt16, BVSInteger::kBoolean, 4, false, 0xBD, BVSInteger::kInt8},
   };
   for (const auto& row : rows) {
     Naked n;
