@@ -315,9 +315,6 @@ class tRXSInterCodeContext : public tRXSCodeContextBase {
   };
   static_assert(sizeof(tGlobalSite) == sizeof(tRXSVariant), "one entry a constant, by the same byte offset");
   std::vector<tGlobalSite> GlobalSites;
-  // Beside each constant too: for a call by that constant name, the class list entry its last
-  // call on an instance found (tListedSite), made with RunWords.
-  std::unique_ptr<tRXSCustomObject::tListedSite[]> MethodSites;
 
   // Registers and frame.
   int32_t ReservedRegisterCount;

@@ -1051,8 +1051,7 @@ tRXSCustomObject::Member *tRXSCustomObject::BindDeferred(const char16_t *name, u
   return m;
 }
 
-RXS_HOT_CODE const tRXSVariant *tRXSCustomObject::DeferredCallable(tRXSVariantString *name, iRXSDispatch2 *&boundTo,
-                                                                   tListedSite *site) {
+RXS_HOT_CODE const tRXSVariant *tRXSCustomObject::DeferredCallable(tRXSVariantString *name, iRXSDispatch2 *&boundTo) {
   if (invalidated_) return nullptr;
   uint32_t hash = name->HashHint;
   if (!HashKnown(*name)) {
@@ -1061,10 +1060,6 @@ RXS_HOT_CODE const tRXSVariant *tRXSCustomObject::DeferredCallable(tRXSVariantSt
   }
   // A listed member not bound yet is not in the table: the list answers first.
   const int32_t i = pending_->IndexOf(name->Text(), hash);
-  if (site && i >= 0) {
-    site->List.store(pending_, std::memory_order_relaxed);
-    site->Index.store(uint32_t(i), std::memory_order_relaxed);
-  }
   if (i >= 0 && (unbound_ >> i & 1)) {
     const tRXSVariant &value = pending_->Entries()[size_t(i)].Value;
     if (value.Type() != tRXSVariant::kObject) return nullptr;
@@ -1076,30 +1071,6 @@ RXS_HOT_CODE const tRXSVariant *tRXSCustomObject::DeferredCallable(tRXSVariantSt
   if (Member *m = HeadMemberOf(name)) return &m->Value;
   Member *m = Search(name->Text(), hash);
   return m ? &m->Value : nullptr;
-}
-
-RXS_HOT_CODE const tRXSVariant *tRXSCustomObject::DeferredCallableAt(tRXSVariantString *name, iRXSDispatch2 *&boundTo,
-                                                                     tListedSite &site) {
-  const tRXSMemberTemplate *list = site.List.load(std::memory_order_relaxed);
-  const uint32_t i = site.Index.load(std::memory_order_relaxed);
-  // A list at an address a dead one had may hold another name there: the entry's name is
-  // compared as the list's search compares it.
-  if (list == pending_ && !invalidated_ && i < list->Entries().size() && i < kDeferredMax) [[likely]] {
-    const tRXSMemberTemplate::Entry &entry = list->Entries()[i];
-    if (entry.Hash == name->HashHint && HashKnown(*name) && tRXSMemberTemplate::SameName(entry, name->Text()))
-        [[likely]] {
-      if (unbound_ >> i & 1) {
-        if (entry.Value.Type() != tRXSVariant::kObject) return nullptr;
-        boundTo = this;
-        return &entry.Value;
-      }
-      if (Member *m = HeadMemberOf(name)) [[likely]]
-        return &m->Value;
-      Member *m = Search(name->Text(), name->HashHint);
-      return m ? &m->Value : nullptr;
-    }
-  }
-  return DeferredCallable(name, boundTo, &site);
 }
 
 void tRXSCustomObject::SettleDeferred() {

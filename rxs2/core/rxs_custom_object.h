@@ -3,7 +3,6 @@
 // member's object can die.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -252,23 +251,7 @@ class tRXSCustomObject : public tRXSDispatch {
   // when the value's own context tells it).
   const tRXSVariant *CallableMemberOf(tRXSVariantString *name, iRXSDispatch2 *&boundTo) {
     boundTo = nullptr;
-    if (deferred_) [[unlikely]] return DeferredCallable(name, boundTo, nullptr);
-    return MemberValueOf(name);
-  }
-  // What a call site keeps of the list entry its last call by name on an instance found there
-  // (a method the instance has not bound yet): the list and the entry's place. Read and written
-  // as one word each, in any order: every answer from it is checked against the object asked.
-  struct tListedSite {
-    std::atomic<const tRXSMemberTemplate *> List{nullptr};
-    std::atomic<uint32_t> Index{0};
-  };
-  // CallableMemberOf through such a site: while this object still holds the site's list and the
-  // entry there is of the name asked, the list's own search is skipped (an entry not bound yet
-  // answers at once, a bound one is looked up in the table, where binding put it); anything else
-  // is looked up in full and, when the name is listed, kept at the site.
-  const tRXSVariant *CallableMemberOf(tRXSVariantString *name, iRXSDispatch2 *&boundTo, tListedSite &site) {
-    boundTo = nullptr;
-    if (deferred_) [[unlikely]] return DeferredCallableAt(name, boundTo, site);
+    if (deferred_) [[unlikely]] return DeferredCallable(name, boundTo);
     return MemberValueOf(name);
   }
   // What a class body of fields leaves on a new instance, kept by the class so that the next
@@ -370,10 +353,7 @@ class tRXSCustomObject : public tRXSDispatch {
   Member *FindOwn(const char16_t *name, uint32_t *hint);
   // The deferred class member of that name bound into the table, if it is one not bound yet.
   Member *BindDeferred(const char16_t *name, uint32_t hash);
-  // CallableMemberOf of a deferred object; an answer from the list is kept at `site` if given.
-  const tRXSVariant *DeferredCallable(tRXSVariantString *name, iRXSDispatch2 *&boundTo, tListedSite *site);
-  // CallableMemberOf through a site of a deferred object.
-  const tRXSVariant *DeferredCallableAt(tRXSVariantString *name, iRXSDispatch2 *&boundTo, tListedSite &site);
+  const tRXSVariant *DeferredCallable(tRXSVariantString *name, iRXSDispatch2 *&boundTo);
   // Remakes the table as CopyMembersIntoEmpty and the stores since would have made it: the
   // class members in the list's order, then the table's own members in the order they came.
   void SettleDeferred();

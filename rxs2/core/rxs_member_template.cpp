@@ -14,7 +14,11 @@ int32_t tRXSMemberTemplate::IndexOf(const char16_t *name, uint32_t hash) const {
   for (size_t i = 0; i < entries_.size(); ++i) {
     const Entry &e = entries_[i];
     if (e.Hash != hash) continue;
-    if (SameName(e, name)) return int32_t(i);
+    // Names are mostly the process's one record of their text.
+    if (e.Name.c_str() == name) return int32_t(i);
+    const char16_t *a = e.Name.c_str(), *b = name;
+    while (*a && *a == *b) ++a, ++b;
+    if (*a == *b) return int32_t(i);
   }
   return -1;
 }

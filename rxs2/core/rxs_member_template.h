@@ -67,14 +67,6 @@ class tRXSMemberTemplate {
   // Most names asked of an instance that has not copied yet ("finalize" at its end) are no
   // member of its class: one bit of each entry's hash answers them without the list.
   bool Holds(const char16_t *name, uint32_t hash) const { return IndexOf(name, hash) >= 0; }
-  // Whether the entry is of that name, as IndexOf compares them once their hashes agree.
-  static bool SameName(const Entry &e, const char16_t *name) {
-    const char16_t *a = e.Name.c_str();
-    // Names are mostly the process's one record of their text.
-    if (a == name) return true;
-    while (*a && *a == *name) ++a, ++name;
-    return *a == *name;
-  }
   // The entry of that name, -1 for none.
   int32_t IndexOf(const char16_t *name, uint32_t hash) const;
   // Stores every entry into `target`, an object value without a context bound to it, in the

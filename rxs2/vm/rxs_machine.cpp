@@ -601,7 +601,6 @@ void tRXSInterCodeContext::RunAsFunction(iRXSDispatch2 *objthis, tRXSVariant **a
       ThrowError(RXSInvalidOpecode().GetText());
     RunWords = ScaleOperandsToBytes(CodeWords, int32_t(sizeof(tRXSVariant)));
     GlobalSites.assign(Constants.size(), {});
-    MethodSites = std::make_unique<tRXSCustomObject::tListedSite[]>(Constants.size());
     if (RunWords.empty()) ThrowError(RXSInvalidOpecode().GetText());
     std::vector<bool> realConstants(Constants.size());
     for (size_t i = 0; i < Constants.size(); ++i) realConstants[i] = Constants[i].Type() == tRXSVariant::kReal;
@@ -1527,7 +1526,6 @@ __attribute__((noinline)) void ReleaseHeldFunction(tRXSInterCodeContext *functio
 // which the handler takes.
 RXS_ALWAYS_INLINE inline tRXSInterCodeContext *FunctionByName(tRXS *engine, const tRXSVariant *base,
                                                               const tRXSVariant &holder, const tRXSVariant &name,
-                                                              const tRXSInterCodeContext &context,
                                                               iRXSDispatch2 *&objthis) {
   // The global object, which most calls by name reach, is told apart first, by its address.
   tRXSCustomObject *global = engine->GetGlobal();
@@ -1536,7 +1534,7 @@ RXS_ALWAYS_INLINE inline tRXSInterCodeContext *FunctionByName(tRXS *engine, cons
       holder.Type() == tRXSVariant::kObject && holder.Object() == global && name.Type() == tRXSVariant::kString &&
               name.StringRecord()
           ? global->MemberValueOf(name.StringRecord())
-          : MemberValueByName(holder, name, boundTo, context);
+          : MemberValueByName(holder, name, boundTo);
   tRXSInterCodeContext *callee = value ? DirectCallee(*value) : nullptr;
   if (!callee || callee->LoopCallEngine != engine) return nullptr;
   objthis = boundTo ? boundTo : value->Context() ? value->Context() : EffectiveThisOf(base, holder);
@@ -2200,7 +2198,7 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
         RXS_NEXT(5 + count);
       }
       iRXSDispatch2 *objthis;
-      if (tRXSInterCodeContext *callee = FunctionByName(engine, base, RXS_R(2), RXS_K(3), *run->Context, objthis)) {
+      if (tRXSInterCodeContext *callee = FunctionByName(engine, base, RXS_R(2), RXS_K(3), objthis)) {
         const int32_t count = ip[4];
         tRXSVariant *callResult = ip[1] ? &RXS_R(1) : nullptr;
         // A result into the holder's own register needs the handler's hold on the holder.

@@ -856,13 +856,11 @@ RXS_HOT_CODE bool ReadGlobalObjectInPlace(const tRXSVariant &value, tRXSVariant 
   return value.Type() == tRXSVariant::kObject && value.Object() && CopySelfReadingObject(value, out);
 }
 
-RXS_HOT_CODE const tRXSVariant *MemberValueByName(const tRXSVariant &holder, const tRXSVariant &name, iRXSDispatch2 *&boundTo,
-                                                const tRXSInterCodeContext &context) {
+RXS_HOT_CODE const tRXSVariant *MemberValueByName(const tRXSVariant &holder, const tRXSVariant &name, iRXSDispatch2 *&boundTo) {
   tRXSVariantString *record = NameRecordOf(name);
   tRXSCustomObject *o = record ? PlainMemberHolder(holder) : nullptr;
   boundTo = nullptr;
-  if (!o) return nullptr;
-  return o->CallableMemberOf(record, boundTo, context.MethodSites[size_t(&name - context.Constants.data())]);
+  return o ? o->CallableMemberOf(record, boundTo) : nullptr;
 }
 
 RXS_INLINE_CALLEES tRXSVariant *ScalarMember(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip) {
