@@ -296,4 +296,41 @@ TEST(RxsScriptClassInstances, MethodsBoundAsReachedShowAsACopyMadeAtOnce) {
   ExpectLogs(programs);
 }
 
+// A call by name keeps, at its site, where the class's list held the method it found last: each
+// program calls through one site with no argument (the machine's own call) and through another
+// with nine (the general call), which must agree, on receivers that change between the calls.
+TEST(RxsScriptClassInstances, CallsByNameAtOneSiteFollowTheReceiver) {
+  const std::u16string prelude =
+      u"function call0(o) { try { return o.m(); } catch (e) { return 'E:' + e.message; } }"
+      u" function call9(o) { try { return o.m(0, 0, 0, 0, 0, 0, 0, 0, 0); } catch (e) { return 'E:' + e.message; } }"
+      u" function each(list) { var s = ''; for (var i = 0; i < list.count; i++) { var f = call0(list[i]),"
+      u" g = call9(list[i]); s += (f === g ? f : f + '!=' + g) + ','; } return s; }"
+      u" class A { var v = 1; function m() { return 'a' + v; } function n() { return 'an'; } }"
+      u" class B { var w = 2; function n() { return 'bn'; } function m() { return 'b' + w; } }"
+      u" class C extends A { var v = 3; function n() { return 'cn'; } }"
+      u" var a = new A(), b = new B(), c = new A();";
+  const LogRow rows[] = {
+      {"two classes alternating, the method at another place in each list", u"log(each([a, b, a, b, c, new C()]));",
+       "a1,b2,a1,b2,a1,a3,"},
+      {"a method replaced on one instance between calls",
+       u"log(each([a, c])); c.m = function() { return 'own'; }; log(each([a, c, a, c]));", "a1,a1,|a1,own,a1,own,"},
+      {"a member over the method that is no function", u"log(each([a])); a.m = 5; log(each([a, c]));",
+       "a1,|E:Not a function or invalid method/property type,a1,"},
+      {"the method deleted", u"log(each([c])); delete c.m; log(each([c, b, c]));",
+       "a1,|E:Member \"m\" does not exist,b2,E:Member \"m\" does not exist,"},
+      {"an instance that gains a member", u"log(each([b])); b.extra = 1; b.w = 5; log(each([b, new B()]));",
+       "b2,|b5,b2,"},
+      {"the class's method replaced: later instances see it",
+       u"log(each([a])); A.m = function() { return 'new'; }; log(each([new A(), a, new A(), b]));",
+       "a1,|new,a1,new,b2,"},
+      {"receivers that are no instance",
+       u"var d = %[ m : function() { return 'dict'; } ]; log(each([a, d, 3, void, 'x', b]));",
+       "a1,dict,E:Cannot convert the variable type ((int)3 to Object),E:Cannot convert the variable type (() to "
+       "Object),E:Member \"m\" does not exist,b2,"},
+  };
+  std::vector<LogRow> programs;
+  for (const LogRow &row : rows) programs.push_back({row.name, prelude + row.source, row.log});
+  ExpectLogs(programs);
+}
+
 }  // namespace
