@@ -617,6 +617,64 @@ EndFunc
   EXPECT_TRUE(Logged(log, "calculated 7")) << LegacyStatus().RuntimeError();
 }
 
+// A String member called on a local with the number after it (`s.Char( i % 6 )`) is called by
+// the run of number steps before it once its site is remembered: the call is still a step of
+// its own, counted, and traced after the run's steps, once every round.
+TEST_F(LegacyGameRunner, AMemberCallARunMakesIsCountedAndTracedAsItsOwnStep) {
+  const int rounds[2] = {10, 1000};
+  std::uint64_t counts[2] = {};
+  for (int r = 0; r < 2; ++r) {
+    compilertest::ProgramRun compiled;
+    std::string bytes;
+    {
+      compilertest::ProgramRuntime runtime;
+      compilertest::RecordingCompiler compiler;
+      BVSExecutionImageLinker module;
+      const std::wstring source = LR"(
+Function Integer main( String argument )
+	String s := "abcdef"
+	Integer i := 0
+	Integer sum := 0
+	While i < )" + std::to_wstring(rounds[r]) + LR"(
+		sum := sum * 3 % 1000003 + s.Char( i % 6 )
+		i += 1
+	EndWhile
+	Trace( "sum " + sum.Format( ) )
+	Return 0
+EndFunc
+)";
+      ASSERT_TRUE(compilertest::CompileModule(compiler, module, source, {}, compiled)) << compiled.Describe();
+      EMemoryFile file;
+      file.SetBufferLength(4096);
+      ASSERT_EQ(module.WriteExecution(&file), 0);
+      bytes.assign(reinterpret_cast<const char *>(file.GetData()), file.GetLength());
+    }
+    Write("script.vkx", bytes);
+    ruxal_test::LogCapture log;
+    ASSERT_EQ(Run(Config()), 0) << LegacyStatus().RuntimeError();
+    long long sum = 0;
+    for (int i = 0; i < rounds[r]; ++i) sum = sum * 3 % 1000003 + 'a' + i % 6;
+    EXPECT_TRUE(Logged(log, "sum " + std::to_string(sum))) << r;
+    counts[r] = LegacyStatus().StepCount();
+    if (r == 0) continue;
+    const std::vector<PDRuxalTez::RecentOp> ops = PDRuxalTez::CopyRecentOps(PDRuxalTez::LegacyRuntimeStatus::kTraceSlots);
+    ASSERT_EQ(ops.size(), 128u);
+    // The rounds' steps: every round has as many as the counts tell, and the newest rounds
+    // (before the steps after the loop) repeat them, one call among them each.
+    ASSERT_EQ((counts[1] - counts[0]) % 990, 0u);
+    const std::size_t round = static_cast<std::size_t>((counts[1] - counts[0]) / 990);
+    ASSERT_GT(round, 2u);
+    ASSERT_LT(round * 3, 100u);
+    std::size_t calls = 0;
+    for (std::size_t k = 0; k < round; ++k) {
+      calls += ops[10 + k].opcode == BVSLegacy::kOpCallClassMember;
+      EXPECT_EQ(ops[10 + k].position, ops[10 + round + k].position) << k;
+      EXPECT_EQ(ops[10 + k].opcode, ops[10 + round + k].opcode) << k;
+    }
+    EXPECT_EQ(calls, 1u);
+  }
+}
+
 // A game whose main takes the system lock and ends without giving it back, by returning or by
 // an uncaught error: the level goes back as main ends, on the script thread, so no other thread
 // (the frames', the host's) waits on it for ever after the game.

@@ -8,12 +8,16 @@
 #include "lindrel/runtime/context/instructions/legacy_instruction_support.h"
 #include "lindrel/runtime/context/instructions/legacy_number_operands.h"
 #include "lindrel/runtime/context/instructions/legacy_opcodes.h"
+#include "lindrel/runtime/context/instructions/remembered_member_calls.h"
 #include "lindrel/runtime/context/step_trace.h"
 #include "lindrel/runtime/globals/bvs_global.h"
 #include "lindrel/runtime/image/bvs_execution_image.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/numbers/bvs_real.h"
 #include "lindrel/runtime/objects/bvs_object.h"
+#include "lindrel/runtime/objects/object_list.h"
+#include "lindrel/runtime/references/bvs_reference.h"
+#include "lindrel/runtime/strings/bvs_string.h"
 
 namespace BVSLegacy {
 
@@ -27,6 +31,10 @@ constexpr uint8_t kTruthOperation = 1;
 constexpr uint8_t kValueOperation = 6;
 // A member load's operation when it loads a global instead.
 constexpr uint8_t kOfGlobals = 1;
+// A class-member call a run makes itself: its size, and the most arguments it takes after its
+// receiver (the String's members take one to three).
+constexpr uint32_t kCallSize = 13;  // opcode, count, class index, function index
+constexpr uint32_t kMostJoinedArguments = 3;
 
 // Where the load at `at` ends when it loads a number constant, a local of the running frame by a
 // non-negative index, a member of the this object or a global by index, with its step filled;
@@ -193,6 +201,7 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
     group.count = steps;
     group.end = end;
     group.leaves = 0;
+    group.callObjects = 0;
   };
   // Where the steps stop at an instruction no run takes, what they pushed is left for it (a
   // load alone is left to the load).
@@ -201,6 +210,15 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
     group.count = count;
     group.end = at;
     group.leaves = depth;
+    group.callObjects = 0;
+    uint32_t objects = 0;
+    if (length - at < kCallSize || code[at] != kOpCallClassMember) return;
+    std::memcpy(&objects, code + at + 1, 4);
+    if (objects == 0 || objects > kMostJoinedArguments + 1 || objects > depth || !loadedLocal[depth - objects]) return;
+    for (uint32_t d = depth - objects + 1; d < depth; ++d) {
+      if (place[d]) return;
+    }
+    group.callObjects = objects;
   };
   while (count + 2 <= NumberGroup::kMostSteps && at < length) {
     NumberGroupStep &step = group.steps[count];
@@ -291,6 +309,114 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
   // out as objects.
   if (group.count == 0) leave();
 }
+
+namespace {
+
+// An entry a run leaves, pushed as its steps push it: a variable by reference, a value as a
+// new number.
+[[gnu::always_inline]] inline const char *PushLeftEntry(BVSContext &c, BVSObject *local, BVSArray *array,
+                                                        uint32_t index, const LoadedNumber &value, int64_t mask) {
+  if (local != nullptr) return PushReference(c, local);
+  if (array != nullptr) {
+    // A kept number handed on as a variable becomes its element's object.
+    BVSObject *element = array->BVSArray::GetElementAt(static_cast<int32_t>(index));
+    return element != nullptr ? PushReference(c, element) : BVSArray::kOutOfMemory;
+  }
+  if (value.isReal) return Push(c, BVSReal::Create(&c, value.real));
+  BVSInteger *number = NewInteger(c, value.integer);
+  if (number != nullptr && mask != BVSInteger::kFull) number->Set(value.integer, mask);
+  return Push(c, number);
+}
+
+// The `depth` entries a run leaves for the class-member call at `call` (its opcode byte): when
+// the call's objects are the top ones, a variable and the numbers after it, and its site is
+// remembered for a plain String member of the variable's class and kind, pushes the entries
+// below them, runs the call as the step after the run's last and returns true with the
+// member's outcome in *failed. The stack, the argument array and the position end as the
+// call's own step leaves them (a member that fails leaves its arguments, the receiver by
+// reference, in the argument array). False, with nothing changed, otherwise. The member reads
+// the variable where it lies (`line.Char( run )`): no operand reference is made for it and
+// given back, and the numbers come from the pool. Kept out of the run's own code, whose steps
+// keep their values in registers.
+[[gnu::noinline]] bool CallMemberOnLeaves(BVSContext &c, uint32_t call, uint32_t depth, BVSObject *const *locals,
+                                          BVSArray *const *arrays, const uint32_t *indexes,
+                                          const LoadedNumber *values, const int64_t *masks, const char **failed) {
+  const uint8_t *code = c.GetCode();
+  if (c.GetCodeLength() - call < kCallSize) return false;
+  uint32_t objects = 0;
+  std::memcpy(&objects, code + call + 1, 4);
+  // The call's objects: the receiver, a variable (String kind first, the cheapest test), and
+  // numbers after it.
+  if (objects == 0 || objects > kMostJoinedArguments + 1 || objects > depth) return false;
+  const uint32_t base = depth - objects;
+  BVSObject *receiver = locals[base];
+  BVSObject *self = receiver != nullptr ? FollowReferences(receiver) : nullptr;
+  if (self == nullptr || self->GetKind() != BVSKind::kString) return false;
+  for (uint32_t d = base + 1; d < depth; ++d) {
+    if (locals[d] != nullptr || arrays[d] != nullptr) return false;
+  }
+  const RememberedMemberCall *known = c.MemberCalls().Find(code, call + 1);
+  if (known == nullptr || !known->member.plain || known->member.stringMember == nullptr ||
+      self->GetKind() != known->kind || self->GetClassInfo() != known->info) {
+    return false;
+  }
+  // The argument array must be able to take them back should the member fail, as collecting
+  // them would have reserved it.
+  ObjectList &own = c.arguments.Elements();
+  if (own.capacity < objects && !own.Reserve(objects)) return false;
+
+  // The list the call's own step would collect, the receiver as it lies.
+  BVSObject *taken[kMostJoinedArguments + 1] = {self};
+  for (uint32_t i = 1; i < objects; ++i) {
+    const LoadedNumber &value = values[base + i];
+    BVSObject *made = nullptr;
+    if (value.isReal) {
+      made = BVSReal::Create(&c, value.real);
+    } else if (BVSInteger *number = NewInteger(c, value.integer)) {
+      if (masks[base + i] != BVSInteger::kFull) number->Set(value.integer, masks[base + i]);
+      made = number;
+    }
+    if (made == nullptr) {
+      for (uint32_t j = i; j-- > 1;) c.ReleaseTemporary(taken[j]);
+      return false;
+    }
+    taken[i] = made;
+  }
+  c.ip = call + kCallSize;
+  *failed = nullptr;
+  for (uint32_t d = 0; d < base && *failed == nullptr; ++d) {
+    *failed = PushLeftEntry(c, locals[d], arrays[d], indexes[d], values[d], masks[d]);
+  }
+  if (*failed != nullptr) {
+    for (uint32_t i = objects; i-- > 1;) c.ReleaseTemporary(taken[i]);
+    return true;
+  }
+  c.ClearArguments();
+
+  // Plain members read their list and never change it, so it may stand on this frame.
+  ObjectList list;
+  list.items = taken;
+  list.count = objects;
+  list.capacity = objects;
+  *failed = known->member.stringMember(static_cast<BVSString *>(self), &c, list);
+  list.items = nullptr;
+  list.count = list.capacity = 0;
+  if (*failed == nullptr) {
+    for (uint32_t i = objects; i-- > 1;) c.ReleaseTemporary(taken[i]);
+    return true;
+  }
+  BVSReference *reference = NewReference(c, receiver);
+  if (reference == nullptr) {
+    for (uint32_t i = objects; i-- > 1;) c.ReleaseTemporary(taken[i]);
+    return true;
+  }
+  taken[0] = reference;
+  for (uint32_t i = 0; i < objects; ++i) own.items[i] = taken[i];
+  own.count = objects;
+  return true;
+}
+
+}  // namespace
 
 bool RunNumberGroupAt(BVSContext &c, const NumberGroup &group, const char **failed, uint32_t *further) {
   const uint32_t position = c.ip - 1;
@@ -459,20 +585,14 @@ end:
     *further = group.count - 1;
     c.ip = group.end;
     *failed = nullptr;
+    // A remembered String member called on a variable with the numbers after it runs here,
+    // as the run's next step, its result where the variable's reference would stand.
+    if (group.callObjects != 0 && CallMemberOnLeaves(c, group.end, depth, locals, arrays, indexes, values, masks, failed)) {
+      *further = group.count;
+      return true;
+    }
     for (uint32_t d = 0; d < depth && *failed == nullptr; ++d) {
-      if (locals[d] != nullptr) {
-        *failed = PushReference(c, locals[d]);
-      } else if (arrays[d] != nullptr) {
-        // A kept number handed on as a variable becomes its element's object.
-        BVSObject *element = arrays[d]->BVSArray::GetElementAt(static_cast<int32_t>(indexes[d]));
-        *failed = element != nullptr ? PushReference(c, element) : BVSArray::kOutOfMemory;
-      } else if (values[d].isReal) {
-        *failed = Push(c, BVSReal::Create(&c, values[d].real));
-      } else {
-        BVSInteger *number = NewInteger(c, values[d].integer);
-        if (number != nullptr && masks[d] != BVSInteger::kFull) number->Set(values[d].integer, masks[d]);
-        *failed = Push(c, number);
-      }
+      *failed = PushLeftEntry(c, locals[d], arrays[d], indexes[d], values[d], masks[d]);
     }
     return true;
   }

@@ -50,6 +50,10 @@ struct NumberGroup {
   // What its last steps leave on the stack for the instruction after them (a call's arguments,
   // a returned value): 0 when it ends at the end of a statement or a jump.
   uint32_t leaves = 0;
+  // When the instruction after it calls a class member on the last `callObjects` entries it
+  // leaves, a variable and values after it (`line.Char( at + 1 )`): the call the run may make
+  // itself; 0 otherwise.
+  uint32_t callObjects = 0;
   // The steps, and the end after the `count`th.
   NumberGroupStep steps[kMostSteps + 1];
 };

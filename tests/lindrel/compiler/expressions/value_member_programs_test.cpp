@@ -217,3 +217,58 @@ EndFunc
   EXPECT_EQ(run.trace, (Lines{"0", "9", "20"})) << run.Describe();
   EXPECT_NE(run.failure.find("指標は整数、または文字列でなければなりません。"), std::string::npos) << run.Describe();
 }
+
+// String members called on variables with number arguments in loops, each site many times:
+// the receiver a local or a reference parameter (and its String replaced between rounds), the
+// arguments constants, locals, Int8 locals and worked-out values, one or two of them, and a
+// site whose receiver is a worked-out text. Every call gives what the member gives.
+TEST(ValueMemberPrograms, MembersOfVariablesWithNumberArgumentsGiveTheirValues) {
+  const ProgramRun run = RunProgram(LR"(
+Function Integer Scan( String& text, Integer from )
+	Integer sum := 0
+	Integer i := from
+	While i < text.GetLength( )
+		sum := ( sum * 7 + text.Char( i ) ) % 1000003
+		i += 1
+	EndWhile
+	Return sum
+EndFunc
+Function Integer main( )
+	String s := "a[b](c)*d*"
+	Integer at := 0
+	Int8 small := 2
+	While at < 10
+		Integer n := 3
+		Trace( s.Middle( at, n - 1 ) + "|" + s.Char( at ).Format( ) + "|" + s.Char( small ).Format( ) + "|" + s.Char( 1 ).Format( ) + "|" + s.Left( at ) + "|" + ( s + "!" ).Char( at + 1 ).Format( ) )
+		at += 1
+	EndWhile
+	String t := "xyz"
+	Integer r := 0
+	While r < 3
+		Trace( Scan( s, r ).Format( ) + " " + Scan( t, r ).Format( ) )
+		s := s.Middle( 1 )
+		r += 1
+	EndWhile
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  auto scan = [](const std::string &text, size_t from) {
+    long long sum = 0;
+    for (size_t i = from; i < text.size(); ++i) sum = (sum * 7 + static_cast<unsigned char>(text[i])) % 1000003;
+    return std::to_string(sum);
+  };
+  Lines expected;
+  std::string s = "a[b](c)*d*";
+  const std::string bang = s + "!";
+  for (size_t at = 0; at < 10; ++at) {
+    expected.push_back(s.substr(at, 2) + "|" + std::to_string(static_cast<int>(s[at])) + "|" +
+                       std::to_string(static_cast<int>(s[2])) + "|" + std::to_string(static_cast<int>(s[1])) + "|" +
+                       s.substr(0, at) + "|" + std::to_string(static_cast<int>(bang[at + 1])));
+  }
+  for (size_t r = 0; r < 3; ++r) {
+    expected.push_back(scan(s, r) + " " + scan("xyz", r));
+    s = s.substr(1);
+  }
+  EXPECT_EQ(run.trace, expected);
+}
