@@ -73,6 +73,39 @@ TEST_F(ModuleNativesTest, AModuleReadFromAFileObjectLinksUnderANewNumber) {
   EXPECT_TRUE(ObjectAt<BVSMovena2::ModuleObject>(module)->GetModulePath().empty());
 }
 
+// A module read from a file object replaces one loaded by path and records no path: the saved
+// record names none, and a heap load leaves the object empty. A null path only unloads.
+TEST_F(ModuleNativesTest, AModuleReadFromAFileIsNotReloadedWithTheHeap) {
+  const std::string path = WriteExportingModule("p.mod");
+  const uint64_t module = New(L"SSystem_Module");
+  ASSERT_EQ(Call(L"SSystem_Module_LoadModule", {module, Text(Units(path))}), L"");
+  ASSERT_EQ(R0(), 0u);
+  ASSERT_EQ(Call(L"SSystem_File_NewOpen", {Text(Units(path)), 2}), L"");
+  const uint64_t file = R0();
+  ASSERT_EQ(Call(L"SSystem_Module_ReadModule", {module, file}), L"");
+  ASSERT_EQ(R0(), 0u);
+  auto *object = ObjectAt<BVSMovena2::ModuleObject>(module);
+  EXPECT_EQ(machine_->GetModule(object->GetNumber()), static_cast<BVSMovena2::ExecutableModule *>(object));
+  EXPECT_TRUE(object->GetModulePath().empty());
+
+  SSystem::SSmartBuffer stream;
+  ASSERT_EQ(object->SaveObject(&stream, machine_.get(), Context()), 0);
+  stream.Seek(8, SSystem::SeekBegin);
+  uint32_t length = 99;
+  stream.Read(&length, 4);
+  EXPECT_EQ(length, 0u);
+  BVSMovena2::ModuleObject loaded;
+  stream.Seek(0, SSystem::SeekBegin);
+  EXPECT_EQ(loaded.LoadObject(&stream, machine_.get(), Context()), 0);
+  EXPECT_FALSE(loaded.IsLinked());
+
+  const uint32_t read = object->GetNumber();
+  ASSERT_EQ(Call(L"SSystem_Module_LoadModule", {module, 0}), L"");
+  EXPECT_EQ(R0(), 1u);
+  EXPECT_FALSE(object->IsLinked());
+  EXPECT_EQ(machine_->GetModule(read), nullptr);
+}
+
 TEST_F(ModuleNativesTest, ASavedModuleComesBackUnderItsNumber) {
   const std::string path = WriteExportingModule("s.mod");
   // Another module first, so the saved number is not the first free one.

@@ -96,6 +96,32 @@ TEST(FlowLoops, KeywordsInsideTextsAndGroupsDoNotEndAClause) {
   ASSERT_EQ(g.Lines({L"For", L"Next", L"For To 10", L"Next"}), "");  // loops without variable
 }
 
+// "=" for ":=" warns from warning level 2 on, unless the option silences it; the loop compiles
+// either way.
+TEST(FlowLoops, EqualsForTheInitialValueWarnsOnlyWhenAsked) {
+  struct Case {
+    std::int32_t level;
+    std::uint32_t options;
+    std::size_t warnings;
+  };
+  const Case cases[] = {
+      {2, 0, 1},
+      {3, 0, 1},
+      {1, 0, 0},
+      {2, BVSCompiler::kNoWarningMoveByEqual, 0},
+  };
+  for (const Case& k : cases) {
+    FlowFixture f(false, L"void f()");
+    f.c.WarningLevel = k.level;
+    f.c.Options |= k.options;
+    ASSERT_EQ(f.Lines({L"For i = 0 To 3", L"Next"}), "") << k.level;
+    ASSERT_EQ(f.c.warnings.size(), k.warnings) << "level " << k.level << " options " << k.options;
+    if (k.warnings != 0) {
+      EXPECT_EQ(f.c.warnings[0].message, "変数の初期値の指定に = が用いられています。:= を使ってください（推奨）。");
+    }
+  }
+}
+
 // The increment "i += 1" is compiled as written. The tests use "==": "===" compares the
 // variable's storage, not its value.
 TEST(FlowLoops, NakedForPasses) {

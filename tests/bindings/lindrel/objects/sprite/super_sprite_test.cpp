@@ -415,6 +415,38 @@ TEST_F(SuperSpriteTest, ShadingMixesLevelsAndBuildsThemOnlyAsFarAsNeeded) {
   EXPECT_EQ(copy, line) << "a source one pixel high is copied";
 }
 
+// One smoothing pass byte by byte: edge pixels of a row and the edge rows stay, the rest is a
+// [1 2 1] / 4 blur with truncating shifts that round up by one on an even width only. In place
+// the result is the same.
+TEST(ShadingSmoothing, OnePassMatchesTheBlurOfEvenAndOddWidths) {
+  struct Case {
+    uint32_t width, height;
+    std::vector<uint8_t> source, expected;
+  };
+  const Case cases[] = {
+      {4, 3,
+       {165, 77,  202, 24,  37, 48,  187, 29,  109, 19, 44,  222, 214, 35,  123, 46,
+        217, 30,  63,  114, 31, 203, 25,  113, 23,  68, 148, 214, 73,  60,  157, 92,
+        52,  96,  190, 49,  32, 30,  105, 254, 218, 160, 238, 232, 185, 153, 127, 92},
+       {165, 77,  202, 24,  87, 48,  155, 76,  118, 31,  100, 130, 214, 35,  123, 46,
+        163, 59,  130, 76,  81, 95,  112, 138, 90,  90,  130, 163, 137, 77,  141, 81,
+        52,  96,  190, 49,  84, 79,  160, 198, 164, 126, 177, 203, 185, 153, 127, 92}},
+      {3, 3,
+       {124, 41,  153, 253, 175, 229, 147, 37,  60,  214, 84, 175, 77,  250, 215, 20,  39,  160,
+        174, 179, 254, 233, 35,  47,  138, 242, 33,  31,  158, 228, 145, 197, 177, 11, 236, 181},
+       {124, 41,  153, 253, 133, 178, 132, 125, 60,  214, 84, 175, 104, 195, 154, 81,  123, 188,
+        142, 122, 186, 172, 97,  112, 138, 242, 33,  31,  157, 177, 139, 151, 177, 11, 236, 181}},
+  };
+  for (const Case &c : cases) {
+    std::vector<uint8_t> scratch, out(c.source.size());
+    ASSERT_TRUE(BVSSpriteObjects::SmoothRgbaImage(out.data(), c.source.data(), c.width, c.height, scratch));
+    EXPECT_EQ(out, c.expected) << c.width << " x " << c.height;
+    std::vector<uint8_t> same = c.source;
+    ASSERT_TRUE(BVSSpriteObjects::SmoothRgbaImage(same.data(), same.data(), c.width, c.height, scratch));
+    EXPECT_EQ(same, c.expected) << c.width << " x " << c.height << " in place";
+  }
+}
+
 // Super sprites in the double's globals, so the saved references resolve.
 class SavedSuperSpriteTest : public ::testing::Test {
  protected:
