@@ -36,9 +36,26 @@ int64_t S(uint64_t w) { return static_cast<int64_t>(w); }
 
 bool PlainWordKind(uint8_t k) { return k >= 7 && k != 9; }
 
-// The count a count native (regCall's kind) would give for the receiver at the argument base,
-// read here where the receiver is of exactly its class: an Array's or a Map's under its lock,
-// a String's from its text, which never changes. False for anything else (no receiver, null, a
+// The natives that give their receiver's count: an Array's `length`, a String's `length`, a
+// Map's `size`.
+constexpr uint8_t kCallArrayLength = 1;
+constexpr uint8_t kCallStringLength = 2;
+constexpr uint8_t kCallMapSize = 3;
+
+// Which of them the function is, or 0.
+uint8_t CountNativeKind(const LFunctionObj *function) {
+  using Native = void (*)(LContext &);
+  const Native *native = function->m_pfnNative.target<Native>();
+  if (native == nullptr) return 0;
+  if (*native == &LArrayObj::method_length) return kCallArrayLength;
+  if (*native == &LStringObj::method_length) return kCallStringLength;
+  if (*native == &LMapObj::method_size) return kCallMapSize;
+  return 0;
+}
+
+// The count one of them would give for the receiver at the argument base, read here where the
+// receiver is of exactly its class: an Array's or a Map's under its lock, a String's from its
+// text, which never changes. False for anything else (no receiver, null, a
 // derived class, a string buffer), which the native itself takes, raising what it raises.
 bool CountInPlace(const LStackBuffer &stack, uint8_t which, int64_t &count) {
   const int64_t base = stack.m_iArgBase;
@@ -1052,8 +1069,8 @@ h_call: {
     stack.m_iFrameEnd = fp + op->hereFrameEnd;
     m_ip = static_cast<int64_t>(op->hereWord) + 1;
     const LCodeBuffer *running = m_pCodeBuf;
-    if (int64_t count = 0; op->kind != 0 && reinterpret_cast<int64_t>(function) == op->preImm &&
-                           CountInPlace(stack, op->kind, count)) {
+    const uint8_t kind = CountNativeKind(function);
+    if (int64_t count = 0; kind != 0 && CountInPlace(stack, kind, count)) {
       SetResultInteger(count);
     } else {
       function->m_pfnNative(*this);

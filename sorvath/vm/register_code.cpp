@@ -10,10 +10,7 @@
 
 #include "sorvath/classes/builtin_class_descs.h"
 #include "sorvath/classes/builtin_operators.h"
-#include "sorvath/classes/l_class.h"
 #include "sorvath/objects/l_array_obj.h"
-#include "sorvath/objects/l_function_obj.h"
-#include "sorvath/objects/l_map_obj.h"
 #include "sorvath/objects/l_string_obj.h"
 #include "sorvath/vm/exact_class.h"
 #include "sorvath/vm/l_context.h"
@@ -44,30 +41,6 @@ int64_t FunctionWordOf(LBinaryOperatorFunction fn) { return static_cast<int64_t>
 
 // Kinds whose slot form is the word itself: every kind of 64 bits and the objects.
 bool PlainKind(uint8_t k) { return k >= 7 && k != 9 && k < LContext::kKinds; }
-
-// The function a call word reaches: a virtual call's, the one its layout class's own vector
-// holds at its slot (the run reads the count in place only where the receiver's class finds
-// that same function).
-const LFunctionObj *KnownCallee(const LCodeBuffer::Word &w) {
-  if (w.opcode != opCallVirtual) return reinterpret_cast<const LFunctionObj *>(w.imm64);
-  auto *layout = reinterpret_cast<LClass *>(w.imm64);
-  LVirtualFunctionTable *vector = layout != nullptr ? layout->GetVirtualVectorAs(layout) : nullptr;
-  const auto n = static_cast<uint64_t>(static_cast<uint32_t>(w.imm32));
-  if (vector == nullptr || n >= vector->m_vecFunctions.size()) return nullptr;
-  return static_cast<const LFunctionObj *>(vector->m_vecFunctions[n].Get());
-}
-
-// Which count native the function is (regCall's kind), or 0.
-uint8_t CountNativeKind(const LFunctionObj *function) {
-  if (function == nullptr || !function->m_pfnNative) return 0;
-  using Native = void (*)(LContext &);
-  const Native *native = function->m_pfnNative.target<Native>();
-  if (native == nullptr) return 0;
-  if (*native == &LArrayObj::method_length) return kCallArrayLength;
-  if (*native == &LStringObj::method_length) return kCallStringLength;
-  if (*native == &LMapObj::method_size) return kCallMapSize;
-  return 0;
-}
 
 bool Commutes(uint8_t o) {
   switch (o) {
@@ -1226,9 +1199,6 @@ class Translator {
         if (w.opcode == opCallVirtual) {
           r.c |= 8;
           r.b2 = w.imm32;
-        }
-        if (const LFunctionObj *callee = KnownCallee(w); (r.kind = CountNativeKind(callee)) != 0) {
-          r.preImm = reinterpret_cast<int64_t>(callee);
         }
         if (m_globalArgumentCall == i) {
           r.d2 = m_globalArgumentPair + 1;

@@ -137,14 +137,6 @@ enum RegisterOpcode : uint16_t {
 // run no code: a native's call takes back the pair's count and link once it has returned.
 inline constexpr int32_t kCallPairDroppedPlainly = 16;
 
-// regCall's kind: the callee is the count of its receiver (an Array's `length`, a String's
-// `length`, a Map's `size`), which the run reads itself where the receiver is of exactly that
-// class and the call finds the function the translation saw (preImm); anything else (null, a
-// derived class, another function) calls the native.
-inline constexpr uint8_t kCallArrayLength = 1;
-inline constexpr uint8_t kCallStringLength = 2;
-inline constexpr uint8_t kCallMapSize = 3;
-
 // In regWordInPlace's words: a BinaryOperator whose operator function is called (none that
 // the words run in line), which the run calls without looking for one of those first.
 inline constexpr uint8_t kWordOperatorCall = 255;

@@ -949,12 +949,6 @@ TEST_F(RegisterFormPrograms, MemberContainersInMethodsGiveWhatTheirWordsGive) {
     methods.push_back(Method(U"Line", name));
     ASSERT_NE(methods.back(), nullptr);
   }
-  // The counts are read in the form: their calls are known as counts.
-  int counts = 0;
-  for (LFunctionObj *m : {methods[0], methods[1]}) {
-    for (const RegisterOp &op : m->m_spCode->RegisterForm()->m_vecOps) counts += op.code == regCall && op.kind != 0 ? 1 : 0;
-  }
-  EXPECT_EQ(counts, 3);
   for (int64_t n : {0, 1, 2, 3, 4, 5, 6}) {
     SCOPED_TRACE(n);
     const Outcome first = Run(f, n);
