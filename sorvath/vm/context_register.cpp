@@ -36,6 +36,23 @@ int64_t S(uint64_t w) { return static_cast<int64_t>(w); }
 
 bool PlainWordKind(uint8_t k) { return k >= 7 && k != 9; }
 
+// Whether the object is exactly an Array, a Map or a script object, whose elements are read as
+// the Array's are. The tables of those seen are kept, so that most objects are told by one
+// compare and other classes rarely pay for the class names' compare.
+bool IsPlainContainer(const LObject *object) {
+  static std::atomic<uintptr_t> s_tables[3]{};
+  uintptr_t table;
+  std::memcpy(&table, static_cast<const void *>(object), sizeof table);
+  for (const auto &seen : s_tables) {
+    if (seen.load(std::memory_order_relaxed) == table) return true;
+  }
+  const std::type_info &type = typeid(*object);
+  const int at = type == typeid(LGenericObj) ? 0 : type == typeid(LArrayObj) ? 1 : type == typeid(LMapObj) ? 2 : -1;
+  if (at < 0) return false;
+  s_tables[at].store(table, std::memory_order_relaxed);
+  return true;
+}
+
 // The natives that give their receiver's count: an Array's `length`, a String's `length`, a
 // Map's `size`.
 constexpr uint8_t kCallArrayLength = 1;
@@ -57,7 +74,10 @@ uint8_t CountNativeKind(const LFunctionObj *function) {
 // receiver is of exactly its class: an Array's or a Map's under its lock, a String's from its
 // text, which never changes. False for anything else (no receiver, null, a
 // derived class, a string buffer), which the native itself takes, raising what it raises.
-bool CountInPlace(const LStackBuffer &stack, uint8_t which, int64_t &count) {
+#if defined(__GNUC__)
+[[gnu::always_inline]]
+#endif
+inline bool CountInPlace(const LStackBuffer &stack, uint8_t which, int64_t &count) {
   const int64_t base = stack.m_iArgBase;
   if (base < 0 || static_cast<uint64_t>(base) >= stack.m_nTop || static_cast<uint64_t>(base) >= stack.m_nCapacity) {
     return false;
@@ -216,10 +236,7 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
       return false;
     }
     auto *object = reinterpret_cast<LObject *>(w[here - 1 - word.op1]);
-    if (object == nullptr ||
-        !(IsExactly<LGenericObj>(object) || IsExactly<LArrayObj>(object) || IsExactly<LMapObj>(object))) {
-      return false;
-    }
+    if (object == nullptr || !IsPlainContainer(object)) return false;
     auto *container = static_cast<LArrayObj *>(object);
     const uint64_t index = w[here - 1 - word.op2];
     LObject *element = nullptr;
@@ -1069,7 +1086,9 @@ h_call: {
     stack.m_iFrameEnd = fp + op->hereFrameEnd;
     m_ip = static_cast<int64_t>(op->hereWord) + 1;
     const LCodeBuffer *running = m_pCodeBuf;
-    const uint8_t kind = CountNativeKind(function);
+    // A count native takes its receiver alone: other calls are not looked at further.
+    const bool alone = stack.m_iArgBase >= 0 && stack.m_nTop == static_cast<uint64_t>(stack.m_iArgBase) + 1;
+    const uint8_t kind = alone ? CountNativeKind(function) : 0;
     if (int64_t count = 0; kind != 0 && CountInPlace(stack, kind, count)) {
       SetResultInteger(count);
     } else {
