@@ -36,66 +36,6 @@ int64_t S(uint64_t w) { return static_cast<int64_t>(w); }
 
 bool PlainWordKind(uint8_t k) { return k >= 7 && k != 9; }
 
-// Whether the object is exactly an Array, a Map or a script object, whose elements are read as
-// the Array's are. The tables of those seen are kept, so that most objects are told by one
-// compare and other classes rarely pay for the class names' compare.
-bool IsPlainContainer(const LObject *object) {
-  static std::atomic<uintptr_t> s_tables[3]{};
-  uintptr_t table;
-  std::memcpy(&table, static_cast<const void *>(object), sizeof table);
-  for (const auto &seen : s_tables) {
-    if (seen.load(std::memory_order_relaxed) == table) return true;
-  }
-  const std::type_info &type = typeid(*object);
-  const int at = type == typeid(LGenericObj) ? 0 : type == typeid(LArrayObj) ? 1 : type == typeid(LMapObj) ? 2 : -1;
-  if (at < 0) return false;
-  s_tables[at].store(table, std::memory_order_relaxed);
-  return true;
-}
-
-// The natives that give their receiver's count: an Array's `length`, a String's `length`, a
-// Map's `size`.
-constexpr uint8_t kCallArrayLength = 1;
-constexpr uint8_t kCallStringLength = 2;
-constexpr uint8_t kCallMapSize = 3;
-
-// Which of them the function is, or 0.
-uint8_t CountNativeKind(const LFunctionObj *function) {
-  using Native = void (*)(LContext &);
-  const Native *native = function->m_pfnNative.target<Native>();
-  if (native == nullptr) return 0;
-  if (*native == &LArrayObj::method_length) return kCallArrayLength;
-  if (*native == &LStringObj::method_length) return kCallStringLength;
-  if (*native == &LMapObj::method_size) return kCallMapSize;
-  return 0;
-}
-
-// The count one of them would give for the receiver at the argument base, read here where the
-// receiver is of exactly its class: an Array's or a Map's under its lock, a String's from its
-// text, which never changes. False for anything else (no receiver, null, a
-// derived class, a string buffer), which the native itself takes, raising what it raises.
-#if defined(__GNUC__)
-[[gnu::always_inline]]
-#endif
-inline bool CountInPlace(const LStackBuffer &stack, uint8_t which, int64_t &count) {
-  const int64_t base = stack.m_iArgBase;
-  if (base < 0 || static_cast<uint64_t>(base) >= stack.m_nTop || static_cast<uint64_t>(base) >= stack.m_nCapacity) {
-    return false;
-  }
-  auto *receiver = reinterpret_cast<LObject *>(stack.m_pWords[base]);
-  if (receiver == nullptr) return false;
-  if (which == kCallStringLength) {
-    if (!IsExactly<LStringObj>(receiver)) return false;
-    count = static_cast<int64_t>(static_cast<LStringObj *>(receiver)->GetString().GetLength());
-    return true;
-  }
-  if (which == kCallArrayLength ? !IsExactly<LArrayObj>(receiver) : !IsExactly<LMapObj>(receiver)) return false;
-  auto *container = static_cast<LArrayObj *>(receiver);
-  LSpinLocker lock(container->m_lockElements);
-  count = static_cast<int64_t>(container->m_vecElements.size());
-  return true;
-}
-
 // A value of the kind at its place, read or written: a 64-bit kind as the word itself, without
 // the kind's function. An aligned word is a relaxed atomic, as the kinds' functions read and
 // write it (another script thread may share the field; a plain move on x86-64).
@@ -224,31 +164,6 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
     return !m_bRaised && m_nState == 1 && stack.m_pWords == w && m_pCodeBuf == running &&
            stack.m_iFrameBase == fp && m_ip == static_cast<int64_t>(word) + 1 &&
            !m_bBreak.load(std::memory_order_relaxed);
-  };
-  // A GetElement word of an Array, a Map or a script object by an index, done as the word does
-  // it: the element read counted under the container's lock, which runs no code, then the
-  // word's pop, where nothing linked or pinned lies above the new top (the pop releases
-  // nothing), and the element's push. False for anything else, which the word itself takes.
-  const auto ElementReadInPlace = [this, &stack, w](const LCodeBuffer::Word &word, int64_t here) SORVATH_FORM_INLINE {
-    const int64_t below = here - word.imm32;
-    if (word.imm32 < 1 || below < 0 || word.op1 >= here || word.op2 >= here || stack.m_iHoldChain >= below ||
-        (!m_vecPins.empty() && m_vecPins.back().frame > below)) {
-      return false;
-    }
-    auto *object = reinterpret_cast<LObject *>(w[here - 1 - word.op1]);
-    if (object == nullptr || !IsPlainContainer(object)) return false;
-    auto *container = static_cast<LArrayObj *>(object);
-    const uint64_t index = w[here - 1 - word.op2];
-    LObject *element = nullptr;
-    {
-      LSpinLocker lock(container->m_lockElements);
-      if (index < container->m_vecElements.size()) element = container->m_vecElements[index];
-      if (element != nullptr) element->AddRef();
-    }
-    if (stack.m_iFrameEnd > below) stack.m_iFrameEnd = below;
-    w[below] = reinterpret_cast<uint64_t>(element);
-    stack.m_nTop = static_cast<uint64_t>(below) + 1;
-    return true;
   };
   // A pin parked by a return of this run is let go of however the run ends.
   struct ParkedPinScope {
@@ -505,16 +420,9 @@ h_word_in_place: {
         ranCode = false;
         break;
       case opGetElement:
-        if (ElementReadInPlace(word, here)) {
-          ranCode = false;
-          break;
-        }
-        UnparkPin();
-        instruction_GetElement(word, 0);
-        break;
       case opGetElementAs:
         UnparkPin();
-        instruction_GetElement(word, 1);
+        instruction_GetElement(word, word.opcode == opGetElement ? 0 : 1);
         break;
       case opExchangeLocal:
         UnparkPin();
@@ -1086,14 +994,7 @@ h_call: {
     stack.m_iFrameEnd = fp + op->hereFrameEnd;
     m_ip = static_cast<int64_t>(op->hereWord) + 1;
     const LCodeBuffer *running = m_pCodeBuf;
-    // A count native takes its receiver alone: other calls are not looked at further.
-    const bool alone = stack.m_iArgBase >= 0 && stack.m_nTop == static_cast<uint64_t>(stack.m_iArgBase) + 1;
-    const uint8_t kind = alone ? CountNativeKind(function) : 0;
-    if (int64_t count = 0; kind != 0 && CountInPlace(stack, kind, count)) {
-      SetResultInteger(count);
-    } else {
-      function->m_pfnNative(*this);
-    }
+    function->m_pfnNative(*this);
     resultKind = -1;
     if ((op->c & kCallPairDroppedPlainly) != 0 && !m_bRaised && stack.m_iHoldChain == fp + op->d2 - 1) {
       // Nothing reaches the pair's object before its pop: its count is taken back where another
