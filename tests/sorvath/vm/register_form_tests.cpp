@@ -912,10 +912,9 @@ TEST_F(RegisterFormPrograms, ElementsOfGlobalContainersGiveWhatTheirWordsGive) {
 // give: the member Array made anew by the method itself in the loop (its elements' finalisers
 // run at that store), set to null (NullPointerException at its count and at its element), the
 // String and the Map set to null, an element past the end, a Map read by an index and by a key
-// that is no String, the count of a String buffer, and an
-// ArithmeticException raised in the middle of a method; an element of a returned Array, which
-// the element's read lets go of. Each outcome ends with the finalisers'
-// total, so that a count taken too many or too few shows.
+// that is no String, the count of a String buffer, an ArithmeticException raised in the middle
+// of a method, and an element of a returned Array, which the element's read lets go of. Each
+// outcome ends with the finalisers' total, so that a count taken too many or too few shows.
 TEST_F(RegisterFormPrograms, MemberContainersInMethodsGiveWhatTheirWordsGive) {
   Compile("long gone = 0;\n"
           "class F { public long v; public F(long k) { v = k; } public void finalize() { gone += v; } }\n"
