@@ -151,3 +151,40 @@ TEST(SorvathGlobalPointers, AThreadWritingAGlobalContainerLeavesEveryElementRead
 }
 
 }  // namespace
+
+namespace {
+
+// Inside a method, a member Array's count and elements read while another thread stores new
+// Arrays into the member: each read finds an element of an Array the member held, whole, and
+// no Array is read after it went (the sanitizer builds see that).
+TEST(SorvathGlobalPointers, AThreadWritingAMemberContainerLeavesEveryReadWhole) {
+  const auto ran = RunScript(
+      "class Line {\n"
+      "  public Array items;\n"
+      "  public Line() { items = [\"a\", \"b\", \"c\", \"d\"]; }\n"
+      "  public long check() {\n"
+      "    long bad = 0;\n"
+      "    for (long i = 0; i < 8; i++) {\n"
+      "      String w = (String) items[i % items.length()];\n"
+      "      if (w == null || w.length() != 1 || items.length() != 4) bad++;\n"
+      "    }\n"
+      "    return bad;\n"
+      "  }\n"
+      "}\n"
+      "Line q = new Line();\n"
+      "Thread t = new Thread();\n"
+      "t.begin(function() : void {\n"
+      "  for (long r = 0; r < 3000; r++) {\n"
+      "    if (r % 2 == 0) q.items = [\"w\", \"x\", \"y\", \"z\"]; else q.items = [\"a\", \"b\", \"c\", \"d\"];\n"
+      "  }\n"
+      "});\n"
+      "long bad = 0;\n"
+      "for (long r = 0; r < 3000; r++) bad += q.check();\n"
+      "t.waitFor();\n"
+      "Console.print(\"\" + bad);\n",
+      "script.sv", 20000);
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "0");
+}
+
+}  // namespace

@@ -907,6 +907,58 @@ TEST_F(RegisterFormPrograms, ElementsOfGlobalContainersGiveWhatTheirWordsGive) {
   EXPECT_EQ(Run(f, 0), plain);
 }
 
+// Inside methods, a member container's count (`items.length()`, `name.length()`,
+// `counts.size()`) and its elements (`items[i]`, members read of `this`) give what the words
+// give: the member Array made anew by the method itself in the loop (its elements' finalisers
+// run at that store), set to null (NullPointerException at its count and at its element), the
+// String and the Map set to null, an element past the end, a Map read by an index and by a key
+// that is no String, the count of a String buffer, an ArithmeticException raised in the middle
+// of a method, and an element of a returned Array, which the element's read lets go of. Each
+// outcome ends with the finalisers' total, so that a count taken too many or too few shows.
+TEST_F(RegisterFormPrograms, MemberContainersInMethodsGiveWhatTheirWordsGive) {
+  Compile("long gone = 0;\n"
+          "class F { public long v; public F(long k) { v = k; } public void finalize() { gone += v; } }\n"
+          "class Line {\n"
+          "  Array items; Map counts; String name; long head;\n"
+          "  public Line() { items = [new F(1), new F(2), new F(4), null]; counts = {}; name = \"abc\"; head = 1; }\n"
+          "  public long size() { return items.length() - head; }\n"
+          "  public long wide() { return name.length() * 10 + counts.size(); }\n"
+          "  public long at(long i) { F e = (F) items[i]; if (e == null) return -1; return e.v; }\n"
+          "  public void renew(long k) { items = [new F(8 * k), new F(16), null, new F(32), new F(64)]; }\n"
+          "  public Array fresh(long k) { return [new F(k), new F(1000 * k)]; }\n"
+          "  public long step(long n, long i) {\n"
+          "    long s = size() * 1000 + wide() * 10 + at(i % 6) + ((F) fresh(i)[1]).v;\n"
+          "    if (i == 6) { renew(i); s += size(); }\n"
+          "    if (n == 1 && i == 9) items = null;\n"
+          "    if (n == 2 && i == 9) name = null;\n"
+          "    if (n == 3 && i == 9) counts = null;\n"
+          "    if (n == 4 && i == 11) { long z = i - 11; s += at(i / z); }\n"
+          "    if (n == 5) { Object k = new Integer(1); F got = (F) counts[k]; if (got == null) s += 3; F first = (F) counts[0]; if (first != null) s += first.v; }\n"
+          "    if (n == 6) { StringBuf b = new StringBuf(); b += name; b += \"de\"; s += b.length() * 5; }\n"
+          "    counts[\"k\" + (i % 3)] = new F(100);\n"
+          "    return s;\n"
+          "  }\n"
+          "}\n"
+          "long tally(long n) { gone = 0; Line q = new Line(); long s = 0;"
+          " for (long i = 0; i < 14; i++) s = s * 7 % 1000003 + q.step(n, i); q = null; return s * 1000 + gone; }");
+  LFunctionObj *f = Find(U"tally");
+  ASSERT_NE(f, nullptr);
+  std::vector<LFunctionObj *> methods;
+  for (const char32_t *name : {U"size", U"wide", U"at", U"renew", U"fresh", U"step"}) {
+    methods.push_back(Method(U"Line", name));
+    ASSERT_NE(methods.back(), nullptr);
+  }
+  for (int64_t n : {0, 1, 2, 3, 4, 5, 6}) {
+    SCOPED_TRACE(n);
+    const Outcome first = Run(f, n);
+    EXPECT_EQ(first.exception.empty(), n == 0 || n == 5 || n == 6) << first;
+    std::vector<std::shared_ptr<const LRegisterCode>> taken;
+    for (LFunctionObj *m : methods) taken.push_back(m->m_spCode->TakeRegisterForm());
+    ExpectTheWordsGive(f, n, first);
+    for (size_t k = 0; k < methods.size(); ++k) methods[k]->m_spCode->SetRegisterForm(std::move(taken[k]));
+  }
+}
+
 // A compound assignment of an element (a[k] += x) reads and writes the element through one base
 // in the form, behind a local pointer, an argument and a global alike; an index out of range, a
 // null array and a double made from a long in the value give what the words give.
