@@ -93,6 +93,25 @@ TEST(NakedOperandFolding, NoFoldAcrossAJumpTarget) {
   }
 }
 
+// A logical not of an && whose right operand is a comparison: the false path of the &&
+// jumps to the not, so the comparison must not be negated in its place.
+TEST(NakedOperandFolding, NotOfAShortCircuitKeepsItsJumpTarget) {
+  const struct {
+    const wchar_t* expression;
+    const wchar_t* arguments;
+    const char* value;
+  } rows[] = {
+      {L"0 - lnot ( a > 0 && b < 0 )", L"-1, -1", "1"}, {L"0 - lnot ( a > 0 && b < 0 )", L"1, -1", "0"},
+      {L"0 - lnot ( a > 0 && b < 0 )", L"1, 1", "1"},   {L"0 - lnot ( a > 0 || b < 0 )", L"1, 1", "0"},
+      {L"0 - lnot ( a > 0 || b < 0 )", L"-1, 1", "1"},  {L"0 - lnot ( a > 0 || b < 0 )", L"-1, -1", "0"},
+  };
+  for (const auto& row : rows) {
+    const ProgramRun run = RunProgram(IntegerProgram(row.expression, row.arguments));
+    ASSERT_TRUE(run.Ok()) << run.Describe();
+    EXPECT_EQ(run.trace, (Lines{row.value})) << Narrow(row.expression) << " with " << Narrow(row.arguments);
+  }
+}
+
 TEST(NakedOperandFolding, ComparisonsWithConstantRegisters) {
   // Each F answers 1 when its comparison holds.
   const struct {
