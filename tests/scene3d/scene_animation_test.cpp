@@ -2,6 +2,7 @@
 // class, rotation toward a direction, and the saved bodies with their malformed forms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -238,6 +239,27 @@ TEST_F(SceneAnimation, SavedBodiesRoundTripByName) {
   EXPECT_FALSE(back->IsDeletedWhenDone());
   EXPECT_EQ(back->multiplierPoints_, colour.multiplierPoints_);
   EXPECT_EQ(back->offsetPoints_, colour.offsetPoints_);
+}
+
+// An id beyond the 16-bit plane is written as a surrogate pair and read back as one code
+// point; read as two, the mapper would no longer find what it named.
+TEST_F(SceneAnimation, IdsOutsideTheBasicPlaneRoundTrip) {
+  scene_test::NamingMapper mapper;
+  S3DScene::Item item;
+  mapper.Name(L"a\U0001F600", &item);
+  mapper.Install();
+  S3DScene::TransparencyBezier animation;
+  animation.SetTarget(&item);
+  scene_test::MemoryFile file;
+  ASSERT_EQ(MovenaGL::MGLObject::WriteObject(&animation, &file), 0);
+  const scene_test::Bytes id = {3, 0, 0, 0, 'a', 0, 0x3D, 0xD8, 0x00, 0xDE};
+  const scene_test::Bytes data = file.Data();
+  EXPECT_NE(std::search(data.begin(), data.end(), id.begin(), id.end()), data.end());
+  file.Seek(0, SSystem::SeekBegin);
+  std::unique_ptr<MovenaGL::MGLObject> read(MovenaGL::MGLObject::ReadObject(&file));
+  auto *back = BSLCast<S3DScene::TransparencyBezier>(static_cast<BSLObject *>(read.get()));
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->GetTarget(), &item.Info());
 }
 
 TEST_F(SceneAnimation, AnimationBodyGoldenBytes) {

@@ -58,8 +58,20 @@ bool SceneReadName(SSystem::SFileInterface *stream, std::vector<wchar_t> *name) 
   if (!SceneFits(stream, n, 2)) return false;
   std::vector<uint8_t> bytes(static_cast<size_t>(n) * 2);
   if (stream->Read(bytes.data(), bytes.size()) != bytes.size()) return false;
-  name->assign(static_cast<size_t>(n) + 1, 0);
-  for (uint32_t i = 0; i < n; ++i) (*name)[i] = static_cast<wchar_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+  // Surrogate pairs become one code point again, as the writer split them; a lone half is kept.
+  name->clear();
+  for (uint32_t i = 0; i < n; ++i) {
+    uint32_t unit = bytes[2 * i] | (bytes[2 * i + 1] << 8);
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < n) {
+      const uint32_t low = bytes[2 * i + 2] | (bytes[2 * i + 3] << 8);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+        ++i;
+      }
+    }
+    name->push_back(static_cast<wchar_t>(unit));
+  }
+  name->push_back(0);
   return true;
 }
 

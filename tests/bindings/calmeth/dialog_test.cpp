@@ -71,6 +71,15 @@ TEST_F(Dialogs, ElementsAreKeptById) {
       {"Dialog d = new Dialog(); return \"\" + d.setCaption(\"c\") + (d.getRenderDevice() == null);", "truetrue"},
   };
   for (const auto &row : rows) EXPECT_EQ(Run(row[0]), row[1]) << row[0];
+  // An edit's text as a number: blanks skipped anywhere, one sign only before the digits.
+  const std::string numbers[][2] = {{"1 2 3", "123"}, {"+7", "7"}, {"--5", "0"}, {"12-3", "12"}, {"", "0"}, {"-+4", "0"}};
+  for (const auto &row : numbers) {
+    EXPECT_EQ(Run("Dialog d = new Dialog(); Dialog.ElementInfo[] e = new Dialog.ElementInfo[1]; "
+                  "e[0] = new Dialog.ElementInfo(\"n\", Dialog.itemEdit, 0, 0, 0, \"" + row[0] + "\"); "
+                  "d.setCustomItems(e); return d.getInputIntegerAs(\"n\");"),
+              row[1])
+        << row[0];
+  }
 }
 
 TEST_F(Dialogs, RefusedOperations) {
