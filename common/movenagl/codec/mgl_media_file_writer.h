@@ -47,6 +47,9 @@ class MGLMediaFileWriter : public MGLMediaFile {
   int32_t EndHeader();
   // Derives the parameter sets of key frames, difference frames and held-back frames. Any state.
   void SetEncodeParameters(const MGLImageEncoder::Parameters &parameters);
+  const MGLImageEncoder::Parameters &KeyParameters() const { return keyParameters_; }
+  const MGLImageEncoder::Parameters &DifferenceParameters() const { return differenceParameters_; }
+  const MGLImageEncoder::Parameters &HeldParameters() const { return heldParameters_; }
   // Creates encoders and work images and enters "Stream  ". 1 -> 3.
   virtual int32_t BeginStream();
   virtual int32_t WritePalette(const uint32_t *entries, uint32_t count);

@@ -255,6 +255,52 @@ TEST(MediaFileWriter, DifferenceWeighting) {
   }
 }
 
+// Difference frames and held-back frames get their own parameter sets scaled from one record;
+// integer steps truncate towards zero, sizes are scaled in single precision first.
+TEST(MediaFileWriter, EncodeParameterSetsAreDerivedFromOneRecord) {
+  OLBIN::MGLImageEncoder::Parameters p;
+  p.flags = 5;
+  p.lumaDeadZone = 3, p.chromaDeadZone = 4;
+  p.lumaKept = 11, p.chromaKept = 101;
+  p.keyFrameThreshold = 200;
+  p.differenceScale = 0.8f, p.secondDifferenceScale = 0.6f;
+  p.largestSize = 1000, p.smallestSize = 300;
+  MGLMediaFileWriter writer;
+  writer.SetEncodeParameters(p);
+  const auto &k = writer.KeyParameters();
+  EXPECT_EQ(std::memcmp(&k, &p, sizeof p), 0);
+  struct Row {
+    const char *set;
+    const OLBIN::MGLImageEncoder::Parameters &got;
+    float luma, chroma;
+    int32_t lumaKept, chromaKept;
+    uint64_t largest, smallest;
+  } rows[] = {
+      // 64 + (64 - 11) / -3 = 47 and 64 + (64 - 101) / -3 = 76; 800 x 0.65, 240 x 0.4
+      {"difference", writer.DifferenceParameters(), 0.5f * 0.8f, 0.3f * 0.8f, 47, 76, 520, 96},
+      // (47 + 64) / 2 and (76 + 64) / 2; 600 x 0.5, 180 x 0.333
+      {"held back", writer.HeldParameters(), 0.5f * 0.6f, 0.3f * 0.6f, 55, 70, 300, 59},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.set);
+    EXPECT_FLOAT_EQ(r.got.lumaLow, r.luma);
+    EXPECT_FLOAT_EQ(r.got.chromaLow, r.chroma);
+    EXPECT_FLOAT_EQ(r.got.lumaMiddle, r.luma * 0.75f);
+    EXPECT_FLOAT_EQ(r.got.chromaMiddle, r.chroma * 0.75f);
+    EXPECT_FLOAT_EQ(r.got.lumaHigh, r.luma * 0.5f);
+    EXPECT_FLOAT_EQ(r.got.chromaHigh, r.chroma * 0.5f);
+    EXPECT_EQ(r.got.lumaKept, r.lumaKept);
+    EXPECT_EQ(r.got.chromaKept, r.chromaKept);
+    EXPECT_EQ(r.got.largestSize, r.largest);
+    EXPECT_EQ(r.got.smallestSize, r.smallest);
+    // The rest is copied.
+    EXPECT_EQ(r.got.flags, 5u);
+    EXPECT_EQ(r.got.lumaDeadZone, 3);
+    EXPECT_EQ(r.got.chromaDeadZone, 4);
+    EXPECT_EQ(r.got.keyFrameThreshold, 200u);
+  }
+}
+
 TEST(MediaFileWriter, SequenceKeepsItsFrameCount) {
   auto frames = Frames(7, 16, 8, true);
   const OLBIN::MediaSequenceEntry sequence[5] = {{0, 100}, {1, 100}, {2, 100}, {3, 100}, {4, 100}};
