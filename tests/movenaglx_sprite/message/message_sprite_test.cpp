@@ -9,6 +9,9 @@
 #include "message/message_test_support.h"
 #include "common/movenaglx/sprite/skin/mglx_skin_manager.h"
 #include "sprite/sprite_test_support.h"
+#include "system/string/s_parser_error_interface.h"
+#include "system/string/s_string_map.h"
+#include "system/string/s_string_parser.h"
 
 namespace {
 
@@ -417,6 +420,58 @@ TEST_F(MessageSpriteTest, StyleAndExtensionGlyphsComeFromTheSkin) {
   EXPECT_EQ(state.decoration.gradationColors[0], colours[0]);
   EXPECT_EQ(state.decoration.gradationColors[1], colours[1]);
   message->AttachSkin(nullptr);
+}
+
+// A skin whose style look-up ticks the message, as the sprite tree's thread may while a message
+// is being laid out.
+class TickingSkin : public MovenaGL::MGLSkinManager {
+ public:
+  MGLSpriteMessage *message = nullptr;
+  SSystem::SXMLDocument *FindStyle(const wchar_t *) override {
+    if (message != nullptr) message->OnTimer(1000);
+    return nullptr;
+  }
+};
+
+TEST_F(MessageSpriteTest, TheClockWaitsWhileAnyLayoutFillsTheAtlas) {
+  struct Driver {
+    const char *name;
+    void (*lay)(MGLSpriteMessage &, const SSystem::SXMLDocument &);
+  };
+  const Driver drivers[] = {
+      {"added markup", [](MGLSpriteMessage &m, const SSystem::SXMLDocument &) {
+         m.AddMessageXML(L"AB<style id=\"t\"/>CD");
+       }},
+      {"an element laid out by a script bridge",
+       [](MGLSpriteMessage &m, const SSystem::SXMLDocument &markup) { m.LayoutElement(&markup); }},
+  };
+  for (const Driver &driver : drivers) {
+    TickingSkin skin;
+    auto message = MakeMessage(16, 400, 400);
+    MGLSpriteMessage::ViewActionStyle action;
+    action.msecPerChar = 100;
+    message->SetViewActionStyle(action);
+    message->SetCharacterAtlas(256, 256);
+    message->AttachSkin(&skin);
+    skin.message = message.get();
+    SSystem::SXMLDocument markup;
+    SSystem::SStringParser parser(L"AB<style id=\"t\"/>CD");
+    SSystem::SStringMap entities;
+    SSystem::SParserErrorInterface ignore;
+    markup.ParseElement(parser, entities, &ignore);
+    driver.lay(*message, markup);
+    skin.message = nullptr;
+    EXPECT_EQ(message->GetItemCount(), 4u) << driver.name;
+    EXPECT_EQ(message->GetTimeShown(), 0u) << driver.name;
+    // Without an atlas nothing is filled, and the clock runs.
+    message->ReleaseCharacterAtlas();
+    message->ClearMessage();
+    skin.message = message.get();
+    driver.lay(*message, markup);
+    skin.message = nullptr;
+    EXPECT_GT(message->GetTimeShown(), 0u) << driver.name;
+    message->AttachSkin(nullptr);
+  }
 }
 
 TEST_F(MessageSpriteTest, StyleDocumentsFillTheMessageStyle) {

@@ -290,6 +290,7 @@ class MGLSpriteMessage : public MGLSprite {
   MessageLink *FindLinkAt(int64_t x, int64_t y);
   void LayoutMarkupAgain();
   void RestartLayoutContext();
+  class AtlasFillHold;  // raises busyCount_ while a layout fills the atlas
 
 
   std::vector<std::unique_ptr<MessageItem>> items_;

@@ -215,9 +215,33 @@ void MGLSpriteMessage::LayoutLineFeed() {
 
 // ---- Dispatch ----
 
-int32_t MGLSpriteMessage::LayoutElement(const SXMLDocument *node) { return LayoutNode(node, 0); }
+// While glyphs go into an atlas the display clock stands still, whoever lays the markup out
+// (added text, a script bridge's element, a new font, a restored state).
+class MGLSpriteMessage::AtlasFillHold {
+ public:
+  explicit AtlasFillHold(MGLSpriteMessage &message) : message_(message), held_(message.atlasPresent_ != 0) {
+    if (held_) message_.busyCount_.fetch_add(1);
+  }
+  ~AtlasFillHold() {
+    if (held_) message_.busyCount_.fetch_sub(1);
+  }
+  AtlasFillHold(const AtlasFillHold &) = delete;
+  AtlasFillHold &operator=(const AtlasFillHold &) = delete;
 
-int32_t MGLSpriteMessage::LayoutChildren(const SXMLDocument *node) { return LayoutChildNodes(node, 0); }
+ private:
+  MGLSpriteMessage &message_;
+  const bool held_;
+};
+
+int32_t MGLSpriteMessage::LayoutElement(const SXMLDocument *node) {
+  AtlasFillHold hold(*this);
+  return LayoutNode(node, 0);
+}
+
+int32_t MGLSpriteMessage::LayoutChildren(const SXMLDocument *node) {
+  AtlasFillHold hold(*this);
+  return LayoutChildNodes(node, 0);
+}
 
 int32_t MGLSpriteMessage::LayoutChildNodes(const SXMLDocument *node, uint32_t depth) {
   if (node == nullptr) return 0;
