@@ -49,28 +49,42 @@ S3DModelPoseLibrary::~S3DModelPoseLibrary() {
   RemovePoseRange(0, GetPoseCount());
 }
 
-std::vector<S3DModelPoseLibrary::Entry *>::const_iterator S3DModelPoseLibrary::LowerBound(const wchar_t *key) const {
-  return std::lower_bound(entries_.begin(), entries_.end(), key, [](const Entry *entry, const wchar_t *k) {
-    return SSystem::SStringMap::CompareName(entry->id, k) < 0;
-  });
+size_t S3DModelPoseLibrary::SearchId(const wchar_t *key, bool &met) const {
+  met = false;
+  size_t lo = 0, hi = entries_.size();  // the entries still in question are [lo, hi)
+  while (lo < hi) {
+    const size_t mid = lo + (hi - 1 - lo) / 2;
+    const int order = SSystem::SStringMap::CompareName(entries_[mid]->id, key);
+    if (order == 0) {
+      met = true;
+      return mid;
+    }
+    if (order > 0) {
+      hi = mid;
+    } else {
+      lo = mid + 1;
+    }
+  }
+  return lo;
 }
 
 uint32_t S3DModelPoseLibrary::AddPoseAs(const wchar_t *id, S3DModelPose *pose) {
   const wchar_t *key = id != nullptr ? id : L"";
-  const auto at = LowerBound(key);
+  bool met = false;
+  const size_t at = SearchId(key, met);
   auto *entry = new Entry;
   entry->id.AssignWide(key);
   entry->pose = pose;
-  const auto index = static_cast<uint32_t>(at - entries_.begin());
-  entries_.insert(at, entry);
-  return index;
+  entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(at), entry);
+  return static_cast<uint32_t>(at);
 }
 
 bool S3DModelPoseLibrary::RemovePoseAs(const wchar_t *id) {
   const wchar_t *key = id != nullptr ? id : L"";
-  const auto at = LowerBound(key);
-  if (at == entries_.end() || SSystem::SStringMap::CompareName((*at)->id, key) != 0) return false;
-  RemovePoseRange(static_cast<uint32_t>(at - entries_.begin()), 1);
+  bool met = false;
+  const size_t at = SearchId(key, met);
+  if (!met) return false;
+  RemovePoseRange(static_cast<uint32_t>(at), 1);
   return true;
 }
 
@@ -97,8 +111,9 @@ S3DModelPose *S3DModelPoseLibrary::FindPose(const wchar_t *id, bool localOnly, A
   }
   if (asked.size() >= kMaxSearchDepth) return nullptr;
   asked.emplace_back(this, key);
-  const auto at = LowerBound(key.c_str());
-  if (at != entries_.end() && SSystem::SStringMap::CompareName((*at)->id, key.c_str()) == 0) return (*at)->pose;
+  bool met = false;
+  const size_t at = SearchId(key.c_str(), met);
+  if (met && entries_[at]->pose != nullptr) return entries_[at]->pose;
   if (localOnly) return nullptr;
   if (S3DModelPoseLibrary *up = parent.Get()) {
     if (S3DModelPose *found = up->FindPose(key.c_str(), false, asked)) return found;

@@ -79,8 +79,10 @@ class S3DModelPoseLibrary : public SSystem::SObject {
  private:
   using Asked = std::vector<std::pair<const S3DModelPoseLibrary *, std::wstring>>;
   S3DModelPose *FindPose(const wchar_t *id, bool localOnly, Asked &asked) const;
-  // The first own entry whose id is not below the key: every equal id's newest entry.
-  std::vector<Entry *>::const_iterator LowerBound(const wchar_t *key) const;
+  // Halving search of the own table: the index of the equal entry it meets (met true), or
+  // where the key would go. Among equal ids it meets the one that lookups, removals and
+  // insertions of this id have always acted on, so tables read the same everywhere.
+  size_t SearchId(const wchar_t *key, bool &met) const;
   const wchar_t *FindIdentity(const S3DModelPose *pose, bool localOnly,
                               std::vector<const S3DModelPoseLibrary *> &asked) const;
   int64_t IndexOfReference(const S3DModelPoseLibrary *library) const;

@@ -93,6 +93,26 @@ TEST_F(PoseLibraryTest, EqualIdsStandSideBySideAndRangesAreClamped) {
   EXPECT_EQ(TagOf(copy.GetEntryAt(3)->pose), 1u);
 }
 
+// Among three equal ids the halving search meets the middle one, not the first: lookups and
+// removals must act on that entry, as every table written so far was read.
+TEST_F(PoseLibraryTest, EqualIdsAreFoundWhereTheHalvingSearchMeetsThem) {
+  S3DModelPoseLibrary library;
+  for (uint32_t tag : {1u, 2u, 3u}) EXPECT_EQ(library.AddPoseAs(L"b", Tagged(tag)), 0u);
+  EXPECT_EQ(TagOf(library.GetPoseAs(L"b", true)), 2u);
+  EXPECT_TRUE(library.RemovePoseAs(L"b"));
+  ASSERT_EQ(library.GetPoseCount(), 2u);
+  EXPECT_EQ(TagOf(library.GetEntryAt(0)->pose), 3u);
+  EXPECT_EQ(TagOf(library.GetEntryAt(1)->pose), 1u);
+
+  // An entry met without a pose does not end the lookup: the parent is still asked.
+  S3DModelPoseLibrary parent, child;
+  parent.AddPoseAs(L"x", Tagged(7));
+  child.AddPoseAs(L"x", nullptr);
+  child.SetParentLibrary(&parent);
+  EXPECT_EQ(TagOf(child.GetPoseAs(L"x", false)), 7u);
+  EXPECT_EQ(child.GetPoseAs(L"x", true), nullptr);
+}
+
 Bytes Header(uint32_t id) {
   SSystem::SChunkFile::FileHeader header;
   SSystem::SChunkFile::MakeFileHeader(header, id, "RuxalTez4 pose library file");

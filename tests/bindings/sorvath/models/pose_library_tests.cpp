@@ -98,7 +98,8 @@ TEST(SorvathModelPose, TablesLookupsAndCopies) {
             "read:NullPointerException apply:NullPointerException meta:NullPointerException reset:ok ");
 }
 
-// Of several poses under one id, removing the id takes the one a lookup of it answers.
+// Of several poses under one id, removing the id takes the one a lookup of it answers: of three,
+// the halving search meets the middle one.
 TEST(SorvathModelPose, RemovingAnIdTakesThePoseItsLookupAnswers) {
   const auto ran = RunWithPackage(
       "RuxalTez4.ModelPoseLibrary l = new RuxalTez4.ModelPoseLibrary();"
@@ -108,7 +109,7 @@ TEST(SorvathModelPose, RemovingAnIdTakesThePoseItsLookupAnswers) {
       "try { found.getMetaInfo(); Console.print(\"kept \"); } catch (Exception e) { Console.print(\"gone \"); }"
       "Console.print(\"\" + l.findPose(l.getPoseAs(\"w\")));");
   EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
-  EXPECT_EQ(ran.out, "0 2 gone 0");
+  EXPECT_EQ(ran.out, "1 2 gone 0");
 }
 
 }  // namespace
