@@ -186,15 +186,14 @@ int32_t NGLThread::TakeInterrupt() {
 int32_t NGLThread::JumpToLabel(const wchar_t *label, uint32_t control) {
   if (current_.block == nullptr) return 1;
   const SSystem::SString name = Wide(label);
-  // Searched outward first; frames are left only once the label is found.
+  // Each frame the search looks past is left, found or not: a call to a label found nowhere
+  // therefore pops past its own frame and ends the thread.
   int64_t index = NGLModule::FindLabel(current_.block, name);
-  size_t framesLeft = 0;
-  while (index < 0 && framesLeft < stack_.size()) {
-    ++framesLeft;
-    index = NGLModule::FindLabel(stack_[stack_.size() - framesLeft].block, name);
+  while (index < 0) {
+    if (stack_.empty()) return 1;
+    PopPosition();
+    index = NGLModule::FindLabel(current_.block, name);
   }
-  if (index < 0) return 1;
-  for (size_t i = 0; i < framesLeft; ++i) PopPosition();
   current_.index = index;
   current_.control |= control;
   return 0;

@@ -88,6 +88,11 @@ TEST_F(CoreCommands, ControlFlowTable) {
       {"call into a file", "<call file=\"other\" label=\"entry\"/><trace text=\"back\"/>", "other|back|"},
       {"call of a missing file goes on", "<call file=\"missing\"/><trace text=\"on\"/>", "on|"},
       {"return from the bottom halts", "<return/><trace text=\"never\"/>", ""},
+      {"call of a label found nowhere halts", "<call label=\"nowhere\"/><trace text=\"never\"/>", ""},
+      {"jump out of a block to the caller's label",
+       "<if cond=\"1\"><jump label=\"out\"/><trace text=\"no\"/></if><trace text=\"no\"/><label id=\"out\"/>"
+       "<trace text=\"out\"/>",
+       "out|"},
       {"expanded trace", "<trace text=\"%(6*7)%%\"/>", "42%|"},
       {"calmeth eval", "<eval src=\"1 + 1;\"/><trace text=\"evaluated\"/>", "evaluated|"},
   };

@@ -123,20 +123,26 @@ TEST_F(ThreadFixture, ModuleUsesBalanceOverJumpsAndSetPositions) {
   EXPECT_EQ(modules.GetUseCount(other), 0);
 }
 
-TEST_F(ThreadFixture, AFailedLabelJumpKeepsTheFramesAndAFoundOneLeavesThem) {
+TEST_F(ThreadFixture, ALabelSearchLeavesEveryFrameItLooksPast) {
   auto thread = StartThread();
   thread->Advance();
   Enter(*thread);
   EXPECT_EQ(Tag(*thread), "b");
-  EXPECT_EQ(thread->JumpToLabel(L"nowhere", 0), 1);
-  EXPECT_EQ(thread->GetStack().size(), 1u);
-  EXPECT_EQ(Tag(*thread), "b");
-  EXPECT_EQ(thread->GetStatus(), NGLThread::statusExecute);
   EXPECT_EQ(thread->JumpToLabel(L"here", NGLThread::controlLoop), 0);
   EXPECT_TRUE(thread->GetStack().empty());
   EXPECT_EQ(Tag(*thread), "label");
   EXPECT_EQ(thread->GetPosition().control, NGLThread::controlThread | NGLThread::controlLoop);
   EXPECT_EQ(modules.GetUseCount(Module(L"main")), 1);
+
+  // Not found anywhere: the frames looked past stay left, the bottom one stays current.
+  auto other = StartThread();
+  other->Advance();
+  Enter(*other);
+  EXPECT_EQ(other->JumpToLabel(L"nowhere", 0), 1);
+  EXPECT_TRUE(other->GetStack().empty());
+  EXPECT_EQ(Tag(*other), "label");  // the element behind the entered block
+  EXPECT_EQ(other->GetStatus(), NGLThread::statusExecute);
+  EXPECT_EQ(modules.GetUseCount(Module(L"main")), 2);
 }
 
 TEST_F(ThreadFixture, ReturningToAFrameNoneCarriesHalts) {
