@@ -536,13 +536,18 @@ Sorvath::LInstantEvaluator *NGLThread::GetStatementEvaluator(const SSystem::SStr
   if (kernel_ == nullptr || kernel_->GetSorvathMachine() == nullptr || text == nullptr) return nullptr;
   std::lock_guard<std::recursive_mutex> hold(lock_);
   auto place = std::lower_bound(statements_.begin(), statements_.end(), text,
-                                [](const auto &entry, const SSystem::SString *k) { return entry.first < k; });
-  if (place != statements_.end() && place->first == text && place->second) return place->second.get();
+                                [](const StatementEntry &entry, const SSystem::SString *k) { return entry.address < k; });
+  const bool sameAddress = place != statements_.end() && place->address == text;
+  if (sameAddress && place->evaluator && CompareUnits(place->text, *text) == 0) return place->evaluator.get();
   auto evaluator = std::make_unique<Sorvath::LInstantEvaluator>(kernel_->GetSorvathMachine());
   CompileFor(*evaluator, kernel_, value_, *text, true);
   Sorvath::LInstantEvaluator *made = evaluator.get();
-  if (place != statements_.end() && place->first == text) place->second = std::move(evaluator);
-  else statements_.emplace(place, text, std::move(evaluator));
+  if (sameAddress) {
+    place->text = *text;
+    place->evaluator = std::move(evaluator);
+  } else {
+    statements_.insert(place, StatementEntry{text, *text, std::move(evaluator)});
+  }
   return made;
 }
 

@@ -161,7 +161,14 @@ class NGLThread : public NGLObject {
   std::atomic<bool> interruptsDisabled_{false};  // mirrors the current frame's bit for Interrupt
   Sorvath::LObjPtr task_;
   std::vector<std::pair<SSystem::SString, std::unique_ptr<Sorvath::LInstantEvaluator>>> expressions_;  // by text
-  std::vector<std::pair<const SSystem::SString *, std::unique_ptr<Sorvath::LInstantEvaluator>>> statements_;
+  // By the address of the command's text; the text kept beside it tells a text that now lies
+  // where a freed one lay (a module evicted and another loaded) from the one compiled.
+  struct StatementEntry {
+    const SSystem::SString *address;
+    SSystem::SString text;
+    std::unique_ptr<Sorvath::LInstantEvaluator> evaluator;
+  };
+  std::vector<StatementEntry> statements_;
 };
 
 }  // namespace SellundraGL

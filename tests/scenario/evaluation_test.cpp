@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "bindings/sorvath/hosting/l_instant_evaluator.h"
 #include "calmeth/interpreter/cm_context.h"
 #include "scenario/kernel/ngl_kernel_host.h"
 #include "scenario/module/ngl_code.h"
@@ -106,6 +107,24 @@ TEST_F(Evaluation, SorvathTypedResultsAndACompileErrorReportedOnce) {
   EXPECT_EQ(processor->EvaluateInteger(thread, L"1 +* 2", 42), 42);
   ASSERT_EQ(messages.lines.size(), 1u);
   EXPECT_EQ(processor->EvaluateInteger(thread, L"1 +* 2", 43), 43);
+  EXPECT_EQ(messages.lines.size(), 1u);
+}
+
+TEST_F(Evaluation, AStatementTextLyingWhereAnotherLayIsCompiledForItself) {
+  UseSorvath();
+  SSystem::SString source(L"int a = 1;");
+  Sorvath::LInstantEvaluator *first = thread->GetStatementEvaluator(&source);
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(first->function);
+  EXPECT_EQ(thread->GetStatementEvaluator(&source), first);  // compiled once per text
+  messages.lines.clear();
+  // A module evicted and another loaded can put a different text at the same address.
+  source = SSystem::SString(L"int b = ;");
+  Sorvath::LInstantEvaluator *second = thread->GetStatementEvaluator(&source);
+  ASSERT_NE(second, nullptr);
+  EXPECT_FALSE(second->function);
+  EXPECT_EQ(messages.lines.size(), 1u);
+  EXPECT_EQ(thread->GetStatementEvaluator(&source), second);  // the failed text is not compiled again
   EXPECT_EQ(messages.lines.size(), 1u);
 }
 
