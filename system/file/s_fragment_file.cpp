@@ -16,6 +16,9 @@ namespace SSystem {
 namespace {
 
 constexpr uint64_t kReadFlags = 0x12;
+// The most an encoded fragment may decode to: as much as an archive entry may hold in memory.
+// A few bytes of olbna code give any number of zeros, so the stated size is all that bounds it.
+constexpr int64_t kMaxDecodedFragmentBytes = 0x40000000;
 
 // The "size" of a fragment, read as the string parser reads an integer (a sign and a radix
 // prefix allowed). Missing, unreadable or negative: 0.
@@ -109,6 +112,7 @@ int32_t SFragmentFile::LoadFragmentTable(const SXMLDocument &document, SFileOpen
 
 std::shared_ptr<const SFragmentFile::Pages> SFragmentFile::ReadFragment(const Fragment &fragment) {
   if (opener_ == nullptr) return nullptr;
+  if (fragment.encoded != 0 && fragment.size > kMaxDecodedFragmentBytes) return nullptr;
   SString name(fragment.file);
   SFileInterface *file = opener_->OpenFile(name.GetWideCharArray(), kReadFlags);
   if (file == nullptr) return nullptr;

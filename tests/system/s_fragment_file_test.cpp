@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -214,6 +215,44 @@ TEST_F(FragmentFileTest, OnlyTheExactNameOlbnaIsDecoded) {
   SSystem::SetArchiveServices(SSystem::ArchiveServices{});
   // Without the coder library an encoded fragment cannot be read.
   EXPECT_EQ(Load("list-encoded"), nullptr);
+}
+
+// Stands in for an olbna stream of one long run: a few bytes of code give any number of zeros.
+class ZeroRunDecoder : public SSystem::SInputStream {
+ public:
+  static inline uint64_t produced = 0;
+  uint64_t Read(void *buffer, uint64_t count) override {
+    std::memset(buffer, 0, count);
+    produced += count;
+    return count;
+  }
+};
+
+TEST_F(FragmentFileTest, AnEncodedFragmentLargerThanMemoryHoldsIsNotDecoded) {
+  SSystem::ArchiveServices services{};
+  services.openOlbnaDecoder = [](SSystem::SInputStream *) -> SSystem::SInputStream * {
+    return new ZeroRunDecoder();
+  };
+  SSystem::SetArchiveServices(services);
+  folder_.files = {{"run", "tiny"}, {"plain", "abc"}};
+  ZeroRunDecoder::produced = 0;
+  DefineList("list-run-too-long", {{L"run", L"0x40000001", L"olbna"}});
+  EXPECT_EQ(Load("list-run-too-long"), nullptr);
+  EXPECT_EQ(ZeroRunDecoder::produced, 0u);
+  // Behind a plain fragment the read ends where the oversized one begins.
+  DefineList("list-plain-then-run", {{L"plain", L"3", nullptr}, {L"run", L"0x40000001", L"olbna"}});
+  SSystem::SFragmentFile *file = Load("list-plain-then-run");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(ruxal_test::ReadAll(file), "abc");
+  EXPECT_EQ(ZeroRunDecoder::produced, 0u);
+  delete file;
+  // Up to the limit it is decoded as usual.
+  DefineList("list-run", {{L"run", L"100000", L"olbna"}});
+  file = Load("list-run");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(ruxal_test::ReadAll(file), std::string(100000, '\0'));
+  delete file;
+  SSystem::SetArchiveServices(SSystem::ArchiveServices{});
 }
 
 TEST_F(FragmentFileTest, OpenerReadsFragmentsBesideTheList) {
