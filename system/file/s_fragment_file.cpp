@@ -58,6 +58,10 @@ void SFragmentFile::SetCacheLimit(int64_t limit) {
   if (limit > 0 && cache_ != nullptr) cache_->limit = limit;
 }
 
+void SFragmentFile::SetCacheByteLimit(uint64_t bytes) {
+  if (bytes > 0 && cache_ != nullptr) cache_->byteLimit = bytes;
+}
+
 void SFragmentFile::AdoptOpener(SFileOpener *opener) {
   if (cache_ != nullptr) cache_->directoryOpener.reset(opener);
 }
@@ -186,6 +190,16 @@ int32_t SFragmentFile::LoadFragment(int64_t position) {
     entries.insert(entries.begin(), CacheEntry{data, currentStart_, index});
     if (static_cast<int64_t>(entries.size()) > cache_->limit) {
       entries.resize(static_cast<size_t>(cache_->limit));
+    }
+    // Nor more bytes than its byte limit, the newest fragment always kept: every fragment may
+    // be a few bytes of olbna code that decoded to a gigabyte. Readers keep the pages they use.
+    uint64_t kept = entries.front().data->length;
+    for (size_t i = 1; i < entries.size(); ++i) {
+      kept += entries[i].data->length;
+      if (kept > cache_->byteLimit) {
+        entries.resize(i);
+        break;
+      }
     }
   }
   bufferPosition_ = offset;
