@@ -37,7 +37,12 @@ std::string MissKey(const std::string &path) {
       return text.substr(slash + 1);
     }
   }
-  if (text.size() > kMaxKeyBytes) text.resize(kMaxKeyBytes);
+  if (text.size() > kMaxKeyBytes) {
+    // Cut on a whole character: the key goes into the log and the host's state document.
+    size_t cut = kMaxKeyBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    text.resize(cut);
+  }
   return text;
 }
 

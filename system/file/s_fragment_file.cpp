@@ -16,6 +16,9 @@ namespace SSystem {
 namespace {
 
 constexpr uint64_t kReadFlags = 0x12;
+// The most an encoded fragment may decode to: as much as an archive entry may hold in memory.
+// A few bytes of olbna code give any number of zeros, so the stated size is all that bounds it.
+constexpr int64_t kMaxDecodedFragmentBytes = 0x40000000;
 
 // The "size" of a fragment, read as the string parser reads an integer (a sign and a radix
 // prefix allowed). Missing, unreadable or negative: 0.
@@ -53,6 +56,10 @@ void SFragmentFile::ClearCurrent() {
 
 void SFragmentFile::SetCacheLimit(int64_t limit) {
   if (limit > 0 && cache_ != nullptr) cache_->limit = limit;
+}
+
+void SFragmentFile::SetCacheByteLimit(uint64_t bytes) {
+  if (bytes > 0 && cache_ != nullptr) cache_->byteLimit = bytes;
 }
 
 void SFragmentFile::AdoptOpener(SFileOpener *opener) {
@@ -109,6 +116,7 @@ int32_t SFragmentFile::LoadFragmentTable(const SXMLDocument &document, SFileOpen
 
 std::shared_ptr<const SFragmentFile::Pages> SFragmentFile::ReadFragment(const Fragment &fragment) {
   if (opener_ == nullptr) return nullptr;
+  if (fragment.encoded != 0 && fragment.size > kMaxDecodedFragmentBytes) return nullptr;
   SString name(fragment.file);
   SFileInterface *file = opener_->OpenFile(name.GetWideCharArray(), kReadFlags);
   if (file == nullptr) return nullptr;
@@ -182,6 +190,16 @@ int32_t SFragmentFile::LoadFragment(int64_t position) {
     entries.insert(entries.begin(), CacheEntry{data, currentStart_, index});
     if (static_cast<int64_t>(entries.size()) > cache_->limit) {
       entries.resize(static_cast<size_t>(cache_->limit));
+    }
+    // Nor more bytes than its byte limit, the newest fragment always kept: every fragment may
+    // be a few bytes of olbna code that decoded to a gigabyte. Readers keep the pages they use.
+    uint64_t kept = entries.front().data->length;
+    for (size_t i = 1; i < entries.size(); ++i) {
+      kept += entries[i].data->length;
+      if (kept > cache_->byteLimit) {
+        entries.resize(i);
+        break;
+      }
     }
   }
   bufferPosition_ = offset;

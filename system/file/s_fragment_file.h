@@ -23,6 +23,8 @@ class SFragmentFile : public SFileInterface {
  public:
   static constexpr uint64_t kPageSize = 16384;
   static constexpr int64_t kDefaultCacheLimit = 4;
+  // The bytes the cache keeps (its newest fragment is kept whatever its size).
+  static constexpr uint64_t kDefaultCacheBytes = 0x40000000;
 
   struct Fragment {
     int32_t encoded;  // 1: stored in the olbna code
@@ -50,6 +52,7 @@ class SFragmentFile : public SFileInterface {
     SCriticalSection lock;
     std::atomic<int32_t> users{1};
     int64_t limit = kDefaultCacheLimit;
+    uint64_t byteLimit = kDefaultCacheBytes;
     std::unique_ptr<SFileOpener> directoryOpener;  // an opener the files read through, if owned here
     void Release();
   };
@@ -70,6 +73,9 @@ class SFragmentFile : public SFileInterface {
   int32_t LoadFragment(int64_t position);
   // A limit above 0 replaces the number of fragments the cache keeps.
   void SetCacheLimit(int64_t limit);
+  // A limit above 0 replaces the bytes the cache keeps, whatever its number of fragments
+  // allows; the newest fragment stays whatever its size.
+  void SetCacheByteLimit(uint64_t bytes);
   // Hands an opener to the shared cache, which deletes it with its last user.
   void AdoptOpener(SFileOpener *opener);
 

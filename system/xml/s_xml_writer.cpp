@@ -164,7 +164,10 @@ void SXMLDocument::EscapeText(SString &out, const SString &text, int32_t depth) 
       }
       continue;
     }
-    if (c == u' ' && !result.empty() && result.back() > 32 && i + 1 < n && units[i + 1] > 32) {
+    // U+FEFF is written as it is, but the reader trims it at a line's start like a space: a
+    // space after it is kept only as a reference.
+    if (c == u' ' && !result.empty() && result.back() > 32 && result.back() != 0xFEFF && i + 1 < n &&
+        units[i + 1] > 32) {
       result.push_back(c);
       continue;
     }

@@ -37,9 +37,14 @@ TEST(FileMissLog, KeysAreLoggedOnceAndTheLastThirtyTwoKept) {
   RecordFileMiss("image\\a.png");
   RecordFileMiss(std::string(300, 'n'));
   RecordFileMiss("  \t");
+  // A long key of three-byte characters is cut before the character that byte 256 splits.
+  std::string kana;
+  for (int i = 0; i < 100; ++i) kana += "\xe3\x81\x82";
+  RecordFileMiss(kana);
   EXPECT_EQ(MissWarnings(log),
             (std::vector<std::string>{"[vfs:miss] file.png", "[vfs:miss] storage://game/a.png",
-                                      "[vfs:miss] image/a.png", "[vfs:miss] " + std::string(256, 'n')}));
+                                      "[vfs:miss] image/a.png", "[vfs:miss] " + std::string(256, 'n'),
+                                      "[vfs:miss] " + kana.substr(0, 255)}));
   for (int i = 0; i < 32; ++i) RecordFileMiss("other" + std::to_string(i));
   const std::vector<std::string> listed = GetRecentFileMisses();
   ASSERT_EQ(listed.size(), 32u);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -143,6 +144,37 @@ TEST_F(FragmentFileTest, CacheKeepsTheMostRecentFour) {
   delete file;
 }
 
+// Many fragments cannot add up in memory: the cache keeps its newest fragment and, after it,
+// only what fits its byte limit.
+TEST_F(FragmentFileTest, CacheKeepsNoMoreBytesThanItsLimit) {
+  std::vector<FragmentLayout> layouts;
+  static const wchar_t *names[] = {L"f0", L"f1", L"f2", L"f3"};
+  for (int i = 0; i < 4; ++i) {
+    folder_.files["f" + std::to_string(i)] = std::string(4, static_cast<char>('a' + i));
+    layouts.push_back({names[i], L"4", nullptr});
+  }
+  DefineList("list-4x4", layouts);
+  SSystem::SFragmentFile *file = Load("list-4x4");
+  ASSERT_NE(file, nullptr);
+  file->SetCacheByteLimit(10);
+  char buffer[16];
+  EXPECT_EQ(file->Read(buffer, 16), 16u);
+  EXPECT_EQ(std::string(buffer, 16), "aaaabbbbccccdddd");
+  EXPECT_EQ(file->GetCachedFragmentCount(), 2u);  // f3 and f2: 8 bytes; f1 would make 12
+  folder_.opened.clear();
+  file->Seek(8, SSystem::SeekBegin);  // f2, from the cache
+  file->Seek(4, SSystem::SeekBegin);  // f1, read again
+  EXPECT_EQ(folder_.opened, std::vector<std::string>{"f1"});
+  // A fragment larger than the limit is still kept while it is the newest.
+  file->SetCacheByteLimit(3);
+  file->Seek(0, SSystem::SeekBegin);
+  EXPECT_EQ(file->GetCachedFragmentCount(), 1u);
+  folder_.opened.clear();
+  file->Seek(1, SSystem::SeekBegin);
+  EXPECT_TRUE(folder_.opened.empty());
+  delete file;
+}
+
 TEST_F(FragmentFileTest, DuplicatesShareTheCacheButNotThePosition) {
   folder_.files = {{"a", "0123456789"}, {"c", "ABCDE"}};
   DefineList("list-dup", {{L"a", L"10", nullptr}, {L"c", L"5", nullptr}});
@@ -214,6 +246,44 @@ TEST_F(FragmentFileTest, OnlyTheExactNameOlbnaIsDecoded) {
   SSystem::SetArchiveServices(SSystem::ArchiveServices{});
   // Without the coder library an encoded fragment cannot be read.
   EXPECT_EQ(Load("list-encoded"), nullptr);
+}
+
+// Stands in for an olbna stream of one long run: a few bytes of code give any number of zeros.
+class ZeroRunDecoder : public SSystem::SInputStream {
+ public:
+  static inline uint64_t produced = 0;
+  uint64_t Read(void *buffer, uint64_t count) override {
+    std::memset(buffer, 0, count);
+    produced += count;
+    return count;
+  }
+};
+
+TEST_F(FragmentFileTest, AnEncodedFragmentLargerThanMemoryHoldsIsNotDecoded) {
+  SSystem::ArchiveServices services{};
+  services.openOlbnaDecoder = [](SSystem::SInputStream *) -> SSystem::SInputStream * {
+    return new ZeroRunDecoder();
+  };
+  SSystem::SetArchiveServices(services);
+  folder_.files = {{"run", "tiny"}, {"plain", "abc"}};
+  ZeroRunDecoder::produced = 0;
+  DefineList("list-run-too-long", {{L"run", L"0x40000001", L"olbna"}});
+  EXPECT_EQ(Load("list-run-too-long"), nullptr);
+  EXPECT_EQ(ZeroRunDecoder::produced, 0u);
+  // Behind a plain fragment the read ends where the oversized one begins.
+  DefineList("list-plain-then-run", {{L"plain", L"3", nullptr}, {L"run", L"0x40000001", L"olbna"}});
+  SSystem::SFragmentFile *file = Load("list-plain-then-run");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(ruxal_test::ReadAll(file), "abc");
+  EXPECT_EQ(ZeroRunDecoder::produced, 0u);
+  delete file;
+  // Up to the limit it is decoded as usual.
+  DefineList("list-run", {{L"run", L"100000", L"olbna"}});
+  file = Load("list-run");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(ruxal_test::ReadAll(file), std::string(100000, '\0'));
+  delete file;
+  SSystem::SetArchiveServices(SSystem::ArchiveServices{});
 }
 
 TEST_F(FragmentFileTest, OpenerReadsFragmentsBesideTheList) {

@@ -127,6 +127,30 @@ TEST(XmlWriter, LayoutOfTheBasicShapes) {
   EXPECT_EQ(std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>").size(), 38u);
 }
 
+// The reader takes U+FEFF for white space at a line's start: a space after one must not be
+// written bare, or it is trimmed with it.
+TEST(XmlWriter, ASpaceAfterAByteOrderMarkCharacterComesBack) {
+  struct Row {
+    const wchar_t *text;
+    const char *read;  // UTF-8 of what the reader gives back
+  } rows[] = {
+      {L"\uFEFF x", " x"},                        // the mark that starts a text is dropped
+      {L"a\n\uFEFF b", "a\n b"},                  // so is one after a line break
+      {L"x\uFEFF y", "x\xEF\xBB\xBF y"},           // inside a line it stays
+      {L"a \uFEFF", "a \xEF\xBB\xBF"},
+  };
+  for (const Row &row : rows) {
+    SXMLDocument document;
+    Tag(document, L"a")->SetTextElement(row.text);
+    const std::string bytes = WriteXml(document);
+    SXMLDocument back;
+    ASSERT_EQ(ReadXml(back, bytes).result, 0) << bytes;
+    const SXMLDocument *a = back.FindElement(SXMLDocument::xmlTag, L"a");
+    ASSERT_NE(a, nullptr) << bytes;
+    EXPECT_EQ(U8(a->GetInnerText()), row.read) << bytes;
+  }
+}
+
 TEST(XmlWriter, AttributesAreEscapedSortedAndWrapped) {
   SXMLDocument element;
   element.SetTag(L"a");
