@@ -149,6 +149,9 @@ TEST_F(SystemClasses, ReadablePlacesStayInsideTheHostsFolders) {
   RunRows(rows, std::size(rows));
   EXPECT_EQ(Run("return System.addReadableStorageFile(\"" + (outside / "out.arc").string() + "\");"), "false");
   EXPECT_EQ(Run("return System.addReadableStorageFile(\"" + inside + "/in.arc\", \"a\");"), "true");
+  // A link inside the folders that leads out of them opens nothing.
+  std::filesystem::create_symlink(outside / "out.arc", root / "data" / "link.arc");
+  EXPECT_EQ(Run("return System.addReadableStorageFile(\"" + inside + "/link.arc\");"), "false");
   EXPECT_EQ(Run("return System.addReadableFilePath(\"" + inside + "\", \"d\");"), "true");
   EXPECT_GE(environment.FindOpener(L"d"), 0);
   EXPECT_EQ(Run("return System.removeReadableFilePath(\"d\");"), "true");

@@ -115,15 +115,9 @@ CMObject *AddReadableStorageFile(CMContext *ctx, void *, CMObject *, CMObject **
   if (text == nullptr || *text == 0) return ctx->NewBoolean(false);
   constexpr uint64_t kOpenFlags = 18;
   SSystem::SFileInterface *file = environment->OpenFile(text, kOpenFlags);
-  if (file == nullptr && SSystem::IsNativeAccessAllowed(text, SSystem::NativeAccess::Read)) {
-    // The plain-file fallback opens only inside the host's folders.
-    auto *plain = new SSystem::SFile;
-    if (plain->Open(text, kOpenFlags) == 0) {
-      file = plain;
-    } else {
-      delete plain;
-    }
-  }
+  // The plain-file fallback opens only inside the host's folders, checking the very path it
+  // opens (a link swapped between a check and an open would escape them).
+  if (file == nullptr) file = SSystem::OpenConfinedNativeFile(text, kOpenFlags);
   if (file == nullptr) return ctx->NewBoolean(false);
   auto *archive = new OLBIN::MGLArchiveFile;
   if (archive->Open(file, true, kOpenFlags, nullptr) != 0) {
