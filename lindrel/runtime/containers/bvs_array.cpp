@@ -367,7 +367,9 @@ BVSObject *BVSArray::SetElementAt(int32_t elementIndex, BVSObject *value) {
 
 const char *BVSArray::ResolveMemberFunction(BVSContextServices *, int32_t *functionIndex,
                                             const wchar_t *name) {
-  return BVSRuntime::ResolveMember(BVSRuntime::MemberTable::kArray, name, functionIndex);
+  // The containers word a missing member without "メンバ".
+  return BVSRuntime::ResolveMember(BVSRuntime::MemberTable::kArray, name, functionIndex,
+                                   "定義されていない関数を呼び出しています。");
 }
 
 const char *BVSArray::SizeOf(int64_t *size) {

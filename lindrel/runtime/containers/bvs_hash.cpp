@@ -231,7 +231,9 @@ BVSObject *BVSHash::SetElementAt(int32_t elementIndex, BVSObject *value) {
 
 const char *BVSHash::ResolveMemberFunction(BVSContextServices *, int32_t *functionIndex,
                                            const wchar_t *name) {
-  return BVSRuntime::ResolveMember(BVSRuntime::MemberTable::kHash, name, functionIndex);
+  // The containers word a missing member without "メンバ".
+  return BVSRuntime::ResolveMember(BVSRuntime::MemberTable::kHash, name, functionIndex,
+                                   "定義されていない関数を呼び出しています。");
 }
 
 const char *BVSHash::SizeOf(int64_t *size) {

@@ -88,9 +88,10 @@ int32_t FindMember(MemberTable table, const wchar_t *name) {
   return names != nullptr ? names->FindTag(name) : -1;
 }
 
-const char *ResolveMember(MemberTable table, const wchar_t *name, int32_t *functionIndex) {
+const char *ResolveMember(MemberTable table, const wchar_t *name, int32_t *functionIndex,
+                          const char *missing) {
   const int32_t index = FindMember(table, name);
-  if (index < 0) return "定義されていないメンバ関数を呼び出しています。";
+  if (index < 0) return missing;
   *functionIndex = index;
   return nullptr;
 }

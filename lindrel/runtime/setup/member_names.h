@@ -18,8 +18,10 @@ BVSStrTagArray *MemberNames(MemberTable table);
 // The index of name in a table, or -1 (also outside set-up).
 int32_t FindMember(MemberTable table, const wchar_t *name);
 // ResolveMemberFunction of the built-in classes: the name's index in the class's table, or
-// "定義されていないメンバ関数を呼び出しています。".
-const char *ResolveMember(MemberTable table, const wchar_t *name, int32_t *functionIndex);
+// the class's text for a name it lacks ("定義されていないメンバ関数を呼び出しています。" unless
+// the class words it otherwise).
+const char *ResolveMember(MemberTable table, const wchar_t *name, int32_t *functionIndex,
+                          const char *missing = "定義されていないメンバ関数を呼び出しています。");
 // Number of names of a class.
 uint32_t MemberCount(MemberTable table);
 

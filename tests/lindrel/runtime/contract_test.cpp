@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "base/e_memory_file.h"
+#include "lindrel/runtime/buffers/bvs_buffer.h"
+#include "lindrel/runtime/containers/bvs_array.h"
+#include "lindrel/runtime/containers/bvs_hash.h"
 #include "lindrel/runtime/control/legacy_run_control.h"
 #include "lindrel/runtime/files/checked_state_file.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
@@ -59,6 +62,38 @@ TEST(ObjectContract, UndefinedMemberPushesIntegerZero) {
   int32_t truth = 7;
   EXPECT_STREQ(plain.ToBoolean(&truth), "定義されていない boolean への変換です。");
   EXPECT_EQ(truth, 7);
+}
+
+// Each value class words a member name it lacks in its own way; the script sees that text.
+TEST(ObjectContract, MissingMemberNamesGiveTheTextOfTheirClass) {
+  ContextDouble context;
+  BVSInteger integer(1);
+  BVSReal real(1);
+  BVSString string(L"s");
+  BVSBuffer buffer;
+  BVSArray array;
+  BVSHash hash;
+  const char *const kMember = "定義されていないメンバ関数を呼び出しています。";
+  const char *const kFunction = "定義されていない関数を呼び出しています。";
+  struct Row {
+    const char *name;
+    BVSObject *object;
+    const char *missing;
+  };
+  const Row rows[] = {{"Integer", &integer, kMember}, {"Real", &real, kMember},
+                      {"String", &string, kMember},   {"Buffer", &buffer, kMember},
+                      {"Array", &array, kFunction},   {"Hash", &hash, kFunction}};
+  for (const Row &row : rows) {
+    int32_t index = -7;
+    EXPECT_STREQ(row.object->ResolveMemberFunction(&context, &index, L"NoSuchMember"), row.missing)
+        << row.name;
+    EXPECT_EQ(index, -7) << row.name;
+  }
+  int32_t index = -1;
+  EXPECT_EQ(array.ResolveMemberFunction(&context, &index, L"Merge"), nullptr);
+  EXPECT_EQ(index, 9);
+  EXPECT_EQ(hash.ResolveMemberFunction(&context, &index, L"SetDefaultElement"), nullptr);
+  EXPECT_EQ(index, 8);
 }
 
 TEST(ObjectContract, DestroyedObjectsReleaseTheirPluginBlock) {

@@ -1,4 +1,6 @@
 // Holding a context's script threads still while a dump of it is taken.
+#include <vector>
+
 #include "lindrel/runtime/context/bvs_context.h"
 #include "lindrel/runtime/setup/script_runtime.h"
 #include "lindrel/runtime/threads/bvs_thread.h"
@@ -12,6 +14,21 @@ void WaitForThreadRelease() {
   if (SSystem::SSignalEvent *released = BVSMovena2::Runtime().resumeEvent) released->Wait(10);
 }
 
+bool Listed(BVSContext &context, const BVSThread *wanted) {
+  for (BVSThread *thread = context.threadList; thread != nullptr; thread = thread->GetNextInList()) {
+    if (thread == wanted) return true;
+  }
+  return false;
+}
+
+// A short pause on the clock the time-outs read (tests replace it).
+void NapOnWaitClock() {
+  BSLSyncObject never;
+  never.kind = 0;
+  BSLSyncObject *objects[1] = {&never};
+  BSLWaitForMultipleObjects(1, objects, false, 1);
+}
+
 bool MachineAsksThreadsToStop() {
   return (BVSMovena2::Runtime().globalStatus.load() &
           BVSMovena2Processor::Status::kHeapAccessPause) != 0;
@@ -23,16 +40,31 @@ void BVSContext::SuspendScriptThreads(BVSContext *context) {
   if (context == nullptr) return;
   WaitForThreadRelease();
   SSystem::SCriticalSection *mutex = BVSRuntime::ThreadListMutex();
-  if (mutex != nullptr) mutex->Lock();
-  while (MachineAsksThreadsToStop()) {
-    if (mutex != nullptr) mutex->Unlock();
-    WaitForThreadRelease();
+  // Each running thread is told under the list's lock; the wait for it to rest is made
+  // without the lock, since a thread may need it to finish the instruction it is in.
+  std::vector<BVSThread *> resting;
+  {
     if (mutex != nullptr) mutex->Lock();
+    while (MachineAsksThreadsToStop()) {
+      if (mutex != nullptr) mutex->Unlock();
+      WaitForThreadRelease();
+      if (mutex != nullptr) mutex->Lock();
+    }
+    for (BVSThread *thread = context->threadList; thread != nullptr; thread = thread->GetNextInList()) {
+      if (thread->IsRunning() && thread->BeginSuspendForSave()) resting.push_back(thread);
+    }
+    if (mutex != nullptr) mutex->Unlock();
   }
-  for (BVSThread *thread = context->threadList; thread != nullptr; thread = thread->GetNextInList()) {
-    if (thread->IsRunning()) thread->Suspend(-1);
+  while (!resting.empty()) {
+    {
+      SSystem::SCriticalSection::ScopedLock hold(mutex);
+      // A thread that left the list, or was let go again meanwhile, is no longer waited for.
+      std::erase_if(resting, [&](BVSThread *thread) {
+        return !Listed(*context, thread) || thread->GetSuspendCount() == 0 || thread->IsAtRestForSave();
+      });
+    }
+    if (!resting.empty()) NapOnWaitClock();
   }
-  if (mutex != nullptr) mutex->Unlock();
 }
 
 void BVSContext::ResumeScriptThreads(BVSContext *context) {

@@ -5,6 +5,7 @@
 #include "base/bsl_sync_object.h"
 #include "lindrel/runtime/context/bvs_context.h"
 #include "lindrel/runtime/structures/bvs_structure.h"
+#include "lindrel/runtime/structures/bvs_structure_interface.h"
 
 namespace {
 
@@ -18,12 +19,14 @@ struct Member {
 };
 
 // An instance of the image's class of that name (else a dynamic structure), filled and pushed.
+// A naked class gives its naked instance, whose members the program reads from naked memory.
 const char *PushRecord(BVSContext &context, const wchar_t *name, const Member *members,
                        size_t count) {
-  BVSStructure *record = context.CreateStructureOrEmpty(name);
-  if (record == nullptr) return BVSContext::ResultCode(1);
+  BVSStructureInterface *record = context.CreateStructureByName(name);
+  BVSObject *object = record != nullptr ? record->GetStructureObject() : nullptr;
+  if (object == nullptr) return BVSContext::ResultCode(1);
   for (size_t i = 0; i < count; ++i) record->SetMemberInteger(members[i].name, members[i].value);
-  context.PushObject(record);
+  context.PushObject(object);
   return nullptr;
 }
 

@@ -12,7 +12,10 @@
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/references/bvs_reference.h"
 #include "lindrel/runtime/strings/bvs_string.h"
+#include "lindrel/runtime/structures/bvs_buffer_structure.h"
 #include "lindrel/runtime/structures/bvs_structure.h"
+#include "lindrel/runtime/types/bvs_class_info.h"
+#include "lindrel/runtime/types/bvs_type_info.h"
 #include "sdl3/internal/sdl_clock.h"
 #include "tests/lindrel/runtime/context/natives/natives_fixture.h"
 #include "tests/lindrel/runtime/support/log_capture.h"
@@ -189,6 +192,35 @@ TEST_F(SystemNatives, LocalTimeIsADynamicTimeRecordWithoutAClass) {
   const int32_t month = record->GetMemberInteger(L"nMonth", 0);
   EXPECT_TRUE(month >= 1 && month <= 12);
   EXPECT_LE(record->GetMemberInteger(L"nWeek", 9), 6);
+}
+
+// A program whose "Time" is a naked class reads the record's members from its naked memory:
+// the record is an instance of that class, laid out as the class says.
+TEST_F(SystemNatives, LocalTimeIsAnInstanceOfTheProgramsNakedTimeClass) {
+  Bind({});
+  auto *info = new BVSClassInfo();
+  info->SetFullName(L"Time");
+  info->Flags = BVSClassInfo::kNakedClass;
+  const wchar_t *const names[] = {L"nYear", L"nMonth", L"nDay", L"nWeek", L"nHour", L"nMinute", L"nSecond"};
+  for (int i = 0; i < 7; ++i) {
+    info->AddMemberVariable(names[i], new BVSTypeInfo(0, new BVSInteger(0, BVSInteger::kInt16)));
+    info->MemberOffsets.SetAt(info->MemberTypes.GetLength() - 1, 2 * i);
+  }
+  info->InstanceSize = 14;
+  info->InitialImageAddress = 0;
+  image.AddClassInfo(info);
+
+  ASSERT_EQ(Call(L"GetLocalTime", {}), nullptr);
+  std::unique_ptr<BVSObject> top(Pop());
+  auto *record = BSLCast<BVSBufferStructure>(top.get());
+  ASSERT_NE(record, nullptr);
+  ASSERT_EQ(record->GetLength(), 14);
+  int16_t year = 0;
+  std::memcpy(&year, record->GetData(), 2);
+  EXPECT_GE(year, 2024);
+  int16_t month = 0;
+  std::memcpy(&month, record->GetData() + 2, 2);
+  EXPECT_TRUE(month >= 1 && month <= 12);
 }
 
 }  // namespace
