@@ -18,13 +18,20 @@ int32_t MGLFontFaceTable::CompareName(const SSystem::SString &stored, const wcha
   const char16_t *units = stored.GetText();
   const uint32_t length = stored.IsNull() ? 0 : stored.GetLength();
   if (key == nullptr) key = L"";
-  for (uint32_t i = 0; i < length; ++i) {
-    const int64_t keyUnit = static_cast<int64_t>(static_cast<uint32_t>(key[i]));
+  uint32_t k = 0;
+  for (uint32_t i = 0; i < length; ++k) {
+    // Names are stored in UTF-16 and asked for in UTF-32: a face named with a character above
+    // U+FFFF must be found by that character, not by its two halves.
+    uint32_t unit = units[i++];
+    if (unit >= 0xD800 && unit < 0xDC00 && i < length && units[i] >= 0xDC00 && units[i] < 0xE000) {
+      unit = 0x10000 + ((unit - 0xD800) << 10) + (units[i++] - 0xDC00u);
+    }
+    const int64_t keyUnit = static_cast<int64_t>(static_cast<uint32_t>(key[k]));
     if (keyUnit == 0) return 1;  // the key ended first: the stored name comes after
-    const int64_t difference = static_cast<int64_t>(units[i]) - keyUnit;
+    const int64_t difference = static_cast<int64_t>(unit) - keyUnit;
     if (difference != 0) return difference < 0 ? -1 : 1;
   }
-  return key[length] == 0 ? 0 : -1;
+  return key[k] == 0 ? 0 : -1;
 }
 
 uint32_t MGLFontFaceTable::LowerBound(const wchar_t *name) const {

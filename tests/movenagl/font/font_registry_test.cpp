@@ -62,6 +62,21 @@ TEST_F(FontRegistryTest, NamesSortByCodeUnitAndAliasesListFirst) {
   EXPECT_EQ(MGLFontFaceTable::CompareName(SSystem::SString(), nullptr), 0);
 }
 
+TEST_F(FontRegistryTest, FacesNamedAboveTheBasicPlaneAreFoundByTheirName) {
+  // Stored as surrogate pairs, asked for as one character each.
+  const wchar_t *const names[] = {L"\U00020B9F\u660E\u671D", L"\uFF27othic", L"\U0001F600"};
+  for (const wchar_t *name : names) MGLFont::RegisterFontFace(name, new fonttest::FakeFontFace);
+  for (const wchar_t *name : names) {
+    MGLFont font;
+    EXPECT_EQ(font.CreateFont(MGLFontStyle{0, 16, name}), 0) << MGLFontFaceTable::Get()->Find(name);
+  }
+  // Registering the same name again replaces the entry instead of adding one.
+  MGLFont::RegisterFontFace(names[0], new fonttest::FakeFontFace);
+  EXPECT_EQ(MGLFontFaceTable::Get()->GetCount(), 3u);
+  EXPECT_GT(MGLFontFaceTable::CompareName(SSystem::SString(L"\U00020B9F"), L"\uFF27"), 0);
+  EXPECT_LT(MGLFontFaceTable::CompareName(SSystem::SString(L"\U00020B9F"), L"\U00020BA0"), 0);
+}
+
 TEST_F(FontRegistryTest, UnservableStylesGiveFontsWithoutGlyphs) {
   MGLFont empty;
   MGLGlyphMetrics metrics;
