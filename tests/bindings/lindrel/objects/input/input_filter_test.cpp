@@ -162,6 +162,9 @@ TEST(InputFilter, WheelsAreConsumedUnlessTransparentAndWaitsEndWhenTheContextSto
   BSLSetEvent(&context.waitAbortEvent);
   FilterKeyEvent out;
   EXPECT_EQ(filter.WaitInputEvent(out, -1, &context), 2);
+  // Only -1 means no limit: 0 and other negative time-outs have run out before any wait (the
+  // stopped context would answer 2 to a wait).
+  for (const int32_t timeout : {0, -2, INT32_MIN}) EXPECT_EQ(filter.WaitInputEvent(out, timeout, &context), 4) << timeout;
 }
 
 TEST(InputFilter, JoystickButtonsCountPushesAndDriveTheStick) {
