@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/movenagl/resource/mgl_resource_name_table.h"
 #include "system/font/mgl_font_object.h"
 
 namespace MovenaGL {
@@ -15,16 +16,9 @@ MGLFontFaceTable *g_faceTable = nullptr;
 MGLFontFaceTable::~MGLFontFaceTable() { RemoveBetween(0, GetCount()); }
 
 int32_t MGLFontFaceTable::CompareName(const SSystem::SString &stored, const wchar_t *key) {
-  const char16_t *units = stored.GetText();
-  const uint32_t length = stored.IsNull() ? 0 : stored.GetLength();
-  if (key == nullptr) key = L"";
-  for (uint32_t i = 0; i < length; ++i) {
-    const int64_t keyUnit = static_cast<int64_t>(static_cast<uint32_t>(key[i]));
-    if (keyUnit == 0) return 1;  // the key ended first: the stored name comes after
-    const int64_t difference = static_cast<int64_t>(units[i]) - keyUnit;
-    if (difference != 0) return difference < 0 ? -1 : 1;
-  }
-  return key[length] == 0 ? 0 : -1;
+  // Names are stored in UTF-16 and asked for in UTF-32: the key is compared as the units it is
+  // stored as, so that a face named with a character above U+FFFF is found by that name.
+  return mglCompareResourceName(stored.GetText(), stored.IsNull() ? 0 : stored.GetLength(), key);
 }
 
 uint32_t MGLFontFaceTable::LowerBound(const wchar_t *name) const {

@@ -38,7 +38,8 @@ class MGLFontFaceTable {
   uint32_t GetCount() const { return static_cast<uint32_t>(entries_.size()); }
   const Entry &GetAt(uint32_t index) const { return *entries_[index]; }
 
-  // Stored name against a wide key: the difference of the first differing units; a stored name
+  // Stored name against a wide key, unit by unit with the key's characters above U+FFFF taken
+  // as the surrogate pairs they are stored as: the sign of the first difference; a stored name
   // that ends first compares 0 with a key that ends there too, negative otherwise.
   static int32_t CompareName(const SSystem::SString &stored, const wchar_t *key);
 

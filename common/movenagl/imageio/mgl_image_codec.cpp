@@ -181,8 +181,11 @@ int32_t mglDecodeWithChosenDecoder(MGLImageObject *image, SSystem::SFileInterfac
         }
   }
   if (chosen == nullptr) return 1;
+  // The data may start inside the stream (an image behind a header): a failed decode hands the
+  // stream back where the data starts, for the search by content that follows.
+  const uint64_t start = file->GetPosition();
   if (chosen->DecodeImage(image, file, maxFrames) == 0) return 0;
-  file->Seek(0, SSystem::SeekBegin);
+  file->Seek(static_cast<int64_t>(start), SSystem::SeekBegin);
   return 1;
 }
 

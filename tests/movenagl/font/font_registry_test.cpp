@@ -62,6 +62,26 @@ TEST_F(FontRegistryTest, NamesSortByCodeUnitAndAliasesListFirst) {
   EXPECT_EQ(MGLFontFaceTable::CompareName(SSystem::SString(), nullptr), 0);
 }
 
+TEST_F(FontRegistryTest, FacesNamedAboveTheBasicPlaneAreFoundByTheirName) {
+  // Stored as surrogate pairs, asked for as one character each.
+  const wchar_t *const names[] = {L"\U00020B9F\u660E\u671D", L"\uFF27othic", L"\U0001F600"};
+  for (const wchar_t *name : names) MGLFont::RegisterFontFace(name, new fonttest::FakeFontFace);
+  for (const wchar_t *name : names) {
+    MGLFont font;
+    EXPECT_EQ(font.CreateFont(MGLFontStyle{0, 16, name}), 0) << MGLFontFaceTable::Get()->Find(name);
+  }
+  // Registering the same name again replaces the entry instead of adding one.
+  MGLFont::RegisterFontFace(names[0], new fonttest::FakeFontFace);
+  EXPECT_EQ(MGLFontFaceTable::Get()->GetCount(), 3u);
+  // The order stays that of the stored UTF-16 units: a surrogate pair sorts before U+FF27.
+  EXPECT_LT(MGLFontFaceTable::CompareName(SSystem::SString(L"\U00020B9F"), L"\uFF27"), 0);
+  EXPECT_LT(MGLFontFaceTable::CompareName(SSystem::SString(L"\U00020B9F"), L"\U00020BA0"), 0);
+  // Listed as their stored units (each widened on its own); that form finds the face too.
+  const std::vector<std::wstring> listed = RegistryFontNames();
+  EXPECT_EQ(listed, (std::vector<std::wstring>{L"\xD83D\xDE00", L"\xD842\xDF9F\u660E\u671D", L"\uFF27othic"}));
+  for (const std::wstring &name : listed) EXPECT_EQ(MGLFont().CreateFont(MGLFontStyle{0, 16, name.c_str()}), 0);
+}
+
 TEST_F(FontRegistryTest, UnservableStylesGiveFontsWithoutGlyphs) {
   MGLFont empty;
   MGLGlyphMetrics metrics;

@@ -339,6 +339,26 @@ TEST(ImageDecoderRegistry, ContentSearchRewindsAndBuffers) {
   EXPECT_EQ(image_io_test::PixelBytes(image), image_io_test::PixelBytes(bmp));
 }
 
+// A decoder chosen by type that fails hands the content search the stream where the data
+// starts, also when that is not the start of the stream.
+TEST(ImageDecoderRegistry, AFailedTypedDecodeRewindsToWhereTheDataStarts) {
+  image_io_test::StandardCodecs codecs;
+  MGLImage bmp;
+  image_io_test::MakeImage(bmp, MovenaGL::formatRGB, 24, 3, 2, [](uint32_t x, uint32_t y, uint8_t *p) {
+    p[0] = uint8_t(x), p[1] = uint8_t(y), p[2] = 5;
+  });
+  MemoryFile encoded;
+  ASSERT_EQ(MGLImage::WriteImage(&encoded.buffer, &bmp, U"image/bmp", nullptr), 0);
+  Bytes stored(16, 0xA5);  // a header of the file that holds the picture
+  const Bytes picture = encoded.Contents();
+  stored.insert(stored.end(), picture.begin(), picture.end());
+  MemoryFile file(stored);
+  file.buffer.Seek(16, SSystem::SeekBegin);
+  MGLImage image;
+  ASSERT_EQ(MovenaGL::mglReadImage(&image, &file.buffer, U"image/x-olb", 0), 0);
+  EXPECT_EQ(image_io_test::PixelBytes(image), image_io_test::PixelBytes(bmp));
+}
+
 // A platform decoder installed before the standard ones (a tool or a second start in the same
 // process) must not keep the engine's own formats out of the list.
 TEST(ImageDecoderRegistry, StandardCodecsJoinAListThatAnAppendMade) {

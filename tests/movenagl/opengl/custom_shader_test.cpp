@@ -109,6 +109,25 @@ TEST_F(CustomShaders, BuiltOnceThenFoundByName) {
   EXPECT_EQ(device->GetCustomShaderCount(), 0u);
 }
 
+// Names are kept in UTF-16: one above U+FFFF is still found by its name, in the table and in
+// the binary library, instead of being built and added again on every call.
+TEST_F(CustomShaders, NamesAboveTheBasicPlaneAreFoundByTheirName) {
+  const wchar_t *const name = L"w\U0001F30A";
+  const uint32_t before = device->GetCustomShaderCount();
+  S3DCustomShader *first = device->BuildCustomShader(name, &descriptor, nullptr, nullptr, nullptr);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(device->BuildCustomShader(name, &descriptor, nullptr, nullptr, nullptr), first);
+  EXPECT_EQ(device->GetCustomShaderAs(name), first);
+  EXPECT_EQ(device->GetCustomShaderCount(), before + 1);
+  EXPECT_EQ(device->compiles, 1);
+  ASSERT_GE(library.FindBinary(name, 1), 0);
+  // Removed from the table, it comes back from its binary without a compile.
+  ASSERT_TRUE(device->RemoveCustomShaderNamed(name));
+  ASSERT_NE(device->BuildCustomShader(name, &descriptor, nullptr, nullptr, nullptr), nullptr);
+  EXPECT_EQ(device->compiles, 1);
+  EXPECT_EQ(device->loads, 1);
+}
+
 TEST_F(CustomShaders, CachedBinaryIsLoadedWithoutCompiling) {
   ASSERT_NE(device->BuildCustomShader(L"tint", &descriptor, nullptr, nullptr, nullptr), nullptr);
   // The table also holds the default shader the probe built ("DEFAULT_NON_SHADING" sorts first).

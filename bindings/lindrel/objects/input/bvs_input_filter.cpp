@@ -192,10 +192,11 @@ int32_t BVSInputFilter::WaitInputEvent(KeyEvent &out, int32_t timeoutMs, BVSCont
       }
     }
     int32_t slice = 10;
-    if (timeoutMs >= 0) {
-      const uint64_t elapsed = SDL_GetTicks() - start;
-      if (elapsed >= static_cast<uint64_t>(timeoutMs)) return 4;
-      slice = static_cast<int32_t>(std::min<uint64_t>(static_cast<uint64_t>(timeoutMs) - elapsed, 10));
+    // Only -1 waits without limit: any other negative time-out has already run out.
+    if (timeoutMs != -1) {
+      const int64_t elapsed = static_cast<int64_t>(SDL_GetTicks() - start);
+      if (elapsed >= timeoutMs) return 4;
+      slice = static_cast<int32_t>(std::min<int64_t>(timeoutMs - elapsed, 10));
     }
     int32_t code = 0;
     if (context != nullptr) {

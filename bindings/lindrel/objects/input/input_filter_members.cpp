@@ -195,15 +195,27 @@ const char *BVSInputFilter::InvokeMemberFunction(BVSContextServices *context, in
       int32_t result = 1;
       {
         // The move reaches the sprites' mouse listeners, which may throw: both locks are scoped.
+        // The system lock is held throughout, so the window cannot finish going away meanwhile;
+        // the filter's own lock is not: the move takes the window's filter lock, which comes
+        // before the filter's (a thread holding it may be waiting for the filter's lock).
         BVSSpriteObjects::SpriteSystemLockHold system;
-        std::lock_guard<std::recursive_mutex> hold(mutex_);
-        if (window_ != nullptr) {
-          const double oldX = cursorX_, oldY = cursorY_;
-          cursorX_ = static_cast<double>(a);
-          cursorY_ = static_cast<double>(b);
-          if (window_->MoveLogicalCursor(cursorX_, cursorY_)) {
+        InputFilterWindow *window = nullptr;
+        double oldX = 0, oldY = 0;
+        {
+          std::lock_guard<std::recursive_mutex> hold(mutex_);
+          window = window_;
+          oldX = cursorX_;
+          oldY = cursorY_;
+          if (window != nullptr) {
+            cursorX_ = static_cast<double>(a);
+            cursorY_ = static_cast<double>(b);
+          }
+        }
+        if (window != nullptr) {
+          if (window->MoveLogicalCursor(static_cast<double>(a), static_cast<double>(b))) {
             result = 0;
           } else {
+            std::lock_guard<std::recursive_mutex> hold(mutex_);
             cursorX_ = oldX;
             cursorY_ = oldY;
           }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/movenagl/resource/mgl_resource_name_table.h"
 #include "system/file/s_file_interface.h"
 #include "system/platform/trace.h"
 
@@ -62,8 +63,10 @@ bool WriteText(SSystem::SFileInterface *file, const SSystem::SString &text) {
   return WriteU32(file, length) && WriteAll(file, text.GetText(), static_cast<uint64_t>(length) * 2);
 }
 
+// Names are stored in UTF-16 and asked for in UTF-32: compared as stored units, a name above
+// U+FFFF finds its binary (and a new binary replaces it instead of joining it).
 bool SameName(const SSystem::SString &name, const wchar_t *wanted) {
-  return SSystem::SStringMap::CompareName(name, wanted ? wanted : L"") == 0;
+  return mglCompareResourceName(name.GetText(), name.GetLength(), wanted) == 0;
 }
 
 std::atomic<S3DShaderBinaryLibrary *> g_library{nullptr};

@@ -2,6 +2,8 @@
 // consumed events, commands, the virtual joystick, documents and the saved state.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -162,6 +164,9 @@ TEST(InputFilter, WheelsAreConsumedUnlessTransparentAndWaitsEndWhenTheContextSto
   BSLSetEvent(&context.waitAbortEvent);
   FilterKeyEvent out;
   EXPECT_EQ(filter.WaitInputEvent(out, -1, &context), 2);
+  // Only -1 means no limit: 0 and other negative time-outs have run out before any wait (the
+  // stopped context would answer 2 to a wait).
+  for (const int32_t timeout : {0, -2, INT32_MIN}) EXPECT_EQ(filter.WaitInputEvent(out, timeout, &context), 4) << timeout;
 }
 
 TEST(InputFilter, JoystickButtonsCountPushesAndDriveTheStick) {
@@ -213,6 +218,47 @@ TEST(InputFilter, ACursorMoveThatThrowsLeavesTheSystemLockFree) {
     }
   }).join();
   EXPECT_TRUE(taken) << "the cursor move left the system lock held for every other thread";
+}
+
+// A window whose cursor move needs the filter's lock on another thread, as a thread holding the
+// window's filter lock does when it attaches another filter (it detaches this one).
+class LockingCursorWindow : public RecordingFilterWindow {
+ public:
+  explicit LockingCursorWindow(BVSInputFilter &filter) : filter_(filter) {}
+  bool MoveLogicalCursor(double, double) override {
+    other = std::thread([this] {
+      filter_.GetOpenMode();  // takes the filter's lock
+      reached.store(true);
+    });
+    for (int i = 0; i < 100 && !reached.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    reachedDuringMove = reached.load();
+    return true;
+  }
+  std::thread other;  // joined once the move has returned and the filter's lock is free again
+  std::atomic<bool> reached{false};
+  bool reachedDuringMove = false;
+
+ private:
+  BVSInputFilter &filter_;
+};
+
+TEST(InputFilter, ACursorMoveDoesNotHoldTheFiltersLockWhileTheWindowDeliversIt) {
+  ContextDouble context;
+  BVSInputFilter filter;
+  auto *window = new LockingCursorWindow(filter);
+  filter.Open(window, false);
+  int32_t index = -1;
+  ASSERT_EQ(filter.ResolveMemberFunction(&context, &index, L"MoveCursorPos"), nullptr);
+  BVSInteger x(3), y(4);
+  ObjectList list;
+  list.Add(&filter);
+  list.Add(&x);
+  list.Add(&y);
+  EXPECT_EQ(filter.InvokeMemberFunction(&context, index, list), nullptr);
+  if (window->other.joinable()) window->other.join();
+  EXPECT_TRUE(window->reachedDuringMove) << "the filter's lock was held while the window delivered the move";
+  filter.Close();
+  delete window;
 }
 
 TEST(InputFilter, MembersCheckTheirEventsAndCounts) {
