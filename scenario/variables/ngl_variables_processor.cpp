@@ -99,7 +99,9 @@ int32_t CommandAddFlag(NGLEpicFuncProcessor *processor, NGLThread *thread, NGLCo
   if (member.IsNull()) return commandDone;
   const uint64_t sum = static_cast<uint64_t>(NGLVariablesProcessor::IntegerOf(member)) +
                        static_cast<uint64_t>(processor->EvaluateInteger(thread, flag.expr, 0));
-  member.SetInteger(static_cast<int64_t>(sum));
+  // A value that takes no integer in place (a record) is replaced by the sum.
+  if (!member.SetInteger(static_cast<int64_t>(sum)))
+    shared.SetMember(context, flag.var, NGLScriptValue::FromInteger(context, static_cast<int64_t>(sum)));
   return commandDone;
 }
 

@@ -80,9 +80,7 @@ void SEnvironment::ResetEnvironment() {
     std::lock_guard<std::mutex> hold(openersMutex_);
     dropped.swap(openers_);
   }
-  delete defaultOpener_;
-  defaultOpener_ = nullptr;
-  hasDefaultOpener_ = 0;
+  SetDefaultOpener(nullptr);
   fragmentDirectoryOpeners_.clear();
   jitCompiler_ = false;
   jitBoundary_ = true;
@@ -184,16 +182,34 @@ void SEnvironment::EnableOpener(const wchar_t *name, bool enable) {
   if (index >= 0) openers_[static_cast<size_t>(index)]->disabled = !enable;
 }
 
+SFileOpenerHandle SEnvironment::GetDefaultOpener() {
+  std::lock_guard<std::mutex> hold(defaultOpenerMutex_);
+  return defaultOpener_;
+}
+
 bool SEnvironment::SetDefaultOpener(SFileOpener *opener) {
-  if (opener != defaultOpener_) delete defaultOpener_;
-  defaultOpener_ = opener;
+  SFileOpenerHandle previous;  // freed after the lock, or by the last call still inside it
+  SFileOpenerHandle next;
+  {
+    std::lock_guard<std::mutex> hold(defaultOpenerMutex_);
+    if (opener != nullptr && opener == defaultOpener_.get()) return true;
+  }
+  try {
+    next = SFileOpenerHandle(opener);  // deletes the opener itself when it cannot allocate
+  } catch (const std::bad_alloc &) {
+    opener = nullptr;
+  }
+  std::lock_guard<std::mutex> hold(defaultOpenerMutex_);
+  previous.swap(defaultOpener_);
+  defaultOpener_ = std::move(next);
   hasDefaultOpener_ = opener != nullptr ? 1 : 0;
   return opener != nullptr;
 }
 
 SFileInterface *SEnvironment::OpenFile(const wchar_t *path, uint64_t flags) {
   const bool rooted = IsRooted(path);
-  if (defaultOpener_ != nullptr) {
+  const SFileOpenerHandle own = GetDefaultOpener();
+  if (own != nullptr) {
     if (path == nullptr || acceptAllFileForWriting_) {
       if (rooted) {
         // Writing everywhere never widens what the process lets through: the virtual URL
@@ -203,8 +219,8 @@ SFileInterface *SEnvironment::OpenFile(const wchar_t *path, uint64_t flags) {
                                                   : OpenConfinedNativeFile(path, flags);
         if (file != nullptr) return file;
       }
-      if (SFileInterface *file = defaultOpener_->OpenFile(path, flags)) return file;
-    } else if (SFileInterface *file = defaultOpener_->OpenFile(ShortenForDefaultOpener(path), flags)) {
+      if (SFileInterface *file = own->OpenFile(path, flags)) return file;
+    } else if (SFileInterface *file = own->OpenFile(ShortenForDefaultOpener(path), flags)) {
       return file;
     }
   }
@@ -230,8 +246,9 @@ SFileInterface *SEnvironment::OpenFile(const wchar_t *path, uint64_t flags) {
 
 // The write branch of OpenFile, as a path instead of an open.
 int32_t SEnvironment::GetWriteTargetPath(SString &fullPath, const wchar_t *path) {
-  if (defaultOpener_ == nullptr || path == nullptr) return 1;
-  if (!acceptAllFileForWriting_) return defaultOpener_->GetFullPath(fullPath, ShortenForDefaultOpener(path));
+  const SFileOpenerHandle own = GetDefaultOpener();
+  if (own == nullptr || path == nullptr) return 1;
+  if (!acceptAllFileForWriting_) return own->GetFullPath(fullPath, ShortenForDefaultOpener(path));
   if (IsRooted(path)) {
     SFileOpener *process = DefaultFileOpener.load();
     if (process == nullptr) {
@@ -241,7 +258,7 @@ int32_t SEnvironment::GetWriteTargetPath(SString &fullPath, const wchar_t *path)
     }
     if (fullPath.GetLength() != 0 && IsNativeAccessAllowed(fullPath.GetWideCharArray(), NativeAccess::Write)) return 0;
   }
-  return defaultOpener_->GetFullPath(fullPath, path);
+  return own->GetFullPath(fullPath, path);
 }
 
 bool SEnvironment::IsExisting(const wchar_t *path) {
@@ -253,8 +270,9 @@ bool SEnvironment::IsExisting(const wchar_t *path) {
       if (entry->opener->IsExisting(joined.GetWideCharArray())) return true;
     }
   }
-  if (defaultOpener_ == nullptr) return false;
-  return defaultOpener_->IsExisting(acceptAllFileForWriting_ ? path : FileNamePart(path));
+  const SFileOpenerHandle own = GetDefaultOpener();
+  if (own == nullptr) return false;
+  return own->IsExisting(acceptAllFileForWriting_ ? path : FileNamePart(path));
 }
 
 int32_t SEnvironment::GetFileStatus(const wchar_t *path, FileStatus &status) {
@@ -266,8 +284,9 @@ int32_t SEnvironment::GetFileStatus(const wchar_t *path, FileStatus &status) {
       if (entry->opener->GetFileStatus(joined.GetWideCharArray(), status) == 0) return 0;
     }
   }
-  if (defaultOpener_ == nullptr) return 1;
-  return defaultOpener_->GetFileStatus(acceptAllFileForWriting_ ? path : FileNamePart(path), status);
+  const SFileOpenerHandle own = GetDefaultOpener();
+  if (own == nullptr) return 1;
+  return own->GetFileStatus(acceptAllFileForWriting_ ? path : FileNamePart(path), status);
 }
 
 int32_t SEnvironment::EnumerateFiles(SStringArray &files, const wchar_t *pattern) {

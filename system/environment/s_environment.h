@@ -105,7 +105,7 @@ class SEnvironment : public SEnvironmentInterface, public SProgressiveUserInterf
   int32_t GetWriteTargetPath(SString &fullPath, const wchar_t *path) override;
   bool CanOpenAllFileForWriting() override { return acceptAllFileForWriting_; }
   void AcceptAllFileForWriting(bool accept) override { acceptAllFileForWriting_ = accept; }
-  SFileOpener *GetDefaultOpener() override { return defaultOpener_; }
+  SFileOpenerHandle GetDefaultOpener() override;
   bool SetDefaultOpener(SFileOpener *opener) override;
   SString &GetBaseDirectory() override { return baseDirectory_; }
   void SetBaseDirectory(const wchar_t *path) override;
@@ -229,7 +229,10 @@ class SEnvironment : public SEnvironmentInterface, public SProgressiveUserInterf
 
   std::mutex openersMutex_;
   OpenerList openers_;  // under openersMutex_
-  SFileOpener *defaultOpener_ = nullptr;  // owned
+  // Shared like the list's entries: a script may set another folder while a file call of
+  // another thread is inside the old opener. Every use holds a copy taken under the lock.
+  std::mutex defaultOpenerMutex_;
+  SFileOpenerHandle defaultOpener_;  // under defaultOpenerMutex_
   int32_t hasDefaultOpener_ = 0;
   std::vector<std::unique_ptr<SOffsetFileOpener>> fragmentDirectoryOpeners_;
   SString applicationName_;

@@ -73,13 +73,13 @@ void SEnvironment::ReadConfiguration(const SXMLDocument &document) {
       ReadOtherSection(*section);
     }
   }
-  if (defaultOpener_ == nullptr) {
+  if (GetDefaultOpener() == nullptr) {
     SString current(L"$(CURRENT)");
     ExpandEnvironmentStrings(current);
     SetDefaultOpener(CreateFileOpener(current.GetWideCharArray(), false, -1));
   }
-  if (defaultOpener_ != nullptr) {
-    auto *offset = static_cast<SOffsetFileOpener *>(defaultOpener_->DynamicCast(&SOffsetFileOpener::kClassRecord));
+  if (const SFileOpenerHandle own = GetDefaultOpener()) {
+    auto *offset = static_cast<SOffsetFileOpener *>(own->DynamicCast(&SOffsetFileOpener::kClassRecord));
     if (offset != nullptr) {
       SString base;
       SOffsetFileOpener::GetBasePath(base, offset);
@@ -110,8 +110,9 @@ void SEnvironment::ReadSaveDirectory(const SXMLDocument &section) {
   ExpandEnvironmentStrings(path);
   acceptAllFileForWriting_ = GetAttrFlag(section, L"accept_other_dir");
   SetDefaultOpener(CreateFileOpener(path.GetWideCharArray(), false, -1));
-  if (defaultOpener_ == nullptr) return;
-  SFileInterface *file = defaultOpener_->OpenFile(L"downloaded.xml", kReadFlags);
+  const SFileOpenerHandle own = GetDefaultOpener();
+  if (own == nullptr) return;
+  SFileInterface *file = own->OpenFile(L"downloaded.xml", kReadFlags);
   if (file == nullptr) return;
   SParserErrorInterface ignoreEveryError;
   downloadedFiles_.ReadDocument(file, &ignoreEveryError, 1);

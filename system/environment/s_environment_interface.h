@@ -63,8 +63,9 @@ class SEnvironmentInterface : public BSLObject {
   // Whether writes may go elsewhere than the environment's default opener.
   virtual bool CanOpenAllFileForWriting() = 0;
   virtual void AcceptAllFileForWriting(bool accept) = 0;
-  // The environment's own default opener (the save directory), still owned by it.
-  virtual SFileOpener *GetDefaultOpener() = 0;
+  // The environment's own default opener (the save directory). The handle keeps it alive
+  // while it is held, so a script that sets another folder meanwhile frees it only after.
+  virtual SFileOpenerHandle GetDefaultOpener() = 0;
   // Takes ownership; true when an opener is now set.
   virtual bool SetDefaultOpener(SFileOpener *opener) = 0;
   virtual SString &GetBaseDirectory() = 0;

@@ -203,7 +203,7 @@ int32_t SEnvironment::CheckApplicationUpdate(SProgressiveUserInterface *progress
 int32_t SEnvironment::PrepareGameFiles(bool withoutConfirmation, SProgressiveUserInterface *progress) {
   if (!HasGameFiles()) return 0;
   SProgressiveUserInterface *ui = progress != nullptr ? progress : this;
-  ReadDocumentFrom(defaultOpener_, L"downloaded.xml", downloadedFiles_);
+  ReadDocumentFrom(GetDefaultOpener().get(), L"downloaded.xml", downloadedFiles_);
 
   PreparationSummary summary;
   ui->Create();
@@ -288,11 +288,12 @@ int32_t SEnvironment::PrepareGameFiles(bool withoutConfirmation, SProgressiveUse
     }
   }
 
-  WriteDocumentTo(defaultOpener_, L"downloaded.xml", downloadedFiles_);
+  const SFileOpenerHandle own = GetDefaultOpener();
+  WriteDocumentTo(own.get(), L"downloaded.xml", downloadedFiles_);
   gameFiles_.clear();
-  if (dynamicRoot_ != nullptr && dynamicEnvironmentPath_.GetLength() != 0 && defaultOpener_ != nullptr) {
+  if (dynamicRoot_ != nullptr && dynamicEnvironmentPath_.GetLength() != 0 && own != nullptr) {
     SString path(dynamicEnvironmentPath_);
-    if (!WriteDocumentTo(defaultOpener_, WideOrEmpty(path), *dynamicRoot_)) {
+    if (!WriteDocumentTo(own.get(), WideOrEmpty(path), *dynamicRoot_)) {
       Trace("failed to save %s\n", PathToUTF8(path).c_str());
     }
   }
@@ -475,7 +476,7 @@ int32_t SEnvironment::FetchGameFiles(SProgressiveUserInterface *progress) {
     destination.reset();
 
     if (problem != nullptr) {
-      SFileOpener *saveDirectory = defaultOpener_;
+      const SFileOpenerHandle saveDirectory = GetDefaultOpener();
       if (saveDirectory != nullptr && saveDirectory->IsExisting(WideOrEmpty(localPath))) {
         saveDirectory->DeleteFile(WideOrEmpty(localPath));
       } else if (GetVirtualURLOpener().DeleteFile(WideOrEmpty(localPath)) != 0 &&

@@ -184,8 +184,8 @@ SOffsetFileOpener *SVirtualURLOpener::CreateOffsetOpener(const wchar_t *path, wc
 SFileOpenerHandle FindFileOpener(const wchar_t *path, bool defaultOnly) {
   SEnvironmentInterface *environment = CurrentEnvironment.load();
   if (environment != nullptr && !StartsWithRoot(path)) {
-    SFileOpener *own = environment->GetDefaultOpener();
-    if (own != nullptr && own->IsExisting(path)) return UnownedOpener(own);
+    SFileOpenerHandle own = environment->GetDefaultOpener();
+    if (own != nullptr && own->IsExisting(path)) return own;
     if (!defaultOnly) {
       const uint32_t n = environment->GetOpenerCount();
       for (uint32_t i = 0; i < n; ++i) {
@@ -202,9 +202,9 @@ int32_t GetFullPath(SString &fullPath, const wchar_t *path) {
   SFileOpenerHandle answering;
   SEnvironmentInterface *environment = CurrentEnvironment.load();
   if (environment != nullptr && !StartsWithRoot(path)) {
-    SFileOpener *own = environment->GetDefaultOpener();
+    SFileOpenerHandle own = environment->GetDefaultOpener();
     if (own != nullptr && own->IsExisting(path)) {
-      answering = UnownedOpener(own);
+      answering = std::move(own);
     } else {
       const uint32_t n = environment->GetOpenerCount();
       for (uint32_t i = 0; i < n && answering == nullptr; ++i) {

@@ -110,4 +110,13 @@ TEST_F(Variables, LabelsCountDeedsAndSharedFlagsAreSetAndAdded) {
   EXPECT_EQ(errors.count, 0);  // "expr" of an existing flag is never evaluated
 }
 
+// A shared flag whose value cannot take an integer in place (a script stored a record there)
+// is replaced by the sum, as a deed is; later additions count in place.
+TEST_F(Variables, AddingToAFlagThatRefusesAnIntegerInPlaceStoresTheSum) {
+  Configure();
+  variables->GetSharedFlags().SetMember(cm, L"record", NGLScriptValue::NewMap(cm));
+  Run("<add_sflag var=\"record\" expr=\"2\"/><add_sflag var=\"record\" expr=\"3\"/>");
+  EXPECT_EQ(Shared(L"record"), 5);
+}
+
 }  // namespace

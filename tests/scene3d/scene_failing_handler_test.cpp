@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "scene3d/scene/graph/s3d_scene_camera.h"
+#include "scene3d/scene/graph/s3d_scene_light.h"
 #include "scene3d/scene/graph/s3d_scene_space.h"
 #include "scene_frame_support.h"
 #include "scene_test_support.h"
@@ -109,6 +110,104 @@ TEST_F(SceneFailingHandler, AnUpdateHandlerThatThrowsLetsTheNextUpdateRun) {
   EXPECT_EQ(item->updates, 2) << "the failed update left the scene marked as updating";
   scene.GetRootSpace().UnlinkItems();
   delete item;
+}
+
+// A context that counts how deep it is in begun frames and pushed transformations.
+class BeginCountingContext : public scene_test::FrameContext {
+ public:
+  int begun = 0;
+  int pushed = 0;
+  int32_t PushTransformation() override {
+    ++pushed;
+    return FrameContext::PushTransformation();
+  }
+  int32_t PopTransformation() override {
+    --pushed;
+    return FrameContext::PopTransformation();
+  }
+  int32_t Begin3DRenderer(uint64_t flags) override {
+    ++begun;
+    return FrameContext::Begin3DRenderer(flags);
+  }
+  int32_t End3DRenderer(uint64_t flags) override {
+    --begun;
+    return FrameContext::End3DRenderer(flags);
+  }
+};
+
+// An item whose drawing fails.
+class FailingDraw : public scene_test::LookingItem {
+ public:
+  explicit FailingDraw(int32_t phase) : LookingItem(phase) {}
+  void Render(S3DScene *scene, MovenaGL::S3DRenderContextInterface *context, uint64_t flags) override {
+    LookingItem::Render(scene, context, flags);
+    throw std::runtime_error("draw handler failed");
+  }
+};
+
+// A handler that fails in the middle of drawing leaves each context as a finished frame
+// leaves it: not begun, no transformation pushed (each failure would grow the stack), no
+// target attached once the target lock is given back, no additional targets, no temporary
+// camera left in the scene.
+TEST_F(SceneFailingHandler, ADrawHandlerThatThrowsLeavesEveryContextOutOfTheFrame) {
+  enum class Where { view, layered, shadow, cube };
+  struct Row {
+    const char *name;
+    Where where;
+    int32_t phase;
+  };
+  auto *main = new BeginCountingContext;
+  scene.GetMainContext().AttachContext(main);
+  auto *work = new BeginCountingContext;
+  scene.GetWorkContext().AttachContext(work);
+  MGLImage workImage, cube;
+  scene_test::MakeImage(workImage, 64, 48);
+  scene_test::MakeImage(cube, 8, 8, 6);
+  scene_test::BlurShader shader;
+  MovenaGL::S3DCustomShader *ownShader = &shader;
+  for (const Row &row : {Row{"main view", Where::view, 8}, Row{"layered phase", Where::layered, 16},
+                         Row{"shadow map", Where::shadow, 8}, Row{"cube face", Where::cube, 6}}) {
+    SCOPED_TRACE(row.name);
+    scene.workColorImage_ = scene.alternateImage_ = row.where == Where::layered ? &workImage : nullptr;
+    scene.cubeImage_ = row.where == Where::cube ? &cube : nullptr;
+    scene.cubeEnabled_ = row.where == Where::cube;
+    main->shadowCapacity = row.where == Where::shadow ? 8 : 0;
+    S3DScene::Light light;
+    light.entry_.typeLight = MovenaGL::lightTypeVector | MovenaGL::lightShadowMapping;
+    light.entry_.fpBrightness = 1;
+    light.entry_.vecDirection[1] = 1;
+    light.shadowParameter_.width = light.shadowParameter_.height = 8;
+    if (row.where == Where::shadow) scene.GetRootSpace().AddItem(&light);
+    auto *item = new FailingDraw(row.phase);
+    scene.GetRootSpace().AddItem(item);
+    main->AttachCustomShader(ownShader);
+    const size_t itemsBefore = scene.GetRootSpace().Items().count;
+
+    if (row.where == Where::shadow || row.where == Where::cube) {
+      EXPECT_THROW(scene.Draw(&camera, 0), std::runtime_error);
+      EXPECT_EQ(scene.GetRootSpace().Items().count, itemsBefore) << "a temporary camera stayed in the scene";
+    } else {
+      ASSERT_EQ(scene.Draw(&camera, 0), 0);
+      EXPECT_THROW(scene.DrawSecondaryViews(nullptr, -1), std::runtime_error);
+      EXPECT_EQ(scene.currentView_, -1);
+    }
+    for (BeginCountingContext *context : {main, work}) {
+      SCOPED_TRACE(context == main ? "main context" : "work context");
+      EXPECT_EQ(context->begun, 0);
+      EXPECT_EQ(context->pushed, 0);
+      EXPECT_EQ(context->GetTargetImage(), nullptr);
+      uint64_t count = 0;
+      context->GetMultiTargetImages(&count);
+      EXPECT_EQ(count, 0u);
+    }
+    // A view gives back the shader it found (the preparation passes make their own settings).
+    if (row.where == Where::view || row.where == Where::layered) EXPECT_EQ(main->GetCustomShader(), ownShader);
+    main->AttachCustomShader(nullptr);
+    EXPECT_EQ(scene.GetPassDepth(), 0);
+    EXPECT_TRUE(AnotherThreadTakesTheLock());
+    scene.GetRootSpace().UnlinkItems();
+    delete item;
+  }
 }
 
 }  // namespace

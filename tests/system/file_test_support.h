@@ -117,7 +117,7 @@ class FakeEnvironment : public SSystem::SEnvironmentInterface {
   void EnableOpener(const wchar_t *, bool) override {}
   bool CanOpenAllFileForWriting() override { return acceptAll; }
   void AcceptAllFileForWriting(bool accept) override { acceptAll = accept; }
-  SSystem::SFileOpener *GetDefaultOpener() override { return defaultOpener; }
+  SSystem::SFileOpenerHandle GetDefaultOpener() override { return SSystem::UnownedOpener(defaultOpener); }
   bool SetDefaultOpener(SSystem::SFileOpener *opener) override {
     defaultOpener = opener;
     return opener != nullptr;

@@ -195,7 +195,7 @@ TEST_F(ConfigurationTest, SecondSaveDirectoryReplacesTheFirst) {
   }));
   SSystem::SString base;
   SSystem::SOffsetFileOpener::GetBasePath(
-      base, static_cast<SSystem::SOffsetFileOpener *>(environment_.GetDefaultOpener()));
+      base, static_cast<SSystem::SOffsetFileOpener *>(environment_.GetDefaultOpener().get()));
   EXPECT_EQ(Narrow(base), Path("two"));
   EXPECT_NE(environment_.FindDownloadedFile(L"pak.dat"), nullptr);
 }

@@ -246,3 +246,53 @@ TEST_F(EnvironmentTest, UnmountBetweenFindingAnOpenerAndUsingIt) {
   EXPECT_TRUE(destroyed) << "the finder's handle was the last share of the removed opener";
   SSystem::CurrentEnvironment.store(nullptr);
 }
+
+// A script sets a new writable folder while another thread saves through the old one: the old
+// default opener lives until that save is out of it.
+TEST_F(EnvironmentTest, ReplaceTheDefaultOpenerWhileAnotherThreadWritesThroughIt) {
+  std::atomic<bool> destroyed{false};
+  auto *blocking = new BlockingOpener();
+  blocking->destroyed = &destroyed;
+  std::future<void> entered = blocking->entered.get_future();
+  environment_.SetDefaultOpener(blocking);
+  SSystem::SFileInterface *file = nullptr;
+  std::thread writer([&] { file = environment_.OpenFile(L"save.dat", SSystem::OpenWrite); });
+  entered.wait();
+  RecordingPathOpener *next = nullptr;
+  std::thread([&] { next = SetOwnDefault(); }).join();
+  EXPECT_EQ(environment_.GetDefaultOpener().get(), next) << "the new folder answers at once";
+  EXPECT_FALSE(destroyed) << "the old default opener was freed under the write inside it";
+  blocking->release.set_value();
+  writer.join();
+  EXPECT_NE(file, nullptr);
+  delete file;
+  EXPECT_TRUE(destroyed) << "the write's hold was the last share of the old default opener";
+}
+
+// The same between finding the default opener by path and using it.
+TEST_F(EnvironmentTest, ReplaceTheDefaultOpenerBetweenFindingAndUsingIt) {
+  std::atomic<bool> destroyed{false};
+  auto *watched = new WatchedOpener();
+  watched->destroyed = &destroyed;
+  environment_.SetDefaultOpener(watched);
+  SSystem::CurrentEnvironment.store(&environment_);
+  std::promise<void> found;
+  std::promise<void> replaced;
+  SSystem::SFileInterface *file = nullptr;
+  std::thread script([&] {
+    SSystem::SFileOpenerHandle opener = SSystem::FindFileOpener(L"a.txt", true);
+    found.set_value();
+    replaced.get_future().wait();
+    if (opener == nullptr) return;
+    file = opener->OpenFile(L"a.txt", SSystem::OpenRead);
+  });
+  found.get_future().wait();
+  std::thread([&] { SetOwnDefault(); }).join();
+  EXPECT_FALSE(destroyed) << "the old default opener was freed while a script still held it";
+  replaced.set_value();
+  script.join();
+  EXPECT_NE(file, nullptr);
+  delete file;
+  EXPECT_TRUE(destroyed);
+  SSystem::CurrentEnvironment.store(nullptr);
+}

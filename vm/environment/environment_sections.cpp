@@ -89,7 +89,7 @@ void EnvironmentVM::ReadFontFile(const SSystem::SXMLDocument &element) {
 SSystem::SFileInterface *EnvironmentVM::OpenProgramCache(const wchar_t *path) {
   if (SSystem::SEnvironmentInterface *environment = SSystem::CurrentEnvironment.load()) {
     if (SSystem::SFileInterface *file = environment->OpenFile(path, kReadShared)) return file;
-    if (SSystem::SFileOpener *opener = environment->GetDefaultOpener()) {
+    if (const SSystem::SFileOpenerHandle opener = environment->GetDefaultOpener()) {
       if (SSystem::SFileInterface *file = opener->OpenFile(path, kReadShared)) return file;
     }
   }

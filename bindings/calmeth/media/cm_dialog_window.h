@@ -3,6 +3,8 @@
 // This platform shows no custom dialogs, so no producer or display is made for it.
 #pragma once
 
+#include <memory>
+
 #include "common/movenagl/window/mgl_abstract_window.h"
 #include "system/platform/s_custom_dialog.h"
 
@@ -40,11 +42,13 @@ class CMDialogWindow : public MovenaGL::MGLAbstractWindow, public SSystem::SCust
  private:
   // A script object that still has its class: without one a handler call answers at once.
   bool HasScript() const;
-  // Calls the named handler on the script object; its result (counted) or null.
-  CMObject *CallHandler(const wchar_t *name, CMObject **arguments, uint32_t count);
+  // Calls the named handler on the script object, held for the call; its result (counted) or
+  // null. A handler may let go of the last reference to its Dialog, which ends this window on
+  // the way out: the callers use only their own share of the context after it.
+  CMObject *CallHandler(CMContext &context, const wchar_t *name, CMObject **arguments, uint32_t count);
 
   SSystem::SCustomDialog dialog_;
-  CMContext *context_;
+  std::shared_ptr<CMContext> context_;
   CMObject *script_;
 };
 

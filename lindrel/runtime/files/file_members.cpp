@@ -250,7 +250,7 @@ const char *GetFileTime(BVSFile *self, BVSContextServices *context, ObjectList &
   BVSEnvironment *environment = BVSFile::ScriptEnvironmentOf(context);
   if (environment == nullptr || self->GetPath().GetLength() == 0) return PushInteger(context, 1);
   SSystem::FileStatus status{};
-  SSystem::SFileOpener *opener = environment->GetDefaultOpener();
+  const SSystem::SFileOpenerHandle opener = environment->GetDefaultOpener();
   const wchar_t *path = Wide(self->GetPath());
   if ((opener == nullptr || opener->GetFileStatus(path, status) != 0) && static_cast<SSystem::SEnvironment *>(environment)->GetFileStatus(path, status) != 0) {
     return PushInteger(context, 1);

@@ -153,7 +153,7 @@ std::shared_ptr<LegacyAtomicPath> OpenLegacyAtomicPath(const std::string &saveRo
 bool SaveDataDestination(BVSEnvironment *environment, const wchar_t *path, std::string &saveRoot,
                          std::string &destination) {
   if (environment == nullptr || path == nullptr) return false;
-  SSystem::SFileOpener *opener = environment->GetDefaultOpener();
+  const SSystem::SFileOpenerHandle opener = environment->GetDefaultOpener();
   if (opener == nullptr) return false;
   SSystem::SString root;
   if (opener->GetFullPath(root, L"") != 0) return false;

@@ -14,6 +14,7 @@
 #include "scene3d/scene/graph/s3d_rotate_to_direction.h"
 #include "scene3d/scene/graph/s3d_scene_space.h"
 #include "scene3d/scene/s3d_scene.h"
+#include "scene3d/scene/s3d_scene_scopes.h"
 #include "system/string/s_string_array.h"
 #include "system/thread/s_procedure_queue.h"
 
@@ -766,10 +767,9 @@ void S3DSubCompositionSerializer::OnDraw(S3DScene *scene, S3DRenderContextInterf
     // The context holds the item's placement; the instance's link frame goes on top.
     S3DScene::SpaceInfo link;
     instance->GetLinkFrame(link.matrix, link.position);
-    context->PushTransformation();
+    S3DTransformationScope pushed(*context);
     ScenePlace(scene, context, 0, link, nullptr);
     instance->Render(scene, context, 0, phase, drawFlags);
-    context->PopTransformation();
   }
 }
 

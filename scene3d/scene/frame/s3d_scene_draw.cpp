@@ -124,10 +124,11 @@ void S3DScene::RenderRootPhase(S3DRenderContextInterface *context, int32_t phase
                                uint64_t drawFlags) {
   if (!InMask(rootSpace_->effectivePhaseMask_, phase)) return;
   currentPhase_ = phase;
-  context->PushTransformation();
-  context->AppendMatrixTransformation(kIdentity, originOffset_, nullptr, 0);
-  rootSpace_->Render(this, context, inherited, phase, drawFlags);
-  context->PopTransformation();
+  {
+    S3DTransformationScope pushed(*context);
+    context->AppendMatrixTransformation(kIdentity, originOffset_, nullptr, 0);
+    rootSpace_->Render(this, context, inherited, phase, drawFlags);
+  }
   context->Flush();
 }
 
@@ -146,10 +147,11 @@ void S3DScene::RenderEffectorSpace(S3DRenderContextInterface *context, Space *sp
     for (int i = 0; i < 3; ++i) v[i] += originOffset_[i];
     if (!InMask(pending, p)) continue;
     currentPhase_ = p;
-    context->PushTransformation();
-    context->SetMatrixTransformation(m, v, nullptr, 0);
-    space->Render(this, context, inherited, p, drawFlags);
-    context->PopTransformation();
+    {
+      S3DTransformationScope pushed(*context);
+      context->SetMatrixTransformation(m, v, nullptr, 0);
+      space->Render(this, context, inherited, p, drawFlags);
+    }
     context->Flush();
     pending &= ~(1u << p);
   }
@@ -266,6 +268,15 @@ void S3DScene::RenderFromCamera(S3DRenderContextInterface *context, Camera *came
                                 uint64_t phaseMask) {
   if (context == nullptr) return;
   Camera *saved = viewCamera_;
+  bool begun = false;
+  S3DSceneEndingScope ended([&] {
+    if (begun) {
+      context->End3DRenderer(0);
+      context->Finish();
+    }
+    context->DetachTargetImage();
+    SetViewCamera(saved);
+  });
   SetViewCamera(camera);
   double target[3], eye[3], M[9], P[3];
   for (int i = 0; i < 3; ++i) {
@@ -277,6 +288,7 @@ void S3DScene::RenderFromCamera(S3DRenderContextInterface *context, Camera *came
   context->SetLightEntries(lightEntries_.data(), static_cast<uint32_t>(lightEntries_.size()));
   BindShadowMaps(context);
   context->Begin3DRenderer(0);
+  begun = true;
   if (clear) context->FillClearTarget(backgroundColor_, 0);
   const uint64_t mask = phaseMask | 0x200020;
   for (int32_t p = 0; p <= 21 && (mask >> p) != 0; ++p) {
@@ -289,10 +301,6 @@ void S3DScene::RenderFromCamera(S3DRenderContextInterface *context, Camera *came
       NotifyPhase(p);
     }
   }
-  context->End3DRenderer(0);
-  context->Finish();
-  context->DetachTargetImage();
-  SetViewCamera(saved);
 }
 
 }  // namespace MovenaGL

@@ -1,9 +1,12 @@
 // The environment cube: six faces drawn from its centre through 90-degree square frustums by a
 // camera that lives in the root space only while they are drawn.
+#include <memory>
+
 #include "common/movenagl/render/context/s3d_render_context.h"
 #include "scene3d/scene/graph/s3d_scene_camera.h"
 #include "scene3d/scene/graph/s3d_scene_space.h"
 #include "scene3d/scene/s3d_scene.h"
+#include "scene3d/scene/s3d_scene_scopes.h"
 
 namespace MovenaGL {
 
@@ -37,9 +40,15 @@ void S3DScene::RenderEnvironmentCube() {
   ApplyEnvironmentSettings(&context, true);
   renderingStage_ = stageEnvironmentCube;
 
-  auto *camera = new Camera();
-  rootSpace_->AddItem(camera);
+  // The face camera lives in the scene only while the faces are drawn, whichever way the
+  // drawing ends.
+  auto camera = std::make_unique<Camera>();
+  rootSpace_->AddItem(camera.get());
   const int64_t savedFrame = cubeImage_->GetSelectedFrame(nullptr);
+  S3DSceneEndingScope facesDrawn([&] {
+    rootSpace_->DetachItem(camera.get());
+    cubeImage_->SelectFrame(savedFrame, 0);
+  });
   for (int f = 0; f < 6; ++f) {
     cubeImage_->SelectFrame(f, 0);
     context.AttachTargetImage(cubeImage_, cubeDepthImage_, nullptr);
@@ -49,12 +58,9 @@ void S3DScene::RenderEnvironmentCube() {
     camera->SetCameraPosition(cubeCentre_);
     camera->SetCameraTarget(target);
     camera->SetCameraTop(kCubeFaces[f].top);
-    RenderFromCamera(&context, camera, clearWithBackground_, static_cast<uint64_t>(cubeDrawFlags_),
+    RenderFromCamera(&context, camera.get(), clearWithBackground_, static_cast<uint64_t>(cubeDrawFlags_),
                      static_cast<uint64_t>(cubePhaseMask_));
   }
-  rootSpace_->DetachItem(camera);
-  cubeImage_->SelectFrame(savedFrame, 0);
-  delete camera;
 }
 
 }  // namespace MovenaGL

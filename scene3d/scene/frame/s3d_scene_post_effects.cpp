@@ -9,6 +9,7 @@
 #include "scene3d/scene/graph/s3d_scene_light.h"
 #include "scene3d/scene/graph/s3d_scene_space.h"
 #include "scene3d/scene/s3d_scene.h"
+#include "scene3d/scene/s3d_scene_scopes.h"
 
 namespace MovenaGL {
 
@@ -190,6 +191,16 @@ void S3DScene::RunPostEffects(S3DRenderContextInterface *context, EffectState &s
   BindShadowMaps(work);
   ApplyEnvironmentSettings(work, false);
   work->Begin3DRenderer(0);
+  S3DSceneEndingScope workEnded([&] {
+    work->End3DRenderer(0);
+    work->SetEnvironmentMappingImage(nullptr, 0);
+    work->SetEnvironmentMappingImage(nullptr, kDepthChannel);
+    work->SetEnvironmentMappingImage(nullptr, kScreenTexture | kSecondChannel);
+    work->DetachTargetImage();
+    work->AttachMultiTargetImages(nullptr, 0);
+    work->SetLightEntries(nullptr, 0);
+    copyContext_->DetachTargetImage();
+  });
 
   if (!effectorSpaces_.empty()) {
     BindScreenTextures(work, state.sources[0], workDepthImage_, screenColorModes_[0], screenSecondModes_[0]);
@@ -234,14 +245,7 @@ void S3DScene::RunPostEffects(S3DRenderContextInterface *context, EffectState &s
   RunLayeredGroup(context, work, state, views, 0);
   RunLayeredGroup(context, work, state, views, 1);
 
-  work->End3DRenderer(0);
-  work->SetEnvironmentMappingImage(nullptr, 0);
-  work->SetEnvironmentMappingImage(nullptr, kDepthChannel);
-  work->SetEnvironmentMappingImage(nullptr, kScreenTexture | kSecondChannel);
-  work->DetachTargetImage();
-  work->AttachMultiTargetImages(nullptr, 0);
-  work->SetLightEntries(nullptr, 0);
-  copyContext_->DetachTargetImage();
+  workEnded.End();
   context->AttachMultiTargetImages(views.data(), static_cast<uint32_t>(views.size()));
 }
 

@@ -12,6 +12,7 @@
 #include "scene3d/scene/graph/s3d_scene_light.h"
 #include "scene3d/scene/graph/s3d_scene_space.h"
 #include "scene3d/scene/s3d_scene.h"
+#include "scene3d/scene/s3d_scene_scopes.h"
 #include "system/platform/trace.h"
 
 namespace MovenaGL {
@@ -106,6 +107,14 @@ uint64_t S3DScene::RenderShadowMaps(Light *light, uint32_t index, uint32_t room)
     light->depthImage_.SelectFrame(i, 0);
     mainContext_->SetRenderingBufferSize(renderingBufferSize_);
     mainContext_->AttachTargetImage(&light->colorImage_, &light->depthImage_, nullptr);
+    bool begun = false;
+    S3DSceneEndingScope layerEnded([this, &begun] {
+      if (begun) {
+        mainContext_->End3DRenderer(0);
+        mainContext_->Finish();
+      }
+      mainContext_->DetachTargetImage();
+    });
     mainContext_->AttachMultiTargetImages(nullptr, 0);
     mainContext_->SetShadingFlag(0x400);
 
@@ -156,17 +165,16 @@ uint64_t S3DScene::RenderShadowMaps(Light *light, uint32_t index, uint32_t room)
       renderingStage_ = stageShadowMap;
       mainContext_->SetLightEntries(nullptr, 0);
       mainContext_->Begin3DRenderer(0);
+      begun = true;
       mainContext_->FillClearTarget(0, 2);
       NotifyPhase(5);
       for (int32_t p = 8; p <= 14; ++p) RenderRootPhase(mainContext_.get(), p, kShadowShading, kShadowDrawFlags);
       RenderEffectorSpaces(mainContext_.get(), kShadowShading, kShadowDrawFlags);
       for (int32_t p = 16; p <= 19; ++p) RenderRootPhase(mainContext_.get(), p, kShadowShading, kShadowDrawFlags);
       NotifyPhase(21);
-      mainContext_->End3DRenderer(0);
-      mainContext_->Finish();
       rendered = i + 1;
     }
-    mainContext_->DetachTargetImage();
+    layerEnded.End();
   }
 
   if (device != nullptr && filtered && rendered != 0) {

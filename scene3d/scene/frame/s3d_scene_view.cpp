@@ -41,11 +41,19 @@ void S3DScene::DrawSecondaryViews(S3DRenderContextInterface *context, int32_t vi
       static_cast<MGLSecondaryViewProducer *>(SSystem::SThread::GetLocalStorage(L"MGLSecondaryViewProducer::Current"));
   S3DSceneLockScope hold(*this);
   currentView_ = view;
+  S3DSceneEndingScope viewEnded([this] {
+    currentView_ = -1;
+    currentProjectionScreen_ = projectionScreen_;
+  });
   NotifyPhase(5);
 
   EffectState state;
   MGLRect port{};
   std::optional<SSystem::SCriticalSection::ScopedLock> holdTarget;
+  // Left before the target lock is given back: the target is detached on every way out.
+  S3DSceneEndingScope targetDetached([&state, &context] {
+    if (state.ownTarget) context->DetachTargetImage();
+  });
   if (context == nullptr) {
     holdTarget.emplace(&targetLock_);
     state.ownTarget = true;
@@ -141,13 +149,30 @@ void S3DScene::DrawSecondaryViews(S3DRenderContextInterface *context, int32_t vi
   uint64_t ownCount = 0;
   MGLImageObject **own = context->GetMultiTargetImages(&ownCount);
   const std::vector<MGLImageObject *> ownTargets(own, own != nullptr ? own + ownCount : own);
-  context->AttachMultiTargetImages(views.data(), static_cast<uint32_t>(views.size()));
   const uint64_t shading = context->GetShadingFlag();
   S3DCustomShader *shader = context->GetCustomShader();
+  bool begun = false;
+  S3DSceneEndingScope drawn([&] {
+    if (begun) {
+      context->End3DRenderer(0);
+      context->Finish();
+    }
+    context->SetShadingFlag(shading);
+    context->AttachCustomShader(shader);
+    context->AttachMultiTargetImages(ownTargets.data(), static_cast<uint32_t>(ownTargets.size()));
+    for (uint32_t index : shadowLights_)
+      if (index < collectedLights_.size())
+        context->SetShadowMap(static_cast<int32_t>(index), nullptr, &collectedLights_[index]->shadowLayers_[0], nullptr);
+    context->SetEnvironmentMappingImage(nullptr, 0);
+    context->SetEnvironmentMappingImage(nullptr, 0x100);
+    context->SetLightEntries(nullptr, 0);
+  });
+  context->AttachMultiTargetImages(views.data(), static_cast<uint32_t>(views.size()));
 
   ApplyEnvironmentSettings(context, false);
   context->AttachCustomShader(nullptr);
   context->Begin3DRenderer(0);
+  begun = true;
   if (clearWithBackground_)
     context->FillClearTarget(backgroundColor_, 0);
   else
@@ -161,34 +186,21 @@ void S3DScene::DrawSecondaryViews(S3DRenderContextInterface *context, int32_t vi
   if (!sortedEffectors_[1].empty()) {
     S3DRenderContextInterface *work = PrepareEffectSource(state, context);
     work->AttachTargetImage(workColorImage_, nullptr, &lastViewPort_);
+    S3DSceneEndingScope workDetached([work] { work->DetachTargetImage(); });
     work->AttachMultiTargetImages(nullptr, 0);
     context->AttachMultiTargetImages(nullptr, 0);
     uint32_t layers = 0;
     for (DrawLayerEffector *effector : sortedEffectors_[1]) layers |= effector->GetLayerMask();
     ApplyEffectorList(context, work, sortedEffectors_[1], state, layers);
-    work->DetachTargetImage();
+    workDetached.End();
     context->AttachMultiTargetImages(views.data(), static_cast<uint32_t>(views.size()));
   }
   RenderRootPhase(context, 20, 0, 0);
 
-  context->End3DRenderer(0);
-  context->Finish();
-  context->SetShadingFlag(shading);
-  context->AttachCustomShader(shader);
-  context->AttachMultiTargetImages(ownTargets.data(), static_cast<uint32_t>(ownTargets.size()));
-  for (uint32_t index : shadowLights_)
-    if (index < collectedLights_.size())
-      context->SetShadowMap(static_cast<int32_t>(index), nullptr, &collectedLights_[index]->shadowLayers_[0], nullptr);
-  context->SetEnvironmentMappingImage(nullptr, 0);
-  context->SetEnvironmentMappingImage(nullptr, 0x100);
-  context->SetLightEntries(nullptr, 0);
-  if (state.ownTarget) {
-    context->DetachTargetImage();
-    holdTarget.reset();
-  }
+  drawn.End();
+  targetDetached.End();
+  holdTarget.reset();
   NotifyPhase(21);
-  currentView_ = -1;
-  currentProjectionScreen_ = projectionScreen_;
 }
 
 void S3DScene::ScreenPointToRay(double direction[3], double eye[3], const double point[2], Camera *camera) {

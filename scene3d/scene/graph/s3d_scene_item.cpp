@@ -10,6 +10,7 @@
 #include "scene3d/scene/graph/s3d_matrix_to_quaternion.h"
 #include "scene3d/scene/graph/s3d_owner_space_leave.h"
 #include "scene3d/scene/graph/s3d_scene_space.h"
+#include "scene3d/scene/s3d_scene_scopes.h"
 #include "system/file/s_file_interface.h"
 
 namespace MovenaGL {
@@ -232,7 +233,7 @@ void S3DScene::Item::PreRender(S3DScene *scene, S3DRenderBufferInterface *buffer
 
 void S3DScene::Item::Render(S3DScene *scene, S3DRenderContextInterface *context, uint64_t drawFlags) {
   if ((itemFlags_ & sceneItemRender) == 0 || context == nullptr) return;
-  context->PushTransformation();
+  S3DTransformationScope pushed(*context);  // popped too when a handler throws
   const S3DSceneColorPair colour{info_.colorMultiplier, info_.colorOffset};
   ScenePlace(scene, context, itemFlags_, info_, &colour);
   if ((itemFlags_ & sceneItemUnlinked) != 0 || !SceneIsCulled(scene, context, itemFlags_)) {
@@ -242,7 +243,6 @@ void S3DScene::Item::Render(S3DScene *scene, S3DRenderContextInterface *context,
     Draw(scene, context, drawFlags);
     if (listener_ != nullptr) listener_->OnAfterDraw(scene, context, drawFlags);
   }
-  context->PopTransformation();
 }
 
 void S3DScene::Item::ChangeLinkSpace(Space *space) {

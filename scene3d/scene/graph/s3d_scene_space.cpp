@@ -15,6 +15,7 @@
 #include "scene3d/scene/graph/s3d_owner_space_leave.h"
 #include "scene3d/scene/graph/s3d_scene_stream.h"
 #include "scene3d/scene/graph/s3d_space_ancestry.h"
+#include "scene3d/scene/s3d_scene_scopes.h"
 #include "system/file/s_file_interface.h"
 
 namespace MovenaGL {
@@ -310,19 +311,21 @@ void S3DScene::Space::PreRender(S3DScene *scene, S3DRenderBufferInterface *buffe
 void S3DScene::Space::Render(S3DScene *scene, S3DRenderContextInterface *context, uint32_t inherited, int32_t phase,
                              uint64_t drawFlags) {
   if ((ownFlags_ & (sceneItemHidden | sceneItemExcluded)) != 0 || context == nullptr) return;
-  context->PushTransformation();
+  // A handler below may throw: the placement and the settings are given back on every way out.
+  S3DTransformationScope pushed(*context);
   const S3DSceneColorPair colour{colorMultiplier, colorOffset};
   ScenePlace(scene, context, ownFlags_, *this, &colour);
-  if (SceneIsCulled(scene, context, ownFlags_)) {
-    context->PopTransformation();
-    return;
-  }
+  if (SceneIsCulled(scene, context, ownFlags_)) return;
   const uint64_t shading = context->GetShadingFlag();
   const uint32_t w = shadingOverride | inherited;
   const uint32_t e = w & ~(w >> 16);
   const uint64_t u = ShadingFromOverride(shading, e);
   S3DCustomShader *previous = context->GetCustomShader();
   const bool shaderChanged = customShader_ != nullptr && previous != customShader_;
+  S3DSceneEndingScope restored([&] {
+    if (shaderChanged) context->AttachCustomShader(previous);
+    if (u != shading) context->SetShadingFlag(shading);
+  });
   if (shaderChanged) context->AttachCustomShader(customShader_);
   if (u != shading) context->SetShadingFlag(u);
   for (uint32_t i = 0; i < parameters_.GetCount(); ++i) {
@@ -350,9 +353,6 @@ void S3DScene::Space::Render(S3DScene *scene, S3DRenderContextInterface *context
     listener_->OnDraw(scene, context, drawFlags);
     listener_->OnAfterDraw(scene, context, drawFlags);
   }
-  if (shaderChanged) context->AttachCustomShader(previous);
-  if (u != shading) context->SetShadingFlag(shading);
-  context->PopTransformation();
 }
 
 int32_t S3DScene::Space::LockScene(int64_t timeout_ms) {

@@ -7,6 +7,7 @@
 
 #include "bindings/calmeth/media/cm_dialog_window.h"
 #include "bindings_fixture.h"
+#include "loaded_program_fixture.h"
 #include "calmeth/corelib/declaration/cm_native_this.h"
 #include "calmeth/interpreter/cm_context.h"
 #include "system/platform/host_dialog.h"
@@ -133,6 +134,66 @@ TEST_F(Dialogs, AShownDialogsCallsReachTheScriptsHandlers) {
     const std::string seen = std::string(cancelled ? "true " : "false ") + answers +
                              std::to_string(dialog.GetItemInteger(L"name"));
     EXPECT_EQ(std::string(g_asked.empty() ? "false " : "true ") + seen, row[1]) << row[0];
+  }
+}
+
+class HeldDialogs : public LoadedProgramTest {
+ protected:
+  HeldDialogs() {
+    g_asked.clear();
+    g_answer = SSystem::kMessageBoxIdOk;
+    previous_ = SSystem::SetHostDialogHook(&FakeHost);
+  }
+  ~HeldDialogs() override { SSystem::SetHostDialogHook(previous_); }
+  SSystem::HostDialogHook previous_;
+};
+
+// A handler that lets go of the last reference to its own Dialog ends the window under the call
+// that runs on it: the handler goes on to its end on the window's context, and its answer still
+// reaches the dialog service.
+TEST_F(HeldDialogs, AHandlerThatLetsGoOfItsOwnDialogRunsToItsEnd) {
+  enum class Handler { init, cancel, item };
+  const struct {
+    Handler handler;
+    const char *name;
+  } rows[] = {{Handler::init, "onInitDialog"}, {Handler::cancel, "onCancel"}, {Handler::item, "onItemCallback"}};
+  Load("class Mine extends Dialog { int slot = 0; "
+       "function onInitDialog() { drop(slot); Dialog.messageBox(\"after\"); } "
+       "function onCancel() { drop(slot); Dialog.messageBox(\"after\"); return true; } "
+       "function onItemCallback(Dialog.ElementInfo item, int code) { drop(slot); Dialog.messageBox(\"after\"); "
+       "return code == 5; } } "
+       "Mine d0 = new Mine(); Mine d1 = new Mine(); d1.slot = 1; Mine d2 = new Mine(); d2.slot = 2; "
+       "function drop(int s) { if (s == 0) d0 = null; else if (s == 1) d1 = null; else d2 = null; } "
+       "Dialog.ElementInfo[] e = new Dialog.ElementInfo[1]; "
+       "e[0] = new Dialog.ElementInfo(\"name\", Dialog.itemCheck); d0.setCustomItems(e); d1.setCustomItems(e); "
+       "d2.setCustomItems(e); e = null;");
+  const wchar_t *const names[] = {L"d0", L"d1", L"d2"};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    g_asked.clear();
+    const wchar_t *name = names[static_cast<int>(row.handler)];
+    auto *window = EngineOf<Calmeth::CMDialogWindow>(name);
+    ASSERT_NE(window, nullptr);
+    SSystem::SCustomDialog &dialog = window->GetDialog();
+    // What the service keeps of the dialog before it calls in.
+    SSystem::SCustomDialog::Listener *listener = dialog.listener;
+    const SSystem::SCustomDialog::ItemInfo item = dialog.GetItems()[0]->info;
+    bool answer = false;
+    switch (row.handler) {
+      case Handler::init:
+        listener->OnInitDialog();
+        answer = true;
+        break;
+      case Handler::cancel:
+        answer = listener->OnCancel();
+        break;
+      case Handler::item:
+        answer = item.callback(&dialog, &item, 5, item.userData) != 0;
+        break;
+    }
+    EXPECT_TRUE(answer);
+    EXPECT_EQ(g_asked.size(), 1u) << "the handler stopped where it let go";
+    EXPECT_EQ(EngineOf<Calmeth::CMDialogWindow>(name), nullptr);
   }
 }
 

@@ -214,6 +214,28 @@ TEST_F(MessageDisplayTest, LinksFollowTheMouse) {
   EXPECT_EQ(message->GetHoverLink(), nullptr);
 }
 
+// The host's open-URL hook runs inside the click. A host that answers by putting up a new page
+// of text frees the clicked link: the click must not touch it, nor stamp the new link.
+TEST_F(MessageDisplayTest, AClickWhoseHandlerReplacesTheMessageTouchesNoFreedLink) {
+  auto message = MakeMessage(16, 400, 400);
+  message->AddMessageXML(L"<a href=\"http://x/\">ab</a>");
+  SSystem::SetOpenURLHook(
+      [](void *data, const char *url) {
+        g_openedUrls.emplace_back(url);
+        auto *shown = static_cast<MGLSpriteMessage *>(data);
+        shown->ClearMessage();
+        shown->AddMessageXML(L"<a href=\"http://y/\">ab</a>");
+      },
+      message.get());
+  message->OnMouseMove(3, 3, 0);
+  ASSERT_TRUE(message->OnLButtonDown(3, 3, 0));
+  EXPECT_TRUE(message->OnLButtonUp(3, 3, 0));
+  EXPECT_EQ(g_openedUrls, std::vector<std::string>{"http://x/"});
+  ASSERT_EQ(message->GetItemCount(), 1u);
+  EXPECT_EQ(Item(*message, 0).link->state, 0) << "the new link is neither under the mouse nor pressed";
+  EXPECT_EQ(message->GetHoverLink(), nullptr);
+}
+
 TEST_F(MessageDisplayTest, AClickBesideTheLinksTakesTheKeyFocusOnlyWhenFocusable) {
   for (bool focusable : {false, true}) {
     MovenaGL::MGLSprite parent;

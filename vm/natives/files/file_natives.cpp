@@ -32,13 +32,13 @@ bool FilePathArgument(ProcessorContext *context, uint64_t address, std::u16strin
 
 // The opener that answers for path changes: the environment's own (the save folder), else the
 // process's URL roots, which fall back only to confined native paths.
-SSystem::SFileOpener *FileChangeOpener(ProcessorContext *context) {
+SSystem::SFileOpenerHandle FileChangeOpener(ProcessorContext *context) {
   StandardVM *machine = MachineOf(context);
   SSystem::SEnvironmentInterface *environment = machine != nullptr ? machine->GetEnvironment() : nullptr;
   if (environment != nullptr) {
-    if (SSystem::SFileOpener *opener = environment->GetDefaultOpener()) return opener;
+    if (SSystem::SFileOpenerHandle opener = environment->GetDefaultOpener()) return opener;
   }
-  return &SSystem::GetVirtualURLOpener();
+  return SSystem::UnownedOpener(&SSystem::GetVirtualURLOpener());
 }
 
 template <class Operation>

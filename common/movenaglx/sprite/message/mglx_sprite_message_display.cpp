@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "common/movenagl/object/mgl_object_hold.h"
 #include "common/movenagl/paint/mgl_draw_image_param_list.h"
 #include "common/movenagl/paint/mgl_paint_context_interface.h"
 #include "common/movenaglx/sprite/message/mglx_sprite_message.h"
@@ -227,12 +228,15 @@ bool MGLSpriteMessage::OnLButtonDown(double x, double y, uint64_t) {
 }
 
 bool MGLSpriteMessage::OnLButtonUp(double x, double y, uint64_t) {
+  MGLObjectHold alive(this);  // the click's handler may let go of the last owner
   MessageLockGuard hold(this, __LINE__);
   int64_t ix = 0, iy = 0;
   MessageLink *link = MessagePointerAt(x, y, &ix, &iy) ? FindLinkAt(ix, iy) : nullptr;
   if (link == nullptr || link != hoverLink_ || link->state != 2) return false;
   OnLinkClicked(link);
-  link->state = 1;
+  // The handler may have cleared or rewritten the message, which frees the link; every path
+  // that frees a link lets go of it as the hover link first.
+  if (hoverLink_ == link) link->state = 1;
   PostUpdate(nullptr);
   return true;
 }

@@ -65,7 +65,7 @@ class TestEnvironment : public SSystem::SEnvironmentInterface {
   void AddOpener(SSystem::SFileOpener *opener, const wchar_t *, const wchar_t *) override { delete opener; }
   void RemoveOpener(const wchar_t *) override {}
   void EnableOpener(const wchar_t *, bool) override {}
-  SSystem::SFileOpener *GetDefaultOpener() override { return nullptr; }
+  SSystem::SFileOpenerHandle GetDefaultOpener() override { return nullptr; }
   bool SetDefaultOpener(SSystem::SFileOpener *opener) override {
     delete opener;
     return false;
