@@ -18,6 +18,7 @@
 #include "lindrel/runtime/objects/object_list.h"
 #include "lindrel/runtime/references/bvs_reference.h"
 #include "lindrel/runtime/strings/bvs_string.h"
+#include "lindrel/runtime/strings/string_members.h"
 
 namespace BVSLegacy {
 
@@ -162,6 +163,10 @@ uint32_t RunStepEnd(const uint8_t *code, uint32_t length, uint32_t at) {
     case kOpJumpIf:
       size = 6;
       break;
+    case kOpCallClassMember:
+      // A member a run called itself, with the steps after it.
+      size = kCallSize;
+      break;
     default:
       return 0;
   }
@@ -298,6 +303,24 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
         at += 6;
         depth = 0;
         boundary(count, at);
+        break;
+      }
+      case kOpCallClassMember: {
+        // A member of the variable below the call's numbers, which may answer a number of its
+        // text (Char, GetLength: the receiver alone or with one number).
+        if (length - at < kCallSize) return leave();
+        uint32_t objects = 0;
+        std::memcpy(&objects, code + at + 1, 4);
+        if (objects == 0 || objects > 2 || objects > depth || !loadedLocal[depth - objects] ||
+            (objects == 2 && place[depth - 1])) {
+          return leave();
+        }
+        step.kind = NumberGroupStep::kMemberValue;
+        step.local = static_cast<int32_t>(objects);
+        depth -= objects - 1;
+        loadedLocal[depth - 1] = place[depth - 1] = false;
+        ++count;
+        at += kCallSize;
         break;
       }
       default:
@@ -463,8 +486,8 @@ bool RunNumberGroupAt(BVSContext &c, const NumberGroup &group, const char **fail
   // Each step goes on to the next by a jump of its own (the kinds' order within a statement
   // repeats, so each such jump learns its successor), and the step after the last is the run's
   // end: no count to compare.
-  static const void *const kStepLabels[] = {&&local,     &&member, &&constant, &&operator_, &&element, &&truth_,
-                                            &&valueCopy, &&store,  &&discard,  &&jumpIf,    &&end};
+  static const void *const kStepLabels[] = {&&local, &&member,  &&constant, &&operator_,   &&element, &&truth_,
+                                            &&valueCopy, &&store, &&discard, &&jumpIf, &&memberValue, &&end};
   static_assert(sizeof kStepLabels / sizeof kStepLabels[0] == NumberGroupStep::kEnd + 1);
   const NumberGroupStep *step = group.steps;
 #define RUXAL_NEXT_NUMBER_STEP() goto *kStepLabels[(++step)->kind]
@@ -574,7 +597,53 @@ jumpIf:
     goto end;
   }
   RUXAL_NEXT_NUMBER_STEP();
+memberValue: {
+  // A String's Char or GetLength answered from the variable's text, as the member answers,
+  // where the site is remembered for it on a receiver of this class and kind.
+  const uint32_t base = depth - static_cast<uint32_t>(step->local);
+  BVSObject *object = FollowReferences(locals[base]);
+  if (object == nullptr || object->GetKind() != BVSKind::kString) goto beforeCall;
+  const RememberedMemberCall *known = c.MemberCalls().Find(c.GetCode(), step->position + 1);
+  if (known == nullptr || known->kind != BVSKind::kString || known->info != object->GetClassInfo()) {
+    goto beforeCall;
+  }
+  const auto *text = static_cast<const BVSString *>(object);
+  int64_t answer = 0;
+  if (known->member.stringMember == &BVSStringMembers::Char) {
+    // The index as an Integer argument reads: its low 32 bits, unsigned; 0 when none is given.
+    uint32_t i = 0;
+    if (step->local == 2) {
+      if (values[base + 1].isReal) goto beforeCall;
+      i = static_cast<uint32_t>(static_cast<uint64_t>(values[base + 1].integer));
+    }
+    answer = i < text->GetLength() ? static_cast<int32_t>(text->GetText()[i]) : 0;
+  } else if (known->member.stringMember == &BVSStringMembers::GetLength && step->local == 1) {
+    answer = text->GetLength();
+  } else {
+    goto beforeCall;
+  }
+  depth = base + 1;
+  value(base, LoadedNumber{false, answer, 0});
+  RUXAL_NEXT_NUMBER_STEP();
+}
 #undef RUXAL_NEXT_NUMBER_STEP
+
+beforeCall: {
+  // Another member (or none remembered yet): the run stops before the call, leaving its
+  // objects as its steps push them, and a remembered String member is called as at a run's end.
+  const uint32_t k = static_cast<uint32_t>(step - group.steps);
+  *further = k - 1;
+  c.ip = step->position;
+  *failed = nullptr;
+  if (CallMemberOnLeaves(c, step->position, depth, locals, arrays, indexes, values, masks, failed)) {
+    *further = k;
+    return true;
+  }
+  for (uint32_t d = 0; d < depth && *failed == nullptr; ++d) {
+    *failed = PushLeftEntry(c, locals[d], arrays[d], indexes[d], values[d], masks[d]);
+  }
+  return true;
+}
 
 end:
   // Where the steps stopped: at the step after the last when all of them ran.

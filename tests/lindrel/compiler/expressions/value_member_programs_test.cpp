@@ -3,6 +3,7 @@
 // call are used again by the next ones, and each call site sees its member many times.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -271,4 +272,115 @@ EndFunc
     s = s.substr(1);
   }
   EXPECT_EQ(run.trace, expected);
+}
+
+// A String's Char and GetLength answered inside the number steps around them: compared at once
+// (in `&&` and `||` chains too), stored, added into sums, on a local, a reference parameter, a
+// global and the this object's member, at indexes before, inside and past the text, without an
+// index, on an empty String and on texts replaced between rounds; another member at such a site
+// (`s.Left( i )`) still gives its text.
+TEST(ValueMemberPrograms, CharAndLengthAnswerWhereTheirNumbersAreUsed) {
+  const ProgramRun run = RunProgram(LR"(
+String word := "k*m"
+Class Line
+Public
+	String name
+	Function Integer Marks( )
+		Integer n := 0
+		Integer i := 0
+		While i < name.GetLength( )
+			If name.Char( i ) == 42
+				n += 1
+			EndIf
+			i += 1
+		EndWhile
+		Return n
+	EndFunc
+EndClass
+Function Integer Fold( String& text, Integer from )
+	Integer sum := 0
+	Integer i := from
+	While i < text.GetLength( ) + 2 && text.Char( i - 1 ) != 93
+		sum := ( sum * 7 + text.Char( i ) + text.GetLength( ) * text.Char( ) ) % 1000003
+		i += 1
+	EndWhile
+	Return sum
+EndFunc
+Function Integer main( )
+	String s := "a*b[c]d*"
+	Line l
+	Integer r := 0
+	While r < 4
+		l.name := s + word
+		Integer i := -2
+		Integer seen := 0
+		Integer check := 0
+		String lefts := ""
+		While i < s.GetLength( ) + 2
+			Integer c := s.Char( i )
+			If s.Char( i ) == 42 || c == 91 || word.Char( i ) >= 109
+				seen += 1
+			EndIf
+			check := ( check * 31 + c + s.Char( i + 1 ) ) % 1000003
+			lefts += s.Left( i ) + "|"
+			i += 1
+		EndWhile
+		Trace( seen.Format( ) + " " + check.Format( ) + " " + Fold( s, r ).Format( ) + " " + l.Marks( ).Format( ) + " " + lefts )
+		s := s.Middle( 1 )
+		r += 1
+	EndWhile
+	String empty := ""
+	Trace( ( empty.GetLength( ) * 10 + empty.Char( 0 ) + empty.Char( ) ).Format( ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  auto at = [](const std::string &text, long long i) -> long long {
+    return i >= 0 && static_cast<size_t>(i) < text.size() ? static_cast<unsigned char>(text[static_cast<size_t>(i)]) : 0;
+  };
+  const std::string word = "k*m";
+  std::string s = "a*b[c]d*";
+  Lines expected;
+  for (long long r = 0; r < 4; ++r) {
+    const long long length = static_cast<long long>(s.size());
+    long long seen = 0, check = 0;
+    std::string lefts;
+    for (long long i = -2; i < length + 2; ++i) {
+      const long long c = at(s, i);
+      if (c == 42 || c == 91 || at(word, i) >= 109) ++seen;
+      check = (check * 31 + c + at(s, i + 1)) % 1000003;
+      // A negative count reads as a large one: the whole text.
+      lefts += (i < 0 ? s : s.substr(0, static_cast<size_t>(std::min(i, length)))) + "|";
+    }
+    long long fold = 0;
+    for (long long i = r; i < length + 2 && at(s, i - 1) != 93; ++i) fold = (fold * 7 + at(s, i) + length * at(s, 0)) % 1000003;
+    const std::string name = s + word;
+    long long marks = 0;
+    for (char ch : name) marks += ch == '*';
+    expected.push_back(std::to_string(seen) + " " + std::to_string(check) + " " + std::to_string(fold) + " " +
+                       std::to_string(marks) + " " + lefts);
+    s = s.substr(1);
+  }
+  expected.push_back("0");
+  EXPECT_EQ(run.trace, expected);
+}
+
+// A step after a Char that the run cannot take (a division by the 0 it answers past the text)
+// fails as the division's own step: the rounds before it traced, the Integer's error.
+TEST(ValueMemberPrograms, ADivisionByACharsZeroIsStillTheDivisionsError) {
+  const ProgramRun run = RunProgram(LR"(
+Function Integer main( )
+	String s := "ab"
+	Integer i := 0
+	Integer q := 0
+	While i < 3
+		q := 9800 / s.Char( i ) + q
+		Trace( q.Format( ) )
+		i += 1
+	EndWhile
+	Return 0
+EndFunc
+)");
+  EXPECT_EQ(run.trace, (Lines{"101", "201"})) << run.Describe();
+  EXPECT_NE(run.failure.find("零除算エラー"), std::string::npos) << run.Describe();
 }
