@@ -220,8 +220,9 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
     if (length - at < kCallSize || code[at] != kOpCallClassMember) return;
     std::memcpy(&objects, code + at + 1, 4);
     if (objects == 0 || objects > kMostJoinedArguments + 1 || objects > depth || !loadedLocal[depth - objects]) return;
+    // The arguments: numbers and variables, no elements.
     for (uint32_t d = depth - objects + 1; d < depth; ++d) {
-      if (place[d]) return;
+      if (place[d] && !loadedLocal[d]) return;
     }
     group.callObjects = objects;
   };
@@ -312,7 +313,7 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
         uint32_t objects = 0;
         std::memcpy(&objects, code + at + 1, 4);
         if (objects == 0 || objects > 2 || objects > depth || !loadedLocal[depth - objects] ||
-            (objects == 2 && place[depth - 1])) {
+            (objects == 2 && place[depth - 1] && !loadedLocal[depth - 1])) {
           return leave();
         }
         step.kind = NumberGroupStep::kMemberValue;
@@ -352,15 +353,16 @@ namespace {
 }
 
 // The `depth` entries a run leaves for the class-member call at `call` (its opcode byte): when
-// the call's objects are the top ones, a variable and the numbers after it, and its site is
-// remembered for a plain String member of the variable's class and kind, pushes the entries
-// below them, runs the call as the step after the run's last and returns true with the
-// member's outcome in *failed. The stack, the argument array and the position end as the
-// call's own step leaves them (a member that fails leaves its arguments, the receiver by
-// reference, in the argument array). False, with nothing changed, otherwise. The member reads
-// the variable where it lies (`line.Char( run )`): no operand reference is made for it and
-// given back, and the numbers come from the pool. Kept out of the run's own code, whose steps
-// keep their values in registers.
+// the call's objects are the top ones, a variable and the variables or numbers after it, and
+// its site is remembered for a plain member of a String, Hash, Integer or Real of the
+// variable's class and kind, pushes the entries below them, runs the call as the step after
+// the run's last and returns true with the member's outcome in *failed. The stack, the argument
+// array and the position end as the call's own step leaves them (a member that fails leaves
+// its arguments, the variables by reference, in the argument array). False, with nothing
+// changed, otherwise. The member reads the variables where they lie (`line.Char( run )`,
+// `counts.IsEmpty( word )`): no operand reference is made for them and given back, and the
+// numbers come from the pool. Kept out of the run's own code, whose steps keep their values in
+// registers.
 [[gnu::noinline]] bool CallMemberOnLeaves(BVSContext &c, uint32_t call, uint32_t depth, BVSObject *const *locals,
                                           BVSArray *const *arrays, const uint32_t *indexes,
                                           const LoadedNumber *values, const int64_t *masks, const char **failed) {
@@ -368,29 +370,37 @@ namespace {
   if (c.GetCodeLength() - call < kCallSize) return false;
   uint32_t objects = 0;
   std::memcpy(&objects, code + call + 1, 4);
-  // The call's objects: the receiver, a variable (String kind first, the cheapest test), and
-  // numbers after it.
   if (objects == 0 || objects > kMostJoinedArguments + 1 || objects > depth) return false;
   const uint32_t base = depth - objects;
   BVSObject *receiver = locals[base];
   BVSObject *self = receiver != nullptr ? FollowReferences(receiver) : nullptr;
-  if (self == nullptr || self->GetKind() != BVSKind::kString) return false;
-  for (uint32_t d = base + 1; d < depth; ++d) {
-    if (locals[d] != nullptr || arrays[d] != nullptr) return false;
-  }
+  if (self == nullptr) return false;
   const RememberedMemberCall *known = c.MemberCalls().Find(code, call + 1);
-  if (known == nullptr || !known->member.plain || known->member.stringMember == nullptr ||
-      self->GetKind() != known->kind || self->GetClassInfo() != known->info) {
+  if (known == nullptr || !known->member.plain || self->GetKind() != known->kind ||
+      self->GetClassInfo() != known->info) {
     return false;
+  }
+  // The arguments as the member would read them through their references: each variable's
+  // object (a reference that holds nothing takes the call's own step).
+  BVSObject *taken[kMostJoinedArguments + 1] = {self};
+  for (uint32_t i = 1; i < objects; ++i) {
+    const uint32_t d = base + i;
+    if (arrays[d] != nullptr) return false;
+    if (locals[d] != nullptr && (taken[i] = FollowReferences(locals[d])) == nullptr) return false;
   }
   // The argument array must be able to take them back should the member fail, as collecting
   // them would have reserved it.
   ObjectList &own = c.arguments.Elements();
   if (own.capacity < objects && !own.Reserve(objects)) return false;
 
-  // The list the call's own step would collect, the receiver as it lies.
-  BVSObject *taken[kMostJoinedArguments + 1] = {self};
+  // The list the call's own step would collect: the numbers made as the steps would push them.
+  auto releaseMade = [&](uint32_t below) {
+    for (uint32_t i = below; i-- > 1;) {
+      if (locals[base + i] == nullptr) c.ReleaseTemporary(taken[i]);
+    }
+  };
   for (uint32_t i = 1; i < objects; ++i) {
+    if (locals[base + i] != nullptr) continue;
     const LoadedNumber &value = values[base + i];
     BVSObject *made = nullptr;
     if (value.isReal) {
@@ -400,7 +410,7 @@ namespace {
       made = number;
     }
     if (made == nullptr) {
-      for (uint32_t j = i; j-- > 1;) c.ReleaseTemporary(taken[j]);
+      releaseMade(i);
       return false;
     }
     taken[i] = made;
@@ -411,7 +421,7 @@ namespace {
     *failed = PushLeftEntry(c, locals[d], arrays[d], indexes[d], values[d], masks[d]);
   }
   if (*failed != nullptr) {
-    for (uint32_t i = objects; i-- > 1;) c.ReleaseTemporary(taken[i]);
+    releaseMade(objects);
     return true;
   }
   c.ClearArguments();
@@ -421,19 +431,28 @@ namespace {
   list.items = taken;
   list.count = objects;
   list.capacity = objects;
-  *failed = known->member.stringMember(static_cast<BVSString *>(self), &c, list);
+  const BVSPlainMembers::Resolved &member = known->member;
+  *failed = member.stringMember != nullptr ? member.stringMember(static_cast<BVSString *>(self), &c, list)
+                                           : self->InvokeMemberFunction(&c, member.index, list);
   list.items = nullptr;
   list.count = list.capacity = 0;
   if (*failed == nullptr) {
-    for (uint32_t i = objects; i-- > 1;) c.ReleaseTemporary(taken[i]);
+    releaseMade(objects);
     return true;
   }
-  BVSReference *reference = NewReference(c, receiver);
-  if (reference == nullptr) {
-    for (uint32_t i = objects; i-- > 1;) c.ReleaseTemporary(taken[i]);
-    return true;
+  // The failed call's arguments as its own step leaves them: the variables by reference.
+  for (uint32_t i = 0; i < objects; ++i) {
+    if (locals[base + i] == nullptr) continue;
+    BVSReference *reference = NewReference(c, locals[base + i]);
+    if (reference == nullptr) {
+      for (uint32_t j = i; j-- > 0;) {
+        if (locals[base + j] != nullptr) c.ReleaseTemporary(taken[j]);
+      }
+      releaseMade(objects);
+      return true;
+    }
+    taken[i] = reference;
   }
-  taken[0] = reference;
   for (uint32_t i = 0; i < objects; ++i) own.items[i] = taken[i];
   own.count = objects;
   return true;
@@ -613,7 +632,7 @@ memberValue: {
     // The index as an Integer argument reads: its low 32 bits, unsigned; 0 when none is given.
     uint32_t i = 0;
     if (step->local == 2) {
-      if (values[base + 1].isReal) goto beforeCall;
+      if (!numbers[base + 1] || values[base + 1].isReal) goto beforeCall;
       i = static_cast<uint32_t>(static_cast<uint64_t>(values[base + 1].integer));
     }
     answer = i < text->GetLength() ? static_cast<int32_t>(text->GetText()[i]) : 0;

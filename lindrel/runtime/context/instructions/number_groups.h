@@ -57,8 +57,8 @@ struct NumberGroup {
   // a returned value): 0 when it ends at the end of a statement or a jump.
   uint32_t leaves = 0;
   // When the instruction after it calls a class member on the last `callObjects` entries it
-  // leaves, a variable and values after it (`line.Char( at + 1 )`): the call the run may make
-  // itself; 0 otherwise.
+  // leaves, a variable and variables or values after it (`line.Middle( at + 1, n )`,
+  // `counts.IsEmpty( word )`): the call the run may make itself; 0 otherwise.
   uint32_t callObjects = 0;
   // The steps, and the end after the `count`th.
   NumberGroupStep steps[kMostSteps + 1];

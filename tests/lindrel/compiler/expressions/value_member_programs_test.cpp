@@ -384,3 +384,38 @@ EndFunc
   EXPECT_EQ(run.trace, (Lines{"101", "201"})) << run.Describe();
   EXPECT_NE(run.failure.find("零除算エラー"), std::string::npos) << run.Describe();
 }
+
+// Members called on variables with variables for arguments, each site many times: a Hash asked
+// with String locals and a reference parameter, a String searched for another String variable,
+// and an Integer variable a member writes its answer into (NextToken's kind), which is the
+// variable itself, not a copy.
+TEST(ValueMemberPrograms, VariableArgumentsAreTheVariablesThemselves) {
+  const ProgramRun run = RunProgram(LR"(
+Function Integer Known( Hash& h, String& key )
+	Return h.IsEmpty( key )
+EndFunc
+Function Integer main( )
+	Hash counts
+	String text := "ab + cd - ef *"
+	Integer kind := -5
+	Integer i := 0
+	While i < 6
+		String token := text.NextToken( kind )
+		String key := "k" + ( i % 4 ).Format( )
+		Integer was := counts.IsEmpty( key )
+		If counts.IsEmpty( key )
+			counts[key] := 1
+		Else
+			counts[key] += 1
+		EndIf
+		String tail := text.Middle( text.Find( token ) )
+		Trace( token + " " + kind.Format( ) + " " + was.Format( ) + " " + Known( counts, key ).Format( ) + " " + Known( counts, tail ).Format( ) + " " + tail.GetLength( ).Format( ) )
+		i += 1
+	EndWhile
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"ab 0 -1 0 -1 14", "+ 1 -1 0 -1 11", "cd 0 -1 0 -1 9", "- 1 -1 0 -1 6", "ef 0 0 0 -1 4",
+                              "* 1 0 0 -1 1"}));
+}
