@@ -219,9 +219,9 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
     uint32_t objects = 0;
     if (length - at < kCallSize || code[at] != kOpCallClassMember) return;
     std::memcpy(&objects, code + at + 1, 4);
-    if (objects == 0 || objects > kMostJoinedArguments + 1 || objects > depth || !loadedLocal[depth - objects]) return;
-    // The arguments: numbers and variables, no elements.
-    for (uint32_t d = depth - objects + 1; d < depth; ++d) {
+    if (objects == 0 || objects > kMostJoinedArguments + 1 || objects > depth) return;
+    // The receiver and the arguments: numbers and variables, no elements.
+    for (uint32_t d = depth - objects; d < depth; ++d) {
       if (place[d] && !loadedLocal[d]) return;
     }
     group.callObjects = objects;
@@ -352,6 +352,14 @@ namespace {
   return Push(c, number);
 }
 
+// A number handed on as a value: the pooled Integer (with its width) or Real its push makes.
+BVSObject *NewNumber(BVSContext &c, const LoadedNumber &value, int64_t mask) {
+  if (value.isReal) return BVSReal::Create(&c, value.real);
+  BVSInteger *number = NewInteger(c, value.integer);
+  if (number != nullptr && mask != BVSInteger::kFull) number->Set(value.integer, mask);
+  return number;
+}
+
 // The `depth` entries a run leaves for the class-member call at `call` (its opcode byte): when
 // the call's objects are the top ones, a variable and the variables or numbers after it, and
 // its site is remembered for a plain member of a String, Hash, Integer or Real of the
@@ -372,48 +380,46 @@ namespace {
   std::memcpy(&objects, code + call + 1, 4);
   if (objects == 0 || objects > kMostJoinedArguments + 1 || objects > depth) return false;
   const uint32_t base = depth - objects;
-  BVSObject *receiver = locals[base];
-  BVSObject *self = receiver != nullptr ? FollowReferences(receiver) : nullptr;
-  if (self == nullptr) return false;
-  const RememberedMemberCall *known = c.MemberCalls().Find(code, call + 1);
-  if (known == nullptr || !known->member.plain || self->GetKind() != known->kind ||
-      self->GetClassInfo() != known->info) {
-    return false;
-  }
   // The arguments as the member would read them through their references: each variable's
   // object (a reference that holds nothing takes the call's own step).
-  BVSObject *taken[kMostJoinedArguments + 1] = {self};
+  BVSObject *taken[kMostJoinedArguments + 1] = {};
   for (uint32_t i = 1; i < objects; ++i) {
     const uint32_t d = base + i;
     if (arrays[d] != nullptr) return false;
     if (locals[d] != nullptr && (taken[i] = FollowReferences(locals[d])) == nullptr) return false;
   }
-  // The argument array must be able to take them back should the member fail, as collecting
-  // them would have reserved it.
-  ObjectList &own = c.arguments.Elements();
-  if (own.capacity < objects && !own.Reserve(objects)) return false;
-
-  // The list the call's own step would collect: the numbers made as the steps would push them.
+  // The receiver: a variable's object, or the Integer or Real the steps would push for a
+  // worked-out number (`( n / 5 ).Format( )`).
+  BVSObject *receiver = locals[base];
+  if (receiver == nullptr && arrays[base] != nullptr) return false;
+  BVSObject *self = receiver != nullptr ? FollowReferences(receiver) : NewNumber(c, values[base], masks[base]);
+  if (self == nullptr) return false;
+  taken[0] = self;
+  // The numbers made for the call, given back when it is done (or not made after all).
   auto releaseMade = [&](uint32_t below) {
-    for (uint32_t i = below; i-- > 1;) {
+    for (uint32_t i = below; i-- > 0;) {
       if (locals[base + i] == nullptr) c.ReleaseTemporary(taken[i]);
     }
   };
+  const RememberedMemberCall *known = c.MemberCalls().Find(code, call + 1);
+  if (known == nullptr || !known->member.plain || self->GetKind() != known->kind ||
+      self->GetClassInfo() != known->info) {
+    releaseMade(1);
+    return false;
+  }
+  // The argument array must be able to take them back should the member fail, as collecting
+  // them would have reserved it.
+  ObjectList &own = c.arguments.Elements();
+  if (own.capacity < objects && !own.Reserve(objects)) {
+    releaseMade(1);
+    return false;
+  }
   for (uint32_t i = 1; i < objects; ++i) {
     if (locals[base + i] != nullptr) continue;
-    const LoadedNumber &value = values[base + i];
-    BVSObject *made = nullptr;
-    if (value.isReal) {
-      made = BVSReal::Create(&c, value.real);
-    } else if (BVSInteger *number = NewInteger(c, value.integer)) {
-      if (masks[base + i] != BVSInteger::kFull) number->Set(value.integer, masks[base + i]);
-      made = number;
-    }
-    if (made == nullptr) {
+    if ((taken[i] = NewNumber(c, values[base + i], masks[base + i])) == nullptr) {
       releaseMade(i);
       return false;
     }
-    taken[i] = made;
   }
   c.ip = call + kCallSize;
   *failed = nullptr;

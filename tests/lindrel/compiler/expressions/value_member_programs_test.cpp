@@ -419,3 +419,37 @@ EndFunc
   EXPECT_EQ(run.trace, (Lines{"ab 0 -1 0 -1 14", "+ 1 -1 0 -1 11", "cd 0 -1 0 -1 9", "- 1 -1 0 -1 6", "ef 0 0 0 -1 4",
                               "* 1 0 0 -1 1"}));
 }
+
+// Members of worked-out Integers and Reals (`( i * 7 - 9 ).Format( )`) called by the run of
+// number steps before them give what the same members give on a call's result, each site many
+// times, with and without arguments.
+TEST(ValueMemberPrograms, MembersOfWorkedOutNumbersGiveWhatTheyGiveOnResults) {
+  const ProgramRun run = RunProgram(LR"(
+Function Integer Id( Integer v )
+	Return v
+EndFunc
+Function Real RId( Real v )
+	Return v
+EndFunc
+Function Integer main( )
+	Integer i := 0
+	Real x := 0.75
+	While i < 5
+		Integer r := ( x * i - 1.5 ).Abs( ) * 4
+		Integer q := RId( x * i - 1.5 ).Abs( ) * 4
+		Trace( ( i * 7 - 9 ).Format( ) + " " + ( i * 1000 + 15 ).Format( 16 ) + " " + ( i - 2 ).Abs( ).Format( ) + " " + r.Format( ) )
+		Trace( Id( i * 7 - 9 ).Format( ) + " " + Id( i * 1000 + 15 ).Format( 16 ) + " " + Id( i - 2 ).Abs( ).Format( ) + " " + q.Format( ) )
+		i += 1
+	EndWhile
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  ASSERT_EQ(run.trace.size(), 10u) << run.Describe();
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(run.trace[2 * i], run.trace[2 * i + 1]) << i;
+    const int n = static_cast<int>(i);
+    EXPECT_EQ(run.trace[2 * i], std::to_string(n * 7 - 9) + " " + Hex(n * 1000 + 15) + " " + std::to_string(std::abs(n - 2)) +
+                                    " " + std::to_string(static_cast<int>(std::fabs(0.75 * n - 1.5) * 4)));
+  }
+}
