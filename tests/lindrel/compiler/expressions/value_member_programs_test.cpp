@@ -453,3 +453,41 @@ EndFunc
                                     " " + std::to_string(static_cast<int>(std::fabs(0.75 * n - 1.5) * 4)));
   }
 }
+
+// A remembered member that fails on a variable argument (a Hash asked with a Real local), caught
+// every pass: each pass stops at the member with its own message, the same at the first call
+// and the later ones, and the failed calls' arguments are given back (a leak or a second
+// release shows under the sanitizers).
+TEST(ValueMemberPrograms, AMemberFailingOnAVariableArgumentIsCaughtEveryPass) {
+  const ProgramRun run = RunProgram(LR"(
+Function Integer main( )
+	Hash h
+	h["a"] := 1
+	Real r := 2.5
+	String key := "a"
+	Integer i := 0
+	Integer caught := 0
+	Integer found := 0
+	While i < 4
+		Try
+			found += h.IsEmpty( key )
+			Integer e := h.IsEmpty( r )
+			found += 100
+		Catch( Integer code, String text )
+			caught += 1
+			If i == 0 || i == 3
+				Trace( text )
+			EndIf
+		EndTry
+		i += 1
+	EndWhile
+	Trace( caught.Format( ) + " " + found.Format( ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  ASSERT_EQ(run.trace.size(), 3u) << run.Describe();
+  EXPECT_NE(run.trace[0].find("指標は整数、または文字列でなければなりません。"), std::string::npos) << run.Describe();
+  EXPECT_EQ(run.trace[1], run.trace[0]);
+  EXPECT_EQ(run.trace[2], "4 0");
+}
