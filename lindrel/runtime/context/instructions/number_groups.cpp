@@ -18,6 +18,7 @@
 #include "lindrel/runtime/objects/object_list.h"
 #include "lindrel/runtime/references/bvs_reference.h"
 #include "lindrel/runtime/strings/bvs_string.h"
+#include "lindrel/runtime/strings/string_members.h"
 
 namespace BVSLegacy {
 
@@ -162,6 +163,10 @@ uint32_t RunStepEnd(const uint8_t *code, uint32_t length, uint32_t at) {
     case kOpJumpIf:
       size = 6;
       break;
+    case kOpCallClassMember:
+      // A member a run called itself, with the steps after it.
+      size = kCallSize;
+      break;
     default:
       return 0;
   }
@@ -214,9 +219,10 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
     uint32_t objects = 0;
     if (length - at < kCallSize || code[at] != kOpCallClassMember) return;
     std::memcpy(&objects, code + at + 1, 4);
-    if (objects == 0 || objects > kMostJoinedArguments + 1 || objects > depth || !loadedLocal[depth - objects]) return;
-    for (uint32_t d = depth - objects + 1; d < depth; ++d) {
-      if (place[d]) return;
+    if (objects == 0 || objects > kMostJoinedArguments + 1 || objects > depth) return;
+    // The receiver and the arguments: numbers and variables, no elements.
+    for (uint32_t d = depth - objects; d < depth; ++d) {
+      if (place[d] && !loadedLocal[d]) return;
     }
     group.callObjects = objects;
   };
@@ -300,6 +306,24 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
         boundary(count, at);
         break;
       }
+      case kOpCallClassMember: {
+        // A member of the variable below the call's numbers, which may answer a number of its
+        // text (Char, GetLength: the receiver alone or with one number).
+        if (length - at < kCallSize) return leave();
+        uint32_t objects = 0;
+        std::memcpy(&objects, code + at + 1, 4);
+        if (objects == 0 || objects > 2 || objects > depth || !loadedLocal[depth - objects] ||
+            (objects == 2 && place[depth - 1] && !loadedLocal[depth - 1])) {
+          return leave();
+        }
+        step.kind = NumberGroupStep::kMemberValue;
+        step.local = static_cast<int32_t>(objects);
+        depth -= objects - 1;
+        loadedLocal[depth - 1] = place[depth - 1] = false;
+        ++count;
+        at += kCallSize;
+        break;
+      }
       default:
         return leave();
     }
@@ -328,16 +352,25 @@ namespace {
   return Push(c, number);
 }
 
+// A number handed on as a value: the pooled Integer (with its width) or Real its push makes.
+BVSObject *NewNumber(BVSContext &c, const LoadedNumber &value, int64_t mask) {
+  if (value.isReal) return BVSReal::Create(&c, value.real);
+  BVSInteger *number = NewInteger(c, value.integer);
+  if (number != nullptr && mask != BVSInteger::kFull) number->Set(value.integer, mask);
+  return number;
+}
+
 // The `depth` entries a run leaves for the class-member call at `call` (its opcode byte): when
-// the call's objects are the top ones, a variable and the numbers after it, and its site is
-// remembered for a plain String member of the variable's class and kind, pushes the entries
-// below them, runs the call as the step after the run's last and returns true with the
-// member's outcome in *failed. The stack, the argument array and the position end as the
-// call's own step leaves them (a member that fails leaves its arguments, the receiver by
-// reference, in the argument array). False, with nothing changed, otherwise. The member reads
-// the variable where it lies (`line.Char( run )`): no operand reference is made for it and
-// given back, and the numbers come from the pool. Kept out of the run's own code, whose steps
-// keep their values in registers.
+// the call's objects are the top ones, a variable and the variables or numbers after it, and
+// its site is remembered for a plain member of a String, Hash, Integer or Real of the
+// variable's class and kind, pushes the entries below them, runs the call as the step after
+// the run's last and returns true with the member's outcome in *failed. The stack, the argument
+// array and the position end as the call's own step leaves them (a member that fails leaves
+// its arguments, the variables by reference, in the argument array). False, with nothing
+// changed, otherwise. The member reads the variables where they lie (`line.Char( run )`,
+// `counts.IsEmpty( word )`): no operand reference is made for them and given back, and the
+// numbers come from the pool. Kept out of the run's own code, whose steps keep their values in
+// registers.
 [[gnu::noinline]] bool CallMemberOnLeaves(BVSContext &c, uint32_t call, uint32_t depth, BVSObject *const *locals,
                                           BVSArray *const *arrays, const uint32_t *indexes,
                                           const LoadedNumber *values, const int64_t *masks, const char **failed) {
@@ -345,42 +378,48 @@ namespace {
   if (c.GetCodeLength() - call < kCallSize) return false;
   uint32_t objects = 0;
   std::memcpy(&objects, code + call + 1, 4);
-  // The call's objects: the receiver, a variable (String kind first, the cheapest test), and
-  // numbers after it.
   if (objects == 0 || objects > kMostJoinedArguments + 1 || objects > depth) return false;
   const uint32_t base = depth - objects;
-  BVSObject *receiver = locals[base];
-  BVSObject *self = receiver != nullptr ? FollowReferences(receiver) : nullptr;
-  if (self == nullptr || self->GetKind() != BVSKind::kString) return false;
-  for (uint32_t d = base + 1; d < depth; ++d) {
-    if (locals[d] != nullptr || arrays[d] != nullptr) return false;
+  // The arguments as the member would read them through their references: each variable's
+  // object (a reference that holds nothing takes the call's own step).
+  BVSObject *taken[kMostJoinedArguments + 1] = {};
+  for (uint32_t i = 1; i < objects; ++i) {
+    const uint32_t d = base + i;
+    if (arrays[d] != nullptr) return false;
+    if (locals[d] != nullptr && (taken[i] = FollowReferences(locals[d])) == nullptr) return false;
   }
+  // The receiver: a variable's object, or the Integer or Real the steps would push for a
+  // worked-out number (`( n / 5 ).Format( )`).
+  BVSObject *receiver = locals[base];
+  if (receiver == nullptr && arrays[base] != nullptr) return false;
+  BVSObject *self = receiver != nullptr ? FollowReferences(receiver) : NewNumber(c, values[base], masks[base]);
+  if (self == nullptr) return false;
+  taken[0] = self;
+  // The numbers made for the call, given back when it is done (or not made after all).
+  auto releaseMade = [&](uint32_t below) {
+    for (uint32_t i = below; i-- > 0;) {
+      if (locals[base + i] == nullptr) c.ReleaseTemporary(taken[i]);
+    }
+  };
   const RememberedMemberCall *known = c.MemberCalls().Find(code, call + 1);
-  if (known == nullptr || !known->member.plain || known->member.stringMember == nullptr ||
-      self->GetKind() != known->kind || self->GetClassInfo() != known->info) {
+  if (known == nullptr || !known->member.plain || self->GetKind() != known->kind ||
+      self->GetClassInfo() != known->info) {
+    releaseMade(1);
     return false;
   }
   // The argument array must be able to take them back should the member fail, as collecting
   // them would have reserved it.
   ObjectList &own = c.arguments.Elements();
-  if (own.capacity < objects && !own.Reserve(objects)) return false;
-
-  // The list the call's own step would collect, the receiver as it lies.
-  BVSObject *taken[kMostJoinedArguments + 1] = {self};
+  if (own.capacity < objects && !own.Reserve(objects)) {
+    releaseMade(1);
+    return false;
+  }
   for (uint32_t i = 1; i < objects; ++i) {
-    const LoadedNumber &value = values[base + i];
-    BVSObject *made = nullptr;
-    if (value.isReal) {
-      made = BVSReal::Create(&c, value.real);
-    } else if (BVSInteger *number = NewInteger(c, value.integer)) {
-      if (masks[base + i] != BVSInteger::kFull) number->Set(value.integer, masks[base + i]);
-      made = number;
-    }
-    if (made == nullptr) {
-      for (uint32_t j = i; j-- > 1;) c.ReleaseTemporary(taken[j]);
+    if (locals[base + i] != nullptr) continue;
+    if ((taken[i] = NewNumber(c, values[base + i], masks[base + i])) == nullptr) {
+      releaseMade(i);
       return false;
     }
-    taken[i] = made;
   }
   c.ip = call + kCallSize;
   *failed = nullptr;
@@ -388,7 +427,7 @@ namespace {
     *failed = PushLeftEntry(c, locals[d], arrays[d], indexes[d], values[d], masks[d]);
   }
   if (*failed != nullptr) {
-    for (uint32_t i = objects; i-- > 1;) c.ReleaseTemporary(taken[i]);
+    releaseMade(objects);
     return true;
   }
   c.ClearArguments();
@@ -398,19 +437,28 @@ namespace {
   list.items = taken;
   list.count = objects;
   list.capacity = objects;
-  *failed = known->member.stringMember(static_cast<BVSString *>(self), &c, list);
+  const BVSPlainMembers::Resolved &member = known->member;
+  *failed = member.stringMember != nullptr ? member.stringMember(static_cast<BVSString *>(self), &c, list)
+                                           : self->InvokeMemberFunction(&c, member.index, list);
   list.items = nullptr;
   list.count = list.capacity = 0;
   if (*failed == nullptr) {
-    for (uint32_t i = objects; i-- > 1;) c.ReleaseTemporary(taken[i]);
+    releaseMade(objects);
     return true;
   }
-  BVSReference *reference = NewReference(c, receiver);
-  if (reference == nullptr) {
-    for (uint32_t i = objects; i-- > 1;) c.ReleaseTemporary(taken[i]);
-    return true;
+  // The failed call's arguments as its own step leaves them: the variables by reference.
+  for (uint32_t i = 0; i < objects; ++i) {
+    if (locals[base + i] == nullptr) continue;
+    BVSReference *reference = NewReference(c, locals[base + i]);
+    if (reference == nullptr) {
+      for (uint32_t j = i; j-- > 0;) {
+        if (locals[base + j] != nullptr) c.ReleaseTemporary(taken[j]);
+      }
+      releaseMade(objects);
+      return true;
+    }
+    taken[i] = reference;
   }
-  taken[0] = reference;
   for (uint32_t i = 0; i < objects; ++i) own.items[i] = taken[i];
   own.count = objects;
   return true;
@@ -463,8 +511,8 @@ bool RunNumberGroupAt(BVSContext &c, const NumberGroup &group, const char **fail
   // Each step goes on to the next by a jump of its own (the kinds' order within a statement
   // repeats, so each such jump learns its successor), and the step after the last is the run's
   // end: no count to compare.
-  static const void *const kStepLabels[] = {&&local,     &&member, &&constant, &&operator_, &&element, &&truth_,
-                                            &&valueCopy, &&store,  &&discard,  &&jumpIf,    &&end};
+  static const void *const kStepLabels[] = {&&local, &&member,  &&constant, &&operator_,   &&element, &&truth_,
+                                            &&valueCopy, &&store, &&discard, &&jumpIf, &&memberValue, &&end};
   static_assert(sizeof kStepLabels / sizeof kStepLabels[0] == NumberGroupStep::kEnd + 1);
   const NumberGroupStep *step = group.steps;
 #define RUXAL_NEXT_NUMBER_STEP() goto *kStepLabels[(++step)->kind]
@@ -574,7 +622,53 @@ jumpIf:
     goto end;
   }
   RUXAL_NEXT_NUMBER_STEP();
+memberValue: {
+  // A String's Char or GetLength answered from the variable's text, as the member answers,
+  // where the site is remembered for it on a receiver of this class and kind.
+  const uint32_t base = depth - static_cast<uint32_t>(step->local);
+  BVSObject *object = FollowReferences(locals[base]);
+  if (object == nullptr || object->GetKind() != BVSKind::kString) goto beforeCall;
+  const RememberedMemberCall *known = c.MemberCalls().Find(c.GetCode(), step->position + 1);
+  if (known == nullptr || known->kind != BVSKind::kString || known->info != object->GetClassInfo()) {
+    goto beforeCall;
+  }
+  const auto *text = static_cast<const BVSString *>(object);
+  int64_t answer = 0;
+  if (known->member.stringMember == &BVSStringMembers::Char) {
+    // The index as an Integer argument reads: its low 32 bits, unsigned; 0 when none is given.
+    uint32_t i = 0;
+    if (step->local == 2) {
+      if (!numbers[base + 1] || values[base + 1].isReal) goto beforeCall;
+      i = static_cast<uint32_t>(static_cast<uint64_t>(values[base + 1].integer));
+    }
+    answer = i < text->GetLength() ? static_cast<int32_t>(text->GetText()[i]) : 0;
+  } else if (known->member.stringMember == &BVSStringMembers::GetLength && step->local == 1) {
+    answer = text->GetLength();
+  } else {
+    goto beforeCall;
+  }
+  depth = base + 1;
+  value(base, LoadedNumber{false, answer, 0});
+  RUXAL_NEXT_NUMBER_STEP();
+}
 #undef RUXAL_NEXT_NUMBER_STEP
+
+beforeCall: {
+  // Another member (or none remembered yet): the run stops before the call, leaving its
+  // objects as its steps push them, and a remembered String member is called as at a run's end.
+  const uint32_t k = static_cast<uint32_t>(step - group.steps);
+  *further = k - 1;
+  c.ip = step->position;
+  *failed = nullptr;
+  if (CallMemberOnLeaves(c, step->position, depth, locals, arrays, indexes, values, masks, failed)) {
+    *further = k;
+    return true;
+  }
+  for (uint32_t d = 0; d < depth && *failed == nullptr; ++d) {
+    *failed = PushLeftEntry(c, locals[d], arrays[d], indexes[d], values[d], masks[d]);
+  }
+  return true;
+}
 
 end:
   // Where the steps stopped: at the step after the last when all of them ran.

@@ -5,7 +5,9 @@
 // `a[j + 1] := a[j]`), comparisons of such expressions with their conditional jumps
 // (`While i < n`, `If a[j] > t`, `j >= 0 && v[j] > key`), one after another, and the operands
 // such steps leave for the instruction after them (`Return 4.0 / ( 1.0 + x * x )`,
-// `F( x - 1, y )`). Between two ends of a statement or jump a run only reads, so where a step
+// `F( x - 1, y )`), and the String members whose answer is a number of the text itself
+// (`line.Char( at ) != 42`, `line.GetLength( ) + 1`) called on a variable once their site is
+// remembered. Between two ends of a statement or jump a run only reads, so where a step
 // would leave the number path (a local holding another kind, a division by zero, a Real stored
 // into an Integer) the run ends at the last such end before it (or does nothing) and the steps
 // from there run one by one as usual. A taken jump ends it. Each step is traced as its own, at
@@ -25,16 +27,20 @@
 namespace BVSLegacy {
 
 struct NumberGroupStep {
-  // kEnd stands after a run's last step.
+  // kEnd stands after a run's last step. kMemberValue: a class-member call on a variable with
+  // the numbers after it, which the run takes where the site is remembered for a String's
+  // Char or GetLength (else the run stops before it, as at an instruction it does not take).
   enum Kind : uint8_t {
-    kLocal, kMember, kConstant, kOperator, kElement, kTruth, kValueCopy, kStore, kDiscard, kJumpIf, kEnd
+    kLocal, kMember, kConstant, kOperator, kElement, kTruth, kValueCopy, kStore, kDiscard, kJumpIf, kMemberValue,
+    kEnd
   };
   Kind kind = kLocal;
   uint8_t opcode = 0;     // the step's own opcode, for its trace
   uint8_t operation = 0;  // an operator's or comparison's operation, a store's code, a jump's flags,
                           // whether a member is a global
   uint32_t position = 0;  // the step's opcode byte
-  int32_t local = 0;      // a local's index in the running frame, a member's in the this object or the globals
+  int32_t local = 0;      // a local's index in the running frame, a member's in the this object or the globals,
+                          // a member call's objects
   uint32_t target = 0;    // where a taken jump goes
   LoadedNumber constant{};
 };
@@ -51,8 +57,8 @@ struct NumberGroup {
   // a returned value): 0 when it ends at the end of a statement or a jump.
   uint32_t leaves = 0;
   // When the instruction after it calls a class member on the last `callObjects` entries it
-  // leaves, a variable and values after it (`line.Char( at + 1 )`): the call the run may make
-  // itself; 0 otherwise.
+  // leaves, a variable and variables or values after it (`line.Middle( at + 1, n )`,
+  // `counts.IsEmpty( word )`): the call the run may make itself; 0 otherwise.
   uint32_t callObjects = 0;
   // The steps, and the end after the `count`th.
   NumberGroupStep steps[kMostSteps + 1];

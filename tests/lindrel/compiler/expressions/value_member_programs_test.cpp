@@ -3,6 +3,7 @@
 // call are used again by the next ones, and each call site sees its member many times.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -271,4 +272,222 @@ EndFunc
     s = s.substr(1);
   }
   EXPECT_EQ(run.trace, expected);
+}
+
+// A String's Char and GetLength answered inside the number steps around them: compared at once
+// (in `&&` and `||` chains too), stored, added into sums, on a local, a reference parameter, a
+// global and the this object's member, at indexes before, inside and past the text, without an
+// index, on an empty String and on texts replaced between rounds; another member at such a site
+// (`s.Left( i )`) still gives its text.
+TEST(ValueMemberPrograms, CharAndLengthAnswerWhereTheirNumbersAreUsed) {
+  const ProgramRun run = RunProgram(LR"(
+String word := "k*m"
+Class Line
+Public
+	String name
+	Function Integer Marks( )
+		Integer n := 0
+		Integer i := 0
+		While i < name.GetLength( )
+			If name.Char( i ) == 42
+				n += 1
+			EndIf
+			i += 1
+		EndWhile
+		Return n
+	EndFunc
+EndClass
+Function Integer Fold( String& text, Integer from )
+	Integer sum := 0
+	Integer i := from
+	While i < text.GetLength( ) + 2 && text.Char( i - 1 ) != 93
+		sum := ( sum * 7 + text.Char( i ) + text.GetLength( ) * text.Char( ) ) % 1000003
+		i += 1
+	EndWhile
+	Return sum
+EndFunc
+Function Integer main( )
+	String s := "a*b[c]d*"
+	Line l
+	Integer r := 0
+	While r < 4
+		l.name := s + word
+		Integer i := -2
+		Integer seen := 0
+		Integer check := 0
+		String lefts := ""
+		While i < s.GetLength( ) + 2
+			Integer c := s.Char( i )
+			If s.Char( i ) == 42 || c == 91 || word.Char( i ) >= 109
+				seen += 1
+			EndIf
+			check := ( check * 31 + c + s.Char( i + 1 ) ) % 1000003
+			lefts += s.Left( i ) + "|"
+			i += 1
+		EndWhile
+		Trace( seen.Format( ) + " " + check.Format( ) + " " + Fold( s, r ).Format( ) + " " + l.Marks( ).Format( ) + " " + lefts )
+		s := s.Middle( 1 )
+		r += 1
+	EndWhile
+	String empty := ""
+	Trace( ( empty.GetLength( ) * 10 + empty.Char( 0 ) + empty.Char( ) ).Format( ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  auto at = [](const std::string &text, long long i) -> long long {
+    return i >= 0 && static_cast<size_t>(i) < text.size() ? static_cast<unsigned char>(text[static_cast<size_t>(i)]) : 0;
+  };
+  const std::string word = "k*m";
+  std::string s = "a*b[c]d*";
+  Lines expected;
+  for (long long r = 0; r < 4; ++r) {
+    const long long length = static_cast<long long>(s.size());
+    long long seen = 0, check = 0;
+    std::string lefts;
+    for (long long i = -2; i < length + 2; ++i) {
+      const long long c = at(s, i);
+      if (c == 42 || c == 91 || at(word, i) >= 109) ++seen;
+      check = (check * 31 + c + at(s, i + 1)) % 1000003;
+      // A negative count reads as a large one: the whole text.
+      lefts += (i < 0 ? s : s.substr(0, static_cast<size_t>(std::min(i, length)))) + "|";
+    }
+    long long fold = 0;
+    for (long long i = r; i < length + 2 && at(s, i - 1) != 93; ++i) fold = (fold * 7 + at(s, i) + length * at(s, 0)) % 1000003;
+    const std::string name = s + word;
+    long long marks = 0;
+    for (char ch : name) marks += ch == '*';
+    expected.push_back(std::to_string(seen) + " " + std::to_string(check) + " " + std::to_string(fold) + " " +
+                       std::to_string(marks) + " " + lefts);
+    s = s.substr(1);
+  }
+  expected.push_back("0");
+  EXPECT_EQ(run.trace, expected);
+}
+
+// A step after a Char that the run cannot take (a division by the 0 it answers past the text)
+// fails as the division's own step: the rounds before it traced, the Integer's error.
+TEST(ValueMemberPrograms, ADivisionByACharsZeroIsStillTheDivisionsError) {
+  const ProgramRun run = RunProgram(LR"(
+Function Integer main( )
+	String s := "ab"
+	Integer i := 0
+	Integer q := 0
+	While i < 3
+		q := 9800 / s.Char( i ) + q
+		Trace( q.Format( ) )
+		i += 1
+	EndWhile
+	Return 0
+EndFunc
+)");
+  EXPECT_EQ(run.trace, (Lines{"101", "201"})) << run.Describe();
+  EXPECT_NE(run.failure.find("零除算エラー"), std::string::npos) << run.Describe();
+}
+
+// Members called on variables with variables for arguments, each site many times: a Hash asked
+// with String locals and a reference parameter, a String searched for another String variable,
+// and an Integer variable a member writes its answer into (NextToken's kind), which is the
+// variable itself, not a copy.
+TEST(ValueMemberPrograms, VariableArgumentsAreTheVariablesThemselves) {
+  const ProgramRun run = RunProgram(LR"(
+Function Integer Known( Hash& h, String& key )
+	Return h.IsEmpty( key )
+EndFunc
+Function Integer main( )
+	Hash counts
+	String text := "ab + cd - ef *"
+	Integer kind := -5
+	Integer i := 0
+	While i < 6
+		String token := text.NextToken( kind )
+		String key := "k" + ( i % 4 ).Format( )
+		Integer was := counts.IsEmpty( key )
+		If counts.IsEmpty( key )
+			counts[key] := 1
+		Else
+			counts[key] += 1
+		EndIf
+		String tail := text.Middle( text.Find( token ) )
+		Trace( token + " " + kind.Format( ) + " " + was.Format( ) + " " + Known( counts, key ).Format( ) + " " + Known( counts, tail ).Format( ) + " " + tail.GetLength( ).Format( ) )
+		i += 1
+	EndWhile
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"ab 0 -1 0 -1 14", "+ 1 -1 0 -1 11", "cd 0 -1 0 -1 9", "- 1 -1 0 -1 6", "ef 0 0 0 -1 4",
+                              "* 1 0 0 -1 1"}));
+}
+
+// Members of worked-out Integers and Reals (`( i * 7 - 9 ).Format( )`) called by the run of
+// number steps before them give what the same members give on a call's result, each site many
+// times, with and without arguments.
+TEST(ValueMemberPrograms, MembersOfWorkedOutNumbersGiveWhatTheyGiveOnResults) {
+  const ProgramRun run = RunProgram(LR"(
+Function Integer Id( Integer v )
+	Return v
+EndFunc
+Function Real RId( Real v )
+	Return v
+EndFunc
+Function Integer main( )
+	Integer i := 0
+	Real x := 0.75
+	While i < 5
+		Integer r := ( x * i - 1.5 ).Abs( ) * 4
+		Integer q := RId( x * i - 1.5 ).Abs( ) * 4
+		Trace( ( i * 7 - 9 ).Format( ) + " " + ( i * 1000 + 15 ).Format( 16 ) + " " + ( i - 2 ).Abs( ).Format( ) + " " + r.Format( ) )
+		Trace( Id( i * 7 - 9 ).Format( ) + " " + Id( i * 1000 + 15 ).Format( 16 ) + " " + Id( i - 2 ).Abs( ).Format( ) + " " + q.Format( ) )
+		i += 1
+	EndWhile
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  ASSERT_EQ(run.trace.size(), 10u) << run.Describe();
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(run.trace[2 * i], run.trace[2 * i + 1]) << i;
+    const int n = static_cast<int>(i);
+    EXPECT_EQ(run.trace[2 * i], std::to_string(n * 7 - 9) + " " + Hex(n * 1000 + 15) + " " + std::to_string(std::abs(n - 2)) +
+                                    " " + std::to_string(static_cast<int>(std::fabs(0.75 * n - 1.5) * 4)));
+  }
+}
+
+// A remembered member that fails on a variable argument (a Hash asked with a Real local), caught
+// every pass: each pass stops at the member with its own message, the same at the first call
+// and the later ones, and the failed calls' arguments are given back (a leak or a second
+// release shows under the sanitizers).
+TEST(ValueMemberPrograms, AMemberFailingOnAVariableArgumentIsCaughtEveryPass) {
+  const ProgramRun run = RunProgram(LR"(
+Function Integer main( )
+	Hash h
+	h["a"] := 1
+	Real r := 2.5
+	String key := "a"
+	Integer i := 0
+	Integer caught := 0
+	Integer found := 0
+	While i < 4
+		Try
+			found += h.IsEmpty( key )
+			Integer e := h.IsEmpty( r )
+			found += 100
+		Catch( Integer code, String text )
+			caught += 1
+			If i == 0 || i == 3
+				Trace( text )
+			EndIf
+		EndTry
+		i += 1
+	EndWhile
+	Trace( caught.Format( ) + " " + found.Format( ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  ASSERT_EQ(run.trace.size(), 3u) << run.Describe();
+  EXPECT_NE(run.trace[0].find("指標は整数、または文字列でなければなりません。"), std::string::npos) << run.Describe();
+  EXPECT_EQ(run.trace[1], run.trace[0]);
+  EXPECT_EQ(run.trace[2], "4 0");
 }
