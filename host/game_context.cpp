@@ -12,11 +12,11 @@ LegacyRuntimeStatus &g_status = LegacyStatus();
 }  // namespace
 
 [[gnu::always_inline]] inline void GameContext::RecordStep(LegacyRuntimeStatus &status, std::uint32_t at,
-                                                          std::uint8_t opcode) {
+                                                          std::uint8_t opcode, bool selfTraced) {
   // A jump traces itself with the run at its target, after them; a load with the run it starts
   // and a direct call with its callee's entry likewise (TracesOwnStep).
-  const std::uint64_t slots = !TracesOwnStep(opcode) ? status.Record(at, opcode)
-                                                     : status.trace_counter.load(std::memory_order_relaxed);
+  const std::uint64_t slots = !selfTraced ? status.Record(at, opcode)
+                                          : status.trace_counter.load(std::memory_order_relaxed);
   // After the stores, so that no value has to outlive the call.
   if (slots >= status.next_clock_read.load(std::memory_order_relaxed)) [[unlikely]] {
     status.next_clock_read.store(slots + LegacyRuntimeStatus::kClockRefreshSlots, std::memory_order_relaxed);
@@ -37,10 +37,14 @@ LegacyRuntimeStatus &g_status = LegacyStatus();
   if (at < GetCodeLength()) [[likely]] {
     // The opcode the trace records is the one dispatched: read once.
     const std::uint8_t opcode = GetCode()[at];
-    RecordStep(status, at, opcode);
-    if (opcode < kLegacyOpcodeCount && !HasThreadHooks()) [[likely]] return StepLegacyInstruction(opcode);
+    if (opcode < kLegacyOpcodeCount) [[likely]] {
+      RecordStep(status, at, opcode, TracesOwnStep(opcode));
+      if (!HasThreadHooks()) [[likely]] return StepLegacyInstruction(opcode);
+    } else {
+      RecordStep(status, at, opcode, false);
+    }
   } else {
-    RecordStep(status, at, 255);
+    RecordStep(status, at, 255, false);
   }
   return BVSContext::ExecuteInstruction();
 }

@@ -264,8 +264,9 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   // instead of a slot the dispatcher writes and they extend.
   static constexpr uint32_t kJumpSelfTraced = 1u << kSelfTracedOpcode;
   static constexpr uint32_t kStandardSelfTraced = kJumpSelfTraced | 1u << 2 | 1u << 17;
-  // Whether the handler dispatched for `opcode` writes its own trace slot.
-  bool TracesOwnStep(uint8_t opcode) const { return opcode < 32 && (selfTracedOpcodes_ >> opcode & 1) != 0; }
+  // Whether the handler dispatched for `opcode` (a legacy one, below kLegacyOpcodeCount) writes
+  // its own trace slot.
+  bool TracesOwnStep(uint8_t opcode) const { return (selfTracedOpcodes_ >> opcode & 1) != 0; }
   // A self-traced step (not the jump) dispatched at `position`, with `count` steps in all from
   // it as the readers find them, the last at `last` when known. Only the standard table's
   // handlers trace themselves (another table's load is traced by the dispatcher).
