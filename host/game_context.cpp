@@ -12,10 +12,11 @@ LegacyRuntimeStatus &g_status = LegacyStatus();
 }  // namespace
 
 [[gnu::always_inline]] inline void GameContext::RecordStep(LegacyRuntimeStatus &status, std::uint32_t at,
-                                                          std::uint8_t opcode) {
-  // A jump traces itself with the run at its target, after them.
-  const std::uint64_t slots = opcode != kSelfTracedOpcode ? status.Record(at, opcode)
-                                                          : status.trace_counter.load(std::memory_order_relaxed);
+                                                          std::uint8_t opcode, bool selfTraced) {
+  // A jump traces itself with the run at its target, after them; a load with the run it starts
+  // and a direct call with its callee's entry likewise (TracesOwnStep).
+  const std::uint64_t slots = !selfTraced ? status.Record(at, opcode)
+                                          : status.trace_counter.load(std::memory_order_relaxed);
   // After the stores, so that no value has to outlive the call.
   if (slots >= status.next_clock_read.load(std::memory_order_relaxed)) [[unlikely]] {
     status.next_clock_read.store(slots + LegacyRuntimeStatus::kClockRefreshSlots, std::memory_order_relaxed);
@@ -24,8 +25,8 @@ LegacyRuntimeStatus &g_status = LegacyStatus();
   }
 }
 
-// Two stores of the trace slot and the counter's per instruction (a jump's are its own, with the
-// run at its target: a loop's round costs one slot), no call of a clock or through a pointer: a fault of the motion service reaches the stop flag through the SDL thread, which
+// Two stores of the trace slot and the counter's per instruction (a jump's, a load's and a
+// direct call's are their own, in one slot with what they run: a loop's round costs one slot), no call of a clock or through a pointer: a fault of the motion service reaches the stop flag through the SDL thread, which
 // polls the service and calls RequestLegacyStop. The counter (with the runs' further steps) is
 // the step count, and the newest step the cached position (LegacyRuntimeStatus::CachedIp). Only the game's own script thread
 // runs this context, so the ring has one writer. In line with the run loop: a call of its own
@@ -36,10 +37,14 @@ LegacyRuntimeStatus &g_status = LegacyStatus();
   if (at < GetCodeLength()) [[likely]] {
     // The opcode the trace records is the one dispatched: read once.
     const std::uint8_t opcode = GetCode()[at];
-    RecordStep(status, at, opcode);
-    if (opcode < kLegacyOpcodeCount && !HasThreadHooks()) [[likely]] return StepLegacyInstruction(opcode);
+    if (opcode < kLegacyOpcodeCount) [[likely]] {
+      RecordStep(status, at, opcode, TracesOwnStep(opcode));
+      if (!HasThreadHooks()) [[likely]] return StepLegacyInstruction(opcode);
+    } else {
+      RecordStep(status, at, opcode, false);
+    }
   } else {
-    RecordStep(status, at, 255);
+    RecordStep(status, at, 255, false);
   }
   return BVSContext::ExecuteInstruction();
 }

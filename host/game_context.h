@@ -31,8 +31,9 @@ class GameContext final : public BVSContext {
  private:
   // The stop check and the hook's records, then the instruction.
   const char *HookedInstruction(LegacyRuntimeStatus &status);
-  // The trace slot of one instruction (which raises the step count).
-  void RecordStep(LegacyRuntimeStatus &status, std::uint32_t at, std::uint8_t opcode);
+  // The trace slot of one instruction (which raises the step count), unless its handler writes
+  // it (`selfTraced`).
+  void RecordStep(LegacyRuntimeStatus &status, std::uint32_t at, std::uint8_t opcode, bool selfTraced);
 };
 
 }  // namespace PDRuxalTez

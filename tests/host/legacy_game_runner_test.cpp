@@ -484,6 +484,75 @@ TEST_F(LegacyGameRunner, ACallItsEntryAndItsFirstRunAreTracedStepByStep) {
   }
 }
 
+// A call of Integer parameters (the second call of "f", which takes its numbers where they stand)
+// whatever the callee's first statement is: a load that starts no run, no load at all, a run
+// that stops before a division by zero on the second call. The call's slot stands for the call
+// and the entry; every step after is traced at its own position, up to main's return or the
+// fault.
+TEST_F(LegacyGameRunner, ACallOfIntegersIsTracedWhateverItsCalleeStartsWith) {
+  struct Case {
+    const char *name;
+    std::function<void(LegacyAssembler &, std::vector<TracedStep> &)> body;
+    bool faults;
+  };
+  auto step = [](LegacyAssembler &code, std::vector<TracedStep> &steps, std::uint8_t opcode) {
+    steps.emplace_back(code.Position(), opcode);
+  };
+  const Case cases[] = {
+      {"a text load",
+       [&](LegacyAssembler &code, std::vector<TracedStep> &steps) {
+         step(code, steps, BVSLegacy::kOpLoad);
+         code.LoadString(u"t");
+         step(code, steps, BVSLegacy::kOpReturnPlain);
+         code.Op(BVSLegacy::kOpReturnPlain).U8(1);
+       },
+       false},
+      {"a declaration",
+       [&](LegacyAssembler &code, std::vector<TracedStep> &steps) {
+         step(code, steps, BVSLegacy::kOpCreateVariable);
+         code.Op(BVSLegacy::kOpCreateVariable).U8(1).U8(4).Name(u"v");
+         step(code, steps, BVSLegacy::kOpLoad);
+         code.LoadInt(0);
+         step(code, steps, BVSLegacy::kOpReturnPlain);
+         code.Op(BVSLegacy::kOpReturnPlain).U8(1);
+       },
+       false},
+      {"a division by the second argument",
+       [&](LegacyAssembler &code, std::vector<TracedStep> &steps) {
+         step(code, steps, BVSLegacy::kOpLoad);
+         code.LoadInt(1);
+         step(code, steps, BVSLegacy::kOpLoad);
+         code.Op(BVSLegacy::kOpLoad).U8(1).U8(4).I32(1);
+         step(code, steps, BVSLegacy::kOpOperate);
+         code.Op(BVSLegacy::kOpOperate).U8(BVSOp::kDivide);
+         code.Op(BVSLegacy::kOpReturnPlain).U8(1);
+       },
+       true},
+  };
+  for (const Case &one : cases) {
+    LegacyAssembler code;
+    code.EnterNamespace(u"main");
+    code.LoadInt(40).LoadInt(2).Op(BVSLegacy::kOpCallDirect).U32(2).U8(0).U8(4).Address("f").Op(BVSLegacy::kOpDiscard);
+    code.LoadInt(4).LoadInt(0);
+    const std::uint32_t call = code.Position();
+    code.Op(BVSLegacy::kOpCallDirect).U32(2).U8(0).U8(4).Address("f");
+    const std::uint32_t back = code.Position();
+    code.Return(3);
+    std::vector<TracedStep> steps = {{call, BVSLegacy::kOpCallDirect}};
+    code.Here("f");
+    step(code, steps, BVSLegacy::kOpEnterNamespace);
+    code.Op(BVSLegacy::kOpEnterNamespace).Name(u"f").I32(2).U8(4).Name(u"n").U8(7).Name(u"m");
+    one.body(code, steps);
+    if (!one.faults) steps.emplace_back(back, BVSLegacy::kOpReturn);
+    WriteImage(code.Image());
+    EXPECT_EQ(Run(Config()) != 0, one.faults) << one.name;
+    ExpectTracedSteps(steps);
+    const std::vector<PDRuxalTez::RecentOp> ops = PDRuxalTez::CopyRecentOps(PDRuxalTez::LegacyRuntimeStatus::kTraceSlots);
+    ASSERT_FALSE(ops.empty());
+    EXPECT_EQ(ops.back().position, steps.back().first) << one.name;
+  }
+}
+
 // A program of calls in a loop, a native call and a fault at its end: the ring's raw slots (each
 // slot's word: position, opcode and further steps), the slot count and the step count are the
 // ones this fixture gave when it was written, and every slot is stamped with the clock of its

@@ -228,6 +228,7 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   void UseLegacyHandlers(const LegacyHandler *table) {
     legacyHandlers_ = table;
     joinsSteps_ = table == LegacyInstructionTable();
+    selfTracedOpcodes_ = joinsSteps_ ? kStandardSelfTraced : kJumpSelfTraced;
   }
   // Whether a handler may run the instruction after its own as part of its step (an operator
   // after the load of its right operand): only with the standard handlers, whose steps it
@@ -257,6 +258,24 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   static constexpr uint8_t kSelfTracedOpcode = 6;  // the jump
   void NoteJumpSteps(uint32_t jump, uint32_t count) {
     if (stepTrace_ != nullptr) stepTrace_->RecordSteps(jump, kSelfTracedOpcode, count);
+  }
+  // The standard handlers of a load (2) and a direct call (17) trace themselves too when
+  // dispatched, in one slot with the steps they run (the run a load starts, the callee's entry),
+  // instead of a slot the dispatcher writes and they extend.
+  static constexpr uint32_t kJumpSelfTraced = 1u << kSelfTracedOpcode;
+  static constexpr uint32_t kStandardSelfTraced = kJumpSelfTraced | 1u << 2 | 1u << 17;
+  // Whether the handler dispatched for `opcode` (a legacy one, below kLegacyOpcodeCount) writes
+  // its own trace slot.
+  bool TracesOwnStep(uint8_t opcode) const { return (selfTracedOpcodes_ >> opcode & 1) != 0; }
+  // A self-traced step (not the jump) dispatched at `position`, with `count` steps in all from
+  // it as the readers find them, the last at `last` when known. Only the standard table's
+  // handlers trace themselves (another table's load is traced by the dispatcher).
+  void NoteOwnSteps(uint32_t position, uint8_t opcode, uint32_t count, uint32_t last = BVSStepTrace::kUnknownStep) {
+    if (stepTrace_ != nullptr && joinsSteps_) stepTrace_->RecordSteps(position, opcode, count, last);
+  }
+  // The same step on its own, as the dispatcher would have traced it.
+  void NoteOwnStep(uint32_t position, uint8_t opcode) {
+    if (stepTrace_ != nullptr && joinsSteps_) stepTrace_->Record(position, opcode);
   }
   // `count` steps a handler ran together as part of its own step at `before`, one after
   // another in the code right after it (at most 255).
@@ -503,6 +522,7 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   std::vector<NamedString> namedStrings_;
   const LegacyHandler *legacyHandlers_ = nullptr;
   bool joinsSteps_ = false;
+  uint32_t selfTracedOpcodes_ = kJumpSelfTraced;
   BVSStepTrace *stepTrace_ = nullptr;  // not owned
   ThreadHooks *threadHooks_ = nullptr;  // a script thread's context: its thread's hooks
   // The bound image's code (set on binding).

@@ -25,6 +25,8 @@ struct BVSStepTraceSlot {
 
 class BVSStepTrace {
  public:
+  // A step position no step has: "not known".
+  static constexpr std::uint32_t kUnknownStep = UINT32_MAX;
   // Slots a reader takes at most, and steps it gets at most; the ring holds twice as many
   // slots, so that the newest kTraceSlots are whole even while the writer is inside the next.
   static constexpr std::size_t kTraceSlots = 128;
@@ -49,8 +51,9 @@ class BVSStepTrace {
     return RecordInstruction(ip, opcode, trace_ms.load(std::memory_order_relaxed));
   }
   // `count` steps run together, one after another in the code from `ip` (at most 256): one
-  // slot stands for them all, written as one instruction's.
-  void RecordSteps(std::uint32_t ip, std::uint8_t opcode, std::uint32_t count) {
+  // slot stands for them all, written as one instruction's. `last` is the position of the last
+  // of them, when the caller knows it (a later step joined after it extends the slot).
+  void RecordSteps(std::uint32_t ip, std::uint8_t opcode, std::uint32_t count, std::uint32_t last = kUnknownStep) {
     if (count == 0) return;
     const std::uint64_t n = trace_counter.load(std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_release);
@@ -60,7 +63,7 @@ class BVSStepTrace {
     slot.ms.store(trace_ms.load(std::memory_order_relaxed), std::memory_order_relaxed);
     further_steps.store(further_steps.load(std::memory_order_relaxed) + count - 1, std::memory_order_relaxed);
     trace_counter.store(n + 1, std::memory_order_release);
-    KnowNewestLast(n + 1, kUnknownStep);
+    KnowNewestLast(n + 1, last);
   }
   // `count` steps run together right after the step at `before`, each following the one before
   // it as the readers find it (RunStepEnd): when the newest slot's last step is the one at
@@ -98,7 +101,6 @@ class BVSStepTrace {
   std::atomic<std::uint32_t> trace_ms{0};
 
  private:
-  static constexpr std::uint32_t kUnknownStep = UINT32_MAX;
   // The position of the newest slot's last step (the slot before `n`, whose word is `entry`), or
   // kUnknownStep. A slot of one instruction (RecordInstruction) ends with its own position; a
   // run's slot, or one extended, ends where its writer said, noted with the count it left.

@@ -185,13 +185,19 @@ const char *OpCall(BVSContext &c) {
   return c.CallNativeByName(name);
 }
 
+// Dispatched, the call traces itself (BVSContext::TracesOwnStep): the quick path below in one
+// slot with the callee's entry, every other way as the dispatcher would, before anything of it
+// runs.
 const char *OpCallDirect(BVSContext &c) {
   const uint32_t call = c.ip - 1;
   CodeReader in = Operands(c);
   uint32_t count = 0;
   uint8_t flags = 0;
   uint8_t target = 0;
-  if (!in.UInt32(count) || !in.Byte(flags) || !in.Byte(target)) return OutsideCode();
+  if (!in.UInt32(count) || !in.Byte(flags) || !in.Byte(target)) {
+    c.NoteOwnStep(call, kOpCallDirect);
+    return OutsideCode();
+  }
   if (flags == 0 && target == kTargetAddress) {
     // Most calls pass numbers worked out for them to functions of Integer parameters.
     const uint32_t operand = c.ip;
@@ -200,6 +206,7 @@ const char *OpCallDirect(BVSContext &c) {
     if (in.UInt32(address) && CallWithPlainIntegers(c, call, count, address, &result)) return result;
     c.ip = operand;
   }
+  c.NoteOwnStep(call, kOpCallDirect);
   if (const char *failed = CollectArguments(c, count, false)) return failed;
   if (flags != 0) return kUnsupportedCall;
   if (target == kTargetAddress) {

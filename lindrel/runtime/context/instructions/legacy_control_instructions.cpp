@@ -306,7 +306,7 @@ const char *EnterRemembered(BVSContext &c, const FrameEntryRecipe &recipe) {
   if (recipe.tracesRelease) c.TraceRestore("release-enter");
   // A function's first statement, when it starts with a load, runs with its entry (which runs
   // with the call).
-  return NextIs(c, kOpLoad) ? RunJoinedAfter(c, recipe.position - 1, kOpLoad, OpLoad) : nullptr;
+  return NextIs(c, kOpLoad) ? RunJoinedAfter(c, recipe.position - 1, kOpLoad, LoadJoined) : nullptr;
 }
 
 }  // namespace
@@ -346,7 +346,6 @@ bool CallWithPlainIntegers(BVSContext &c, uint32_t call, uint32_t count, uint32_
   elements.count = first + 1;
   if (caller != nullptr) caller->flags |= BVSStack::EStackBlock::kFrameBegins;
   c.ip = address + 1;
-  c.NoteJoinedStepAfter(call, address, kOpEnterNamespace);
   c.objectStack.PushBlock(recipe->name);
   for (uint32_t i = 0; i < count; ++i) elements.items[elements.count++] = parameters[i];
   if (!c.objectStack.AdoptFrameNames(recipe->serial, recipe->names)) NameParameters(c, *recipe, count);
@@ -354,7 +353,15 @@ bool CallWithPlainIntegers(BVSContext &c, uint32_t call, uint32_t count, uint32_
   frame->count = elements.count - frame->base;
   c.ip = recipe->end;
   if (recipe->tracesRelease) c.TraceRestore("release-enter");
-  *result = NextIs(c, kOpLoad) ? RunJoinedAfter(c, recipe->position - 1, kOpLoad, OpLoad) : nullptr;
+  // The call traces itself (OpCallDirect): its slot stands for the callee's entry and the load
+  // its first statement starts with, with that load's run.
+  if (NextIs(c, kOpLoad)) {
+    ++c.ip;
+    *result = LoadAfterCall(c, call);
+  } else {
+    c.NoteOwnSteps(call, kOpCallDirect, 2, address);
+    *result = nullptr;
+  }
   return true;
 }
 
@@ -416,7 +423,7 @@ const char *OpJump(BVSContext &c) {
   // (Position 0, which the readers cannot tell from none, is traced on its own.)
   if (target != 0 && NextIs(c, kOpLoad)) return LoadAfterJump(c, jump);
   c.NoteJumpSteps(jump, 1);
-  return NextIs(c, kOpLoad) ? RunJoined(c, kOpLoad, OpLoad) : nullptr;
+  return NextIs(c, kOpLoad) ? RunJoined(c, kOpLoad, LoadJoined) : nullptr;
 }
 
 const char *OpJumpIf(BVSContext &c) {

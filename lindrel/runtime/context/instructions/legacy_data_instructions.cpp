@@ -309,12 +309,27 @@ const char *LoadOperand(BVSContext &c) {
 
 }  // namespace
 
+// Dispatched: the load traces itself, in one slot with the run it starts (the dispatcher of a
+// context that traces its steps leaves the load's slot to it).
 const char *OpLoad(BVSContext &c) {
   const char *joined = nullptr;
   uint32_t further = 0;
   const uint32_t load = c.ip - 1;
   if (RunNumberGroup(c, &joined, &further)) {
     // Traced here, outside the run's own code, which keeps its values in registers so.
+    c.NoteOwnSteps(load, kOpLoad, 1 + further);
+    return joined;
+  }
+  // The load on its own may fail: traced before it.
+  c.NoteOwnStep(load, kOpLoad);
+  return LoadOperand(c);
+}
+
+const char *LoadJoined(BVSContext &c) {
+  const char *joined = nullptr;
+  uint32_t further = 0;
+  const uint32_t load = c.ip - 1;
+  if (RunNumberGroup(c, &joined, &further)) {
     c.NoteJoinedSteps(load, further);
     return joined;
   }
@@ -330,6 +345,23 @@ const char *LoadAfter(BVSContext &c, uint32_t before) {
     return joined;
   }
   c.NoteJoinedStepAfter(before, load, kOpLoad);
+  return LoadOperand(c);
+}
+
+// A run of at most kMostSteps (and the member call after it) with the call, entry and load
+// before it fits one slot.
+static_assert(NumberGroup::kMostSteps + 4 <= 256);
+
+const char *LoadAfterCall(BVSContext &c, uint32_t call) {
+  const char *joined = nullptr;
+  uint32_t further = 0;
+  const uint32_t load = c.ip - 1;
+  if (RunNumberGroup(c, &joined, &further)) {
+    c.NoteOwnSteps(call, kOpCallDirect, 3 + further);
+    return joined;
+  }
+  // The load on its own may fail: the call, its entry and the load are traced before it.
+  c.NoteOwnSteps(call, kOpCallDirect, 3, load);
   return LoadOperand(c);
 }
 

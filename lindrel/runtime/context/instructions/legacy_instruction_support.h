@@ -90,6 +90,13 @@ inline const char *RunJoined(BVSContext &c, uint8_t opcode, const char *(*handle
 // the slot that step's trace ends with (a load with the run it starts). Position 0, which the
 // readers cannot tell from none, is traced on its own.
 const char *LoadAfter(BVSContext &c, uint32_t before);
+// The load after the entry of a direct call's callee (past its opcode), the call at `call`, with
+// the run it starts: the call's own slot, which the call left to it (the call traces itself
+// when dispatched), stands for the call, the entry, the load and the run.
+const char *LoadAfterCall(BVSContext &c, uint32_t call);
+// A load run inside the step before it, traced by that step (RunJoined): the table's OpLoad
+// traces itself, as the dispatched step.
+const char *LoadJoined(BVSContext &c);
 // The load at the target of the jump at `jump` (past its opcode), with the run it starts,
 // traced with the jump, which traces itself (BVSContext::NoteJumpSteps).
 const char *LoadAfterJump(BVSContext &c, uint32_t jump);
