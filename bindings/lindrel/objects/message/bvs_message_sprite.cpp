@@ -267,12 +267,17 @@ const char *BVSMessageSprite::InvokeMemberFunction(BVSContextServices *context, 
       if (const char *failed = SpriteIntegerArgument(arguments, 2, 1, &height)) return failed;
       if (const char *failed = SpriteIntegerArgument(arguments, 4, 0, &limited)) return failed;
       BVSStructure *rect = count >= 4 ? BVSSpriteObjects::SpriteStructureArgument(arguments, 3, L"Rect") : nullptr;
-      int32_t values[4] = {0, 0, width - 1, height - 1};
+      // The defaults of a Rect's right and bottom; a width the canvas check refuses must not
+      // overflow here first.
+      const auto last = [](int32_t size) {
+        return static_cast<int32_t>(std::max<int64_t>(int64_t{size} - 1, INT32_MIN));
+      };
+      int32_t values[4] = {0, 0, last(width), last(height)};
       if (rect != nullptr) {
         values[0] = rect->GetMemberInteger(L"left", 0);
         values[1] = rect->GetMemberInteger(L"top", 0);
-        values[2] = rect->GetMemberInteger(L"right", width - 1);
-        values[3] = rect->GetMemberInteger(L"bottom", height - 1);
+        values[2] = rect->GetMemberInteger(L"right", values[2]);
+        values[3] = rect->GetMemberInteger(L"bottom", values[3]);
       }
       return push(CreateMessage(width, height, rect != nullptr ? values : nullptr, limited != 0));
     }

@@ -86,7 +86,7 @@ TEST_F(MessageSpriteTest, CreateMessageSetsTheWritableRectangleOrRefusesTheCanva
   struct CanvasRow {
     int32_t width, height;
     int64_t result;
-  } canvases[] = {{0, 480, 3}, {16385, 10, 3}, {-1, 10, 3}, {16384, 1, 0}};
+  } canvases[] = {{0, 480, 3}, {16385, 10, 3}, {-1, 10, 3}, {INT32_MIN, INT32_MIN, 3}, {16384, 1, 0}};
   for (const CanvasRow &row : canvases) {
     log.Clear();
     EXPECT_EQ(Call(*message, L"CreateMessage", {Int(row.width), Int(row.height)}).Integer(), row.result) << row.width;
