@@ -188,6 +188,61 @@ TEST(RxsMemberAccess, MembersReadThroughThisMatchTheProxysOwnRead) {
   EXPECT_EQ(Joined(o.log), "2000");
 }
 
+// One read, one write and one increment by a constant name, each at one site (a function's, and
+// a method's on this), warmed on one holder and then given others, must agree with the read by
+// a computed key (the object's own read) of the same member on each.
+TEST(RxsMemberAccess, AccessesAtOneSiteFollowTheHolder) {
+  const std::u16string prelude =
+      u"function get(o) { try { return o.v; } catch (e) { return 'E:' + e.message; } }"
+      u" function key(o) { try { return o['v']; } catch (e) { return 'E:' + e.message; } }"
+      u" function put(o, x) { try { o.v = x; return key(o); } catch (e) { return 'E:' + e.message; } }"
+      u" function bump(o) { try { o.v++; o.v += 2; return key(o); } catch (e) { return 'E:' + e.message; } }"
+      u" function each(list) { var s = ''; for (var i = 0; i < list.count; i++) { var o = list[i];"
+      u" for (var w = 0; w < 3; w++) get(o); var f = get(o), g = key(o); s += (f === g ? f : f + '!=' + g) + ','; }"
+      u" return s; }"
+      u" class A { var v = 1; function own() { return v; } function setOwn(x) { v = x; return v; } }"
+      u" class B { var w = 2, x = 3, v = 'b'; }"
+      u" class C extends A { var c0, c1, c2, c3, c4, c5, c6, c7, c8, c9; function C() { v = 'c'; } }"
+      u" class P { property v { getter { return 'got'; } setter(x) { log('set ' + x); } } }"
+      u" var a = new A(), b = new B(), c = new C(), a2 = new A();";
+  struct Row {
+    const char *name;
+    std::u16string source;
+    const char *log;
+  } rows[] = {
+      {"instances of classes that keep the member at other places, alternating",
+       u"log(each([a, b, a, c, b, a2, c]));", "1,b,1,c,b,1,c,"},
+      {"an instance that gains members between two reads, the member then behind them",
+       u"log(each([a])); for (var k = 0; k < 12; k++) a['m' + k] = k; a.v = 9; log(each([a, a2, a]));",
+       "1,|9,1,9,"},
+      {"an instance that loses the member between two reads, then gets it again",
+       u"log(each([a])); delete a.v; log(each([a, a2])); a.v = 'back'; log(each([a, a2]));",
+       "1,|E:Member \"v\" does not exist,1,|back,1,"},
+      {"a member that is a property at the same site",
+       u"log(each([a, new P(), a])); log(put(new P(), 5)); log(bump(a));", "1,got,1,|set 5|got|4"},
+      {"holders that are no instance at the same site",
+       u"log(each([a, %[v: 'dict'], [1], 3, 'x', a]));",
+       "1,dict,E:Member \"v\" does not exist,E:Cannot convert the variable type ((int)3 to Object),"
+       "E:Member \"v\" does not exist,1,"},
+      {"an invalidated instance after warm reads", u"log(each([c])); invalidate c; log(each([c, a]));",
+       "c,|E:The object is already invalidated,1,"},
+      {"writes and increments at one site on each kind",
+       u"var t = ''; for (var i = 0; i < 3; i++) t += put(a, i) + put(b, 'x' + i) + put(c, i * 10) + ',';"
+       u" log(t); log(bump(a) + ':' + bump(c) + ':' + bump(%[v: 1]) + ':' + bump(b)); delete a.v;"
+       u" log(put(a, 7) + ':' + get(a));",
+       "0x00,1x110,2x220,|5:23:4:3|7:7"},
+      {"a method's own member through this, the method's site on two classes' instances",
+       u"var t = ''; for (var i = 0; i < 3; i++) t += a.own() + c.own() + a2.setOwn(i) + c.setOwn('s' + i) + ',';"
+       u" log(t); delete a.v; try { a.own(); } catch (e) { log(e.message); } log(a2.own() + c.own());",
+       "1c0s0,1s01s1,1s12s2,|Member \"v\" does not exist|2s2"},
+  };
+  for (const Row &row : rows) {
+    Outcome o = RunProgram(prelude + row.source);
+    EXPECT_EQ(o.code, 0) << row.name << ": " << Joined(o.err);
+    EXPECT_EQ(Joined(o.log), row.log) << row.name;
+  }
+}
+
 // Methods, classes and nested functions take the process's record of their name as members:
 // calls by name, from a register and on this, find each one as a call by its text finds it,
 // with methods enough to share buckets, names in any script, overrides and replacements.
