@@ -32,8 +32,10 @@ void ReadSwitch(const SSystem::SXMLDocument &section, const wchar_t *name, bool 
 }  // namespace
 
 uint32_t EnvironmentVM::FontCacheBlocks(int64_t cacheKiB) {
-  const int64_t blocks = cacheKiB * 1024 / 65536;
-  if (cacheKiB < 0 || cacheKiB * 1024 < 0x20000 || blocks < 2) return 2;
+  // cache_kb x 1024 / 65536, worked as cache_kb / 64: the game's number may be anything, and
+  // the product would overflow long before the cap is reached.
+  if (cacheKiB < 0x20000 / 1024) return 2;
+  const int64_t blocks = cacheKiB / 64;
   return blocks > 0x10000 ? 0x10000 : static_cast<uint32_t>(blocks);
 }
 

@@ -1,11 +1,13 @@
 // Binary search of a name among entries kept sorted by name (UTF-16 units compared unit by
 // unit, a prefix first): the parameter tables, the custom-shader table and the uniform table.
+// The sought wide name is compared in the units it is stored as, so a character above U+FFFF
+// meets its own surrogate pair.
 #pragma once
 
 #include <cstdint>
 
 #include "system/string/s_string.h"
-#include "system/string/s_string_map.h"
+#include "common/movenagl/resource/mgl_resource_name_table.h"
 
 namespace MovenaGL {
 
@@ -19,7 +21,8 @@ int64_t FindSortedName(Entry *const *entries, uint32_t count, const wchar_t *nam
   while (low < high) {
     const uint32_t middle = low + (high - low) / 2;
     const Entry *entry = entries[middle];
-    const int32_t order = entry ? SSystem::SStringMap::CompareName(nameOf(entry), name ? name : L"") : -1;
+    const SSystem::SString *stored = entry ? &nameOf(entry) : nullptr;
+    const int32_t order = stored ? mglCompareResourceName(stored->GetText(), stored->GetLength(), name) : -1;
     if (order == 0) return middle;
     if (order < 0) {
       low = middle + 1;

@@ -9,6 +9,8 @@
 #include "base/e_wide_string.h"
 #include "lindrel/runtime/numbers/bvs_real.h"
 #include "lindrel/runtime/objects/context_services.h"
+#include "lindrel/runtime/pointers/bvs_pointer_reference.h"
+#include "lindrel/runtime/pointers/element_types.h"
 #include "lindrel/runtime/references/bvs_reference.h"
 #include "lindrel/runtime/setup/member_names.h"
 
@@ -82,11 +84,11 @@ BVSObject *BVSInteger::Duplicate() { return new (std::nothrow) BVSInteger(value_
 bool IsRealOperand(BVSObject *object) {
   if (object == nullptr) return false;
   if (object->GetKind() == BVSKind::kReal) return true;
+  // A pointer reference is a real by the type of the element it designates, whatever object
+  // holds that element's bytes (a real field of a buffer, an integer's bytes).
   if (object->GetKind() == BVSKind::kPointerReference) {
-    const wchar_t *name = object->GetValueTypeName();
-    return name != nullptr && (EWideString::Compare(name, L"Real") == 0 ||
-                               EWideString::Compare(name, L"float") == 0 ||
-                               EWideString::Compare(name, L"double") == 0);
+    const int32_t type = static_cast<BVSPointerReference *>(object)->GetElementType();
+    return BVSElementType::KindOf(type) == BVSElementType::Kind::kReal;
   }
   return false;
 }

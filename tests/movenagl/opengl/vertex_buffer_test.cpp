@@ -5,6 +5,7 @@
 
 #include <GLES3/gl32.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -489,6 +490,68 @@ TEST(VertexBufferDraw, VertexArrayObjectsPerProgram) {
     rig.producer->UseShaderProgram(nullptr);
     for (auto &program : programs) program->ReleaseProgram();
     owner.ReleaseAllDeviceResources();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteRenderbuffers(1, &colour);
+    glDeleteFramebuffers(1, &frame);
+    ran = true;
+  });
+  rig.window->Drain();
+  ASSERT_TRUE(ran);
+}
+
+// The outline pass of a committed mesh draws the back faces of its hull, as the client-array
+// path does: of one square drawn in both windings with a forced red outline and a single-sided
+// material, the front-facing one shows its lit colour (its outline culled) and the
+// back-facing one only the outline (its front pass culled). Culling the wrong faces in the
+// outline pass leaves the back-facing square black.
+TEST(VertexBufferDraw, OutlinePassDrawsTheHullsBackFaces) {
+  gltest::Rig rig;
+  const std::vector<float> positions = VertexSquare(0.5f, 4);
+  const uint32_t colours[8] = {0xFF000000u, 0x20C040, 0xFF000000u, 0x20C040,
+                               0xFF000000u, 0x20C040, 0xFF000000u, 0x20C040};
+  const uint32_t windings[2][6] = {{0, 1, 2, 0, 2, 3}, {0, 2, 1, 0, 3, 2}};
+  MovenaGL::S3DMaterial material;
+  material.SetSurfaceAttribute(MovenaGL::S3DMaterial::DefaultMaterial().GetSurfaceAttribute());
+  MovenaGL::S3DRenderBuffer squares[2];
+  for (int w = 0; w < 2; ++w) {
+    ASSERT_EQ(squares[w].AddIndexedPrimitiveList(&material, 0, MovenaGL::primitiveTriangle, 6, 4, positions.data(),
+                                                 nullptr, nullptr, colours, windings[w]),
+              0);
+  }
+  const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  bool ran = false;
+  rig.RunGL([&] {
+    GLuint frame = 0, colour = 0;
+    glGenFramebuffers(1, &frame);
+    glGenRenderbuffers(1, &colour);
+    glBindRenderbuffer(GL_RENDERBUFFER, colour);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 16, 16);
+    glBindFramebuffer(GL_FRAMEBUFFER, frame);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+    glViewport(0, 0, 16, 16);
+    MovenaGL::MGLOpenGLDefaultShader shader(rig.producer);
+    ASSERT_EQ(shader.BuildDefaultShaderSource(0, nullptr), 0);
+    std::vector<std::vector<int>> seen;
+    for (MovenaGL::S3DRenderBuffer &square : squares) {
+      ASSERT_EQ(shader.BeginProgram(), 0);
+      shader.renderState.forceBorder = true;
+      shader.renderState.borderColor = 0xFF0000;
+      shader.renderState.borderThicknessA = 0.0f;
+      shader.renderState.borderThicknessB = 0.0f;  // the hull is the mesh itself
+      glClearColor(0, 0, 0, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+      ASSERT_EQ(shader.DrawVertexBuffer(identity, nullptr, 0, &square, 0, -1, 0, nullptr, nullptr, nullptr), 0);
+      uint8_t rgba[4] = {};
+      glReadPixels(8, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+      seen.push_back({rgba[0], rgba[1], rgba[2]});
+      shader.SetMaterial(nullptr, false, 0, 0);
+    }
+    const std::vector<int> red{0xFF, 0, 0}, black{0, 0, 0};
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), red), 1) << "only the back-facing square shows its outline";
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), black), 0) << "each square shows its outline or itself";
+    rig.producer->UseShaderProgram(nullptr);
+    shader.ReleaseProgram();
+    for (MovenaGL::S3DRenderBuffer &square : squares) square.ReleaseAllDeviceResources();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteRenderbuffers(1, &colour);
     glDeleteFramebuffers(1, &frame);

@@ -84,6 +84,24 @@ TEST(ShaderParameterTable, SortedInsertReplaceAndRemove) {
   EXPECT_EQ(table.GetCount(), 2u);
 }
 
+// A name with a character above U+FFFF is stored as its surrogate pair and found again by the
+// same wide name, so setting it twice keeps one entry; its order among the others is that of
+// its units (the pair sorts before U+E000 and after U+D7FF).
+TEST(ShaderParameterTable, NamesBeyondTheBasicPlaneAreFoundAgain) {
+  S3DShaderParameterTable table;
+  const int32_t one = 1, two = 2;
+  const wchar_t astral[] = {L'u', static_cast<wchar_t>(0x1F600), 0};
+  const wchar_t high[] = {L'u', static_cast<wchar_t>(0xE000), 0};
+  const wchar_t low[] = {L'u', static_cast<wchar_t>(0xD7FF), 0};
+  for (const wchar_t *name : {high, astral, low}) ASSERT_EQ(table.SetValue(name, uniformInt, &one, 1), 1);
+  EXPECT_EQ(table.SetValue(astral, uniformInt, &two, 1), 1);
+  ASSERT_EQ(table.GetCount(), 3u);
+  EXPECT_EQ(table.Find(astral), 1);
+  EXPECT_EQ(table.Find(low), 0);
+  EXPECT_EQ(table.Find(high), 2);
+  EXPECT_EQ(*reinterpret_cast<int32_t *>(table.GetAt(1)->value->data), 2);
+}
+
 TEST(ShaderParameterTable, CopyKeepsNullSlotsAndHeapValues) {
   S3DShaderParameterTable table;
   ASSERT_TRUE(table.SetCount(3));

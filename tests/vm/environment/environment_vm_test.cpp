@@ -272,6 +272,7 @@ TEST_F(EnvironmentVMTest, FontCachesHoldAtLeastTwoBlocks) {
   EXPECT_EQ(EnvironmentVM::FontCacheBlocks(100), 2u);
   EXPECT_EQ(EnvironmentVM::FontCacheBlocks(4096), 64u);
   EXPECT_EQ(EnvironmentVM::FontCacheBlocks(-5), 2u);
+  EXPECT_EQ(EnvironmentVM::FontCacheBlocks(INT64_MAX), 0x10000u);  // no overflow of the product
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 #include "base/e_memory_file.h"
 #include "base/e_wide_string.h"
@@ -84,6 +85,52 @@ TEST(PointerReference, LoadsAndStoresThroughTheElementType) {
   EXPECT_EQ(memory.GetValue(), INT64_MIN);
   BVSInteger zero(0);
   EXPECT_STREQ(p.BinaryOperation(nullptr, BVSOp::kRemainder, &zero), "零除算エラー");
+}
+
+// A pointer reference is a real operand by its element type, not by what it points into: a
+// real64 or real32 in an Integer's bytes mixes as a real, an int32 in a Real's bytes as an
+// integer.
+TEST(PointerReference, ElementTypeDecidesWhetherItIsARealOperand) {
+  const double half = 0.5;
+  const float quarter = 0.25f;
+  int64_t halfBits = 0;
+  uint32_t quarterBits = 0;
+  std::memcpy(&halfBits, &half, 8);
+  std::memcpy(&quarterBits, &quarter, 4);
+  BVSInteger realBytes(halfBits);
+  BVSInteger floatBytes(static_cast<int64_t>(quarterBits));
+  BVSReal two(2.0);  // its high four bytes read as the int32 0x40000000
+  const struct {
+    const char *name;
+    BVSObject *target;
+    int32_t offset, type;
+    bool real;
+    double sum;  // 1 + the pointed-to value
+  } rows[] = {
+      {"real64 in an Integer", &realBytes, 0, 5, true, 1.5},
+      {"real32 in an Integer", &floatBytes, 0, 19, true, 1.25},
+      {"int32 in a Real", &two, 4, 15, false, 1073741825.0},
+  };
+  for (const auto &row : rows) {
+    BVSPointerReference p;
+    Point(p, row.target, row.offset, row.type);
+    BVSInteger one(1);
+    ASSERT_EQ(one.BinaryOperation(nullptr, BVSOp::kAdd, &p), nullptr) << row.name;
+    std::unique_ptr<BVSObject> result(one.TakeResult());
+    if (row.real) {
+      ASSERT_NE(result, nullptr) << row.name;
+      ASSERT_EQ(result->GetKind(), BVSKind::kReal) << row.name;
+      EXPECT_EQ(static_cast<BVSReal *>(result.get())->GetValue(), row.sum) << row.name;
+      EXPECT_EQ(one.GetValue(), 1) << row.name;
+      BVSInteger zero(0);
+      int32_t truth = 99;
+      ASSERT_EQ(zero.Compare(nullptr, &truth, BVSOp::kLess, &p), nullptr) << row.name;
+      EXPECT_EQ(truth, -1) << row.name;  // 0 < 0.5, not 0 < 0
+    } else {
+      EXPECT_EQ(result, nullptr) << row.name;
+      EXPECT_EQ(one.GetValue(), static_cast<int64_t>(row.sum)) << row.name;
+    }
+  }
 }
 
 // The machine reaches a pointer reference's target through one window: address 0 is the byte

@@ -744,7 +744,8 @@ int32_t MGLOpenGLDefaultShader::DrawVertexBuffer(const double *base, const Color
                           (material->GetSurfaceAttribute().flagsShading & shadingDrawOffsetBorder) != 0);
     if (outline) {
       SetBorderPass(true, &material->GetSurfaceAttribute(), depth);
-      SetMaterial(material, false, 255, shadingSingleSidePlane | shadingTextureTriming);
+      // The back surface is wanted: the outline is the hull's back faces, the front ones culled.
+      SetMaterial(material, true, 255, shadingSingleSidePlane | shadingTextureTriming);
       DrawMeshInstances(draw, mode, indexCount, indexOffset);
       SetBorderPass(false, nullptr, 0.0f);
     }
