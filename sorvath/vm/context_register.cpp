@@ -92,21 +92,6 @@ const RegisterOp *LeafReturn(const RegisterOp &enter) {
   return operands && value ? &r : nullptr;
 }
 
-// A call's receiver pair at `pair` that the words after the call drop without reading it: its
-// count and link taken back where another holder keeps the object. A last holder's release is
-// left to the words' pop, where a finaliser would run. Out of line: the run loop stays as laid
-// out.
-[[gnu::noinline]] void GiveBackReceiverPair(LStackBuffer &stack, int64_t pair) {
-  if (stack.m_iHoldChain != pair || pair < 0 || static_cast<uint64_t>(pair) + 1 >= stack.m_nCapacity) return;
-  uint64_t *w = stack.m_pWords;
-  const auto next = static_cast<int64_t>(w[pair + 1]);
-  auto *object = reinterpret_cast<LObject *>(w[pair]);
-  if (next < pair && (object == nullptr || object->ReleaseShared())) {
-    stack.m_iHoldChain = next;
-    w[pair + 1] = 0;
-  }
-}
-
 // Whether a run may enter `at` with the hold chain as it is: nothing linked at or above its
 // floor, which a pop of the form would drop unreleased; a checked pop looks at that itself.
 inline bool LinksBelowFloor(const LStackBuffer &stack, int64_t base, const RegisterOp &at) {
@@ -1021,8 +1006,17 @@ h_call: {
         f[op->d2] = 0;
       }
     }
-    if ((op->c & kCallReceiverPairDroppedPlainly) != 0 && !m_bRaised && stack.m_pWords == w) {
-      GiveBackReceiverPair(stack, fp + op->b - 1);
+    if ((op->c & kCallReceiverPairDroppedPlainly) != 0 && !m_bRaised && stack.m_pWords == w &&
+        stack.m_iHoldChain == fp + op->b - 1) {
+      // The same for the receiver's pair; a last holder's release is left to the words' pop,
+      // where a finaliser would run.
+      const int64_t pair = fp + op->b - 1;
+      const auto next = static_cast<int64_t>(w[pair + 1]);
+      auto *object = reinterpret_cast<LObject *>(w[pair]);
+      if (next < pair && (object == nullptr || object->ReleaseShared())) {
+        stack.m_iHoldChain = next;
+        w[pair + 1] = 0;
+      }
     }
     if (m_nState != 1) m_bBreak.store(true, std::memory_order_relaxed);
     --budget;
