@@ -996,13 +996,26 @@ h_call: {
     const LCodeBuffer *running = m_pCodeBuf;
     function->m_pfnNative(*this);
     resultKind = -1;
-    if ((op->c & kCallPairDroppedPlainly) != 0 && !m_bRaised && stack.m_iHoldChain == fp + op->d2 - 1) {
+    if ((op->c & kCallPairDroppedPlainly) != 0 && !m_bRaised && stack.m_pWords == w &&
+        stack.m_iHoldChain == fp + op->d2 - 1) {
       // Nothing reaches the pair's object before its pop: its count is taken back where another
       // holder outlives it, and the pop meets no link.
       auto *object = reinterpret_cast<LObject *>(f[op->d2 - 1]);
       if (object == nullptr || object->ReleaseShared()) {
         stack.m_iHoldChain = static_cast<int64_t>(f[op->d2]);
         f[op->d2] = 0;
+      }
+    }
+    if ((op->c & kCallReceiverPairDroppedPlainly) != 0 && !m_bRaised && stack.m_pWords == w &&
+        stack.m_iHoldChain == fp + op->b - 1) {
+      // The same for the receiver's pair; a last holder's release is left to the words' pop,
+      // where a finaliser would run.
+      const int64_t pair = fp + op->b - 1;
+      const auto next = static_cast<int64_t>(w[pair + 1]);
+      auto *object = reinterpret_cast<LObject *>(w[pair]);
+      if (next < pair && (object == nullptr || object->ReleaseShared())) {
+        stack.m_iHoldChain = next;
+        w[pair + 1] = 0;
       }
     }
     if (m_nState != 1) m_bBreak.store(true, std::memory_order_relaxed);

@@ -1204,6 +1204,9 @@ class Translator {
           r.d2 = m_globalArgumentPair + 1;
           if (PairDroppedPlainly(i + 1, m_globalArgumentPair)) r.c |= kCallPairDroppedPlainly;
           m_globalArgumentCall = kNone;
+        } else if (const int32_t pair = LinkedReceiverPair(i); pair >= 0 && PairDroppedPlainly(i + 1, pair)) {
+          r.c |= kCallReceiverPairDroppedPlainly;
+          r.b = pair + 1;
         }
         // The block's SetArgumentBase with only the arguments' moves after it, and the last
         // argument's move, are done by the call itself (before it may stop: the words expect
@@ -1258,6 +1261,26 @@ class Translator {
   // run no code and read no object (the call's result, plain pushes, the machine's own
   // arithmetic and compares, moves and pops): then nothing can reach the pair's object before
   // it is popped.
+  // The counted, linked pair a call's receiver was pushed as (`items.length()`, `name.charAt(i)`:
+  // a member or an element read, then its link), right below the call's argument base, with only
+  // plain pushes and copies as the arguments: its slot, or -1.
+  int32_t LinkedReceiverPair(uint32_t call) const {
+    constexpr uint32_t kMostArguments = 8;
+    uint32_t k = call;
+    while (k > 0 && call - k < kMostArguments && (PlainPush(m_words[k - 1]) || m_words[k - 1].opcode == opDuplicate)) {
+      --k;
+    }
+    if (k < 2 || m_words[k - 1].opcode != opSetArgumentBase || m_words[k - 1].imm32 != 0 ||
+        m_words[k - 2].opcode != opLinkTopObject) {
+      return -1;
+    }
+    for (uint32_t j = k - 2; j <= call; ++j) {
+      if (m_target[j] || m_wordDepth[j] == kUnknownDepth || m_wordMixed[j]) return -1;
+    }
+    const int64_t pair = m_wordDepth[k - 1] - 2;
+    return pair >= 0 && pair + 2 == m_wordDepth[k - 2] + 1 ? static_cast<int32_t>(pair) : -1;
+  }
+
   bool PairDroppedPlainly(uint32_t from, int32_t pair) const {
     constexpr uint32_t kLookAhead = 8;
     for (uint32_t k = from; k < m_words.size() && k - from < kLookAhead && !m_target[k]; ++k) {
@@ -1273,6 +1296,10 @@ class Translator {
         case opLoadLocal:
           if (!PlainKind(w.op3)) return false;
           break;
+        case opLoadLocalPointer:
+          // A plain member through an object local (`head`): the local holds its own object.
+          if (!PlainKind(w.op3)) return false;
+          break;
         case opBinaryOperator:
           if (FusedOperationOf(w.imm64) == fusedNone) return false;
           break;
@@ -1281,6 +1308,8 @@ class Translator {
       }
       // A copy of the pair's object stays on the stack past the pair.
       if (w.opcode == opMove && depth - 1 - w.op1 <= pair + 1 && depth - 1 - w.op2 > pair + 1) return false;
+      // An operator pops its operands (the pair among them) before its result takes the place.
+      if (w.opcode == opBinaryOperator && depth - std::max<int32_t>(w.imm32, 0) <= pair) return true;
       if (m_wordDepth[k + 1] <= pair) return true;
     }
     return false;

@@ -136,6 +136,10 @@ enum RegisterOpcode : uint16_t {
 // regCall's c: the global argument's pair (d2) is dropped right behind the call by words that
 // run no code: a native's call takes back the pair's count and link once it has returned.
 inline constexpr int32_t kCallPairDroppedPlainly = 16;
+// regCall's c: the receiver's counted pair (its slot + 1 in b) lies right below the arguments and
+// is dropped behind the call by words that run no code and read nothing of it: a native's call
+// takes back its count and link once it has returned, where another holder keeps the object.
+inline constexpr int32_t kCallReceiverPairDroppedPlainly = 32;
 
 // In regWordInPlace's words: a BinaryOperator whose operator function is called (none that
 // the words run in line), which the run calls without looking for one of those first.

@@ -187,4 +187,31 @@ TEST(SorvathGlobalPointers, AThreadWritingAMemberContainerLeavesEveryReadWhole) 
   EXPECT_EQ(ran.out, "0");
 }
 
+// A native called on a member container read as a counted pair (`items.length() - head`), whose
+// count the method hands back behind the call while another thread stores new Arrays into the
+// member: every count is of an Array the member held, and none is let go of twice or read after
+// it went (the sanitizer builds see that).
+TEST(SorvathGlobalPointers, AThreadWritingAMemberLeavesTheCountsOfItsReceiverWhole) {
+  const auto ran = RunScript(
+      "class Line {\n"
+      "  public Array items; public long head;\n"
+      "  public Line() { items = [1, 2, 3, 4]; head = 1; }\n"
+      "  public long size() { return items.length() - head; }\n"
+      "}\n"
+      "Line q = new Line();\n"
+      "Thread t = new Thread();\n"
+      "t.begin(function() : void {\n"
+      "  for (long r = 0; r < 3000; r++) {\n"
+      "    if (r % 2 == 0) q.items = [1, 2, 3, 4, 5, 6]; else q.items = [1, 2, 3, 4];\n"
+      "  }\n"
+      "});\n"
+      "long bad = 0;\n"
+      "for (long r = 0; r < 20000; r++) { long n = q.size(); if (n != 3 && n != 5) bad++; }\n"
+      "t.waitFor();\n"
+      "Console.print(\"\" + bad + \":\" + q.size());\n",
+      "script.sv", 20000);
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "0:3");
+}
+
 }  // namespace

@@ -959,6 +959,62 @@ TEST_F(RegisterFormPrograms, MemberContainersInMethodsGiveWhatTheirWordsGive) {
   }
 }
 
+// A native called on a receiver read as a counted pair (a member container, a call's result)
+// hands its count back where another holder keeps the object, and the method goes on in the
+// form: the same values and exceptions as the words, with a NullPointerException and an
+// ArithmeticException raised behind the call, a receiver that is null, a method called on null,
+// recursion, the member made anew, and a returned Array whose last holder is the pair (its
+// element's finaliser runs at the pair's pop, before `gone` is read). The finalisers' sum shows
+// every count given back exactly once.
+TEST_F(RegisterFormPrograms, ReceiverPairsOfNativeCallsGiveWhatTheirWordsGive) {
+  Compile("long gone = 0;\n"
+          "class F { public long v; public F(long k) { v = k; } public void finalize() { gone += v; } }\n"
+          "class Q {\n"
+          "  public Array items; public String name; public Q other; public long head;\n"
+          "  public Q() { items = [new F(1), new F(2), new F(4)]; name = \"abcd\"; head = 1; other = null; }\n"
+          "  public long size() { return items.length() - head; }\n"
+          "  public long wide() { return name.length() * 10 + head; }\n"
+          "  public long far() { return items.length() - other.head; }\n"
+          "  public long cut(long z) { return items.length() / z; }\n"
+          "  public Array fresh(long k) { return [new F(k)]; }\n"
+          "  public long once(long k) { long n = fresh(k).length() - head; return n * 1000 + gone; }\n"
+          "  public long deep(long n) { if (n == 0) return items.length() - head; return items.length() - head + deep(n - 1); }\n"
+          "  public long renew(long k) { items = [new F(8 * k), null]; return items.length() - head; }\n"
+          "}\n"
+          "long tally(long n) { gone = 0; Q q = new Q(); long s = 0;"
+          " for (long i = 0; i < 12; i++) {"
+          " s = s * 7 % 1000003 + q.size() * 100 + q.wide() + q.deep(i % 4) + q.once(i);"
+          " if (i == 5) s += q.renew(i);"
+          " if (n == 1 && i == 7) s += q.far();"
+          " if (n == 2 && i == 8) s += q.cut(i - 8);"
+          " if (n == 3 && i == 9) { q.items = null; s += q.size(); }"
+          " if (n == 4 && i == 10) { Q none = null; s += none.size(); } }"
+          " q = null; return s * 1000 + gone; }");
+  LFunctionObj *f = Find(U"tally");
+  ASSERT_NE(f, nullptr);
+  std::vector<LFunctionObj *> methods;
+  for (const char32_t *name : {U"size", U"wide", U"far", U"cut", U"fresh", U"once", U"deep", U"renew"}) {
+    methods.push_back(Method(U"Q", name));
+    ASSERT_NE(methods.back(), nullptr);
+  }
+  for (int64_t n : {0, 1, 2, 3, 4}) {
+    SCOPED_TRACE(n);
+    const Outcome first = Run(f, n);
+    EXPECT_EQ(first.exception.empty(), n == 0) << first;
+    std::vector<std::shared_ptr<const LRegisterCode>> taken;
+    for (LFunctionObj *m : methods) taken.push_back(m->m_spCode->TakeRegisterForm());
+    ExpectTheWordsGive(f, n, first);
+    for (size_t k = 0; k < methods.size(); ++k) methods[k]->m_spCode->SetRegisterForm(std::move(taken[k]));
+  }
+  // What follows the native in size() is the form's own: its words spoiled, the result stays.
+  const Outcome plain = Run(f, 0);
+  auto &words = methods[0]->m_spCode->m_code;
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (UnfusedOpcode(words[i].opcode) == opBinaryOperator) words[i].opcode = 200;
+  }
+  EXPECT_EQ(Run(f, 0), plain);
+}
+
 // A compound assignment of an element (a[k] += x) reads and writes the element through one base
 // in the form, behind a local pointer, an argument and a global alike; an index out of range, a
 // null array and a double made from a long in the value give what the words give.
