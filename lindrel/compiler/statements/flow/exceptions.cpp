@@ -9,6 +9,7 @@
 #include "lindrel/compiler/encoder/operand_location.h"
 #include "lindrel/compiler/front/bvs_compiler.h"
 #include "lindrel/compiler/statements/flow/flow_codes.h"
+#include "lindrel/runtime/containers/bvs_array.h"
 #include "lindrel/runtime/context/instructions/legacy_opcodes.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/references/bvs_reference.h"
@@ -340,7 +341,8 @@ const char* BVSCompiler::StatementCatch(BVSSourceStream& statement) {
       if (!text) return kCatchPointer;
       clause = 2;
     } else {
-      if (kind == BVSKind::kArray) return kCatchArray;
+      // An array of elements cannot be caught; a bare Array is no naked class either.
+      if (kind == BVSKind::kArray && static_cast<BVSArray*>(object)->GetTemplate() != nullptr) return kCatchArray;
       BVSClassInfo* info = GetObjectTypeInfo(object);
       if (info == nullptr || !info->IsNaked()) return kCatchNotNaked;
       className = info->FullName;

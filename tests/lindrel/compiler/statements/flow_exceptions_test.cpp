@@ -84,6 +84,9 @@ TEST(FlowExceptions, Refusals) {
       {false, {L"Throw 1"}, -1, "Throw 文に引数が指定されていません"},
       {true, {L"Try", L"Catch ( Integer& e )"}, -1, "参照型を受け取ることはできません"},
       {true, {L"Try", L"Catch ( Integer e )"}, -1, "naked クラスしか Catch できません"},
+      {true, {L"Try", L"Catch ( Integer* e )"}, -1, "ポインタ型を受け取ることはできません"},
+      {true, {L"Try", L"Catch ( Integer[3] e )"}, -1, "配列型を受け取ることはできません"},
+      {true, {L"Try", L"Catch ( Array e )"}, -1, "naked クラスしか Catch できません"},
       {true, {L"Try", L"Catch ( ... "}, -1, "Catch 文の '(' に対応する ')' が見つかりません"},
   };
   for (const Case& k : cases) {
