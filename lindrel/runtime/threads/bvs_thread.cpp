@@ -13,6 +13,7 @@
 
 #include <mutex>
 #include <unordered_set>
+#include <vector>
 
 BSL_IMPLEMENT_RUNTIME_CLASS(BVSThread, "BVSThread", BVSObject)
 
@@ -30,6 +31,18 @@ std::unordered_set<BVSThread *> &ThreadRegistry() {
   return *registry;
 }
 
+// Objects dropped by their own bodies whose bodies have ended, waiting to be freed (under
+// g_threadRegistryMutex).
+std::vector<BVSThread *> &EndedDroppedThreads() {
+  static auto *ended = new std::vector<BVSThread *>();
+  return *ended;
+}
+
+void DestroyAndFree(BVSThread *thread) {
+  thread->~BVSThread();
+  BVSObject::operator delete(thread, sizeof(BVSThread));
+}
+
 // How long the destructor waits for a stopped thread before it says so in the log (it still
 // waits: the thread runs the context this object owns). A stopped thread ends at its next
 // instruction or wait, so this is reached only by a thread stuck in one native call.
@@ -42,6 +55,7 @@ BSLSyncObject *Event(BVSContextServices *context, Ctx::ContextEvent which) {
 }  // namespace
 
 BVSThread::BVSThread(BVSContextServices *creator) {
+  FreeDroppedThreads();
   {
     std::lock_guard<std::mutex> lock(g_threadRegistryMutex);
     ThreadRegistry().insert(this);
@@ -72,6 +86,27 @@ BVSThread::~BVSThread() {
 
 BVSThread *BVSThread::Current() { return t_currentThread; }
 
+void BVSThread::operator delete(BVSThread *thread, std::destroying_delete_t) {
+  if (thread == nullptr) return;
+  if (thread == t_currentThread) {
+    thread->droppedByBody_ = true;
+    return;
+  }
+  DestroyAndFree(thread);
+  FreeDroppedThreads();
+}
+
+void BVSThread::FreeDroppedThreads() {
+  std::vector<BVSThread *> ended;
+  {
+    std::lock_guard<std::mutex> lock(g_threadRegistryMutex);
+    if (EndedDroppedThreads().empty()) return;
+    ended.swap(EndedDroppedThreads());
+  }
+  // Each waits for its host thread's last steps (the done event, the join) in its end.
+  for (BVSThread *thread : ended) DestroyAndFree(thread);
+}
+
 void BVSThread::StopAllThreads() {
   // Calls the engine's threads make into the game's image stop with it.
   SSystem::RequestScriptStop();
@@ -89,16 +124,19 @@ void BVSThread::RequestStop() {
 
 void BVSThread::ForgetContext(BVSContextServices *context) {
   if (context == nullptr) return;
-  ListLock lock(BVSRuntime::ThreadListMutex());
-  BVSThread **head = context->ThreadListHead();
-  for (BVSThread *thread = *head; thread != nullptr;) {
-    BVSThread *next = thread->next_;
-    thread->previous_ = thread->next_ = nullptr;
-    thread->ownerContext_ = nullptr;
-    liveThreads_.fetch_sub(1);
-    thread = next;
+  {
+    ListLock lock(BVSRuntime::ThreadListMutex());
+    BVSThread **head = context->ThreadListHead();
+    for (BVSThread *thread = *head; thread != nullptr;) {
+      BVSThread *next = thread->next_;
+      thread->previous_ = thread->next_ = nullptr;
+      thread->ownerContext_ = nullptr;
+      liveThreads_.fetch_sub(1);
+      thread = next;
+    }
+    *head = nullptr;
   }
-  *head = nullptr;
+  FreeDroppedThreads();
 }
 
 void BVSThread::UnlinkFromOwner() {
@@ -301,6 +339,12 @@ int32_t BVSThread::Run() {
   // An ended thread reads as finished, whatever state its run loop set back.
   context_->SetBaseExecutionState(Ctx::kFinished);
   t_currentThread = nullptr;
+  if (droppedByBody_) {
+    // Nothing of the script holds the object any more; another thread frees it once this
+    // one has passed its done event.
+    std::lock_guard<std::mutex> lock(g_threadRegistryMutex);
+    EndedDroppedThreads().push_back(this);
+  }
   return 0;
 }
 

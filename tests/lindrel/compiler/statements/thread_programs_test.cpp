@@ -136,3 +136,32 @@ Hash names
   }
   for (const std::string& line : run.trace) EXPECT_EQ(line, std::to_string(sum));
 }
+
+TEST(ThreadPrograms, AThreadWhoseBodyDropsItsOwnObjectRunsToItsEnd) {
+  // The body removes the array element that is its own Thread object, then goes on running
+  // and tracing: the object goes when the body ends, never under it. Main learns of the end
+  // through an event, as the Thread object is gone by then.
+  const std::wstring source = WalkFunction(L"\t\tsum += round\n") + LR"(
+Thread workers[ 2 ]
+ThreadEvent finished
+Function Integer Body( )
+	workers.Remove( 0, 1 )
+	Integer walked := Walk( 200 )
+	Trace( "after " + walked.Format( ) )
+	finished.Set( )
+	Return 0
+EndFunc
+Function Integer main( )
+	finished.Create( )
+	If workers[ 0 ].BeginThread( "Body" ) != 0
+		Return 1
+	EndIf
+	Integer waited := finished.Wait( )
+	Trace( "waited " + waited.Format( ) )
+	Return 0
+EndFunc
+)";
+  const ProgramRun run = RunProgram(source);
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"after 19900", "waited 0"})) << run.Describe();
+}
