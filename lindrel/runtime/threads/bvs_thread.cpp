@@ -1,4 +1,5 @@
 #include "lindrel/runtime/threads/bvs_thread.h"
+#include "lindrel/runtime/threads/bvs_thread_event.h"
 
 #include "base/bsl_sync_object.h"
 #include "base/text_encoding.h"
@@ -338,6 +339,8 @@ int32_t BVSThread::Run() {
   context_->ReleaseContext();
   // An ended thread reads as finished, whatever state its run loop set back.
   context_->SetBaseExecutionState(Ctx::kFinished);
+  // Last of what touches the context: a waiter woken here finds the body's work all done.
+  BVSThreadMutex::ReleaseHeldBy(this);
   t_currentThread = nullptr;
   if (droppedByBody_) {
     // Nothing of the script holds the object any more; another thread frees it once this

@@ -140,23 +140,27 @@ Hash names
 TEST(ThreadPrograms, AThreadWhoseBodyDropsItsOwnObjectRunsToItsEnd) {
   // The body removes the array element that is its own Thread object, then goes on running
   // and tracing: the object goes when the body ends, never under it. Main learns of the end
-  // through an event, as the Thread object is gone by then.
+  // through a mutex the body holds to its end, as the Thread object is gone by then.
   const std::wstring source = WalkFunction(L"\t\tsum += round\n") + LR"(
 Thread workers[ 2 ]
-ThreadEvent finished
+ThreadEvent started
+ThreadMutex running
 Function Integer Body( )
+	running.Wait( )
+	started.Set( )
 	workers.Remove( 0, 1 )
 	Integer walked := Walk( 200 )
 	Trace( "after " + walked.Format( ) )
-	finished.Set( )
 	Return 0
 EndFunc
 Function Integer main( )
-	finished.Create( )
+	started.Create( )
+	running.Create( )
 	If workers[ 0 ].BeginThread( "Body" ) != 0
 		Return 1
 	EndIf
-	Integer waited := finished.Wait( )
+	started.Wait( )
+	Integer waited := running.Wait( )
 	Trace( "waited " + waited.Format( ) )
 	Return 0
 EndFunc
@@ -164,4 +168,43 @@ EndFunc
   const ProgramRun run = RunProgram(source);
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (std::vector<std::string>{"after 19900", "waited 0"})) << run.Describe();
+}
+
+TEST(ThreadPrograms, AThreadMutexHeldAtTheBodysEndIsGivenBack) {
+  // The worker takes the mutex twice and ends without giving it back, once by returning and
+  // once by failing: the mutex is free for main afterwards, as if the worker had let go.
+  const std::wstring source = LR"(
+Thread worker
+ThreadMutex guard
+Function Integer Hold( Integer fail )
+	guard.Wait( )
+	guard.Wait( )
+	If fail != 0
+		Integer broken := 1 / ( fail - fail )
+	EndIf
+	Return 0
+EndFunc
+Function Integer main( )
+	guard.Create( )
+	Integer fail := 0
+	While fail < 2
+		If worker.BeginThread( "Hold", fail ) != 0
+			Return 1
+		EndIf
+		worker.GetThreadResult( )
+		Integer taken := guard.Wait( 5000 )
+		Trace( "taken " + taken.Format( ) )
+		guard.Reset( )
+		fail += 1
+	EndWhile
+	Return 0
+EndFunc
+)";
+  const ProgramRun run = RunProgram(source);
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  std::vector<std::string> taken;  // the failed run's report is traced as well
+  for (const std::string& line : run.trace) {
+    if (line.rfind("taken ", 0) == 0) taken.push_back(line);
+  }
+  EXPECT_EQ(taken, (std::vector<std::string>{"taken 0", "taken 0"})) << run.Describe();
 }
