@@ -32,11 +32,11 @@ std::unordered_set<BVSThread *> &ThreadRegistry() {
   return *registry;
 }
 
-// Objects dropped by their own bodies whose bodies have ended, waiting to be freed (under
-// g_threadRegistryMutex).
-std::vector<BVSThread *> &EndedDroppedThreads() {
-  static auto *ended = new std::vector<BVSThread *>();
-  return *ended;
+// Objects dropped by their own bodies, running or ended, waiting to be freed (under
+// g_threadRegistryMutex): whoever takes one out of the set frees it.
+std::unordered_set<BVSThread *> &DroppedThreads() {
+  static auto *dropped = new std::unordered_set<BVSThread *>();
+  return *dropped;
 }
 
 void DestroyAndFree(BVSThread *thread) {
@@ -90,7 +90,9 @@ BVSThread *BVSThread::Current() { return t_currentThread; }
 void BVSThread::operator delete(BVSThread *thread, std::destroying_delete_t) {
   if (thread == nullptr) return;
   if (thread == t_currentThread) {
-    thread->droppedByBody_ = true;
+    thread->droppedByBody_.store(true);
+    std::lock_guard<std::mutex> lock(g_threadRegistryMutex);
+    DroppedThreads().insert(thread);
     return;
   }
   DestroyAndFree(thread);
@@ -101,8 +103,15 @@ void BVSThread::FreeDroppedThreads() {
   std::vector<BVSThread *> ended;
   {
     std::lock_guard<std::mutex> lock(g_threadRegistryMutex);
-    if (EndedDroppedThreads().empty()) return;
-    ended.swap(EndedDroppedThreads());
+    std::unordered_set<BVSThread *> &dropped = DroppedThreads();
+    for (auto at = dropped.begin(); at != dropped.end();) {
+      if ((*at)->IsRunning()) {
+        ++at;
+      } else {
+        ended.push_back(*at);
+        at = dropped.erase(at);
+      }
+    }
   }
   // Each waits for its host thread's last steps (the done event, the join) in its end.
   for (BVSThread *thread : ended) DestroyAndFree(thread);
@@ -125,11 +134,13 @@ void BVSThread::RequestStop() {
 
 void BVSThread::ForgetContext(BVSContextServices *context) {
   if (context == nullptr) return;
+  std::vector<BVSThread *> dropped;
   {
     ListLock lock(BVSRuntime::ThreadListMutex());
     BVSThread **head = context->ThreadListHead();
     for (BVSThread *thread = *head; thread != nullptr;) {
       BVSThread *next = thread->next_;
+      if (thread->droppedByBody_.load()) dropped.push_back(thread);
       thread->previous_ = thread->next_ = nullptr;
       thread->ownerContext_ = nullptr;
       liveThreads_.fetch_sub(1);
@@ -137,6 +148,16 @@ void BVSThread::ForgetContext(BVSContextServices *context) {
     }
     *head = nullptr;
   }
+  // A thread whose body dropped its object has no holder to end it with the context's
+  // values: it ends here, before the image it runs goes with the context.
+  std::vector<BVSThread *> ending;
+  {
+    std::lock_guard<std::mutex> lock(g_threadRegistryMutex);
+    for (BVSThread *thread : dropped) {
+      if (DroppedThreads().erase(thread) != 0) ending.push_back(thread);
+    }
+  }
+  for (BVSThread *thread : ending) DestroyAndFree(thread);
   FreeDroppedThreads();
 }
 
@@ -342,12 +363,6 @@ int32_t BVSThread::Run() {
   // Last of what touches the context: a waiter woken here finds the body's work all done.
   BVSThreadMutex::ReleaseHeldBy(this);
   t_currentThread = nullptr;
-  if (droppedByBody_) {
-    // Nothing of the script holds the object any more; another thread frees it once this
-    // one has passed its done event.
-    std::lock_guard<std::mutex> lock(g_threadRegistryMutex);
-    EndedDroppedThreads().push_back(this);
-  }
   return 0;
 }
 

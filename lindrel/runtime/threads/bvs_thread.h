@@ -36,8 +36,9 @@ class BVSThread : public BVSObject {
   // A body that drops the last hold of its own Thread (removes the array element that held
   // it, say) would free the context it runs on and the hooks of its steps under it. Such a
   // delete leaves the object alive: the body runs on to its end, and the object is freed
-  // afterwards by the next thread made, deleted or forgotten with its context (never on its
-  // own host thread, which the object's end must join).
+  // afterwards by the next thread made or deleted (never on its own host thread, which the
+  // object's end must join). When its owner context goes first, the thread is ended and
+  // freed with it, as a thread held by one of the context's values would be.
   static void operator delete(BVSThread *thread, std::destroying_delete_t);
   // Frees the objects dropped by their own bodies whose bodies have ended.
   static void FreeDroppedThreads();
@@ -167,7 +168,7 @@ class BVSThread : public BVSObject {
   BVSThread *previous_ = nullptr;
   BVSThread *next_ = nullptr;
   bool loadPending_ = false;
-  bool droppedByBody_ = false;  // read and written on the host thread alone, inside Run
+  std::atomic<bool> droppedByBody_{false};  // set on the host thread, inside Run
   int32_t savedState_ = 0;
   int32_t savedSuspendCount_ = 0;
   int32_t savedNameLength_ = 0;

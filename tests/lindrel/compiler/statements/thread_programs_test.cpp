@@ -208,3 +208,33 @@ EndFunc
   }
   EXPECT_EQ(taken, (std::vector<std::string>{"taken 0", "taken 0"})) << run.Describe();
 }
+
+TEST(ThreadPrograms, AThreadThatDroppedItsObjectEndsWithTheGame) {
+  // Nothing holds the thread once its body has dropped its object: main's end stops it and
+  // waits for it, as it does a thread held by a global, before the image goes.
+  const std::wstring source = WalkFunction(L"\t\tsum += round\n") + LR"(
+Thread workers[ 1 ]
+ThreadEvent started
+Integer laps
+Function Integer Body( )
+	workers.Remove( 0, 1 )
+	started.Set( )
+	While laps >= 0
+		laps += Walk( 50 ) % 2 + 1
+	EndWhile
+	Return 0
+EndFunc
+Function Integer main( )
+	started.Create( )
+	If workers[ 0 ].BeginThread( "Body" ) != 0
+		Return 1
+	EndIf
+	started.Wait( )
+	Trace( "main ends" )
+	Return 0
+EndFunc
+)";
+  const ProgramRun run = RunProgram(source);
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"main ends"})) << run.Describe();
+}
