@@ -32,7 +32,6 @@ namespace SSystem {
 namespace {
 
 constexpr uint64_t kReadFlags = 0x12;
-constexpr uint64_t kWriteFlags = 0x85;  // create, write, make the folders
 constexpr uint64_t kCopyBlock = 65536;
 constexpr int kSetupSaveAttempts = 8;
 
@@ -98,6 +97,23 @@ SFileInterface *OpenThroughProcess(const wchar_t *path, uint64_t flags) {
   if (SFileInterface *file = GetVirtualURLOpener().OpenFile(path, flags)) return file;
   return OpenConfinedNativeFile(path, flags);
 }
+
+// A view of a file that leaves it to its owner: handed to a wrapper that deletes what it wraps.
+class BorrowedFile : public SFileInterface {
+ public:
+  explicit BorrowedFile(SFileInterface &file) : file_(file) {}
+  uint64_t Read(void *buffer, uint64_t count) override { return file_.Read(buffer, count); }
+  uint64_t Write(const void *buffer, uint64_t count) override { return file_.Write(buffer, count); }
+  SFileInterface *Duplicate() override { return nullptr; }
+  bool IsOpen() override { return file_.IsOpen(); }
+  uint64_t GetLength() override { return file_.GetLength(); }
+  uint64_t Seek(int64_t offset, int32_t origin) override { return file_.Seek(offset, origin); }
+  uint64_t GetPosition() override { return file_.GetPosition(); }
+  int32_t SetEndOfFile() override { return file_.SetEndOfFile(); }
+
+ private:
+  SFileInterface &file_;
+};
 
 // Keeps the "write everywhere" setting as it was on every way out of a fetch.
 class WritingEverywhere {
@@ -409,10 +425,14 @@ int32_t SEnvironment::FetchGameFiles(SProgressiveUserInterface *progress) {
     SString directory = localPath.GetFileDirectoryPart(L'\\');
     CreateDirectoryPath(directory.GetWideCharArray());
 
-    std::unique_ptr<SFileInterface> destination(OpenThroughProcess(WideOrEmpty(localPath), kWriteFlags));
+    // The bytes go to a temporary beside the target, which replaces it only once they are
+    // whole and checked: a failed or cancelled fetch keeps the copy the game had.
+    auto staged = std::make_unique<SReplacingFile>(WideOrEmpty(localPath));
+    std::unique_ptr<SFileInterface> encrypting;
+    SFileInterface *destination = staged.get();
     std::unique_ptr<SFileInterface> source;
     const wchar_t *problem = nullptr;
-    if (destination == nullptr) {
+    if (!staged->IsOpen()) {
       Trace("failed to create file '%s'\n", PathToUTF8(WideOrEmpty(localPath)).c_str());
       problem = kCannotCreateDestination;
     } else {
@@ -431,10 +451,12 @@ int32_t SEnvironment::FetchGameFiles(SProgressiveUserInterface *progress) {
       ui->SetMessage(WideOrEmpty(message));
       if (entry.decrypt32) {
         const ArchiveServices services = GetArchiveServices();
-        SFileInterface *writer = services.openEncrypt32Writer != nullptr
-                                     ? services.openEncrypt32Writer(destination.release(), GetArchiveKey())
-                                     : nullptr;
-        destination.reset(writer);
+        // The writer owns what it is given: a borrowing view, so the staged file stays ours to
+        // commit after the writer has put its last block and header through.
+        encrypting.reset(services.openEncrypt32Writer != nullptr
+                             ? services.openEncrypt32Writer(new BorrowedFile(*staged), GetArchiveKey())
+                             : nullptr);
+        destination = encrypting.get();
         if (destination == nullptr) problem = kWriteFailed;
       }
     }
@@ -454,7 +476,7 @@ int32_t SEnvironment::FetchGameFiles(SProgressiveUserInterface *progress) {
         crc.UpdateCRC32(buffer.get(), got);
         done += got;
         ui->SetStatus(static_cast<int64_t>(done / 1024), sizeKilobytes);
-        if (ui->IsCanceled()) return 1;  // the partly written file stays; the next check finds it
+        if (ui->IsCanceled()) return 1;  // the staged bytes go with `staged`; the target stays
         if (done / 1024 > shownKilobytes) {
           shownKilobytes = done / 1024;
           SString message = display + L"... ";
@@ -473,16 +495,11 @@ int32_t SEnvironment::FetchGameFiles(SProgressiveUserInterface *progress) {
       }
     }
     source.reset();
-    destination.reset();
+    encrypting.reset();  // its last block and header go into the staged file
+    if (problem == nullptr && !staged->Commit()) problem = kWriteFailed;
+    staged.reset();
 
     if (problem != nullptr) {
-      const SFileOpenerHandle saveDirectory = GetDefaultOpener();
-      if (saveDirectory != nullptr && saveDirectory->IsExisting(WideOrEmpty(localPath))) {
-        saveDirectory->DeleteFile(WideOrEmpty(localPath));
-      } else if (GetVirtualURLOpener().DeleteFile(WideOrEmpty(localPath)) != 0 &&
-                 IsNativeAccessAllowed(WideOrEmpty(localPath), NativeAccess::Write)) {
-        DeleteNativeFile(WideOrEmpty(localPath));
-      }
       ui->MessageBox(problem, caption.GetWideCharArray(), kMessageBoxOk);
       return 1;
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "log_capture.h"
 #include "system/environment/localized_text.h"
 #include "system/environment/s_environment.h"
+#include "system/file/archive_services.h"
 #include "system/file/crc32_context.h"
 #include "system/file/s_file.h"
 #include "system/file/s_memory_reference_file.h"
@@ -285,35 +287,152 @@ TEST_F(UpdateTest, TheEnvironmentsOwnInterfaceDoesNotCancel) {
   EXPECT_EQ(ruxal_test::ReadFileBytes(Path("save/files/a.bin")), a);
 }
 
-TEST_F(UpdateTest, FailedCopiesDeleteTheDestination) {
+// The files of the save folder's "files" folder, sorted: the fetched file and any leftover.
+std::vector<std::string> NamesIn(const std::string &folder) {
+  std::vector<std::string> names;
+  if (!std::filesystem::exists(folder)) return names;
+  for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A fetch that fails or is cancelled keeps the copy the game had (an older version is better
+// than none) and leaves no temporary beside it; without a copy it leaves nothing.
+TEST_F(UpdateTest, AFailedOrCancelledFetchKeepsThePreviousCopy) {
   const struct {
     const char *name;
     int64_t size;
     bool wrongCrc;
-  } rows[] = {{"source shorter than the size", 2000, false}, {"other CRC", 1000, true}};
-  for (const auto &row : rows) {
-    Configure(kSaveConfig);
-    RecordingProgress progress;
-    const std::string bytes = Bytes(1000, 'x');
-    AddCopy("x.bin", bytes, row.size, Crc(bytes) ^ (row.wrongCrc ? 1u : 0u), true);
-    EXPECT_EQ(environment_.PrepareGameFiles(true, &progress), 1) << row.name;
-    EXPECT_EQ(progress.questions, std::vector<std::string>{"ファイルのコピーが失敗しました"}) << row.name;
-    EXPECT_EQ(progress.types, std::vector<uint32_t>{SSystem::kMessageBoxOk});
-    EXPECT_FALSE(std::filesystem::exists(Path("save/files/x.bin"))) << row.name;
-    EXPECT_TRUE(environment_.HasGameFiles());  // kept for another try
-    environment_.ResetEnvironment();
+    int cancelAtStatus;  // the check sets the status once, the fetch once and then per block
+    size_t writeBudget;  // 0: the disc never fills
+    const char *message;  // "": no message (a cancel)
+  } rows[] = {
+      {"source shorter than the size", 300000 + 1, false, -1, 0, "ファイルのコピーが失敗しました"},
+      {"other CRC", 300000, true, -1, 0, "ファイルのコピーが失敗しました"},
+      {"the disc fills half-way", 300000, false, -1, 100000, "ファイルの書き込みに失敗しました"},
+      {"cancelled half-way", 300000, false, 3, 0, ""},
+  };
+  for (const bool withPrevious : {true, false}) {
+    for (const auto &row : rows) {
+      const std::string label = std::string(row.name) + (withPrevious ? ", old copy" : ", no copy");
+      std::filesystem::remove_all(Path("save"));
+      const std::string old = "the previous version";
+      if (withPrevious) ruxal_test::WriteFileBytes(Path("save/files/x.bin"), old);
+      Configure(kSaveConfig);
+      RecordingProgress progress;
+      progress.cancelAtStatus = row.cancelAtStatus;
+      const std::string bytes = Bytes(300000, 'x');
+      AddCopy("x.bin", bytes, row.size, Crc(bytes) ^ (row.wrongCrc ? 1u : 0u), true);
+      {
+        std::unique_ptr<ruxal_test::ShortWrites> cut;
+        if (row.writeBudget != 0) cut = std::make_unique<ruxal_test::ShortWrites>(row.writeBudget);
+        EXPECT_EQ(environment_.PrepareGameFiles(true, &progress), 1) << label;
+        if (cut != nullptr) {
+          EXPECT_TRUE(ruxal_test::ShortWrites::HasCut()) << label;
+        }
+      }
+      const std::vector<std::string> messages =
+          *row.message != 0 ? std::vector<std::string>{row.message} : std::vector<std::string>{};
+      EXPECT_EQ(progress.questions, messages) << label;
+      if (withPrevious) {
+        EXPECT_TRUE(ruxal_test::ReadFileBytes(Path("save/files/x.bin")) == old) << label;
+        EXPECT_EQ(NamesIn(Path("save/files")), std::vector<std::string>{"x.bin"}) << label;
+      } else {
+        EXPECT_EQ(NamesIn(Path("save/files")), std::vector<std::string>{}) << label;
+      }
+      EXPECT_TRUE(environment_.HasGameFiles()) << label;  // kept for another try
+      EXPECT_FALSE(environment_.CanOpenAllFileForWriting()) << label;  // restored
+      environment_.ResetEnvironment();
+    }
   }
 }
 
-TEST_F(UpdateTest, ACancelKeepsThePartlyWrittenFile) {
+// The fetched bytes replace an older copy only once they are whole and checked.
+TEST_F(UpdateTest, AGoodFetchReplacesTheOlderCopy) {
+  ruxal_test::WriteFileBytes(Path("save/files/x.bin"), "the previous version");
   Configure(kSaveConfig);
-  AddCopy("big.bin", Bytes(300000, 'g'));
-  progress_.cancelAtStatus = 3;  // the check sets the status once, the fetch twice more
-  EXPECT_EQ(environment_.PrepareGameFiles(true, &progress_), 1);
-  EXPECT_TRUE(progress_.questions.empty());
-  EXPECT_TRUE(std::filesystem::exists(Path("save/files/big.bin")));
-  EXPECT_LT(std::filesystem::file_size(Path("save/files/big.bin")), 300000u);
-  EXPECT_FALSE(environment_.CanOpenAllFileForWriting());  // restored
+  const std::string bytes = Bytes(70000, 'n');
+  AddCopy("x.bin", bytes);
+  EXPECT_EQ(environment_.PrepareGameFiles(true, &progress_), 0);
+  EXPECT_EQ(ruxal_test::ReadFileBytes(Path("save/files/x.bin")), bytes);
+  EXPECT_EQ(NamesIn(Path("save/files")), std::vector<std::string>{"x.bin"});
+}
+
+// Stand-in cipher services: the writer owns what it wraps, flips each byte and puts a trailer
+// through only when it is deleted (as a real one writes its last block and header then); the
+// reader undoes both.
+constexpr char kTrailer[] = "END!";
+
+class FlippingWriter : public SSystem::SFileInterface {
+ public:
+  explicit FlippingWriter(SSystem::SFileInterface *target) : target_(target) {}
+  ~FlippingWriter() override { target_->Write(kTrailer, 4); }
+  uint64_t Write(const void *buffer, uint64_t count) override {
+    std::string flipped(static_cast<const char *>(buffer), count);
+    for (char &c : flipped) c = static_cast<char>(~c);
+    return target_->Write(flipped.data(), count);
+  }
+  uint64_t Read(void *, uint64_t) override { return 0; }
+  SSystem::SFileInterface *Duplicate() override { return nullptr; }
+  bool IsOpen() override { return true; }
+  uint64_t GetLength() override { return 0; }
+  uint64_t Seek(int64_t, int32_t) override { return 0; }
+  uint64_t GetPosition() override { return 0; }
+  int32_t SetEndOfFile() override { return 1; }
+
+ private:
+  std::unique_ptr<SSystem::SFileInterface> target_;
+};
+
+class UnflippingReader : public SSystem::SMemoryReferenceFile {
+ public:
+  explicit UnflippingReader(std::string plain) : plain_(std::move(plain)) {
+    AttachMemory(plain_.data(), plain_.size());
+  }
+
+ private:
+  std::string plain_;
+};
+
+SSystem::SFileInterface *OpenFlippingWriter(SSystem::SFileInterface *file, const wchar_t *) {
+  return new FlippingWriter(file);
+}
+
+SSystem::SFileInterface *OpenUnflippingReader(SSystem::SFileInterface *file, const wchar_t *) {
+  std::unique_ptr<SSystem::SFileInterface> owned(file);
+  std::string stored(file->GetLength(), '\0');
+  if (file->Read(stored.data(), stored.size()) != stored.size() || stored.size() < 4 ||
+      stored.compare(stored.size() - 4, 4, kTrailer) != 0) {
+    return nullptr;
+  }
+  stored.resize(stored.size() - 4);
+  for (char &c : stored) c = static_cast<char>(~c);
+  return new UnflippingReader(std::move(stored));
+}
+
+// An enciphered game file is committed only after its writer has put its last bytes through,
+// and the staged file is freed once (ASan watches).
+TEST_F(UpdateTest, EncipheredFetchesCommitAfterTheWriterFinishes) {
+  const SSystem::ArchiveServices saved = SSystem::GetArchiveServices();
+  SSystem::ArchiveServices services = saved;
+  services.openEncrypt32Writer = OpenFlippingWriter;
+  services.openDecrypt32 = OpenUnflippingReader;
+  SSystem::SetArchiveServices(services);
+  ruxal_test::WriteFileBytes(Path("save/files/e.bin"), "the previous version");
+  Configure(kSaveConfig);
+  const std::string bytes = Bytes(70000, 'e');
+  ruxal_test::WriteFileBytes(Path("src/e.bin"), bytes);
+  environment_.AddCopyFile(L"e", nullptr, WPath("save/files/e.bin").c_str(), WPath("src/e.bin").c_str(),
+                           nullptr, Crc(bytes), static_cast<int64_t>(bytes.size()), true);
+  EXPECT_EQ(environment_.PrepareGameFiles(true, &progress_), 0);
+  std::string expected = bytes;
+  for (char &c : expected) c = static_cast<char>(~c);
+  expected += kTrailer;
+  EXPECT_TRUE(ruxal_test::ReadFileBytes(Path("save/files/e.bin")) == expected);
+  EXPECT_EQ(NamesIn(Path("save/files")), std::vector<std::string>{"e.bin"});
+  SSystem::SetArchiveServices(saved);
 }
 
 TEST_F(UpdateTest, FetchedFilesStayInsideTheHostsFolders) {

@@ -1,4 +1,5 @@
 #include "lindrel/runtime/threads/bvs_thread.h"
+#include "lindrel/runtime/threads/bvs_thread_event.h"
 
 #include "base/bsl_sync_object.h"
 #include "base/text_encoding.h"
@@ -13,6 +14,7 @@
 
 #include <mutex>
 #include <unordered_set>
+#include <vector>
 
 BSL_IMPLEMENT_RUNTIME_CLASS(BVSThread, "BVSThread", BVSObject)
 
@@ -30,6 +32,18 @@ std::unordered_set<BVSThread *> &ThreadRegistry() {
   return *registry;
 }
 
+// Objects dropped by their own bodies, running or ended, waiting to be freed (under
+// g_threadRegistryMutex): whoever takes one out of the set frees it.
+std::unordered_set<BVSThread *> &DroppedThreads() {
+  static auto *dropped = new std::unordered_set<BVSThread *>();
+  return *dropped;
+}
+
+void DestroyAndFree(BVSThread *thread) {
+  thread->~BVSThread();
+  BVSObject::operator delete(thread, sizeof(BVSThread));
+}
+
 // How long the destructor waits for a stopped thread before it says so in the log (it still
 // waits: the thread runs the context this object owns). A stopped thread ends at its next
 // instruction or wait, so this is reached only by a thread stuck in one native call.
@@ -42,6 +56,7 @@ BSLSyncObject *Event(BVSContextServices *context, Ctx::ContextEvent which) {
 }  // namespace
 
 BVSThread::BVSThread(BVSContextServices *creator) {
+  FreeDroppedThreads();
   {
     std::lock_guard<std::mutex> lock(g_threadRegistryMutex);
     ThreadRegistry().insert(this);
@@ -72,6 +87,36 @@ BVSThread::~BVSThread() {
 
 BVSThread *BVSThread::Current() { return t_currentThread; }
 
+void BVSThread::operator delete(BVSThread *thread, std::destroying_delete_t) {
+  if (thread == nullptr) return;
+  if (thread == t_currentThread) {
+    thread->droppedByBody_.store(true);
+    std::lock_guard<std::mutex> lock(g_threadRegistryMutex);
+    DroppedThreads().insert(thread);
+    return;
+  }
+  DestroyAndFree(thread);
+  FreeDroppedThreads();
+}
+
+void BVSThread::FreeDroppedThreads() {
+  std::vector<BVSThread *> ended;
+  {
+    std::lock_guard<std::mutex> lock(g_threadRegistryMutex);
+    std::unordered_set<BVSThread *> &dropped = DroppedThreads();
+    for (auto at = dropped.begin(); at != dropped.end();) {
+      if ((*at)->IsRunning()) {
+        ++at;
+      } else {
+        ended.push_back(*at);
+        at = dropped.erase(at);
+      }
+    }
+  }
+  // Each waits for its host thread's last steps (the done event, the join) in its end.
+  for (BVSThread *thread : ended) DestroyAndFree(thread);
+}
+
 void BVSThread::StopAllThreads() {
   // Calls the engine's threads make into the game's image stop with it.
   SSystem::RequestScriptStop();
@@ -89,16 +134,31 @@ void BVSThread::RequestStop() {
 
 void BVSThread::ForgetContext(BVSContextServices *context) {
   if (context == nullptr) return;
-  ListLock lock(BVSRuntime::ThreadListMutex());
-  BVSThread **head = context->ThreadListHead();
-  for (BVSThread *thread = *head; thread != nullptr;) {
-    BVSThread *next = thread->next_;
-    thread->previous_ = thread->next_ = nullptr;
-    thread->ownerContext_ = nullptr;
-    liveThreads_.fetch_sub(1);
-    thread = next;
+  std::vector<BVSThread *> dropped;
+  {
+    ListLock lock(BVSRuntime::ThreadListMutex());
+    BVSThread **head = context->ThreadListHead();
+    for (BVSThread *thread = *head; thread != nullptr;) {
+      BVSThread *next = thread->next_;
+      if (thread->droppedByBody_.load()) dropped.push_back(thread);
+      thread->previous_ = thread->next_ = nullptr;
+      thread->ownerContext_ = nullptr;
+      liveThreads_.fetch_sub(1);
+      thread = next;
+    }
+    *head = nullptr;
   }
-  *head = nullptr;
+  // A thread whose body dropped its object has no holder to end it with the context's
+  // values: it ends here, before the image it runs goes with the context.
+  std::vector<BVSThread *> ending;
+  {
+    std::lock_guard<std::mutex> lock(g_threadRegistryMutex);
+    for (BVSThread *thread : dropped) {
+      if (DroppedThreads().erase(thread) != 0) ending.push_back(thread);
+    }
+  }
+  for (BVSThread *thread : ending) DestroyAndFree(thread);
+  FreeDroppedThreads();
 }
 
 void BVSThread::UnlinkFromOwner() {
@@ -300,6 +360,8 @@ int32_t BVSThread::Run() {
   context_->ReleaseContext();
   // An ended thread reads as finished, whatever state its run loop set back.
   context_->SetBaseExecutionState(Ctx::kFinished);
+  // Last of what touches the context: a waiter woken here finds the body's work all done.
+  BVSThreadMutex::ReleaseHeldBy(this);
   t_currentThread = nullptr;
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <new>
 
 #include "base/e_wide_string.h"
 #include "lindrel/runtime/objects/bvs_object.h"
@@ -30,6 +31,17 @@ class BVSThread : public BVSObject {
   // A thread attached to its creating context; without one, a thread with no owner yet.
   explicit BVSThread(BVSContextServices *creator = nullptr);
   ~BVSThread() override;
+
+  using BVSObject::operator delete;
+  // A body that drops the last hold of its own Thread (removes the array element that held
+  // it, say) would free the context it runs on and the hooks of its steps under it. Such a
+  // delete leaves the object alive: the body runs on to its end, and the object is freed
+  // afterwards by the next thread made or deleted (never on its own host thread, which the
+  // object's end must join). When its owner context goes first, the thread is ended and
+  // freed with it, as a thread held by one of the context's values would be.
+  static void operator delete(BVSThread *thread, std::destroying_delete_t);
+  // Frees the objects dropped by their own bodies whose bodies have ended.
+  static void FreeDroppedThreads();
 
   // Moves the thread to the context's thread list and binds its context to that image.
   virtual BVSRuntime::LegacyResult AttachToContext(BVSContextServices *context);
@@ -156,6 +168,7 @@ class BVSThread : public BVSObject {
   BVSThread *previous_ = nullptr;
   BVSThread *next_ = nullptr;
   bool loadPending_ = false;
+  std::atomic<bool> droppedByBody_{false};  // set on the host thread, inside Run
   int32_t savedState_ = 0;
   int32_t savedSuspendCount_ = 0;
   int32_t savedNameLength_ = 0;

@@ -77,6 +77,9 @@ class BVSThreadMutex : public BVSThreadEvent {
 
   // The holding script thread; null when free and when the game's main thread holds it.
   BVSObject *GetOwner() const { return ownerReference_.GetTarget(); }
+  // A script thread's body has ended: every mutex it still holds, at any depth, is free
+  // again and its waiters are woken (none would ever be given it back otherwise).
+  static void ReleaseHeldBy(BVSObject *thread);
 
   const wchar_t *GetTypeName() const override;
   BVSObject *IsTypeOf(const wchar_t *name) override;

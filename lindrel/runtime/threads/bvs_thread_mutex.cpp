@@ -4,6 +4,7 @@
 // hold (a free mutex) it takes through the event like any script thread, so that a script
 // thread is kept out while the main thread holds it.
 #include <chrono>
+#include <unordered_set>
 #include <string>
 
 #include "base/bsl_file_object.h"
@@ -23,11 +24,35 @@ using ListLock = SSystem::SCriticalSection::ScopedLock;
 
 BVSObject *Me() { return BVSThread::Current(); }
 
+// Every mutex, so that a thread's end finds those it holds (under the thread-list mutex).
+std::unordered_set<BVSThreadMutex *> &Mutexes() {
+  static auto *mutexes = new std::unordered_set<BVSThreadMutex *>();
+  return *mutexes;
+}
+
 }  // namespace
 
-BVSThreadMutex::BVSThreadMutex() = default;
+BVSThreadMutex::BVSThreadMutex() {
+  ListLock lock(BVSRuntime::ThreadListMutex());
+  Mutexes().insert(this);
+}
 
-BVSThreadMutex::~BVSThreadMutex() { ownerReference_.SetReference(nullptr, nullptr); }
+BVSThreadMutex::~BVSThreadMutex() {
+  ListLock lock(BVSRuntime::ThreadListMutex());
+  Mutexes().erase(this);
+  ownerReference_.SetReference(nullptr, nullptr);
+}
+
+void BVSThreadMutex::ReleaseHeldBy(BVSObject *thread) {
+  if (thread == nullptr) return;
+  ListLock lock(BVSRuntime::ThreadListMutex());
+  for (BVSThreadMutex *mutex : Mutexes()) {
+    if (mutex->value_.load() <= 0 || mutex->GetOwner() != thread) continue;
+    mutex->value_.store(0);
+    mutex->ownerReference_.SetReference(nullptr, nullptr);
+    BSLSetEvent(mutex->handle_.load());
+  }
+}
 
 int32_t BVSThreadMutex::Create(bool owned) {
   ListLock lock(BVSRuntime::ThreadListMutex());

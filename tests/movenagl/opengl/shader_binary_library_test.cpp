@@ -106,11 +106,35 @@ TEST(ShaderBinaryLibrary, AddReplacesAndMovesLast) {
   ASSERT_EQ(library.GetBinaryCount(), 2u);
   EXPECT_EQ(library.FindBinary(L"a", 1), 1);
   EXPECT_EQ(library.GetBinary(1)->GetBinary().items[0], 3);
-  auto *headerless = new S3DShaderBinary;
-  EXPECT_EQ(library.AddBinary(headerless), 1);
-  delete headerless;
   library.RemoveBinariesOfKind(1);
   EXPECT_EQ(library.GetBinaryCount(), 0u);
+}
+
+// A binary handed to the library is the library's, taken or refused: the callers (the shader
+// makers) never delete one after handing it over. Each is freed exactly once.
+TEST(ShaderBinaryLibrary, EveryBinaryHandedOverIsFreedOnce) {
+  struct CountedBinary : S3DShaderBinary {
+    explicit CountedBinary(int *ends) : ends_(ends) {}
+    ~CountedBinary() override { ++*ends_; }
+    int *ends_;
+  };
+  int ends = 0;
+  {
+    S3DShaderBinaryLibrary library;
+    EXPECT_EQ(library.AddBinary(nullptr), 1);
+    EXPECT_EQ(library.AddBinary(new CountedBinary(&ends)), 1);  // no header: refused
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(library.GetBinaryCount(), 0u);
+    auto *kept = new CountedBinary(&ends);
+    const uint64_t header[2] = {1, 0x8D64};
+    kept->SetName(L"k");
+    kept->SetBlocks(header, sizeof(header), "x", 1);
+    EXPECT_EQ(library.AddBinary(kept), 0);
+    EXPECT_EQ(ends, 1);
+    library.AddBinary(NewBinary(L"k", 1, {2}));  // replaces it
+    EXPECT_EQ(ends, 2);
+  }
+  EXPECT_EQ(ends, 2);
 }
 
 TEST(ShaderBinaryLibrary, MalformedFiles) {

@@ -130,7 +130,11 @@ uint32_t S3DShaderBinaryLibrary::GetBinaryCount() {
 }
 
 int32_t S3DShaderBinaryLibrary::AddBinary(S3DShaderBinary *binary) {
-  if (binary == nullptr || binary->GetHeader().count == 0) return 1;
+  if (binary == nullptr) return 1;
+  if (binary->GetHeader().count == 0) {
+    delete binary;
+    return 1;
+  }
   SSystem::SCriticalSection::ScopedLock scoped(&lock_);
   SSystem::SString &name = const_cast<SSystem::SString &>(binary->GetName());
   const int64_t old = FindBinary(name.GetWideCharArray(), binary->GetKind());

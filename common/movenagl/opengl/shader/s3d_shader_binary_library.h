@@ -44,8 +44,9 @@ class S3DShaderBinaryLibrary : public BSLObject {
   int64_t FindBinary(const wchar_t *name, uint32_t kind);
   S3DShaderBinary *GetBinary(uint32_t index);
   uint32_t GetBinaryCount();
-  // Takes the binary over, replacing (and moving to the end) one of the same name and kind;
-  // 1 for a null binary or one without a header (not taken then).
+  // Takes the binary over, replacing (and moving to the end) one of the same name and kind.
+  // The binary is the library's whatever the answer: 1 for a null binary, one without a
+  // header or one the list had no room for, each deleted at once.
   int32_t AddBinary(S3DShaderBinary *binary);
   // Deletes the binaries of the kind, keeping the order of the others; modified unchanged.
   int32_t RemoveBinariesOfKind(uint32_t kind);

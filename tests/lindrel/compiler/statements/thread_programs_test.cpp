@@ -136,3 +136,105 @@ Hash names
   }
   for (const std::string& line : run.trace) EXPECT_EQ(line, std::to_string(sum));
 }
+
+TEST(ThreadPrograms, AThreadWhoseBodyDropsItsOwnObjectRunsToItsEnd) {
+  // The body removes the array element that is its own Thread object, then goes on running
+  // and tracing: the object goes when the body ends, never under it. Main learns of the end
+  // through a mutex the body holds to its end, as the Thread object is gone by then.
+  const std::wstring source = WalkFunction(L"\t\tsum += round\n") + LR"(
+Thread workers[ 2 ]
+ThreadEvent started
+ThreadMutex running
+Function Integer Body( )
+	running.Wait( )
+	started.Set( )
+	workers.Remove( 0, 1 )
+	Integer walked := Walk( 200 )
+	Trace( "after " + walked.Format( ) )
+	Return 0
+EndFunc
+Function Integer main( )
+	started.Create( )
+	running.Create( )
+	If workers[ 0 ].BeginThread( "Body" ) != 0
+		Return 1
+	EndIf
+	started.Wait( )
+	Integer waited := running.Wait( )
+	Trace( "waited " + waited.Format( ) )
+	Return 0
+EndFunc
+)";
+  const ProgramRun run = RunProgram(source);
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"after 19900", "waited 0"})) << run.Describe();
+}
+
+TEST(ThreadPrograms, AThreadMutexHeldAtTheBodysEndIsGivenBack) {
+  // The worker takes the mutex twice and ends without giving it back, once by returning and
+  // once by failing: the mutex is free for main afterwards, as if the worker had let go.
+  const std::wstring source = LR"(
+Thread worker
+ThreadMutex guard
+Function Integer Hold( Integer fail )
+	guard.Wait( )
+	guard.Wait( )
+	If fail != 0
+		Integer broken := 1 / ( fail - fail )
+	EndIf
+	Return 0
+EndFunc
+Function Integer main( )
+	guard.Create( )
+	Integer fail := 0
+	While fail < 2
+		If worker.BeginThread( "Hold", fail ) != 0
+			Return 1
+		EndIf
+		worker.GetThreadResult( )
+		Integer taken := guard.Wait( 5000 )
+		Trace( "taken " + taken.Format( ) )
+		guard.Reset( )
+		fail += 1
+	EndWhile
+	Return 0
+EndFunc
+)";
+  const ProgramRun run = RunProgram(source);
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  std::vector<std::string> taken;  // the failed run's report is traced as well
+  for (const std::string& line : run.trace) {
+    if (line.rfind("taken ", 0) == 0) taken.push_back(line);
+  }
+  EXPECT_EQ(taken, (std::vector<std::string>{"taken 0", "taken 0"})) << run.Describe();
+}
+
+TEST(ThreadPrograms, AThreadThatDroppedItsObjectEndsWithTheGame) {
+  // Nothing holds the thread once its body has dropped its object: main's end stops it and
+  // waits for it, as it does a thread held by a global, before the image goes.
+  const std::wstring source = WalkFunction(L"\t\tsum += round\n") + LR"(
+Thread workers[ 1 ]
+ThreadEvent started
+Integer laps
+Function Integer Body( )
+	workers.Remove( 0, 1 )
+	started.Set( )
+	While laps >= 0
+		laps += Walk( 50 ) % 2 + 1
+	EndWhile
+	Return 0
+EndFunc
+Function Integer main( )
+	started.Create( )
+	If workers[ 0 ].BeginThread( "Body" ) != 0
+		Return 1
+	EndIf
+	started.Wait( )
+	Trace( "main ends" )
+	Return 0
+EndFunc
+)";
+  const ProgramRun run = RunProgram(source);
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"main ends"})) << run.Describe();
+}
