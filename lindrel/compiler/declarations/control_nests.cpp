@@ -74,6 +74,9 @@ void BVSCompiler::EControlNest::Reset() {
   Empty(LocalClasses);
   Empty(DelayedImplementations);
   BeingCompleted = 0;
+  TemporarySlotUses.clear();
+  TemporarySlots = 0;
+  FrameImage = nullptr;
   FrameSizeOffset = -1;
   Prototype = nullptr;
   Access = 0;

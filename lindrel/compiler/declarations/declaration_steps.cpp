@@ -207,6 +207,7 @@ const char* BVSCompiler::FinishFunctionBody() {
   if (NakedMode != 0) {
     result = EmitFunctionReturn(nullptr);
     declarations::LayOutFrames(ControlNests);
+    PlaceTemporarySlots(*function);
     if (function->FrameSizeOffset >= 0) {
       Output->PatchDword(static_cast<std::uint32_t>(function->FrameSizeOffset),
                          static_cast<std::uint32_t>(-function->FrameSize));

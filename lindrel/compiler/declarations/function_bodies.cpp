@@ -218,6 +218,7 @@ const char* BVSCompiler::BeginFunction(BVSClassInfo* info, BVSPrototypeInfo& pro
     if (m == nullptr) m = out.EmitAddSP(0, &adjust);
     if (m != nullptr) return m;
     nest->FrameSizeOffset = static_cast<std::int32_t>(adjust);
+    nest->FrameImage = &out;
     const std::int32_t pushed = hasThis ? 2 : 1;
     if (hasThis) {
       std::int32_t reg = static_cast<std::int32_t>(kThisRegister);

@@ -302,6 +302,7 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   static constexpr std::int32_t kSavedBlockBreakEven = 3;
   // A Try began in the function: a fault may land in its Catch, which reads locals from memory.
   void NoteHandlerInFunction() { handlerInFunction_ = true; }
+  bool HandlerInFunction() const { return handlerInFunction_; }
 
   // ---- branch joins that keep the cached registers
   // At the end of a branch: true when every register bound in `atTest` (the cache at the

@@ -114,6 +114,14 @@ class BVSCompiler : public BSLObject {
     std::uint32_t Access = 0;               // class block: 0 public, 0x100 protected, 0x200 private
     BVSPrototypeInfo* Prototype = nullptr;  // Function nest: its prototype (not owned)
     std::int32_t FrameSizeOffset = -1;      // naked Function nest: the add.sp operand of the prologue
+    // naked Function nest: frame slots that hold live temporaries across a call, below the
+    // locals (placed at the end, when the deepest locals sum is known), and where each load
+    // and store of one names its displacement: code offset and slot number.
+    std::int32_t TemporarySlots = 0;
+    // naked Function nest: the image its prologue went into; code written elsewhere meanwhile
+    // (an argument list's trial, discarded) takes no slots.
+    BVSExecutionImageCompiler* FrameImage = nullptr;
+    std::vector<std::pair<std::uint32_t, std::int32_t>> TemporarySlotUses;
     // ==== nest fields ====
     std::uint8_t BeingCompleted = 0;        // class block: CompleteClass runs; bodies compile at once
     EObjArray<EDelayImplementation> DelayedImplementations;  // class bodies; Assembler: its lines
@@ -669,10 +677,20 @@ class BVSCompiler : public BSLObject {
   const char* EmitObjectCallCleanup(const BVSPrototypeInfo* prototype, std::int32_t made);
   void EmitPushArgumentRegisters(std::int32_t count);
   void EmitSaveAndPushArguments(std::int32_t count);
+  // Whether the temporaries live across a naked call may go to the function's own frame slots
+  // instead of the stack around the call: a frame of locals (its exits set sp from bp anyway),
+  // no slot reachable through an address, no Try begun, not a template's function.
+  bool KeepsTemporariesInFrame() const;
+  // Stores temporaries 0 to `count` - 1 into their frame slots / loads them back.
+  void EmitTemporariesToFrame(std::int32_t count, bool store);
+  // At the function's end: the temporaries' slots placed below the deepest locals, their
+  // accesses patched, the frame grown by them.
+  void PlaceTemporarySlots(EControlNest& function);
   // With `taking`, the call's result is first moved into the temporary above the live ones,
   // which the pop leaves alone: the move then comes right after the stack adjustment, and the
   // machine runs the return, the adjustment and the move as one step.
-  void EmitRestoreAfterCall(std::int32_t words, bool taking = false);
+  // `fromFrame`: the live temporaries were stored into their frame slots (EmitTemporariesToFrame).
+  void EmitRestoreAfterCall(std::int32_t words, bool taking = false, bool fromFrame = false);
   // Argument lists being read inside each other: each level is read twice (trial and real),
   // so the nesting is capped.
   static constexpr std::int32_t kMaxArgumentNesting = 16;

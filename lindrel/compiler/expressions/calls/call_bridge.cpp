@@ -211,7 +211,7 @@ void BVSCompiler::EmitSaveAndPushArguments(std::int32_t count) {
   EmitPushArgumentRegisters(count);
 }
 
-void BVSCompiler::EmitRestoreAfterCall(std::int32_t words, bool taking) {
+void BVSCompiler::EmitRestoreAfterCall(std::int32_t words, bool taking, bool fromFrame) {
   NakedEmission naked(*this);
   if (words > 0) ReportEncoderResult(Output->EmitAddSP(8 * words));
   const std::int32_t live = TempRegisterCount;
@@ -219,7 +219,9 @@ void BVSCompiler::EmitRestoreAfterCall(std::int32_t words, bool taking) {
     ReportEncoderResult(Output->EmitMove(static_cast<std::uint32_t>(kFirstTempRegister + live), 0));
   }
   if (live >= kMaxTempRegisters) RaiseError(kBadRegisterUse, FileName.GetText(), LineNumber);
-  if (live == 1) {
+  if (fromFrame) {
+    EmitTemporariesToFrame(live, false);
+  } else if (live == 1) {
     ReportEncoderResult(Output->EmitPop(kFirstTempRegister));
   } else if (live > 1) {
     ReportEncoderResult(Output->EmitPopRange(kFirstTempRegister, live));

@@ -127,12 +127,18 @@ const char* BVSCompiler::EmitFunctionCall(const BVSPrototypeInfo* prototype, EOb
         // call writes back go first, so that the push of the arguments is right before the call
         // (the machine runs the two as one step).
         ReportEncoderResult(Output->WriteBackBeforeCall(name));
-        // Registers popped after the call (live temporaries, a saved block): the result is
-        // taken before the pops, which leave its register alone.
+        // Registers popped or loaded after the call (live temporaries, a saved block): the
+        // result is taken before them, which leave its register alone.
         const bool taking = !fromObject && hasResult && (TempRegisterCount > count || Output->HasSavedBlock());
-        EmitSaveAndPushArguments(count);
+        const bool inFrame = !fromObject && TempRegisterCount > count && KeepsTemporariesInFrame();
+        if (inFrame) {
+          EmitTemporariesToFrame(TempRegisterCount - count, true);
+          EmitPushArgumentRegisters(count);
+        } else {
+          EmitSaveAndPushArguments(count);
+        }
         ReportEncoderResult(Output->EmitCallKeepingRegisters(name));
-        EmitRestoreAfterCall(count, taking);
+        EmitRestoreAfterCall(count, taking, inFrame);
         if (taking) {
           MergeThrowList(prototype->ThrowList);
           AllocTempRegister();

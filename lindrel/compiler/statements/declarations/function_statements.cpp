@@ -312,6 +312,7 @@ const char* BVSCompiler::StatementEndFunc(BVSSourceStream& statement) {
   }
 
   ResolveFunctionLabels(*function);
+  if (NakedMode != 0) PlaceTemporarySlots(*function);
   if (NakedMode != 0 && function->FrameSizeOffset >= 0) {
     out.PatchDword(static_cast<std::uint32_t>(function->FrameSizeOffset),
                    static_cast<std::uint32_t>(-static_cast<std::int64_t>(function->FrameSize)));

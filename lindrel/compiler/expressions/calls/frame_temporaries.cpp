@@ -1,0 +1,64 @@
+// Temporaries live across a naked call kept in frame slots of the function's own: a store
+// before the call and a load after it, where the stack would take a push and a pop (each a
+// dearer step of the machine, and a block's pop dearer still). Only in a frame that has locals
+// already, so that its exits restore sp from bp whatever the slots add.
+#include <cstdint>
+#include <limits>
+
+#include "lindrel/compiler/encoder/bvs_execution_image_compiler.h"
+#include "lindrel/compiler/front/bvs_compiler.h"
+
+namespace {
+
+constexpr std::uint8_t kLoad64 = 0x88;
+constexpr std::uint8_t kStore64 = 0x8A;
+// A frame this deep takes no slots: their displacements must stay in 32 bits.
+constexpr std::int32_t kDeepestFrame = 1 << 28;
+
+}  // namespace
+
+bool BVSCompiler::KeepsTemporariesInFrame() const {
+  if (NakedMode == 0 || Output == nullptr) return false;
+  if (Output->FrameMayBeReached() || Output->HandlerInFunction()) return false;
+  const std::int32_t at = FindFunctionNestIndex();
+  if (at < 0) return false;
+  const EControlNest* function = ControlNests.GetAt(static_cast<std::uint32_t>(at));
+  // TemporarySlots < 0: the slots are placed, the function's code is being ended.
+  return function != nullptr && function->FrameImage == Output && function->FrameSizeOffset >= 0 &&
+         function->TemporarySlots >= 0 &&
+         function->FrameSize > 0 &&
+         function->FrameSize < kDeepestFrame;
+}
+
+void BVSCompiler::EmitTemporariesToFrame(std::int32_t count, bool store) {
+  const std::int32_t at = FindFunctionNestIndex();
+  if (at < 0 || count <= 0) return;
+  EControlNest* function = ControlNests.GetAt(static_cast<std::uint32_t>(at));
+  if (count > function->TemporarySlots) function->TemporarySlots = count;
+  for (std::int32_t i = 0; i < count; ++i) {
+    // Written whole (no rewrite merges with it); the displacement is patched at the end.
+    const std::uint8_t operands[6] = {0, static_cast<std::uint8_t>(kFirstTempRegister + i), 0, 0, 0, 0};
+    const std::uint8_t opcode = store ? kStore64 : kLoad64;
+    if (!Output->TryWriteOpcodeAndBytes(opcode, operands, sizeof operands)) {
+      ReportEncoderResult(Output->WriteOpcode(opcode));
+      ReportEncoderResult(Output->WriteBytes(operands, sizeof operands));
+    }
+    // A kept position: no rewrite of the code's end reaches back across the patched operand.
+    function->TemporarySlotUses.emplace_back(Output->GetCodeSize() - 4, i);
+  }
+}
+
+void BVSCompiler::PlaceTemporarySlots(EControlNest& function) {
+  if (function.TemporarySlots <= 0 || function.FrameImage == nullptr) {
+    function.TemporarySlots = -1;
+    return;
+  }
+  const std::int64_t below = function.FrameSize;
+  for (const auto& [offset, slot] : function.TemporarySlotUses) {
+    const std::int64_t displacement = -(below + 8 * (std::int64_t{slot} + 1));
+    function.FrameImage->PatchDword(offset, static_cast<std::uint32_t>(static_cast<std::int32_t>(displacement)));
+  }
+  function.FrameSize = static_cast<std::int32_t>(below + 8 * std::int64_t{function.TemporarySlots});
+  function.TemporarySlotUses.clear();
+  function.TemporarySlots = -1;
+}

@@ -1,0 +1,207 @@
+// Temporaries live across a naked call, in a function whose frame has locals, are stored into
+// frame slots below the locals before the call and loaded after it instead of pushed and popped.
+// Whole programs check the values (a slot placed over a local, a temporary loaded from the wrong
+// slot or not at all gives another number); listings check where the slots are taken and where
+// the stack keeps them as before: no locals (the exits would need "move sp, bp"), an address of
+// a local taken, a Try begun.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/lindrel/compiler/support/naked_program_rows.h"
+
+using compilertest::CountOf;
+using compilertest::ExpectValues;
+using compilertest::FunctionListing;
+
+namespace {
+
+constexpr wchar_t kHelpers[] = LR"(
+Function Integer G( Integer n ) naked
+	Integer t := n * 3
+	Return t - 1
+EndFunc
+Function Integer Sum3( Integer a, Integer b, Integer c ) naked
+	Integer t := a * 100
+	Return t + b * 10 + c
+EndFunc
+)";
+
+// F with locals a = 1000, b = 7 returning `expression`.
+std::wstring OperatorProgram(const wchar_t* expression) {
+  return std::wstring(kHelpers) + L"Function Integer F( ) naked\n\tInteger a := 1000\n\tInteger b := 7\n\tReturn " +
+         expression + L"\nEndFunc\n";
+}
+
+constexpr wchar_t kTakWithLocal[] = LR"(
+Function Integer Tak( Integer x, Integer y, Integer z ) naked
+	Integer depth := 0
+	If y < x
+		Return Tak( Tak( x - 1, y, z ), Tak( y - 1, z, x ), Tak( z - 1, x, y ) ) + depth
+	EndIf
+	Return z
+EndFunc
+Function Integer F( ) naked
+	Return Tak( 12, 8, 4 ) * 100 + Tak( 18, 12, 6 )
+EndFunc
+)";
+
+constexpr wchar_t kTakWithoutLocals[] = LR"(
+Function Integer Tak( Integer x, Integer y, Integer z ) naked
+	If y < x
+		Return Tak( Tak( x - 1, y, z ), Tak( y - 1, z, x ), Tak( z - 1, x, y ) )
+	EndIf
+	Return z
+EndFunc
+Function Integer F( ) naked
+	Return Tak( 12, 8, 4 ) * 100 + Tak( 18, 12, 6 )
+EndFunc
+)";
+
+constexpr wchar_t kAddressTaken[] = LR"(
+Function Integer Bump( Integer* p, Integer n ) naked
+	p[0] := p[0] + n
+	Return n * 2
+EndFunc
+Function Integer F( ) naked
+	Integer k := 5
+	Return ( k * 100 ) + Bump( &k, 3 ) + k
+EndFunc
+)";
+
+constexpr wchar_t kTryAroundCalls[] = LR"(
+Function Integer Div( Integer a, Integer b ) naked
+	Return a / b
+EndFunc
+Function Integer F( ) naked
+	Integer k := 5
+	Integer out := 0
+	Try
+		out := ( k + 1 ) * 10 + Div( 100, k ) + Div( 7, 0 )
+	Catch ( Uint16 * text )
+		out := out + ( k + 2 ) * 100 + Div( 60, k - 2 )
+	EndTry
+	Return out + ( k + 3 ) * Div( 9, 3 )
+EndFunc
+)";
+
+constexpr wchar_t kComparisons[] = LR"(
+Function Integer F( ) naked
+	Integer a := 1000
+	Integer b := 7
+	Integer c := 0
+	If ( a + b ) < G( a )
+		c += 10
+	EndIf
+	If ( a * 2 ) == G( b )
+		c += 1
+	EndIf
+	If ( b * 3 ) >= G( b )
+		c += 100
+	EndIf
+	If ( b + 1 ) != G( b - 5 ) + 3
+		c += 1000
+	EndIf
+	If ( b - 2 ) <= G( b - 5 )
+		c += 10000
+	EndIf
+	Return c
+EndFunc
+)";
+
+std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+}  // namespace
+
+TEST(NakedFrameTemporaries, ProgramsKeepTheirValues) {
+  const std::wstring helpers = kHelpers;
+  ExpectValues({
+      {"Tak with a local: three calls in the arguments of a fourth", kTakWithLocal, "507"},
+      {"+ around a call, two temporaries live", OperatorProgram(L"( a + b ) + ( ( a - b ) + G( b - 5 ) )").c_str(),
+       "2005"},
+      {"-", OperatorProgram(L"( a + b ) - ( ( a - b ) - G( b - 5 ) )").c_str(), "19"},
+      {"*", OperatorProgram(L"( a + b ) * ( ( a - b ) * G( b - 5 ) )").c_str(), "4999755"},
+      {"/", OperatorProgram(L"( a + b ) * 3 / G( b - 5 )").c_str(), "604"},
+      {"%", OperatorProgram(L"( a + b ) * 3 % G( b - 5 )").c_str(), "1"},
+      {"<<", OperatorProgram(L"( a + b ) << ( G( b - 5 ) - 2 )").c_str(), "8056"},
+      {">>", OperatorProgram(L"( a + b ) >> ( G( b - 5 ) - 2 )").c_str(), "125"},
+      {"&", OperatorProgram(L"( a + b ) & ( ( a - b ) & G( b - 5 ) )").c_str(), "1"},
+      {"|", OperatorProgram(L"( a + b ) | ( ( a - b ) | G( b - 5 ) )").c_str(), "1007"},
+      {"^", OperatorProgram(L"( a + b ) ^ ( ( a - b ) ^ G( b - 5 ) )").c_str(), "11"},
+      {"results of calls as arguments of calls, two levels deep",
+       OperatorProgram(L"Sum3( Sum3( b - 5, G( b - 5 ), b - 4 ), G( Sum3( 1, 2, G( 3 ) ) ), ( b - 5 ) * 2 )").c_str(),
+       "29134"},
+      {"comparisons on calls", (helpers + kComparisons).c_str(), "10110"},
+      {"&& and || on calls (read as a possible address: the stack keeps them)", (helpers + LR"(
+Function Integer F( ) naked
+	Integer a := 1000
+	Integer b := 7
+	Integer c := 0
+	If ( a + b ) > G( b - 5 ) && ( a - b ) < G( a )
+		c += 10
+	EndIf
+	If ( a * 2 ) == G( b ) || ( b + 1 ) != G( b - 5 ) + 3
+		c += 1
+	EndIf
+	If ( b * 3 ) >= G( b )
+		c += 100
+	EndIf
+	Return c
+EndFunc
+)").c_str(),
+       "110"},
+      {"locals declared after the first call lie above the slots", (helpers + LR"(
+Function Integer F( ) naked
+	Integer a := 3
+	Integer s := ( a + 1 ) * G( a ) + ( a + 2 ) * G( a + 1 )
+	If s > 0
+		Integer late := s + 1
+		Integer later := late * 2
+		s := ( late + later ) - G( late ) + later
+	EndIf
+	Return s
+EndFunc
+)").c_str(),
+       "177"},
+      {"no locals: the stack keeps the temporaries", kTakWithoutLocals, "507"},
+      {"an address taken: the stack keeps the temporaries", kAddressTaken, "514"},
+      {"a Try begun: the stack keeps the temporaries", kTryAroundCalls, "744"},
+  });
+}
+
+TEST(NakedFrameTemporaries, SlotsLieBelowTheLocalsWhereTheyAreTaken) {
+  // Tak's one local at bp - 8; the two temporaries live across its second and third calls at
+  // bp - 16 and bp - 24, the frame grown by them.
+  const std::string tak = FunctionListing(Narrow(kTakWithLocal), "Tak");
+  EXPECT_NE(tak.find("add.sp -24"), std::string::npos) << tak;
+  EXPECT_NE(tak.find("store.64 [bp - 16], r16"), std::string::npos) << tak;
+  EXPECT_NE(tak.find("store.64 [bp - 24], r17"), std::string::npos) << tak;
+  EXPECT_NE(tak.find("load.64 r17, [bp - 24]"), std::string::npos) << tak;
+  EXPECT_EQ(CountOf(tak, "push r16\n") + CountOf(tak, "pop r16"), 0u) << tak;
+
+  const std::string sums = FunctionListing(Narrow(OperatorProgram(L"( a + b ) + ( ( a - b ) + G( b - 5 ) )")), "F");
+  EXPECT_NE(sums.find("store.64 [bp - 24], r16"), std::string::npos) << sums;
+  EXPECT_NE(sums.find("store.64 [bp - 32], r17"), std::string::npos) << sums;
+  EXPECT_EQ(CountOf(sums, "push r16"), 0u) << sums;
+
+  const std::string compared = FunctionListing(Narrow(std::wstring(kHelpers) + kComparisons), "F");
+  EXPECT_NE(compared.find("store.64 [bp - 32], r16"), std::string::npos) << compared;
+  EXPECT_EQ(CountOf(compared, "push r16\n"), 0u) << compared;
+}
+
+TEST(NakedFrameTemporaries, TheStackKeepsThemWhereSlotsWouldNotDo) {
+  const struct {
+    const char* what;
+    const wchar_t* source;
+    const char* function;
+  } rows[] = {
+      {"no locals", kTakWithoutLocals, "Tak"},
+      {"an address taken", kAddressTaken, "F"},
+      {"a Try begun", kTryAroundCalls, "F"},
+  };
+  for (const auto& row : rows) {
+    const std::string code = FunctionListing(Narrow(row.source), row.function);
+    EXPECT_NE(CountOf(code, "push r16\n"), 0u) << row.what << "\n" << code;
+  }
+}
