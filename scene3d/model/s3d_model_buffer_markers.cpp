@@ -134,7 +134,10 @@ uint32_t S3DModelBuffer::AddMarkerCollider(S3DCollision *collision, const S3DMod
 uint64_t S3DModelBuffer::AddMarkersToCollision(S3DCollision *collision, int64_t kind, const wchar_t *prefix,
                                                int32_t groupBase, uint32_t *bits) {
   const S3DModelBuffer *tables = sharedSource != nullptr ? sharedSource : this;
-  const std::wstring start(prefix != nullptr ? prefix : L"");
+  // Names are held as UTF-16: the prefix is compared in the same units, so a character beyond
+  // U+FFFF matches its own surrogate pair.
+  const SSystem::SString start(prefix != nullptr ? prefix : L"");
+  const uint32_t startLength = start.GetLength();
   uint64_t added = 0;
   uint32_t all = 0;
   for (uint32_t i = 0; i < tables->markerTable.GetCount(); ++i) {
@@ -142,11 +145,9 @@ uint64_t S3DModelBuffer::AddMarkersToCollision(S3DCollision *collision, int64_t 
     const S3DModelData::MarkerInfo *marker = entry->object.get();
     if (marker == nullptr || (kind != -1 && marker->kind != kind)) continue;
     const SSystem::SString &name = entry->name;
-    if (name.GetLength() < start.size()) continue;
+    if (name.GetLength() < startLength) continue;
     bool matches = true;
-    for (size_t k = 0; k < start.size() && matches; ++k) {
-      matches = static_cast<uint32_t>(name.GetText()[k]) == static_cast<uint32_t>(start[k]);
-    }
+    for (uint32_t k = 0; k < startLength && matches; ++k) matches = name.GetText()[k] == start.GetText()[k];
     if (!matches) continue;
     all |= AddMarkerCollider(collision, marker, groupBase);
     ++added;

@@ -23,6 +23,10 @@ BSL_IMPLEMENT_RUNTIME_CLASS(S3DBulletItemInterface::BulletController,
                             "MovenaGL::S3DBulletItemInterface::BulletController", S3DSceneComposer::Controller,
                             S3DBulletItemInterface::BulletListener)
 
+// The primary base is the root: only the embedding item's queries look at it.
+const BSLClassRecord S3DBulletItemInterface::kClassRecord{"MovenaGL::S3DBulletItemInterface", &BSLObject::kClassRecord,
+                                                          nullptr};
+
 namespace {
 
 using Bullet = S3DBulletItemInterface::Bullet;

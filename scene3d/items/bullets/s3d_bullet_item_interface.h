@@ -105,6 +105,12 @@ class S3DBulletItemInterface {
   void AddBulletListener(BulletListener *listener);
   void RemoveBulletListener(BulletListener *listener);
 
+  // The engine is no object of its own, yet the items that embed it are found through it by
+  // class: their run-time class queries reach these two.
+  static const BSLClassRecord kClassRecord;
+  bool IsKindOf(const BSLClassRecord *cls) const { return cls == &kClassRecord; }
+  void *DynamicCast(const BSLClassRecord *cls) { return cls == &kClassRecord ? this : nullptr; }
+
   SSystem::SCriticalSection &GetBulletLock() { return lock_; }
   uint64_t GetBulletCount() const { return bullets_.size(); }
   Bullet *GetBulletAt(uint64_t index) const { return index < bullets_.size() ? bullets_[index] : nullptr; }

@@ -76,7 +76,7 @@ S3DBulletItemInterface::BulletListener *ListenerOf(S3DSceneComposer::Controller 
 }  // namespace
 
 BSL_IMPLEMENT_CREATABLE_CLASS(S3DBulletItemSerializer, "MovenaGL::S3DBulletItemSerializer", CreateBulletItem,
-                              S3DSceneComposer::ItemBasicSerializer)
+                              S3DSceneComposer::ItemBasicSerializer, S3DBulletItemInterface)
 
 const S3DSceneComposer::ParameterDescriptorTable S3DBulletItemSerializer::kBulletTable{
     &S3DSceneComposer::ItemCommonSerializer::kItemTable, sizeof(kBulletEntries) / sizeof(kBulletEntries[0]),

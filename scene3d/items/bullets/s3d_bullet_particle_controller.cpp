@@ -203,6 +203,12 @@ void S3DBulletParticleController::SetStringValue(int64_t index, const wchar_t *t
     case indexParticleTarget:
       if (SameText(particleTargetId_, text)) return;
       particleTargetId_.AssignWide(text != nullptr ? text : L"");
+      // No name lets the old target go whether or not a composition is reachable.
+      if (particleTargetId_.GetLength() == 0) {
+        ScenePointReference(particleTarget_, nullptr);
+        target_ = nullptr;
+        return;
+      }
       Resolve();
       return;
     case indexTiming: timing_ = IndexOf(kTimings, text); return;

@@ -154,10 +154,12 @@ double S3DCameraWiggleController::NextRandom() {
   return static_cast<int32_t>(random_) * (1.0 / 2147483648.0);
 }
 
-void S3DCameraWiggleController::PrepareFrame(S3DScene * /*scene*/, S3DSceneComposer::ItemSerializer * /*item*/,
+void S3DCameraWiggleController::PrepareFrame(S3DScene *scene, S3DSceneComposer::ItemSerializer * /*item*/,
                                              double elapsedMs) {
   const double dt = std::isfinite(elapsedMs) ? elapsedMs * 0.001 : 0.0;
   const double step = dt * kTwoPi;
+  // A fading pulse changes the view every frame, and so does the one that has just ended.
+  const bool hadPulses = !pulses_.empty();
   for (std::unique_ptr<Pulse> &pulse : pulses_) {
     pulse->elapsed += dt;
     if (pulse->elapsed < pulse->duration) {
@@ -172,6 +174,7 @@ void S3DCameraWiggleController::PrepareFrame(S3DScene * /*scene*/, S3DSceneCompo
   pulses_.erase(std::remove(pulses_.begin(), pulses_.end(), nullptr), pulses_.end());
   phaseX_ = WrapPhase(phaseX_ + frequencyX_ * step);
   phaseY_ = WrapPhase(phaseY_ + frequencyY_ * step);
+  if (hadPulses && scene != nullptr) scene->OnFrameChanged();
 }
 
 void S3DCameraWiggleController::ModifyCamera(S3DScene * /*scene*/, S3DDynamicCamera *camera) {

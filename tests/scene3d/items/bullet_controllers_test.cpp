@@ -329,6 +329,22 @@ TEST_F(BulletParticles, AFireBurstEmitsItsCountScaledByThickness) {
   EXPECT_NEAR(twos, 200, 40);
 }
 
+TEST_F(BulletParticles, AnEmptyTargetNameUnlinksTheTargetEvenOutsideAComposition) {
+  MakeEmitter("<gen_count value=\"2\"/>");
+  // Taken off its item, the controller reaches no composition: a name it is given cannot be
+  // looked up, but an empty one still lets the old target go.
+  std::unique_ptr<S3DSceneComposer::Controller> detached(bullets->DetachControllerAs(L"p"));
+  ASSERT_EQ(detached.get(), static_cast<S3DSceneComposer::Controller *>(controller));
+  controller->SetStringValue(S3DBulletParticleController::indexParticleTarget, L"elsewhere");
+  EXPECT_EQ(controller->GetParticleTarget(), emitter) << "a name that cannot be looked up keeps the link";
+  controller->SetStringValue(S3DBulletParticleController::indexParticleTarget, L"");
+  EXPECT_EQ(controller->GetStringValue(S3DBulletParticleController::indexParticleTarget), nullptr);
+  EXPECT_EQ(controller->GetParticleTarget(), nullptr);
+  bullets->AddController(detached.release());
+  Fire({0, 0, 0}, {1, 0, 0});
+  EXPECT_EQ(Particles(), 0u);
+}
+
 TEST_F(BulletParticles, AHitReflectsTheBulletOffTheNormalAndAFadedBulletTintsItsParticles) {
   MakeEmitter("<gen_count value=\"1\"/><timing value=\"hit\"/><face_dir_type value=\"hit_reflect\"/>");
   emitter->SetRealValue(emitter->FindParameter(L"emission_scale"), 0);

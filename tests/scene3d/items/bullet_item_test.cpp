@@ -273,6 +273,17 @@ TEST_F(BulletItem, BulletsAreDrawnInPhaseTwoAndTheIgnoredCommonSettingsAreNeithe
   EXPECT_NE(text.find("max_track_count"), std::string::npos) << text;
 }
 
+TEST_F(BulletItem, TheItemIsFoundAsItsEngineByClass) {
+  S3DBulletItemSerializer *item = Item("");
+  ASSERT_NE(item, nullptr);
+  auto *object = static_cast<BSLObject *>(static_cast<MovenaGL::S3DSceneComposer::ItemSerializer *>(item));
+  EXPECT_EQ(BSLCast<S3DBulletItemInterface>(object), static_cast<S3DBulletItemInterface *>(item));
+  EXPECT_TRUE(object->IsKindOf(&S3DBulletItemInterface::kClassRecord));
+  EXPECT_STREQ(S3DBulletItemInterface::kClassRecord.name, "MovenaGL::S3DBulletItemInterface");
+  // The engine's record answers nothing else: the item still casts to its other parts.
+  EXPECT_EQ(BSLCast<S3DBulletItemSerializer>(object), item);
+}
+
 TEST_F(BulletItem, EachSceneFileSettingReachesItsOwnEngineField) {
   S3DBulletItemSerializer *item = Item(
       "<enable_collider value=\"true\"/><collider_classes value=\"257\"/><collision_classes value=\"8\"/>"

@@ -398,19 +398,28 @@ TEST_F(CameraControllers, APulseFadesAndEndsWhenItsTimeIsReached) {
   bad.duration = 1e300;
   EXPECT_FALSE(wiggle->AddPulse(bad));
 
+  // The scene is told of every frame a pulse moves the view, the last one included.
+  struct CountingScene : S3DScene {
+    void OnFrameChanged() override { ++changes; }
+    int changes = 0;
+  } scene;
   const double base[3] = {0, 0, 5};
   double d[3];
-  camera->PrepareInScene(nullptr);
+  camera->PrepareInScene(&scene);
   Direction(camera, d);
   EXPECT_NEAR(AngleDegrees(d, base), 8, 1e-3);  // fade 1, the controller's own amplitude 0
-  camera->UpdateInScene(nullptr, 50);             // half way: fade 0.5
-  camera->PrepareInScene(nullptr);
+  camera->UpdateInScene(&scene, 50);              // half way: fade 0.5
+  EXPECT_EQ(scene.changes, 1);
+  camera->PrepareInScene(&scene);
   Direction(camera, d);
   EXPECT_NEAR(AngleDegrees(d, base), 4, 1e-3);
-  camera->UpdateInScene(nullptr, 50);
+  camera->UpdateInScene(&scene, 50);
   EXPECT_EQ(wiggle->GetPulseCount(), 0u);
-  camera->PrepareInScene(nullptr);
+  EXPECT_EQ(scene.changes, 2);
+  camera->PrepareInScene(&scene);
   ExpectNear3(camera->LiveTarget(), {0, 0, 0});
+  camera->UpdateInScene(&scene, 50);
+  EXPECT_EQ(scene.changes, 2) << "no pulse, no change to tell";
 }
 
 TEST_F(CameraControllers, TheWiggleSeedReadsTheClockSeam) {

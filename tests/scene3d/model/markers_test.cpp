@@ -213,6 +213,18 @@ TEST_F(MarkersTest, MarkersAreChosenByKindAndNamePrefix) {
   EXPECT_EQ(bits, 15u);
   EXPECT_EQ(model.AddMarkersToCollision(&collision, 4, nullptr, 0, &bits), 0u);
   EXPECT_EQ(bits, 0u);
+
+  // A prefix with a character beyond U+FFFF matches the names that begin with it, and only those.
+  for (const Row row : {Row{L"\U00020BB7_a", 2, 4}, Row{L"\U00020BB7", 2, 5}, Row{L"\U00020BB8_a", 2, 6}}) {
+    auto *marker = new MarkerInfo;
+    marker->kind = row.kind;
+    marker->colliderIndex = row.index;
+    model.InsertMarker(row.name, marker);
+  }
+  EXPECT_EQ(model.AddMarkersToCollision(&collision, 2, L"\U00020BB7", 0, &bits), 2u);
+  EXPECT_EQ(bits, 0x30u);
+  EXPECT_EQ(model.AddMarkersToCollision(&collision, 2, L"\U00020BB7_", 0, &bits), 1u);
+  EXPECT_EQ(bits, 0x10u);
 }
 
 TEST_F(MarkersTest, MarkerFramesScaleTheRadiusByTheCubeRootOfTheVolume) {
