@@ -1,7 +1,8 @@
 #include "motion/controllers/mimic_blink_mt19937.h"
 
-#include <SDL3/SDL_timer.h>
+#include <time.h>
 
+#include <atomic>
 #include <cstring>
 
 namespace motion {
@@ -10,7 +11,18 @@ namespace {
 constexpr int kN = 624;
 constexpr int kM = 397;
 MimicBlinkMt19937 *g_blinkRandom = nullptr;
+std::atomic<BlinkClock> g_blinkClock{&BlinkMonotonicClockNs};
 }  // namespace
+
+int64_t BlinkMonotonicClockNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t(now.tv_sec) * 1000000000 + int64_t(now.tv_nsec);
+}
+
+uint32_t BlinkClockSeed() { return uint32_t(uint64_t(g_blinkClock.load()() / 1000000)); }
+
+void SetBlinkClockForTesting(BlinkClock clock) { g_blinkClock.store(clock != nullptr ? clock : &BlinkMonotonicClockNs); }
 
 MimicBlinkMt19937::MimicBlinkMt19937(uint32_t seed) {
   state_[0] = seed;
@@ -56,8 +68,7 @@ double MimicBlinkMt19937::NextDouble() {
 
 MimicBlinkMt19937 &GetBlinkRandom() {
   if (!g_blinkRandom) {
-    const int64_t ms = int64_t(SDL_GetTicksNS()) / 1000000;
-    g_blinkRandom = new MimicBlinkMt19937(uint32_t(uint64_t(ms)));
+    g_blinkRandom = new MimicBlinkMt19937(BlinkClockSeed());
   }
   return *g_blinkRandom;
 }

@@ -26,4 +26,13 @@ class MimicBlinkMt19937 {
 // Used only on the motion runtime's thread.
 MimicBlinkMt19937 &GetBlinkRandom();
 
+// The clock the generator is seeded from, in nanoseconds: the system's monotonic clock
+// (time since boot), so that every run of the program blinks its own way.
+using BlinkClock = int64_t (*)();
+int64_t BlinkMonotonicClockNs();
+// Null puts the monotonic clock back.
+void SetBlinkClockForTesting(BlinkClock clock);
+// The seed a generator made now gets: the clock in milliseconds, its low 32 bits.
+uint32_t BlinkClockSeed();
+
 }  // namespace motion

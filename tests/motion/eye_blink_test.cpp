@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <SDL3/SDL_timer.h>
+#include <time.h>
 
 #include <cmath>
 #include <random>
@@ -10,14 +10,11 @@
 #include "motion/controllers/mimic_eye_control.h"
 #include "motion/player/rxb_prop_accessor.h"
 #include "psb_json.h"
-#include "sdl3/internal/sdl_clock.h"
 
 namespace {
 
-Uint64 g_fakeNs = 0;
-Uint64 FakeNow() { return g_fakeNs; }
-void FakeDelay(Uint64 ns) { g_fakeNs += ns; }
-const sdl3::ClockSource kFakeClock = {FakeNow, FakeDelay};
+int64_t g_fakeNs = 0;
+int64_t FakeNow() { return g_fakeNs; }
 
 double Mt19937Double(std::mt19937 &g) {
   const uint64_t y1 = g();
@@ -48,18 +45,32 @@ float Step(motion::MimicEyeControl &eye, float dt) {
 // Needs a process of its own: the generator is seeded at its first use.
 TEST(MimicBlinkMt19937, SeededFromTheClockInMillisecondsAndSharedByEveryEye) {
   const uint64_t ms = 5000000123ull;  // beyond 32 bits: the seed keeps the low ones
-  sdl3::SetClockSourceForTesting(&kFakeClock);
-  g_fakeNs = ms * 1000000ull + 999999ull;
+  motion::SetBlinkClockForTesting(FakeNow);
+  g_fakeNs = int64_t(ms * 1000000ull + 999999ull);
   motion::MimicEyeControl a, b;
   Read(a, EyeJson(0, 10, "10", 0, 100));
   Read(b, EyeJson(0, 10, "10", 20, 40));
-  sdl3::SetClockSourceForTesting(nullptr);
+  motion::SetBlinkClockForTesting(nullptr);
 
   std::mt19937 oracle{uint32_t(ms)};
   const float ra = float(Mt19937Double(oracle));
   const float rb = float(Mt19937Double(oracle));
   EXPECT_EQ(a.blinkTimer, 100.0f * ra);
   EXPECT_EQ(b.blinkTimer, 20.0f * rb + 20.0f) << "the second eye takes the next draws";
+}
+
+// The seed is the time since boot, not since the program started: otherwise every run of
+// the program would blink the same way.
+TEST(MimicBlinkMt19937, SeedIsTheSystemMonotonicClockInMilliseconds) {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const uint64_t before = uint64_t(now.tv_sec) * 1000 + uint64_t(now.tv_nsec) / 1000000;
+  const uint32_t seed = motion::BlinkClockSeed();
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const uint64_t after = uint64_t(now.tv_sec) * 1000 + uint64_t(now.tv_nsec) / 1000000;
+  bool seen = false;
+  for (uint64_t ms = before; ms <= after; ++ms) seen = seen || seed == uint32_t(ms);
+  EXPECT_TRUE(seen) << "seed " << seed << ", clock from " << before << " to " << after << " ms";
 }
 
 TEST(MimicBlinkMt19937, DrawsAreTheStandardTwister) {

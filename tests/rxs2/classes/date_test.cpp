@@ -97,6 +97,8 @@ TEST_F(DateInZone, TextsOutsideTheFormsAreRefusedWithOneLogLine) {
   const char16_t *texts[] = {
       u"Jan 15, 2024 10:20", u"2024/01/15", u"", u"15 Jan 2024 10:20 GMT extra", u"15 Jan 2024 10:20 (a (b) c)",
       u"15 Jan 2024 10:20 (open", u"Jan.x 4 2024 10:20", u"15 Jan 2024 10:20 a.m.", u"15 Jan 2024 10\u3000:20",
+      // Characters whose codes fall among the parser's own token numbers are still characters.
+      u"\u0104 Jan 2024 10:20", u"15 Jan 2024 10:20 \u0100", u"15 Jan 2024 10:20 \u0101",
   };
   for (const char16_t *text : texts) {
     size_t before = LoggedLines();
