@@ -70,8 +70,11 @@ size_t S3DModelPoseLibrary::SearchId(const wchar_t *key, bool &met) const {
 
 uint32_t S3DModelPoseLibrary::AddPoseAs(const wchar_t *id, S3DModelPose *pose) {
   const wchar_t *key = id != nullptr ? id : L"";
-  bool met = false;
-  const size_t at = SearchId(key, met);
+  // Before every entry of an equal id, however many there are: the newest stands first.
+  const auto first = std::partition_point(entries_.begin(), entries_.end(), [key](const Entry *entry) {
+    return SSystem::SStringMap::CompareName(entry->id, key) < 0;
+  });
+  const size_t at = static_cast<size_t>(first - entries_.begin());
   auto *entry = new Entry;
   entry->id.AssignWide(key);
   entry->pose = pose;

@@ -99,6 +99,16 @@ TEST_F(PoseLibraryTest, EqualIdsAreFoundWhereTheHalvingSearchMeetsThem) {
   S3DModelPoseLibrary library;
   for (uint32_t tag : {1u, 2u, 3u}) EXPECT_EQ(library.AddPoseAs(L"b", Tagged(tag)), 0u);
   EXPECT_EQ(TagOf(library.GetPoseAs(L"b", true)), 2u);
+  {
+    // A fourth equal id still goes in front of all three, where the halving search would meet
+    // the middle one.
+    S3DModelPoseLibrary more;
+    for (uint32_t tag : {1u, 2u, 3u, 4u}) EXPECT_EQ(more.AddPoseAs(L"b", Tagged(tag)), 0u);
+    more.AddPoseAs(L"a", Tagged(9));
+    for (uint32_t tag : {5u, 6u}) EXPECT_EQ(more.AddPoseAs(L"b", Tagged(tag)), 1u);
+    const uint32_t order[] = {9, 6, 5, 4, 3, 2, 1};
+    for (uint32_t i = 0; i < 7; ++i) EXPECT_EQ(TagOf(more.GetEntryAt(i)->pose), order[i]) << i;
+  }
   EXPECT_TRUE(library.RemovePoseAs(L"b"));
   ASSERT_EQ(library.GetPoseCount(), 2u);
   EXPECT_EQ(TagOf(library.GetEntryAt(0)->pose), 3u);
