@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "common/movenagl/object/mgl_class_registry.h"
@@ -148,7 +149,8 @@ TEST_F(SceneAnimation, AngleZoomTransparencyAndColourCurves) {
   struct Row {
     double value;
     int32_t stored;
-  } rows[] = {{-3, 0}, {127.5, 128}, {300, 256}, {12.49, 12}};
+  } rows[] = {{-3, 0}, {127.5, 128}, {300, 256}, {12.49, 12}, {1e20, 256}, {-1e20, 0},
+              {std::numeric_limits<double>::infinity(), 256}};
   for (const Row &row : rows) {
     S3DScene::TransparencyBezier transparency;
     transparency.points_.assign(4, row.value);
@@ -163,6 +165,10 @@ TEST_F(SceneAnimation, AngleZoomTransparencyAndColourCurves) {
   colour.ApplyProgress(nullptr, &block, 0.5);
   EXPECT_EQ(block.colorMultiplier, 0xABFFFF00u);
   EXPECT_EQ(block.colorOffset, 0xCD000000u);
+  // Values past the range of a rounded integer still clamp to the top.
+  constant(colour.offsetPoints_, 1e20f, std::numeric_limits<float>::infinity(), -1e20f);
+  colour.ApplyProgress(nullptr, &block, 0.5);
+  EXPECT_EQ(block.colorOffset, 0xCDFFFF00u);
 
   // Three points move nothing.
   S3DScene::MoveBezier move;

@@ -2,9 +2,13 @@
 // depth of field's two passes and blend, and what each does without its resources.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <vector>
+
 #include "scene3d/scene/effectors/s3d_curtain_effector.h"
 #include "scene3d/scene/effectors/s3d_depth_of_field_effector.h"
 #include "scene3d/scene/effectors/s3d_emissive_glow_effector.h"
+#include "scene3d/scene/graph/s3d_scene_space.h"
 #include "scene_frame_support.h"
 #include "scene_test_support.h"
 
@@ -104,6 +108,29 @@ TEST_F(SceneEffectors, TheGlowsFinalDrawIsAsTransparentAsItsAlphaSays) {
     glow.effectAlpha_ = row.alpha;
     glow.Apply(&scene, &target, layers, 1, nullptr);
     EXPECT_EQ(target.transparencies, row.transparencies);
+  }
+}
+
+// A space without a layer effector draws its layer image itself, as opaque as its layer
+// opacity says; opacities past any integer's range (a loaded body holds raw float bits) clamp.
+TEST_F(SceneEffectors, ASpaceDrawsItsLayerAsOpaqueAsItsOpacity) {
+  MGLImage colour;
+  scene_test::MakeImage(colour, 16, 16);
+  MGLImageObject *layers[1] = {&colour};
+  struct Row {
+    float opacity;
+    int32_t transparency;
+  };
+  const Row rows[] = {{0.5f, 128}, {1.0f, 0}, {0.0f, 256}, {2.0f, 0}, {-1.0f, 256},
+                      {1e30f, 0}, {std::numeric_limits<float>::infinity(), 0}, {-1e30f, 256}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.opacity);
+    TransparencyContext target;
+    target.device = &device;
+    S3DScene::Space space;
+    space.layerOpacity_ = row.opacity;
+    space.Apply(&scene, &target, layers, 1, nullptr);
+    EXPECT_EQ(target.transparencies, std::vector<int32_t>{row.transparency});
   }
 }
 

@@ -83,11 +83,12 @@ void S3DSceneComposer::ColliderController::OnRenderCollision(void *, ItemSeriali
   S3DModelBuffer *model = item->GetModelData();
   S3DCollision *collision = BSLCast<S3DCollision>(buffer);
   if (model == nullptr || !model->IsKindOf(&S3DModelBuffer::kClassRecord) || collision == nullptr) return;
-  const uint32_t saved = collision->GetUserClassesMask();
+  // Every user class bit comes back, also those past the 32-bit mask (set through the word).
+  const uint64_t saved = collision->GetClassWord() >> 22;
   collision->SetUserClassesMask(static_cast<uint32_t>(colliderFlags_));
   model->AddMarkersToCollision(collision, markerKind_, leadID_.GetLength() > 0 ? leadID_.GetWideCharArray() : nullptr,
                                0, nullptr);
-  collision->SetUserClassesMask(saved);
+  collision->SetUserClassesWord(saved);
 }
 
 }  // namespace MovenaGL

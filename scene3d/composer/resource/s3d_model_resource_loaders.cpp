@@ -10,6 +10,7 @@
 #include "scene3d/model/s3d_model_pose_library.h"
 #include "system/file/s_file_interface.h"
 #include "system/xml/s_xml_document.h"
+#include "system/xml/xml_parsed_bytes.h"
 
 namespace MovenaGL {
 
@@ -24,11 +25,13 @@ void ReportPath(S3DSceneComposer &composer, const wchar_t *path, const wchar_t *
   composer.ReportError(message.GetWideCharArray(), nullptr, 0, nullptr);
 }
 
-// The first top-level element of the tag in what the reader left of the document.
+// The first top-level element of the tag in what the reader left of the document. The file is
+// read within the bounds of a scene document: one past them is not parsed at all.
 const SSystem::SXMLDocument *TopLevel(SSystem::SXMLDocument &document, SSystem::SFileInterface *file,
                                       const wchar_t *tag) {
   file->Seek(0, 0);
-  document.ReadDocument(file, &document, -1);
+  SSystem::ReadDocumentWithin(document, file, S3DSceneComposer::kMaxSceneFileBytes,
+                              S3DSceneComposer::kMaxSceneParsedBytes);
   for (uint32_t i = 0; i < document.GetChildCount(); ++i) {
     if (SSystem::IsXmlTag(document.GetChildAt(i), tag)) return document.GetChildAt(i);
   }

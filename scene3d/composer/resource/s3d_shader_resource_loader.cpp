@@ -6,6 +6,7 @@
 #include "scene3d/composer/s3d_scene_composer.h"
 #include "system/file/s_file_interface.h"
 #include "system/xml/s_xml_document.h"
+#include "system/xml/xml_parsed_bytes.h"
 
 namespace MovenaGL {
 
@@ -20,7 +21,8 @@ BSLObject *S3DSceneComposer::LoadShaderResource(ResourceAssets &, const wchar_t 
   }
   stream->Seek(0, 0);
   SSystem::SXMLDocument document;
-  document.ReadDocument(stream.get(), &document, -1);
+  // Within the bounds of a scene document; one past them is not parsed at all.
+  SSystem::ReadDocumentWithin(document, stream.get(), kMaxSceneFileBytes, kMaxSceneParsedBytes);
   const SSystem::SXMLDocument *element = nullptr;
   for (uint32_t i = 0; i < document.GetChildCount() && element == nullptr; ++i) {
     if (SSystem::IsXmlTag(document.GetChildAt(i), L"shader")) element = document.GetChildAt(i);

@@ -48,7 +48,15 @@ bool ReadBase(SSystem::SFileInterface *stream, double base[9]) {
   return true;
 }
 
-uint32_t RoundedByte(float v) { return static_cast<uint32_t>(std::clamp<long>(std::lround(v), 0, 255)); }
+// Rounded half away from zero and held to 0 ... top. The range is applied first: lround of a
+// value past long's range (or of an infinity) gives no usable result. NaN counts as 0.
+int32_t RoundedInRange(float v, int32_t top) {
+  if (!(v > 0.0f)) return 0;
+  if (v >= static_cast<float>(top)) return top;
+  return static_cast<int32_t>(std::lround(v));
+}
+
+uint32_t RoundedByte(float v) { return static_cast<uint32_t>(RoundedInRange(v, 255)); }
 
 }  // namespace
 
@@ -132,9 +140,8 @@ void S3DScene::MoveBezier::ApplyProgress(S3DScene *, SpaceInfo *target, double x
 void S3DScene::TransparencyBezier::ApplyProgress(S3DScene *, SpaceInfo *target, double x) {
   double v = 0;
   if (target == nullptr || !SceneEvaluateBezier(points_, 1, x, &v)) return;
-  const float rounded = static_cast<float>(v);
-  // lround of NaN is unspecified: a NaN curve counts as opaque.
-  target->transparency = std::isnan(rounded) ? 0 : static_cast<int32_t>(std::clamp(std::lround(rounded), 0L, 256L));
+  // A NaN curve counts as opaque.
+  target->transparency = RoundedInRange(static_cast<float>(v), 256);
 }
 
 void S3DScene::ColorBezier::ApplyProgress(S3DScene *, SpaceInfo *target, double x) {

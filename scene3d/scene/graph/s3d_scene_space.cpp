@@ -188,8 +188,10 @@ int32_t S3DScene::Space::Apply(S3DScene *scene, S3DRenderContextInterface *conte
   if (count == 0 || images == nullptr || images[0] == nullptr || context == nullptr) return 0;
   MGLPaintParam param{};
   // The paint record counts transparency (0 opaque), the layer opacity the other way round.
-  const long opacity = std::lroundf(layerOpacity_ * 256.0f);
-  param.nTransparency = static_cast<int32_t>(256 - std::clamp(opacity, 0L, 256L));
+  // The range is applied before rounding: lroundf gives nothing usable past long's range.
+  const float scaled = layerOpacity_ * 256.0f;
+  const long opacity = !(scaled > 0.0f) ? 0L : scaled >= 256.0f ? 256L : std::lroundf(scaled);
+  param.nTransparency = static_cast<int32_t>(256 - opacity);
   return context->DrawImage(&param, images[0], nullptr);
 }
 

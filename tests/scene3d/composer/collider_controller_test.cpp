@@ -62,7 +62,8 @@ TEST(ColliderController, MarkersOfTheKindAndLeadIdJoinTheCollisionWithTheControl
     EXPECT_EQ(collider.GetMarkerKind(), row.kindIndex);
     S3DCollision collision;
     collision.SetSceneClassesMask(0x200);
-    collision.SetUserClassesMask(0x7);
+    // A user class past the 32-bit mask (bit 63 of the word) comes back too.
+    collision.SetUserClassesWord((uint64_t{1} << 41) | 0x7);
     const uint64_t before = collision.GetClassWord();
     // No model data: nothing added, the word unchanged.
     item.data = nullptr;

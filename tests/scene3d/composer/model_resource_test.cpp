@@ -6,6 +6,7 @@
 
 #include "media/s_chunk_file.h"
 #include "scene3d/composer/resource/s3d_resource_assets.h"
+#include "scene3d/composer/resource/s3d_user_shader.h"
 #include "scene3d/composer/s3d_scene_composer.h"
 #include "scene3d/model/pose/s3d_model_pose.h"
 #include "scene3d/model/s3d_material_library.h"
@@ -93,6 +94,33 @@ TEST(ModelResources, PoseLibrariesAreTriedBinaryThenXmlAndReportWhatIsMissing) {
                                }));
   // Loaded pose libraries are shared through the scene's pose library.
   EXPECT_NE(table.poseLibrary.GetPoseAs(L"P"), nullptr);
+}
+
+// A material library or shader file is read within the bound of a scene document: one past
+// it is not parsed (its tag counts as missing), one at the bound is read.
+TEST(ModelResources, AssetDocumentsPastTheSceneBoundAreNotRead) {
+  RecordingComposer composer(nullptr);
+  MemoryFolder folder;
+  auto padded = [](std::string text, uint64_t size) {
+    text.resize(size, ' ');
+    return text;
+  };
+  const uint64_t bound = S3DSceneComposer::kMaxSceneFileBytes;
+  folder.files[L"big.xml"] = padded("<materials><material id=\"m\"/></materials>", bound + 1);
+  folder.files[L"fits.xml"] = padded("<materials><material id=\"m\"/></materials>", bound);
+  folder.files[L"big.shader"] = padded("<shader/>", bound + 1);
+  composer.SetCurrentFileSource(&folder);
+  std::string scene =
+      "<scene><assets><material_lib id=\"big\" src=\"big.xml\"/><material_lib id=\"fits\" src=\"fits.xml\"/>"
+      "<shader_def id=\"bigs\" src=\"big.shader\"/></assets></scene>";
+  SSystem::SMemoryReferenceFile file(scene.data(), scene.size());
+  ASSERT_EQ(composer.LoadStream(&file, nullptr), 0u);
+  S3DSceneComposer::ResourceAssets &table = composer.GetResourceAssets();
+  EXPECT_EQ(table.GetMaterialLibrary(L"big"), nullptr);
+  EXPECT_NE(table.GetMaterialLibrary(L"fits"), nullptr);
+  EXPECT_EQ(table.GetUserShader(L"bigs"), nullptr);
+  EXPECT_EQ(composer.messages, (std::vector<std::string>{"big.xml : <materials> タグが見つかりません",
+                                                         "big.shader : <shader> タグが見つかりません"}));
 }
 
 }  // namespace
