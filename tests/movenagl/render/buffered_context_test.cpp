@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/movenagl/image/mgl_image.h"
@@ -156,6 +160,42 @@ TEST(BufferedRenderContext, MergeBatchStaysUnder4096Indices) {
   EXPECT_EQ(context.AddIndexedPrimitiveList(&material, 0, MovenaGL::primitiveTriangle, 3, 0, positions, nullptr,
                                             nullptr, nullptr, indices.data()),
             0);
+}
+
+// A flush on the rendering thread takes the buffer's lock and then the merge lock; a merge on
+// the drawing thread must never hold the merge lock while it waits for the buffer's.
+TEST(BufferedRenderContext, MergesAndFlushesOnTwoThreadsNeverWaitForEachOther) {
+  const float positions[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+  const uint32_t indices[3] = {0, 1, 2};
+  auto *material = new MovenaGL::S3DMaterial;
+  auto *context = new S3DRenderBufferedContext;
+  auto *stop = new std::atomic<bool>(false);
+  std::thread flusher([context, stop] {
+    while (!stop->load()) context->Finish();
+  });
+  std::promise<void> drew;
+  std::future<void> done = drew.get_future();
+  std::thread drawer([context, material, positions, indices, &drew] {
+    for (int i = 0; i < 50000; ++i) {
+      context->AddIndexedPrimitiveList(material, 0, MovenaGL::primitiveTriangle, 3, 3, positions, nullptr, nullptr,
+                                       nullptr, indices);
+    }
+    drew.set_value();
+  });
+  if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    // Deadlocked: the threads cannot be joined, so they and what they use are left behind.
+    flusher.detach();
+    drawer.detach();
+    FAIL() << "a merge and a flush wait for each other";
+  }
+  drawer.join();
+  stop->store(true);
+  flusher.join();
+  context->Finish();
+  EXPECT_EQ(context->MergedIndexCount(), 0u);
+  delete context;
+  delete material;
+  delete stop;
 }
 
 TEST(BufferedRenderContext, VertexColoursFromColourAndGradation) {

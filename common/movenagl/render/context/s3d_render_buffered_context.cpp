@@ -133,14 +133,16 @@ int32_t S3DRenderBufferedContext::MergePrimitive(S3DMaterial *material, uint32_t
                                                  const float *normals, const float *texCoords,
                                                  const uint32_t *colours, const uint32_t *indices) {
   S3DRenderBuffer *buffer = currentBuffer_;
+  // The snapshot takes the buffer's lock: read before the merge lock, which a flush takes after
+  // the buffer's (the other order would deadlock with a flush on the rendering thread).
+  S3DRenderBuffer::TransformationSnapshot snapshot{};
+  buffer->GetMatrixTransformation(snapshot.matrix, snapshot.position, &snapshot.colour, &snapshot.transparency);
   mergeLock_.Lock();
   if (merger_.indexCount + indexCount > kMergeIndexLimit) {
     mergeLock_.Unlock();
     FlushMergedPrimitives();
     mergeLock_.Lock();
   }
-  S3DRenderBuffer::TransformationSnapshot snapshot{};
-  buffer->GetMatrixTransformation(snapshot.matrix, snapshot.position, &snapshot.colour, &snapshot.transparency);
   auto append = [&] {
     return merger_.Append(material, type, indexCount, vertexCount, 0, positions, normals, texCoords, colours, nullptr,
                           indices, &snapshot);
