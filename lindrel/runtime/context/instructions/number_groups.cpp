@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "lindrel/runtime/containers/bvs_array.h"
+#include "lindrel/runtime/containers/bvs_hash.h"
 #include "lindrel/runtime/context/instructions/legacy_instruction_support.h"
 #include "lindrel/runtime/context/instructions/legacy_number_operands.h"
 #include "lindrel/runtime/context/instructions/legacy_opcodes.h"
@@ -297,9 +298,13 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
         at += 2;
         break;
       case kOpIndirectElementReference:
-        // An element of a local by the index above it.
-        if (depth < 2 || !loadedLocal[depth - 2] || text[depth - 1]) return leave();
+        // An element of a local by the index above it (a Hash's by a String constant: the
+        // constant is the step's, no longer an entry).
+        if (depth < 2 || !loadedLocal[depth - 2]) return leave();
         step.kind = NumberGroupStep::kElement;
+        step.operation = text[depth - 1] ? 1 : 0;
+        texts &= ~(1u << (depth - 1));
+        text[depth - 1] = false;
         --depth;
         loadedLocal[depth - 1] = false;
         place[depth - 1] = true;
@@ -622,9 +627,8 @@ element: {
   // Only a plain array's element by an Integer index: it resolves the index and makes a typed
   // array's element on first touch as the general step would, before any later step could fail.
   BVSObject *container = locals[depth - 2];
-  if (!numbers[depth - 1] || values[depth - 1].isReal || container->GetRuntimeClass() != BSL_RUNTIME_CLASS(BVSArray)) {
-    goto end;
-  }
+  if (!numbers[depth - 1]) goto keyed;
+  if (values[depth - 1].isReal || container->GetRuntimeClass() != BSL_RUNTIME_CLASS(BVSArray)) goto end;
   auto *array = static_cast<BVSArray *>(container);
   int32_t index = 0;
   if (array->BVSArray::ResolveElementIndex(&index, static_cast<int32_t>(values[depth - 1].integer)) != nullptr) {
@@ -644,6 +648,24 @@ element: {
     RUXAL_NEXT_NUMBER_STEP();
   }
   BVSObject *object = array->BVSArray::GetElementAt(index);
+  if (object == nullptr) goto end;
+  --depth;
+  variable(depth - 1, object);
+  RUXAL_NEXT_NUMBER_STEP();
+}
+keyed: {
+  // A Hash's element by a String variable or constant (`counts[word] += 1`), entered as the
+  // general step enters its key; an entry that holds nothing yet is left to that step.
+  BVSObject *container = locals[depth - 2];
+  const BVSObject *key = step->operation != 0 ? static_cast<const BVSObject *>(texts[depth - 1])
+                         : locals[depth - 1] != nullptr ? FollowReferences(locals[depth - 1]) : nullptr;
+  if (key == nullptr || key->GetKind() != BVSKind::kString || container->GetRuntimeClass() != BSL_RUNTIME_CLASS(BVSHash)) {
+    goto end;
+  }
+  auto *hash = static_cast<BVSHash *>(container);
+  int32_t index = 0;
+  if (hash->BVSHash::ResolveElementName(&index, static_cast<const BVSString *>(key)->GetText()) != nullptr) goto end;
+  BVSObject *object = hash->BVSHash::GetElementAt(index);
   if (object == nullptr) goto end;
   --depth;
   variable(depth - 1, object);
