@@ -654,18 +654,16 @@ element: {
   RUXAL_NEXT_NUMBER_STEP();
 }
 keyed: {
-  // A Hash's element by a String variable or constant (`counts[word] += 1`), entered as the
-  // general step enters its key; an entry that holds nothing yet is left to that step.
+  // A Hash's element by a String variable or constant (`counts[word] += 1`) that holds an
+  // object: a key not entered yet, or entered without its element, is left to the general
+  // step, which enters it (the run only reads).
   BVSObject *container = locals[depth - 2];
   const BVSObject *key = step->operation != 0 ? static_cast<const BVSObject *>(texts[depth - 1])
                          : locals[depth - 1] != nullptr ? FollowReferences(locals[depth - 1]) : nullptr;
   if (key == nullptr || key->GetKind() != BVSKind::kString || container->GetRuntimeClass() != BSL_RUNTIME_CLASS(BVSHash)) {
     goto end;
   }
-  auto *hash = static_cast<BVSHash *>(container);
-  int32_t index = 0;
-  if (hash->BVSHash::ResolveElementName(&index, static_cast<const BVSString *>(key)->GetText()) != nullptr) goto end;
-  BVSObject *object = hash->BVSHash::GetElementAt(index);
+  BVSObject *object = static_cast<BVSHash *>(container)->BVSHash::Find(static_cast<const BVSString *>(key)->GetText());
   if (object == nullptr) goto end;
   --depth;
   variable(depth - 1, object);
