@@ -57,7 +57,8 @@ int32_t BVSHash::SetAt(const wchar_t *key, BVSObject *element) {
 
 BVSObject *BVSHash::Find(const wchar_t *key, int32_t *position) const {
   int at = -1;
-  Entry *entry = entries_.FindElement(key, &at);
+  // The position is worked out only when asked for (it is not where the entry lies).
+  Entry *entry = entries_.FindElement(key, position != nullptr ? &at : nullptr);
   if (entry == nullptr) return nullptr;
   if (position != nullptr) *position = at;
   return entry->GetValue();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "lindrel/runtime/containers/bvs_array.h"
+#include "lindrel/runtime/containers/bvs_hash.h"
 #include "lindrel/runtime/context/instructions/legacy_instruction_support.h"
 #include "lindrel/runtime/context/instructions/legacy_number_operands.h"
 #include "lindrel/runtime/context/instructions/legacy_opcodes.h"
@@ -37,12 +38,22 @@ constexpr uint8_t kOfGlobals = 1;
 constexpr uint32_t kCallSize = 13;  // opcode, count, class index, function index
 constexpr uint32_t kMostJoinedArguments = 3;
 
-// Where the load at `at` ends when it loads a number constant, a local of the running frame by a
-// non-negative index, a member of the this object or a global by index, with its step filled;
-// 0 otherwise.
+// Where the load at `at` ends when it loads a number constant, an image String constant, a local
+// of the running frame by a non-negative index, a member of the this object or a global by index,
+// with its step filled; 0 otherwise.
 uint32_t DecodeLoad(const uint8_t *code, uint32_t length, uint32_t at, NumberGroupStep &step) {
   if (length - at < 3) return 0;
   const uint8_t storage = code[at + 1], selector = code[at + 2];
+  if (storage == kImmediate && selector == kTypeString) {
+    // Only the constant's index form: text written out in the code is widened by its load.
+    uint32_t mark = 0;
+    if (length - at - 3 < 8) return 0;
+    std::memcpy(&mark, code + at + 3, 4);
+    if (mark != kConstantStringMark) return 0;
+    step.kind = NumberGroupStep::kText;
+    std::memcpy(&step.local, code + at + 7, 4);
+    return at + 11;
+  }
   if (storage == kImmediate) {
     const uint32_t size = ConstantSize(selector);
     if (size == 0 || size > length - at - 3) return 0;
@@ -201,30 +212,54 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
   // into (a local, an element).
   bool loadedLocal[NumberGroup::kMostDepth] = {};
   bool place[NumberGroup::kMostDepth] = {};
+  // Which entries are String constants; a step that would take one ends the run. Where the
+  // first was loaded: a run that cannot hand them to the call after it stops there.
+  bool text[NumberGroup::kMostDepth] = {};
+  uint32_t texts = 0, textCount = 0, textAt = 0, textDepth = 0;
+  auto anyText = [&](uint32_t from) {
+    for (uint32_t d = from; d < depth; ++d) {
+      if (text[d]) return true;
+    }
+    return false;
+  };
   // The run is kept up to its last end of a statement or jump, with nothing on the stack.
   auto boundary = [&](uint32_t steps, uint32_t end) {
     group.count = steps;
     group.end = end;
     group.leaves = 0;
     group.callObjects = 0;
+    group.texts = 0;
   };
   // Where the steps stop at an instruction no run takes, what they pushed is left for it (a
   // load alone is left to the load).
+  auto leaveBeforeText = [&]() {
+    if (textDepth == 0 || textCount < 2) return;
+    group.count = textCount;
+    group.end = textAt;
+    group.leaves = textDepth;
+    group.callObjects = 0;
+    group.texts = 0;
+  };
   auto leave = [&]() {
     if (depth == 0 || count < 2) return;
+    uint32_t objects = 0;
+    bool call = length - at >= kCallSize && code[at] == kOpCallClassMember;
+    if (call) std::memcpy(&objects, code + at + 1, 4);
+    call = call && objects != 0 && objects <= kMostJoinedArguments + 1 && objects <= depth;
+    // The receiver and the arguments: numbers, variables and String constants after the
+    // receiver, no elements.
+    for (uint32_t d = call ? depth - objects : depth; d < depth; ++d) {
+      if (place[d] && !loadedLocal[d]) call = false;
+    }
+    // String constants go to the call as its arguments only, never as its receiver or below it.
+    if (texts != 0 && (!call || (texts & ((2u << (depth - objects)) - 1)) != 0)) {
+      return leaveBeforeText();
+    }
     group.count = count;
     group.end = at;
     group.leaves = depth;
-    group.callObjects = 0;
-    uint32_t objects = 0;
-    if (length - at < kCallSize || code[at] != kOpCallClassMember) return;
-    std::memcpy(&objects, code + at + 1, 4);
-    if (objects == 0 || objects > kMostJoinedArguments + 1 || objects > depth) return;
-    // The receiver and the arguments: numbers and variables, no elements.
-    for (uint32_t d = depth - objects; d < depth; ++d) {
-      if (place[d] && !loadedLocal[d]) return;
-    }
-    group.callObjects = objects;
+    group.callObjects = call ? objects : 0;
+    group.texts = texts;
   };
   while (count + 2 <= NumberGroup::kMostSteps && at < length) {
     NumberGroupStep &step = group.steps[count];
@@ -235,7 +270,18 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
       case kOpLoad: {
         const uint32_t next = DecodeLoad(code, length, at, step);
         if (next == 0 || depth == NumberGroup::kMostDepth) return leave();
-        loadedLocal[depth] = place[depth] = step.kind != NumberGroupStep::kConstant;
+        text[depth] = step.kind == NumberGroupStep::kText;
+        if (text[depth]) {
+          // A run starts at a number's or a variable's load.
+          if (count == 0) return;
+          if (texts == 0) {
+            textCount = count;
+            textAt = at;
+            textDepth = depth;
+          }
+          texts |= 1u << depth;
+        }
+        loadedLocal[depth] = place[depth] = step.kind != NumberGroupStep::kConstant && !text[depth];
         ++depth;
         ++count;
         at = next;
@@ -243,7 +289,7 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
       }
       case kOpOperate:
       case kOpCompare:
-        if (depth < 2 || length - at < 2) return leave();
+        if (depth < 2 || length - at < 2 || anyText(depth - 2)) return leave();
         step.kind = NumberGroupStep::kOperator;
         step.operation = code[at + 1];
         --depth;
@@ -252,9 +298,13 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
         at += 2;
         break;
       case kOpIndirectElementReference:
-        // An element of a local by the index above it.
+        // An element of a local by the index above it (a Hash's by a String constant: the
+        // constant is the step's, no longer an entry).
         if (depth < 2 || !loadedLocal[depth - 2]) return leave();
         step.kind = NumberGroupStep::kElement;
+        step.operation = text[depth - 1] ? 1 : 0;
+        texts &= ~(1u << (depth - 1));
+        text[depth - 1] = false;
         --depth;
         loadedLocal[depth - 1] = false;
         place[depth - 1] = true;
@@ -264,7 +314,8 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
       case kOpSpecialOperate:
         // The truth of an Integer (a comparison's, on the way to a && or ||), or the value of a
         // variable (an argument).
-        if (depth == 0 || length - at < 2 || (code[at + 1] != kTruthOperation && code[at + 1] != kValueOperation)) {
+        if (depth == 0 || length - at < 2 || text[depth - 1] ||
+            (code[at + 1] != kTruthOperation && code[at + 1] != kValueOperation)) {
           return leave();
         }
         step.kind = code[at + 1] == kTruthOperation ? NumberGroupStep::kTruth : NumberGroupStep::kValueCopy;
@@ -274,7 +325,7 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
         break;
       case kOpStore: {
         // A statement's end: the store into the place at the bottom and the discard of it.
-        if (depth != 2 || !place[0] || length - at < 3 || code[at + 2] != kOpDiscard) return leave();
+        if (depth != 2 || !place[0] || text[1] || length - at < 3 || code[at + 2] != kOpDiscard) return leave();
         step.kind = NumberGroupStep::kStore;
         step.operation = code[at + 1];
         NumberGroupStep &discard = group.steps[count + 1];
@@ -312,7 +363,7 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
         if (length - at < kCallSize) return leave();
         uint32_t objects = 0;
         std::memcpy(&objects, code + at + 1, 4);
-        if (objects == 0 || objects > 2 || objects > depth || !loadedLocal[depth - objects] ||
+        if (objects == 0 || objects > 2 || objects > depth || !loadedLocal[depth - objects] || texts != 0 ||
             (objects == 2 && place[depth - 1] && !loadedLocal[depth - 1])) {
           return leave();
         }
@@ -336,11 +387,26 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
 
 namespace {
 
-// An entry a run leaves, pushed as its steps push it: a variable by reference, a value as a
-// new number.
+// An image String constant as its load finds it; null for an index out of range.
+const BVSString *ImageText(BVSContext &c, int32_t index) {
+  const BVSExecutionImage *image = c.GetImage();
+  return image != nullptr ? image->GetConstantStrings().GetAt(static_cast<uint32_t>(index)) : nullptr;
+}
+
+// The String the constant's load pushes: the constant's text, shared until the String is written.
+BVSString *NewText(BVSContext &c, const BVSString *constant) {
+  auto *string = static_cast<BVSString *>(c.NewTemporary(BVSKind::kString));
+  if (string != nullptr) string->Stream().ShareConstant(constant->Stream());
+  return string;
+}
+
+// An entry a run leaves, pushed as its steps push it: a variable by reference, a String constant
+// (`text`) as its load pushes it, a value as a new number.
 [[gnu::always_inline]] inline const char *PushLeftEntry(BVSContext &c, BVSObject *local, BVSArray *array,
-                                                        uint32_t index, const LoadedNumber &value, int64_t mask) {
+                                                        uint32_t index, const LoadedNumber &value, int64_t mask,
+                                                        const BVSString *text = nullptr) {
   if (local != nullptr) return PushReference(c, local);
+  if (text != nullptr) return Push(c, NewText(c, text));
   if (array != nullptr) {
     // A kept number handed on as a variable becomes its element's object.
     BVSObject *element = array->BVSArray::GetElementAt(static_cast<int32_t>(index));
@@ -364,7 +430,8 @@ BVSObject *NewNumber(BVSContext &c, const LoadedNumber &value, int64_t mask) {
 // the call's objects are the top ones, a variable and the variables or numbers after it, and
 // its site is remembered for a plain member of a String, Hash, Integer or Real of the
 // variable's class and kind, pushes the entries below them, runs the call as the step after
-// the run's last and returns true with the member's outcome in *failed. The stack, the argument
+// the run's last and returns true with the member's outcome in *failed. The arguments may be
+// String constants (bit d of `textMask` for entry d, its constant in texts[d]). The stack, the argument
 // array and the position end as the call's own step leaves them (a member that fails leaves
 // its arguments, the variables by reference, in the argument array). False, with nothing
 // changed, otherwise. The member reads the variables where they lie (`line.Char( run )`,
@@ -373,13 +440,15 @@ BVSObject *NewNumber(BVSContext &c, const LoadedNumber &value, int64_t mask) {
 // registers.
 [[gnu::noinline]] bool CallMemberOnLeaves(BVSContext &c, uint32_t call, uint32_t depth, BVSObject *const *locals,
                                           BVSArray *const *arrays, const uint32_t *indexes,
-                                          const LoadedNumber *values, const int64_t *masks, const char **failed) {
+                                          const LoadedNumber *values, const int64_t *masks,
+                                          const BVSString *const *texts, uint32_t textMask, const char **failed) {
   const uint8_t *code = c.GetCode();
   if (c.GetCodeLength() - call < kCallSize) return false;
   uint32_t objects = 0;
   std::memcpy(&objects, code + call + 1, 4);
   if (objects == 0 || objects > kMostJoinedArguments + 1 || objects > depth) return false;
   const uint32_t base = depth - objects;
+  if ((textMask & ((2u << base) - 1)) != 0) return false;
   // The arguments as the member would read them through their references: each variable's
   // object (a reference that holds nothing takes the call's own step).
   BVSObject *taken[kMostJoinedArguments + 1] = {};
@@ -416,7 +485,9 @@ BVSObject *NewNumber(BVSContext &c, const LoadedNumber &value, int64_t mask) {
   }
   for (uint32_t i = 1; i < objects; ++i) {
     if (locals[base + i] != nullptr) continue;
-    if ((taken[i] = NewNumber(c, values[base + i], masks[base + i])) == nullptr) {
+    taken[i] = (textMask >> (base + i) & 1) != 0 ? NewText(c, texts[base + i])
+                                                 : NewNumber(c, values[base + i], masks[base + i]);
+    if (taken[i] == nullptr) {
       releaseMade(i);
       return false;
     }
@@ -480,6 +551,8 @@ bool RunNumberGroupAt(BVSContext &c, const NumberGroup &group, const char **fail
   bool numbers[NumberGroup::kMostDepth];
   // The width of an Integer value copied from a variable.
   int64_t masks[NumberGroup::kMostDepth];
+  // A String constant's entry (only the call after the run takes one; group.texts says which).
+  const BVSString *texts[NumberGroup::kMostDepth];
   uint32_t depth = 0;
   // The steps done up to the last end of a statement or a jump not taken, and where the next
   // one stands: a step that leaves the number path after it ends the run there instead.
@@ -512,7 +585,7 @@ bool RunNumberGroupAt(BVSContext &c, const NumberGroup &group, const char **fail
   // repeats, so each such jump learns its successor), and the step after the last is the run's
   // end: no count to compare.
   static const void *const kStepLabels[] = {&&local, &&member,  &&constant, &&operator_,   &&element, &&truth_,
-                                            &&valueCopy, &&store, &&discard, &&jumpIf, &&memberValue, &&end};
+                                            &&valueCopy, &&store, &&discard, &&jumpIf, &&memberValue, &&text, &&end};
   static_assert(sizeof kStepLabels / sizeof kStepLabels[0] == NumberGroupStep::kEnd + 1);
   const NumberGroupStep *step = group.steps;
 #define RUXAL_NEXT_NUMBER_STEP() goto *kStepLabels[(++step)->kind]
@@ -554,9 +627,8 @@ element: {
   // Only a plain array's element by an Integer index: it resolves the index and makes a typed
   // array's element on first touch as the general step would, before any later step could fail.
   BVSObject *container = locals[depth - 2];
-  if (!numbers[depth - 1] || values[depth - 1].isReal || container->GetRuntimeClass() != BSL_RUNTIME_CLASS(BVSArray)) {
-    goto end;
-  }
+  if (!numbers[depth - 1]) goto keyed;
+  if (values[depth - 1].isReal || container->GetRuntimeClass() != BSL_RUNTIME_CLASS(BVSArray)) goto end;
   auto *array = static_cast<BVSArray *>(container);
   int32_t index = 0;
   if (array->BVSArray::ResolveElementIndex(&index, static_cast<int32_t>(values[depth - 1].integer)) != nullptr) {
@@ -576,6 +648,22 @@ element: {
     RUXAL_NEXT_NUMBER_STEP();
   }
   BVSObject *object = array->BVSArray::GetElementAt(index);
+  if (object == nullptr) goto end;
+  --depth;
+  variable(depth - 1, object);
+  RUXAL_NEXT_NUMBER_STEP();
+}
+keyed: {
+  // A Hash's element by a String variable or constant (`counts[word] += 1`) that holds an
+  // object: a key not entered yet, or entered without its element, is left to the general
+  // step, which enters it (the run only reads).
+  BVSObject *container = locals[depth - 2];
+  const BVSObject *key = step->operation != 0 ? static_cast<const BVSObject *>(texts[depth - 1])
+                         : locals[depth - 1] != nullptr ? FollowReferences(locals[depth - 1]) : nullptr;
+  if (key == nullptr || key->GetKind() != BVSKind::kString || container->GetRuntimeClass() != BSL_RUNTIME_CLASS(BVSHash)) {
+    goto end;
+  }
+  BVSObject *object = static_cast<BVSHash *>(container)->BVSHash::Find(static_cast<const BVSString *>(key)->GetText());
   if (object == nullptr) goto end;
   --depth;
   variable(depth - 1, object);
@@ -651,6 +739,16 @@ memberValue: {
   value(base, LoadedNumber{false, answer, 0});
   RUXAL_NEXT_NUMBER_STEP();
 }
+text: {
+  // Never a number: a step that would take it as one is not in the run.
+  const BVSString *constant = ImageText(c, step->local);
+  if (constant == nullptr) goto end;
+  locals[depth] = nullptr;
+  arrays[depth] = nullptr;
+  numbers[depth] = false;
+  texts[depth++] = constant;
+  RUXAL_NEXT_NUMBER_STEP();
+}
 #undef RUXAL_NEXT_NUMBER_STEP
 
 beforeCall: {
@@ -660,7 +758,7 @@ beforeCall: {
   *further = k - 1;
   c.ip = step->position;
   *failed = nullptr;
-  if (CallMemberOnLeaves(c, step->position, depth, locals, arrays, indexes, values, masks, failed)) {
+  if (CallMemberOnLeaves(c, step->position, depth, locals, arrays, indexes, values, masks, texts, 0, failed)) {
     *further = k;
     return true;
   }
@@ -681,12 +779,14 @@ end:
     *failed = nullptr;
     // A remembered String member called on a variable with the numbers after it runs here,
     // as the run's next step, its result where the variable's reference would stand.
-    if (group.callObjects != 0 && CallMemberOnLeaves(c, group.end, depth, locals, arrays, indexes, values, masks, failed)) {
+    if (group.callObjects != 0 && CallMemberOnLeaves(c, group.end, depth, locals, arrays, indexes, values, masks,
+                                                     texts, group.texts, failed)) {
       *further = group.count;
       return true;
     }
     for (uint32_t d = 0; d < depth && *failed == nullptr; ++d) {
-      *failed = PushLeftEntry(c, locals[d], arrays[d], indexes[d], values[d], masks[d]);
+      *failed = PushLeftEntry(c, locals[d], arrays[d], indexes[d], values[d], masks[d],
+                              (group.texts >> d & 1) != 0 ? texts[d] : nullptr);
     }
     return true;
   }

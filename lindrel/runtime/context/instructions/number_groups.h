@@ -30,9 +30,10 @@ struct NumberGroupStep {
   // kEnd stands after a run's last step. kMemberValue: a class-member call on a variable with
   // the numbers after it, which the run takes where the site is remembered for a String's
   // Char or GetLength (else the run stops before it, as at an instruction it does not take).
+  // kText: an image String constant, only ever an argument of the call after the run.
   enum Kind : uint8_t {
     kLocal, kMember, kConstant, kOperator, kElement, kTruth, kValueCopy, kStore, kDiscard, kJumpIf, kMemberValue,
-    kEnd
+    kText, kEnd
   };
   Kind kind = kLocal;
   uint8_t opcode = 0;     // the step's own opcode, for its trace
@@ -40,7 +41,7 @@ struct NumberGroupStep {
                           // whether a member is a global
   uint32_t position = 0;  // the step's opcode byte
   int32_t local = 0;      // a local's index in the running frame, a member's in the this object or the globals,
-                          // a member call's objects
+                          // a member call's objects, a String constant's index
   uint32_t target = 0;    // where a taken jump goes
   LoadedNumber constant{};
 };
@@ -60,6 +61,9 @@ struct NumberGroup {
   // leaves, a variable and variables or values after it (`line.Middle( at + 1, n )`,
   // `counts.IsEmpty( word )`): the call the run may make itself; 0 otherwise.
   uint32_t callObjects = 0;
+  // Which of the entries it leaves are String constants (bit d for entry d): only arguments of
+  // that call.
+  uint32_t texts = 0;
   // The steps, and the end after the `count`th.
   NumberGroupStep steps[kMostSteps + 1];
 };

@@ -491,3 +491,95 @@ EndFunc
   EXPECT_EQ(run.trace[1], run.trace[0]);
   EXPECT_EQ(run.trace[2], "4 0");
 }
+
+// String constants handed to members with the numbers worked out beside them, each site many
+// times (`row.Find( ",", a + 1 )`), the first pass before the site is remembered: a constant
+// between numbers of a function's call or below a member's receiver is pushed as its load
+// pushes it, and a member given a variable and a constant writes into the variable itself.
+TEST(ValueMemberPrograms, StringConstantArgumentsBesideWorkedOutNumbers) {
+  const ProgramRun run = RunProgram(LR"(
+Function Integer Pick( Integer n, String s, Integer m )
+	Return n * 100 + s.GetLength( ) * 10 + m
+EndFunc
+Function Integer main( )
+	Hash h
+	Array pieces
+	Integer sum := 0
+	String all := ""
+	Integer i := 0
+	While i < 6
+		String row := "a" + i.Format( ) + ",bb,c" + ( i * 7 ).Format( ) + ",d"
+		Integer a := row.Find( "," )
+		Integer b := row.Find( ",", a + 1 )
+		Integer c := row.Find( ",", b + 1 )
+		String kept := row.Middle( c - c, a + 1 )
+		kept += "!"
+		String part := row.Right( 2 )
+		part.MakeUpper( )
+		Integer p := Pick( a + 1, "xyz", b )
+		Integer q := Pick( a + 1, "w", row.Find( ",", c - 1 ) )
+		h[row.Left( 2 )] := i
+		sum += h.IsEmpty( "a" + i.Format( ) ) * 7
+		row.Separate( pieces, "," )
+		all += kept + row.Middle( b + 1, c - b - 1 ) + part + ","
+		sum += a * 1000000 + b * 10000 + c * 100 + p + q
+		i += 1
+	EndWhile
+	Trace( sum.Format( ) + " " + pieces.GetLength( ).Format( ) + pieces[6] + " " + all + " " + "x,y".Find( "," ).Format( ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"12309122 24c7 a0,!c0,D,a1,!c7,D,a2,!c14,D,a3,!c21,D,a4,!c28,D,a5,!c35,D, 1"}))
+      << run.Describe();
+}
+
+// A Hash's elements by String keys read and stored inside the runs of number steps, each site
+// many times: a count by a String variable, a sum by a key read on both sides, a constant key,
+// a key absent until the pass that adds it, elements that hold text (the store leaves the
+// number path after the key was entered), the same key on both sides of another Hash, and
+// a Hash reached by a reference parameter.
+TEST(ValueMemberPrograms, HashElementsByStringKeysInsideNumberRuns) {
+  const ProgramRun run = RunProgram(LR"(
+Option loose type
+Function Integer Bump( Hash& h, String& key )
+	h[key] += 10
+	Return h[key]
+EndFunc
+Function Integer main( )
+	Hash counts
+	Hash total
+	Hash names
+	Integer bumped := 0
+	counts["all"] := 0
+	Integer i := 0
+	While i < 12
+		String word := "w" + ( i % 3 ).Format( )
+		If counts.IsEmpty( word )
+			counts[word] := 0
+			total[word] := 0.5
+			names[word] := "n"
+		EndIf
+		counts[word] += 1
+		total[word] := total[word] + i * 0.25
+		counts["all"] += 2
+		names[word] += word
+		If i == 7
+			counts["late"] := 100
+		EndIf
+		If i >= 7
+			counts["late"] -= i
+		EndIf
+		bumped += Bump( counts, word )
+		i += 1
+	EndWhile
+	Trace( counts["w0"].Format( ) + " " + counts["w1"].Format( ) + " " + counts["w2"].Format( ) + " " + counts["all"].Format( ) + " " + counts["late"].Format( ) + " " + bumped.Format( ) )
+	Integer t0 := total["w0"] * 4
+	Integer t2 := total["w2"] * 4
+	Trace( t0.Format( ) + " " + t2.Format( ) + " " + names["w1"] + " " + counts.GetLength( ).Format( ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"44 44 44 24 55 330", "20 28 nw1w1w1w1 5"})) << run.Describe();
+}
