@@ -125,10 +125,11 @@ void S3DDynamicModelItem::AddToCollision(S3DScene *scene, S3DRenderBufferInterfa
   if (model->AddMarkersToCollision(&physicsCollision, kBoneColliderKind, nullptr, kBoneColliderGroupBase, &groups) ==
       0)
     return;
-  const uint32_t saved = set->GetUserClassesMask();
+  // Every user class bit comes back, also those past the 32-bit mask (set through the word).
+  const uint64_t saved = set->GetClassWord() >> 22;
   set->SetUserClassesMask(groups);
   set->AddColliderObject(&physicsCollision, nullptr, 0);
-  set->SetUserClassesMask(saved);
+  set->SetUserClassesWord(saved);
 }
 
 void S3DDynamicModelItem::Draw(S3DScene *scene, S3DRenderContextInterface *context, uint64_t drawFlags) {

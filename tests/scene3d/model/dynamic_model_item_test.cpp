@@ -191,8 +191,12 @@ TEST_F(DynamicModelPhysics, BoneCollidersJoinTheSceneCollisionOnlyWhenAsked) {
   for (const Row &row : rows) {
     item.physicsFlags = row.flags;
     MovenaGL::S3DCollision set;
+    // A user class past the 32-bit mask (bit 63 of the word) comes back after the bones join.
+    const uint64_t classes = (uint64_t{1} << 41) | 0x5;
+    set.SetUserClassesWord(classes);
     item.AddToCollision(nullptr, &set);
     EXPECT_EQ(set.GetObjectCount(), row.added) << row.flags;
+    EXPECT_EQ(set.GetClassWord() >> 22, classes) << row.flags;
     // The bones' own colliders are the bone-collider markers alone, either way.
     EXPECT_EQ(item.physicsCollision.GetObjectCount(), row.added) << row.flags;
   }
