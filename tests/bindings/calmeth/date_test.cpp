@@ -19,6 +19,8 @@ TEST_F(Dates, TimeValuesConvertInTheLocalZone) {
       {"Date d = new Date(0); d.setTime(86400000); return \"\" + d + \" \" + d.getDate();",
        "1970/01/02 09:00:00.000 2"},
       {"Date d = new Date(); long t = d.getTime(); return \"\" + (new Date(t) == d);", "true"},
+      // Nine hours more than the largest time value is no local time: the record is kept.
+      {"Date d = new Date(0); d.setTime(9223372036854775807); return \"\" + d;", "1970/01/01 09:00:00.000"},
   };
   RunRows(rows, std::size(rows));
 }

@@ -43,7 +43,10 @@ int64_t CMDate::TimeValueOf(const SSystem::DateTime &date) {
 int64_t CMDate::GetTime() const { return TimeValueOf(date_); }
 
 void CMDate::SetTime(int64_t time) {
-  const int64_t local = time + PresentOffset() * 1000LL;
+  int64_t local = 0;
+  // A time value this close to either end of the 64-bit range names no local time at all:
+  // the record stays as it was.
+  if (__builtin_add_overflow(time, PresentOffset() * 1000LL, &local)) return;
   const int64_t r = local % kDayMs;
   date_.milliSecond = static_cast<uint16_t>(r % 1000);
   date_.second = static_cast<uint16_t>((r / 1000) % 60);
