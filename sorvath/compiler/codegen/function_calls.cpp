@@ -206,12 +206,15 @@ void LCompiler::PushCallArguments(const LPrototype &prototype, std::shared_ptr<L
       OnError(kFetchAddrThis, self->m_type.GetTypeName().c_str(), nullptr);
       return;
     }
+    // Taken before the cast: a cast to a this type without const drops the flag, and the
+    // method would then change a const object (the compile-time call refuses it as well).
+    const bool constSelf = (self->m_type.m_accMod & LType::modConst) != 0;
     self = CastExprTo(std::move(self),
                       ReferenceTypeOf(LType(LType::typeObject, 0, prototype.m_pThisClass),
                                       prototype.IsConst()),
                       false);
     if (m_nPendingError != 0) return;
-    if ((self->m_type.m_accMod & LType::modConst) != 0 && !prototype.IsConst()) {
+    if ((constSelf || (self->m_type.m_accMod & LType::modConst) != 0) && !prototype.IsConst()) {
       OnError(kConstObjectMethod, nullptr, nullptr);
       return;
     }

@@ -196,4 +196,38 @@ TEST(SorvathCompileErrorPrograms, DataVariablesKeepWithinTheBufferLimit) {
   Sorvath::SetSorvathLimits(saved);
 }
 
+// Calls through a value the compile-time fold does not reach must refuse a method that is not
+// const on a const object too: the cast to the method's this type drops the flag, and the
+// call once ran with a mere conversion warning.
+TEST(SorvathCompileErrorPrograms, AMethodThatIsNotConstIsRefusedOnAConstObject) {
+  const std::string klass =
+      "class K {\n  public long n = 1;\n  public long bump() { n = n + 1; return n; }\n"
+      "  public long peek() const { return n; }\n";
+  const std::string refused = "const なオブジェクトに対して const でないメソッドを呼び出すことはできません";
+  struct Row {
+    const char *name;
+    std::string text;
+    int exitCode;
+    std::string line;  // expected among the error lines; empty: none reported
+  };
+  const Row rows[] = {
+      {"const argument", klass + "}\nlong f(const K k) { return k.bump(); }\nf(new K);\n", 1,
+       "errors.sv(6:35):error: " + refused},
+      {"this of a const method", klass + "  public long sneak() const { return bump(); }\n}\n(new K).sneak();\n", 1,
+       "errors.sv(5:43):error: " + refused},
+      {"const method on a const argument", klass + "}\nlong f(const K k) { return k.peek(); }\nf(new K);\n", 0, ""},
+      {"method on an object that is not const", klass + "}\nlong f(K k) { return k.bump(); }\nf(new K);\n", 0, ""},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    const ErrorRun ran = RunErrorProgram(row.text);
+    EXPECT_EQ(ran.exitCode, row.exitCode) << ran.errors;
+    if (row.line.empty()) {
+      EXPECT_EQ(ran.errors.find("error"), std::string::npos) << ran.errors;
+    } else {
+      EXPECT_NE(ran.errors.find(row.line), std::string::npos) << ran.errors;
+    }
+  }
+}
+
 }  // namespace
