@@ -7,6 +7,7 @@
 #include "common/movenagl/opengl/shader/s3d_shader_binary_library.h"
 #include "common/movenagl/opengl/shader/s3d_shader_descriptor.h"
 #include "common/movenagl/render/s3d_custom_shader.h"
+#include "common/movenagl/render/sorted_names.h"
 #include "common/movenagl/resource/mgl_resource_name_table.h"
 #include "system/platform/trace.h"
 #include "system/string/s_string_map.h"
@@ -83,24 +84,8 @@ S3DRenderDevice::~S3DRenderDevice() {
 S3DRenderDevice::CustomShaderEntry::~CustomShaderEntry() { delete shader; }
 
 int64_t S3DRenderDevice::FindCustomShader(const wchar_t *name, uint32_t *insertAt) const {
-  // The names are kept in UTF-16 and asked for in UTF-32: the key is compared as the units it
-  // is stored as, so that a name above U+FFFF finds its entry instead of adding another.
-  uint32_t low = 0, high = customShaders_.count;
-  while (low < high) {
-    const uint32_t middle = low + (high - low) / 2;
-    const CustomShaderEntry *entry = customShaders_.items[middle];
-    const int32_t order = entry != nullptr
-                              ? mglCompareResourceName(entry->name.GetText(), entry->name.GetLength(), name)
-                              : -1;
-    if (order == 0) return middle;
-    if (order < 0) {
-      low = middle + 1;
-    } else {
-      high = middle;
-    }
-  }
-  if (insertAt != nullptr) *insertAt = low;
-  return -1;
+  return FindSortedName(customShaders_.items, customShaders_.count, name,
+                        [](const CustomShaderEntry *e) -> const SSystem::SString & { return e->name; }, insertAt);
 }
 
 S3DCustomShader *S3DRenderDevice::GetCustomShaderAs(const wchar_t *name) {
