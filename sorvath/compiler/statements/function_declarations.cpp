@@ -69,6 +69,21 @@ LObjPtr NewFunction(LVirtualMachine &vm, const std::shared_ptr<LPrototype> &prot
   return LObjPtr::Adopt(new LFunctionObj(cls != nullptr ? cls : vm.m_pFunctionClass, prototype));
 }
 
+// The structure class of a member variable the class declares itself (an inherited member is
+// built by its own class's constructor); null for any other name.
+LClass *OwnStructureMember(const LClass &cls, const std::u32string &name, LVirtualMachine *vm) {
+  LArrangement::Desc desc;
+  if (!cls.m_arrange.GetDescAs(name.c_str(), desc)) return nullptr;
+  LArrangement::Desc inherited;
+  if (cls.m_pSuperClass != nullptr && cls.m_pSuperClass->m_arrange.GetDescAs(name.c_str(), inherited)) return nullptr;
+  for (const LClass *face : cls.m_vecImplements) {
+    if (face->m_arrange.GetDescAs(name.c_str(), inherited)) return nullptr;
+  }
+  if (!desc.type.IsStructure() || desc.count != 1) return nullptr;
+  if (desc.type.m_type == LType::typeStructure) return vm != nullptr ? vm->m_pStructureClass : nullptr;
+  return desc.type.GetClass();
+}
+
 // By name in the namespace, or as a virtual function of the class; the function replaced.
 LObjPtr RegisterFunction(LNamespace *scope, LClass *thisClass, const char32_t *name,
                          LFunctionObj *function) {
@@ -301,14 +316,20 @@ void LCompiler::CompileConstructorInitializers(LStringParser &source, const LFun
         }
       }
     }
-    std::shared_ptr<LExprValue> self = target != nullptr ? GetSymbolAs(U"this", nullptr) : nullptr;
+    std::shared_ptr<LExprValue> self;
+    if (target != nullptr) {
+      self = GetSymbolAs(U"this", nullptr);
+      if (self) constructed.push_back(target);
+    } else if ((target = OwnStructureMember(*cls, name.Text(), m_pVM)) != nullptr) {
+      // The member is built in place by its structure's constructor.
+      if (auto object = GetSymbolAs(U"this", nullptr)) self = GetMemberOf(std::move(object), name.c_str());
+      if (self && !self->m_type.IsPointer()) self.reset();
+    }
     if (target == nullptr || !self) {
-      // Structure members built by their constructors need member references of this.
       OnError(kCannotInitialiseHere, name.c_str(), nullptr);
       source.PassToChars(nullptr, U"{");
       return;
     }
-    constructed.push_back(target);
     if (!TakeChar(source, U'(')) {
       OnError(kNotFoundText, U"(", nullptr);
       source.PassToChars(U")", U"{");

@@ -406,6 +406,37 @@ TEST_F(SorvathDeclarations, LocalsAreBuiltByTheirArgumentsAndLists) {
   }
 }
 
+TEST_F(SorvathDeclarations, InitialiserListsBuildOwnStructureMembers) {
+  Compile(U"struct P { public long x; public long y; public P(long a, long b) { x = a; y = b; } }\n"
+          U"class B { public long k; public B(long v) { k = v; } }\n"
+          U"class C extends B { public P m; public P n; public C() : B(9), m(3, 4), n(5, 6) { } }\n"
+          U"struct Q { public P p; public long z; public Q() : p(7, 8) { z = p.x + p.y; } }\n"
+          U"C c = new C();\n"
+          U"if (c.k != 9 || c.m.x != 3 || c.m.y != 4 || c.n.x != 5 || c.n.y != 6) throw \"class\";\n"
+          U"long q() { Q v; return v.z; }\n"
+          U"if (q() != 15) throw \"structure\";\n");
+  EXPECT_EQ(Errors(), std::vector<int>{});
+
+  struct Row {
+    const char *name;
+    const char32_t *text;
+    std::vector<int> codes;
+  };
+  const Row rows[] = {
+      {"an inherited member", U"class A { public P m; } class D extends A { D() : m(1, 2) { } }", {140}},
+      {"a member initialised twice", U"class D { public P m; D() : m(1, 2), m(3, 4) { } }", {28}},
+      {"no constructor fits", U"class D { public P m; D() : m(1) { } }", {100}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::u32string text =
+        std::u32string(U"struct P { public long x; public long y; public P(long a, long b) { x = a; y = b; } }\n") +
+        row.text;
+    Compile(text.c_str());
+    EXPECT_EQ(Errors(), row.codes);
+  }
+}
+
 TEST_F(SorvathDeclarations, EnumeratorsCountOnFromTheLastValue) {
   Compile(U"enum E { a, b, c }\nenum F { x = 8, y, }\nenum M { p = 1, q = 2, r = 8 }\nenum Z { }\n"
           U"enum using U { u0, u1 }\n"
