@@ -300,6 +300,17 @@ void LCompiler::CompileConstructorInitializers(LStringParser &source, const LFun
       source.PassToChars(nullptr, U"{");
       return;
     }
+    // A generic base is named with its type arguments, as its instance is.
+    if (source.SkipSpace() && source.CurrentChar() == U'<') {
+      std::vector<LObjPtr> scopes(names.begin(), names.end());
+      std::vector<LType> args;
+      LString instance;
+      if (!source.ParseGenericTypeArgs(args, instance, true, name.c_str(), m_pVM, &scopes)) {
+        source.PassToChars(nullptr, U"{");
+        return;
+      }
+      name = instance;
+    }
     if (std::find(initialised.begin(), initialised.end(), name.Text()) != initialised.end()) {
       OnError(kInitialisedTwice, name.c_str(), nullptr);
     } else {

@@ -406,7 +406,7 @@ TEST_F(SorvathDeclarations, LocalsAreBuiltByTheirArgumentsAndLists) {
   }
 }
 
-TEST_F(SorvathDeclarations, InitialiserListsBuildOwnStructureMembers) {
+TEST_F(SorvathDeclarations, InitialiserListsNameGenericBasesAndBuildOwnStructureMembers) {
   Compile(U"struct P { public long x; public long y; public P(long a, long b) { x = a; y = b; } }\n"
           U"class B { public long k; public B(long v) { k = v; } }\n"
           U"class C extends B { public P m; public P n; public C() : B(9), m(3, 4), n(5, 6) { } }\n"
@@ -414,7 +414,10 @@ TEST_F(SorvathDeclarations, InitialiserListsBuildOwnStructureMembers) {
           U"C c = new C();\n"
           U"if (c.k != 9 || c.m.x != 3 || c.m.y != 4 || c.n.x != 5 || c.n.y != 6) throw \"class\";\n"
           U"long q() { Q v; return v.z; }\n"
-          U"if (q() != 15) throw \"structure\";\n");
+          U"if (q() != 15) throw \"structure\";\n"
+          U"class Box<T> { public T v; public Box(T a) { v = a; } }\n"
+          U"class G extends Box<long> { public G() : Box<long>(42) { } }\n"
+          U"if (new G().v != 42) throw \"generic base\";\n");
   EXPECT_EQ(Errors(), std::vector<int>{});
 
   struct Row {
@@ -426,6 +429,8 @@ TEST_F(SorvathDeclarations, InitialiserListsBuildOwnStructureMembers) {
       {"an inherited member", U"class A { public P m; } class D extends A { D() : m(1, 2) { } }", {140}},
       {"a member initialised twice", U"class D { public P m; D() : m(1, 2), m(3, 4) { } }", {28}},
       {"no constructor fits", U"class D { public P m; D() : m(1) { } }", {100}},
+      {"a generic base twice", U"class Box<T> { public Box(T a) { } }\n"
+       U"class G extends Box<long> { G() : Box<long>(1), Box<long>(2) { } }", {28}},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
