@@ -41,6 +41,9 @@ class LCompiler::DelayImplement : public Object {
   LStringParser *m_pSource = nullptr;
   uint64_t m_iBegin = 0;
   uint64_t m_iEnd = 0;
+  // The declaration's text, from its statement's start to the body: the prologue's source.
+  uint64_t m_iDeclBegin = 0;
+  uint64_t m_iDeclEnd = 0;
   LObjPtr m_pFunction;
   std::vector<LNamespace *> m_vecUsing;
 };
@@ -397,6 +400,8 @@ void LCompiler::ParseFunctionImplementation(LStringParser &source, const LObjPtr
   auto body = std::make_shared<DelayImplement>();
   body->m_pSource = &source;
   body->m_iBegin = source.m_index;
+  body->m_iDeclBegin = std::min(m_iStatementSource, body->m_iBegin);
+  body->m_iDeclEnd = body->m_iBegin;
   source.PassStatement();
   body->m_iEnd = source.m_index;
   body->m_pFunction = function;
@@ -440,6 +445,11 @@ void LCompiler::CompileDelayImplements(CodeNest &nest) {
     fn->m_spCode = code;
     fn->m_iEntry = 0;
     auto context = CreateFunctionContext(prototype, code, fn->m_name.c_str(), nestFunction);
+    // The prologue's words belong to the declaration's text.
+    if (!code->m_code.empty() && body->m_iDeclBegin < body->m_iDeclEnd) {
+      if (!code->m_spSource) code->m_spSource = m_spSourceFile;
+      code->m_debugRanges.push_back({0, code->m_code.size(), body->m_iDeclBegin, body->m_iDeclEnd});
+    }
     // A body is no declaration scope: its names come from the declaration's namespaces.
     m_nPendingError = 0;
     if (TakeChar(source, U':')) {

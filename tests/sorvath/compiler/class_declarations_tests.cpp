@@ -442,6 +442,23 @@ TEST_F(SorvathDeclarations, InitialiserListsNameGenericBasesAndBuildOwnStructure
   }
 }
 
+TEST_F(SorvathDeclarations, APrologueStandsOnItsDeclarationsText) {
+  const std::u32string text = U"class C {\n  public long m(long a) { return a; }\n}\n";
+  Compile(text.c_str());
+  ASSERT_EQ(Codes(), std::vector<int>{});
+  LFunctionObj *m = Method(*Class(U"C"), U"m");
+  ASSERT_NE(m, nullptr);
+  ASSERT_NE(m->m_spCode, nullptr);
+  const auto &ranges = m->m_spCode->m_debugRanges;
+  ASSERT_FALSE(ranges.empty());
+  EXPECT_EQ(ranges[0].first, 0u);
+  EXPECT_GT(ranges[0].end, 0u);
+  ASSERT_LE(ranges[0].sourceFirst, ranges[0].sourceEnd);
+  ASSERT_LE(ranges[0].sourceEnd, text.size());
+  EXPECT_EQ(text.substr(ranges[0].sourceFirst, ranges[0].sourceEnd - ranges[0].sourceFirst),
+            U"public long m(long a) ");
+}
+
 TEST_F(SorvathDeclarations, EnumeratorsCountOnFromTheLastValue) {
   Compile(U"enum E { a, b, c }\nenum F { x = 8, y, }\nenum M { p = 1, q = 2, r = 8 }\nenum Z { }\n"
           U"enum using U { u0, u1 }\n"
