@@ -458,9 +458,12 @@ void LCompiler::CompileDelayImplements(CodeNest &nest) {
     } else if (fn->m_name.Text() == U"<init>") {
       CallImplicitBaseConstructors(*prototype, {});
     }
-    ParseStatement(source, &body->m_vecUsing);
-    if (source.m_index != body->m_iEnd) {
-      OnError(kBraceNotClosed, nullptr, nullptr);
+    // A body is a braced block: anything else is no implementation.
+    if (!(source.SkipSpace() && source.CurrentChar() == U'{')) {
+      OnError(kNoImplementation, fn->GetPrintName().c_str(), nullptr);
+    } else {
+      ParseStatement(source, &body->m_vecUsing);
+      if (source.m_index != body->m_iEnd) OnError(kBraceNotClosed, nullptr, nullptr);
     }
     FinishFunctionContext(context);
     source.m_index = savedIndex;

@@ -349,6 +349,9 @@ TEST_F(SorvathDeclarations, FunctionDeclarationFailures) {
   };
   const Row rows[] = {
       {"no body", U"void f();", {{105, 0, U"f"}}},
+      {"a body without braces", U"void f() return;", {{105, 0, U"f"}}},
+      {"a constructor's list without a braced body", U"class B { public B() { } } class C extends B { C() : B() ; }",
+       {{31, 0, U";"}, {105, 0, U"C"}}},
       {"abstract without a body", U"class C { abstract void f(); }", {}},
       {"a body for an abstract", U"class C { abstract void f() { } }", {{106, 0, U"f", U"abstract"}}},
       {"an override of nothing", U"class C { @override void f() { } }", {{174, 2, U"f"}}},
