@@ -41,6 +41,9 @@ class LCompiler::DelayImplement : public Object {
   LStringParser *m_pSource = nullptr;
   uint64_t m_iBegin = 0;
   uint64_t m_iEnd = 0;
+  // The declaration's text, from its statement's start to the body: the prologue's source.
+  uint64_t m_iDeclBegin = 0;
+  uint64_t m_iDeclEnd = 0;
   LObjPtr m_pFunction;
   std::vector<LNamespace *> m_vecUsing;
 };
@@ -67,6 +70,21 @@ std::shared_ptr<LPrototype> NewPrototype(LCompiler &compiler, LNamespace *scope,
 LObjPtr NewFunction(LVirtualMachine &vm, const std::shared_ptr<LPrototype> &prototype) {
   LClass *cls = vm.GetFunctionClassAs(prototype, nullptr);
   return LObjPtr::Adopt(new LFunctionObj(cls != nullptr ? cls : vm.m_pFunctionClass, prototype));
+}
+
+// The structure class of a member variable the class declares itself (an inherited member is
+// built by its own class's constructor); null for any other name.
+LClass *OwnStructureMember(const LClass &cls, const std::u32string &name, LVirtualMachine *vm) {
+  LArrangement::Desc desc;
+  if (!cls.m_arrange.GetDescAs(name.c_str(), desc)) return nullptr;
+  LArrangement::Desc inherited;
+  if (cls.m_pSuperClass != nullptr && cls.m_pSuperClass->m_arrange.GetDescAs(name.c_str(), inherited)) return nullptr;
+  for (const LClass *face : cls.m_vecImplements) {
+    if (face->m_arrange.GetDescAs(name.c_str(), inherited)) return nullptr;
+  }
+  if (!desc.type.IsStructure() || desc.count != 1) return nullptr;
+  if (desc.type.m_type == LType::typeStructure) return vm != nullptr ? vm->m_pStructureClass : nullptr;
+  return desc.type.GetClass();
 }
 
 // By name in the namespace, or as a virtual function of the class; the function replaced.
@@ -285,6 +303,17 @@ void LCompiler::CompileConstructorInitializers(LStringParser &source, const LFun
       source.PassToChars(nullptr, U"{");
       return;
     }
+    // A generic base is named with its type arguments, as its instance is.
+    if (source.SkipSpace() && source.CurrentChar() == U'<') {
+      std::vector<LObjPtr> scopes(names.begin(), names.end());
+      std::vector<LType> args;
+      LString instance;
+      if (!source.ParseGenericTypeArgs(args, instance, true, name.c_str(), m_pVM, &scopes)) {
+        source.PassToChars(nullptr, U"{");
+        return;
+      }
+      name = instance;
+    }
     if (std::find(initialised.begin(), initialised.end(), name.Text()) != initialised.end()) {
       OnError(kInitialisedTwice, name.c_str(), nullptr);
     } else {
@@ -301,14 +330,20 @@ void LCompiler::CompileConstructorInitializers(LStringParser &source, const LFun
         }
       }
     }
-    std::shared_ptr<LExprValue> self = target != nullptr ? GetSymbolAs(U"this", nullptr) : nullptr;
+    std::shared_ptr<LExprValue> self;
+    if (target != nullptr) {
+      self = GetSymbolAs(U"this", nullptr);
+      if (self) constructed.push_back(target);
+    } else if ((target = OwnStructureMember(*cls, name.Text(), m_pVM)) != nullptr) {
+      // The member is built in place by its structure's constructor.
+      if (auto object = GetSymbolAs(U"this", nullptr)) self = GetMemberOf(std::move(object), name.c_str());
+      if (self && !self->m_type.IsPointer()) self.reset();
+    }
     if (target == nullptr || !self) {
-      // Structure members built by their constructors need member references of this.
       OnError(kCannotInitialiseHere, name.c_str(), nullptr);
       source.PassToChars(nullptr, U"{");
       return;
     }
-    constructed.push_back(target);
     if (!TakeChar(source, U'(')) {
       OnError(kNotFoundText, U"(", nullptr);
       source.PassToChars(U")", U"{");
@@ -365,6 +400,8 @@ void LCompiler::ParseFunctionImplementation(LStringParser &source, const LObjPtr
   auto body = std::make_shared<DelayImplement>();
   body->m_pSource = &source;
   body->m_iBegin = source.m_index;
+  body->m_iDeclBegin = std::min(m_iStatementSource, body->m_iBegin);
+  body->m_iDeclEnd = body->m_iBegin;
   source.PassStatement();
   body->m_iEnd = source.m_index;
   body->m_pFunction = function;
@@ -408,6 +445,11 @@ void LCompiler::CompileDelayImplements(CodeNest &nest) {
     fn->m_spCode = code;
     fn->m_iEntry = 0;
     auto context = CreateFunctionContext(prototype, code, fn->m_name.c_str(), nestFunction);
+    // The prologue's words belong to the declaration's text.
+    if (!code->m_code.empty() && body->m_iDeclBegin < body->m_iDeclEnd) {
+      if (!code->m_spSource) code->m_spSource = m_spSourceFile;
+      code->m_debugRanges.push_back({0, code->m_code.size(), body->m_iDeclBegin, body->m_iDeclEnd});
+    }
     // A body is no declaration scope: its names come from the declaration's namespaces.
     m_nPendingError = 0;
     if (TakeChar(source, U':')) {
@@ -416,9 +458,12 @@ void LCompiler::CompileDelayImplements(CodeNest &nest) {
     } else if (fn->m_name.Text() == U"<init>") {
       CallImplicitBaseConstructors(*prototype, {});
     }
-    ParseStatement(source, &body->m_vecUsing);
-    if (source.m_index != body->m_iEnd) {
-      OnError(kBraceNotClosed, nullptr, nullptr);
+    // A body is a braced block: anything else is no implementation.
+    if (!(source.SkipSpace() && source.CurrentChar() == U'{')) {
+      OnError(kNoImplementation, fn->GetPrintName().c_str(), nullptr);
+    } else {
+      ParseStatement(source, &body->m_vecUsing);
+      if (source.m_index != body->m_iEnd) OnError(kBraceNotClosed, nullptr, nullptr);
     }
     FinishFunctionContext(context);
     source.m_index = savedIndex;

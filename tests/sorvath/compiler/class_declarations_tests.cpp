@@ -349,6 +349,9 @@ TEST_F(SorvathDeclarations, FunctionDeclarationFailures) {
   };
   const Row rows[] = {
       {"no body", U"void f();", {{105, 0, U"f"}}},
+      {"a body without braces", U"void f() return;", {{105, 0, U"f"}}},
+      {"a constructor's list without a braced body", U"class B { public B() { } } class C extends B { C() : B() ; }",
+       {{31, 0, U";"}, {105, 0, U"C"}}},
       {"abstract without a body", U"class C { abstract void f(); }", {}},
       {"a body for an abstract", U"class C { abstract void f() { } }", {{106, 0, U"f", U"abstract"}}},
       {"an override of nothing", U"class C { @override void f() { } }", {{174, 2, U"f"}}},
@@ -404,6 +407,59 @@ TEST_F(SorvathDeclarations, LocalsAreBuiltByTheirArgumentsAndLists) {
     Compile(row.text);
     EXPECT_EQ(Errors(), row.codes);
   }
+}
+
+TEST_F(SorvathDeclarations, InitialiserListsNameGenericBasesAndBuildOwnStructureMembers) {
+  Compile(U"struct P { public long x; public long y; public P(long a, long b) { x = a; y = b; } }\n"
+          U"class B { public long k; public B(long v) { k = v; } }\n"
+          U"class C extends B { public P m; public P n; public C() : B(9), m(3, 4), n(5, 6) { } }\n"
+          U"struct Q { public P p; public long z; public Q() : p(7, 8) { z = p.x + p.y; } }\n"
+          U"C c = new C();\n"
+          U"if (c.k != 9 || c.m.x != 3 || c.m.y != 4 || c.n.x != 5 || c.n.y != 6) throw \"class\";\n"
+          U"long q() { Q v; return v.z; }\n"
+          U"if (q() != 15) throw \"structure\";\n"
+          U"class Box<T> { public T v; public Box(T a) { v = a; } }\n"
+          U"class G extends Box<long> { public G() : Box<long>(42) { } }\n"
+          U"if (new G().v != 42) throw \"generic base\";\n");
+  EXPECT_EQ(Errors(), std::vector<int>{});
+
+  struct Row {
+    const char *name;
+    const char32_t *text;
+    std::vector<int> codes;
+  };
+  const Row rows[] = {
+      {"an inherited member", U"class A { public P m; } class D extends A { D() : m(1, 2) { } }", {140}},
+      {"a member initialised twice", U"class D { public P m; D() : m(1, 2), m(3, 4) { } }", {28}},
+      {"no constructor fits", U"class D { public P m; D() : m(1) { } }", {100}},
+      {"a generic base twice", U"class Box<T> { public Box(T a) { } }\n"
+       U"class G extends Box<long> { G() : Box<long>(1), Box<long>(2) { } }", {28}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::u32string text =
+        std::u32string(U"struct P { public long x; public long y; public P(long a, long b) { x = a; y = b; } }\n") +
+        row.text;
+    Compile(text.c_str());
+    EXPECT_EQ(Errors(), row.codes);
+  }
+}
+
+TEST_F(SorvathDeclarations, APrologueStandsOnItsDeclarationsText) {
+  const std::u32string text = U"class C {\n  public long m(long a) { return a; }\n}\n";
+  Compile(text.c_str());
+  ASSERT_EQ(Codes(), std::vector<int>{});
+  LFunctionObj *m = Method(*Class(U"C"), U"m");
+  ASSERT_NE(m, nullptr);
+  ASSERT_NE(m->m_spCode, nullptr);
+  const auto &ranges = m->m_spCode->m_debugRanges;
+  ASSERT_FALSE(ranges.empty());
+  EXPECT_EQ(ranges[0].first, 0u);
+  EXPECT_GT(ranges[0].end, 0u);
+  ASSERT_LE(ranges[0].sourceFirst, ranges[0].sourceEnd);
+  ASSERT_LE(ranges[0].sourceEnd, text.size());
+  EXPECT_EQ(text.substr(ranges[0].sourceFirst, ranges[0].sourceEnd - ranges[0].sourceFirst),
+            U"public long m(long a) ");
 }
 
 TEST_F(SorvathDeclarations, EnumeratorsCountOnFromTheLastValue) {
