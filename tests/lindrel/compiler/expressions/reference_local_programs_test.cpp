@@ -198,6 +198,19 @@ const ReferenceCase kCases[] = {
 	Trace( String( x ) )
 )",
      {"6"}},
+    {"InsideACatchBlock", LR"(
+	Integer x := 1
+	Integer& r := x
+	Try
+		r := 6
+		Throw( 1 )
+	Catch ( Integer e )
+		r ::= e
+		r += 10
+		Trace( String( x ) + " " + String( r ) )
+	EndTry
+)",
+     {"6 11"}},
 };
 
 class ReferenceLocalPrograms : public testing::TestWithParam<ReferenceCase> {};
