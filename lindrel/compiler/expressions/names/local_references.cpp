@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "lindrel/runtime/references/bvs_reference.h"
+
 const BVSTypeInfo& BVSLocalReferences::ReferenceFound(const BVSTypeInfo& declared) {
   bool added = false;
   Entry& entry = EntryOf(declared.TypeObject, added);
@@ -13,6 +15,17 @@ const BVSTypeInfo& BVSLocalReferences::ReferenceFound(const BVSTypeInfo& declare
   recent.type = declared.TypeObject;
   recent.entry = &entry;
   return entry.reference;
+}
+
+bool BVSLocalReferences::IsReferenceVariableUse(const BVSObject* use) const {
+  if (use == nullptr) return false;
+  for (std::uint32_t i = 0; i < used_; ++i) {
+    const Entry& entry = entries_[i];
+    if (entry.reference.TypeObject != use || entry.type == nullptr) continue;
+    return entry.type->GetKind() == BVSKind::kReference &&
+           static_cast<const BVSReference*>(entry.type)->GetTarget() != nullptr;
+  }
+  return false;
 }
 
 void BVSLocalReferences::Clear() {

@@ -20,6 +20,9 @@ class BVSLocalReferences {
     if (recent.entry != nullptr && recent.type == declared.TypeObject) return recent.entry->reference;
     return ReferenceFound(declared);
   }
+  // Whether `use` is the type object of the uses of a local declared as a typed reference:
+  // such a use names the reference variable itself, which "::=" rebinds.
+  bool IsReferenceVariableUse(const BVSObject* use) const;
   // Forgets every type; the entries' storage is kept for reuse.
   void Clear();
   // At a function's start: forgets the types the last function's records held. The lasting

@@ -117,7 +117,7 @@ const char* BVSCompiler::CompileAssignment(BVSTypeInfo& dest, const BVSTypeInfo&
   // A declaration's first value: converted to the variable's type and stored.
   if (initialise && IsTypedReference(left.TypeObject)) {
     BVSTypeInfo value;
-    if (const char* m = CompileCast(value, left, right, ConvertToValue)) return m;
+    if (const char* m = CompileCast(value, left, right, NakedMode ? ConvertToValue : 0)) return m;
     if (!NakedMode) {
       EmitStoreOperator(kPlainStore);
       dest.ShareFrom(left);

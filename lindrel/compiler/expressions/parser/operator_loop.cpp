@@ -274,8 +274,11 @@ const char* BVSCompiler::CompileReferenceBinding(BVSTypeInfo& result, BVSSourceS
   BVSObject* target = type != nullptr && type->GetKind() == BVSKind::kReference
                           ? static_cast<BVSReference*>(type)->GetTarget()
                           : nullptr;
+  // Object code names a local of reference type by a reference to what it refers to (as
+  // every local's use is a reference to its value); the variable behind it is the reference.
+  const bool objectReferenceVariable = !NakedMode && LocalReferences.IsReferenceVariableUse(type);
   if (type == nullptr || type->GetKind() != BVSKind::kReference ||
-      (target != nullptr && target->GetKind() != BVSKind::kReference)) {
+      (target != nullptr && target->GetKind() != BVSKind::kReference && !objectReferenceVariable)) {
     return kNotReferenceVariable;
   }
   BVSTypeInfo right;

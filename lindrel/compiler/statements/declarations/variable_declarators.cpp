@@ -276,9 +276,11 @@ const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration& d, Varia
     }
   }
   auto* entry = new BVSTypeInfo(v.operand.Flags | BVSTypeInfo::kConstant, prototype);
-  // A naked variable of reference type keeps its reference: its slot holds an address.
-  const bool nakedReference = c.NakedMode != 0 && IsTypedReference(v.operand.TypeObject);
-  if (nakedReference) {
+  // A variable of reference type keeps its reference: a naked slot holds an address, an
+  // object one a reference variable its initialiser binds.
+  const bool reference = IsTypedReference(v.operand.TypeObject);
+  const bool nakedReference = c.NakedMode != 0 && reference;
+  if (reference) {
     entry->SetTypeObject(DuplicateTypeObject(v.operand.TypeObject));
   } else if (prototype == nullptr) {
     entry->SetDuplicateOf(v.operand.TypeObject);

@@ -135,9 +135,9 @@ const char* BVSCompiler::StatementVariable(BVSSourceStream& statement) {
     // The declared record with a prototype of the variable's own (the object's own Duplicate,
     // not the record copy's deeper one, which would only be replaced).
     v.operand.Flags = d.type.Flags;
-    // A naked local of reference type keeps its reference (a duplicate of a reference is its
+    // A local of reference type keeps its reference (a duplicate of a reference is its
     // target's otherwise).
-    if (storage == Storage::kLocal && v.naked && BVSExpressions::IsTypedReference(d.type.TypeObject)) {
+    if (storage == Storage::kLocal && BVSExpressions::IsTypedReference(d.type.TypeObject)) {
       v.operand.SetTypeObject(DuplicateTypeObject(d.type.TypeObject));
     } else {
       v.operand.SetDuplicateOf(d.type.TypeObject);
@@ -157,8 +157,15 @@ const char* BVSCompiler::StatementVariable(BVSSourceStream& statement) {
       ConstRefusalTextUnread = storage != Storage::kMember;
       const char* evaluated = EvaluateConstExpression(&constant, statement, 0, L",", true);
       if (evaluated == nullptr && constant != nullptr) {
-        const char* converted = v.naked ? ConvertNakedInitialValue(&v.value, v.operand, constant)
-                                        : ConvertInitialValue(&v.value, v.operand, constant);
+        // An object reference at top level is checked as the reference it is declared: a
+        // constant is no storage to bind it to.
+        BVSTypeInfo declaredReference;
+        const bool topReference = !v.naked && storage == Storage::kGlobal && CurrentBlock == kTopLevel &&
+                                  BVSExpressions::IsTypedReference(d.type.TypeObject);
+        if (topReference) declaredReference.SetTypeObject(DuplicateTypeObject(d.type.TypeObject));
+        const char* converted = v.naked        ? ConvertNakedInitialValue(&v.value, v.operand, constant)
+                                : topReference ? ConvertInitialValue(&v.value, declaredReference, constant)
+                                               : ConvertInitialValue(&v.value, v.operand, constant);
         if (converted != nullptr && storage != Storage::kLocal) return converted;
         if (converted != nullptr || v.value == nullptr) {
           delete v.value;
