@@ -2,6 +2,9 @@
 #include "bindings/sorvath/image/image_natives.h"
 
 #include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "bindings/sorvath/frame/l_array_buf_alias.h"
@@ -22,6 +25,56 @@ using MovenaGL::MGLRect;
 constexpr char32_t kImageClass[] = U"RuxalTez4.Image";
 
 MGLImageObject *This(LNativeArgs &args) { return args.NeedEngineObject<MGLImageObject>(); }
+
+// The pointers into each image's locked pixels, whichever wrapper locked them: a painter's
+// target wrapper shares the image with its owner's, and an unlock or release through either
+// ends the pixels that both wrappers' pointers show.
+class OpenPixelPointers {
+ public:
+  static OpenPixelPointers &Of() {
+    static OpenPixelPointers *all = new OpenPixelPointers();  // outlives every script object
+    return *all;
+  }
+  void Add(const MGLImageObject *image, const std::shared_ptr<LArrayBufAlias> &alias) {
+    if (!alias) return;
+    std::lock_guard<std::mutex> hold(m_mutex);
+    std::vector<std::weak_ptr<LArrayBufAlias>> &open = m_mapOpen[image];
+    std::erase_if(open, [](const std::weak_ptr<LArrayBufAlias> &gone) { return gone.expired(); });
+    open.push_back(alias);
+  }
+  // The innermost lock ends first.
+  void RevokeNewest(const MGLImageObject *image) {
+    std::shared_ptr<LArrayBufAlias> newest;
+    {
+      std::lock_guard<std::mutex> hold(m_mutex);
+      auto found = m_mapOpen.find(image);
+      if (found == m_mapOpen.end()) return;
+      while (!found->second.empty() && !newest) {
+        newest = found->second.back().lock();
+        found->second.pop_back();
+      }
+      if (found->second.empty()) m_mapOpen.erase(found);
+    }
+    if (newest) newest->Revoke();  // outside the lock: the alias lets its owner go
+  }
+  void RevokeAll(const MGLImageObject *image) {
+    std::vector<std::weak_ptr<LArrayBufAlias>> open;
+    {
+      std::lock_guard<std::mutex> hold(m_mutex);
+      auto found = m_mapOpen.find(image);
+      if (found == m_mapOpen.end()) return;
+      open.swap(found->second);
+      m_mapOpen.erase(found);
+    }
+    for (auto it = open.rbegin(); it != open.rend(); ++it) {
+      if (std::shared_ptr<LArrayBufAlias> alias = it->lock()) alias->Revoke();
+    }
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::unordered_map<const MGLImageObject *, std::vector<std::weak_ptr<LArrayBufAlias>>> m_mapOpen;
+};
 
 // A 32-bit engine count as the script's long, without sign.
 void ResultUnsigned(LContext &context, uint32_t value) { context.SetResultInteger(static_cast<int64_t>(value)); }
@@ -192,7 +245,8 @@ SORVATH_NATIVE(RuxalTez4_Image_lockBuffer) {
   auto *reference = static_cast<LReference *>(self.get());
   std::shared_ptr<Object> keep = MakeReference(reference->GetLockedTarget());
   auto *owning = dynamic_cast<LOwningReference *>(reference);
-  ReturnAlias(context, lowest, bytes, std::move(keep), owning != nullptr ? &owning->Aliases() : nullptr);
+  OpenPixelPointers::Of().Add(
+      image, ReturnAlias(context, lowest, bytes, std::move(keep), owning != nullptr ? &owning->Aliases() : nullptr));
   // The owning reference holds the image while its steps can run (they end with its dispose).
   if (owning != nullptr) owning->PushOpenStep([image, flags] { image->UnlockBuffer(flags); });
 }
@@ -210,10 +264,8 @@ SORVATH_NATIVE(RuxalTez4_Image_unlockBuffer) {
   const int32_t status = image->UnlockBuffer(static_cast<uint32_t>(args.NextInt32()));
   // The innermost lock's pixels leave the script with the unlock.
   if (status == 0) {
-    if (auto *owning = dynamic_cast<LOwningReference *>(args.LastHeld().get())) {
-      owning->Aliases().RevokeNewest();
-      owning->DropNewestOpenStep();
-    }
+    OpenPixelPointers::Of().RevokeNewest(image);
+    if (auto *owning = dynamic_cast<LOwningReference *>(args.LastHeld().get())) owning->DropNewestOpenStep();
   }
   ResultStatus(context, status);
 }
@@ -277,6 +329,7 @@ SORVATH_NATIVE(RuxalTez4_Image_releaseBuffer) {
   if (image == nullptr) return;
   // Every pointer into the pixels goes before the pixels do.
   if (auto *owning = dynamic_cast<LOwningReference *>(args.LastHeld().get())) owning->Aliases().RevokeAll();
+  OpenPixelPointers::Of().RevokeAll(image);
   image->ReleaseBuffer();
 }
 

@@ -137,6 +137,30 @@ TEST(SorvathImageBuffers, DisposeRevokesPointersAndLocksWhileAPainterHoldsTheIma
   EXPECT_EQ(ran.out, "PointerOutOfBoundsException;PointerOutOfBoundsException;1");
 }
 
+// Another wrapper of the same image (a painter's target) ends the lock or the buffer just as
+// the owner's own wrapper does: the pixels a pointer shows may be gone either way.
+TEST(SorvathImageBuffers, PixelPointersEndWhicheverWrapperUnlocksOrReleases) {
+  struct Row {
+    const char *locker, *ender, *end;
+  };
+  const Row rows[] = {
+      {"img", "held", "unlockBuffer();"}, {"img", "held", "releaseBuffer();"},
+      {"held", "img", "unlockBuffer();"}, {"held", "held", "unlockBuffer();"},
+      {"held", "img", "releaseBuffer();"},
+  };
+  for (const Row &row : rows) {
+    const auto ran = RunWithPackage(
+        std::string("RuxalTez4.Image img = new RuxalTez4.Image(); img.createImage(2, 2, RuxalTez4.Image.formatARGB, 32);"
+                    "RuxalTez4.PaintContext p = new RuxalTez4.PaintContext(); p.attachTargetImage(img);"
+                    "RuxalTez4.Image held = p.getTargetImage();"
+                    "uint32* px = (uint32*) ") +
+        row.locker + ".lockBuffer(new int[10]); px[0] = 5; Console.print(\"\" + px[0] + \";\");" + row.ender + "." +
+        row.end + "try { px[0] = 1; Console.print(\"wrote\"); } catch (Exception e) { Console.print(e.getClass().toString()); }");
+    EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+    EXPECT_EQ(ran.out, "5;PointerOutOfBoundsException") << row.locker << " " << row.ender << "." << row.end;
+  }
+}
+
 TEST(SorvathImageBuffers, ReferencesAndAtlasesAreNewOwnedImages) {
   const auto ran = RunWithPackage(
       "RuxalTez4.Image a = new RuxalTez4.Image(); a.createImage(8, 4, RuxalTez4.Image.formatARGB, 32);"
