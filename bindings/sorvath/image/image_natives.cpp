@@ -1,6 +1,7 @@
 // RuxalTez4.Image: construction, atlases, frames, information, palettes and buffer locks.
 #include "bindings/sorvath/image/image_natives.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -26,54 +27,110 @@ constexpr char32_t kImageClass[] = U"RuxalTez4.Image";
 
 MGLImageObject *This(LNativeArgs &args) { return args.NeedEngineObject<MGLImageObject>(); }
 
-// The pointers into each image's locked pixels, whichever wrapper locked them: a painter's
-// target wrapper shares the image with its owner's, and an unlock or release through either
-// ends the pixels that both wrappers' pointers show.
-class OpenPixelPointers {
+// One lock a script took on an image, through whichever wrapper: a painter's target wrapper
+// shares the image with its owner's, and an unlock through either ends the innermost lock.
+struct ScriptLock {
+  std::weak_ptr<LArrayBufAlias> pointer;
+  // The owning reference the lock went through (it undoes its own open locks on dispose).
+  std::weak_ptr<Object> taker;
+  // Cleared when the image dies: a later image at the same address inherits none of its locks.
+  std::shared_ptr<LReference> watch;
+};
+
+// The locks scripts hold open on each image, oldest first.
+class OpenImageLocks {
  public:
-  static OpenPixelPointers &Of() {
-    static OpenPixelPointers *all = new OpenPixelPointers();  // outlives every script object
+  static OpenImageLocks &Of() {
+    static OpenImageLocks *all = new OpenImageLocks();  // outlives every script object
     return *all;
   }
-  void Add(const MGLImageObject *image, const std::shared_ptr<LArrayBufAlias> &alias) {
-    if (!alias) return;
-    std::lock_guard<std::mutex> hold(m_mutex);
-    std::vector<std::weak_ptr<LArrayBufAlias>> &open = m_mapOpen[image];
-    std::erase_if(open, [](const std::weak_ptr<LArrayBufAlias> &gone) { return gone.expired(); });
-    open.push_back(alias);
+
+  std::shared_ptr<ScriptLock> Add(MGLImageObject *image, const std::shared_ptr<LArrayBufAlias> &pointer,
+                                  const std::shared_ptr<Object> &taker) {
+    auto lock = std::make_shared<ScriptLock>();
+    lock->pointer = pointer;
+    lock->taker = taker;
+    lock->watch = MakeReference(image);
+    std::vector<std::shared_ptr<ScriptLock>> dead;
+    {
+      std::lock_guard<std::mutex> hold(m_mutex);
+      std::vector<std::shared_ptr<ScriptLock>> &open = m_mapOpen[image];
+      TakeDead(open, dead);
+      open.push_back(lock);
+    }
+    CutPointers(dead);
+    return lock;
   }
-  // The innermost lock ends first.
-  void RevokeNewest(const MGLImageObject *image) {
-    std::shared_ptr<LArrayBufAlias> newest;
+
+  // The innermost lock ended: its pointer is cut, and the owner it went through forgets the
+  // step that would have undone it.
+  void EndNewest(const MGLImageObject *image) {
+    std::vector<std::shared_ptr<ScriptLock>> dead;
+    std::shared_ptr<ScriptLock> newest;
     {
       std::lock_guard<std::mutex> hold(m_mutex);
       auto found = m_mapOpen.find(image);
       if (found == m_mapOpen.end()) return;
-      while (!found->second.empty() && !newest) {
-        newest = found->second.back().lock();
+      TakeDead(found->second, dead);
+      if (!found->second.empty()) {
+        newest = std::move(found->second.back());
         found->second.pop_back();
       }
       if (found->second.empty()) m_mapOpen.erase(found);
     }
-    if (newest) newest->Revoke();  // outside the lock: the alias lets its owner go
+    CutPointers(dead);
+    if (!newest) return;
+    CutPointers({newest});
+    if (auto *owning = dynamic_cast<LOwningReference *>(newest->taker.lock().get())) owning->DropNewestOpenStep();
   }
-  void RevokeAll(const MGLImageObject *image) {
-    std::vector<std::weak_ptr<LArrayBufAlias>> open;
+
+  // Ends lock when it is still open (no unlock through another wrapper came first).
+  bool End(const MGLImageObject *image, const std::shared_ptr<ScriptLock> &lock) {
+    {
+      std::lock_guard<std::mutex> hold(m_mutex);
+      auto found = m_mapOpen.find(image);
+      if (found == m_mapOpen.end()) return false;
+      auto at = std::find(found->second.begin(), found->second.end(), lock);
+      if (at == found->second.end()) return false;
+      found->second.erase(at);
+      if (found->second.empty()) m_mapOpen.erase(found);
+    }
+    CutPointers({lock});
+    return true;
+  }
+
+  // The pixels go: every pointer is cut, while the locks themselves stay open.
+  void CutAllPointers(const MGLImageObject *image) {
+    std::vector<std::shared_ptr<ScriptLock>> open;
     {
       std::lock_guard<std::mutex> hold(m_mutex);
       auto found = m_mapOpen.find(image);
       if (found == m_mapOpen.end()) return;
-      open.swap(found->second);
-      m_mapOpen.erase(found);
+      open = found->second;
     }
-    for (auto it = open.rbegin(); it != open.rend(); ++it) {
-      if (std::shared_ptr<LArrayBufAlias> alias = it->lock()) alias->Revoke();
-    }
+    CutPointers(open);
   }
 
  private:
+  static void TakeDead(std::vector<std::shared_ptr<ScriptLock>> &open, std::vector<std::shared_ptr<ScriptLock>> &dead) {
+    for (auto it = open.begin(); it != open.end();) {
+      if ((*it)->watch->GetLockedTarget() != nullptr) {
+        ++it;
+        continue;
+      }
+      dead.push_back(std::move(*it));
+      it = open.erase(it);
+    }
+  }
+  // Outside the lock: a pointer lets its owner go, and with it perhaps the image.
+  static void CutPointers(const std::vector<std::shared_ptr<ScriptLock>> &locks) {
+    for (auto it = locks.rbegin(); it != locks.rend(); ++it) {
+      if (std::shared_ptr<LArrayBufAlias> pointer = (*it)->pointer.lock()) pointer->Revoke();
+    }
+  }
+
   std::mutex m_mutex;
-  std::unordered_map<const MGLImageObject *, std::vector<std::weak_ptr<LArrayBufAlias>>> m_mapOpen;
+  std::unordered_map<const MGLImageObject *, std::vector<std::shared_ptr<ScriptLock>>> m_mapOpen;
 };
 
 // A 32-bit engine count as the script's long, without sign.
@@ -245,10 +302,16 @@ SORVATH_NATIVE(RuxalTez4_Image_lockBuffer) {
   auto *reference = static_cast<LReference *>(self.get());
   std::shared_ptr<Object> keep = MakeReference(reference->GetLockedTarget());
   auto *owning = dynamic_cast<LOwningReference *>(reference);
-  OpenPixelPointers::Of().Add(
-      image, ReturnAlias(context, lowest, bytes, std::move(keep), owning != nullptr ? &owning->Aliases() : nullptr));
-  // The owning reference holds the image while its steps can run (they end with its dispose).
-  if (owning != nullptr) owning->PushOpenStep([image, flags] { image->UnlockBuffer(flags); });
+  std::shared_ptr<ScriptLock> lock = OpenImageLocks::Of().Add(
+      image, ReturnAlias(context, lowest, bytes, std::move(keep), owning != nullptr ? &owning->Aliases() : nullptr),
+      owning != nullptr ? self : nullptr);
+  // The owning reference holds the image while its steps can run (they end with its dispose);
+  // a lock another wrapper already ended is not undone twice.
+  if (owning != nullptr) {
+    owning->PushOpenStep([image, flags, lock] {
+      if (OpenImageLocks::Of().End(image, lock)) image->UnlockBuffer(flags);
+    });
+  }
 }
 
 SORVATH_NATIVE(RuxalTez4_Image_flushBuffer) {
@@ -264,8 +327,7 @@ SORVATH_NATIVE(RuxalTez4_Image_unlockBuffer) {
   const int32_t status = image->UnlockBuffer(static_cast<uint32_t>(args.NextInt32()));
   // The innermost lock's pixels leave the script with the unlock.
   if (status == 0) {
-    OpenPixelPointers::Of().RevokeNewest(image);
-    if (auto *owning = dynamic_cast<LOwningReference *>(args.LastHeld().get())) owning->DropNewestOpenStep();
+    OpenImageLocks::Of().EndNewest(image);
   }
   ResultStatus(context, status);
 }
@@ -329,7 +391,7 @@ SORVATH_NATIVE(RuxalTez4_Image_releaseBuffer) {
   if (image == nullptr) return;
   // Every pointer into the pixels goes before the pixels do.
   if (auto *owning = dynamic_cast<LOwningReference *>(args.LastHeld().get())) owning->Aliases().RevokeAll();
-  OpenPixelPointers::Of().RevokeAll(image);
+  OpenImageLocks::Of().CutAllPointers(image);
   image->ReleaseBuffer();
 }
 

@@ -63,13 +63,24 @@ const float *NeedPoints(LNativeArgs &args, uint64_t countArg, int64_t extra, uin
   return static_cast<const float *>(args.NeedPointer(count + extra, elementBytes));
 }
 
-void ReturnKeptImage(LContext &context, MGLImageObject *image) {
+// A new wrapper of the painter's attached image. An image the script attached is reached
+// through the holder the attaching wrapper kept, so the new wrapper (and what it locks) keeps
+// the image alive as that wrapper does: pixels locked through it never outlive the image.
+void ReturnKeptImage(LNativeArgs &args, size_t slot, MGLImageObject *image) {
   if (image == nullptr) {
-    ReturnObject(context, nullptr);
+    ReturnObject(args.Context(), nullptr);
     return;
   }
-  LObjPtr wrapper = NewNativeObject(*context.m_pVM, kImageClass, MakeReference(image));
-  ReturnObject(context, wrapper.Get());
+  SSystem::SObject *target = image;
+  if (auto *owning = dynamic_cast<LOwningReference *>(args.LastHeld().get())) {
+    std::shared_ptr<Object> kept = owning->Kept(slot);
+    auto *reference = dynamic_cast<LReference *>(kept.get());
+    if (reference != nullptr && reference->GetTargetAs(BSL_RUNTIME_CLASS(MGLImageObject)) == image) {
+      if (SSystem::SObject *holder = reference->GetLockedTarget()) target = holder;
+    }
+  }
+  LObjPtr wrapper = NewNativeObject(*args.Context().m_pVM, kImageClass, MakeReference(target));
+  ReturnObject(args.Context(), wrapper.Get());
 }
 
 // The shapes and lines taking (points, count, argb, flags, z).
@@ -153,12 +164,12 @@ SORVATH_NATIVE(RuxalTez4_PaintContext_init) {
 
 SORVATH_NATIVE(RuxalTez4_PaintContext_getTargetImage) {
   LNativeArgs args(context);
-  if (Paint *paint = args.NeedEngineObject<Paint>()) ReturnKeptImage(context, paint->GetTargetImage());
+  if (Paint *paint = args.NeedEngineObject<Paint>()) ReturnKeptImage(args, kKeptTarget, paint->GetTargetImage());
 }
 
 SORVATH_NATIVE(RuxalTez4_PaintContext_getTargetZBuffer) {
   LNativeArgs args(context);
-  if (Paint *paint = args.NeedEngineObject<Paint>()) ReturnKeptImage(context, paint->GetTargetZBuffer());
+  if (Paint *paint = args.NeedEngineObject<Paint>()) ReturnKeptImage(args, kKeptZBuffer, paint->GetTargetZBuffer());
 }
 
 SORVATH_NATIVE(RuxalTez4_PaintContext_getViewPort) {

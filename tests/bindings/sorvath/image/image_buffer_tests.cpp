@@ -161,6 +161,49 @@ TEST(SorvathImageBuffers, PixelPointersEndWhicheverWrapperUnlocksOrReleases) {
   }
 }
 
+// The painter's target wrapper keeps the image as the owner's does: its pixel pointers never
+// outlive the image. A lock ends once, whichever wrapper ends it: the owner's dispose undoes
+// only its own locks still open, never the painter's own lock.
+TEST(SorvathImageBuffers, PixelPointersAndLocksStaySoundAcrossTheOwnerAndThePaintersWrapper) {
+  // Writes 7 through the pointer and reads it back, or prints the exception.
+  auto probe = [](const char *pointer) {
+    return std::string("try { ") + pointer + "[0] = 7; Console.print(\"\" + " + pointer +
+           "[0] + \";\"); } catch (Exception e) { Console.print(e.getClass().toString() + \";\"); }";
+  };
+  // The locks left open on the image (the attached painter holds one of its own).
+  const std::string openLocks = "int open = 0; while (open < 10 && held.unlockBuffer()) open++; Console.print(\"\" + open);";
+  struct Row {
+    std::string steps;
+    const char *out;
+  };
+  const Row rows[] = {
+      // The painter's wrapper locks; the painter and the owner's wrapper let the image go.
+      {"uint32* px = (uint32*) held.lockBuffer(new int[10]); p.detachTargetImage(); img = null;" + probe("px") +
+           "Console.print(\"\" + held.getImageWidth() + \";\");" + openLocks,
+       "7;2;1"},
+      {"uint32* px = (uint32*) held.lockBuffer(new int[10]); p.detachTargetImage(); img = null; held = null;" +
+           probe("px"),
+       "7;"},
+      // The owner's lock, ended through the painter's wrapper, is not undone again by dispose.
+      {"uint32* px = (uint32*) img.lockBuffer(new int[10]); held.unlockBuffer(); img.dispose();" + probe("px") + openLocks,
+       "PointerOutOfBoundsException;1"},
+      // Dispose ends the owner's lock only; the painter's wrapper's lock ends with its unlock.
+      {"uint32* px = (uint32*) held.lockBuffer(new int[10]); uint32* own = (uint32*) img.lockBuffer(new int[10]);"
+       "img.dispose();" +
+           probe("own") + probe("px") + "held.unlockBuffer();" + probe("px") + openLocks,
+       "PointerOutOfBoundsException;7;PointerOutOfBoundsException;1"},
+  };
+  for (const Row &row : rows) {
+    const auto ran = RunWithPackage(
+        "RuxalTez4.Image img = new RuxalTez4.Image(); img.createImage(2, 2, RuxalTez4.Image.formatARGB, 32);"
+        "RuxalTez4.PaintContext p = new RuxalTez4.PaintContext(); p.attachTargetImage(img);"
+        "RuxalTez4.Image held = p.getTargetImage();" +
+        row.steps);
+    EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+    EXPECT_EQ(ran.out, row.out) << row.steps;
+  }
+}
+
 TEST(SorvathImageBuffers, ReferencesAndAtlasesAreNewOwnedImages) {
   const auto ran = RunWithPackage(
       "RuxalTez4.Image a = new RuxalTez4.Image(); a.createImage(8, 4, RuxalTez4.Image.formatARGB, 32);"
