@@ -15,9 +15,9 @@ void AppendNames(std::vector<LString> &names, const SSystem::SStringArray &found
     const SSystem::SString *name = found[i];
     LString text;
     if (name != nullptr && !name->IsNull()) {
-      // Each unit widened on its own, as the engine lists them.
-      std::u32string wide(name->GetText(), name->GetText() + name->GetLength());
-      text = LString(std::move(wide));
+      // A pair of units is one character, as names are everywhere on the Sorvath side; a
+      // lone unit stays itself, so the name still opens what it named.
+      text.FromUtf16(reinterpret_cast<const uint16_t *>(name->GetText()), name->GetLength());
     }
     names.push_back(std::move(text));
   }

@@ -53,6 +53,7 @@ void LXMLDocParser::AssignText(const LString &text) {
   m_pos = 0;
   m_depth = 0;
   m_bTooDeep = false;
+  m_bBudgetSet = false;
   entities.clear();
   strictText = false;
   errorCount = 0;
@@ -64,6 +65,8 @@ void LXMLDocParser::AssignParser(const LXMLDocParser &other) {
   m_pos = other.m_pos;
   m_depth = other.m_depth;
   m_bTooDeep = other.m_bTooDeep;
+  m_nEntityBudget = other.m_nEntityBudget;
+  m_bBudgetSet = other.m_bBudgetSet;
   entities = other.entities;
   strictText = other.strictText;
   errorCount = other.errorCount;
@@ -191,7 +194,7 @@ LString LXMLDocParser::NextAttrValue(const char32_t *delimiters) {
   const size_t end = close == std::u32string::npos ? m_text.size() : close;
   const std::u32string raw = m_text.substr(m_pos, end - m_pos);
   m_pos = close == std::u32string::npos ? m_text.size() : close + 1;
-  return DecodeXMLString(raw, strictText, &entities);
+  return Decode(raw);
 }
 
 void LXMLDocParser::ParseAttributes(LXMLDocument &element, const char32_t *delimiters, bool recordOrder) {
@@ -262,7 +265,7 @@ LXMLDocument::Ptr LXMLDocParser::ParseElement() {
   if (m_text[m_pos] != U'<') {
     const size_t next = m_text.find(U'<', m_pos);
     const size_t end = next == std::u32string::npos ? m_text.size() : next;
-    LString text = DecodeXMLString(m_text.substr(m_pos, end - m_pos), strictText, &entities);
+    LString text = Decode(m_text.substr(m_pos, end - m_pos));
     m_pos = end;
     if (text.Text().empty()) return nullptr;
     LXMLDocument::Ptr node = NewElement();
@@ -374,7 +377,25 @@ LXMLDocument::Ptr LXMLDocParser::ParseTag() {
   return node;
 }
 
+LString LXMLDocParser::Decode(const std::u32string &text) {
+  if (!m_bBudgetSet) {
+    m_nEntityBudget = MaxSorvathTextUnits();
+    m_bBudgetSet = true;
+  }
+  bool refused = false;
+  LString decoded = DecodeXMLString(text, strictText, &entities, m_nEntityBudget, refused);
+  if (refused) Report(LString(U"エンティティの展開が大きすぎます"));
+  return decoded;
+}
+
 LString LXMLDocParser::DecodeXMLString(const std::u32string &text, bool strictText, const Entities *entities) {
+  uint64_t budget = MaxSorvathTextUnits();
+  bool refused = false;
+  return DecodeXMLString(text, strictText, entities, budget, refused);
+}
+
+LString LXMLDocParser::DecodeXMLString(const std::u32string &text, bool strictText, const Entities *entities,
+                                       uint64_t &budget, bool &refused) {
   size_t begin = 0;
   size_t end = text.size();
   if (!strictText) {
@@ -417,7 +438,13 @@ LString LXMLDocParser::DecodeXMLString(const std::u32string &text, bool strictTe
     if (entities != nullptr) {
       auto found = entities->find(ref);
       if (found != entities->end()) {
-        out += found->second.Text();
+        const std::u32string &replacement = found->second.Text();
+        if (replacement.size() > budget) {
+          refused = true;
+        } else {
+          budget -= replacement.size();
+          out += replacement;
+        }
         continue;
       }
     }

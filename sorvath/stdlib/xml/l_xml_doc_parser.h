@@ -39,6 +39,10 @@ class LXMLDocParser : public Object {
   void ParseDocType();
 
   static LString DecodeXMLString(const std::u32string &text, bool strictText, const Entities *entities);
+  // The same, where declared entities may add at most `budget` characters (what they add is
+  // taken off it); a reference that would pass it gives nothing. `refused` tells of one.
+  static LString DecodeXMLString(const std::u32string &text, bool strictText, const Entities *entities,
+                                 uint64_t &budget, bool &refused);
   static LString EncodeXMLString(const std::u32string &text, const char32_t *indent);
   static void Serialize(LOutputStream &out, const LXMLDocument &node, uint64_t width, const char32_t *indent);
   // Whether the tree nests more tags than a parse takes (MaxSorvathNestingDepth): its text
@@ -73,11 +77,17 @@ class LXMLDocParser : public Object {
   LXMLDocument::Ptr ParseTag();
   void ReportTooDeep();
   void Report(const LString &message);
+  // Decodes with the parser's entities, within what they may still add to this parse.
+  LString Decode(const std::u32string &text);
 
   std::u32string m_text;
   size_t m_pos = 0;
   uint32_t m_depth = 0;
   bool m_bTooDeep = false;
+  // Characters that declared entities may still add to this parse: entity values may be
+  // made of earlier entities, so a small text could otherwise expand without bound.
+  uint64_t m_nEntityBudget = UINT64_MAX;
+  bool m_bBudgetSet = false;
 };
 
 }  // namespace Sorvath

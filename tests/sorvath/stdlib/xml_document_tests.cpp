@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "sorvath/objects/sorvath_limits.h"
 #include "sorvath/stdlib/file/l_buffered_file.h"
 #include "sorvath/stdlib/stream/l_output_stream.h"
 #include "sorvath/stdlib/xml/l_xml_doc_parser.h"
@@ -93,6 +94,37 @@ TEST(SorvathXMLParser, DeepNestingEndsTheParseWithOneError) {
   CollectingParser parser{LString(text)};
   parser.ParseDocument();
   EXPECT_EQ(parser.errorCount, 0u);
+}
+
+// Entities made of earlier entities grow tenfold a level: what they add to one parse is
+// bounded, and a reference past the bound gives nothing and one error per text.
+TEST(SorvathXMLParser, EntityExpansionIsBoundedPerParse) {
+  const SorvathLimits saved = GetSorvathLimits();
+  SorvathLimits low = saved;
+  low.maxTextUnits = 1000;
+  SetSorvathLimits(low);
+  struct Restore {
+    SorvathLimits limits;
+    ~Restore() { SetSorvathLimits(limits); }
+  } restore{saved};
+  std::u32string text = U"<!DOCTYPE d [<!ENTITY e0 \"xxxxxxxxxx\">";
+  for (int level = 1; level <= 5; ++level) {
+    text += U"<!ENTITY e" + std::u32string(1, U'0' + level) + U" \"";
+    for (int i = 0; i < 10; ++i) text += U"&e" + std::u32string(1, U'0' + level - 1) + U";";
+    text += U"\">";
+  }
+  text += U"]><a>&e5;</a><b>&e5;</b>";
+  CollectingParser parser{LString(text)};
+  LXMLDocument::Ptr document = parser.ParseDocument();
+  ASSERT_EQ(document->elements.size(), 2u);
+  EXPECT_TRUE(document->elements[0]->elements.empty());
+  EXPECT_FALSE(parser.m_messages.empty());
+  for (const std::string &message : parser.m_messages) EXPECT_EQ(message, "エンティティの展開が大きすぎます");
+  // Within the bound entities expand as before, also when one is used many times.
+  CollectingParser small{LString(U"<!DOCTYPE d [<!ENTITY e \"ab\">]><a>&e;&e;&e;</a>")};
+  LXMLDocument::Ptr done = small.ParseDocument();
+  EXPECT_EQ(small.errorCount, 0u);
+  EXPECT_EQ(done->elements[0]->elements[0]->text.Text(), U"ababab");
 }
 
 TEST(SorvathXMLParser, TreeEntitiesAndText) {

@@ -102,14 +102,16 @@ TEST_F(EngineFileAsSorvath, StreamsAndOpensThroughTheEngineObject) {
 }
 
 TEST_F(EngineFileAsSorvath, ListsFoldersBeforeFilesAndQueriesStates) {
-  engine->files = {L"b.svs", L"a.svs"};
+  engine->files = {L"b.svs", L"a.svs", L"\U0001F600.svs"};
   engine->folders = {L"z", L"y"};
   std::vector<Sorvath::LString> names{Sorvath::LString(U"kept")};
   file->GetDirectory()->ListFiles(names, U"dir");
-  ASSERT_EQ(names.size(), 5u);
+  ASSERT_EQ(names.size(), 6u);
   EXPECT_EQ(names[1].Text(), U"z");
   EXPECT_EQ(names[2].Text(), U"y");
   EXPECT_EQ(names[3].Text(), U"b.svs");
+  // A name beyond U+FFFF is one character, as the Sorvath side's own listings give it.
+  EXPECT_EQ(names[5].Text(), U"\U0001F600.svs");
 
   LFileState state;
   state.fields = 0x55;
