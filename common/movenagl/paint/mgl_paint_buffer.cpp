@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "common/movenagl/image/mgl_grow_array.h"
+#include "common/movenagl/image/mgl_image_memory.h"
+#include "common/movenagl/image/mgl_image_replay_guard.h"
 #include "common/movenagl/pixel/mgl_pixel_convert.h"
 #include "common/movenagl/pixel/mgl_pixel_kernels.h"
 #include "system/platform/memory_hooks.h"
@@ -106,9 +108,30 @@ MGLPaintBuffer::~MGLPaintBuffer() {
 void MGLPaintBuffer::Unlock() {
   if (lockedTarget_ != nullptr) lockedTarget_->UnlockBuffer(targetWritten_ ? lockReadWrite : lockRead);
   if (lockedZ_ != nullptr) lockedZ_->UnlockBuffer(zWritten_ ? lockReadWrite : lockRead);
+  DropPixels(targetHold_);
+  DropPixels(zHold_);
   lockedTarget_ = lockedZ_ = nullptr;
   targetPixels_ = zPixels_ = nullptr;
   targetWritten_ = zWritten_ = false;
+}
+
+MGLPaintBuffer::PixelHold MGLPaintBuffer::HoldPixels(MGLImageObject *image) {
+  PixelHold hold;
+  hold.block = image->GetImageMemory();
+  if (hold.block == nullptr) return hold;
+  MGLImageMemory::AddReference(hold.block);  // keeps a system-memory copy the lock used too
+  hold.pixels = MGLImageMemory::AddPixelReference(hold.block);
+  return hold;
+}
+
+void MGLPaintBuffer::DropPixels(PixelHold &hold) {
+  MGLImageMemory::ReleasePixelReference(hold.pixels);
+  if (hold.block != nullptr) {
+    // The last hold may be the painter's: a frame replaying from the block finishes first.
+    mglWaitUntilImageMemoryUndrawn(hold.block);
+    MGLImageMemory::Release(hold.block);
+  }
+  hold = {};
 }
 
 int32_t MGLPaintBuffer::DetachTargetImage() {
@@ -164,6 +187,7 @@ int32_t MGLPaintBuffer::AttachTargetImage(MGLImageObject *target, MGLImageObject
     return 1;
   }
   lockedTarget_ = target;
+  targetHold_ = HoldPixels(target);
   if ((locked.format & kFormatBlockCompressed) != 0 || locked.pitchPixel != 4 || locked.depth != 32) {
     DetachTargetImage();
     return 1;
@@ -181,6 +205,7 @@ int32_t MGLPaintBuffer::AttachTargetImage(MGLImageObject *target, MGLImageObject
       return 1;
     }
     lockedZ_ = zBuffer;
+    zHold_ = HoldPixels(zBuffer);
     // The z-buffer must cover the view port with one float per pixel.
     if (zInfo_.pitchPixel != 4 || zInfo_.width != static_cast<uint32_t>(viewPort_.width) ||
         zInfo_.height != static_cast<uint32_t>(viewPort_.height)) {

@@ -130,6 +130,16 @@ class MGLPaintBuffer : public MGLPaintParameterContext, public MGLDrawContextInt
   bool zWritten_ = false;
   MGLImageObject *lockedTarget_ = nullptr;
   MGLImageObject *lockedZ_ = nullptr;
+  // The locked images' memory, held apart from the locks: a script may end the painter's lock
+  // and release the image, and the painter must still paint into live pixels until it detaches.
+  struct PixelHold {
+    MGLImageMemory *block = nullptr;
+    void *pixels = nullptr;
+  };
+  static PixelHold HoldPixels(MGLImageObject *image);
+  static void DropPixels(PixelHold &hold);
+  PixelHold targetHold_{};
+  PixelHold zHold_{};
 
   MGLPaintState state_{};
   float *vertices_ = nullptr;

@@ -204,6 +204,32 @@ TEST(SorvathImageBuffers, PixelPointersAndLocksStaySoundAcrossTheOwnerAndThePain
   }
 }
 
+// A script may end the painter's own lock and release the image's pixels through either
+// wrapper; the painter still paints only into pixels it holds, never into memory another image
+// was given since.
+TEST(SorvathImageBuffers, APainterNeverPaintsIntoPixelsTheScriptReleased) {
+  struct Row {
+    const char *unlocker, *releaser;
+  };
+  const Row rows[] = {{"held", "held"}, {"held", "img"}, {"img", "img"}, {"img", "held"}};
+  for (const Row &row : rows) {
+    const auto ran = RunWithPackage(
+        std::string("RuxalTez4.Image img = new RuxalTez4.Image(); img.createImage(16, 16, RuxalTez4.Image.formatARGB, 32);"
+                    "RuxalTez4.PaintContext p = new RuxalTez4.PaintContext(); p.attachTargetImage(img);"
+                    "RuxalTez4.Image held = p.getTargetImage();") +
+        row.unlocker + ".unlockBuffer();" + row.releaser + ".releaseBuffer();" +
+        "RuxalTez4.Image other = new RuxalTez4.Image(); other.createImage(16, 16, RuxalTez4.Image.formatARGB, 32);"
+        "uint32* px = (uint32*) other.lockBuffer(new int[10]); for (int i = 0; i < 256; i++) px[i] = 0x11;"
+        "other.unlockBuffer();"
+        "p.fillRectangle(0, 0, 16, 16, 0xFF00FF00); p.drawThinLine(0, 0, 15, 15, 0xFF0000FF); p.flush();"
+        "px = (uint32*) other.lockBuffer(new int[10], RuxalTez4.Image.lockRead); int changed = 0;"
+        "for (int i = 0; i < 256; i++) if (px[i] != 0x11) changed++;"
+        "other.unlockBuffer(); p.detachTargetImage(); Console.print(\"\" + changed);");
+    EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+    EXPECT_EQ(ran.out, "0") << row.unlocker << ".unlockBuffer " << row.releaser << ".releaseBuffer";
+  }
+}
+
 TEST(SorvathImageBuffers, ReferencesAndAtlasesAreNewOwnedImages) {
   const auto ran = RunWithPackage(
       "RuxalTez4.Image a = new RuxalTez4.Image(); a.createImage(8, 4, RuxalTez4.Image.formatARGB, 32);"
