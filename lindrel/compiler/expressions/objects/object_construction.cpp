@@ -101,11 +101,13 @@ const char* BVSCompiler::ConstructObject(BVSClassInfo* info, EObjArray<BVSTypeIn
   Candidates found;
   const std::int32_t fit = info->FindMemberFunctions(found, info->Name.GetText(), arguments, 0, true, 0, NakedMode != 0);
   if (fit == 0 || (found.GetLength() > 1 && !info->IsNativeClass())) {
-    const BVSTypeInfo* argument = arguments.GetLength() == 1 ? arguments.GetAt(0) : nullptr;
+    BVSTypeInfo* argument = arguments.GetLength() == 1 ? arguments.GetAt(0) : nullptr;
     BVSClassInfo* argumentClass = argument != nullptr ? ArgumentClass(argument->TypeObject) : nullptr;
     if (NakedMode && info->IsNaked() && !HasVirtualMember(*info) && argumentClass != nullptr &&
         argumentClass->Name == info->Name) {
-      // Copy construction of a plain naked class: the bytes of the other object.
+      // Copy construction of a plain naked class: the bytes of the other object. A variable of
+      // reference type holds the object's address: copy from there, not from the variable.
+      while (IsReferenceToReference(argument->TypeObject)) LoadReference(*argument, -1);
       EmitIntegerConstant(info->InstanceSize);
       EmitNativeCall(L"memmove", 3);
       return nullptr;

@@ -179,6 +179,44 @@ EndFunc
   EXPECT_EQ(run.trace, (Lines{"gone", "50", "end"}));
 }
 
+TEST(FlowNakedPrograms, PlainClassIsReturnedAsACopyOfItsObject) {
+  // A class without a fitting constructor is returned as a copy of the object's bytes; a
+  // parameter, by value or by reference, is a variable holding the object's address.
+  const ProgramRun run = RunChecked(LR"(
+Class Naked P
+Public
+	Integer v
+	Integer w
+EndClass
+Function P ByValue( P r ) naked
+	Return r
+EndFunc
+Function P ByReference( P& r ) naked
+	Return r
+EndFunc
+Function void Check( ) naked
+	P a
+	a.v := 7
+	a.w := 9
+	If ByValue( a ).v == 7
+		Note( "by value v" )
+	EndIf
+	If ByValue( a ).w == 9
+		Note( "by value w" )
+	EndIf
+	If ByReference( a ).v == 7
+		Note( "by reference v" )
+	EndIf
+	If ByReference( a ).w == 9
+		Note( "by reference w" )
+	EndIf
+	Note( "end" )
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"by value v", "by value w", "by reference v", "by reference w", "end"}));
+}
+
 TEST(FlowNakedPrograms, LabelsResolveAtTheEndOfTheirFunction) {
   const ProgramRun run = RunChecked(LR"(
 Function void Check( ) naked
