@@ -80,4 +80,30 @@ TEST_F(MessageFormItemsTest, MessageAndRichTextItems) {
   EXPECT_EQ(bar->GetRange(), static_cast<uint32_t>(view->GetContentHeight() - 80));
 }
 
+// The items' sizes and flags are decimals like every form attribute: a leading zero is no
+// octal prefix and a hexadecimal prefix is no number.
+TEST_F(MessageFormItemsTest, SizesAndFlagsReadAsDecimals) {
+  MovenaGL::mglxRegisterMessageFormItems();
+  SSystem::SXMLDocument document;
+  const SSystem::SXMLDocument *root = message_test::ParseElementText(
+      document,
+      "<tez4_basic_form><forms><form id='main'>"
+      "<rich_text id='r' width='010' height='012'/>"
+      "<message id='m' buffered='0x1' width='64' height='32'/>"
+      "</form></forms></tez4_basic_form>",
+      L"tez4_basic_form");
+  ASSERT_NE(root, nullptr);
+  MGLBasicFormParser parser;
+  ASSERT_EQ(parser.LoadDocument(root, nullptr), 0);
+  MGLBasicForm form;
+  ASSERT_EQ(parser.BuildForm(&form, L"main", nullptr), 0);
+  auto *view = HostedSprite<MovenaGL::MGLSpriteSmartTextView>(form, L"r");
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->GetViewWidth(), 10u);
+  auto *message = HostedSprite<MovenaGL::MGLSpriteMessage>(form, L"m");
+  ASSERT_NE(message, nullptr);
+  EXPECT_FALSE(message->IsBuffered());
+  EXPECT_NE(message->GetAtlas(), nullptr);
+}
+
 }  // namespace

@@ -16,8 +16,9 @@ namespace MovenaGL {
 
 namespace {
 
+// Form attributes are plain signed decimals, as every other item of a form reads them.
 uint32_t FormItemSide(const SSystem::SXMLDocument *style, const wchar_t *name) {
-  return static_cast<uint32_t>(std::clamp<int64_t>(style->GetAttrIntegerLiteral(name, 0), 0, 0x7FFFFFFF));
+  return static_cast<uint32_t>(std::clamp<int64_t>(style->GetAttrInteger(name, 0), 0, 0x7FFFFFFF));
 }
 
 // The buffer or atlas goes to the parser's image budget first: a message whose image the build
@@ -30,7 +31,7 @@ MGLBasicForm::Item *BuildFormMessageItem(MGLBasicFormParser *parser, MGLBasicFor
   SSystem::SString face, rubyFace;
   MGLSpriteMessage::ReadStyleXML(read, face, rubyFace, style);
   message->SetMessageStyle(read);
-  if (style->GetAttrIntegerLiteral(L"buffered", 0) != 0) {
+  if (style->GetAttrInteger(L"buffered", 0) != 0) {
     const uint32_t width = FormItemSide(style, L"width");
     const uint32_t height = FormItemSide(style, L"height");
     if (parser->ReserveItemImage(width, height)) message->CreateBuffer(width, height, 0x4000001, 32, 0, false, false, 0);
@@ -58,7 +59,7 @@ MGLBasicForm::Item *BuildFormRichTextItem(MGLBasicFormParser *parser, MGLBasicFo
   MGLSpriteMessage::ReadBaseStyleXML(read, face, rubyFace, style);
   const uint32_t width = FormItemSide(style, L"width");
   const uint32_t height = FormItemSide(style, L"height");
-  const bool buffered = style->GetAttrIntegerLiteral(L"buffered", 1) != 0;
+  const bool buffered = style->GetAttrInteger(L"buffered", 1) != 0;
   view->SetViewSize(width, height, buffered && parser->ReserveItemImage(width, height));
   view->SetMessageStyle(read);
   if (form != nullptr) {
