@@ -161,6 +161,9 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   const char* EmitCompareLess(std::uint32_t out, std::uint32_t in);
   const char* EmitCompareGreater(std::uint32_t out, std::uint32_t in);
   const char* EmitPush(std::uint32_t reg);
+  // A push of temporary `reg` whose value dies with it: a copy into `reg` written just before
+  // is folded in (the push reads the copy's source).
+  const char* EmitPushOfSpent(std::uint32_t reg);
   const char* EmitPop(std::uint32_t reg);
   const char* EmitPushRange(std::uint32_t first, std::int32_t count);
   const char* EmitPopRange(std::uint32_t first, std::int32_t count);
