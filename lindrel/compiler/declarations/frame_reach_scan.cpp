@@ -70,8 +70,9 @@ bool BVSCompiler::BodyMayReachFrame() {
   if (text == nullptr) return true;
   std::uint32_t at = ActiveSource->GetPosition();
   // The word that ends just before `end` on the line from `lineStart`, and the character before
-  // it (0 at the line's start).
-  const auto wordBefore = [&](std::uint32_t lineStart, std::uint32_t end, std::wstring& word, wchar_t& before) {
+  // it (0 at the line's start); `arrow`: that character is the ">" of "->".
+  const auto wordBefore = [&](std::uint32_t lineStart, std::uint32_t end, std::wstring& word, wchar_t& before,
+                              bool* arrow = nullptr) {
     std::uint32_t e = end;
     while (e > lineStart && (text[e - 1] == L' ' || text[e - 1] == L'\t')) --e;
     std::uint32_t b = e;
@@ -80,6 +81,7 @@ bool BVSCompiler::BodyMayReachFrame() {
     std::uint32_t p = b;
     while (p > lineStart && (text[p - 1] == L' ' || text[p - 1] == L'\t')) --p;
     before = p > lineStart ? text[p - 1] : 0;
+    if (arrow != nullptr) *arrow = before == L'>' && p - 1 > lineStart && text[p - 2] == L'-';
     return e > lineStart ? text[e - 1] : 0;
   };
   while (at < length) {
@@ -129,10 +131,12 @@ bool BVSCompiler::BodyMayReachFrame() {
       if (c == L'(') {
         std::wstring word;
         wchar_t before = 0;
-        const wchar_t last = wordBefore(p, i, word, before);
+        bool arrow = false;
+        const wchar_t last = wordBefore(p, i, word, before, &arrow);
         if (word.empty() || !IsWordCharacter(last)) continue;  // a parenthesis of an expression
         if (std::iswdigit(static_cast<wint_t>(word[0])) != 0) continue;
-        if (before == L'.' || before == L'>' || before == L':') return true;  // a member or qualified call
+        // A member or qualified call; a ">" alone is a comparison or a shift ("a > F( b )").
+        if (before == L'.' || arrow || before == L':') return true;
         if (IsNoCallWord(word) || IsBuiltinTypeWord(word.c_str())) continue;
         // A call: a slot passed to a reference parameter has its address taken.
         const BVSPrototypeInfo* callee = NakedFunctions.FindValue(word.c_str());

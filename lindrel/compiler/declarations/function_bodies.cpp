@@ -219,6 +219,7 @@ const char* BVSCompiler::BeginFunction(BVSClassInfo* info, BVSPrototypeInfo& pro
     if (m != nullptr) return m;
     nest->FrameSizeOffset = static_cast<std::int32_t>(adjust);
     nest->FrameImage = &out;
+    LoadedTemporaries = TemporariesInSlots{};  // the slots of a function before this one
     const std::int32_t pushed = hasThis ? 2 : 1;
     if (hasThis) {
       std::int32_t reg = static_cast<std::int32_t>(kThisRegister);

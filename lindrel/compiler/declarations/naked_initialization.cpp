@@ -99,6 +99,7 @@ const char* InitializeNakedObjects(BVSCompiler& c, const BVSTypeInfo& variable, 
     c.ReportEncoderResult(out.WriteBackRegisters());
     out.SettleRegisterCache();
     loop = out.GetCodeLength();
+    out.NoteJoin();
   }
   const std::int32_t bodyLevel = c.TempRegisterCount;
   const auto self = static_cast<std::uint32_t>(declarations::TakeTemporaryRegister(c));

@@ -64,6 +64,7 @@ void EmitChainExit(BVSCompiler& c, std::int64_t objects) {
     Report(c, out.EmitAddImmediate(static_cast<std::uint32_t>(counter), kZero, count));
     out.SettleRegisterCache();
     const std::uint32_t loop = out.GetCodeLength();
+    out.NoteJoin();
     Report(c, out.EmitPush(static_cast<std::uint32_t>(counter)));
     EmitChainStep(c);
     Report(c, out.EmitPop(static_cast<std::uint32_t>(counter)));

@@ -86,8 +86,18 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   // reaches back across a position handed out here.
   std::uint32_t GetCodeSize() const {
     keptPosition_ = GetCodeLength();
+    ++joins_;
     return GetCodeLength();
   }
+  // Positions handed out so far that code may jump to (GetCodeSize, a loop's head, NoteJoin):
+  // while the count stays the same, the code written since is reached only through the code
+  // before it.
+  std::uint64_t JoinCount() const { return joins_; }
+  void NoteJoin() { ++joins_; }
+  // Of registers `first` to `first` + `count` - 1 (at most 32), those (bit i) that no
+  // instruction written since `from` changes; 0 when that code jumps, calls or returns, holds
+  // an instruction not read here, or the code is shorter than `from`.
+  std::uint32_t RegistersUnchangedSince(std::uint32_t from, std::uint32_t first, std::int32_t count);
 
   // ---- buffer primitives
   const char* WriteByte(std::uint8_t byte);
@@ -151,6 +161,9 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   const char* EmitCompareLess(std::uint32_t out, std::uint32_t in);
   const char* EmitCompareGreater(std::uint32_t out, std::uint32_t in);
   const char* EmitPush(std::uint32_t reg);
+  // A push of temporary `reg` whose value dies with it: a copy into `reg` written just before
+  // is folded in (the push reads the copy's source).
+  const char* EmitPushOfSpent(std::uint32_t reg);
   const char* EmitPop(std::uint32_t reg);
   const char* EmitPushRange(std::uint32_t first, std::int32_t count);
   const char* EmitPopRange(std::uint32_t first, std::int32_t count);
@@ -478,6 +491,7 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   LastInstruction before_[kEarlierInstructions];
   RegisterCache cache_{};
   mutable std::uint32_t keptPosition_ = 0;  // the last position GetCodeSize handed out
+  mutable std::uint64_t joins_ = 0;         // JoinCount
   // An open loop head: the bindings it started with, and which of them the loop's code read.
   struct LoopHead {
     RegisterCache binding{};

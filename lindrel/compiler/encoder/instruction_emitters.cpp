@@ -815,6 +815,40 @@ const char* BVSExecutionImageCompiler::EmitUnaryOperation(std::uint8_t opcode, s
 const char* BVSExecutionImageCompiler::EmitPush(std::uint32_t reg) {
   return EmitRegisterOnly(0xDC, reg, kLastRegister, true);
 }
+const char* BVSExecutionImageCompiler::EmitPushOfSpent(std::uint32_t reg) {
+  constexpr std::uint8_t kMove = 0x90;
+  // "move t, s; push t" with t spent: "push s", so that the push stands right after what made
+  // s. Not for sp, bp or tp: a push of bp is the frame's entry to whoever reads the code.
+  if (reg >= kFirstSpentRegister && reg <= kLastOutputRegister && last_.opcode == kMove && last_.output == reg &&
+      last_.offset >= 0 && static_cast<std::uint32_t>(last_.offset) >= keptPosition_ && EndsAtCode(3) &&
+      last_.input != reg && (last_.input < 8 || last_.input > 10) &&
+      CodeBytes().GetData()[last_.offset + 1] == reg && CodeBytes().GetData()[last_.offset + 2] == last_.input) {
+    const std::uint32_t source = last_.input;
+    CutTo(last_.offset);
+    return EmitPush(source);
+  }
+  // "move t, s; store [bp + d], x; push t" (a local written back before a call): the store
+  // stays, the copy goes.
+  constexpr std::uint8_t kStoreLocal = 0x8A;
+  constexpr std::uint32_t kStoreLocalLength = 7;
+  const LastInstruction move = before_[0];
+  const std::uint8_t* code = CodeBytes().GetData();
+  if (reg >= kFirstSpentRegister && reg <= kLastOutputRegister && last_.offset >= 0 && EndsAtCode(kStoreLocalLength) &&
+      code[last_.offset] == kStoreLocal && code[last_.offset + 1] == 0 && code[last_.offset + 2] != reg &&
+      move.opcode == kMove && move.output == reg && move.offset >= 0 && move.offset + 3 == last_.offset &&
+      static_cast<std::uint32_t>(move.offset) >= keptPosition_ && move.input != reg &&
+      (move.input < 8 || move.input > 10) && code[move.offset] == kMove && code[move.offset + 1] == reg &&
+      code[move.offset + 2] == move.input) {
+    std::uint8_t store[kStoreLocalLength];
+    std::memcpy(store, code + last_.offset, sizeof store);
+    const std::uint32_t source = move.input;
+    CutTo(move.offset);
+    Begin(-1);
+    if (const char* failure = Append(store, sizeof store)) return failure;
+    return EmitPush(source);
+  }
+  return EmitPush(reg);
+}
 const char* BVSExecutionImageCompiler::EmitPop(std::uint32_t reg) {
   return EmitRegisterOnly(0xDD, reg, kLastRegister, true);
 }

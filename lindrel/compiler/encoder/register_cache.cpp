@@ -452,6 +452,7 @@ const char* BVSExecutionImageCompiler::BeginLoopHead(std::int32_t& head) {
   // The entry, patched by EmitLoopPreheader (it changes no cached register).
   if (failure == nullptr) failure = EmitDisplacementForm(0xD0, -1, 0, &record.entryJump);
   record.position = GetCodeLength();
+  NoteJoin();
   record.clobbersAtHead = clobbers_;
   record.storesAtHead = stores_;
   for (std::int32_t i = 0; i < kEntries; ++i) {

@@ -681,8 +681,18 @@ class BVSCompiler : public BSLObject {
   // instead of the stack around the call: a frame of locals (its exits set sp from bp anyway),
   // no slot reachable through an address, no Try begun, not a template's function.
   bool KeepsTemporariesInFrame() const;
-  // Stores temporaries 0 to `count` - 1 into their frame slots / loads them back.
+  // Stores temporaries 0 to `count` - 1 into their frame slots / loads them back. A store is
+  // left out where the slot still holds its register: loaded by the last loads, with no code
+  // since then that changes the register or that another way may enter.
   void EmitTemporariesToFrame(std::int32_t count, bool store);
+  // Where the last loads of temporaries from their slots ended (image null: none since).
+  struct TemporariesInSlots {
+    BVSExecutionImageCompiler* image = nullptr;
+    std::uint32_t end = 0;
+    std::uint64_t joins = 0;  // the image's JoinCount there
+    std::int32_t count = 0;
+  };
+  TemporariesInSlots LoadedTemporaries;
   // At the function's end: the temporaries' slots placed below the deepest locals, their
   // accesses patched, the frame grown by them.
   void PlaceTemporarySlots(EControlNest& function);

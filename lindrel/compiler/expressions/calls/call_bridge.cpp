@@ -190,7 +190,7 @@ const char* BVSCompiler::EmitObjectCallCleanup(const BVSPrototypeInfo* prototype
 void BVSCompiler::EmitPushArgumentRegisters(std::int32_t count) {
   NakedEmission naked(*this);
   if (count == 1) {
-    ReportEncoderResult(Output->EmitPush(static_cast<std::uint32_t>(GetTempRegister(0))));
+    ReportEncoderResult(Output->EmitPushOfSpent(static_cast<std::uint32_t>(GetTempRegister(0))));
   } else if (count > 1) {
     ReportEncoderResult(
         Output->EmitPushRange(static_cast<std::uint32_t>(kFirstTempRegister + TempRegisterCount - count), count));

@@ -2,6 +2,7 @@
 // before the call and a load after it, where the stack would take a push and a pop (each a
 // dearer step of the machine, and a block's pop dearer still). Only in a frame that has locals
 // already, so that its exits restore sp from bp whatever the slots add.
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -35,7 +36,16 @@ void BVSCompiler::EmitTemporariesToFrame(std::int32_t count, bool store) {
   if (at < 0 || count <= 0) return;
   EControlNest* function = ControlNests.GetAt(static_cast<std::uint32_t>(at));
   if (count > function->TemporarySlots) function->TemporarySlots = count;
+  // Registers still equal to the slots they were last loaded from (every way here ran the loads).
+  std::uint32_t held = 0;
+  const TemporariesInSlots loaded = LoadedTemporaries;
+  LoadedTemporaries = TemporariesInSlots{};
+  if (store && loaded.image == Output && loaded.joins == Output->JoinCount()) {
+    held = Output->RegistersUnchangedSince(loaded.end, static_cast<std::uint32_t>(kFirstTempRegister),
+                                           std::min(count, loaded.count));
+  }
   for (std::int32_t i = 0; i < count; ++i) {
+    if ((held & (1u << i)) != 0) continue;
     // Written whole (no rewrite merges with it); the displacement is patched at the end.
     const std::uint8_t operands[6] = {0, static_cast<std::uint8_t>(kFirstTempRegister + i), 0, 0, 0, 0};
     const std::uint8_t opcode = store ? kStore64 : kLoad64;
@@ -46,9 +56,13 @@ void BVSCompiler::EmitTemporariesToFrame(std::int32_t count, bool store) {
     // A kept position: no rewrite of the code's end reaches back across the patched operand.
     function->TemporarySlotUses.emplace_back(Output->GetCodeSize() - 4, i);
   }
+  // Nothing rewritten later reaches back into the code the slots were judged by.
+  const std::uint32_t end = Output->GetCodeSize();
+  if (!store) LoadedTemporaries = TemporariesInSlots{Output, end, Output->JoinCount(), count};
 }
 
 void BVSCompiler::PlaceTemporarySlots(EControlNest& function) {
+  LoadedTemporaries = TemporariesInSlots{};
   if (function.TemporarySlots <= 0 || function.FrameImage == nullptr) {
     function.TemporarySlots = -1;
     return;

@@ -91,8 +91,7 @@ TEST(NakedCalls, ObjectCodeCallsANakedFunctionThroughTheObjectStack) {
   e.out.WriteOpcode(asValue[0]);
   e.out.WriteByte(asValue[1]);
   e.out.EmitSyscall(L"object_pop_int");
-  e.out.EmitMove(16, 0);
-  e.out.EmitPush(16);
+  e.out.EmitPush(0);  // the popped value pushed where it lies
   e.out.EmitCall(L"Twice");
   e.out.EmitAddSP(8);
   e.out.ReloadRegisters();
@@ -303,12 +302,13 @@ TEST(NakedCalls, ThiscallPointersPutTheObjectAboveTheFunction) {
     EXPECT_EQ(std::string(message != nullptr ? message : ""), row.message) << row.object;
     if (*row.message != 0) continue;
     Expected e;
-    if (row.object == 16) {  // swapped through a third register
+    if (row.object == 16) {  // swapped through a third register, the object pushed from it
       e.out.EmitMove(18, 16);
       e.out.EmitMove(16, 17);
-      e.out.EmitMove(17, 18);
+      e.out.EmitPush(18);
+    } else {
+      e.out.EmitPush(17);
     }
-    e.out.EmitPush(17);
     e.out.EmitCallIndirect(16);
     e.out.EmitAddSP(8);
     e.out.ReloadRegisters();

@@ -278,3 +278,72 @@ EndFunc
        "31007"},
   });
 }
+
+TEST(NakedCallRegisters, AnArgumentCopiedIntoPlaceIsPushedFromWhereItLies) {
+  // Q's "n - Q( back )" is worked out in another temporary than the argument's and Catalan's
+  // "Catalan( i )" copies the local's register: the push reads the value where it lies, also
+  // across the local written back before the call.
+  const std::string q =
+      "Function Integer Q( Integer n ) naked\n\tInteger back := n - 1\n\tIf n <= 2\n\t\tReturn 1\n\tEndIf\n"
+      "\tReturn Q( n - Q( back ) ) + Q( n - Q( n - 2 ) )\nEndFunc\n";
+  const std::string catalan =
+      "Function Integer Catalan( Integer n ) naked\n\tInteger total := 0\n\tIf n <= 1\n\t\tReturn 1\n\tEndIf\n"
+      "\tInteger i := 0\n\tWhile i < n\n\t\ttotal := total + Catalan( i ) * Catalan( n - 1 - i )\n\t\ti += 1\n"
+      "\tEndWhile\n\tReturn total\nEndFunc\n";
+  const std::string listing = FunctionListing(q, "Q");
+  EXPECT_EQ(CountOf(listing, "move r16, r17"), 0u) << listing;
+  EXPECT_NE(listing.find("store.64 [bp - 8], r2\n"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("push r2\n"), std::string::npos) << listing;
+  EXPECT_NE(FunctionListing(catalan, "Catalan").find("push r3\n"), std::string::npos);
+
+  ExpectValues({
+      {"Hofstadter's Q", (std::wstring(q.begin(), q.end()) + LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer n := 1
+	While n <= 14
+		s := s * 3 % 1000003 + Q( n )
+		n += 1
+	EndWhile
+	Return s
+EndFunc
+)").c_str(),
+       "759282"},
+      {"Catalan numbers", (std::wstring(catalan.begin(), catalan.end()) +
+                           L"Function Integer F( ) naked\n\tReturn Catalan( 10 )\nEndFunc\n").c_str(),
+       "16796"},
+      // The copy stays where the pushed register is not the argument alone: a saved temporary
+      // below the arguments, a value read again after the call.
+      {"saved temporaries and a copy read after the call", LR"(
+Function Integer Id( Integer v ) naked
+	Return v + 1
+EndFunc
+Function Integer F( ) naked
+	Integer a := 4
+	Integer b := a * 10
+	b := ( a + b ) * Id( a ) + Id( b ) + b
+	Return b * 100 + Id( Id( a ) + a )
+EndFunc
+)",
+       "30110"},
+      {"a copy that ends a branch before the join", LR"(
+Function Integer Id( Integer v ) naked
+	Return v
+EndFunc
+Function Integer Pick( Integer a, Integer b ) naked
+	Integer k := b * 2
+	Integer s := 0
+	While k > 0
+		Integer t := Id( a > 0 ? b + 1 : k + 0 )
+		s := s * 10 + t
+		k -= 1
+	EndWhile
+	Return s
+EndFunc
+Function Integer F( ) naked
+	Return Pick( 1, 2 ) * 10000 + Pick( -1, 2 )
+EndFunc
+)",
+       "33334321"},
+  });
+}

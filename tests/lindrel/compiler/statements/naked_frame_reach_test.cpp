@@ -68,6 +68,46 @@ Function Integer F( ) naked
 EndFunc
 )",
        "4442"},
+      {"a slot passed to a member's reference parameter through a pointer, beside a function of the same name",
+       LR"(
+Class Naked Holder
+Public
+	Integer** slot
+	Function Integer Keep( Integer& r ) naked
+		slot[0] := &r
+		Return 0
+	EndFunc
+EndClass
+Function Integer Keep( Integer n ) naked
+	Return n
+EndFunc
+Function void Bump( Integer** slot ) naked
+	Integer* p := slot[0]
+	If p != null
+		p[0] := p[0] + 40
+	EndIf
+EndFunc
+Function Integer Run( Holder* h ) naked
+	Integer x := 2
+	Integer s := 0
+	Integer i := 0
+	While i < 2
+		Bump( h->slot )
+		s := s + x
+		h->Keep( x )
+		i += 1
+	EndWhile
+	Return s * 100 + x
+EndFunc
+Function Integer F( ) naked
+	Integer* holder[1]
+	holder[0] := null
+	Holder h
+	h.slot := &holder[0]
+	Return Run( &h ) + Keep( 0 )
+EndFunc
+)",
+       "4442"},
       {"a Goto back to a call made before the address is taken", LR"(
 Function void Set( Integer* p ) naked
 	If p != null

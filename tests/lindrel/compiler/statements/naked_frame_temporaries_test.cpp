@@ -133,7 +133,7 @@ TEST(NakedFrameTemporaries, ProgramsKeepTheirValues) {
        OperatorProgram(L"Sum3( Sum3( b - 5, G( b - 5 ), b - 4 ), G( Sum3( 1, 2, G( 3 ) ) ), ( b - 5 ) * 2 )").c_str(),
        "29134"},
       {"comparisons on calls", (helpers + kComparisons).c_str(), "10110"},
-      {"&& and || on calls (read as a possible address: the stack keeps them)", (helpers + LR"(
+      {"&& and || on calls, a comparison's > before a call", (helpers + LR"(
 Function Integer F( ) naked
 	Integer a := 1000
 	Integer b := 7
@@ -164,6 +164,19 @@ Function Integer F( ) naked
 EndFunc
 )").c_str(),
        "177"},
+      {"a temporary changed after its load is stored again before the next call",
+       OperatorProgram(L"Sum3( ( a - b ) - G( b ), G( a ), b )").c_str(), "127297"},
+      {"a temporary loaded inside && is stored again after the join",
+       (helpers + LR"(
+Function Integer Pick( Integer b ) naked
+	Integer a := 40
+	Return Sum3( G( a ), b > 0 && G( b ) > 5, G( b - 5 ) )
+EndFunc
+Function Integer F( ) naked
+	Return Pick( -3 ) * 100000 + Pick( 7 )
+EndFunc
+)").c_str(),
+       "1187511895"},
       {"no locals: the stack keeps the temporaries", kTakWithoutLocals, "507"},
       {"an address taken: the stack keeps the temporaries", kAddressTaken, "514"},
       {"a Try begun: the stack keeps the temporaries", kTryAroundCalls, "744"},
@@ -179,11 +192,20 @@ TEST(NakedFrameTemporaries, SlotsLieBelowTheLocalsWhereTheyAreTaken) {
   EXPECT_NE(tak.find("store.64 [bp - 24], r17"), std::string::npos) << tak;
   EXPECT_NE(tak.find("load.64 r17, [bp - 24]"), std::string::npos) << tak;
   EXPECT_EQ(CountOf(tak, "push r16\n") + CountOf(tak, "pop r16"), 0u) << tak;
+  // The first result is loaded from its slot after the second call and still there at the
+  // third: stored once.
+  EXPECT_EQ(CountOf(tak, "store.64 [bp - 16], r16"), 1u) << tak;
 
   const std::string sums = FunctionListing(Narrow(OperatorProgram(L"( a + b ) + ( ( a - b ) + G( b - 5 ) )")), "F");
   EXPECT_NE(sums.find("store.64 [bp - 24], r16"), std::string::npos) << sums;
   EXPECT_NE(sums.find("store.64 [bp - 32], r17"), std::string::npos) << sums;
   EXPECT_EQ(CountOf(sums, "push r16"), 0u) << sums;
+
+  // "a > G( b )" is a comparison with a call's result, no member call through a pointer.
+  const std::string greater =
+      FunctionListing(Narrow(OperatorProgram(L"( ( a + b ) > G( b - 5 ) ) + ( a - b ) * G( a )")), "F");
+  EXPECT_NE(greater.find("store.64 [bp - 24], r16"), std::string::npos) << greater;
+  EXPECT_EQ(CountOf(greater, "push r16\n"), 0u) << greater;
 
   const std::string compared = FunctionListing(Narrow(std::wstring(kHelpers) + kComparisons), "F");
   EXPECT_NE(compared.find("store.64 [bp - 32], r16"), std::string::npos) << compared;
