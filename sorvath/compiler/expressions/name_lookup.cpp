@@ -65,6 +65,7 @@ std::shared_ptr<LExprValue> LCompiler::DecayToPointer(std::shared_ptr<LExprValue
   }
   const LType &type = value->m_type;
   LType decayed;
+  const bool structure = type.IsStructure() || (type.IsPointer() && type.GetElementType().IsStructure());
   if (type.IsStructure()) {
     LType pointed = type;
     pointed.m_accMod = 0;
@@ -79,6 +80,7 @@ std::shared_ptr<LExprValue> LCompiler::DecayToPointer(std::shared_ptr<LExprValue
     return value;
   }
   value->m_type = decayed;
+  value->m_bStructureStorage = structure;
   value->m_exprForm = value->m_exprForm == LExprValue::exprVariable ? LExprValue::exprValue
                                                                      : LExprValue::exprMember;
   return value;

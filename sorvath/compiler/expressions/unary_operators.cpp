@@ -125,7 +125,11 @@ std::shared_ptr<LExprValue> LCompiler::EvalUnaryOperator(int32_t op, bool postfi
   if (op == kOpMul && !postfix) {
     // *p is the element the pointer stands on.
     if (!operand->m_bLocalVar || !KeepsFetchAddr(*operand)) operand = LoadReferenceValue(std::move(operand));
-    if (operand->m_type.IsPointer()) return CompileElementAccess(std::move(operand), LExprValue::MakeInteger(0));
+    if (operand->m_type.IsPointer()) {
+      // The element in memory, never a structure's own subscript.
+      operand->m_bStructureStorage = false;
+      return CompileElementAccess(std::move(operand), LExprValue::MakeInteger(0));
+    }
     OnError(kNotAnOperator, nullptr, text);
     return operand;
   }
