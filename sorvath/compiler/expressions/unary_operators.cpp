@@ -134,11 +134,23 @@ std::shared_ptr<LExprValue> LCompiler::EvalUnaryOperator(int32_t op, bool postfi
     return operand;
   }
   const LType &type = operand->m_type;
-  // A structure in memory (reached through a pointer and an offset) answers with its own
-  // operator function, ++ and -- included; a pointer variable is stepped below.
-  if (operand->m_exprForm == LExprValue::exprMember && type.IsPointer()) {
-    if (LClass *structure = StructureOfType(PointedTypeOf(type))) {
+  // A structure in memory (reached through a pointer and an offset) or in a local's slots
+  // answers with its own operator function, ++ and -- included; a pointer variable is stepped
+  // below.
+  const bool inSlots = operand->m_bLocalVar && operand->m_exprForm == LExprValue::exprValue &&
+                       !type.IsPrimitive() && type.IsStructure();
+  if (inSlots || (operand->m_exprForm == LExprValue::exprMember && type.IsPointer())) {
+    if (LClass *structure = StructureOfType(inSlots ? type : PointedTypeOf(type))) {
       const LUnaryOperatorDesc *found = structure->FindUnaryOperator(op, GetAccessLevel(structure));
+      if (found != nullptr && found->m_pFunction && inSlots) {
+        auto pointer = MaterializeInlineLocal(operand);
+        if (pointer == operand) {
+          OnError(kUndefinedOperator, type.GetTypeName().c_str(), text);
+          return operand;
+        }
+        return CompileUnaryOperatorCall(found->m_typeResult, std::move(pointer), found->m_op, found->m_pfnFunc,
+                                        found->m_nData, found->m_pFunction.Get());
+      }
       if (found != nullptr && found->m_pFunction) {
         // As for a binary operator of the structure: a raw fetched address is no structure
         // an operator function could be called on.
