@@ -67,8 +67,9 @@ std::shared_ptr<LExprValue> LCompiler::DecayToPointer(std::shared_ptr<LExprValue
   LType decayed;
   const bool structure = type.IsStructure() || (type.IsPointer() && type.GetElementType().IsStructure());
   if (type.IsStructure()) {
+    // A const structure stays const behind its pointer: only its other flags go.
     LType pointed = type;
-    pointed.m_accMod = 0;
+    pointed.m_accMod &= LType::modConst;
     decayed = LType(LType::typeObject, 0, m_pVM != nullptr ? m_pVM->GetPointerClassAs(pointed) : nullptr);
   } else if (type.IsDataArray()) {
     LType element = type.GetElementType();
