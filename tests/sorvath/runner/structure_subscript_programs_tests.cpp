@@ -36,6 +36,7 @@ TEST(SorvathStructureSubscripts, CallTheOperatorWhereverTheStructureIsHeld) {
       {"element through a pointer", "S* p = new S[2]; p[1].v[3] = 9; Console.print(\"\" + p[1][3]);", "93"},
       {"dereferenced pointer", "S* p = new S; p.v[2] = 9; Console.print(\"\" + (*p)[2]);", "92"},
       {"dereferenced structure", "gs.v[0] = 2; Console.print(\"\" + (*gs)[0]);", "20"},
+      {"structure cast to a pointer", "gs.v[1] = 6; Console.print(\"\" + ((S*) gs)[0][1]);", "61"},
       {"moved pointer", "S* p = new S[2]; p[1].v[0] = 3; Console.print(\"\" + (p + 1)[0][0]);", "30"},
   };
   for (const auto &row : rows) {
