@@ -133,13 +133,18 @@ std::shared_ptr<LExprValue> LCompiler::EvalUnaryOperator(int32_t op, bool postfi
     OnError(kNotAnOperator, nullptr, text);
     return operand;
   }
+  // An argument declared as a structure answers as the structure its pointer reaches.
+  const bool structureArgument =
+      operand->m_bLocalVar && operand->m_bStructureStorage && operand->m_type.IsPointer();
+  if (structureArgument) operand = LoadReferenceValue(std::move(operand));
   const LType &type = operand->m_type;
   // A structure in memory (reached through a pointer and an offset) or in a local's slots
   // answers with its own operator function, ++ and -- included; a pointer variable is stepped
   // below.
   const bool inSlots = operand->m_bLocalVar && operand->m_exprForm == LExprValue::exprValue &&
                        !type.IsPrimitive() && type.IsStructure();
-  if (inSlots || (operand->m_exprForm == LExprValue::exprMember && type.IsPointer())) {
+  if (inSlots ||
+      ((operand->m_exprForm == LExprValue::exprMember || structureArgument) && type.IsPointer())) {
     if (LClass *structure = StructureOfType(inSlots ? type : PointedTypeOf(type))) {
       const LUnaryOperatorDesc *found = structure->FindUnaryOperator(op, GetAccessLevel(structure));
       if (found != nullptr && found->m_pFunction && inSlots) {

@@ -49,6 +49,21 @@ TEST(SorvathStructureSubscripts, CallTheOperatorWhereverTheStructureIsHeld) {
   }
 }
 
+// An argument declared as a structure is held as a pointer to the caller's structure, and
+// the body uses it as that structure: its subscripts and its unary operators are the
+// structure's own. An argument declared as a pointer indexes memory.
+TEST(SorvathStructureSubscripts, ArgumentsDeclaredAsStructuresUseTheirOperators) {
+  const auto ran = RunScript(
+      "struct S { int[4] v; int operator [] (int i) const { return v[i] * 10 + i; }"
+      " int operator - () const { return -v[1]; } int operator ++ () { v[1] += 5; return v[1]; } }\n"
+      "int f(S s) { int x = s++; return s[1] + -s + x; }\n"
+      "int g(const S s, S* p) { return s[2] + p[1][2]; }\n"
+      "S a; a.v[1] = 2; a.v[2] = 3; S* q = new S[2]; q[1].v[2] = 4;\n"
+      "Console.print(\"\" + f(a) + \" \" + a.v[1] + \" \" + g(a, q));\n");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "71 7 74");
+}
+
 // Without a fitting operator the subscript is refused as it is on a local, and a const
 // structure refuses an operator that may change it.
 TEST(SorvathStructureSubscripts, RefuseWhatTheStructureDoesNotOffer) {
@@ -65,6 +80,8 @@ TEST(SorvathStructureSubscripts, RefuseWhatTheStructureDoesNotOffer) {
       {"int x = c.p[0];", "script.sv(5:14):error: 有効な演算子ではありません ([])\n"},
       {"int x = c.s[\"a\"];", "script.sv(5:16):error: 有効な演算子ではありません ([])\n"},
       {"int x = c.cs[1];", "script.sv(5:15):error: const な変数に対して '[' 演算子を使用しています\n"},
+      {"int f(S* p) { return p[1]; }", "script.sv(5:25):error: 'S*' を 'int' に変換できません\n"},
+      {"int f(const S s) { return s[1]; }", "script.sv(5:30):error: const な変数に対して '[' 演算子を使用しています\n"},
   };
   for (const auto &row : rows) {
     SCOPED_TRACE(row.line);
