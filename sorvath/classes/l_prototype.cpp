@@ -30,6 +30,11 @@ void LArgumentListType::SetArgNameAt(size_t index, const char32_t *name) {
   m_vecArgNames[index] = std::make_shared<LString>(name);
 }
 
+void LArgumentListType::SetStructureAt(size_t index) {
+  if (m_vecStructures.size() <= index) m_vecStructures.resize(index + 1);
+  m_vecStructures[index] = true;
+}
+
 bool LArgumentListType::IsEqualArgTypes(const std::vector<LType> &types) const {
   if (types.size() != m_vecArgTypes.size()) return false;
   for (size_t i = 0; i < types.size(); ++i) {

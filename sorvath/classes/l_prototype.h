@@ -29,8 +29,14 @@ class LArgumentListType {
   // The type names joined by "," without blanks.
   LString GetArgListString() const;
 
+  // An argument declared as a structure is held as a pointer to it; the body still uses it as
+  // the structure (its subscripts call the structure's operator).
+  void SetStructureAt(size_t index);
+  bool IsStructureAt(size_t index) const { return index < m_vecStructures.size() && m_vecStructures[index]; }
+
   std::vector<LType> m_vecArgTypes;
   std::vector<std::shared_ptr<LString>> m_vecArgNames;
+  std::vector<bool> m_vecStructures;
 };
 
 class LPrototype : public Object {

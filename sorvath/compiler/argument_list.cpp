@@ -61,6 +61,7 @@ void LCompiler::ParseArgumentList(LStringParser &source, LPrototype &prototype,
     if (type.m_type == LType::typeObject && type.m_pClass == nullptr) continue;
     const size_t i = types.size();
     prototype.m_argList.SetArgTypeAt(i, ArgumentTypeOf(type, false));
+    if (!type.IsPrimitive() && type.IsStructure()) prototype.m_argList.SetStructureAt(i);
     if (!source.SkipSpace() || IsTerminator(terminators, source.CurrentChar())) {
       prototype.m_vecDefaults.resize(i + 1);
       return;

@@ -80,6 +80,7 @@ std::shared_ptr<LCompiler::Context> LCompiler::CreateFunctionContext(
   auto declare = [&](const LArgumentListType &list) {
     for (size_t i = 0; i < list.m_vecArgTypes.size(); ++i) {
       auto local = locals->AllocVar(ReferenceTypeOf(list.m_vecArgTypes[i], false));
+      local->m_bStructureStorage = list.IsStructureAt(i) && local->m_type.IsPointer();
       if (i < list.m_vecArgNames.size() && list.m_vecArgNames[i]) {
         locals->AddVarName(list.m_vecArgNames[i]->c_str(), *local);
       }

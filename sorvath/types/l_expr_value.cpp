@@ -34,6 +34,7 @@ LExprValue &LExprValue::operator=(const LExprValue &other) {
     m_bConstExpr = copy.m_bConstExpr;
     m_bNoClone = copy.m_bNoClone;
     m_bLocalVar = false;
+    m_bStructureStorage = false;
     m_exprForm = copy.m_exprForm;
     m_pFuncList = copy.m_pFuncList;
     m_spFuncList = std::move(copy.m_spFuncList);

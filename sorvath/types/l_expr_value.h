@@ -57,6 +57,10 @@ class LExprValue : public LValue {
   bool m_bConstExpr = false;
   bool m_bNoClone = false;
   bool m_bLocalVar = false;
+  // The pointer a structure held in storage (a variable, a member, an element) decays to: it
+  // stands for the structure itself, so a subscript calls the structure's own operator. A copy
+  // is a pointer value and never carries it.
+  bool m_bStructureStorage = false;
   int32_t m_exprForm = exprValue;
   std::vector<LObjPtr> *m_pFuncList = nullptr;
   std::shared_ptr<std::vector<LObjPtr>> m_spFuncList;

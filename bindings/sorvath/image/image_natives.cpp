@@ -4,11 +4,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
-#include <unordered_map>
 #include <vector>
 
 #include "bindings/sorvath/frame/l_array_buf_alias.h"
+#include "bindings/sorvath/image/open_image_locks.h"
 #include "common/movenagl/image/mgl_image.h"
 #include "sorvath/objects/l_array_obj.h"
 #include "sorvath/objects/l_native_obj.h"
@@ -26,112 +25,6 @@ using MovenaGL::MGLRect;
 constexpr char32_t kImageClass[] = U"RuxalTez4.Image";
 
 MGLImageObject *This(LNativeArgs &args) { return args.NeedEngineObject<MGLImageObject>(); }
-
-// One lock a script took on an image, through whichever wrapper: a painter's target wrapper
-// shares the image with its owner's, and an unlock through either ends the innermost lock.
-struct ScriptLock {
-  std::weak_ptr<LArrayBufAlias> pointer;
-  // The owning reference the lock went through (it undoes its own open locks on dispose).
-  std::weak_ptr<Object> taker;
-  // Cleared when the image dies: a later image at the same address inherits none of its locks.
-  std::shared_ptr<LReference> watch;
-};
-
-// The locks scripts hold open on each image, oldest first.
-class OpenImageLocks {
- public:
-  static OpenImageLocks &Of() {
-    static OpenImageLocks *all = new OpenImageLocks();  // outlives every script object
-    return *all;
-  }
-
-  std::shared_ptr<ScriptLock> Add(MGLImageObject *image, const std::shared_ptr<LArrayBufAlias> &pointer,
-                                  const std::shared_ptr<Object> &taker) {
-    auto lock = std::make_shared<ScriptLock>();
-    lock->pointer = pointer;
-    lock->taker = taker;
-    lock->watch = MakeReference(image);
-    std::vector<std::shared_ptr<ScriptLock>> dead;
-    {
-      std::lock_guard<std::mutex> hold(m_mutex);
-      std::vector<std::shared_ptr<ScriptLock>> &open = m_mapOpen[image];
-      TakeDead(open, dead);
-      open.push_back(lock);
-    }
-    CutPointers(dead);
-    return lock;
-  }
-
-  // The innermost lock ended: its pointer is cut, and the owner it went through forgets the
-  // step that would have undone it.
-  void EndNewest(const MGLImageObject *image) {
-    std::vector<std::shared_ptr<ScriptLock>> dead;
-    std::shared_ptr<ScriptLock> newest;
-    {
-      std::lock_guard<std::mutex> hold(m_mutex);
-      auto found = m_mapOpen.find(image);
-      if (found == m_mapOpen.end()) return;
-      TakeDead(found->second, dead);
-      if (!found->second.empty()) {
-        newest = std::move(found->second.back());
-        found->second.pop_back();
-      }
-      if (found->second.empty()) m_mapOpen.erase(found);
-    }
-    CutPointers(dead);
-    if (!newest) return;
-    CutPointers({newest});
-    if (auto *owning = dynamic_cast<LOwningReference *>(newest->taker.lock().get())) owning->DropNewestOpenStep();
-  }
-
-  // Ends lock when it is still open (no unlock through another wrapper came first).
-  bool End(const MGLImageObject *image, const std::shared_ptr<ScriptLock> &lock) {
-    {
-      std::lock_guard<std::mutex> hold(m_mutex);
-      auto found = m_mapOpen.find(image);
-      if (found == m_mapOpen.end()) return false;
-      auto at = std::find(found->second.begin(), found->second.end(), lock);
-      if (at == found->second.end()) return false;
-      found->second.erase(at);
-      if (found->second.empty()) m_mapOpen.erase(found);
-    }
-    CutPointers({lock});
-    return true;
-  }
-
-  // The pixels go: every pointer is cut, while the locks themselves stay open.
-  void CutAllPointers(const MGLImageObject *image) {
-    std::vector<std::shared_ptr<ScriptLock>> open;
-    {
-      std::lock_guard<std::mutex> hold(m_mutex);
-      auto found = m_mapOpen.find(image);
-      if (found == m_mapOpen.end()) return;
-      open = found->second;
-    }
-    CutPointers(open);
-  }
-
- private:
-  static void TakeDead(std::vector<std::shared_ptr<ScriptLock>> &open, std::vector<std::shared_ptr<ScriptLock>> &dead) {
-    for (auto it = open.begin(); it != open.end();) {
-      if ((*it)->watch->GetLockedTarget() != nullptr) {
-        ++it;
-        continue;
-      }
-      dead.push_back(std::move(*it));
-      it = open.erase(it);
-    }
-  }
-  // Outside the lock: a pointer lets its owner go, and with it perhaps the image.
-  static void CutPointers(const std::vector<std::shared_ptr<ScriptLock>> &locks) {
-    for (auto it = locks.rbegin(); it != locks.rend(); ++it) {
-      if (std::shared_ptr<LArrayBufAlias> pointer = (*it)->pointer.lock()) pointer->Revoke();
-    }
-  }
-
-  std::mutex m_mutex;
-  std::unordered_map<const MGLImageObject *, std::vector<std::shared_ptr<ScriptLock>>> m_mapOpen;
-};
 
 // A 32-bit engine count as the script's long, without sign.
 void ResultUnsigned(LContext &context, uint32_t value) { context.SetResultInteger(static_cast<int64_t>(value)); }

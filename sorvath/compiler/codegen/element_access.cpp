@@ -23,6 +23,24 @@ std::shared_ptr<LExprValue> LCompiler::CompileElementAccess(std::shared_ptr<LExp
     OnError(kNotAnOperator, nullptr, U"[]");
     return left;
   }
+  // A structure answers a subscript with its own "[" operator wherever it is held: in a
+  // local's slots, or in storage reached as a variable, a member or an element (the pointer it
+  // decayed to stands for it).
+  const bool storedStructure = left->m_bStructureStorage && type.IsPointer();
+  const bool heldStructure =
+      type.IsStructure() && (left->m_exprForm == LExprValue::exprVariable ||
+                             left->m_exprForm == LExprValue::exprPointerElement ||
+                             (left->m_bLocalVar && left->m_exprForm == LExprValue::exprValue));
+  if (storedStructure || heldStructure) {
+    LClass *structure = StructureOfType(storedStructure ? PointedTypeOf(type) : type);
+    if (structure == nullptr ||
+        structure->FindBinaryOperator(kOpSubscript, index->m_type, GetAccessLevel(structure)) == nullptr) {
+      OnError(kNotAnOperator, nullptr, U"[]");
+      return left;
+    }
+    return storedStructure ? CompilePointerOperator(std::move(left), kOpSubscript, std::move(index))
+                           : CompileStructureOperator(std::move(left), kOpSubscript, std::move(index));
+  }
   if (type.IsDataArray()) {
     // A data array is indexed through the pointer to its first element. One of primitives in
     // the frame keeps its pointer unmade until a word needs the object.

@@ -406,6 +406,8 @@ std::shared_ptr<LExprValue> LCompiler::CastWrittenTo(std::shared_ptr<LExprValue>
                           !value->m_type.IsFloatKind() && value->m_type.CanImplicitCastTo(type) == 9 &&
                           CutCanChange(from, type.m_type);
   auto result = CastExprTo(std::move(value), type, explicitCast);
+  // A structure written as cast to a pointer is that pointer: a subscript indexes memory.
+  if (result && !type.IsPrimitive() && type.IsPointer()) result->m_bStructureStorage = false;
   if (!signChange || !result || m_nPendingError != 0 || IsConstant(*result)) return result;
   const LType converted = result->m_type;
   result = EvaluateToStack(CutWordToKind(std::move(result), converted.m_type));

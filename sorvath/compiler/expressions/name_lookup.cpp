@@ -65,9 +65,11 @@ std::shared_ptr<LExprValue> LCompiler::DecayToPointer(std::shared_ptr<LExprValue
   }
   const LType &type = value->m_type;
   LType decayed;
+  const bool structure = type.IsStructure() || (type.IsPointer() && type.GetElementType().IsStructure());
   if (type.IsStructure()) {
+    // A const structure stays const behind its pointer: only its other flags go.
     LType pointed = type;
-    pointed.m_accMod = 0;
+    pointed.m_accMod &= LType::modConst;
     decayed = LType(LType::typeObject, 0, m_pVM != nullptr ? m_pVM->GetPointerClassAs(pointed) : nullptr);
   } else if (type.IsDataArray()) {
     LType element = type.GetElementType();
@@ -79,6 +81,7 @@ std::shared_ptr<LExprValue> LCompiler::DecayToPointer(std::shared_ptr<LExprValue
     return value;
   }
   value->m_type = decayed;
+  value->m_bStructureStorage = structure;
   value->m_exprForm = value->m_exprForm == LExprValue::exprVariable ? LExprValue::exprValue
                                                                      : LExprValue::exprMember;
   return value;

@@ -122,6 +122,8 @@ std::shared_ptr<LExprValue> LCompiler::LoadReferenceValue(std::shared_ptr<LExprV
   }
   auto loaded = MakePooled<LExprValue>();
   loaded->m_type = value->m_type;
+  // An argument declared as a structure stays that structure through the pointer it holds.
+  loaded->m_bStructureStorage = value->m_bStructureStorage;
   // A loaded number is a plain value; a const object stays one, so that its elements and its
   // non-const methods stay out of reach through the copy of the reference.
   if (loaded->m_type.IsPrimitive()) loaded->m_type.m_accMod &= ~static_cast<uint32_t>(LType::modConst);

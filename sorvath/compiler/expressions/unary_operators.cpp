@@ -125,16 +125,37 @@ std::shared_ptr<LExprValue> LCompiler::EvalUnaryOperator(int32_t op, bool postfi
   if (op == kOpMul && !postfix) {
     // *p is the element the pointer stands on.
     if (!operand->m_bLocalVar || !KeepsFetchAddr(*operand)) operand = LoadReferenceValue(std::move(operand));
-    if (operand->m_type.IsPointer()) return CompileElementAccess(std::move(operand), LExprValue::MakeInteger(0));
+    if (operand->m_type.IsPointer()) {
+      // The element in memory, never a structure's own subscript.
+      operand->m_bStructureStorage = false;
+      return CompileElementAccess(std::move(operand), LExprValue::MakeInteger(0));
+    }
     OnError(kNotAnOperator, nullptr, text);
     return operand;
   }
+  // An argument declared as a structure answers as the structure its pointer reaches.
+  const bool structureArgument =
+      operand->m_bLocalVar && operand->m_bStructureStorage && operand->m_type.IsPointer();
+  if (structureArgument) operand = LoadReferenceValue(std::move(operand));
   const LType &type = operand->m_type;
-  // A structure in memory (reached through a pointer and an offset) answers with its own
-  // operator function, ++ and -- included; a pointer variable is stepped below.
-  if (operand->m_exprForm == LExprValue::exprMember && type.IsPointer()) {
-    if (LClass *structure = StructureOfType(PointedTypeOf(type))) {
+  // A structure in memory (reached through a pointer and an offset) or in a local's slots
+  // answers with its own operator function, ++ and -- included; a pointer variable is stepped
+  // below.
+  const bool inSlots = operand->m_bLocalVar && operand->m_exprForm == LExprValue::exprValue &&
+                       !type.IsPrimitive() && type.IsStructure();
+  if (inSlots ||
+      ((operand->m_exprForm == LExprValue::exprMember || structureArgument) && type.IsPointer())) {
+    if (LClass *structure = StructureOfType(inSlots ? type : PointedTypeOf(type))) {
       const LUnaryOperatorDesc *found = structure->FindUnaryOperator(op, GetAccessLevel(structure));
+      if (found != nullptr && found->m_pFunction && inSlots) {
+        auto pointer = MaterializeInlineLocal(operand);
+        if (pointer == operand) {
+          OnError(kUndefinedOperator, type.GetTypeName().c_str(), text);
+          return operand;
+        }
+        return CompileUnaryOperatorCall(found->m_typeResult, std::move(pointer), found->m_op, found->m_pfnFunc,
+                                        found->m_nData, found->m_pFunction.Get());
+      }
       if (found != nullptr && found->m_pFunction) {
         // As for a binary operator of the structure: a raw fetched address is no structure
         // an operator function could be called on.

@@ -63,4 +63,37 @@ TEST(SorvathConstStructures, ConstContainersRefuseElementStoresWhereverTheyLive)
   EXPECT_EQ(read.out, "dae2");
 }
 
+// A structure reached through a pointer to const is const however it is reached: by a
+// subscript of the pointer or through "*". A const pointer to structures that are not const
+// (the pointer itself cannot be set) and a pointer member read through a const object (a
+// const pointer to data that is not) still write through.
+TEST(SorvathConstStructures, StructuresBehindAPointerToConstAreNotWritten) {
+  const std::string head = "struct S { int[4] v; int a; }\n";
+  struct Row {
+    const char *program;
+    const char *error;
+  } rows[] = {
+      {"void f(const S* p) { p[1].a = 7; }", "script.sv(2:31):error: const 修飾された記憶領域へ書き込もうとしています\n"},
+      {"void f(const S* p) { p[0].v[1] = 7; }",
+       "script.sv(2:34):error: const 修飾された記憶領域へ書き込もうとしています\n"},
+      {"void f(const S* p) { (*p).a = 7; }", "script.sv(2:31):error: const 修飾された記憶領域へ書き込もうとしています\n"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.program);
+    const auto ran = RunScript(head + row.program);
+    EXPECT_EQ(ran.exitCode, 1);
+    ASSERT_FALSE(ran.errors.empty());
+    EXPECT_EQ(ran.errors[0], row.error);
+  }
+
+  const auto written = RunScript(head +
+                                 "class C { public int* q; }\n"
+                                 "void f(S* const p, const C c) { p[1].a = 7; (*p).v[2] = 3; c.q[1] = 5; }\n"
+                                 "S* s = new S[2]; C k = new C; k.q = new int[2]; f(s, k);\n"
+                                 "void g(const S* p) { Console.print(\" \" + p[1].a + (*p).v[2]); }\n"
+                                 "Console.print(\"\" + s[1].a + s[0].v[2] + k.q[1]); g(s);\n");
+  EXPECT_EQ(written.exitCode, 0) << written.AllErrors();
+  EXPECT_EQ(written.out, "735 73");
+}
+
 }  // namespace

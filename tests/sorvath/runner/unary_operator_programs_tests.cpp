@@ -88,4 +88,20 @@ TEST(SorvathUnaryOperators, StructuresThroughFetchAddrRefuseTheirOperators) {
   EXPECT_EQ(errors[0], "script.sv(4:13):error: 'S*' : fetch_addr ポインタから構造体の operator - を呼び出すことはできません\n");
 }
 
+// A structure in a local's slots answers as one in memory: its own operators, the stepping
+// ones included, in a function's frame and in a block of the top level.
+TEST(SorvathUnaryOperators, LocalStructuresUseTheirOwnOperators) {
+  const std::string declarations =
+      "struct S { int a; int operator - () const { return -a; } int operator ~ () const { return a * 2; }"
+      " int operator ++ () { a += 10; return a; } }\n";
+  for (const std::string &program : SorvathTest::InAFunctionAndAtTheTopLevel(
+           declarations, "S s; s.a = 3; int x = s++; int y = ++s;"
+                         " Console.print(\"\" + -s + \" \" + ~s + \" \" + x + \" \" + y + \" \" + s.a);")) {
+    SCOPED_TRACE(program);
+    const auto ran = RunScript(program);
+    EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+    EXPECT_EQ(ran.out, "-23 46 13 23 23");
+  }
+}
+
 }  // namespace

@@ -1,0 +1,96 @@
+// The open locks of images that died locked: none answers for a later image at the same
+// address, and a game that keeps making and dropping locked images keeps a bounded map.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "bindings/sorvath/frame/l_array_buf_alias.h"
+#include "bindings/sorvath/image/open_image_locks.h"
+#include "system/object/s_object.h"
+
+namespace Sorvath {
+namespace {
+
+// Images at addresses the test chooses: one made again in a slot has the address of the one
+// that died there, and a slot never used again keeps its address from every later image.
+class ImageSlots {
+ public:
+  explicit ImageSlots(size_t count) : m_slots(count) {}
+  SSystem::SObject *Make(size_t i) { return new (m_slots[i].bytes) SSystem::SObject(); }
+  static void Kill(SSystem::SObject *image) { image->~SObject(); }
+
+ private:
+  struct Slot {
+    alignas(SSystem::SObject) unsigned char bytes[sizeof(SSystem::SObject)];
+  };
+  std::vector<Slot> m_slots;
+};
+
+std::shared_ptr<LArrayBufAlias> Pixels(uint8_t *bytes) { return std::make_shared<LArrayBufAlias>(bytes, 4, nullptr); }
+
+TEST(SorvathOpenImageLocks, AnImageAtTheAddressOfOneThatDiedLockedInheritsNoneOfItsLocks) {
+  OpenImageLocks &locks = OpenImageLocks::Of();
+  ImageSlots slots(1);
+  uint8_t bytes[8] = {};
+  SSystem::SObject *image = slots.Make(0);
+  std::shared_ptr<ScriptLock> stale = locks.Add(image, Pixels(bytes), nullptr);
+  ImageSlots::Kill(image);  // dies with its lock open
+  SSystem::SObject *born = slots.Make(0);
+  ASSERT_EQ(born, image);
+
+  // Ending the dead image's lock unlocks nothing of the image there now.
+  EXPECT_FALSE(locks.End(born, stale));
+  // Another image dies locked at the address.
+  locks.Add(born, Pixels(bytes), nullptr);
+  ImageSlots::Kill(born);
+  born = slots.Make(0);
+
+  // The new image's unlock ends its own lock, not the one left by the dead image.
+  auto own = Pixels(bytes + 4);
+  locks.Add(born, own, nullptr);
+  locks.EndNewest(born);
+  EXPECT_TRUE(own->IsRevoked());
+  auto again = Pixels(bytes + 4);
+  std::shared_ptr<ScriptLock> live = locks.Add(born, again, nullptr);
+  EXPECT_TRUE(locks.End(born, live));
+  EXPECT_TRUE(again->IsRevoked());
+  ImageSlots::Kill(born);
+}
+
+TEST(SorvathOpenImageLocks, ImagesThatDieLockedLeaveABoundedMap) {
+  OpenImageLocks &locks = OpenImageLocks::Of();
+  const size_t before = locks.CountImages();
+  constexpr size_t kLive = 100;
+  constexpr size_t kDropped = 4000;
+  ImageSlots slots(kLive + kDropped);
+  uint8_t bytes[4] = {};
+  std::vector<SSystem::SObject *> live;
+  std::vector<std::shared_ptr<LArrayBufAlias>> livePixels;
+  for (size_t i = 0; i < kLive; ++i) {
+    live.push_back(slots.Make(i));
+    livePixels.push_back(Pixels(bytes));
+    locks.Add(live.back(), livePixels.back(), nullptr);
+  }
+  size_t most = 0;
+  for (size_t i = kLive; i < kLive + kDropped; ++i) {
+    SSystem::SObject *image = slots.Make(i);
+    locks.Add(image, Pixels(bytes), nullptr);
+    ImageSlots::Kill(image);
+    most = std::max(most, locks.CountImages());
+  }
+  EXPECT_LE(most, before + 3 * kLive);
+  // The sweeps took only the dead: every live image's lock still ends with its unlock.
+  for (size_t i = 0; i < kLive; ++i) {
+    EXPECT_FALSE(livePixels[i]->IsRevoked());
+    locks.EndNewest(live[i]);
+    EXPECT_TRUE(livePixels[i]->IsRevoked());
+    ImageSlots::Kill(live[i]);
+  }
+}
+
+}  // namespace
+}  // namespace Sorvath
