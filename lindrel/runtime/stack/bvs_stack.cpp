@@ -78,8 +78,37 @@ void BVSStack::PushBlock(const wchar_t *name) {
   }
   block->name = name;
   block->base = GetCount();
+  // A block pushed over one that begins no frame leaves the current frame where it is (a
+  // scope inside a function, entered on every pass of a loop): only its count grows.
+  EStackBlock *below = blocks_.empty() ? nullptr : blocks_.back();
+  const bool sameFrame = below != nullptr && currentBlock_ != nullptr && (below->flags & EStackBlock::kFrameBegins) == 0;
   blocks_.push_back(block);
-  UpdateCurrentFrame();
+  if (sameFrame) {
+    ++visibleBlocks_;
+  } else {
+    UpdateCurrentFrame();
+  }
+}
+
+const char *BVSStack::LeaveBlock(BVSContextServices *context) {
+  const size_t count = blocks_.size();
+  EStackBlock *top = count != 0 ? blocks_.back() : nullptr;
+  EStackBlock *below = count >= 2 ? blocks_[count - 2] : nullptr;
+  // The innermost block of a frame that goes on below it: the frame stays current.
+  const bool sameFrame = top != nullptr && below != nullptr && currentBlock_ != nullptr && top != currentBlock_ &&
+                         (below->flags & EStackBlock::kFrameBegins) == 0;
+  EStackBlock *const current = currentBlock_;
+  const int32_t visible = visibleBlocks_;
+  const char *failed = PopBlock(nullptr, context);
+  // A destructor run by the release may have entered and left blocks of its own: unless it
+  // left the frame as it found it, the frame is worked out again.
+  if (sameFrame && failed == nullptr && blocks_.size() == count - 1 && currentBlock_ == current &&
+      visibleBlocks_ == visible) {
+    --visibleBlocks_;
+  } else {
+    UpdateCurrentFrame();
+  }
+  return failed;
 }
 
 const char *BVSStack::PopBlock(const wchar_t **name, BVSContextServices *context) {

@@ -53,7 +53,10 @@ const char *DeclareRemembered(BVSContext &c, const RememberedDeclaration &declar
     return failed;
   }
   if (object->GetKind() == BVSKind::kReference) static_cast<BVSReference *>(object)->SetDeclared(true);
-  return constructor != -1 ? CallConstructor(c, object, constructor) : nullptr;
+  if (constructor != -1) return CallConstructor(c, object, constructor);
+  // A local declared with its first value: the load that statement starts with runs with the
+  // declaration.
+  return NextIs(c, kOpLoad) ? RunJoinedAfter(c, declaration.position - 1, kOpLoad, LoadJoined) : nullptr;
 }
 
 }  // namespace
