@@ -395,6 +395,18 @@ const char *OpStore(BVSContext &c) {
     return kNoStoreDestination;
   }
   if (code == 255) {
+    // Text into a String variable through its reference (`line := "a" + b`): the text copied
+    // as the String's assignment copies it, without the calls through the reference and the
+    // String.
+    BVSObject *target = destination->GetKind() == BVSKind::kReference
+                            ? static_cast<BVSReference *>(destination)->GetTarget()
+                            : nullptr;
+    BVSObject *from = target != nullptr && target->GetKind() == BVSKind::kString ? FollowReferences(source) : nullptr;
+    if (from != nullptr && from->GetKind() == BVSKind::kString) {
+      if (from != target) static_cast<BVSString *>(target)->Stream() = static_cast<BVSString *>(from)->Stream();
+      if (source != target) c.ReleaseTemporary(source);
+      return JoinDiscard(c);
+    }
     const char *failed = destination->Assign(&c, source);
     if (failed != nullptr) {
       c.ReleaseTemporary(source);

@@ -185,6 +185,28 @@ const char *PushRealOutcome(BVSContext &c, BVSObject *left, BVSObject *right, do
   if (right != into) c.ReleaseTemporary(right);
   return Push(c, into);
 }
+// `left + right` of two Strings (x and y, what they lead to): appended into left where it is
+// the String itself, else into a new String with x's text, as the String's operator does on
+// the accumulator the general way makes; the outcome pushed.
+const char *AppendStrings(BVSContext &c, BVSObject *left, BVSObject *right, BVSString *x, BVSString *y) {
+  BVSString *into = x;
+  if (left != x) {
+    into = NewString(c, x->GetText());
+    c.ReleaseTemporary(left);
+    if (into == nullptr) {
+      c.ReleaseTemporary(right);
+      return kNoCopy;
+    }
+  }
+  if (const char *failed = into->AppendText(*y)) {
+    c.ReleaseTemporary(right);
+    c.ReleaseTemporary(into);
+    return failed;
+  }
+  c.ReleaseTemporary(right);
+  return Push(c, into);
+}
+
 }  // namespace
 
 const char *OpElementReference(BVSContext &c) {
@@ -280,6 +302,14 @@ const char *OpOperate(BVSContext &c) {
       RealResult(operation, v, w, r)) {
     const char *failed = PushRealOutcome(c, left, right, r);
     return failed != nullptr ? failed : JoinResultStore(c);
+  }
+  // Text and text (`"w" + n.Format( )`, `s + ","`, each `+` of `a + b + c`): the right
+  // operand's text is appended where the general way appends it (into a String temporary on
+  // the left, else into a copy of the left variable's text), without the call through the
+  // objects' operator.
+  if (operation == BVSOp::kAdd && x != nullptr && y != nullptr && x != y && x->GetKind() == BVSKind::kString &&
+      y->GetKind() == BVSKind::kString && (x == left || left->GetKind() == BVSKind::kReference)) {
+    return AppendStrings(c, left, right, static_cast<BVSString *>(x), static_cast<BVSString *>(y));
   }
   BVSObject *accumulator = left;
   if (left->GetKind() == BVSKind::kPointerReference || left->GetKind() == BVSKind::kReference) {
