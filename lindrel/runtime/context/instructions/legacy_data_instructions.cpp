@@ -42,9 +42,11 @@ namespace {
 const char *DeclareRemembered(BVSContext &c, const RememberedDeclaration &declaration) {
   const uint8_t type = declaration.type;
   int32_t constructor = -1;
-  // Number locals as the context's creation makes them, without the way through the kinds.
+  // Number and text locals as the context's creation makes them, without the way through the
+  // kinds.
   BVSObject *object = type == kTypeInt32 || type == kTypeInt64 ? NewInteger(c, 0)
                       : type == kTypeReal                      ? BVSReal::Create(&c, 0.0)
+                      : type == kTypeString                    ? c.NewTemporary(BVSKind::kString)
                                                                : c.CreateObject(type, nullptr, &constructor);
   c.ip = declaration.end;
   if (object == nullptr) return kVariableNotCreated;
