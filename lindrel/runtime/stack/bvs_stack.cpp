@@ -78,12 +78,15 @@ void BVSStack::PushBlock(const wchar_t *name) {
   }
   block->name = name;
   block->base = GetCount();
-  // A block pushed over one that begins no frame leaves the current frame where it is (a
-  // scope inside a function, entered on every pass of a loop): only its count grows.
+  // The frame is known from the block below: one that begins a frame makes this block the
+  // frame's first (a call's entry), any other leaves the current frame where it is (a scope
+  // inside a function, entered on every pass of a loop), only its count growing.
   EStackBlock *below = blocks_.empty() ? nullptr : blocks_.back();
-  const bool sameFrame = below != nullptr && currentBlock_ != nullptr && (below->flags & EStackBlock::kFrameBegins) == 0;
   blocks_.push_back(block);
-  if (sameFrame) {
+  if (below != nullptr && (below->flags & EStackBlock::kFrameBegins) != 0) {
+    currentBlock_ = block;
+    visibleBlocks_ = 1;
+  } else if (below != nullptr && currentBlock_ != nullptr) {
     ++visibleBlocks_;
   } else {
     UpdateCurrentFrame();
