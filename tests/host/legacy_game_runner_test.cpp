@@ -336,6 +336,58 @@ TEST_F(LegacyGameRunner, RunsOfStepsCountAndTraceEveryStep) {
   EXPECT_EQ(counts[1] - counts[0], 8u * (1000 - 10));
 }
 
+// A loop body that is a scope with a local of its own (`String s` then `s += "x"`): its entry
+// runs the declaration with it, and the declaration the load its statement starts with; each
+// is still a step of its own in the trace and the step count, in order, round after round.
+TEST_F(LegacyGameRunner, AScopeItsDeclarationAndTheLoadAfterAreTracedStepByStep) {
+  std::uint64_t counts[2] = {};
+  const std::int32_t rounds[2] = {3, 10};
+  for (int r = 0; r < 2; ++r) {
+    LegacyAssembler code;
+    code.EnterNamespace(u"main").Op(BVSLegacy::kOpCreateVariable).U8(1).U8(4).Name(u"i");
+    std::vector<TracedStep> round;
+    auto step = [&](std::uint8_t opcode) { round.emplace_back(code.Position(), opcode); };
+    code.Here("head");
+    step(BVSLegacy::kOpEnterNamespace);
+    code.EnterNamespace(u"");
+    step(BVSLegacy::kOpCreateVariable);
+    code.Op(BVSLegacy::kOpCreateVariable).U8(1).U8(6).Name(u"s");
+    step(BVSLegacy::kOpLoad);
+    code.Op(BVSLegacy::kOpLoad).U8(1).U8(4).I32(1);
+    step(BVSLegacy::kOpLoad);
+    code.LoadString(u"x");
+    step(BVSLegacy::kOpStore);
+    code.Op(BVSLegacy::kOpStore).U8(BVSOp::kAdd);
+    step(BVSLegacy::kOpDiscard);
+    code.Op(BVSLegacy::kOpDiscard);
+    step(BVSLegacy::kOpLeaveNamespace);
+    code.LeaveNamespace();
+    AddIncrement(code, round);
+    AddCondition(code, rounds[r], 1, "head", round);
+    const std::uint32_t end = code.Position();
+    code.LoadInt(0);
+    const std::uint32_t back = code.Position();
+    code.Return(3);
+    WriteImage(code.Image());
+    ASSERT_EQ(Run(Config()), 0);
+    counts[r] = LegacyStatus().StepCount();
+    if (r == 0) continue;
+    // The last three rounds, then the end.
+    std::vector<TracedStep> steps;
+    for (int k = 0; k < 3; ++k) steps.insert(steps.end(), round.begin(), round.end());
+    steps.emplace_back(end, BVSLegacy::kOpLoad);
+    steps.emplace_back(back, BVSLegacy::kOpReturn);
+    const std::vector<PDRuxalTez::RecentOp> ops = PDRuxalTez::CopyRecentOps(PDRuxalTez::LegacyRuntimeStatus::kTraceSlots);
+    ASSERT_GE(ops.size(), steps.size());
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+      const PDRuxalTez::RecentOp &op = ops[ops.size() - steps.size() + k];
+      EXPECT_EQ(op.position, steps[k].first) << k;
+      EXPECT_EQ(op.opcode, steps[k].second) << k;
+    }
+  }
+  EXPECT_EQ(counts[1] - counts[0], 15u * (10 - 3));
+}
+
 // The hook reads the clock itself every few thousand steps, also when the steps it dispatches
 // never fall on a multiple of that distance: here every run of steps is four long and the
 // loop has no other step, whatever the steps before the loop (0 to 3 more) make the count.

@@ -566,6 +566,9 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   // Declarations of locals remembered by position (instructions/remembered_declarations.h),
   // under the same rule.
   BVSLegacy::RememberedDeclarations &Declarations() { return declarations_; }
+  // Entries of unnamed scopes without parameters (a loop body's locals) remembered by
+  // position, under the same rule.
+  BVSLegacy::RememberedDeclarations &Scopes() { return scopes_; }
   // Native member calls remembered by position (instructions/remembered_member_calls.h), under
   // the same rule.
   BVSLegacy::RememberedMemberCalls &MemberCalls() { return memberCalls_; }
@@ -574,6 +577,7 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   BVSLegacy::FrameEntryRecipes frameRecipes_;
   BVSLegacy::NumberGroups numberRuns_;
   BVSLegacy::RememberedDeclarations declarations_;
+  BVSLegacy::RememberedDeclarations scopes_;
   BVSLegacy::RememberedMemberCalls memberCalls_;
   struct CodeName {
     const uint8_t *code = nullptr;

@@ -140,6 +140,7 @@ void BVSContext::ForgetCodeNames() {
   frameRecipes_.Forget();
   numberRuns_.Forget();
   declarations_.Forget();
+  scopes_.Forget();
   memberCalls_.Forget();
 }
 

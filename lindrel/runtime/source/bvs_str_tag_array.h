@@ -33,9 +33,11 @@ class BVSStrTagArray : public EPtrObjArray<wchar_t> {
   // comes back as a null entry. 0, or 1 at the first failed read (entries read stay).
   int ReadTags(BSLFileObject *file, BVSContextServices *context);
   // Forgets every entry and the index but keeps their storage, for a table used again.
+  // (RemoveAll is SetLength(0) without the growth bookkeeping: a block's names are emptied
+  // once for every block given back.)
   void EmptyKeepingStorage() {
-    SetLength(0);
-    sorted_.SetLength(0);
+    RemoveAll();
+    sorted_.RemoveAll();
     firstUnits_ = 0;
   }
 

@@ -78,8 +78,40 @@ void BVSStack::PushBlock(const wchar_t *name) {
   }
   block->name = name;
   block->base = GetCount();
+  // The frame is known from the block below: one that begins a frame makes this block the
+  // frame's first (a call's entry), any other leaves the current frame where it is (a scope
+  // inside a function, entered on every pass of a loop), only its count growing.
+  EStackBlock *below = blocks_.empty() ? nullptr : blocks_.back();
   blocks_.push_back(block);
-  UpdateCurrentFrame();
+  if (below != nullptr && (below->flags & EStackBlock::kFrameBegins) != 0) {
+    currentBlock_ = block;
+    visibleBlocks_ = 1;
+  } else if (below != nullptr && currentBlock_ != nullptr) {
+    ++visibleBlocks_;
+  } else {
+    UpdateCurrentFrame();
+  }
+}
+
+const char *BVSStack::LeaveBlock(BVSContextServices *context) {
+  const size_t count = blocks_.size();
+  EStackBlock *top = count != 0 ? blocks_.back() : nullptr;
+  EStackBlock *below = count >= 2 ? blocks_[count - 2] : nullptr;
+  // The innermost block of a frame that goes on below it: the frame stays current.
+  const bool sameFrame = top != nullptr && below != nullptr && currentBlock_ != nullptr && top != currentBlock_ &&
+                         (below->flags & EStackBlock::kFrameBegins) == 0;
+  EStackBlock *const current = currentBlock_;
+  const int32_t visible = visibleBlocks_;
+  const char *failed = PopBlock(nullptr, context);
+  // A destructor run by the release may have entered and left blocks of its own: unless it
+  // left the frame as it found it, the frame is worked out again.
+  if (sameFrame && failed == nullptr && blocks_.size() == count - 1 && currentBlock_ == current &&
+      visibleBlocks_ == visible) {
+    --visibleBlocks_;
+  } else {
+    UpdateCurrentFrame();
+  }
+  return failed;
 }
 
 const char *BVSStack::PopBlock(const wchar_t **name, BVSContextServices *context) {

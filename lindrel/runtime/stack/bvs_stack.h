@@ -59,6 +59,9 @@ class BVSStack : public BVSArray {
   // names are copied. False when storage ran out (the table is then empty).
   bool AdoptFrameNames(uint64_t serial, const EStackBlock &model);
   const char *PopBlock(const wchar_t **name, BVSContextServices *context);
+  // PopBlock of the innermost block with the current frame brought up to date, as leaving a
+  // namespace does.
+  const char *LeaveBlock(BVSContextServices *context);
   const char *TrimToBlock(BVSContextServices *context);
   const char *AddNamedElement(const wchar_t *name, BVSObject *value);
   void Clear();

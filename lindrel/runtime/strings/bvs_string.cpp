@@ -247,6 +247,17 @@ bool BVSString::Repeat(int32_t count) {
   return true;
 }
 
+const char *BVSString::AppendText(const BVSString &other) {
+  const uint32_t position = stream_.GetPosition();
+  const uint32_t before = stream_.GetLength();
+  const uint32_t added = other.GetLength();
+  if (!FitsLengthLimit(uint64_t{before} + added)) return kOutOfMemory;
+  stream_.AppendChars(other.GetText(), added);
+  if (stream_.GetLength() != before + added) return kOutOfMemory;
+  stream_.SetPosition(position);
+  return nullptr;
+}
+
 const char *BVSString::BinaryOperation(BVSContextServices *context, uint32_t code,
                                        BVSObject *operand) {
   BVSObject *object = FollowReferences(operand);
@@ -258,19 +269,19 @@ const char *BVSString::BinaryOperation(BVSContextServices *context, uint32_t cod
   if (object->GetKind() == BVSKind::kString) {
     const auto *other = static_cast<BVSString *>(object);
     if (code == BVSOp::kAdd) {
-      const uint32_t position = stream_.GetPosition();
-      const uint32_t before = stream_.GetLength();
-      const uint32_t added = other->GetLength();
-      if (!FitsLengthLimit(uint64_t{before} + added)) return kOutOfMemory;
       if (other != this) {
-        stream_.AppendChars(other->GetText(), added);
+        if (const char *failed = AppendText(*other)) return failed;
       } else {
+        const uint32_t position = stream_.GetPosition();
+        const uint32_t before = stream_.GetLength();
+        const uint32_t added = other->GetLength();
+        if (!FitsLengthLimit(uint64_t{before} + added)) return kOutOfMemory;
         // Appending a text to itself reads it while it grows: from a copy.
         const EWideString copy = EWideString::FromChars(other->GetText(), added);
         stream_.AppendChars(copy.GetText(), copy.GetLength());
+        if (stream_.GetLength() != before + added) return kOutOfMemory;
+        stream_.SetPosition(position);
       }
-      if (stream_.GetLength() != before + added) return kOutOfMemory;
-      stream_.SetPosition(position);
     } else if (code == BVSOp::kLogicalAnd || code == BVSOp::kLogicalOr) {
       const bool theirs = other->GetLength() != 0;
       truth(code == BVSOp::kLogicalAnd ? own && theirs : own || theirs);

@@ -33,6 +33,9 @@ class BVSString : public BVSObject {
   // before it builds the text.
   static bool FitsLengthLimit(uint64_t units);
 
+  // Appends another String's text (`this + other`, other not this one), the read position
+  // kept: null, or kOutOfMemory when the text would pass the length limit or memory.
+  const char *AppendText(const BVSString &other);
   // Replaces the text by count repetitions (reversed first when count is negative). False,
   // with the text unchanged, when the result would pass kMaxRepeatedUnits or memory.
   bool Repeat(int32_t count);

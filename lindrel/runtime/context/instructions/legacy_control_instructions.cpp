@@ -8,6 +8,7 @@
 #include "lindrel/runtime/context/instructions/legacy_handlers.h"
 #include "lindrel/runtime/context/instructions/legacy_instruction_support.h"
 #include "lindrel/runtime/context/instructions/legacy_number_operands.h"
+#include "lindrel/runtime/context/instructions/remembered_declarations.h"
 #include "lindrel/runtime/image/bvs_execution_image.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/numbers/bvs_real.h"
@@ -365,9 +366,37 @@ bool CallWithPlainIntegers(BVSContext &c, uint32_t call, uint32_t count, uint32_
   return true;
 }
 
+namespace {
+
+// The entry of an unnamed scope without parameters (a loop body's locals, entered every pass):
+// its block pushed, as the recipe's entry pushes it. The declaration its first statement
+// mostly is runs with it.
+const char *EnterScope(BVSContext &c, const RememberedDeclaration &scope) {
+  const uint32_t entry = scope.position - 1;
+  c.ip = scope.end;
+  if (c.objectStack.GetBlockCount() >= SSystem::MaxScriptCallDepth()) {
+    SSystem::NoteScriptLimitReached(SSystem::ScriptLimit::kCallDepth, SSystem::ScriptLanguage::kLindrel);
+    return kCallDepthOverflow;
+  }
+  c.objectStack.PushBlock(scope.name);
+  if (NextIs(c, kOpCreateVariable)) return RunJoinedAfter(c, entry, kOpCreateVariable, OpCreateVariable);
+  return NextIs(c, kOpLoad) ? RunJoinedAfter(c, entry, kOpLoad, LoadJoined) : nullptr;
+}
+
+bool IsPlainScope(const FrameEntryRecipe &recipe) {
+  return recipe.replays && recipe.parameters.empty() && recipe.name != nullptr && recipe.name[0] == L'\0' &&
+         !recipe.clearsArguments && !recipe.tracesRelease && recipe.countEnd == recipe.end;
+}
+
+}  // namespace
+
 const char *OpEnterNamespace(BVSContext &c) {
+  if (const RememberedDeclaration *scope = c.Scopes().Find(c.GetCode(), c.ip)) return EnterScope(c, *scope);
   const FrameEntryRecipe *recipe = c.FrameRecipes().Find(c.GetCode(), c.GetCodeLength(), c.ip);
   if (recipe == nullptr) recipe = RememberFrameEntry(c, c.ip);
+  if (recipe != nullptr && IsPlainScope(*recipe)) {
+    c.Scopes().Remember(RememberedDeclaration{c.GetCode(), c.ip, recipe->end, 0, recipe->name});
+  }
   if (recipe != nullptr && recipe->replays) return EnterRemembered(c, *recipe);
   CodeReader in = Operands(c);
   const wchar_t *name = nullptr;
@@ -400,11 +429,7 @@ const char *OpEnterNamespace(BVSContext &c) {
   return FinishEntry(c, name);
 }
 
-const char *OpLeaveNamespace(BVSContext &c) {
-  const char *failed = c.objectStack.PopBlock(nullptr, &c);
-  c.objectStack.UpdateCurrentFrame();
-  return failed;
-}
+const char *OpLeaveNamespace(BVSContext &c) { return c.objectStack.LeaveBlock(&c); }
 
 static_assert(BVSContext::kSelfTracedOpcode == kOpJump);
 

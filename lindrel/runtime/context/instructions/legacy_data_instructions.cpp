@@ -42,9 +42,11 @@ namespace {
 const char *DeclareRemembered(BVSContext &c, const RememberedDeclaration &declaration) {
   const uint8_t type = declaration.type;
   int32_t constructor = -1;
-  // Number locals as the context's creation makes them, without the way through the kinds.
+  // Number and text locals as the context's creation makes them, without the way through the
+  // kinds.
   BVSObject *object = type == kTypeInt32 || type == kTypeInt64 ? NewInteger(c, 0)
                       : type == kTypeReal                      ? BVSReal::Create(&c, 0.0)
+                      : type == kTypeString                    ? c.NewTemporary(BVSKind::kString)
                                                                : c.CreateObject(type, nullptr, &constructor);
   c.ip = declaration.end;
   if (object == nullptr) return kVariableNotCreated;
@@ -53,7 +55,10 @@ const char *DeclareRemembered(BVSContext &c, const RememberedDeclaration &declar
     return failed;
   }
   if (object->GetKind() == BVSKind::kReference) static_cast<BVSReference *>(object)->SetDeclared(true);
-  return constructor != -1 ? CallConstructor(c, object, constructor) : nullptr;
+  if (constructor != -1) return CallConstructor(c, object, constructor);
+  // A local declared with its first value: the load that statement starts with runs with the
+  // declaration.
+  return NextIs(c, kOpLoad) ? RunJoinedAfter(c, declaration.position - 1, kOpLoad, LoadJoined) : nullptr;
 }
 
 }  // namespace
@@ -392,6 +397,18 @@ const char *OpStore(BVSContext &c) {
     return kNoStoreDestination;
   }
   if (code == 255) {
+    // Text into a String variable through its reference (`line := "a" + b`): the text copied
+    // as the String's assignment copies it, without the calls through the reference and the
+    // String.
+    BVSObject *target = destination->GetKind() == BVSKind::kReference
+                            ? static_cast<BVSReference *>(destination)->GetTarget()
+                            : nullptr;
+    BVSObject *from = target != nullptr && target->GetKind() == BVSKind::kString ? FollowReferences(source) : nullptr;
+    if (from != nullptr && from->GetKind() == BVSKind::kString) {
+      if (from != target) static_cast<BVSString *>(target)->Stream() = static_cast<BVSString *>(from)->Stream();
+      if (source != target) c.ReleaseTemporary(source);
+      return JoinDiscard(c);
+    }
     const char *failed = destination->Assign(&c, source);
     if (failed != nullptr) {
       c.ReleaseTemporary(source);

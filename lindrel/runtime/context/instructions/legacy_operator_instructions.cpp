@@ -185,6 +185,49 @@ const char *PushRealOutcome(BVSContext &c, BVSObject *left, BVSObject *right, do
   if (right != into) c.ReleaseTemporary(right);
   return Push(c, into);
 }
+// The two operands an operator pops, taken at once where both lie above the innermost
+// namespace's base (where its pops find them) and are there: true then. False, with nothing
+// taken, for the pops to report what is missing.
+bool TakeOperandPair(BVSContext &c, BVSObject **left, BVSObject **right) {
+  ObjectList &elements = c.objectStack.Elements();
+  const uint32_t count = elements.count;
+  const uint32_t blocks = c.objectStack.GetBlockCount();
+  const BVSStack::EStackBlock *innermost = blocks != 0 ? c.objectStack.GetBlock(blocks - 1) : nullptr;
+  if (count < 2 || (innermost != nullptr && count - 2 < innermost->base)) return false;
+  BVSObject *top = elements.items[count - 1];
+  BVSObject *below = elements.items[count - 2];
+  if (top == nullptr || below == nullptr) return false;
+  elements.items[count - 1] = nullptr;
+  elements.items[count - 2] = nullptr;
+  elements.count = count - 2;
+  *left = below;
+  *right = top;
+  return true;
+}
+
+// Text and text (`"w" + n.Format( )`, `s + ","`, each `+` of `a + b + c`; x and y what the
+// operands lead to, two Strings): the right one's text appended where the general way appends
+// it (into a String temporary on the left, else into a copy of the left variable's text),
+// without the call through the objects' operator; the outcome pushed.
+const char *AppendStrings(BVSContext &c, BVSObject *left, BVSObject *right, BVSString *x, BVSString *y) {
+  BVSString *into = x;
+  if (left != x) {
+    into = NewString(c, x->GetText());
+    c.ReleaseTemporary(left);
+    if (into == nullptr) {
+      c.ReleaseTemporary(right);
+      return kNoCopy;
+    }
+  }
+  if (const char *failed = into->AppendText(*y)) {
+    c.ReleaseTemporary(right);
+    c.ReleaseTemporary(into);
+    return failed;
+  }
+  c.ReleaseTemporary(right);
+  return Push(c, into);
+}
+
 }  // namespace
 
 const char *OpElementReference(BVSContext &c) {
@@ -257,12 +300,16 @@ const char *OpOperate(BVSContext &c) {
   uint8_t code = 0;
   if (!in.Byte(code)) return OutsideCode();
   const uint32_t operation = code == 255 ? static_cast<uint32_t>(-1) : code;
-  BVSObject *right = c.PopAboveFrame();
-  if (right == nullptr) return kNoSource;
-  BVSObject *left = c.PopAboveFrame();
-  if (left == nullptr) {
-    c.ReleaseTemporary(right);
-    return kNoDestination;
+  BVSObject *left = nullptr;
+  BVSObject *right = nullptr;
+  if (!TakeOperandPair(c, &left, &right)) {
+    right = c.PopAboveFrame();
+    if (right == nullptr) return kNoSource;
+    left = c.PopAboveFrame();
+    if (left == nullptr) {
+      c.ReleaseTemporary(right);
+      return kNoDestination;
+    }
   }
   // Numbers on both sides: the value is computed here, with no copy of the left operand.
   BVSObject *x = FollowReferences(left);
@@ -280,6 +327,10 @@ const char *OpOperate(BVSContext &c) {
       RealResult(operation, v, w, r)) {
     const char *failed = PushRealOutcome(c, left, right, r);
     return failed != nullptr ? failed : JoinResultStore(c);
+  }
+  if (operation == BVSOp::kAdd && x != nullptr && y != nullptr && x != y && x->GetKind() == BVSKind::kString &&
+      y->GetKind() == BVSKind::kString && (x == left || left->GetKind() == BVSKind::kReference)) {
+    return AppendStrings(c, left, right, static_cast<BVSString *>(x), static_cast<BVSString *>(y));
   }
   BVSObject *accumulator = left;
   if (left->GetKind() == BVSKind::kPointerReference || left->GetKind() == BVSKind::kReference) {

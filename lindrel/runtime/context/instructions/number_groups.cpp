@@ -157,6 +157,19 @@ uint32_t RunStepEnd(const uint8_t *code, uint32_t length, uint32_t at) {
     }
     case kOpEnterNamespace:
       return EntryEnd(code, length, at);
+    case kOpCreateVariable: {
+      // Storage and type, the class index or type name where the type takes one, the name.
+      if (length - at < 3) return 0;
+      const uint8_t type = code[at + 2];
+      uint32_t p = at + 3;
+      if (type == kTypeClass) {
+        if (length - p < 4) return 0;
+        p += 4;
+      } else if (type == kTypeByName && (p = NameEnd(code, length, p)) == 0) {
+        return 0;
+      }
+      return NameEnd(code, length, p);
+    }
     case kOpLoad: {
       NumberGroupStep step;
       return DecodeLoad(code, length, at, step);

@@ -70,7 +70,7 @@ struct NumberGroup {
 
 // The step that follows the one at `at` in one trace slot: the next instruction after a step a
 // run takes, the callee of a direct call, a jump's target, the instruction after a namespace
-// entry; 0 for an instruction no slot goes on from or one cut off by the code's end.
+// entry or a declaration; 0 for an instruction no slot goes on from or one cut off by the code's end.
 // The trace's readers find a slot's further steps by it.
 uint32_t RunStepEnd(const uint8_t *code, uint32_t length, uint32_t at);
 

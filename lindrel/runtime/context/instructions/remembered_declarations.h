@@ -2,7 +2,8 @@
 // type code and the name, with where the operands end. A declaration inside a loop's body runs
 // again every round; the code does not change while an image runs and the names kept are the
 // context's interned texts, so each is read once. Held by the context only, never saved;
-// forgotten with the names remembered by position.
+// forgotten with the names remembered by position. The entries of unnamed scopes without
+// parameters are kept the same way (their name, where their operands end; no type).
 #pragma once
 
 #include <cstdint>

@@ -70,3 +70,50 @@ EndFunc
   EXPECT_EQ(run.trace, (Lines{"[適合する書式が見つかりません。]",
                               "[書式構文のエラー：%q は定義されていないトークンタイプの指定です。]", "[] 2 1 6"}));
 }
+
+// Texts joined with + and stored into String variables, many times each: a constant and a
+// worked-out text, a variable on the left (which keeps its own text), chains, a text joined to
+// itself, a number joined to a text, a reference parameter built up through its reference, a
+// variable stored into another (the two stay apart) and into itself, and a text stored into an
+// Integer and a number into a String.
+TEST(TextPrograms, JoinedAndStoredTextsKeepEveryOperandsOwnText) {
+  const ProgramRun run = RunProgram(LR"(
+Option loose type
+Function Integer Grow( String& s, String t )
+	s := s + t
+	s := s + "|"
+	Return s.GetLength( )
+EndFunc
+Function Integer main( )
+	String all := ""
+	String kept := "k"
+	String built := ""
+	Integer sum := 0
+	Integer i := 0
+	While i < 40
+		String word := "w" + ( i % 7 ).Format( )
+		String line := kept + ":" + word + "," + ( i * 3 ).Format( 16 )
+		String twice := word + word
+		String copy := line
+		copy := copy + "!"
+		line := line
+		Integer back := ( i % 5 ).Format( ) + "7"
+		String number := String( i * 2 )
+		String half := "r" + 0.5
+		sum += back + Grow( built, word ) + line.GetLength( ) + copy.GetLength( ) + twice.GetLength( )
+		If i % 13 == 0
+			all := all + line + "/" + copy + "/" + twice + "/" + number + "/" + half + ";"
+		EndIf
+		i += 1
+	EndWhile
+	Trace( all )
+	Trace( kept + " " + sum.Format( ) + " " + built.Middle( 0, 24 ) + " " + built.GetLength( ).Format( ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"k:w0,0/k:w0,0!/w0w0/0/r0.5;k:w6,27/k:w6,27!/w6w6/26/r0.5;k:w5,4E/k:w5,4E!/w5w5/52/"
+                              "r0.5;k:w4,75/k:w4,75!/w4w4/78/r0.5;",
+                              "k 4288 w0|w1|w2|w3|w4|w5|w6|w0| 120"}))
+      << run.Describe();
+}

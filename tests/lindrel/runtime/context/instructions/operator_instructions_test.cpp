@@ -102,6 +102,14 @@ TEST_F(OperatorTest, MissingOperandsAndBadCodesReportTheirMessages) {
        "演算命令にソースオペランドが指定されていません。", false},
       {"operator without a left operand", code().LoadInt(1).Op(kOpOperate).U8(0),
        "演算命令にディステーネーションオペランドが指定されていません。", false},
+      // Texts the operator would join, with a namespace entered between or before them: what
+      // lies below the innermost namespace's base is no operand.
+      {"texts joined across a namespace's base",
+       code().LoadString(u"a").EnterNamespace(u"").LoadString(u"b").Op(kOpOperate).U8(0),
+       "演算命令にディステーネーションオペランドが指定されていません。", false},
+      {"texts joined below a namespace's base",
+       code().LoadString(u"a").LoadString(u"b").EnterNamespace(u"").Op(kOpOperate).U8(0),
+       "演算命令にソースオペランドが指定されていません。", false},
       {"operator on an empty reference", emptyReference().LoadInt(1).Op(kOpOperate).U8(0),
        "演算命令でオペランドの複製に失敗しました。", false},
       {"unary operator without an operand", code().Op(kOpUnaryOperate).U8(0),
