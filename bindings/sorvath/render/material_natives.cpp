@@ -23,8 +23,6 @@ constexpr char32_t kImageClass[] = U"RuxalTez4.Image";
 // before its layers, so the pointer never reaches a layer's image pointer.
 constexpr uint64_t kAttributeBytes = 128;
 static_assert(offsetof(S3DMaterial::Surface, layers) >= kAttributeBytes);
-// The slots the wrapper keeps texture images in: face layers 0-4, back layers 5-9.
-constexpr size_t kBackKeepBase = S3DMaterial::kLayerCount;
 
 S3DMaterial *This(LNativeArgs &args) { return args.NeedEngineObject<S3DMaterial>(); }
 
@@ -97,23 +95,21 @@ void SetLayer(LContext &context, bool back) {
   LNativeArgs args(context);
   S3DMaterial *material = This(args);
   if (material == nullptr) return;
-  std::shared_ptr<Object> self = args.LastHeld();
   // No image, or something that is no image, leaves the layer without one: no error.
   MGLImageObject *image = args.NextEngineObject<MGLImageObject>();
-  std::shared_ptr<Object> imageHeld = image != nullptr ? args.LastHeld() : nullptr;
+  // The layer shares the box the image value owns its image through (none for a value that
+  // only refers to the image), so the image lives as long as the layer shows it.
+  auto *imageReference = image != nullptr ? dynamic_cast<LReference *>(args.LastHeld().get()) : nullptr;
+  SSystem::SObject *holder = imageReference != nullptr ? imageReference->GetLockedTarget() : nullptr;
   const auto index = static_cast<uint32_t>(args.NextInt32());
   const auto flags = static_cast<uint32_t>(args.NextInt32());
   const auto apply = static_cast<float>(args.NextDouble());
   const auto param = static_cast<float>(args.NextDouble());
   if (index >= S3DMaterial::kLayerCount) return;
   if (back) {
-    material->SetBackTexture(image, index, flags, nullptr, apply, param);
+    material->SetBackTexture(image, index, flags, nullptr, apply, param, holder);
   } else {
-    material->SetTexture(image, index, flags, nullptr, apply, param);
-  }
-  // The layer points at the image without owning it: the material's wrapper keeps it.
-  if (auto *owning = dynamic_cast<LOwningReference *>(self.get())) {
-    owning->Keep((back ? kBackKeepBase : 0) + index, std::move(imageHeld));
+    material->SetTexture(image, index, flags, nullptr, apply, param, holder);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "common/movenagl/render/material/s3d_material.h"
 
 #include "common/movenagl/render/material/s3d_material_flags.h"
+#include "system/object/s_smart_object.h"
 
 namespace MovenaGL {
 
@@ -93,10 +94,16 @@ void S3DMaterial::EnableBackSurfaceAttribute(bool enable) {
 }
 
 void S3DMaterial::StoreLayer(Surface &surface, MGLImageObject *image, uint32_t layer,
-                             uint32_t type, const wchar_t *name, float apply, float param1) {
+                             uint32_t type, const wchar_t *name, float apply, float param1,
+                             SSystem::SObject *holder) {
   if (layer >= kLayerCount) return;
   TextureLayer &target = surface.layers[layer];
-  target.image = image;
+  auto *box = holder != nullptr ? BSLCast<SSystem::SSmartObject>(holder) : nullptr;
+  if (image != nullptr && box != nullptr && box->GetWrappedObject() == static_cast<BSLObject *>(image)) {
+    target.image.Attach(box);
+  } else {
+    target.image = image;
+  }
   target.typeFlags = type;
   target.apply = apply;
   target.param1 = param1;
@@ -109,13 +116,15 @@ void S3DMaterial::StoreLayer(Surface &surface, MGLImageObject *image, uint32_t l
 }
 
 void S3DMaterial::SetTexture(MGLImageObject *image, uint32_t layer, uint32_t type,
-                             const wchar_t *name, float apply, float param1) {
-  StoreLayer(front_, image, layer, type, name, apply, param1);
+                             const wchar_t *name, float apply, float param1,
+                             SSystem::SObject *holder) {
+  StoreLayer(front_, image, layer, type, name, apply, param1, holder);
 }
 
 void S3DMaterial::SetBackTexture(MGLImageObject *image, uint32_t layer, uint32_t type,
-                                 const wchar_t *name, float apply, float param1) {
-  StoreLayer(back_, image, layer, type, name, apply, param1);
+                                 const wchar_t *name, float apply, float param1,
+                                 SSystem::SObject *holder) {
+  StoreLayer(back_, image, layer, type, name, apply, param1, holder);
 }
 
 MGLImageObject *S3DMaterial::GetTexture(uint32_t layer) const {
