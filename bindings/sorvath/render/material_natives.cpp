@@ -23,6 +23,8 @@ constexpr char32_t kImageClass[] = U"RuxalTez4.Image";
 // before its layers, so the pointer never reaches a layer's image pointer.
 constexpr uint64_t kAttributeBytes = 128;
 static_assert(offsetof(S3DMaterial::Surface, layers) >= kAttributeBytes);
+// The slots the wrapper keeps texture images in: face layers 0-4, back layers 5-9.
+constexpr size_t kBackKeepBase = S3DMaterial::kLayerCount;
 
 S3DMaterial *This(LNativeArgs &args) { return args.NeedEngineObject<S3DMaterial>(); }
 
@@ -95,11 +97,13 @@ void SetLayer(LContext &context, bool back) {
   LNativeArgs args(context);
   S3DMaterial *material = This(args);
   if (material == nullptr) return;
+  std::shared_ptr<Object> self = args.LastHeld();
   // No image, or something that is no image, leaves the layer without one: no error.
   MGLImageObject *image = args.NextEngineObject<MGLImageObject>();
+  std::shared_ptr<Object> imageHeld = image != nullptr ? args.LastHeld() : nullptr;
   // The layer shares the box the image value owns its image through (none for a value that
-  // only refers to the image), so the image lives as long as the layer shows it.
-  auto *imageReference = image != nullptr ? dynamic_cast<LReference *>(args.LastHeld().get()) : nullptr;
+  // only refers to the image), so the image lives as long as the layer, copies included.
+  auto *imageReference = dynamic_cast<LReference *>(imageHeld.get());
   SSystem::SObject *holder = imageReference != nullptr ? imageReference->GetLockedTarget() : nullptr;
   const auto index = static_cast<uint32_t>(args.NextInt32());
   const auto flags = static_cast<uint32_t>(args.NextInt32());
@@ -110,6 +114,11 @@ void SetLayer(LContext &context, bool back) {
     material->SetBackTexture(image, index, flags, nullptr, apply, param, holder);
   } else {
     material->SetTexture(image, index, flags, nullptr, apply, param, holder);
+  }
+  // The wrapper also keeps the image's value: its reference follows the image when an owner
+  // hands it on (a composition layer moved in and out).
+  if (auto *owning = dynamic_cast<LOwningReference *>(self.get())) {
+    owning->Keep((back ? kBackKeepBase : 0) + index, std::move(imageHeld));
   }
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -276,6 +277,14 @@ TEST(Material, LayersShareTheBoxOfTheirImageOrEmptyWhenItDies) {
 
   scriptValue.Detach();
   ASSERT_EQ(watch.GetTarget(), boxed) << "the layers keep the image";
+  // A box that hands its image on leaves the layer showing it while the new owner keeps it.
+  auto *handed = new MovenaGL::MGLSmartImage();
+  auto *emptied = new SSystem::SSmartObject(handed);
+  material->SetTexture(handed, 0, 0, nullptr, 1.0f, 0.0f, emptied);
+  std::unique_ptr<BSLObject> newOwner(emptied->TakeWrappedObject());
+  EXPECT_EQ(material->GetTexture(0), handed);
+  newOwner.reset();
+  EXPECT_EQ(material->GetTexture(0), nullptr);
   delete plain;
   EXPECT_EQ(material->GetTexture(2), nullptr);
   EXPECT_EQ(material->GetFrontSurface().layers[2].image, nullptr);

@@ -99,11 +99,10 @@ void S3DMaterial::StoreLayer(Surface &surface, MGLImageObject *image, uint32_t l
   if (layer >= kLayerCount) return;
   TextureLayer &target = surface.layers[layer];
   auto *box = holder != nullptr ? BSLCast<SSystem::SSmartObject>(holder) : nullptr;
-  if (image != nullptr && box != nullptr && box->GetWrappedObject() == static_cast<BSLObject *>(image)) {
-    target.image.Attach(box);
-  } else {
-    target.image = image;
-  }
+  const bool owns = image != nullptr && box != nullptr && box->GetWrappedObject() == static_cast<BSLObject *>(image);
+  // The image itself is what the layer reads: a box may hand its image on to another owner.
+  target.image = image;
+  target.holder.Attach(owns ? box : nullptr);
   target.typeFlags = type;
   target.apply = apply;
   target.param1 = param1;

@@ -1,7 +1,7 @@
 // How a surface is shaded: one attribute record and five texture layers for the front face,
 // optionally the same again for the back face. A material does not own the images of its
-// layers: a layer refers either to the image, and shows nothing once it is gone, or to the box
-// that owns it (a script value's or a library's), which it then keeps alive. Objects that cache something derived from a material hang a listener node on it and
+// layers: a layer refers to its image and shows nothing once the image is gone; given the box
+// that owns the image (a script value's), it shares the box and so keeps the image alive. Objects that cache something derived from a material hang a listener node on it and
 // read the node's modified flag; every change marks all nodes.
 #pragma once
 
@@ -90,7 +90,8 @@ class S3DMaterial : public SSystem::SObject {
   static constexpr uint32_t kLayerCount = 5;
 
   struct TextureLayer {
-    SSystem::SSmartReference<MGLImageObject> image;  // the image or its owning box
+    SSystem::SSyncReference holder;                  // the box owning the image, when given
+    SSystem::SSmartReference<MGLImageObject> image;  // cleared when the image dies
     SSystem::SString name;                           // the id the image was found under
     uint32_t typeFlags = 0;                          // low byte: S3DTextureLayerType
     float apply = 1.0f;
