@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/movenagl/image/mgl_smart_image.h"
 #include "common/movenagl/render/material/s3d_material.h"
 #include "common/movenagl/render/material/s3d_texture_library_referencer.h"
 #include "system/file/s_memory_reference_file.h"
@@ -32,9 +33,9 @@ class Textures : public MovenaGL::S3DTextureLibraryReferencer {
   MovenaGL::MGLImageObject *GetTextureAt(int64_t index) override { return index >= 0 && index < 3 ? Image(static_cast<int>(index)) : nullptr; }
 
  private:
-  MovenaGL::MGLImageObject *Image(int i) { return reinterpret_cast<MovenaGL::MGLImageObject *>(&slots_[i]); }
+  MovenaGL::MGLImageObject *Image(int i) { return &slots_[i]; }
   static constexpr const wchar_t *kIds[3] = {L"a", L"b", L"c"};
-  char slots_[3] = {};
+  MovenaGL::MGLSmartImage slots_[3];
 };
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The callbacks of `Material`: surface records copied byte for byte, texture layers read and
-// set by index. A layer does not own its image, so the material's value keeps the Image values
-// its layers show alive.
+// set by index. A layer shares the box an Image value owns its image through, so the image
+// lives as long as the layer shows it, wherever the material goes.
 #include "bindings/calmeth/render/cm_material_members.h"
 
 #include <cstring>
@@ -90,28 +90,6 @@ CMObject *FindType(CMContext *ctx, CMObject *self, CMObject **arguments, uint32_
   return ctx->NewInteger(-1, 7);
 }
 
-bool UsesImage(const S3DMaterial *material, const SSystem::SObject *image) {
-  for (const S3DMaterial::Surface *surface : {&material->GetFrontSurface(), &material->GetBackSurface()}) {
-    for (const S3DMaterial::TextureLayer &layer : surface->layers) {
-      if (layer.image != nullptr && layer.image == image) return true;
-    }
-  }
-  return false;
-}
-
-// Holds the Image value a layer now shows and lets go of those no layer shows any more, so the
-// held list never outgrows the ten layers.
-void KeepLayerImages(CMObject *self, S3DMaterial *material, CMObject *imageValue) {
-  auto *wrapper = BSLCast<CMNativeObject>(self);
-  if (wrapper == nullptr) return;
-  for (uint32_t i = wrapper->GetHeldCount(); i-- > 0;) {
-    CMObject *held = wrapper->GetHeldObject(i);
-    SSystem::SObject *engine = ResolveEngineObject(held);
-    if (held == imageValue || engine == nullptr || !UsesImage(material, engine)) wrapper->RemoveHeldObjects(i, 1);
-  }
-  if (imageValue != nullptr) wrapper->HoldObject(imageValue);
-}
-
 CMObject *StoreLayer(CMContext *ctx, CMObject *self, CMObject **arguments, uint32_t count, bool back) {
   S3DMaterial *material = MaterialThis(ctx, self);
   if (material == nullptr) return nullptr;
@@ -119,7 +97,8 @@ CMObject *StoreLayer(CMContext *ctx, CMObject *self, CMObject **arguments, uint3
   CMObject *imageValue = args.GetObject(0);
   SSystem::SObject *engine = ResolveEngineObject(imageValue);
   MGLImageObject *image = engine != nullptr ? BSLCast<MGLImageObject>(engine) : nullptr;
-  if (image == nullptr) imageValue = nullptr;
+  auto *imageWrapper = image != nullptr ? BSLCast<CMNativeObject>(imageValue) : nullptr;
+  SSystem::SObject *holder = imageWrapper != nullptr ? imageWrapper->GetReferencedObject() : nullptr;
   const int64_t index = args.GetInteger(1, 0);
   const uint32_t flags = static_cast<uint32_t>(args.GetInteger(2, 0));
   const auto apply = static_cast<float>(args.GetNumber(3, 1.0));
@@ -127,11 +106,10 @@ CMObject *StoreLayer(CMContext *ctx, CMObject *self, CMObject **arguments, uint3
   if (count >= 2 && static_cast<uint32_t>(index) >= S3DMaterial::kLayerCount) return nullptr;
   const auto layer = static_cast<uint32_t>(index);
   if (back) {
-    material->SetBackTexture(image, layer, flags, L"", apply, param);
+    material->SetBackTexture(image, layer, flags, L"", apply, param, holder);
   } else {
-    material->SetTexture(image, layer, flags, L"", apply, param);
+    material->SetTexture(image, layer, flags, L"", apply, param, holder);
   }
-  KeepLayerImages(self, material, imageValue);
   return nullptr;
 }
 

@@ -101,17 +101,22 @@ void SetLayer(LContext &context, bool back) {
   // No image, or something that is no image, leaves the layer without one: no error.
   MGLImageObject *image = args.NextEngineObject<MGLImageObject>();
   std::shared_ptr<Object> imageHeld = image != nullptr ? args.LastHeld() : nullptr;
+  // The layer shares the box the image value owns its image through (none for a value that
+  // only refers to the image), so the image lives as long as the layer, copies included.
+  auto *imageReference = dynamic_cast<LReference *>(imageHeld.get());
+  SSystem::SObject *holder = imageReference != nullptr ? imageReference->GetLockedTarget() : nullptr;
   const auto index = static_cast<uint32_t>(args.NextInt32());
   const auto flags = static_cast<uint32_t>(args.NextInt32());
   const auto apply = static_cast<float>(args.NextDouble());
   const auto param = static_cast<float>(args.NextDouble());
   if (index >= S3DMaterial::kLayerCount) return;
   if (back) {
-    material->SetBackTexture(image, index, flags, nullptr, apply, param);
+    material->SetBackTexture(image, index, flags, nullptr, apply, param, holder);
   } else {
-    material->SetTexture(image, index, flags, nullptr, apply, param);
+    material->SetTexture(image, index, flags, nullptr, apply, param, holder);
   }
-  // The layer points at the image without owning it: the material's wrapper keeps it.
+  // The wrapper also keeps the image's value: its reference follows the image when an owner
+  // hands it on (a composition layer moved in and out).
   if (auto *owning = dynamic_cast<LOwningReference *>(self.get())) {
     owning->Keep((back ? kBackKeepBase : 0) + index, std::move(imageHeld));
   }

@@ -36,6 +36,11 @@ SSystem::SObject *CMNativeObject::GetNativeObject() {
   return EngineObjectOf(reference_.GetTarget());
 }
 
+SSystem::SObject *CMNativeObject::GetReferencedObject() {
+  SSystem::SCriticalSection::ScopedLock hold(SSystem::ReferenceLock);
+  return reference_.GetTarget();
+}
+
 bool CMNativeObject::OwnsNativeObject() {
   SSystem::SCriticalSection::ScopedLock hold(SSystem::ReferenceLock);
   SSystem::SObject *target = reference_.GetTarget();

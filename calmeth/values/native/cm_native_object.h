@@ -32,6 +32,9 @@ class CMNativeObject : public CMGenericObject {
   // The engine object: the target, or what the target's box wraps; no reference added.
   SSystem::SObject *GetNativeObject();
   void AttachNativeObject(SSystem::SObject *target);
+  // What the reference points at: the engine object, or the owning box around it; no
+  // reference added (the value keeps it while it holds it).
+  SSystem::SObject *GetReferencedObject();
   // Whether the engine object is held through an owning box (the value owns it).
   bool OwnsNativeObject();
   // Takes the engine object out of an owning box, which then deletes nothing.

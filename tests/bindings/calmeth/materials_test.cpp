@@ -78,10 +78,21 @@ TEST_F(Materials, TextureLayers) {
 }
 
 TEST_F(Materials, LayerImagesOutliveTheScriptsValues) {
-  // The material keeps the image it shows alive after the script lets go of it.
-  EXPECT_EQ(Run(WithImage("Material m = new Material(); m.setTexture(img(), 0); "
-                          "return m.getTexture().getImageSize().w;")),
-            "2");
+  const Row rows[] = {
+      // The material keeps the image it shows alive after the script lets go of it...
+      {"Material m = new Material(); m.setTexture(img(), 0); return m.getTexture().getImageSize().w;", "2"},
+      // ...also once the material has moved into a library and its own value is gone.
+      {"MaterialLibrary l = new MaterialLibrary(); Material m = new Material(); m.setTexture(img(), 0); "
+       "m.setBackTexture(img(), 3); l.addMaterialAs(\"m\", m); m = null; Material g = l.getMaterialAs(\"m\"); "
+       "return \"\" + g.getTexture().getImageSize().w + g.getBackTexture(3).getImageSize().h;",
+       "22"},
+      // A texture a library owns leaves the layer empty when the library drops it.
+      {"TextureLibrary t = new TextureLibrary(); t.addTextureAs(\"a\", img()); Material m = new Material(); "
+       "m.setTexture(t.getTextureAs(\"a\"), 0); t.removeTextureAs(\"a\"); return \"\" + m.getTexture() + "
+       "m.findTextureTypeOf(0);",
+       "null-1"},
+  };
+  for (const Row &row : rows) EXPECT_EQ(Run(WithImage(row.source)), row.expected) << row.source;
 }
 
 TEST_F(Materials, Libraries) {

@@ -109,6 +109,23 @@ TEST_F(CustomShaders, BuiltOnceThenFoundByName) {
   EXPECT_EQ(device->GetCustomShaderCount(), 0u);
 }
 
+// The default shaders' names stay theirs: a game's build under one answers the default shader
+// and never compiles the game's sources, also after the game removed the default from the table.
+TEST_F(CustomShaders, ADefaultShadersNameAnswersTheDefaultShader) {
+  for (int32_t kind = 0; kind < 3; ++kind) {
+    const wchar_t *name = S3DRenderDevice::kDefaultShaderNames[kind];
+    for (int round = 0; round < 2; ++round) {
+      S3DCustomShader *built = device->BuildCustomShader(name, &descriptor, nullptr, nullptr, nullptr);
+      ASSERT_NE(built, nullptr) << kind << " " << round;
+      EXPECT_EQ(built, device->GetDefaultShader(kind)) << kind << " " << round;
+      EXPECT_EQ(device->GetCustomShaderAs(name), built) << kind << " " << round;
+      EXPECT_EQ(device->CreateEffectShader(name), built) << kind << " " << round;
+      ASSERT_TRUE(device->RemoveCustomShaderNamed(name)) << kind;
+    }
+  }
+  EXPECT_EQ(device->compiles, 0);
+}
+
 // Names are kept in UTF-16: one above U+FFFF is still found by its name, in the table and in
 // the binary library, instead of being built and added again on every call.
 TEST_F(CustomShaders, NamesAboveTheBasicPlaneAreFoundByTheirName) {

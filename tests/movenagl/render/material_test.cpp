@@ -2,13 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/movenagl/image/mgl_image_object.h"
+#include "common/movenagl/image/mgl_smart_image.h"
 #include "common/movenagl/render/material/s3d_material.h"
 #include "common/movenagl/render/material/s3d_material_flags.h"
 #include "common/movenagl/render/material/s3d_texture_library_referencer.h"
+#include "system/object/s_smart_object.h"
 #include "system/file/s_memory_reference_file.h"
 #include "system/xml/s_xml_document.h"
 
@@ -18,11 +21,11 @@ using MovenaGL::MGLImageObject;
 using MovenaGL::S3DMaterial;
 using SSystem::SXMLDocument;
 
-// A texture library of fake images: ids map to distinct addresses, never dereferenced.
+// A texture library of empty images: ids map to distinct images.
 class FakeTextures : public MovenaGL::S3DTextureLibraryReferencer {
  public:
   explicit FakeTextures(std::vector<std::wstring> ids) : ids_(std::move(ids)) {}
-  MGLImageObject *ImageAt(size_t i) { return reinterpret_cast<MGLImageObject *>(&slots_[i]); }
+  MGLImageObject *ImageAt(size_t i) { return &slots_[i]; }
   MGLImageObject *FindTexture(const wchar_t *id) override {
     for (size_t i = 0; i < ids_.size(); ++i) {
       if (ids_[i] == id) return ImageAt(i);
@@ -45,7 +48,7 @@ class FakeTextures : public MovenaGL::S3DTextureLibraryReferencer {
 
  private:
   std::vector<std::wstring> ids_;
-  char slots_[16] = {};
+  MovenaGL::MGLSmartImage slots_[16];
 };
 
 // The <material> element of a document given as text.
@@ -245,13 +248,55 @@ TEST(Material, LayerFiveIsRefusedAndChangesMarkListeners) {
     S3DMaterial material;
     auto *listener = new CountingListener(&deleted);
     material.AttachListener(listener);
-    material.SetTexture(reinterpret_cast<MGLImageObject *>(&deleted), 5, 0, L"x", 1.0f, 0.0f);
+    MovenaGL::MGLSmartImage image;
+    material.SetTexture(&image, 5, 0, L"x", 1.0f, 0.0f);
     EXPECT_EQ(listener->modified.load(), 0) << "layer 5 changes nothing";
     for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(material.GetTexture(i), nullptr);
     material.EnableBackSurfaceAttribute(true);
     EXPECT_EQ(listener->modified.load(), 1);
   }
   EXPECT_EQ(deleted, 1) << "the material deletes its listener nodes";
+}
+
+// A layer given the box that owns its image shares it, copies included, and the image goes
+// with the last layer; a layer given only the image empties when the image dies.
+TEST(Material, LayersShareTheBoxOfTheirImageOrEmptyWhenItDies) {
+  auto *boxed = new MovenaGL::MGLSmartImage();
+  auto *box = new SSystem::SSmartObject(boxed);
+  SSystem::SSyncReference scriptValue(box);
+  SSystem::SSyncReference watch(boxed);
+  auto *material = new S3DMaterial();
+  material->SetTexture(boxed, 1, 0, nullptr, 1.0f, 0.0f, box);
+  material->SetBackTexture(boxed, 4, 0, nullptr, 1.0f, 0.0f, box);
+  auto *plain = new MovenaGL::MGLSmartImage();
+  material->SetTexture(plain, 2, 0, nullptr, 1.0f, 0.0f);
+  MovenaGL::MGLSmartImage stranger;
+  // A holder that does not own the image is not taken for its box.
+  material->SetTexture(&stranger, 3, 0, nullptr, 1.0f, 0.0f, box);
+  EXPECT_EQ(material->GetTexture(3), &stranger);
+
+  scriptValue.Detach();
+  ASSERT_EQ(watch.GetTarget(), boxed) << "the layers keep the image";
+  // A box that hands its image on leaves the layer showing it while the new owner keeps it.
+  auto *handed = new MovenaGL::MGLSmartImage();
+  auto *emptied = new SSystem::SSmartObject(handed);
+  material->SetTexture(handed, 0, 0, nullptr, 1.0f, 0.0f, emptied);
+  std::unique_ptr<BSLObject> newOwner(emptied->TakeWrappedObject());
+  EXPECT_EQ(material->GetTexture(0), handed);
+  newOwner.reset();
+  EXPECT_EQ(material->GetTexture(0), nullptr);
+  delete plain;
+  EXPECT_EQ(material->GetTexture(2), nullptr);
+  EXPECT_EQ(material->GetFrontSurface().layers[2].image, nullptr);
+
+  auto *copy = new S3DMaterial(*material);
+  delete material;
+  EXPECT_EQ(copy->GetTexture(1), boxed);
+  EXPECT_EQ(copy->GetBackTexture(4), boxed);
+  copy->SetTexture(nullptr, 1, 0, nullptr, 1.0f, 0.0f);
+  EXPECT_EQ(watch.GetTarget(), boxed);
+  delete copy;
+  EXPECT_EQ(watch.GetTarget(), nullptr) << "the last layer let the image go";
 }
 
 TEST(Material, DefaultMaterialIsGouraudSingleSided) {

@@ -269,4 +269,39 @@ TEST_F(EditColumnTest, SavedColumnFindsItsEditAgain) {
   EXPECT_EQ(outside.textChanges, 1);
 }
 
+// Loading over a column lets its earlier edit go, whether the column took that edit or
+// found it among loaded children; the loaded edit takes its place.
+TEST_F(EditColumnTest, LoadingOverAColumnLetsItsEarlierEditGo) {
+  sprite_test::MemoryStream saved;
+  ASSERT_EQ(MakeColumn(u"second")->SaveObject(&saved.file), 0);
+  sprite_test::MemoryStream framed;
+  ASSERT_EQ(MovenaGL::MGLObject::WriteObject(MakeColumn(u"first"), &framed.file), 0);
+  struct Case {
+    const char *name;
+    bool loaded;
+  } cases[] = {{"an edit the column took", false}, {"an edit the column loaded", true}};
+  for (const Case &c : cases) {
+    MGLSpriteEditColumn *column = nullptr;
+    std::unique_ptr<MovenaGL::MGLObject> read;
+    if (c.loaded) {
+      SSystem::SByteBuffer in;
+      sprite_test::LoadStream(&in, framed.Written());
+      read.reset(MovenaGL::MGLObject::ReadObject(&in));
+      column = BSLCast<MGLSpriteEditColumn>(read.get());
+    } else {
+      column = MakeColumn(u"first");
+    }
+    ASSERT_NE(column, nullptr) << c.name;
+    ASSERT_NE(column->GetEdit(), nullptr) << c.name;
+    SSystem::SSyncReference earlier(column->GetEdit());
+    SSystem::SByteBuffer in;
+    sprite_test::LoadStream(&in, saved.Written());
+    ASSERT_EQ(column->LoadObject(&in), 0) << c.name;
+    EXPECT_EQ(earlier.GetTarget(), nullptr) << c.name;
+    ASSERT_NE(column->GetEdit(), nullptr) << c.name;
+    EXPECT_EQ(column->GetEdit()->GetTextUnits(), u"second") << c.name;
+    EXPECT_EQ(column->GetEdit()->GetEditListener(), static_cast<MovenaGL::MGLSpriteEditListener *>(column)) << c.name;
+  }
+}
+
 }  // namespace

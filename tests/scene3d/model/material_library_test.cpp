@@ -172,4 +172,23 @@ TEST_F(MaterialLibraryTest, TexturesResolveThroughTheLookUpUnlessALibraryHasItsO
   EXPECT_EQ(library.GetMaterialAs(L"missing"), nullptr);
 }
 
+// A material read with a texture library's texture shows nothing once the library deletes that
+// texture, and so does a copy of it, instead of keeping the deleted image.
+TEST_F(MaterialLibraryTest, ALayerEmptiesWhenItsLibraryDeletesTheTexture) {
+  MovenaGL::S3DTextureLibrary textures;
+  textures.AddTexture(L"skin", new MovenaGL::MGLSmartImage());
+  SXMLDocument document;
+  Parse(document,
+        "<materials><material id=\"m\"><face><attribute/><texture id=\"skin\"/></face></material></materials>");
+  S3DMaterialLibrary library;
+  ASSERT_EQ(library.ReadMaterialsXML(*document.FindElement(SXMLDocument::xmlTag, L"materials"), &textures), 0);
+  S3DMaterial *read = library.GetMaterialAs(L"m");
+  ASSERT_NE(read, nullptr);
+  ASSERT_NE(read->GetTexture(0), nullptr);
+  S3DMaterial copy(*read);
+  textures.GetEntries().RemoveRange(0, 1);
+  EXPECT_EQ(read->GetTexture(0), nullptr);
+  EXPECT_EQ(copy.GetTexture(0), nullptr);
+}
+
 }  // namespace

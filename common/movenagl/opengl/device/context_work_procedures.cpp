@@ -45,9 +45,10 @@ struct DefaultShaderKindName {
   const wchar_t *name;
   const char *logName;
 };
-constexpr DefaultShaderKindName kDefaultShaderKinds[3] = {{L"DEFAULT_NON_SHADING", "non shading"},
-                                                          {L"DEFAULT_GOURAUD", "gouraud shading"},
-                                                          {L"DEFAULT_PHONG", "phong shading"}};
+constexpr DefaultShaderKindName kDefaultShaderKinds[3] = {
+    {S3DRenderDevice::kDefaultShaderNames[0], "non shading"},
+    {S3DRenderDevice::kDefaultShaderNames[1], "gouraud shading"},
+    {S3DRenderDevice::kDefaultShaderNames[2], "phong shading"}};
 
 // Compiles one default shader on the render thread for a caller elsewhere.
 class CompileDefaultShaderWork : public SSystem::SProcedure {

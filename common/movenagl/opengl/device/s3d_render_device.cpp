@@ -1,5 +1,6 @@
 #include "common/movenagl/opengl/device/s3d_render_device.h"
 
+#include <cwchar>
 #include <memory>
 #include <vector>
 
@@ -88,6 +89,14 @@ int64_t S3DRenderDevice::FindCustomShader(const wchar_t *name, uint32_t *insertA
                         [](const CustomShaderEntry *e) -> const SSystem::SString & { return e->name; }, insertAt);
 }
 
+bool S3DRenderDevice::IsDefaultShaderName(const wchar_t *name) {
+  if (name == nullptr) return false;
+  for (const wchar_t *reserved : kDefaultShaderNames) {
+    if (std::wcscmp(name, reserved) == 0) return true;
+  }
+  return false;
+}
+
 S3DCustomShader *S3DRenderDevice::GetCustomShaderAs(const wchar_t *name) {
   ScopedLock scoped(ReferenceLock);
   const int64_t index = FindCustomShader(name, nullptr);
@@ -151,6 +160,8 @@ int32_t S3DRenderDevice::MakeCustomShader(const wchar_t *name, S3DCustomShader *
     ScopedLock scoped(ReferenceLock);
     if (FindCustomShader(name, nullptr) >= 0) return 1;
   }
+  // Taken, the name would keep the default shader out of the table when it is made.
+  if (IsDefaultShaderName(name)) return 1;
   if (listener == nullptr) listener = compileListener_;
   S3DShaderBinaryLibrary *library = mglGetShaderBinaryLibrary();
   const uint32_t kind = descriptor && descriptor->language == 1 ? 1 : 0;
@@ -213,7 +224,7 @@ class MakeShaderProc : public SSystem::SProcedure {
   SSystem::SSignalEvent done;
 
   void Execute() override {
-    if (descriptor == nullptr) {
+    if (descriptor == nullptr || S3DRenderDevice::IsDefaultShaderName(name)) {
       result = device->CreateEffectShader(name);
       return;
     }

@@ -189,6 +189,12 @@ class S3DRenderDevice : public SSystem::SObject {
   void NotifyInitializeDevice();
   void NotifyRemoveCustomShaders();
 
+  // The names the default shaders register under, by kind (non shading, Gouraud, Phong). They
+  // stay theirs: a custom build of one answers the default shader instead.
+  static constexpr const wchar_t *kDefaultShaderNames[3] = {L"DEFAULT_NON_SHADING", L"DEFAULT_GOURAUD",
+                                                            L"DEFAULT_PHONG"};
+  static bool IsDefaultShaderName(const wchar_t *name);
+
   // The custom-shader table (names in UTF-16 unit order, a prefix first; under the reference
   // lock).
   S3DCustomShader *GetCustomShaderAs(const wchar_t *name);
@@ -200,11 +206,12 @@ class S3DRenderDevice : public SSystem::SObject {
   bool RemoveCustomShaderNamed(const wchar_t *name);
   uint32_t GetCustomShaderCount();
   // Builds a created shader from the binary library or from its sources and registers it; 0
-  // on success, 1 when the name is registered already, else the compile result.
+  // on success, 1 when the name is registered already or a default shader's, else the
+  // compile result.
   int32_t MakeCustomShader(const wchar_t *name, S3DCustomShader *shader, const ShaderDescriptor *descriptor,
                            MGLCompileListener *listener);
   // The registered shader of the name, or one built now on the GL side (the caller waits).
-  // Without a descriptor, a built-in effect shader. Null on failure (log and failed source
+  // Without a descriptor, or for a default shader's name, a built-in shader. Null on failure (log and failed source
   // copied out where given), or at once when the device takes no work (no window).
   S3DCustomShader *BuildCustomShader(const wchar_t *name, const ShaderDescriptor *descriptor,
                                      MGLCompileListener *listener, SSystem::SString *infoLog,

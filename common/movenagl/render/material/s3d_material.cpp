@@ -1,6 +1,7 @@
 #include "common/movenagl/render/material/s3d_material.h"
 
 #include "common/movenagl/render/material/s3d_material_flags.h"
+#include "system/object/s_smart_object.h"
 
 namespace MovenaGL {
 
@@ -93,10 +94,15 @@ void S3DMaterial::EnableBackSurfaceAttribute(bool enable) {
 }
 
 void S3DMaterial::StoreLayer(Surface &surface, MGLImageObject *image, uint32_t layer,
-                             uint32_t type, const wchar_t *name, float apply, float param1) {
+                             uint32_t type, const wchar_t *name, float apply, float param1,
+                             SSystem::SObject *holder) {
   if (layer >= kLayerCount) return;
   TextureLayer &target = surface.layers[layer];
+  auto *box = holder != nullptr ? BSLCast<SSystem::SSmartObject>(holder) : nullptr;
+  const bool owns = image != nullptr && box != nullptr && box->GetWrappedObject() == static_cast<BSLObject *>(image);
+  // The image itself is what the layer reads: a box may hand its image on to another owner.
   target.image = image;
+  target.holder.Attach(owns ? box : nullptr);
   target.typeFlags = type;
   target.apply = apply;
   target.param1 = param1;
@@ -109,13 +115,15 @@ void S3DMaterial::StoreLayer(Surface &surface, MGLImageObject *image, uint32_t l
 }
 
 void S3DMaterial::SetTexture(MGLImageObject *image, uint32_t layer, uint32_t type,
-                             const wchar_t *name, float apply, float param1) {
-  StoreLayer(front_, image, layer, type, name, apply, param1);
+                             const wchar_t *name, float apply, float param1,
+                             SSystem::SObject *holder) {
+  StoreLayer(front_, image, layer, type, name, apply, param1, holder);
 }
 
 void S3DMaterial::SetBackTexture(MGLImageObject *image, uint32_t layer, uint32_t type,
-                                 const wchar_t *name, float apply, float param1) {
-  StoreLayer(back_, image, layer, type, name, apply, param1);
+                                 const wchar_t *name, float apply, float param1,
+                                 SSystem::SObject *holder) {
+  StoreLayer(back_, image, layer, type, name, apply, param1, holder);
 }
 
 MGLImageObject *S3DMaterial::GetTexture(uint32_t layer) const {

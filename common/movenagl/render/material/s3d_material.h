@@ -1,6 +1,7 @@
 // How a surface is shaded: one attribute record and five texture layers for the front face,
 // optionally the same again for the back face. A material does not own the images of its
-// layers. Objects that cache something derived from a material hang a listener node on it and
+// layers: a layer refers to its image and shows nothing once the image is gone; given the box
+// that owns the image (a script value's), it shares the box and so keeps the image alive. Objects that cache something derived from a material hang a listener node on it and
 // read the node's modified flag; every change marks all nodes.
 #pragma once
 
@@ -9,6 +10,7 @@
 #include <cstdint>
 
 #include "system/object/s_object.h"
+#include "system/object/s_smart_reference.h"
 #include "system/string/s_string.h"
 #include "system/thread/s_critical_section.h"
 
@@ -88,9 +90,10 @@ class S3DMaterial : public SSystem::SObject {
   static constexpr uint32_t kLayerCount = 5;
 
   struct TextureLayer {
-    MGLImageObject *image = nullptr;  // not owned
-    SSystem::SString name;            // the id the image was found under
-    uint32_t typeFlags = 0;           // low byte: S3DTextureLayerType
+    SSystem::SSyncReference holder;                  // the box owning the image, when given
+    SSystem::SSmartReference<MGLImageObject> image;  // cleared when the image dies
+    SSystem::SString name;                           // the id the image was found under
+    uint32_t typeFlags = 0;                          // low byte: S3DTextureLayerType
     float apply = 1.0f;
     float param1 = 0.0f;
   };
@@ -116,11 +119,12 @@ class S3DMaterial : public SSystem::SObject {
   void EnableBackSurfaceAttribute(bool enable);
   bool IsEnabledBackSurfaceAttribute() const { return backEnabled_; }
 
-  // name: UTF-32 text or null. A layer above 4 changes nothing.
+  // name: UTF-32 text or null. A layer above 4 changes nothing. holder: the box that owns
+  // image (an SSmartObject wrapping it), shared by the layer; anything else is ignored.
   void SetTexture(MGLImageObject *image, uint32_t layer, uint32_t type, const wchar_t *name,
-                  float apply, float param1);
+                  float apply, float param1, SSystem::SObject *holder = nullptr);
   void SetBackTexture(MGLImageObject *image, uint32_t layer, uint32_t type, const wchar_t *name,
-                      float apply, float param1);
+                      float apply, float param1, SSystem::SObject *holder = nullptr);
   MGLImageObject *GetTexture(uint32_t layer) const;
   MGLImageObject *GetBackTexture(uint32_t layer) const;
   const Surface &GetFrontSurface() const { return front_; }
@@ -143,7 +147,7 @@ class S3DMaterial : public SSystem::SObject {
  private:
   void MarkListeners();
   void StoreLayer(Surface &surface, MGLImageObject *image, uint32_t layer, uint32_t type,
-                  const wchar_t *name, float apply, float param1);
+                  const wchar_t *name, float apply, float param1, SSystem::SObject *holder);
   void ReadTextures(Surface &surface, const SSystem::SXMLDocument &face,
                     S3DTextureLibraryReferencer *textures);
 

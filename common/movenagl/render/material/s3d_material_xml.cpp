@@ -173,7 +173,7 @@ void S3DMaterial::ReadTextures(Surface &surface, const SXMLDocument &face,
     const wchar_t *idText = id.GetWideCharArray();
     MGLImageObject *image =
         textures != nullptr && idText != nullptr ? textures->FindTexture(idText) : nullptr;
-    if (layer < kLayerCount) StoreLayer(surface, image, layer, type, idText, apply, param1);
+    if (layer < kLayerCount) StoreLayer(surface, image, layer, type, idText, apply, param1, nullptr);
     ++layer;
   }
 }

@@ -309,6 +309,13 @@ int32_t MGLSpriteEditColumn::SaveObject(SSystem::SFileInterface *stream) {
 }
 
 int32_t MGLSpriteEditColumn::LoadObject(SSystem::SFileInterface *stream) {
+  // The sprite's load drops every child: the edit goes first, while it is still a child (an
+  // owned one is deleted, a loaded one is only forgotten and goes with the children).
+  {
+    EditDetail::LockScope hold(this, __LINE__);
+    LetEditGo();
+    chained_ = nullptr;
+  }
   if (int32_t result = MGLSprite::LoadObject(stream)) return result;
   uint8_t bytes[sizeof(ColumnStyle)];
   if (!SpriteStream::ReadBytes(stream, bytes, sizeof(bytes))) return 1;
@@ -342,8 +349,6 @@ int32_t MGLSpriteEditColumn::LoadObject(SSystem::SFileInterface *stream) {
       auto *edit = BSLCast<MGLSpriteEdit>(static_cast<uint32_t>(index) < GetChildCount()
                                               ? GetChildAt(static_cast<uint32_t>(index))
                                               : nullptr);
-      LetEditGo();
-      chained_ = nullptr;
       if (edit != nullptr) {
         edit_ = edit;
         owned_ = false;

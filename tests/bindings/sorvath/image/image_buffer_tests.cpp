@@ -230,6 +230,32 @@ TEST(SorvathImageBuffers, APainterNeverPaintsIntoPixelsTheScriptReleased) {
   }
 }
 
+// The same for the painter's z-buffer: clearing it after the script ended the painter's lock
+// and released the z image writes only into pixels the painter holds.
+TEST(SorvathImageBuffers, APainterNeverClearsAZBufferTheScriptReleased) {
+  struct Row {
+    const char *unlocker, *releaser;
+  };
+  const Row rows[] = {{"held", "held"}, {"held", "z"}, {"z", "z"}, {"z", "held"}};
+  for (const Row &row : rows) {
+    const auto ran = RunWithPackage(
+        std::string("RuxalTez4.Image img = new RuxalTez4.Image(); img.createImage(16, 16, RuxalTez4.Image.formatARGB, 32);"
+                    "RuxalTez4.Image z = new RuxalTez4.Image(); z.createImage(16, 16, RuxalTez4.Image.formatARGB, 32);"
+                    "RuxalTez4.PaintContext p = new RuxalTez4.PaintContext(); boolean on = p.attachTargetImage(img, z);"
+                    "RuxalTez4.Image held = p.getTargetZBuffer();") +
+        row.unlocker + ".unlockBuffer();" + row.releaser + ".releaseBuffer();" +
+        "RuxalTez4.Image other = new RuxalTez4.Image(); other.createImage(16, 16, RuxalTez4.Image.formatARGB, 32);"
+        "uint32* px = (uint32*) other.lockBuffer(new int[10]); for (int i = 0; i < 256; i++) px[i] = 0x11;"
+        "other.unlockBuffer();"
+        "p.fillClearTarget(0xFF00FF00, RuxalTez4.PaintContext.clearTargetZBuffer); p.flush();"
+        "px = (uint32*) other.lockBuffer(new int[10], RuxalTez4.Image.lockRead); int changed = 0;"
+        "for (int i = 0; i < 256; i++) if (px[i] != 0x11) changed++;"
+        "other.unlockBuffer(); p.detachTargetImage(); Console.print(\"\" + on + (held != null) + changed);");
+    EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+    EXPECT_EQ(ran.out, "110") << row.unlocker << ".unlockBuffer " << row.releaser << ".releaseBuffer";
+  }
+}
+
 TEST(SorvathImageBuffers, ReferencesAndAtlasesAreNewOwnedImages) {
   const auto ran = RunWithPackage(
       "RuxalTez4.Image a = new RuxalTez4.Image(); a.createImage(8, 4, RuxalTez4.Image.formatARGB, 32);"

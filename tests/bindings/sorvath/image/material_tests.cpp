@@ -67,5 +67,20 @@ TEST(SorvathMaterial, TheWrapperKeepsItsTexturesAndItsPointersEndWithIt) {
   EXPECT_EQ(ran.out, "3 PointerOutOfBoundsException NullPointerException");
 }
 
+// A layer set from a value that only refers to the image (a texture library's) empties when the
+// image's owner lets go; one set from the owner's value keeps the image.
+TEST(SorvathMaterial, ALayerEmptiesWhenOnlyABorrowedImageWasGiven) {
+  const auto ran = RunWithPackage(
+      "RuxalTez4.Material m = new RuxalTez4.Material(); RuxalTez4.TextureLibrary t = new RuxalTez4.TextureLibrary();"
+      "RuxalTez4.Image img = new RuxalTez4.Image(); img.createImage(3, 1, RuxalTez4.Image.formatARGB, 32);"
+      "RuxalTez4.Image own = new RuxalTez4.Image(); own.createImage(4, 1, RuxalTez4.Image.formatARGB, 32);"
+      "t.addTextureAs(\"a\", img); m.setTexture(t.getTextureAs(\"a\"), 0, 0, 1.0, 0.0);"
+      "m.setBackTexture(own, 2, 0, 1.0, 0.0); img = null; own = null;"
+      "Console.print(\"\" + (m.getTexture(0) == null) + \" \" + m.findTextureTypeOf(0) + \" \""
+      "  + m.getBackTexture(2).getImageWidth());");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "1 -1 4");
+}
+
 }  // namespace
 }  // namespace sorvath_image_test
