@@ -10,6 +10,7 @@
 #include "system/platform/trace.h"
 #include "system/thread/s_thread.h"
 #include "system/thread/script_system_lock.h"
+#include "system/thread/script_thread_census.h"
 #include "vm/machine/heap_access_scope.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(BVSMovena2::ThreadObject, "BVSMovena2::ThreadObject",
@@ -91,12 +92,34 @@ const wchar_t *ThreadObject::BeginThread(ProcessorContext *caller, uint64_t proc
   osThread_ = new SSystem::SThread;
   procedure_ = procedure;
   phase_ = 0;
-  const int32_t started = osThread_->BeginThread(this);
+  const int32_t started = StartCountedThread();
   if (caller != nullptr) caller->registers[Register::kAcc] = static_cast<uint64_t>(started);
   return nullptr;
 }
 
+int32_t ThreadObject::StartCountedThread() {
+  censusPlace_ = SSystem::EnterScriptThread(&StopCounted, this);
+  const int32_t started = osThread_->BeginThread(this);
+  if (started != 0) {
+    SSystem::LeaveScriptThread(censusPlace_);
+    censusPlace_ = 0;
+  }
+  return started;
+}
+
+void ThreadObject::StopCounted(void *thread) {
+  auto *self = static_cast<ThreadObject *>(thread);
+  self->abort_ = true;
+  self->runState.store(kFinished);
+  self->SetStatusBits(Status::kInterrupt);
+}
+
 void ThreadObject::Execute() {
+  // Given back last, after the system locks below: the runtime's end waits for it.
+  struct Leaving {
+    uint64_t place;
+    ~Leaving() { SSystem::LeaveScriptThread(place); }
+  } leaving{censusPlace_};
   // A system lock the thread's script still holds at its end goes back here, on its thread,
   // before the thread reads as ended: a level left to a thread that is gone stalls every
   // other thread's lock.

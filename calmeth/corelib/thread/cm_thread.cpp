@@ -6,6 +6,7 @@
 #include "calmeth/values/object/cm_value_lock.h"
 #include "system/string/s_parser_error_tracer.h"
 #include "system/thread/script_system_lock.h"
+#include "system/thread/script_thread_census.h"
 #include "system/thread/system_locks.h"
 
 namespace Calmeth {
@@ -64,7 +65,10 @@ bool CMThread::Start() {
   machine_->LinkThread(this);
   // From now on two threads may reach the same values.
   CMValueLock::StartSharing();
+  censusPlace_ = SSystem::EnterScriptThread(&StopCounted, this);
   if (thread_.BeginThread(this) == 0) return true;
+  SSystem::LeaveScriptThread(censusPlace_);
+  censusPlace_ = 0;
   machine_->UnlinkThread(this);
   context_->SetOwner(nullptr);
   return false;
@@ -88,7 +92,15 @@ void CMThread::Execute() {
   }
 }
 
+void CMThread::StopCounted(void *thread) { static_cast<CMThread *>(thread)->machine_->RequestStop(); }
+
 void CMThread::OnEnd() {
+  // Given back last, once nothing below touches the machine any more.
+  struct Leaving {
+    uint64_t place;
+    ~Leaving() { SSystem::LeaveScriptThread(place); }
+  } leaving{censusPlace_};
+  censusPlace_ = 0;
   if (context_ == nullptr) return;
   machine_->UnlinkThread(this);
   CMObject *target = target_;

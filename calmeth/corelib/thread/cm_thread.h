@@ -50,7 +50,11 @@ class CMThread : public CMObject, public SSystem::SProcedure {
   void OnEnd() override;
 
  private:
+  // The runtime's end asks the machine to stop while this thread counts among the script threads.
+  static void StopCounted(void *thread);
+
   CMVirtualMachine *machine_;
+  uint64_t censusPlace_ = 0;  // from Start until the end of OnEnd
   CMContext *context_;
   CMObject *target_;
   SSystem::SThread thread_;

@@ -119,6 +119,7 @@ class BVSThread : public BVSObject {
    public:
     explicit Host(BVSThread *thread) : thread_(thread) {}
     int32_t RunThread() override { return thread_->Run(); }
+    void RequestHostStop() override { thread_->RequestStop(); }
 
    private:
     BVSThread *thread_;

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "base/bsl_sync_object.h"
+#include "system/thread/script_thread_census.h"
 
 LegacyThreadHost::LegacyThreadHost() = default;
 
@@ -21,6 +22,13 @@ void LegacyThreadHost::Procedure::Execute() {
   // ran to the end holds no place while it waits to be joined or read.
   host_->ReleasePlace();
   BSLSetEvent(host_->doneEvent_.load());
+  // Last: the thread reads as ended before the runtime's end may go on. The host outlives
+  // this (whoever frees it joins this thread first).
+  SSystem::LeaveScriptThread(host_->censusPlace_);
+}
+
+void LegacyThreadHost::StopCounted(void *host) {
+  static_cast<LegacyThreadHost *>(host)->RequestHostStop();
 }
 
 void LegacyThreadHost::ReleasePlace() {
@@ -49,7 +57,9 @@ bool LegacyThreadHost::StartHost(uint32_t maxLive) {
   done->manualReset = 1;
   holdsPlace_.store(true);
   doneEvent_.store(done);
+  censusPlace_ = SSystem::EnterScriptThread(&StopCounted, this);
   if (BeginThread(&procedure_) != 0) {
+    SSystem::LeaveScriptThread(censusPlace_);
     EndThread();  // forgets the procedure so that a later start can try again
     FreeDoneEvent();
     return false;

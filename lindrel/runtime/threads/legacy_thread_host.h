@@ -19,6 +19,9 @@ class LegacyThreadHost : public SSystem::SThread {
 
   // The body that the host thread runs.
   virtual int32_t RunThread() = 0;
+  // Asks the body to end without waiting (the runtime's end, on another thread); the host
+  // counts among the script threads from its start until its body has returned.
+  virtual void RequestHostStop() {}
 
   bool IsHostRunning() const;
   bool HasDoneEvent() const { return doneEvent_.load() != nullptr; }
@@ -52,7 +55,10 @@ class LegacyThreadHost : public SSystem::SThread {
   // Gives the place among the live host threads back (once per start).
   void ReleasePlace();
 
+  static void StopCounted(void *host);
+
   Procedure procedure_{this};
   std::atomic<BSLSyncObject *> doneEvent_{nullptr};
+  uint64_t censusPlace_ = 0;  // set before the host thread starts, read on it
   std::atomic<bool> holdsPlace_{false};
 };
