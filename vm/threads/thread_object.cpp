@@ -98,12 +98,11 @@ const wchar_t *ThreadObject::BeginThread(ProcessorContext *caller, uint64_t proc
 }
 
 int32_t ThreadObject::StartCountedThread() {
-  censusPlace_ = SSystem::EnterScriptThread(&StopCounted, this);
+  // Counted until the OS thread's very end, which the runtime's end waits for.
+  const uint64_t place = SSystem::EnterScriptThread(&StopCounted, this);
+  osThread_->SetScriptThreadPlace(place);
   const int32_t started = osThread_->BeginThread(this);
-  if (started != 0) {
-    SSystem::LeaveScriptThread(censusPlace_);
-    censusPlace_ = 0;
-  }
+  if (started != 0) SSystem::LeaveScriptThread(place);
   return started;
 }
 
@@ -115,11 +114,6 @@ void ThreadObject::StopCounted(void *thread) {
 }
 
 void ThreadObject::Execute() {
-  // Given back last, after the system locks below: the runtime's end waits for it.
-  struct Leaving {
-    uint64_t place;
-    ~Leaving() { SSystem::LeaveScriptThread(place); }
-  } leaving{censusPlace_};
   // A system lock the thread's script still holds at its end goes back here, on its thread,
   // before the thread reads as ended: a level left to a thread that is gone stalls every
   // other thread's lock.

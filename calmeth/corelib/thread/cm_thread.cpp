@@ -65,10 +65,11 @@ bool CMThread::Start() {
   machine_->LinkThread(this);
   // From now on two threads may reach the same values.
   CMValueLock::StartSharing();
-  censusPlace_ = SSystem::EnterScriptThread(&StopCounted, this);
+  // Counted until the native thread's very end, which the runtime's end waits for.
+  const uint64_t place = SSystem::EnterScriptThread(&StopCounted, this);
+  thread_.SetScriptThreadPlace(place);
   if (thread_.BeginThread(this) == 0) return true;
-  SSystem::LeaveScriptThread(censusPlace_);
-  censusPlace_ = 0;
+  SSystem::LeaveScriptThread(place);
   machine_->UnlinkThread(this);
   context_->SetOwner(nullptr);
   return false;
@@ -95,12 +96,6 @@ void CMThread::Execute() {
 void CMThread::StopCounted(void *thread) { static_cast<CMThread *>(thread)->machine_->RequestStop(); }
 
 void CMThread::OnEnd() {
-  // Given back last, once nothing below touches the machine any more.
-  struct Leaving {
-    uint64_t place;
-    ~Leaving() { SSystem::LeaveScriptThread(place); }
-  } leaving{censusPlace_};
-  censusPlace_ = 0;
   if (context_ == nullptr) return;
   machine_->UnlinkThread(this);
   CMObject *target = target_;

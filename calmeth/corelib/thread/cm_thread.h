@@ -54,7 +54,6 @@ class CMThread : public CMObject, public SSystem::SProcedure {
   static void StopCounted(void *thread);
 
   CMVirtualMachine *machine_;
-  uint64_t censusPlace_ = 0;  // from Start until the end of OnEnd
   CMContext *context_;
   CMObject *target_;
   SSystem::SThread thread_;

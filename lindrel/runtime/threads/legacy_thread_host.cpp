@@ -22,9 +22,6 @@ void LegacyThreadHost::Procedure::Execute() {
   // ran to the end holds no place while it waits to be joined or read.
   host_->ReleasePlace();
   BSLSetEvent(host_->doneEvent_.load());
-  // Last: the thread reads as ended before the runtime's end may go on. The host outlives
-  // this (whoever frees it joins this thread first).
-  SSystem::LeaveScriptThread(host_->censusPlace_);
 }
 
 void LegacyThreadHost::StopCounted(void *host) {
@@ -57,9 +54,11 @@ bool LegacyThreadHost::StartHost(uint32_t maxLive) {
   done->manualReset = 1;
   holdsPlace_.store(true);
   doneEvent_.store(done);
-  censusPlace_ = SSystem::EnterScriptThread(&StopCounted, this);
+  // Counted until the host thread's very end, which the runtime's end waits for.
+  const uint64_t place = SSystem::EnterScriptThread(&StopCounted, this);
+  SetScriptThreadPlace(place);
   if (BeginThread(&procedure_) != 0) {
-    SSystem::LeaveScriptThread(censusPlace_);
+    SSystem::LeaveScriptThread(place);
     EndThread();  // forgets the procedure so that a later start can try again
     FreeDoneEvent();
     return false;

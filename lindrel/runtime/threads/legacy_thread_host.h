@@ -20,7 +20,7 @@ class LegacyThreadHost : public SSystem::SThread {
   // The body that the host thread runs.
   virtual int32_t RunThread() = 0;
   // Asks the body to end without waiting (the runtime's end, on another thread); the host
-  // counts among the script threads from its start until its body has returned.
+  // counts among the script threads from its start until its host thread ends.
   virtual void RequestHostStop() {}
 
   bool IsHostRunning() const;
@@ -59,6 +59,5 @@ class LegacyThreadHost : public SSystem::SThread {
 
   Procedure procedure_{this};
   std::atomic<BSLSyncObject *> doneEvent_{nullptr};
-  uint64_t censusPlace_ = 0;  // set before the host thread starts, read on it
   std::atomic<bool> holdsPlace_{false};
 };
