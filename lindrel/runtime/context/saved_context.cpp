@@ -479,9 +479,12 @@ const char *BVSContext::Load(BSLFileObject *source) {
     return result;
   };
   if (image == nullptr) return fail(ResultCode(kResultCodeInvalid));
-  if (const LoadHook hook = g_loadHook.load()) hook(image, this);
 
   ScriptThreadsPaused threads(*this, ScriptThreadsPaused::kLoad);
+  // As for a save: no sprite handler (run under the system lock on the engine's loop) runs on
+  // the globals while they are replaced, nor begins between the hook and the load.
+  ExclusiveSystemLock system;
+  if (const LoadHook hook = g_loadHook.load()) hook(image, this);
 
   if (file.DescendRecord("classvec") == 0) {
     const int symbols = image->ReadSymbolTable(&file);

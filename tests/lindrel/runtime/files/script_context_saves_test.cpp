@@ -18,6 +18,7 @@
 #include "lindrel/runtime/threads/bvs_thread.h"
 #include "lindrel/runtime/threads/bvs_thread_event.h"
 #include "support/log_capture.h"
+#include "system/thread/system_locks.h"
 
 namespace context_test {
 namespace {
@@ -148,6 +149,29 @@ TEST_F(ScriptContextSaves, SavesWhileAThreadKeepsReleasingAThreadMutex) {
   EXPECT_TRUE(saves.get());
   EXPECT_EQ(thread.GetSuspendCount(), 0) << "every save let the thread go again";
   EXPECT_EQ(thread.Terminate(-1), BVSThread::kDone);
+}
+
+// Whether another thread could take the system lock (as a sprite handler on the engine's loop
+// does) at the load hook's call.
+std::atomic<int> g_lockTakenDuringLoad{-1};
+void TryTheSystemLock(BVSExecutionImage *, BVSContext *) {
+  std::thread([] {
+    const bool taken = SSystem::SystemLock->Wait(0) == 0;
+    if (taken) SSystem::SystemLock->Unlock();
+    g_lockTakenDuringLoad = taken ? 1 : 0;
+  }).join();
+}
+
+TEST_F(ScriptContextSaves, ALoadHoldsTheSystemLockAgainstSpriteHandlersAsASaveDoes) {
+  BindProgram();
+  ASSERT_NE(SSystem::SystemLock, nullptr);
+  ASSERT_EQ(Call(L"main"), nullptr);
+  ASSERT_EQ(Status(), 0);
+  BVSContext::InstallLoadHook(&TryTheSystemLock);
+  file->SeekStream(0, BSLFileObject::kSeekBegin);
+  Call(L"restore");
+  BVSContext::InstallLoadHook(nullptr);
+  EXPECT_EQ(g_lockTakenDuringLoad.load(), 0);
 }
 
 // A global whose save records how a script thread stands while the globals are written.
