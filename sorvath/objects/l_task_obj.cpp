@@ -14,6 +14,7 @@
 #include "sorvath/objects/sorvath_limits.h"
 #include "sorvath/vm/l_argument_reader.h"
 #include "sorvath/vm/l_virtual_machine.h"
+#include "system/thread/script_thread_census.h"
 
 namespace Sorvath {
 
@@ -411,17 +412,27 @@ namespace {
 thread_local LVirtualMachine *t_pThreadMachine = nullptr;
 }  // namespace
 
+void LThreadObj::StopCounted(void *thread) {
+  static_cast<LThreadObj *>(thread)->m_context.PostRequest(3);
+}
+
 void LThreadObj::ThreadMain() {
   LVirtualMachine *vm = m_context.m_pVM;
+  const uint64_t place = m_nCensusPlace;
   t_pThreadMachine = vm;
   while (!IsFinished()) RunSlice(10);
   if (s_pfnLeavingForTests != nullptr) s_pfnLeavingForTests();
+  // No stop reaches the object past here; the thread counts until it leaves the machine.
+  SSystem::DisarmScriptThread(place);
   // The running list's reference goes last: the object may die here.
   LObject *self = this;
   LObject::ReleaseRef(&self);
-  std::lock_guard<std::mutex> lock(vm->m_mtxThreads);
-  --vm->m_nThreadsAlive;
-  vm->m_cvThreadsAlive.notify_all();
+  {
+    std::lock_guard<std::mutex> lock(vm->m_mtxThreads);
+    --vm->m_nThreadsAlive;
+    vm->m_cvThreadsAlive.notify_all();
+  }
+  SSystem::LeaveScriptThread(place);
 }
 
 bool LThreadObj::IsScriptThreadOf(const LVirtualMachine *vm) { return t_pThreadMachine == vm; }
@@ -464,9 +475,12 @@ void LThreadObj::method_begin(LContext &context) {
   }
   // Objects are counted with locked steps from now on: the new thread may reach any of them.
   LObjectSharing::StartSharing();
+  self->m_nCensusPlace = SSystem::EnterScriptThread(&StopCounted, self);
   try {
     self->m_pThread = std::make_unique<std::thread>([self] { self->ThreadMain(); });
   } catch (const std::system_error &) {
+    SSystem::LeaveScriptThread(self->m_nCensusPlace);
+    self->m_nCensusPlace = 0;
     {
       std::lock_guard<std::mutex> lock(vm->m_mtxThreads);
       --vm->m_nThreadsAlive;

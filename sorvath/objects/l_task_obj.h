@@ -102,6 +102,10 @@ class LThreadObj : public LTaskObj {
 
  private:
   void ThreadMain();
+  // The runtime's end asks the task to finish while its OS thread counts among the script
+  // threads (from begin until the end of ThreadMain).
+  static void StopCounted(void *thread);
+  uint64_t m_nCensusPlace = 0;
 };
 
 }  // namespace Sorvath

@@ -1,5 +1,7 @@
 #include "system/thread/s_thread.h"
 
+#include "system/thread/script_thread_census.h"
+
 namespace SSystem {
 
 namespace {
@@ -17,7 +19,10 @@ int32_t SThread::GetEndFlag() const { return endEvent_.GetState(); }
 bool SThread::IsRunning() const { return hasHandle_ && endEvent_.GetState() <= 0; }
 
 int32_t SThread::BeginThread(SProcedure *procedure) {
-  if (procedure_ != nullptr) return 1;
+  if (procedure_ != nullptr) {
+    scriptThreadPlace_ = 0;
+    return 1;
+  }
   procedure_ = procedure;
   started_ = true;
   endEvent_.Initialize();
@@ -25,6 +30,7 @@ int32_t SThread::BeginThread(SProcedure *procedure) {
   pthread_t handle;
   if (pthread_create(&handle, nullptr, &SThread::StartRoutine, this) != 0) {
     started_ = false;
+    scriptThreadPlace_ = 0;
     return 1;
   }
   handle_ = handle;
@@ -35,12 +41,18 @@ int32_t SThread::BeginThread(SProcedure *procedure) {
 void *SThread::StartRoutine(void *self) {
   auto *thread = static_cast<SThread *>(self);
   t_currentThread = thread;
+  const uint64_t scriptPlace = thread->scriptThreadPlace_;
+  thread->scriptThreadPlace_ = 0;
   SProcedure *procedure = thread->procedure_;
   if (procedure != nullptr) procedure->Run();
+  // From the end on, the object (and what its stop names) may go.
+  if (scriptPlace != 0) DisarmScriptThread(scriptPlace);
   // Whoever waits for the end may delete the object, but only after joining this thread.
   thread->endEvent_.SetSignal();
   ReleaseThreadLocalStorage();
   t_currentThread = nullptr;
+  // Last: the runtime's end, which waits for every script thread, may go on.
+  LeaveScriptThread(scriptPlace);
   return nullptr;
 }
 

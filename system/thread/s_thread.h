@@ -37,6 +37,12 @@ class SThread : public SSynchronism {
   // cannot be created.
   virtual int32_t BeginThread(SProcedure *procedure);
 
+  // Counts the next thread begun as a script thread under this census place
+  // (script_thread_census.h): its stop is disarmed once the procedure has run, and the place
+  // left as the very last step of the thread. The caller that sets it leaves it itself when
+  // BeginThread fails.
+  void SetScriptThreadPlace(uint64_t place) { scriptThreadPlace_ = place; }
+
   SProcedure *GetProcedure() const { return procedure_; }
   // Threads of derived classes keep a text here.
   SString &GetText() { return text_; }
@@ -76,6 +82,7 @@ class SThread : public SSynchronism {
   bool hasHandle_ = false;
   SSignalEvent endEvent_;
   SString text_;
+  uint64_t scriptThreadPlace_ = 0;  // read by the thread begun, before it runs anything
 };
 
 }  // namespace SSystem

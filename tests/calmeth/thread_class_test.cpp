@@ -13,6 +13,8 @@
 #include "calmeth/interpreter/cm_function_object.h"
 #include "program_fixture.h"
 #include "sdl3/internal/sdl_clock.h"
+#include "system/memory/script_limits.h"
+#include "system/thread/script_thread_census.h"
 
 namespace CalmethTest {
 namespace {
@@ -184,6 +186,17 @@ TEST_F(ThreadClass, AThreadHeldOnlyByItsOwnContextEndsAndIsReleased) {
   EXPECT_EQ(machine_->GetRetiredThreadCount(), 0u);
 }
 
+TEST_F(ThreadClass, TheRuntimesEndStopsAndWaitsForAThreadTheMachineWasNeverAskedToEnd) {
+  ASSERT_EQ(Run("class W extends Thread { function run() { while (true) { } } }\n"
+                "new W().start();\nreturn 1;"),
+            "1");
+  EXPECT_EQ(SSystem::LiveScriptThreadCount(), 1u);
+  EXPECT_TRUE(SSystem::StopAndAwaitScriptThreads(10000));
+  EXPECT_EQ(SSystem::LiveScriptThreadCount(), 0u);
+  EXPECT_EQ(machine_->GetRunningThreadCount(), 0u);
+  EXPECT_FALSE(SSystem::IsScriptStopRequested());
+}
+
 // A "run" stuck in a native wait that never looks at its context's stop.
 std::mutex g_blockLock;
 std::condition_variable g_blockChanged;
@@ -222,6 +235,8 @@ TEST_F(ThreadClass, TerminatingGivesUpOnAThreadStuckInANativeWaitAndReportsIt) {
   EXPECT_GE(NowMs(), 10000u);
   EXPECT_FALSE(thread->HasEnded());
   EXPECT_NE(thread->GetContext(), nullptr);  // what it runs in is kept
+  // Still counted: the runtime's end waits for it too, rather than freeing what it runs on.
+  EXPECT_EQ(SSystem::LiveScriptThreadCount(), 1u);
   {
     std::lock_guard<std::mutex> lock(g_blockLock);
     g_blockReleased = true;

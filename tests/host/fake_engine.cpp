@@ -1,5 +1,7 @@
 #include "fake_engine.h"
 
+#include <thread>
+
 #include <GLES3/gl3.h>
 #include <SDL3/SDL_audio.h>
 #include <android/system_properties.h>
@@ -8,6 +10,7 @@
 #include "lindrel/runtime/paths/mounted_archives.h"
 #include "system/file/s_file_opener.h"
 #include "system/platform/system_paths.h"
+#include "system/thread/script_thread_census.h"
 
 namespace fake_engine {
 
@@ -78,6 +81,21 @@ GameReach ReachWhatAGameReaches() {
   return reach;
 }
 
+// A script thread nothing ends with the game (a machine could not stop it, its owner went).
+void LeaveAScriptThread() {
+  const uint64_t place = SSystem::EnterScriptThread(
+      [](void *) { Get().left_thread_asked = true; }, nullptr);
+  std::thread([place] {
+    State &state = Get();
+    for (;;) {
+      const bool asked = state.left_thread_asked.load();
+      if (state.leave_thread.load() == 1 ? asked : state.left_thread_released.load()) break;
+      std::this_thread::yield();
+    }
+    SSystem::LeaveScriptThread(place);
+  }).detach();
+}
+
 int Run(const wchar_t *, const PDRuxalTez::LaunchConfig *) {
   State &s = Get();
   const char *driver = SDL_GetCurrentAudioDriver();
@@ -106,6 +124,8 @@ int Run(const wchar_t *, const PDRuxalTez::LaunchConfig *) {
   PDRuxalTez::UnregisterGameContext();
   SDL_DestroyAudioStream(sound);
   BVSRuntime::ClearMountedArchives();
+  if (s.leave_thread.load() != 0) LeaveAScriptThread();
+  s.runner_returned = true;
   return s.exit_code;
 }
 
@@ -134,6 +154,10 @@ void Install() {
   s.motion_fault = false;
   s.late_reach = 0;
   s.log_at_start = false;
+  s.leave_thread = 0;
+  s.left_thread_asked = false;
+  s.left_thread_released = false;
+  s.runner_returned = false;
   {
     std::lock_guard<std::mutex> lock(s.mutex);
     s.audio_driver.clear();

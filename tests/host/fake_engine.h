@@ -40,6 +40,12 @@ struct State {
   std::atomic<int> late_reach{0};
   // true: the runner logs kHostLine once, on its own thread, when it starts.
   std::atomic<bool> log_at_start{false};
+  // Not 0: the runner returns leaving a script thread (counted as every language counts its
+  // own) that runs on; 1: it ends when asked to stop, 2: it ends only once `left_thread_released`.
+  std::atomic<int> leave_thread{0};
+  std::atomic<bool> left_thread_asked{false};
+  std::atomic<bool> left_thread_released{false};
+  std::atomic<bool> runner_returned{false};
   GameReach reach_at_start, reach_late;
   std::string audio_driver;
   std::mutex mutex;

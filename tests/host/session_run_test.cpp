@@ -21,6 +21,7 @@
 #include "fake_clock.h"
 #include "host_test_support.h"
 #include "system/graphics/graphics_hooks.h"
+#include "system/thread/script_thread_census.h"
 #include "sdl3/internal/sdl_clock.h"
 
 using PDRuxalTez::EngineSession;
@@ -336,6 +337,33 @@ TEST_F(SessionRun, AShutdownThatTimesOutCanBeRetried) {
   EXPECT_EQ(pdruxal_shutdown(handle_, 0), -1);
   EXPECT_STREQ(pdruxal_error(handle_), "The game did not stop in time");
   EXPECT_EQ(pdruxal_shutdown(handle_, 60000), 0);
+}
+
+// A game that returns while script threads of its own still run: the session ends only after
+// they have ended, so nothing it frees is pulled from under them.
+TEST_F(SessionRun, TheSessionStopsAndWaitsForTheScriptThreadsTheGameLeftRunning) {
+  fake_engine::State &game = fake_engine::Get();
+  game.leave_thread = 1;
+  game.end_game = true;  // returns at once
+  Create();
+  ASSERT_EQ(pdruxal_start(handle_), 0);
+  EXPECT_EQ(pdruxal_shutdown(handle_, 60000), 0);
+  EXPECT_TRUE(game.left_thread_asked.load());
+  EXPECT_EQ(SSystem::LiveScriptThreadCount(), 0u);
+}
+
+TEST_F(SessionRun, AScriptThreadLeftRunningThatDoesNotStopKeepsTheSessionRunning) {
+  fake_engine::State &game = fake_engine::Get();
+  game.leave_thread = 2;
+  game.end_game = true;
+  Create();
+  ASSERT_EQ(pdruxal_start(handle_), 0);
+  WaitFor([&] { return game.runner_returned.load(); });
+  EXPECT_EQ(pdruxal_shutdown(handle_, 300), -1);
+  EXPECT_STREQ(pdruxal_error(handle_), "The game did not stop in time");
+  game.left_thread_released = true;
+  EXPECT_EQ(pdruxal_shutdown(handle_, 60000), 0);
+  EXPECT_EQ(SSystem::LiveScriptThreadCount(), 0u);
 }
 
 TEST_F(SessionRun, AGameThatNeverStopsRequiresARestart) {

@@ -10,6 +10,7 @@
 #include "system/platform/trace.h"
 #include "system/thread/s_thread.h"
 #include "system/thread/script_system_lock.h"
+#include "system/thread/script_thread_census.h"
 #include "vm/machine/heap_access_scope.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(BVSMovena2::ThreadObject, "BVSMovena2::ThreadObject",
@@ -91,9 +92,25 @@ const wchar_t *ThreadObject::BeginThread(ProcessorContext *caller, uint64_t proc
   osThread_ = new SSystem::SThread;
   procedure_ = procedure;
   phase_ = 0;
-  const int32_t started = osThread_->BeginThread(this);
+  const int32_t started = StartCountedThread();
   if (caller != nullptr) caller->registers[Register::kAcc] = static_cast<uint64_t>(started);
   return nullptr;
+}
+
+int32_t ThreadObject::StartCountedThread() {
+  // Counted until the OS thread's very end, which the runtime's end waits for.
+  const uint64_t place = SSystem::EnterScriptThread(&StopCounted, this);
+  osThread_->SetScriptThreadPlace(place);
+  const int32_t started = osThread_->BeginThread(this);
+  if (started != 0) SSystem::LeaveScriptThread(place);
+  return started;
+}
+
+void ThreadObject::StopCounted(void *thread) {
+  auto *self = static_cast<ThreadObject *>(thread);
+  self->abort_ = true;
+  self->runState.store(kFinished);
+  self->SetStatusBits(Status::kInterrupt);
 }
 
 void ThreadObject::Execute() {

@@ -94,6 +94,11 @@ class ThreadObject : public BufferObject,
   const wchar_t *Report(const wchar_t *failure);
   // After a frame slice: 5 in the caller's r0 while held, else run to the end (0).
   const wchar_t *ContinueAfterSlice(ProcessorContext *caller);
+  // Starts osThread_ (made by the caller) counted among the script threads until its end: 0
+  // started.
+  int32_t StartCountedThread();
+  // The runtime's end stops the thread as AbortThread does, without waiting for it.
+  static void StopCounted(void *thread);
 
   SSystem::SThread *osThread_ = nullptr;
   uint64_t procedure_ = 0;

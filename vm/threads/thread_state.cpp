@@ -133,7 +133,7 @@ int32_t ThreadObject::FixUpPointers(VirtualMachine *machine, ProcessorContext *)
   Reattach(BSLCast<StandardVM>(static_cast<Object *>(machine)));
   if (phase_.load() != 0 && vm != nullptr) {
     osThread_ = new SSystem::SThread;
-    if (osThread_->BeginThread(this) != 0) {
+    if (StartCountedThread() != 0) {
       delete osThread_;
       osThread_ = nullptr;
     }

@@ -6,6 +6,7 @@
 #include "calmeth/values/object/cm_value_lock.h"
 #include "system/string/s_parser_error_tracer.h"
 #include "system/thread/script_system_lock.h"
+#include "system/thread/script_thread_census.h"
 #include "system/thread/system_locks.h"
 
 namespace Calmeth {
@@ -64,7 +65,11 @@ bool CMThread::Start() {
   machine_->LinkThread(this);
   // From now on two threads may reach the same values.
   CMValueLock::StartSharing();
+  // Counted until the native thread's very end, which the runtime's end waits for.
+  const uint64_t place = SSystem::EnterScriptThread(&StopCounted, this);
+  thread_.SetScriptThreadPlace(place);
   if (thread_.BeginThread(this) == 0) return true;
+  SSystem::LeaveScriptThread(place);
   machine_->UnlinkThread(this);
   context_->SetOwner(nullptr);
   return false;
@@ -87,6 +92,8 @@ void CMThread::Execute() {
     context_->ReportPendingException(&tracer);
   }
 }
+
+void CMThread::StopCounted(void *thread) { static_cast<CMThread *>(thread)->machine_->RequestStop(); }
 
 void CMThread::OnEnd() {
   if (context_ == nullptr) return;

@@ -50,6 +50,9 @@ class CMThread : public CMObject, public SSystem::SProcedure {
   void OnEnd() override;
 
  private:
+  // The runtime's end asks the machine to stop while this thread counts among the script threads.
+  static void StopCounted(void *thread);
+
   CMVirtualMachine *machine_;
   CMContext *context_;
   CMObject *target_;

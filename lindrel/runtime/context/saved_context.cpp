@@ -122,8 +122,9 @@ class LoadedObjectGuard {
 
 }  // namespace
 
-// The script threads of the context, held for a save (resumed whatever its result) or for a
-// load (restarted only after a successful commit). The list is walked under its mutex.
+// The script threads of the context, and those their bodies began (listed under their own
+// contexts), held for a save (resumed whatever its result) or for a load (restarted only after
+// a successful commit). The lists are walked under their mutex.
 class BVSContext::ScriptThreadsPaused {
  public:
   enum Purpose { kSave, kLoad };
@@ -159,7 +160,7 @@ class BVSContext::ScriptThreadsPaused {
       std::vector<BVSThread *> resting;
       {
         SSystem::SCriticalSection::ScopedLock hold(BVSRuntime::ThreadListMutex());
-        for (BVSThread *thread = context_.threadList; thread != nullptr; thread = thread->GetNextInList()) {
+        for (BVSThread *thread : BVSThread::ThreadsUnder(&context_)) {
           if (std::find(told.begin(), told.end(), thread) != told.end() || !thread->IsRunning()) continue;
           told.push_back(thread);
           if (thread->BeginSuspendForSave()) resting.push_back(thread);
@@ -170,20 +171,15 @@ class BVSContext::ScriptThreadsPaused {
         {
           SSystem::SCriticalSection::ScopedLock hold(BVSRuntime::ThreadListMutex());
           // A thread let go again meanwhile (a script's Resume) is no longer waited for.
+          const std::vector<BVSThread *> listed = BVSThread::ThreadsUnder(&context_);
           std::erase_if(resting, [&](BVSThread *thread) {
-            return !Listed(thread) || thread->GetSuspendCount() == 0 || thread->IsAtRestForSave();
+            return std::find(listed.begin(), listed.end(), thread) == listed.end() ||
+                   thread->GetSuspendCount() == 0 || thread->IsAtRestForSave();
           });
         }
         if (!resting.empty()) NapOnWaitClock();
       }
     }
-  }
-
-  bool Listed(const BVSThread *wanted) const {
-    for (BVSThread *thread = context_.threadList; thread != nullptr; thread = thread->GetNextInList()) {
-      if (thread == wanted) return true;
-    }
-    return false;
   }
 
   // A short pause on the clock the time-outs read (tests replace it).
@@ -196,9 +192,7 @@ class BVSContext::ScriptThreadsPaused {
 
   void ForEach(void (BVSThread::*step)(BVSContextServices *)) {
     SSystem::SCriticalSection::ScopedLock hold(BVSRuntime::ThreadListMutex());
-    for (BVSThread *thread = context_.threadList; thread != nullptr; thread = thread->GetNextInList()) {
-      (thread->*step)(&context_);
-    }
+    for (BVSThread *thread : BVSThread::ThreadsUnder(&context_)) (thread->*step)(&context_);
   }
 
   BVSContext &context_;
@@ -485,9 +479,12 @@ const char *BVSContext::Load(BSLFileObject *source) {
     return result;
   };
   if (image == nullptr) return fail(ResultCode(kResultCodeInvalid));
-  if (const LoadHook hook = g_loadHook.load()) hook(image, this);
 
   ScriptThreadsPaused threads(*this, ScriptThreadsPaused::kLoad);
+  // As for a save: no sprite handler (run under the system lock on the engine's loop) runs on
+  // the globals while they are replaced, nor begins between the hook and the load.
+  ExclusiveSystemLock system;
+  if (const LoadHook hook = g_loadHook.load()) hook(image, this);
 
   if (file.DescendRecord("classvec") == 0) {
     const int symbols = image->ReadSymbolTable(&file);

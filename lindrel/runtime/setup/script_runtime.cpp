@@ -12,6 +12,7 @@
 #include "vm/core/runtime.h"
 #include "system/platform/port_log.h"
 #include "system/thread/s_critical_section.h"
+#include "system/thread/script_thread_census.h"
 
 namespace BVSRuntime {
 
@@ -58,8 +59,18 @@ void FinalizeScriptRuntime() {
   int32_t count = g_setUpCount.load();
   do {
     if (count <= 0) return;  // an end without a set-up changes nothing
+    if (count == 1) break;   // the last end: counted down once the threads are gone
   } while (!g_setUpCount.compare_exchange_weak(count, count - 1));
   if (count != 1) return;
+  // No script thread of any language may outlive what it runs on: one nothing holds, one a
+  // machine could not stop, one whose owner went without ending it all still run here.
+  if (!SSystem::StopAndAwaitScriptThreads(kScriptThreadEndLimitMs)) {
+    kestrin::platform::sdl::LogMessage(
+        3, "LegacyLindrel", "%u script threads did not stop within %u ms; the script runtime is kept",
+        SSystem::LiveScriptThreadCount(), static_cast<unsigned>(kScriptThreadEndLimitMs));
+    return;
+  }
+  if (g_setUpCount.fetch_sub(1) != 1) return;  // set up again meanwhile
   DeleteMemberTables();
   g_mainContext.store(nullptr);
   DestroyObjectLinkMutex();

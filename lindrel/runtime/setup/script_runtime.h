@@ -19,9 +19,12 @@ namespace BVSRuntime {
 // global object mutexes and builds the member-name tables; later calls only count. A heap
 // (an imported Windows heap) is refused with std::invalid_argument.
 void InitializeScriptRuntime(void *reserved, void *heap);
-// Counted: the call that ends the last set-up tears everything down, so a later game in the
-// same process sets it up anew.
+// Counted: the call that ends the last set-up stops every script thread of every language and
+// waits for them, then tears everything down, so a later game in the same process sets it up
+// anew. When a thread does not end within the limit (on the layer's clock), nothing is torn
+// down and the runtime stays set up: a later call tries again.
 void FinalizeScriptRuntime();
+inline constexpr uint64_t kScriptThreadEndLimitMs = 10000;
 int32_t ScriptRuntimeSetUpCount();
 
 SSystem::SCriticalSection *ThreadListMutex();

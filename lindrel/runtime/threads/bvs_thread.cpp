@@ -161,6 +161,23 @@ void BVSThread::ForgetContext(BVSContextServices *context) {
   FreeDroppedThreads();
 }
 
+std::vector<BVSThread *> BVSThread::ThreadsUnder(BVSContextServices *context) {
+  std::vector<BVSThread *> threads;
+  std::unordered_set<BVSThread *> seen;
+  std::vector<BVSContextServices *> contexts;
+  if (context != nullptr) contexts.push_back(context);
+  while (!contexts.empty()) {
+    BVSContextServices *owner = contexts.back();
+    contexts.pop_back();
+    for (BVSThread *thread = *owner->ThreadListHead(); thread != nullptr; thread = thread->next_) {
+      if (!seen.insert(thread).second) continue;
+      threads.push_back(thread);
+      if (thread->context_) contexts.push_back(thread->context_.get());
+    }
+  }
+  return threads;
+}
+
 void BVSThread::UnlinkFromOwner() {
   if (ownerContext_ == nullptr) return;
   BVSThread **head = ownerContext_->ThreadListHead();

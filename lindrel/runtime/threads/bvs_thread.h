@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <vector>
 
 #include "base/e_wide_string.h"
 #include "lindrel/runtime/objects/bvs_object.h"
@@ -81,6 +82,10 @@ class BVSThread : public BVSObject {
   static int32_t LiveCount() { return liveThreads_.load(std::memory_order_relaxed); }
   // Unlinks every thread of a context that is going away (they keep running ownerless).
   static void ForgetContext(BVSContextServices *context);
+  // Every thread listed under the context and, since a thread begun by a thread's body is
+  // listed under that thread's own context, under each such context in turn; each once.
+  // The caller holds the thread-list mutex (a listed thread lives while it is held).
+  static std::vector<BVSThread *> ThreadsUnder(BVSContextServices *context);
   // The game's stop: refuses every later Begin (until the runtime's stop is cleared) and asks
   // every running thread to end, waking its waits; returns without waiting.
   static void StopAllThreads();
@@ -119,6 +124,7 @@ class BVSThread : public BVSObject {
    public:
     explicit Host(BVSThread *thread) : thread_(thread) {}
     int32_t RunThread() override { return thread_->Run(); }
+    void RequestHostStop() override { thread_->RequestStop(); }
 
    private:
     BVSThread *thread_;

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "base/bsl_sync_object.h"
+#include "system/thread/script_thread_census.h"
 
 LegacyThreadHost::LegacyThreadHost() = default;
 
@@ -21,6 +22,10 @@ void LegacyThreadHost::Procedure::Execute() {
   // ran to the end holds no place while it waits to be joined or read.
   host_->ReleasePlace();
   BSLSetEvent(host_->doneEvent_.load());
+}
+
+void LegacyThreadHost::StopCounted(void *host) {
+  static_cast<LegacyThreadHost *>(host)->RequestHostStop();
 }
 
 void LegacyThreadHost::ReleasePlace() {
@@ -49,7 +54,11 @@ bool LegacyThreadHost::StartHost(uint32_t maxLive) {
   done->manualReset = 1;
   holdsPlace_.store(true);
   doneEvent_.store(done);
+  // Counted until the host thread's very end, which the runtime's end waits for.
+  const uint64_t place = SSystem::EnterScriptThread(&StopCounted, this);
+  SetScriptThreadPlace(place);
   if (BeginThread(&procedure_) != 0) {
+    SSystem::LeaveScriptThread(place);
     EndThread();  // forgets the procedure so that a later start can try again
     FreeDoneEvent();
     return false;

@@ -19,6 +19,9 @@ class LegacyThreadHost : public SSystem::SThread {
 
   // The body that the host thread runs.
   virtual int32_t RunThread() = 0;
+  // Asks the body to end without waiting (the runtime's end, on another thread); the host
+  // counts among the script threads from its start until its host thread ends.
+  virtual void RequestHostStop() {}
 
   bool IsHostRunning() const;
   bool HasDoneEvent() const { return doneEvent_.load() != nullptr; }
@@ -51,6 +54,8 @@ class LegacyThreadHost : public SSystem::SThread {
   void FreeDoneEvent();
   // Gives the place among the live host threads back (once per start).
   void ReleasePlace();
+
+  static void StopCounted(void *host);
 
   Procedure procedure_{this};
   std::atomic<BSLSyncObject *> doneEvent_{nullptr};

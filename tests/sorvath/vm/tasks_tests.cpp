@@ -11,6 +11,7 @@
 #include "sorvath/objects/l_pointer_obj.h"
 #include "sorvath/objects/l_task_obj.h"
 #include "sorvath/vm/l_array_buf_storage.h"
+#include "system/thread/script_thread_census.h"
 #include "word_assembler.h"
 
 namespace {
@@ -226,6 +227,20 @@ TEST_F(Tasks, AThreadRunsItsCallAndReleaseAllJoinsOneThatNeverEnds) {
   vm().ReleaseAll();
   EXPECT_EQ(vm().m_pRunningThreads, nullptr);
   EXPECT_EQ(vm().m_nRunning, 0u);
+}
+
+TEST_F(Tasks, TheRuntimesEndStopsAndWaitsForAThreadNoMachineReleaseReaches) {
+  LThreadObj *endless = New<LThreadObj>(vm().m_pThreadClass);
+  LFunctionObj *loop = Function({Enter(), W(opJump, 0, 1)});
+  EXPECT_FALSE(CallNative(&LThreadObj::method_begin, {static_cast<uint64_t>(Ptr(endless)),
+                                                       static_cast<uint64_t>(Ptr(loop))})
+                   .m_value);
+  m_tasks.clear();  // only the running list keeps it: no holder would ever end it
+  EXPECT_EQ(SSystem::LiveScriptThreadCount(), 1u);
+  EXPECT_TRUE(SSystem::StopAndAwaitScriptThreads(10000));
+  EXPECT_EQ(SSystem::LiveScriptThreadCount(), 0u);
+  EXPECT_EQ(vm().m_nRunning, 0u);
+  EXPECT_EQ(vm().m_pRunningThreads, nullptr);
 }
 
 // The window between a thread's end and the release of its object, held open by the test.

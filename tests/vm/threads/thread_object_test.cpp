@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "system/file/s_smart_buffer.h"
+#include "system/thread/script_thread_census.h"
 #include "vm/machine/heap_access_scope.h"
 #include "vm/natives/native_bodies.h"
 #include "tests/vm/support/machine_fixture.h"
@@ -96,6 +97,20 @@ TEST_F(ThreadObjectTest, AThreadLoopingForeverStopsOnAbortAndMachineEnd) {
 
   ASSERT_EQ(BVSMovena2::ThreadNative_BeginThread(caller_, begin), nullptr);
   machine_.reset();  // joins the thread before the memory goes
+}
+
+TEST_F(ThreadObjectTest, TheRuntimesEndStopsAndWaitsForAThreadLoopingForever) {
+  Program program;
+  program.Spin();
+  const uint64_t procedure = Procedure(program, 0, 0, 0);
+  uint64_t address = 0;
+  ThreadObject *thread = NewThread(address);
+  uint64_t begin[2] = {address, procedure};
+  ASSERT_EQ(BVSMovena2::ThreadNative_BeginThread(caller_, begin), nullptr);
+  EXPECT_EQ(SSystem::LiveScriptThreadCount(), 1u);
+  EXPECT_TRUE(SSystem::StopAndAwaitScriptThreads(10000));
+  EXPECT_EQ(SSystem::LiveScriptThreadCount(), 0u);
+  EXPECT_EQ(thread->Wait(0), 0);  // ended
 }
 
 TEST_F(ThreadObjectTest, ThreadLocalValuesAndWaits) {

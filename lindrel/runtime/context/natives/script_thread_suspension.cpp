@@ -1,4 +1,6 @@
-// Holding a context's script threads still while a dump of it is taken.
+// Holding a context's script threads (and those their bodies began) still while a dump of it
+// is taken.
+#include <algorithm>
 #include <vector>
 
 #include "lindrel/runtime/context/bvs_context.h"
@@ -14,11 +16,11 @@ void WaitForThreadRelease() {
   if (SSystem::SSignalEvent *released = BVSMovena2::Runtime().resumeEvent) released->Wait(10);
 }
 
+// Listed under the context or under the context of a thread listed there (a thread that a
+// thread's body began).
 bool Listed(BVSContext &context, const BVSThread *wanted) {
-  for (BVSThread *thread = context.threadList; thread != nullptr; thread = thread->GetNextInList()) {
-    if (thread == wanted) return true;
-  }
-  return false;
+  const std::vector<BVSThread *> listed = BVSThread::ThreadsUnder(&context);
+  return std::find(listed.begin(), listed.end(), wanted) != listed.end();
 }
 
 // A short pause on the clock the time-outs read (tests replace it).
@@ -50,7 +52,7 @@ void BVSContext::SuspendScriptThreads(BVSContext *context) {
       WaitForThreadRelease();
       if (mutex != nullptr) mutex->Lock();
     }
-    for (BVSThread *thread = context->threadList; thread != nullptr; thread = thread->GetNextInList()) {
+    for (BVSThread *thread : BVSThread::ThreadsUnder(context)) {
       if (thread->IsRunning() && thread->BeginSuspendForSave()) resting.push_back(thread);
     }
     if (mutex != nullptr) mutex->Unlock();
@@ -70,7 +72,7 @@ void BVSContext::SuspendScriptThreads(BVSContext *context) {
 void BVSContext::ResumeScriptThreads(BVSContext *context) {
   if (context == nullptr) return;
   SSystem::SCriticalSection::ScopedLock hold(BVSRuntime::ThreadListMutex());
-  for (BVSThread *thread = context->threadList; thread != nullptr; thread = thread->GetNextInList()) {
+  for (BVSThread *thread : BVSThread::ThreadsUnder(context)) {
     if (thread->IsRunning()) thread->Resume();
   }
 }

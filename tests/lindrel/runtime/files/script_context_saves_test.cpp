@@ -9,13 +9,16 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "context/instructions/instruction_fixture.h"
 #include "lindrel/runtime/files/bvs_file.h"
 #include "lindrel/runtime/globals/bvs_global.h"
+#include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/threads/bvs_thread.h"
 #include "lindrel/runtime/threads/bvs_thread_event.h"
 #include "support/log_capture.h"
+#include "system/thread/system_locks.h"
 
 namespace context_test {
 namespace {
@@ -146,6 +149,83 @@ TEST_F(ScriptContextSaves, SavesWhileAThreadKeepsReleasingAThreadMutex) {
   EXPECT_TRUE(saves.get());
   EXPECT_EQ(thread.GetSuspendCount(), 0) << "every save let the thread go again";
   EXPECT_EQ(thread.Terminate(-1), BVSThread::kDone);
+}
+
+// Whether another thread could take the system lock (as a sprite handler on the engine's loop
+// does) at the load hook's call.
+std::atomic<int> g_lockTakenDuringLoad{-1};
+void TryTheSystemLock(BVSExecutionImage *, BVSContext *) {
+  std::thread([] {
+    const bool taken = SSystem::SystemLock->Wait(0) == 0;
+    if (taken) SSystem::SystemLock->Unlock();
+    g_lockTakenDuringLoad = taken ? 1 : 0;
+  }).join();
+}
+
+TEST_F(ScriptContextSaves, ALoadHoldsTheSystemLockAgainstSpriteHandlersAsASaveDoes) {
+  BindProgram();
+  ASSERT_NE(SSystem::SystemLock, nullptr);
+  ASSERT_EQ(Call(L"main"), nullptr);
+  ASSERT_EQ(Status(), 0);
+  BVSContext::InstallLoadHook(&TryTheSystemLock);
+  file->SeekStream(0, BSLFileObject::kSeekBegin);
+  Call(L"restore");
+  BVSContext::InstallLoadHook(nullptr);
+  EXPECT_EQ(g_lockTakenDuringLoad.load(), 0);
+}
+
+// A global whose save records how a script thread stands while the globals are written.
+class SuspendProbe : public BVSInteger {
+ public:
+  explicit SuspendProbe(BVSThread *&watched) : BVSInteger(0), watched_(watched) {}
+  const char *Serialize(BSLFileObject *file, BVSContextServices *context) override {
+    suspendCountAtSave = watched_ != nullptr ? watched_->GetSuspendCount() : -1;
+    return BVSInteger::Serialize(file, context);
+  }
+  int32_t suspendCountAtSave = -2;
+
+ private:
+  BVSThread *&watched_;
+};
+
+// A thread begun by another thread's body is listed under that thread's context, not the
+// saving one: the save holds it too, or it would write the globals the save is reading.
+TEST_F(ScriptContextSaves, ASaveHoldsAThreadBegunByAnotherThreadsBody) {
+  LegacyAssembler code;
+  code.EnterNamespace(u"main");
+  LoadGlobal(code, u"status");
+  LoadGlobal(code, u"file").CallByName(2, 1, u"SaveContext");
+  code.Op(BVSLegacy::kOpStore).U8(255).Op(BVSLegacy::kOpDiscard).Return(1);
+  code.Here("outer").EnterNamespace(u"outer");
+  LoadGlobal(code, u"inner").LoadString(u"spin").CallByName(2, 2, u"BeginThread").Op(BVSLegacy::kOpDiscard);
+  code.Here("rest").LoadInt(0).Op(BVSLegacy::kOpDiscard).Jump("rest");
+  code.Here("spin").EnterNamespace(u"spin");
+  code.Here("again").LoadInt(1).Op(BVSLegacy::kOpDiscard).Jump("again");
+  ASSERT_TRUE(LoadImage(code.Image({{u"main", "", 0x10}, {u"outer", "outer", 0x10}, {u"spin", "spin", 0x10}})));
+  file = new BVSFile();
+  ASSERT_EQ(file->CreateMemoryFile(16), 0);
+  BVSThread *inner = new BVSThread();
+  auto *probe = new SuspendProbe(inner);
+  BVSGlobal &globals = image.GetWorkingGlobals();
+  ASSERT_TRUE(globals.AddElement(L"file", file));
+  ASSERT_TRUE(globals.AddElement(L"status", new BVSInteger(99)));
+  ASSERT_TRUE(globals.AddElement(L"inner", inner));
+  ASSERT_TRUE(globals.AddElement(L"probe", probe));
+  ASSERT_EQ(context.InitializeContext(&image, false), nullptr);
+
+  BVSThread outer(&context);
+  ASSERT_TRUE(outer.Begin(image.FindFunction(L"outer")->entry.address, ObjectList()).IsSuccess());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!inner->IsRunning() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  ASSERT_TRUE(inner->IsRunning());
+  ASSERT_NE(inner->GetOwnerContext(), &context);
+
+  EXPECT_EQ(Call(L"main"), nullptr);
+  EXPECT_EQ(Status(), 0);
+  EXPECT_GT(probe->suspendCountAtSave, 0) << "the inner thread ran on through the save";
+  EXPECT_EQ(inner->GetSuspendCount(), 0) << "the save let it go again";
+  EXPECT_EQ(inner->Terminate(-1), BVSThread::kDone);
+  EXPECT_EQ(outer.Terminate(-1), BVSThread::kDone);
 }
 
 }  // namespace
