@@ -244,6 +244,11 @@ TEST(RxsWholeProgram, StringsAndValues) {
       {u"#'A' + ',' + $66 + ',' + #12", "65,B,49"},
       {u"int -2.7", "-2"},
       {u"typeof <% 01 02 %> + <% 01 02 %>[1] + <% 01 02 %>.length", "Octet22"},
+      // A missing member by a text key or a number is "undefined", not an error.
+      {u"typeof %[]['x'] + typeof %[][5]", "undefinedundefined"},
+      // An object that does not tell its validity counts as valid; a number is valid and
+      // cannot be invalidated.
+      {u"(isvalid Math.abs) + ',' + (isvalid 3) + ',' + (invalidate 3)", "1,1,0"},
   };
   for (const Row &row : rows) {
     Outcome o = RunProgram(u"log(" + row.expression + u");");
