@@ -144,6 +144,10 @@ TEST(RxsWholeProgram, CallsArgumentsAndClasses) {
        "3"},
       {"collected arguments", u"function f(x, a*) { return a.count + ':' + a[2]; } log(f(4, 5, 6, 7));", "3:7"},
       {"array expansion", u"function f(a, b, c) { return a + b + c; } var v = [2, 3]; log(f(1, v*));", "6"},
+      {"expansion of an Array made by a subclass",
+       u"class B extends Array { } function f(*) { return arguments; } var b = new B(); b.add(4); b.add(5);"
+       u" function g(x, y) { return x + y; } log(g(b*));",
+       "9"},
       {"octet unpack", u"var a = <% 41 42 %>.unpack('C*'); log(a.count + ':' + a[1]);", "2:66"},
       {"default-only switch", u"switch (3) { default: log('d'); }", "d"},
       {"integer wrap", u"var a = 0x7FFFFFFFFFFFFFFF; a = a + 1; log(a < 0); var m = 0x4000000000000000 * 4; log(m);",
@@ -192,6 +196,12 @@ TEST(RxsWholeProgram, ErrorsScriptsSee) {
       {"replace without a pattern method", u"class P { } log('abc'.replace(new P(), 'x'));",
        "Member \"replace\" does not exist"},
       {"unknown string method", u"log('ab'.tirm());", "Member \"tirm\" does not exist"},
+      {"expanding a Dictionary", u"function f() { } f(%[]*);", "Specify an Array object"},
+      // Only the Array's own elements are expanded: a script class that only takes the name,
+      // whatever count it claims, is no Array (nothing is made for its count).
+      {"expanding a class named Array",
+       u"class Array { property count { getter { return 3; } } } function f() { } f(new Array()*);",
+       "Specify an Array object"},
   };
   for (const Row &row : rows) {
     Outcome o = RunProgram(row.source);
