@@ -197,6 +197,7 @@ TEST(RxsWholeProgram, ErrorsScriptsSee) {
        "Member \"replace\" does not exist"},
       {"unknown string method", u"log('ab'.tirm());", "Member \"tirm\" does not exist"},
       {"expanding a Dictionary", u"function f() { } f(%[]*);", "Specify an Array object"},
+      {"the value of an if suffix", u"var x = (1 if true);", "Cannot get the value of this expression"},
       // Only the Array's own elements are expanded: a script class that only takes the name,
       // whatever count it claims, is no Array (nothing is made for its count).
       {"expanding a class named Array",
