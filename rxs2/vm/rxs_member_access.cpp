@@ -210,19 +210,18 @@ class tArguments {
     const int32_t unnamedBase = r.Context->UnnamedArgumentsBase;
     const int64_t unnamed = r.ArgCount > unnamedBase ? r.ArgCount - unnamedBase : 0;
     int64_t total = 0, expanded = 0;
-    std::vector<std::pair<iRXSDispatch2 *, int32_t>> arrays;
+    // The elements are the Array native part's own: an object that only bears the class name
+    // has none, and no count it claims is believed. Nothing runs between the two passes, so
+    // the parts stay as counted.
+    std::vector<const tRXSArrayNI *> arrays;
     for (int32_t i = 0; i < n; ++i) {
       const int32_t kind = pairs[2 * i];
       if (kind == kArgumentExpandArray) {
         const tRXSVariant &v = RegisterAt(r.Base, pairs[2 * i + 1]);
-        iRXSDispatch2 *array = RequireObject(v);
-        if (array->IsInstanceOf(0, nullptr, nullptr, u"Array", array) != True)
-          ThrowError(RXSSpecifyArray().GetText());
-        tRXSVariant count;
-        ThrowFromErrorCode(array->PropGet(0, u"count", nullptr, &count, array));
-        int64_t c = count.AsInteger();
-        if (c < 0) c = 0;
-        arrays.emplace_back(array, int32_t(c));
+        const tRXSArrayNI *array = GetArrayNI(RequireObject(v));
+        if (!array) ThrowError(RXSSpecifyArray().GetText());
+        arrays.push_back(array);
+        const int64_t c = int64_t(array->Items.size());
         expanded += c;
         total += c;
       } else if (kind == kArgumentExpandUnnamed) {
@@ -239,10 +238,9 @@ class tArguments {
     for (int32_t i = 0; i < n; ++i) {
       const int32_t kind = pairs[2 * i];
       if (kind == kArgumentExpandArray) {
-        auto [array, c] = arrays[arrayIndex++];
-        for (int32_t k = 0; k < c; ++k) {
+        for (const tRXSVariant &element : arrays[arrayIndex++]->Items) {
           tRXSVariant &slot = temps_[size_t(temp++)];
-          ThrowFromErrorCode(array->PropGetByNum(0, k, &slot, array));
+          slot.Assign(element);
           list_[at++] = &slot;
         }
       } else if (kind == kArgumentExpandUnnamed) {

@@ -26,8 +26,9 @@ TEST_F(Files, QuestionsAboutAPath) {
        "truetruefalse 5 a.txt truetrue"},
       {FileOf("d") + " return \"\" + f.exists() + f.isFile() + f.isDirectory();", "truefalsetrue"},
       {FileOf("missing") + " return \"\" + f.exists() + \" \" + f.length() + \" \" + f.lastModified() + \" \" + "
-                           "(f.getAbsolutePath() == \"" + Saved("missing") + "\");",
-       "false 0 0 true"},
+                           "(f.getAbsolutePath() == \"" + Saved("missing") + "\") + \" \" + f.isFile() + f.isDirectory() + "
+                           "f.isHidden() + f.canRead() + f.canWrite() + f.canExecute();",
+       "false 0 0 true falsefalsefalsefalsefalsefalse"},
       {"File f = new File(\"\"); return \"\" + f.exists() + f.length() + \"[\" + f.getName() + f.getParent() + "
        "f.getAbsolutePath() + \"]\" + f.delete() + f.mkdir() + f.mkdirs() + f.renameTo(new File(\"x\")) + "
        "f.list().length();",
@@ -38,6 +39,28 @@ TEST_F(Files, QuestionsAboutAPath) {
       {"File f = new File(\"a.txt\"); f.renameTo(null); return 1;", "!renameTo の引数が null です"},
   };
   for (const auto &row : rows) EXPECT_EQ(Run(row[0]), row[1]) << row[0];
+}
+
+// Each question asks the bits of the owner, the group and the others alike.
+TEST_F(Files, PermissionsOfAnyClassCount) {
+  using std::filesystem::perms;
+  const struct {
+    perms mode;
+    const char *answers;  // canRead, canWrite, canExecute
+  } rows[] = {
+      {perms::owner_read, "truefalsefalse"},   {perms::group_read, "truefalsefalse"},
+      {perms::others_read, "truefalsefalse"},  {perms::owner_write, "falsetruefalse"},
+      {perms::group_write, "falsetruefalse"},  {perms::others_write, "falsetruefalse"},
+      {perms::owner_exec, "falsefalsetrue"},   {perms::group_exec, "falsefalsetrue"},
+      {perms::others_exec, "falsefalsetrue"},  {perms::none, "falsefalsefalse"},
+  };
+  for (const auto &row : rows) {
+    Write("p.bin", "");
+    std::filesystem::permissions(Saved("p.bin"), row.mode, std::filesystem::perm_options::replace);
+    EXPECT_EQ(Run(FileOf("p.bin") + " return \"\" + f.canRead() + f.canWrite() + f.canExecute();"), row.answers)
+        << static_cast<int>(row.mode);
+    std::filesystem::permissions(Saved("p.bin"), perms::owner_all, std::filesystem::perm_options::replace);
+  }
 }
 
 TEST_F(Files, LastModifiedIsTheFilesClockInMilliseconds) {
@@ -87,8 +110,8 @@ TEST_F(Files, ListingsPutDirectoriesFirstAndFilterByWildcard) {
       {dir + " return \"\" + f.list(\"*.txt\");", "[\"A.TXT\"]"},
       {dir + " return \"\" + f.list(\"\").length();", "0"},
       {dir + " File[] g = f.listFiles(\"f\"); return \"\" + g.length() + \" \" + g[0].exists() + \" \" + "
-             "(g[0].getAbsolutePath() != null) + \" \" + g[0].getName();",
-       "1 true true f"},
+             "(g[0].getAbsolutePath() != null) + \" \" + g[0].getName() + \" \" + g[0];",
+       "1 true true f " + Saved("l") + "\\f"},
       {dir + " return \"\" + f.listFiles().length();", "3"},
   };
   for (const auto &row : rows) EXPECT_EQ(Run(row[0]), row[1]) << row[0];

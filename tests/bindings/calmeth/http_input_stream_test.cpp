@@ -43,6 +43,30 @@ TEST_F(HttpStreams, APostRunsToTheFirstZeroByte) {
   EXPECT_EQ(request.substr(request.size() - 3), "a=1");
 }
 
+// A new connect starts the next exchange: the status of the last response is gone until its own
+// sendRequest, so a script never reads the earlier server's answer as this one's.
+TEST_F(HttpStreams, ConnectForgetsTheLastStatus) {
+  CannedServer server("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+  const std::string program =
+      "HttpInputStream h = new HttpInputStream(); String out = \"\" + h.openURL(\"" + server.Url("/s") +
+      "\", null) + \" \" + h.queryStatusCode() + \" \" + h.connect(); try { out += \" \" + h.queryStatusCode(); } "
+      "catch (Exception e) { out += \" / \" + e; } return out;";
+  EXPECT_EQ(Run(program), "true 200 true / HTTP ステータスコードを取得できません");
+}
+
+// A URL that ends at its port asks for the root, and the Host line names the port; a header added
+// again under its name replaces the first one.
+TEST_F(HttpStreams, TheRequestAsSent) {
+  CannedServer server("HTTP/1.1 204 No Content\r\n\r\n");
+  const std::string url = server.Url("");
+  const std::string program = "HttpInputStream h = new HttpInputStream(); return \"\" + h.setRequest(\"" + url +
+                              "\") + h.addHeader(\"X-A: 1\") + h.addHeader(\"X-A: 2\") + h.connect() + "
+                              "h.sendRequest();";
+  EXPECT_EQ(Run(program), "truetruetruetruetrue");
+  EXPECT_EQ(server.Request(),
+            "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\nX-A: 2\r\n\r\n");
+}
+
 // The given length picks the method: 0 gets, -1 over a body that starts with its zero byte posts
 // an empty body.
 TEST_F(HttpStreams, TheGivenLengthPicksTheMethod) {

@@ -144,6 +144,10 @@ TEST(RxsWholeProgram, CallsArgumentsAndClasses) {
        "3"},
       {"collected arguments", u"function f(x, a*) { return a.count + ':' + a[2]; } log(f(4, 5, 6, 7));", "3:7"},
       {"array expansion", u"function f(a, b, c) { return a + b + c; } var v = [2, 3]; log(f(1, v*));", "6"},
+      {"expansion of an Array made by a subclass",
+       u"class B extends Array { } function f(*) { return arguments; } var b = new B(); b.add(4); b.add(5);"
+       u" function g(x, y) { return x + y; } log(g(b*));",
+       "9"},
       {"octet unpack", u"var a = <% 41 42 %>.unpack('C*'); log(a.count + ':' + a[1]);", "2:66"},
       {"default-only switch", u"switch (3) { default: log('d'); }", "d"},
       {"integer wrap", u"var a = 0x7FFFFFFFFFFFFFFF; a = a + 1; log(a < 0); var m = 0x4000000000000000 * 4; log(m);",
@@ -192,6 +196,13 @@ TEST(RxsWholeProgram, ErrorsScriptsSee) {
       {"replace without a pattern method", u"class P { } log('abc'.replace(new P(), 'x'));",
        "Member \"replace\" does not exist"},
       {"unknown string method", u"log('ab'.tirm());", "Member \"tirm\" does not exist"},
+      {"expanding a Dictionary", u"function f() { } f(%[]*);", "Specify an Array object"},
+      {"the value of an if suffix", u"var x = (1 if true);", "Cannot get the value of this expression"},
+      // Only the Array's own elements are expanded: a script class that only takes the name,
+      // whatever count it claims, is no Array (nothing is made for its count).
+      {"expanding a class named Array",
+       u"class Array { property count { getter { return 3; } } } function f() { } f(new Array()*);",
+       "Specify an Array object"},
   };
   for (const Row &row : rows) {
     Outcome o = RunProgram(row.source);
@@ -244,6 +255,11 @@ TEST(RxsWholeProgram, StringsAndValues) {
       {u"#'A' + ',' + $66 + ',' + #12", "65,B,49"},
       {u"int -2.7", "-2"},
       {u"typeof <% 01 02 %> + <% 01 02 %>[1] + <% 01 02 %>.length", "Octet22"},
+      // A missing member by a text key or a number is "undefined", not an error.
+      {u"typeof %[]['x'] + typeof %[][5]", "undefinedundefined"},
+      // An object that does not tell its validity counts as valid; a number is valid and
+      // cannot be invalidated.
+      {u"(isvalid Math.abs) + ',' + (isvalid 3) + ',' + (invalidate 3)", "1,1,0"},
   };
   for (const Row &row : rows) {
     Outcome o = RunProgram(u"log(" + row.expression + u");");

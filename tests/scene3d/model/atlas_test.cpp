@@ -172,6 +172,28 @@ TEST_F(AtlasTest, OnlyTheFiveLowestKindsGetAtlasesAndKindsPastTheNamedOnesCountB
   EXPECT_EQ(model.textureLibrary.FindTexture(L"global_ao"), nullptr) << "the sixth kind gets none";
 }
 
+// An atlas drawn from a texture laid out for mipmapping is laid out for mipmapping too; one
+// drawn from plain images stays a plain image.
+TEST_F(AtlasTest, AnAtlasOfMipmapTexturesIsLaidOutAsOne) {
+  for (const bool mipmapped : {false, true}) {
+    S3DModelBuffer model;
+    MGLSmartImage texture;
+    MovenaGL::MGLImageBufferInfo info{};
+    info.format = MovenaGL::formatARGB;
+    info.depth = 32;
+    info.width = 8;
+    info.height = 8;
+    ASSERT_EQ(texture.CreateBuffer(&info, mipmapped ? MovenaGL::bufferForMipmapTexture : 0, 1, 0), 0);
+    S3DMaterial *a = AddMaterial(model, L"a", &texture);
+    S3DMaterial *one[] = {a};
+    ASSERT_EQ(model.BuildMaterialAtlas(one, 1, nullptr, nullptr), 0);
+    ASSERT_NE(a->GetTexture(0), nullptr);
+    EXPECT_EQ(a->GetTexture(0)->GetBufferFlags() & MovenaGL::bufferForMipmapTexture,
+              mipmapped ? MovenaGL::bufferForMipmapTexture : 0u)
+        << mipmapped;
+  }
+}
+
 // What a file may bring: nothing changes.
 TEST_F(AtlasTest, CoordinatesBeyondTheLimitsFailTheBuild) {
   struct Row {

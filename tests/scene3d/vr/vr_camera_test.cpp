@@ -164,6 +164,7 @@ TEST_F(VRCamera, TheEyeHeightAndTheRelativeHeightFollowTheFlags) {
   } rows[] = {
       {"eye height on the floor", 0x3, 0, -1.1, 0},
       {"eye height, origin not on the floor", 0x3, 1, 0, 0},
+      {"eye height without levelling", 0x2, 0, -1.1, 0},
       {"no eye height", 0x1, 0, 0.5, 0},
       // The head counts from the camera's height: the runtime is moved down by it instead.
       {"relative height", 0x7, 0, 0.5, 0.25f - 0.5f},

@@ -212,6 +212,7 @@ TEST_F(VRHand, TheRayStopsAtTheNearestPanelInFrontAndReachesItsMaximumWithoutOne
     EXPECT_TRUE(model->IsRayShown());
     EXPECT_FLOAT_EQ(model->GetRayLength(), static_cast<float>(row.length));
     EXPECT_EQ(hand->GetHoveredSprite(), row.hovered >= 0 ? &panels[row.hovered] : nullptr);
+    EXPECT_EQ(hand->GetCursorSprite()->GetParent(), nullptr);  // the cursor goes along only when asked
   }
 }
 

@@ -170,9 +170,16 @@ TEST(XMLTrees, EngineElementsBecomeScriptNodesWithTheirAttributesAndChildren) {
   EXPECT_EQ(node->type, Sorvath::LXMLDocument::typeTag);
   EXPECT_EQ(node->tag.Text(), U"a");
   EXPECT_EQ(node->GetAttrString(Sorvath::LString(U"k"), Sorvath::LString()).Text(), U"v");
-  ASSERT_GE(node->elements.size(), 1u);
+  ASSERT_EQ(node->elements.size(), 3u);
   EXPECT_EQ(node->elements[0]->tag.Text(), U"b");
   EXPECT_EQ(node->elements[0]->GetTextElement(0).Text(), U"text");
+  ASSERT_EQ(node->elements[0]->elements.size(), 1u);
+  EXPECT_EQ(node->elements[0]->elements[0]->type, Sorvath::LXMLDocument::typeText);
+  // CDATA and comments keep their kinds and their text.
+  EXPECT_EQ(node->elements[1]->type, Sorvath::LXMLDocument::typeCDATA);
+  EXPECT_EQ(node->elements[1]->text.Text(), U"raw");
+  EXPECT_EQ(node->elements[2]->type, Sorvath::LXMLDocument::typeComment);
+  EXPECT_EQ(node->elements[2]->text.Text(), U"note");
 }
 
 }  // namespace

@@ -66,18 +66,27 @@ TEST(SorvathRenderBuffer, PrimitivesNeedTheirVertices) {
   EXPECT_EQ(ran.out, "11 NullPointerException NullPointerException 11 ");
 }
 
-// On a software renderer the environment map set is the one read back.
+// On a software renderer the environment map set is the one read back, its 3x3 matrix through
+// the engine's rows of four. An object without environment mapping leaves the structure alone.
 TEST(SorvathRenderBuffer, TheEnvironmentMapSetIsReadBack) {
   const auto ran = RunWithPackage(WithRenderer(
       "RuxalTez4.Image img = new RuxalTez4.Image(); img.createImage(2, 2, RuxalTez4.Image.formatARGB, 32);"
       "RuxalTez4.RenderBuffer.EnvMapping set = new RuxalTez4.RenderBuffer.EnvMapping();"
-      "set.image = img; set.typeMap = 3;"
+      "float* m = new float[9]; m[0] = 1; m[1] = 1; m[4] = 1; m[8] = 2;"  // invertible: the engine keeps the inverse
+      "set.image = img; set.typeMap = 3; set.matMap = m;"
       "RuxalTez4.RenderBuffer.EnvMapping got = new RuxalTez4.RenderBuffer.EnvMapping();"
+      "float* back = new float[9]; got.matMap = back;"
       "out(\"\" + rc.setOptionalFeature(RuxalTez4.RenderBuffer.featureEnvMap, 0, null, 0, set)"
       "  + rc.getOptionalFeature(RuxalTez4.RenderBuffer.featureEnvMap, 0, null, 0, got)"
-      "  + (got.image != null) + got.typeMap);"));
+      "  + (got.image != null) + got.typeMap);"
+      "String rows = \"\"; for (int i = 0; i < 9; i++) rows = rows + (int)back[i]; out(rows);"
+      "RuxalTez4.VertexBuffer vb = new RuxalTez4.VertexBuffer();"
+      "RuxalTez4.RenderBuffer.EnvMapping kept = new RuxalTez4.RenderBuffer.EnvMapping();"
+      "kept.typeMap = 7; kept.image = img;"
+      "out(\"\" + vb.getOptionalFeature(RuxalTez4.RenderBuffer.featureEnvMap, 0, null, 0, kept) + kept.typeMap"
+      "  + (kept.image != null));"));
   EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
-  EXPECT_EQ(ran.out, "1113 ");
+  EXPECT_EQ(ran.out, "1113 110010002 071 ");
 }
 
 }  // namespace

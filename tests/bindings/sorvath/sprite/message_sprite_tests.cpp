@@ -16,14 +16,17 @@ TEST(SorvathMessageSprite, StylesKeepDefaultsClampCountsAndKeepNoScriptMemory) {
       "RuxalTez4.MessageSprite.MessageStyle st = m.getMessageStyle(); "
       "Console.print(\"\" + st.boxAlign + \" \" + st.decoLink[1] + \",\" + st.decoLink[28] + \",\" + st.decoLink[55] + \" \");"
       " st.decoration[0] = 8; st.decoration[9] = 20; for (int i = 0; i < 16; i++) st.decoration[11 + i] = i;"
-      "st.font.face = \"Serif\";  st.viewAction[0] = 25;"
+      "st.font.face = \"Serif\";  st.viewAction[0] = 25; st.viewAction[6] = 0x3F800000;"
+      "st.decoLink[28] = 0x11; st.decoLink[55] = 0x22;"
       "m.setMessageStyle(st); st.font.face = \"Other\"; st.decoration[9] = 1;"
       "RuxalTez4.MessageSprite.MessageStyle back = m.getMessageStyle(); "
       ""
       "Console.print(\"\" + back.decoration[9] + \",\" + back.decoration[26] + \" \" + back.font.face + \" \" + back.viewAction[0] + \" \");"
+      // Each link decoration is its own 108 bytes; the view action's rotation is its seventh word.
+      "Console.print(\"\" + back.decoLink[28] + \",\" + back.decoLink[55] + \",\" + back.viewAction[6] + \" \");"
       "try { m.setMessageStyle(null); } catch (Exception e) { Console.print(e.getClass().toString()); }");
   EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
-  EXPECT_EQ(ran.out, "32 4278190335,4294901760,4294967040 16,15 Serif 25 NullPointerException");
+  EXPECT_EQ(ran.out, "32 4278190335,4294901760,4294967040 16,15 Serif 25 17,34,1065353216 NullPointerException");
 }
 
 // The message tests' own scaled face as "Default".
