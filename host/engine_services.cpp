@@ -27,6 +27,7 @@
 #include "lindrel/runtime/paths/mounted_archives.h"
 #include "system/memory/script_limits.h"
 #include "bindings/lindrel/objects/install_script_objects.h"
+#include "bindings/lindrel/objects/motion/motion_psb_key.h"
 #include "bindings/lindrel/objects/session_hooks.h"
 #include "host/engine_text_hooks.h"
 #include "lindrel/runtime/threads/bvs_thread.h"
@@ -87,7 +88,6 @@ TranslationPatchResult LoadPatch(const std::string &game_root, const std::string
   }
   return result;
 }
-void Nothing() {}
 bool ConfigurePaths(const SystemPaths &p) {
   SSystem::SystemPaths paths;
   paths.assets_root = p.assets_root;
@@ -131,7 +131,15 @@ std::vector<std::string> RegisterGameFonts(const std::string &fallback_font_dir)
   return kestrin::platform::sdl::ConfigureFonts(fallback_font_dir);
 }
 void ResetGameFonts() { kestrin::platform::sdl::ResetFontConfiguration(); }
-void NoMotionKeys(const std::string &, const std::string &, bool, std::uint32_t) {}
+// The host's PSB key setting goes to the motion service unchanged; a service built meanwhile
+// keeps its own copy for its runtime's life. The roots are not part of it: the service reads
+// the game's files through its environment.
+void SetMotionKeys(const std::string &, const std::string &, bool has_key, std::uint32_t key) {
+  BVSMotionObjects::SetMotionPsbKey(
+      has_key ? std::make_shared<const BVSMotionObjects::MotionPsbKey>(BVSMotionObjects::MotionPsbKey{key})
+              : nullptr);
+}
+void ClearMotionKeys() { BVSMotionObjects::SetMotionPsbKey(nullptr); }
 bool NoMotionFatal() { return false; }
 std::string NoMotionText() { return {}; }
 std::uint64_t HostFramePeriod() {
@@ -188,10 +196,10 @@ const EngineServices kDefaults = {
     .set_font_settings = SetFontSettings,
     .register_game_fonts = RegisterGameFonts,
     .reset_game_fonts = ResetGameFonts,
-    .set_motion_keys = NoMotionKeys,
+    .set_motion_keys = SetMotionKeys,
     .motion_fatal = NoMotionFatal,
     .motion_fatal_text = NoMotionText,
-    .clear_motion_keys = Nothing,
+    .clear_motion_keys = ClearMotionKeys,
     .dispatch_event = kestrin::platform::sdl::DispatchWindowEvent,
     .tick_windows = kestrin::platform::sdl::RenderWindows,
     .release_closed_windows = kestrin::platform::sdl::PurgeRetiredWindows,

@@ -18,6 +18,7 @@
 #include "host/plugin_instance.h"
 #include "host/process_exit_guard.h"
 #include "host/session_registry.h"
+#include "bindings/lindrel/objects/motion/motion_psb_key.h"
 #include "fake_clock.h"
 #include "host_test_support.h"
 #include "system/graphics/graphics_hooks.h"
@@ -220,6 +221,37 @@ TEST_F(SessionRun, TheExitStatusComesFromTheScriptOrTheMotionService) {
     EXPECT_STREQ(pdruxal_error(handle_), row.error);
     EXPECT_EQ(session_->stopped_with_error.load(), row.exit_code != 0);
     EXPECT_EQ(pdruxal_shutdown(handle_, 5000), 0);
+    pdruxal_destroy(handle_);
+    handle_ = nullptr;
+  }
+}
+
+// The PSB key given to pdruxal_create is what the motion service finds while the game runs;
+// the run's end lets it go, so a later session without a key finds none.
+TEST_F(SessionRun, TheHostsPsbKeyReachesTheMotionServiceForTheRun) {
+  struct Row {
+    const char *name;
+    int32_t has_key;
+    std::uint32_t key;
+  } rows[] = {{"a key", 1, 0xA1B2C3D4u}, {"a zero key", 1, 0}, {"no key", 0, 0x55u}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    fake_engine::Install();
+    config_ = roots_.Config();
+    config_.has_psb_key = row.has_key;
+    config_.psb_key = row.key;
+    handle_ = pdruxal_create(&config_, host_test::LogCapture::Callback, &log_);
+    ASSERT_NE(handle_, nullptr);
+    ASSERT_EQ(pdruxal_start(handle_), 0) << pdruxal_error(handle_);
+    const auto running = BVSMotionObjects::CurrentMotionPsbKey();
+    if (row.has_key != 0) {
+      ASSERT_NE(running, nullptr);
+      EXPECT_EQ(running->value, row.key);
+    } else {
+      EXPECT_EQ(running, nullptr);
+    }
+    EXPECT_EQ(pdruxal_shutdown(handle_, 5000), 0);
+    EXPECT_EQ(BVSMotionObjects::CurrentMotionPsbKey(), nullptr);
     pdruxal_destroy(handle_);
     handle_ = nullptr;
   }

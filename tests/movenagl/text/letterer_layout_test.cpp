@@ -183,6 +183,51 @@ TEST(LettererLayout, TextThatDoesNotFitIsCutAfterTheFirstLine) {
   ExpectLetterPlaces(fed, {{'a', 0, 0}, {'b', 10, 0}, {'\n', 0, 0}, {'c', 0, 20}, {'d', 10, 20}});
 }
 
+// Where the letters of a line land: alignment, fixed pitch and the extra space between
+// narrow and wide letters (100 pixels unless a row narrows the area).
+TEST(LettererLayout, LinesAreAlignedAndSpacedAsTheContextAsks) {
+  struct Row {
+    const char *name;
+    const wchar_t *text;
+    void (*setup)(MGLLetteringContext &);
+    std::vector<LetterPlace> places;
+  };
+  const Row rows[] = {
+      {"centred", L"ab", [](MGLLetteringContext &c) { c.typeAlignment = 2; }, {{'a', 40, 0}, {'b', 50, 0}}},
+      {"right", L"ab", [](MGLLetteringContext &c) { c.typeAlignment = 1; }, {{'a', 79, 0}, {'b', 89, 0}}},
+      {"fixed pitch widens narrow letters only", L"aあb", [](MGLLetteringContext &c) { c.pitchChar = 15; },
+       {{'a', 0, 0}, {U'あ', 15, 0}, {'b', 35, 0}}},
+      {"space before a wide letter", L"aあ", [](MGLLetteringContext &c) { c.spaceBeforeWide = 3; },
+       {{'a', 0, 0}, {U'あ', 13, 0}}},
+      {"space after a wide letter", L"あa", [](MGLLetteringContext &c) { c.spaceAfterWide = 4; },
+       {{U'あ', 0, 0}, {'a', 24, 0}}},
+      // b takes the space, the wide letter wraps, and the justified line counts b as 15 wide.
+      {"space before a wrapped wide letter stays on the line's last letter", L"abあ",
+       [](MGLLetteringContext &c) {
+         c.rectWritable.right = 29;
+         c.spaceBeforeWide = 5;
+       },
+       {{'a', 0, 0}, {'b', 15, 0}, {U'あ', 0, 20}}},
+  };
+  fonttest::FakeFontFace font;
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    MGLLetterer letterer;
+    MGLLetteringContext context = LayoutTestContext(99, 199);
+    row.setup(context);
+    EXPECT_EQ(letterer.LayoutText(&font, &context, row.text), std::wcslen(row.text));
+    ExpectLetterPlaces(letterer, row.places);
+  }
+
+  // A line pitch taller than the letters puts three quarters of the spare pitch above them.
+  MGLLetterer letterer;
+  MGLLetteringContext context = LayoutTestContext(99, 199);
+  context.pitchLine = 28;
+  ASSERT_EQ(letterer.LayoutText(&font, &context, L"a"), 1u);
+  EXPECT_EQ(letterer.GetLetter(0)->baselineShift, 6);
+  EXPECT_EQ(letterer.GetLetter(0)->originY, 2 + 6);
+}
+
 TEST(LettererLayout, HugeScriptValuesSaturateInsteadOfOverflowing) {
   fonttest::FakeFontFace font;
   MGLLetterer letterer;

@@ -1,5 +1,6 @@
-// The host's key for encrypted PSB data, shared process-wide: the launcher sets it from the
-// game's settings; the motion service keeps a copy of the reference for its runtime's life.
+// The host's key for encrypted PSB data, shared process-wide: a session sets it from the host's
+// configuration when its game starts and clears it when the game ends; the motion service keeps
+// a copy of the reference for its runtime's life.
 #pragma once
 
 #include <cstdint>
