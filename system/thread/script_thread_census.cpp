@@ -50,6 +50,16 @@ void StopAll(Census &census, std::unique_lock<std::mutex> &lock) {
   }
 }
 
+// No stop is asked of the place from now on, and none asked before is still running; false
+// when the place is not counted.
+bool Disarm(Census &census, std::unique_lock<std::mutex> &lock, uint64_t place) {
+  auto found = census.threads.find(place);
+  if (found == census.threads.end()) return false;
+  found->second.stop = nullptr;
+  census.changed.wait(lock, [&] { return census.threads.at(place).calls == 0; });
+  return true;
+}
+
 }  // namespace
 
 uint64_t EnterScriptThread(ScriptThreadStop stop, void *data) {
@@ -63,20 +73,14 @@ uint64_t EnterScriptThread(ScriptThreadStop stop, void *data) {
 void DisarmScriptThread(uint64_t place) {
   Census &census = Threads();
   std::unique_lock<std::mutex> lock(census.mutex);
-  auto found = census.threads.find(place);
-  if (found == census.threads.end()) return;
-  found->second.stop = nullptr;
-  census.changed.wait(lock, [&] { return census.threads.at(place).calls == 0; });
+  Disarm(census, lock, place);
 }
 
 void LeaveScriptThread(uint64_t place) {
   if (place == 0) return;
   Census &census = Threads();
   std::unique_lock<std::mutex> lock(census.mutex);
-  auto found = census.threads.find(place);
-  if (found == census.threads.end()) return;
-  found->second.stop = nullptr;
-  census.changed.wait(lock, [&] { return census.threads.at(place).calls == 0; });
+  if (!Disarm(census, lock, place)) return;
   census.threads.erase(place);
   census.changed.notify_all();
 }

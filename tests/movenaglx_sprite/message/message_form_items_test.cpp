@@ -31,11 +31,20 @@ T *HostedSprite(MGLBasicForm &form, const wchar_t *name) {
   return item != nullptr ? dynamic_cast<T *>(item->GetSprite()) : nullptr;
 }
 
-TEST_F(MessageFormItemsTest, MessageAndRichTextItems) {
+// Registers the items, reads the document and builds its form "main" into form.
+void BuildMainForm(const char *text, MGLBasicFormParser &parser, MGLBasicForm &form) {
   MovenaGL::mglxRegisterMessageFormItems();
   SSystem::SXMLDocument document;
-  const SSystem::SXMLDocument *root = message_test::ParseElementText(
-      document,
+  const SSystem::SXMLDocument *root = message_test::ParseElementText(document, text, L"tez4_basic_form");
+  ASSERT_NE(root, nullptr);
+  ASSERT_EQ(parser.LoadDocument(root, nullptr), 0);
+  ASSERT_EQ(parser.BuildForm(&form, L"main", nullptr), 0);
+}
+
+TEST_F(MessageFormItemsTest, MessageAndRichTextItems) {
+  MGLBasicFormParser parser;
+  MGLBasicForm form;
+  BuildMainForm(
       "<tez4_basic_form><styles>"
       "<message id='talk'><arrange left='0' top='0' width='300' height='100'/><action speed='20'/></message>"
       "<message id='boxed' buffered='1' width='64' height='32'/>"
@@ -45,12 +54,8 @@ TEST_F(MessageFormItemsTest, MessageAndRichTextItems) {
       "<track_bar id='bar'/>"
       "<any id='v' style='vast'/><any id='m' style='talk'/><any id='b' style='boxed'/><rich_text id='r' style='log'/>"
       "</form></forms></tez4_basic_form>",
-      L"tez4_basic_form");
-  ASSERT_NE(root, nullptr);
-  MGLBasicFormParser parser;
-  ASSERT_EQ(parser.LoadDocument(root, nullptr), 0);
-  MGLBasicForm form;
-  ASSERT_EQ(parser.BuildForm(&form, L"main", nullptr), 0);
+      parser, form);
+  if (HasFatalFailure()) return;
 
   auto *talk = HostedSprite<MovenaGL::MGLSpriteMessage>(form, L"m");
   ASSERT_NE(talk, nullptr);
@@ -83,20 +88,15 @@ TEST_F(MessageFormItemsTest, MessageAndRichTextItems) {
 // The items' sizes and flags are decimals like every form attribute: a leading zero is no
 // octal prefix and a hexadecimal prefix is no number.
 TEST_F(MessageFormItemsTest, SizesAndFlagsReadAsDecimals) {
-  MovenaGL::mglxRegisterMessageFormItems();
-  SSystem::SXMLDocument document;
-  const SSystem::SXMLDocument *root = message_test::ParseElementText(
-      document,
+  MGLBasicFormParser parser;
+  MGLBasicForm form;
+  BuildMainForm(
       "<tez4_basic_form><forms><form id='main'>"
       "<rich_text id='r' width='010' height='012'/>"
       "<message id='m' buffered='0x1' width='64' height='32'/>"
       "</form></forms></tez4_basic_form>",
-      L"tez4_basic_form");
-  ASSERT_NE(root, nullptr);
-  MGLBasicFormParser parser;
-  ASSERT_EQ(parser.LoadDocument(root, nullptr), 0);
-  MGLBasicForm form;
-  ASSERT_EQ(parser.BuildForm(&form, L"main", nullptr), 0);
+      parser, form);
+  if (HasFatalFailure()) return;
   auto *view = HostedSprite<MovenaGL::MGLSpriteSmartTextView>(form, L"r");
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(view->GetViewWidth(), 10u);

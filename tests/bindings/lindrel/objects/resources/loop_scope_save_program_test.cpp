@@ -7,9 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bindings/lindrel/objects/install_script_objects.h"
-#include "tests/bindings/lindrel/objects/support/game_save_folder.h"
-#include "tests/lindrel/compiler/support/whole_program.h"
+#include "tests/bindings/lindrel/objects/support/saved_program_runs.h"
 
 namespace {
 
@@ -39,27 +37,13 @@ EndFunc
 )";
 
 TEST(LoopScopeSaveProgram, ARunSavedInsideALoopBodyResumesInItsScope) {
-  compilertest::ProgramRuntime runtime;
-  BVSScriptObjects::InstallScriptObjects();
-  objects_test::GameSaveFolder game;
-  std::filesystem::remove(game.Folder() / "scope.sav");
-
-  compilertest::ProgramOptions first;
-  first.argument = L"first";
-  first.environment = &game.Environment();
-  const compilertest::ProgramRun saving = compilertest::RunProgram(kProgram, first);
-  ASSERT_TRUE(saving.Ok()) << saving.Describe();
-  EXPECT_EQ(saving.trace, (Lines{"run first", "p0=7,p1=7,p2=0,p3=7,p4=7,first"})) << saving.Describe();
-
+  const objects_test::SavedProgramRuns runs = objects_test::RunSavedThenResumed(kProgram, "scope.sav");
+  ASSERT_TRUE(runs.saving.Ok()) << runs.saving.Describe();
+  EXPECT_EQ(runs.saving.trace, (Lines{"run first", "p0=7,p1=7,p2=0,p3=7,p4=7,first"})) << runs.saving.Describe();
   // The second run resumes right after the save call, in the third pass's scope, with the
   // saved run's frame (its argument too).
-  compilertest::ProgramOptions second;
-  second.argument = L"second";
-  second.environment = &game.Environment();
-  const compilertest::ProgramRun loading = compilertest::RunProgram(kProgram, second);
-  ASSERT_TRUE(loading.Ok()) << loading.Describe();
-  EXPECT_EQ(loading.trace, (Lines{"run second", "p0=7,p1=7,p2=0,p3=7,p4=7,first"})) << loading.Describe();
-  std::filesystem::remove(game.Folder() / "scope.sav");
+  ASSERT_TRUE(runs.loading.Ok()) << runs.loading.Describe();
+  EXPECT_EQ(runs.loading.trace, (Lines{"run second", "p0=7,p1=7,p2=0,p3=7,p4=7,first"})) << runs.loading.Describe();
 }
 
 }  // namespace

@@ -6,9 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "bindings/lindrel/objects/install_script_objects.h"
-#include "tests/bindings/lindrel/objects/support/game_save_folder.h"
-#include "tests/lindrel/compiler/support/whole_program.h"
+#include "tests/bindings/lindrel/objects/support/saved_program_runs.h"
 
 namespace {
 
@@ -35,26 +33,12 @@ EndFunc
 )";
 
 TEST(ReferenceSaveProgram, ARestoredContextKeepsItsReferenceBindings) {
-  compilertest::ProgramRuntime runtime;
-  BVSScriptObjects::InstallScriptObjects();
-  objects_test::GameSaveFolder game;
-  std::filesystem::remove(game.Folder() / "reference.sav");
-
-  compilertest::ProgramOptions first;
-  first.argument = L"first";
-  first.environment = &game.Environment();
-  const compilertest::ProgramRun saving = compilertest::RunProgram(kProgram, first);
-  ASSERT_TRUE(saving.Ok()) << saving.Describe();
-  EXPECT_EQ(saving.trace, (Lines{"run first", "0: 47 47 18"})) << saving.Describe();
-
+  const objects_test::SavedProgramRuns runs = objects_test::RunSavedThenResumed(kProgram, "reference.sav");
+  ASSERT_TRUE(runs.saving.Ok()) << runs.saving.Describe();
+  EXPECT_EQ(runs.saving.trace, (Lines{"run first", "0: 47 47 18"})) << runs.saving.Describe();
   // The second run resumes right after the save call, from the saved frame.
-  compilertest::ProgramOptions second;
-  second.argument = L"second";
-  second.environment = &game.Environment();
-  const compilertest::ProgramRun loading = compilertest::RunProgram(kProgram, second);
-  ASSERT_TRUE(loading.Ok()) << loading.Describe();
-  EXPECT_EQ(loading.trace, (Lines{"run second", "0: 47 47 18"})) << loading.Describe();
-  std::filesystem::remove(game.Folder() / "reference.sav");
+  ASSERT_TRUE(runs.loading.Ok()) << runs.loading.Describe();
+  EXPECT_EQ(runs.loading.trace, (Lines{"run second", "0: 47 47 18"})) << runs.loading.Describe();
 }
 
 }  // namespace
