@@ -134,6 +134,52 @@ TEST(RxsMemberAccess, InPlaceAccessesMatchTheObjectsOwn) {
   }
 }
 
+// A number or null read by name over a register that holds a reference: the element or holder
+// the register held (p = items[i]; p.time), the null a test against null left there, an object
+// held nowhere else. Each program reads the same members by a computed key too (the object's own
+// read) and logs the finalizers, so a count taken too often shows as a finalizer run early, one
+// not taken as a finalizer that never runs, and a copy made after the last count went as a
+// wrong value.
+TEST(RxsMemberAccess, NumbersAndNullReadOverAHeldObjectKeepItsCounts) {
+  const std::u16string prelude =
+      u"class E { var time, next = null; function E(t) { time = t; } function finalize() { log('fin' + time); } }";
+  struct Row {
+    const char *name;
+    std::u16string source;
+    const char *log;
+  } rows[] = {
+      {"elements of an Array read, then a number of each over its register",
+       u"function run() { var items = [new E(1), new E(2)], t = 0, u = 0; for (var i = 0; i < 50; i++) {"
+       u" var e = items[i % 2]; t += items[i % 2].time; e = e.time; u += e; } log(t + ':' + u + ':' + items[0]['time']); }"
+       u" run(); log('end');",
+       "75:75:1|fin2|fin1|end"},
+      {"a member read over the register of its own holder, in a method",
+       u"class H { var e; function H() { e = new E(3); } function run() { var t = 0; for (var i = 0; i < 20; i++)"
+       u" { var x = e; x = x.time; t += x; } return t; } } function run() { var h = new H(); log(h.run() + ':'"
+       u" + h.e['time']); } run(); log('end');",
+       "60:3|fin3|end"},
+      {"a walk down a chain to its null end, each node held by the one before",
+       u"function run() { var head = new E(1); head.next = new E(2); head.next.next = new E(3); var n = 0, p;"
+       u" for (var k = 0; k < 20; k++) { p = head; while (p !== null) { n += p.time; p = p.next; } }"
+       u" log(n + ':' + (p === null)); } run(); log('end');",
+       "120:1|fin1|fin2|fin3|end"},
+      {"null tested, then a number over it",
+       u"function run() { var e = new E(4), t = 0; for (var i = 0; i < 20; i++) { var x = e.next; if (x === null)"
+       u" x = e.time; t += x; } log(t); } run(); log('end');",
+       "80|fin4|end"},
+      {"the last holder's member read over it: the value copied before the finalizer runs",
+       u"var t = 0; for (var i = 0; i < 3; i++) { var p = new E(i + 5); p = p.time; t += p; log(t); }"
+       u" var q = new E(9); q = q.next; log(q === null); function f(k) { var p = new E(k); p = p.time; log(p);"
+       u" var q = new E(k + 1); q = q.next; log(q === null); var r = new E(k + 2); return r.time; } log(f(20));",
+       "fin5|5|fin6|11|fin7|18|fin9|1|fin20|20|fin21|1|fin22|22"},
+  };
+  for (const Row &row : rows) {
+    Outcome o = RunProgram(prelude + row.source);
+    EXPECT_EQ(o.code, 0) << row.name << ": " << Joined(o.err);
+    EXPECT_EQ(Joined(o.log), row.log) << row.name;
+  }
+}
+
 // A method's own members read by name come through its this-proxy; the machine reads them in
 // place only where the proxy's first object is a class instance, valid, with the member: any
 // other this (an Array, a Dictionary, an instance given by incontextof) and any name it lacks
