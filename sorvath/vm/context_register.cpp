@@ -178,11 +178,14 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
   // Each keeps the caller's form, code and frame base, which its return finds again in the
   // links the call wrote: the caller's form was entered at that frame base, and the stack has
   // not moved (no operation grows it, a native that does ends the run), so its room holds.
+  // `pair`: the slot of the call's counted receiver pair that the words after the call drop
+  // plainly (kCallReceiverPairDroppedPlainly), or -1.
   struct ReturnMemo {
     const RegisterOp *to;
     const LRegisterCode *form;
     const LCodeBuffer *code;
     int64_t fp;
+    int64_t pair;
   };
   constexpr int kCallMemo = 32;
   ReturnMemo returnTo[kCallMemo];
@@ -1094,7 +1097,10 @@ h_call: {
   // at the callee's entry: nothing in the form reads them before it leaves, which writes its own.
   const int64_t frameEnd = fp + op->hereFrameEnd;
   if (unmemoCalls == 0 && memoCalls < kCallMemo) {
-    returnTo[memoCalls++] = {(op->c & 4) != 0 ? op->to0 : nullptr, rc, m_pCodeBuf, fp};
+    const int64_t pair = (op->c & kCallReceiverPairDroppedPlainly) != 0 ? fp + op->b - 1
+                         : (op->c & kCallPairDroppedPlainly) != 0   ? fp + op->d2 - 1
+                                                                    : -1;
+    returnTo[memoCalls++] = {(op->c & 4) != 0 ? op->to0 : nullptr, rc, m_pCodeBuf, fp, pair};
   } else {
     ++unmemoCalls;
   }
@@ -1202,6 +1208,18 @@ h_return: {
   }
   if (memo != nullptr && memo->to != nullptr && memo->code == code && memo->fp == savedFp) {
     const RegisterOp *to = memo->to;
+    if (memo->pair >= 0 && stack.m_iHoldChain == memo->pair) {
+      // The receiver's pair (`line.size()` on a global) waits for a pop that reads nothing of
+      // it: its count is taken back where another holder outlives it, as after a native. A
+      // last holder's release (the callee stored into the global) is left to the words' pop.
+      const int64_t pair = memo->pair;
+      const auto next = static_cast<int64_t>(w[pair + 1]);
+      auto *object = reinterpret_cast<LObject *>(w[pair]);
+      if (next < pair && (object == nullptr || object->ReleaseShared())) {
+        stack.m_iHoldChain = next;
+        w[pair + 1] = 0;
+      }
+    }
     if (top == savedFp + to->depth && frameEnd == savedFp + to->frameEnd &&
         LinksBelowFloor(stack, savedFp, *to)) [[likely]] {
       fp = savedFp;

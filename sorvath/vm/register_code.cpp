@@ -1288,6 +1288,12 @@ class Translator {
           m_wordDepth[k + 1] == kUnknownDepth || m_wordMixed[k + 1]) {
         return false;
       }
+      // A global's plain value read or written through the pointer object the code holds
+      // (`> longest`, `longest = `): the code's own pointer, pushed and used above the pair.
+      if (IsHeldRead(k) || IsHeldStore(k)) {
+        k += 3;
+        continue;
+      }
       const Word &w = m_words[k];
       const int64_t depth = m_wordDepth[k];
       switch (w.opcode) {
@@ -2146,6 +2152,16 @@ class Translator {
     }
     const Word &use = m_words[i + 3];
     return use.opcode == opLoadPointer && use.op1 == 1 && use.op3 <= LType::typeDouble;
+  }
+
+  // A global's plain value written at `i` through the pointer object the code holds, its value
+  // below the pair, as HeldPointer translates it.
+  bool IsHeldStore(uint32_t i) const {
+    if (m_borrowed[i] == 0 || i + 3 >= m_words.size() || m_target[i + 1] || m_target[i + 2] || m_target[i + 3]) {
+      return false;
+    }
+    const Word &use = m_words[i + 3];
+    return use.opcode == opStorePointer && use.op1 == 1 && use.op2 >= 2 && use.op3 <= LType::typeDouble;
   }
 
   // A plain member read through an object local at `i` (LoadLocal, AddRef, LinkTopObject,

@@ -1015,6 +1015,61 @@ TEST_F(RegisterFormPrograms, ReceiverPairsOfNativeCallsGiveWhatTheirWordsGive) {
   EXPECT_EQ(Run(f, 0), plain);
 }
 
+// A method called on an object a global holds (`line.size()`): the call's counted pair is handed
+// back at the return where another holder keeps the object, and the caller goes on in the form.
+// The same values and exceptions as the words, with recursion through the global, a method that
+// makes the global anew (the pair is the last holder: the old object's member is finalised at the
+// pair's pop, before `gone` is read), an ArithmeticException raised three frames down, the global
+// set to null by the method itself, and a method called on null. The finalisers' sum shows every
+// count given back exactly once.
+TEST_F(RegisterFormPrograms, MethodsOnGlobalObjectsGiveWhatTheirWordsGive) {
+  Compile("long gone = 0;\n"
+          "class F { public long v; public F(long k) { v = k; } public void finalize() { gone += v; } }\n"
+          "class Q {\n"
+          "  public long head; public F mark;\n"
+          "  public Q(long h) { head = h; mark = new F(h); }\n"
+          "  public long size() { return head * 3 + 1; }\n"
+          "  public long deep(long n) { if (n == 0) return head; long m = n - 1; return head + line.deep(m); }\n"
+          "  public long cut(long n, long z) { if (n == 0) return head / z; long m = n - 1; return line.cut(m, z) + 1; }\n"
+          "  public long renew(long k) { line = new Q(k); return head; }\n"
+          "  public long none() { line = null; return head; }\n"
+          "}\n"
+          "Q line = null;\nlong longest = 0;\n"
+          "long tally(long n) { gone = 0; longest = 0; line = new Q(2); long s = 0;"
+          " for (long i = 0; i < 12; i++) {"
+          " s = s * 7 % 1000003 + line.size();"
+          " if (line.size() > longest) longest = line.size();"
+          " long d = i % 3; s += line.deep(d);"
+          " if (n == 4 && i % 4 == 1) { long k = i + 20; s += line.renew(k) * 100 + gone; }"
+          " if (n == 1 && i == 7) { long z = i - 7; s += line.cut(d, z); }"
+          " if (n == 2 && i == 8) s += line.none();"
+          " if (n == 3 && i == 9) { line = null; s += line.size(); } }"
+          " line = null; return (s * 1000 + gone) * 1000 + longest; }");
+  LFunctionObj *f = Find(U"tally");
+  ASSERT_NE(f, nullptr);
+  for (int64_t n : {0, 1, 2, 3, 4}) {
+    SCOPED_TRACE(n);
+    const Outcome first = Run(f, n);
+    EXPECT_EQ(first.exception.empty(), n == 0 || n == 4) << first;
+    ExpectTheWordsGive(f, n, first);
+    EXPECT_EQ(GlobalCount(U"line"), n == 1 ? 1 : -1);
+  }
+  // The pops right behind the calls: a run that left the form at a call's return would reach
+  // them.
+  const Outcome before = Run(f, 0);
+  ASSERT_TRUE(before.exception.empty()) << before;
+  auto &words = f->m_spCode->m_code;
+  int spoiled = 0;
+  for (size_t i = 1; i < words.size(); ++i) {
+    if (UnfusedOpcode(words[i - 1].opcode) == opCallVirtual && UnfusedOpcode(words[i].opcode) == opFreeStack) {
+      words[i].opcode = 200;
+      ++spoiled;
+    }
+  }
+  EXPECT_GE(spoiled, 3);
+  EXPECT_EQ(Run(f, 0), before);
+}
+
 // A compound assignment of an element (a[k] += x) reads and writes the element through one base
 // in the form, behind a local pointer, an argument and a global alike; an index out of range, a
 // null array and a double made from a long in the value give what the words give.
