@@ -78,6 +78,37 @@ inline void MakePlainType(LType &type, uint8_t kind) {
   }
 }
 
+// The value register's object let go of where another holder outlives it (no finaliser runs in
+// the form): false, with the register as it was, where that hold may be the last.
+inline bool LetGoOfResultObject(LValue &result) {
+  LObject *held = result.m_pObject.Get();
+  if (held == nullptr) return true;
+  if (!held->ReleaseShared()) return false;
+  result.m_pObject.Detach();
+  return true;
+}
+
+// The value register made the object result `object` (counted), as LoadResult makes it: false,
+// with the register as it was, where its former object's release may be the last.
+inline bool CountResultObject(LValue &result, LObject *object) {
+  if (object != nullptr) object->AddRef();
+  LObject *held = result.m_pObject.Get();
+  if (held != nullptr && !held->ReleaseShared()) {
+    if (object != nullptr) object->ReleaseShared();  // the frame still holds it
+    return false;
+  }
+  result.m_pObject.Detach();
+  result.m_pObject = LObjPtr::Adopt(object);
+  result.m_value = reinterpret_cast<uintptr_t>(object);
+  LClass *cls = object != nullptr ? object->GetClass() : nullptr;
+  LType &type = result.m_type;
+  if (type.m_type != LType::typeObject || type.m_accMod != 0 || type.m_pClass != cls || type.m_pAlias ||
+      type.m_pComment != nullptr) {
+    type = LType(LType::typeObject, 0, cls);
+  }
+  return true;
+}
+
 // A callee whose frame entry reads its first argument and goes straight on, without a jump, to
 // a return of that argument or of one operator of it (with itself or a constant) that pops
 // nothing: its return operation, or null. Such a call leaves nothing behind that anyone reads
@@ -85,7 +116,7 @@ inline void MakePlainType(LType &type, uint8_t kind) {
 const RegisterOp *LeafReturn(const RegisterOp &enter) {
   if (enter.code != regEnter || enter.c != 1 || enter.jumps0 != 0 || enter.to0 == nullptr) return nullptr;
   const RegisterOp &r = *enter.to0;
-  if (r.code != regReturn || r.imm != 0 || r.c == kReturnKeepsResult) return nullptr;
+  if (r.code != regReturn || r.imm != 0 || r.c == kReturnKeepsResult || r.kind > LType::typeDouble) return nullptr;
   if (r.preOp == 0) return r.a == enter.dst ? &r : nullptr;
   const bool operands = r.preA == enter.dst && (r.preImmediate != 0 || r.preB == enter.dst);
   const bool value = r.a == r.preDst || (r.a == enter.dst && r.preDst != enter.dst);
@@ -1166,14 +1197,21 @@ h_return: {
   const int64_t top = fp - 4 - op->imm;
   if (top < 0) [[unlikely]] goto return_leave;
   const bool keepsResult = op->c == kReturnKeepsResult;
+  // An object result (`return c;`): counted into the value register before the frame lets go
+  // of anything, so that the frame's own hold on it is never the last.
+  const bool objectResult = !keepsResult && op->kind > LType::typeDouble;
   // The calls of a loop set the same plain type each time: it is looked at only when it may
   // differ.
-  if (!keepsResult && op->kind != resultKind) {
-    if (m_valResult.m_pObject) [[unlikely]] goto return_leave;
+  if (objectResult) {
+    auto *object = reinterpret_cast<LObject *>(f[op->a]);
+    if (!CountResultObject(m_valResult, object)) [[unlikely]] goto return_leave;
+    resultKind = -1;
+  } else if (!keepsResult && op->kind != resultKind) {
+    if (!LetGoOfResultObject(m_valResult)) [[unlikely]] goto return_leave;
     MakePlainType(m_valResult.m_type, op->kind);
     resultKind = op->kind;
   }
-  const uint64_t value = keepsResult ? m_valResult.m_value : f[op->a];
+  const uint64_t value = keepsResult || objectResult ? m_valResult.m_value : f[op->a];
   if (stack.m_iHoldChain >= top) {
     // A lone pair, the usual object argument, let go of in place as UnwindSharedTo does it.
     const int64_t pair = stack.m_iHoldChain;
@@ -1184,6 +1222,10 @@ h_return: {
       w[pair] = 0;
       stack.m_iHoldChain = next;
     } else if (!UnwindSharedTo(top)) [[unlikely]] {
+      // What it let go of before the one it could not was cleared: an object result's place
+      // among them gets the object back for the words' LoadResult (its count now the
+      // register's, and no link left to release it twice).
+      if (objectResult) f[op->a] = m_valResult.m_value;
       goto return_leave;
     }
   }
@@ -1231,7 +1273,7 @@ h_return: {
       }
       rc = memo->form;
       op = to;
-      if (op->code != regResult || keepsResult) goto *kTable[op->code];
+      if (op->code != regResult || keepsResult || objectResult) goto *kTable[op->code];
       // The result taken straight into its slot: the value is plain, of the kind just set.
       f[op->dst] = value;
       SORVATH_EDGE(0);

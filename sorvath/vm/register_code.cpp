@@ -2413,7 +2413,7 @@ class Translator {
     const Word &w = m_words[i];
     if (i + 2 >= m_words.size() || m_target[i + 1] || m_target[i + 2] ||
         m_words[i + 1].opcode != opLeaveFunction || m_words[i + 2].opcode != opReturn ||
-        !StackIndex(w.op1) || w.op3 > 10) {
+        !StackIndex(w.op1)) {
       return -1;
     }
     const int64_t pops = std::max<int64_t>(w.imm32, 0);
