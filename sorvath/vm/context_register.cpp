@@ -116,7 +116,7 @@ inline bool CountResultObject(LValue &result, LObject *object) {
 const RegisterOp *LeafReturn(const RegisterOp &enter) {
   if (enter.code != regEnter || enter.c != 1 || enter.jumps0 != 0 || enter.to0 == nullptr) return nullptr;
   const RegisterOp &r = *enter.to0;
-  if (r.code != regReturn || r.imm != 0 || r.c == kReturnKeepsResult || r.kind > LType::typeDouble) return nullptr;
+  if (r.code != regReturn || r.imm != 0 || r.c != 0) return nullptr;
   if (r.preOp == 0) return r.a == enter.dst ? &r : nullptr;
   const bool operands = r.preA == enter.dst && (r.preImmediate != 0 || r.preB == enter.dst);
   const bool value = r.a == r.preDst || (r.a == enter.dst && r.preDst != enter.dst);
@@ -127,6 +127,22 @@ const RegisterOp *LeafReturn(const RegisterOp &enter) {
 // floor, which a pop of the form would drop unreleased; a checked pop looks at that itself.
 inline bool LinksBelowFloor(const LStackBuffer &stack, int64_t base, const RegisterOp &at) {
   return stack.m_iHoldChain < base + at.floor || at.code == regCheckedPop;
+}
+
+// A call's counted receiver pair (`line.size()` on a global) that the words after the call drop
+// without reading it, given back at the callee's return as after a native: its count taken back
+// where another holder outlives it, and its link. A last holder's release (the callee stored into
+// the global) is left to the words' pop. Whether the caller's block may be entered then.
+inline bool GaveBackCallPair(LStackBuffer &stack, int64_t base, const RegisterOp &at) {
+  const int64_t pair = base + at.returnPair - 1;
+  if (at.returnPair == 0 || stack.m_iHoldChain != pair) return false;
+  uint64_t *w = stack.m_pWords;
+  const auto next = static_cast<int64_t>(w[pair + 1]);
+  auto *object = reinterpret_cast<LObject *>(w[pair]);
+  if (next >= pair || (object != nullptr && !object->ReleaseShared())) return false;
+  stack.m_iHoldChain = next;
+  w[pair + 1] = 0;
+  return LinksBelowFloor(stack, base, at);
 }
 
 }  // namespace
@@ -209,14 +225,11 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
   // Each keeps the caller's form, code and frame base, which its return finds again in the
   // links the call wrote: the caller's form was entered at that frame base, and the stack has
   // not moved (no operation grows it, a native that does ends the run), so its room holds.
-  // `pair`: the slot of the call's counted receiver pair that the words after the call drop
-  // plainly (kCallReceiverPairDroppedPlainly), or -1.
   struct ReturnMemo {
     const RegisterOp *to;
     const LRegisterCode *form;
     const LCodeBuffer *code;
     int64_t fp;
-    int64_t pair;
   };
   constexpr int kCallMemo = 32;
   ReturnMemo returnTo[kCallMemo];
@@ -1128,10 +1141,7 @@ h_call: {
   // at the callee's entry: nothing in the form reads them before it leaves, which writes its own.
   const int64_t frameEnd = fp + op->hereFrameEnd;
   if (unmemoCalls == 0 && memoCalls < kCallMemo) {
-    const int64_t pair = (op->c & kCallReceiverPairDroppedPlainly) != 0 ? fp + op->b - 1
-                         : (op->c & kCallPairDroppedPlainly) != 0   ? fp + op->d2 - 1
-                                                                    : -1;
-    returnTo[memoCalls++] = {(op->c & 4) != 0 ? op->to0 : nullptr, rc, m_pCodeBuf, fp, pair};
+    returnTo[memoCalls++] = {(op->c & 4) != 0 ? op->to0 : nullptr, rc, m_pCodeBuf, fp};
   } else {
     ++unmemoCalls;
   }
@@ -1196,22 +1206,27 @@ h_return: {
   const auto ip = static_cast<int64_t>(w[fp - 4]);
   const int64_t top = fp - 4 - op->imm;
   if (top < 0) [[unlikely]] goto return_leave;
-  const bool keepsResult = op->c == kReturnKeepsResult;
-  // An object result (`return c;`): counted into the value register before the frame lets go
-  // of anything, so that the frame's own hold on it is never the last.
-  const bool objectResult = !keepsResult && op->kind > LType::typeDouble;
-  // The calls of a loop set the same plain type each time: it is looked at only when it may
-  // differ.
-  if (objectResult) {
-    auto *object = reinterpret_cast<LObject *>(f[op->a]);
-    if (!CountResultObject(m_valResult, object)) [[unlikely]] goto return_leave;
-    resultKind = -1;
-  } else if (!keepsResult && op->kind != resultKind) {
-    if (!LetGoOfResultObject(m_valResult)) [[unlikely]] goto return_leave;
-    MakePlainType(m_valResult.m_type, op->kind);
-    resultKind = op->kind;
+  // A plain result over a plain value register; else the register kept as it is, or an object
+  // result (`return c;`) counted into it before the frame lets go of anything, so that the
+  // frame's own hold on it is never the last.
+  const bool plainResult = op->c == 0;
+  uint64_t value;
+  if (plainResult) [[likely]] {
+    // The calls of a loop set the same plain type each time: it is looked at only when it may
+    // differ.
+    if (op->kind != resultKind) {
+      if (!LetGoOfResultObject(m_valResult)) [[unlikely]] goto return_leave;
+      MakePlainType(m_valResult.m_type, op->kind);
+      resultKind = op->kind;
+    }
+    value = f[op->a];
+  } else {
+    if (op->c == kReturnObjectResult) {
+      if (!CountResultObject(m_valResult, reinterpret_cast<LObject *>(f[op->a]))) [[unlikely]] goto return_leave;
+      resultKind = -1;
+    }
+    value = m_valResult.m_value;
   }
-  const uint64_t value = keepsResult || objectResult ? m_valResult.m_value : f[op->a];
   if (stack.m_iHoldChain >= top) {
     // A lone pair, the usual object argument, let go of in place as UnwindSharedTo does it.
     const int64_t pair = stack.m_iHoldChain;
@@ -1225,14 +1240,14 @@ h_return: {
       // What it let go of before the one it could not was cleared: an object result's place
       // among them gets the object back for the words' LoadResult (its count now the
       // register's, and no link left to release it twice).
-      if (objectResult) f[op->a] = m_valResult.m_value;
+      if (op->c == kReturnObjectResult) f[op->a] = m_valResult.m_value;
       goto return_leave;
     }
   }
   // Only the frame's own pins are parked or let go of: a callee reading its caller's pinned
   // array has none.
   if (!m_vecPins.empty() && m_vecPins.back().frame >= fp) ParkPinsFrom(fp);
-  if (!keepsResult) m_valResult.m_value = value;
+  if (plainResult) m_valResult.m_value = value;
   stack.m_nTop = static_cast<uint64_t>(top);
   const int64_t frameEnd = op->imm > 0 ? std::min(savedLp, top) : savedLp;
   stack.m_iFrameEnd = frameEnd;
@@ -1250,20 +1265,8 @@ h_return: {
   }
   if (memo != nullptr && memo->to != nullptr && memo->code == code && memo->fp == savedFp) {
     const RegisterOp *to = memo->to;
-    if (memo->pair >= 0 && stack.m_iHoldChain == memo->pair) {
-      // The receiver's pair (`line.size()` on a global) waits for a pop that reads nothing of
-      // it: its count is taken back where another holder outlives it, as after a native. A
-      // last holder's release (the callee stored into the global) is left to the words' pop.
-      const int64_t pair = memo->pair;
-      const auto next = static_cast<int64_t>(w[pair + 1]);
-      auto *object = reinterpret_cast<LObject *>(w[pair]);
-      if (next < pair && (object == nullptr || object->ReleaseShared())) {
-        stack.m_iHoldChain = next;
-        w[pair + 1] = 0;
-      }
-    }
     if (top == savedFp + to->depth && frameEnd == savedFp + to->frameEnd &&
-        LinksBelowFloor(stack, savedFp, *to)) [[likely]] {
+        (LinksBelowFloor(stack, savedFp, *to) || GaveBackCallPair(stack, savedFp, *to))) [[likely]] {
       fp = savedFp;
       stack.m_iFrameBase = fp;
       f = w + fp;
@@ -1273,7 +1276,7 @@ h_return: {
       }
       rc = memo->form;
       op = to;
-      if (op->code != regResult || keepsResult || objectResult) goto *kTable[op->code];
+      if (op->code != regResult || !plainResult) goto *kTable[op->code];
       // The result taken straight into its slot: the value is plain, of the kind just set.
       f[op->dst] = value;
       SORVATH_EDGE(0);

@@ -2432,6 +2432,7 @@ class Translator {
       FlushBelow(m_depth);
     }
     r.kind = w.op3;
+    if (w.op3 > LType::typeDouble) r.c = kReturnObjectResult;
     r.b = static_cast<int32_t>(pops);
     r.imm = std::max<int64_t>(m_words[i + 2].imm32, 0);
     Emit(r);
@@ -2598,6 +2599,11 @@ class Translator {
       if (there.code == regEnter || there.depth != op.hereDepth || there.frameEnd != op.hereFrameEnd) continue;
       op.c |= 4;
       op.next0 = m_blockOp[after];
+      if ((op.c & kCallReceiverPairDroppedPlainly) != 0) {
+        ops[m_blockOp[after]].returnPair = op.b;
+      } else if ((op.c & kCallPairDroppedPlainly) != 0) {
+        ops[m_blockOp[after]].returnPair = op.d2;
+      }
     }
   }
 

@@ -152,6 +152,9 @@ inline constexpr uint8_t kGlobalObjectRead = 1;
 // regReturn's c: LeaveFunction and Return alone (a function without a value, whose frame may
 // be popped first), the value register left as it is.
 inline constexpr int32_t kReturnKeepsResult = 1;
+// regReturn's c: LoadResult of an object (kind past the plain kinds), counted into the value
+// register as the words count it.
+inline constexpr int32_t kReturnObjectResult = 2;
 
 struct RegisterOp {
   uint16_t code = regNop;
@@ -204,6 +207,10 @@ struct RegisterOp {
   // is 0.
   uint8_t preOp = 0, preImmediate = 0;
   int32_t preDst = 0, preA = 0, preB = 0;
+  // The first operation after a call that hands back a counted pair (kCallPairDroppedPlainly,
+  // kCallReceiverPairDroppedPlainly): the pair's slot + 1, which a script callee's return into
+  // it gives back; 0 for none.
+  int32_t returnPair = 0;
   int64_t preImm = 0;
 };
 
