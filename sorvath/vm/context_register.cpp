@@ -132,7 +132,8 @@ inline bool LinksBelowFloor(const LStackBuffer &stack, int64_t base, const Regis
 // A call's counted receiver pair (`line.size()` on a global) that the words after the call drop
 // without reading it, given back at the callee's return as after a native: its count taken back
 // where another holder outlives it, and its link. A last holder's release (the callee stored into
-// the global) is left to the words' pop. Whether the caller's block may be entered then.
+// the global) is left to the words' pop. Whether the caller's block may be entered then (a
+// checked pop after the call is asked after this, as it looks at the pair itself).
 inline bool GaveBackCallPair(LStackBuffer &stack, int64_t base, const RegisterOp &at) {
   const int64_t pair = base + at.returnPair - 1;
   if (at.returnPair == 0 || stack.m_iHoldChain != pair) return false;
@@ -1266,7 +1267,8 @@ h_return: {
   if (memo != nullptr && memo->to != nullptr && memo->code == code && memo->fp == savedFp) {
     const RegisterOp *to = memo->to;
     if (top == savedFp + to->depth && frameEnd == savedFp + to->frameEnd &&
-        (LinksBelowFloor(stack, savedFp, *to) || GaveBackCallPair(stack, savedFp, *to))) [[likely]] {
+        (stack.m_iHoldChain < savedFp + to->floor || GaveBackCallPair(stack, savedFp, *to) ||
+         to->code == regCheckedPop)) [[likely]] {
       fp = savedFp;
       stack.m_iFrameBase = fp;
       f = w + fp;

@@ -1023,7 +1023,8 @@ TEST_F(RegisterFormPrograms, ReceiverPairsOfNativeCallsGiveWhatTheirWordsGive) {
 }
 
 // A method called on an object a global holds (`line.size()`): the call's counted pair is handed
-// back at the return where another holder keeps the object, and the caller goes on in the form.
+// back at the return where another holder keeps the object, and the caller goes on in the form,
+// a pop right behind the call included (an object local of the loop's body is linked meanwhile).
 // The same values and exceptions as the words, with recursion through the global, a method that
 // makes the global anew (the pair is the last holder: the old object's member is finalised at the
 // pair's pop, before `gone` is read), an ArithmeticException raised three frames down, the global
@@ -1041,9 +1042,10 @@ TEST_F(RegisterFormPrograms, MethodsOnGlobalObjectsGiveWhatTheirWordsGive) {
           "  public long renew(long k) { line = new Q(k); return head; }\n"
           "  public long none() { line = null; return head; }\n"
           "}\n"
-          "Q line = null;\nlong longest = 0;\n"
-          "long tally(long n) { gone = 0; longest = 0; line = new Q(2); long s = 0;"
+          "Q line = null;\nlong longest = 0;\nArray marks = null;\n"
+          "long tally(long n) { marks = [new F(0), new F(0)]; gone = 0; longest = 0; line = new Q(2); long s = 0;"
           " for (long i = 0; i < 12; i++) {"
+          " F m = (F) marks[i % 2]; if (line.size() > 0 && m.v > 1) s += m.v;"
           " s = s * 7 % 1000003 + line.size();"
           " if (line.size() > longest) longest = line.size();"
           " long d = i % 3; s += line.deep(d);"
@@ -1066,19 +1068,22 @@ TEST_F(RegisterFormPrograms, MethodsOnGlobalObjectsGiveWhatTheirWordsGive) {
     ExpectTheWordsGive(f, n, first, methods);
     EXPECT_EQ(GlobalCount(U"line"), n == 1 ? 1 : -1);
   }
-  // The pops right behind the calls: a run that left the form at a call's return would reach
-  // them.
+  // Every word of the loop, from its head to its back jump: a run that left the form at a call's
+  // return (or at a pop right behind it) would reach them.
   const Outcome before = Run(f, 0);
   ASSERT_TRUE(before.exception.empty()) << before;
   auto &words = f->m_spCode->m_code;
-  int spoiled = 0;
-  for (size_t i = 1; i < words.size(); ++i) {
-    if (UnfusedOpcode(words[i - 1].opcode) == opCallVirtual && UnfusedOpcode(words[i].opcode) == opFreeStack) {
-      words[i].opcode = 200;
-      ++spoiled;
+  size_t from = words.size(), to = 0;
+  for (size_t i = 0; i < words.size(); ++i) {
+    const int64_t target = words[i].imm64;
+    if ((words[i].opcode == opJump || words[i].opcode >= kPlainOpcodeCount) && target >= 0 &&
+        static_cast<size_t>(target) < i) {
+      from = std::min(from, static_cast<size_t>(target));
+      to = std::max(to, i);
     }
   }
-  EXPECT_GE(spoiled, 3);
+  ASSERT_LT(from, to);
+  for (size_t i = from; i <= to; ++i) words[i].opcode = 200;
   EXPECT_EQ(Run(f, 0), before);
 }
 
