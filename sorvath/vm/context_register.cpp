@@ -134,9 +134,11 @@ inline bool LinksBelowFloor(const LStackBuffer &stack, int64_t base, const Regis
 // where another holder outlives it, and its link. A last holder's release (the callee stored into
 // the global) is left to the words' pop. Whether the caller's block may be entered then (a
 // checked pop after the call is asked after this, as it looks at the pair itself).
-inline bool GaveBackCallPair(LStackBuffer &stack, int64_t base, const RegisterOp &at) {
-  const int64_t pair = base + at.returnPair - 1;
-  if (at.returnPair == 0 || stack.m_iHoldChain != pair) return false;
+inline bool GaveBackCallPair(LStackBuffer &stack, int64_t base, const LRegisterCode &form, const RegisterOp &at) {
+  const auto index = static_cast<size_t>(&at - form.m_vecOps.data());
+  if (index >= form.m_vecReturnPairs.size() || form.m_vecReturnPairs[index] == 0) return false;
+  const int64_t pair = base + form.m_vecReturnPairs[index] - 1;
+  if (stack.m_iHoldChain != pair) return false;
   uint64_t *w = stack.m_pWords;
   const auto next = static_cast<int64_t>(w[pair + 1]);
   auto *object = reinterpret_cast<LObject *>(w[pair]);
@@ -1267,7 +1269,7 @@ h_return: {
   if (memo != nullptr && memo->to != nullptr && memo->code == code && memo->fp == savedFp) {
     const RegisterOp *to = memo->to;
     if (top == savedFp + to->depth && frameEnd == savedFp + to->frameEnd &&
-        (stack.m_iHoldChain < savedFp + to->floor || GaveBackCallPair(stack, savedFp, *to) ||
+        (stack.m_iHoldChain < savedFp + to->floor || GaveBackCallPair(stack, savedFp, *memo->form, *to) ||
          to->code == regCheckedPop)) [[likely]] {
       fp = savedFp;
       stack.m_iFrameBase = fp;

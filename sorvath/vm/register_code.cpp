@@ -2599,10 +2599,12 @@ class Translator {
       if (there.code == regEnter || there.depth != op.hereDepth || there.frameEnd != op.hereFrameEnd) continue;
       op.c |= 4;
       op.next0 = m_blockOp[after];
-      if ((op.c & kCallReceiverPairDroppedPlainly) != 0) {
-        ops[m_blockOp[after]].returnPair = op.b;
-      } else if ((op.c & kCallPairDroppedPlainly) != 0) {
-        ops[m_blockOp[after]].returnPair = op.d2;
+      const int32_t pair = (op.c & kCallReceiverPairDroppedPlainly) != 0 ? op.b
+                           : (op.c & kCallPairDroppedPlainly) != 0       ? op.d2
+                                                                         : 0;
+      if (pair != 0) {
+        m_code.m_vecReturnPairs.resize(ops.size());
+        m_code.m_vecReturnPairs[m_blockOp[after]] = pair;
       }
     }
   }

@@ -207,10 +207,6 @@ struct RegisterOp {
   // is 0.
   uint8_t preOp = 0, preImmediate = 0;
   int32_t preDst = 0, preA = 0, preB = 0;
-  // The first operation after a call that hands back a counted pair (kCallPairDroppedPlainly,
-  // kCallReceiverPairDroppedPlainly): the pair's slot + 1, which a script callee's return into
-  // it gives back; 0 for none.
-  int32_t returnPair = 0;
   int64_t preImm = 0;
 };
 
@@ -226,6 +222,10 @@ class LRegisterCode {
   std::vector<LCodeBuffer::Word> m_vecWordsInPlace;
   // One past the highest slot any operation writes, from the frame base.
   int64_t m_nTop = 0;
+  // By operation index, for the first operation after a call that hands back a counted pair
+  // (kCallPairDroppedPlainly, kCallReceiverPairDroppedPlainly): the pair's slot + 1, which a
+  // script callee's return into it gives back; 0 for none. Empty when no call does.
+  std::vector<int32_t> m_vecReturnPairs;
 };
 
 // Translates the words of `code` (fused or not) into their register form, or gives null when no
