@@ -134,11 +134,7 @@ inline bool LinksBelowFloor(const LStackBuffer &stack, int64_t base, const Regis
 // where another holder outlives it, and its link. A last holder's release (the callee stored into
 // the global) is left to the words' pop. Whether the caller's block may be entered then (a
 // checked pop after the call is asked after this, as it looks at the pair itself).
-inline bool GaveBackCallPair(LStackBuffer &stack, int64_t base, const LRegisterCode &form, const RegisterOp &at) {
-  const auto index = static_cast<size_t>(&at - form.m_vecOps.data());
-  if (index >= form.m_vecReturnPairs.size() || form.m_vecReturnPairs[index] == 0) return false;
-  const int64_t pair = base + form.m_vecReturnPairs[index] - 1;
-  if (stack.m_iHoldChain != pair) return false;
+[[gnu::noinline]] bool GiveBackCallPair(LStackBuffer &stack, int64_t pair, const RegisterOp &at, int64_t base) {
   uint64_t *w = stack.m_pWords;
   const auto next = static_cast<int64_t>(w[pair + 1]);
   auto *object = reinterpret_cast<LObject *>(w[pair]);
@@ -146,6 +142,15 @@ inline bool GaveBackCallPair(LStackBuffer &stack, int64_t base, const LRegisterC
   stack.m_iHoldChain = next;
   w[pair + 1] = 0;
   return LinksBelowFloor(stack, base, at);
+}
+
+// The same, looked up: only a call marked so has a pair behind it.
+[[gnu::always_inline]] inline bool GaveBackCallPair(LStackBuffer &stack, int64_t base, const LRegisterCode &form,
+                                                    const RegisterOp &at) {
+  const auto index = static_cast<size_t>(&at - form.m_vecOps.data());
+  if (index >= form.m_vecReturnPairs.size() || form.m_vecReturnPairs[index] == 0) return false;
+  const int64_t pair = base + form.m_vecReturnPairs[index] - 1;
+  return stack.m_iHoldChain == pair && GiveBackCallPair(stack, pair, at, base);
 }
 
 }  // namespace
