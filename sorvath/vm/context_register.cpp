@@ -1202,8 +1202,8 @@ call_leave:
 
 h_return: {
   if (op->preOp != 0) SORVATH_PRE_OPERATION();
-  // LoadResult of a plain value over a plain value (or none), then the frame left as
-  // LeaveFunction leaves it, then Return; the words take every other case. The objects the
+  // LoadResult of a plain value or an object (or none), then the frame left as LeaveFunction
+  // leaves it, then Return; the words take every other case. The objects the
   // frame links (an object argument, the receiver) are released here when each has another
   // holder, so that no finaliser runs from the form; its pins are released as LeaveFunction
   // releases them.

@@ -32,8 +32,9 @@ enum RegisterOpcode : uint16_t {
   regCall,       // a known script function, entered in its own register form; d2: the slot + 1
                  // of a global pointer argument's pair (regGlobalPointer), which only a frame
                  // entry that counts it (c2) takes uncounted
-  // LoadResult of f[a] as kind, LeaveFunction, Return; see kReturnKeepsResult. d2: the top's
-  // slot + 1 when f[a] is a local whose value the words find there, written only on leaving.
+  // LoadResult of f[a] as kind, LeaveFunction, Return; see kReturnKeepsResult and
+  // kReturnObjectResult. d2: the top's slot + 1 when f[a] is a local whose value the words find
+  // there, written only on leaving.
   regReturn,
   // A global's read or write through the pointer object the code holds (imm), at offset imm2:
   // f[dst + 2] = Load[kind], or Store[kind] of f[c]; the pair the words push below the value
