@@ -130,10 +130,23 @@ std::vector<bench::Workload> TenthSet() {
   };
 }
 
+// The eleventh set (workloads_eleventh/): a print shop's jobs in a linked list of the program's own
+// whose methods return the jobs, taken by printers (objects), and a ledger object at the top level
+// whose methods find accounts by name and post between them.
+std::vector<bench::Workload> EleventhSet() {
+  return {
+      {"print_jobs", "print_jobs.sv", "../../sorvath/workloads_eleventh/print_jobs.lua"},
+      {"ledger", "ledger.sv", "../../sorvath/workloads_eleventh/ledger.lua"},
+  };
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-#if defined(RUXAL_SORVATH_TENTH_SET)
+#if defined(RUXAL_SORVATH_ELEVENTH_SET)
+  return bench::RunWorkloadSuite(argc, argv, "Sorvath (eleventh set)", EleventhSet(), RUXAL_SORVATH_WORKLOADS,
+                                 RunSorvath);
+#elif defined(RUXAL_SORVATH_TENTH_SET)
   return bench::RunWorkloadSuite(argc, argv, "Sorvath (tenth set)", TenthSet(), RUXAL_SORVATH_WORKLOADS,
                                  RunSorvath);
 #elif defined(RUXAL_SORVATH_NINTH_SET)

@@ -78,6 +78,37 @@ inline void MakePlainType(LType &type, uint8_t kind) {
   }
 }
 
+// The value register's object let go of where another holder outlives it (no finaliser runs in
+// the form): false, with the register as it was, where that hold may be the last.
+inline bool LetGoOfResultObject(LValue &result) {
+  LObject *held = result.m_pObject.Get();
+  if (held == nullptr) return true;
+  if (!held->ReleaseShared()) return false;
+  result.m_pObject.Detach();
+  return true;
+}
+
+// The value register made the object result `object` (counted), as LoadResult makes it: false,
+// with the register as it was, where its former object's release may be the last.
+inline bool CountResultObject(LValue &result, LObject *object) {
+  if (object != nullptr) object->AddRef();
+  LObject *held = result.m_pObject.Get();
+  if (held != nullptr && !held->ReleaseShared()) {
+    if (object != nullptr) object->ReleaseShared();  // the frame still holds it
+    return false;
+  }
+  result.m_pObject.Detach();
+  result.m_pObject = LObjPtr::Adopt(object);
+  result.m_value = reinterpret_cast<uintptr_t>(object);
+  LClass *cls = object != nullptr ? object->GetClass() : nullptr;
+  LType &type = result.m_type;
+  if (type.m_type != LType::typeObject || type.m_accMod != 0 || type.m_pClass != cls || type.m_pAlias ||
+      type.m_pComment != nullptr) {
+    type = LType(LType::typeObject, 0, cls);
+  }
+  return true;
+}
+
 // A callee whose frame entry reads its first argument and goes straight on, without a jump, to
 // a return of that argument or of one operator of it (with itself or a constant) that pops
 // nothing: its return operation, or null. Such a call leaves nothing behind that anyone reads
@@ -85,7 +116,7 @@ inline void MakePlainType(LType &type, uint8_t kind) {
 const RegisterOp *LeafReturn(const RegisterOp &enter) {
   if (enter.code != regEnter || enter.c != 1 || enter.jumps0 != 0 || enter.to0 == nullptr) return nullptr;
   const RegisterOp &r = *enter.to0;
-  if (r.code != regReturn || r.imm != 0 || r.c == kReturnKeepsResult) return nullptr;
+  if (r.code != regReturn || r.imm != 0 || r.c != 0) return nullptr;
   if (r.preOp == 0) return r.a == enter.dst ? &r : nullptr;
   const bool operands = r.preA == enter.dst && (r.preImmediate != 0 || r.preB == enter.dst);
   const bool value = r.a == r.preDst || (r.a == enter.dst && r.preDst != enter.dst);
@@ -96,6 +127,30 @@ const RegisterOp *LeafReturn(const RegisterOp &enter) {
 // floor, which a pop of the form would drop unreleased; a checked pop looks at that itself.
 inline bool LinksBelowFloor(const LStackBuffer &stack, int64_t base, const RegisterOp &at) {
   return stack.m_iHoldChain < base + at.floor || at.code == regCheckedPop;
+}
+
+// A call's counted receiver pair (`line.size()` on a global) that the words after the call drop
+// without reading it, given back at the callee's return as after a native: its count taken back
+// where another holder outlives it, and its link. A last holder's release (the callee stored into
+// the global) is left to the words' pop. Whether the caller's block may be entered then (a
+// checked pop after the call is asked after this, as it looks at the pair itself).
+[[gnu::noinline]] bool GiveBackCallPair(LStackBuffer &stack, int64_t pair, const RegisterOp &at, int64_t base) {
+  uint64_t *w = stack.m_pWords;
+  const auto next = static_cast<int64_t>(w[pair + 1]);
+  auto *object = reinterpret_cast<LObject *>(w[pair]);
+  if (next >= pair || (object != nullptr && !object->ReleaseShared())) return false;
+  stack.m_iHoldChain = next;
+  w[pair + 1] = 0;
+  return LinksBelowFloor(stack, base, at);
+}
+
+// The same, looked up: only a call marked so has a pair behind it.
+[[gnu::always_inline]] inline bool GaveBackCallPair(LStackBuffer &stack, int64_t base, const LRegisterCode &form,
+                                                    const RegisterOp &at) {
+  const auto index = static_cast<size_t>(&at - form.m_vecOps.data());
+  if (index >= form.m_vecReturnPairs.size() || form.m_vecReturnPairs[index] == 0) return false;
+  const int64_t pair = base + form.m_vecReturnPairs[index] - 1;
+  return stack.m_iHoldChain == pair && GiveBackCallPair(stack, pair, at, base);
 }
 
 }  // namespace
@@ -1147,8 +1202,8 @@ call_leave:
 
 h_return: {
   if (op->preOp != 0) SORVATH_PRE_OPERATION();
-  // LoadResult of a plain value over a plain value (or none), then the frame left as
-  // LeaveFunction leaves it, then Return; the words take every other case. The objects the
+  // LoadResult of a plain value or an object (or none), then the frame left as LeaveFunction
+  // leaves it, then Return; the words take every other case. The objects the
   // frame links (an object argument, the receiver) are released here when each has another
   // holder, so that no finaliser runs from the form; its pins are released as LeaveFunction
   // releases them.
@@ -1159,15 +1214,27 @@ h_return: {
   const auto ip = static_cast<int64_t>(w[fp - 4]);
   const int64_t top = fp - 4 - op->imm;
   if (top < 0) [[unlikely]] goto return_leave;
-  const bool keepsResult = op->c == kReturnKeepsResult;
-  // The calls of a loop set the same plain type each time: it is looked at only when it may
-  // differ.
-  if (!keepsResult && op->kind != resultKind) {
-    if (m_valResult.m_pObject) [[unlikely]] goto return_leave;
-    MakePlainType(m_valResult.m_type, op->kind);
-    resultKind = op->kind;
+  // A plain result over a plain value register; else the register kept as it is, or an object
+  // result (`return c;`) counted into it before the frame lets go of anything, so that the
+  // frame's own hold on it is never the last.
+  const bool plainResult = op->c == 0;
+  uint64_t value;
+  if (plainResult) [[likely]] {
+    // The calls of a loop set the same plain type each time: it is looked at only when it may
+    // differ.
+    if (op->kind != resultKind) {
+      if (!LetGoOfResultObject(m_valResult)) [[unlikely]] goto return_leave;
+      MakePlainType(m_valResult.m_type, op->kind);
+      resultKind = op->kind;
+    }
+    value = f[op->a];
+  } else {
+    if (op->c == kReturnObjectResult) {
+      if (!CountResultObject(m_valResult, reinterpret_cast<LObject *>(f[op->a]))) [[unlikely]] goto return_leave;
+      resultKind = -1;
+    }
+    value = m_valResult.m_value;
   }
-  const uint64_t value = keepsResult ? m_valResult.m_value : f[op->a];
   if (stack.m_iHoldChain >= top) {
     // A lone pair, the usual object argument, let go of in place as UnwindSharedTo does it.
     const int64_t pair = stack.m_iHoldChain;
@@ -1178,13 +1245,17 @@ h_return: {
       w[pair] = 0;
       stack.m_iHoldChain = next;
     } else if (!UnwindSharedTo(top)) [[unlikely]] {
+      // What it let go of before the one it could not was cleared: an object result's place
+      // among them gets the object back for the words' LoadResult (its count now the
+      // register's, and no link left to release it twice).
+      if (op->c == kReturnObjectResult) f[op->a] = m_valResult.m_value;
       goto return_leave;
     }
   }
   // Only the frame's own pins are parked or let go of: a callee reading its caller's pinned
   // array has none.
   if (!m_vecPins.empty() && m_vecPins.back().frame >= fp) ParkPinsFrom(fp);
-  if (!keepsResult) m_valResult.m_value = value;
+  if (plainResult) m_valResult.m_value = value;
   stack.m_nTop = static_cast<uint64_t>(top);
   const int64_t frameEnd = op->imm > 0 ? std::min(savedLp, top) : savedLp;
   stack.m_iFrameEnd = frameEnd;
@@ -1203,7 +1274,8 @@ h_return: {
   if (memo != nullptr && memo->to != nullptr && memo->code == code && memo->fp == savedFp) {
     const RegisterOp *to = memo->to;
     if (top == savedFp + to->depth && frameEnd == savedFp + to->frameEnd &&
-        LinksBelowFloor(stack, savedFp, *to)) [[likely]] {
+        (stack.m_iHoldChain < savedFp + to->floor || GaveBackCallPair(stack, savedFp, *memo->form, *to) ||
+         to->code == regCheckedPop)) [[likely]] {
       fp = savedFp;
       stack.m_iFrameBase = fp;
       f = w + fp;
@@ -1213,7 +1285,7 @@ h_return: {
       }
       rc = memo->form;
       op = to;
-      if (op->code != regResult || keepsResult) goto *kTable[op->code];
+      if (op->code != regResult || !plainResult) goto *kTable[op->code];
       // The result taken straight into its slot: the value is plain, of the kind just set.
       f[op->dst] = value;
       SORVATH_EDGE(0);

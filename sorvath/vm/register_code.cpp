@@ -1288,6 +1288,12 @@ class Translator {
           m_wordDepth[k + 1] == kUnknownDepth || m_wordMixed[k + 1]) {
         return false;
       }
+      // A global's plain value read or written through the pointer object the code holds
+      // (`> longest`, `longest = `): the code's own pointer, pushed and used above the pair.
+      if (IsHeldRead(k) || IsHeldStore(k)) {
+        k += 3;
+        continue;
+      }
       const Word &w = m_words[k];
       const int64_t depth = m_wordDepth[k];
       switch (w.opcode) {
@@ -2148,6 +2154,16 @@ class Translator {
     return use.opcode == opLoadPointer && use.op1 == 1 && use.op3 <= LType::typeDouble;
   }
 
+  // A global's plain value written at `i` through the pointer object the code holds, its value
+  // below the pair, as HeldPointer translates it.
+  bool IsHeldStore(uint32_t i) const {
+    if (m_borrowed[i] == 0 || i + 3 >= m_words.size() || m_target[i + 1] || m_target[i + 2] || m_target[i + 3]) {
+      return false;
+    }
+    const Word &use = m_words[i + 3];
+    return use.opcode == opStorePointer && use.op1 == 1 && use.op2 >= 2 && use.op3 <= LType::typeDouble;
+  }
+
   // A plain member read through an object local at `i` (LoadLocal, AddRef, LinkTopObject,
   // LoadPointer of the pair), as MemberBase translates it: nothing there runs script code or
   // writes a local.
@@ -2397,7 +2413,7 @@ class Translator {
     const Word &w = m_words[i];
     if (i + 2 >= m_words.size() || m_target[i + 1] || m_target[i + 2] ||
         m_words[i + 1].opcode != opLeaveFunction || m_words[i + 2].opcode != opReturn ||
-        !StackIndex(w.op1) || w.op3 > 10) {
+        !StackIndex(w.op1)) {
       return -1;
     }
     const int64_t pops = std::max<int64_t>(w.imm32, 0);
@@ -2416,6 +2432,7 @@ class Translator {
       FlushBelow(m_depth);
     }
     r.kind = w.op3;
+    if (w.op3 > LType::typeDouble) r.c = kReturnObjectResult;
     r.b = static_cast<int32_t>(pops);
     r.imm = std::max<int64_t>(m_words[i + 2].imm32, 0);
     Emit(r);
@@ -2582,6 +2599,13 @@ class Translator {
       if (there.code == regEnter || there.depth != op.hereDepth || there.frameEnd != op.hereFrameEnd) continue;
       op.c |= 4;
       op.next0 = m_blockOp[after];
+      const int32_t pair = (op.c & kCallReceiverPairDroppedPlainly) != 0 ? op.b
+                           : (op.c & kCallPairDroppedPlainly) != 0       ? op.d2
+                                                                         : 0;
+      if (pair != 0) {
+        m_code.m_vecReturnPairs.resize(ops.size());
+        m_code.m_vecReturnPairs[m_blockOp[after]] = pair;
+      }
     }
   }
 

@@ -32,8 +32,9 @@ enum RegisterOpcode : uint16_t {
   regCall,       // a known script function, entered in its own register form; d2: the slot + 1
                  // of a global pointer argument's pair (regGlobalPointer), which only a frame
                  // entry that counts it (c2) takes uncounted
-  // LoadResult of f[a] as kind, LeaveFunction, Return; see kReturnKeepsResult. d2: the top's
-  // slot + 1 when f[a] is a local whose value the words find there, written only on leaving.
+  // LoadResult of f[a] as kind, LeaveFunction, Return; see kReturnKeepsResult and
+  // kReturnObjectResult. d2: the top's slot + 1 when f[a] is a local whose value the words find
+  // there, written only on leaving.
   regReturn,
   // A global's read or write through the pointer object the code holds (imm), at offset imm2:
   // f[dst + 2] = Load[kind], or Store[kind] of f[c]; the pair the words push below the value
@@ -152,6 +153,9 @@ inline constexpr uint8_t kGlobalObjectRead = 1;
 // regReturn's c: LeaveFunction and Return alone (a function without a value, whose frame may
 // be popped first), the value register left as it is.
 inline constexpr int32_t kReturnKeepsResult = 1;
+// regReturn's c: LoadResult of an object (kind past the plain kinds), counted into the value
+// register as the words count it.
+inline constexpr int32_t kReturnObjectResult = 2;
 
 struct RegisterOp {
   uint16_t code = regNop;
@@ -219,6 +223,10 @@ class LRegisterCode {
   std::vector<LCodeBuffer::Word> m_vecWordsInPlace;
   // One past the highest slot any operation writes, from the frame base.
   int64_t m_nTop = 0;
+  // By operation index, for the first operation after a call that hands back a counted pair
+  // (kCallPairDroppedPlainly, kCallReceiverPairDroppedPlainly): the pair's slot + 1, which a
+  // script callee's return into it gives back; 0 for none. Empty when no call does.
+  std::vector<int32_t> m_vecReturnPairs;
 };
 
 // Translates the words of `code` (fused or not) into their register form, or gives null when no

@@ -150,6 +150,34 @@ TEST(SorvathGlobalPointers, AThreadWritingAGlobalContainerLeavesEveryElementRead
   EXPECT_EQ(ran.out, "0");
 }
 
+// The same with a method called on a global object by the top level while a thread makes the
+// global anew: each call runs on an object the global held, whole, and none is used after its
+// last holder let it go (the sanitizer builds see that).
+TEST(SorvathGlobalPointers, AThreadWritingAGlobalObjectLeavesEveryMethodCallWhole) {
+  const auto ran = RunScript(
+      "class Line {\n"
+      "  public long head; public long tail;\n"
+      "  public Line(long h) { head = h; tail = h + 4; }\n"
+      "  public long size() { return tail - head; }\n"
+      "}\n"
+      "Line line = new Line(0);\n"
+      "Thread t = new Thread();\n"
+      "t.begin(function() : void {\n"
+      "  for (long r = 0; r < 3000; r++) line = new Line(r);\n"
+      "});\n"
+      "long bad = 0;\n"
+      "long longest = 0;\n"
+      "for (long r = 0; r < 30000; r++) {\n"
+      "  if (line.size() != 4) bad++;\n"
+      "  if (line.size() > longest) longest = line.size();\n"
+      "}\n"
+      "t.waitFor();\n"
+      "Console.print(\"\" + bad + \" \" + longest);\n",
+      "script.sv", 20000);
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "0 4");
+}
+
 }  // namespace
 
 namespace {

@@ -125,6 +125,13 @@ class RegisterFormPrograms : public MachineCodegenTest {
     EXPECT_EQ(Run(f, n), withForms);
     PutForms(std::move(forms));
   }
+  // The same with the forms of these methods taken away too.
+  void ExpectTheWordsGive(LFunctionObj *f, int64_t n, const Outcome &withForms, const std::vector<LFunctionObj *> &methods) {
+    std::vector<std::shared_ptr<const LRegisterCode>> taken;
+    for (LFunctionObj *m : methods) taken.push_back(m->m_spCode->TakeRegisterForm());
+    ExpectTheWordsGive(f, n, withForms);
+    for (size_t k = 0; k < methods.size(); ++k) methods[k]->m_spCode->SetRegisterForm(std::move(taken[k]));
+  }
   Outcome Run(LFunctionObj *f, int64_t n) {
     LValue argument;
     argument.m_type = LType(LType::typeInt64);
@@ -1015,6 +1022,138 @@ TEST_F(RegisterFormPrograms, ReceiverPairsOfNativeCallsGiveWhatTheirWordsGive) {
   EXPECT_EQ(Run(f, 0), plain);
 }
 
+// A method called on an object a global holds (`line.size()`): the call's counted pair is handed
+// back at the return where another holder keeps the object, and the caller goes on in the form,
+// a pop right behind the call included (an object local of the loop's body is linked meanwhile).
+// The same values and exceptions as the words, with recursion through the global, a method that
+// makes the global anew (the pair is the last holder: the old object's member is finalised at the
+// pair's pop, before `gone` is read), an ArithmeticException raised three frames down, the global
+// set to null by the method itself, and a method called on null. The finalisers' sum shows every
+// count given back exactly once.
+TEST_F(RegisterFormPrograms, MethodsOnGlobalObjectsGiveWhatTheirWordsGive) {
+  Compile("long gone = 0;\n"
+          "class F { public long v; public F(long k) { v = k; } public void finalize() { gone += v; } }\n"
+          "class Q {\n"
+          "  public long head; public F mark;\n"
+          "  public Q(long h) { head = h; mark = new F(h); }\n"
+          "  public long size() { return head * 3 + 1; }\n"
+          "  public long deep(long n) { if (n == 0) return head; long m = n - 1; return head + line.deep(m); }\n"
+          "  public long cut(long n, long z) { if (n == 0) return head / z; long m = n - 1; return line.cut(m, z) + 1; }\n"
+          "  public long renew(long k) { line = new Q(k); return head; }\n"
+          "  public long none() { line = null; return head; }\n"
+          "}\n"
+          "Q line = null;\nlong longest = 0;\nArray marks = null;\n"
+          "long tally(long n) { marks = [new F(0), new F(0)]; gone = 0; longest = 0; line = new Q(2); long s = 0;"
+          " for (long i = 0; i < 12; i++) {"
+          " F m = (F) marks[i % 2]; if (line.size() > 0 && m.v > 1) s += m.v;"
+          " s = s * 7 % 1000003 + line.size();"
+          " if (line.size() > longest) longest = line.size();"
+          " long d = i % 3; s += line.deep(d);"
+          " if (n == 4 && i % 4 == 1) { long k = i + 20; s += line.renew(k) * 100 + gone; }"
+          " if (n == 1 && i == 7) { long z = i - 7; s += line.cut(d, z); }"
+          " if (n == 2 && i == 8) s += line.none();"
+          " if (n == 3 && i == 9) { line = null; s += line.size(); } }"
+          " line = null; return (s * 1000 + gone) * 1000 + longest; }");
+  LFunctionObj *f = Find(U"tally");
+  ASSERT_NE(f, nullptr);
+  std::vector<LFunctionObj *> methods;
+  for (const char32_t *name : {U"size", U"deep", U"cut", U"renew", U"none"}) {
+    methods.push_back(Method(U"Q", name));
+    ASSERT_NE(methods.back(), nullptr);
+  }
+  for (int64_t n : {0, 1, 2, 3, 4}) {
+    SCOPED_TRACE(n);
+    const Outcome first = Run(f, n);
+    EXPECT_EQ(first.exception.empty(), n == 0 || n == 4) << first;
+    ExpectTheWordsGive(f, n, first, methods);
+    EXPECT_EQ(GlobalCount(U"line"), n == 1 ? 1 : -1);
+  }
+  // Every word of the loop, from its head to its back jump: a run that left the form at a call's
+  // return (or at a pop right behind it) would reach them.
+  const Outcome before = Run(f, 0);
+  ASSERT_TRUE(before.exception.empty()) << before;
+  auto &words = f->m_spCode->m_code;
+  size_t from = words.size(), to = 0;
+  for (size_t i = 0; i < words.size(); ++i) {
+    const int64_t target = words[i].imm64;
+    if ((words[i].opcode == opJump || words[i].opcode >= kPlainOpcodeCount) && target >= 0 &&
+        static_cast<size_t>(target) < i) {
+      from = std::min(from, static_cast<size_t>(target));
+      to = std::max(to, i);
+    }
+  }
+  ASSERT_LT(from, to);
+  for (size_t i = from; i <= to; ++i) words[i].opcode = 200;
+  EXPECT_EQ(Run(f, 0), before);
+}
+
+// Functions and methods returning objects return in the form: the result is counted into the value
+// register before the frame lets go of anything. The same values and exceptions as the words,
+// with the returned local the object's last holder (a queue's front taken out), null, a text the
+// operator made (the frame's other local the last holder of its own text, so the frame cannot let
+// go of everything in place), recursion building a list, a result dropped by its caller (the value
+// register its last holder: its finaliser runs at the next return), a method called on null and
+// an ArithmeticException raised three frames down. The finalisers' sum shows every count given
+// back exactly once.
+TEST_F(RegisterFormPrograms, ObjectResultsReturnAsTheirWordsReturnThem) {
+  Compile("long gone = 0;\n"
+          "class F { public long v; public F next; public F(long k) { v = k; next = null; }"
+          " public void finalize() { gone += v; } }\n"
+          "class Q {\n"
+          "  Array items; long head;\n"
+          "  public Q() { items = []; head = 0; }\n"
+          "  public void push(F c) { items.add(c); }\n"
+          "  public F pop() { F c = (F) items[head]; items[head] = null; head++; return c; }\n"
+          "  public F peek() { return (F) items[head]; }\n"
+          "  public F none() { return null; }\n"
+          "  public F at(long k) { return (F) items[100 / k]; }\n"
+          "}\n"
+          "F chain(long n) { if (n == 0) return null; F f = new F(n); long m = n - 1; f.next = chain(m); return f; }\n"
+          "F deepAt(Q q, long k, long n) { if (n == 0) return q.at(k); long m = n - 1; return deepAt(q, k, m); }\n"
+          "String label(String s) { String a = s.middle(1, 2); return a + \"!\"; }\n"
+          "long tally(long n) { gone = 0; Q q = new Q(); long s = 0;"
+          " for (long i = 0; i < 60; i++) q.push(new F(i + 1));"
+          " for (long i = 0; i < 12; i++) {"
+          " F f = q.pop(); s = s * 7 % 1000003 + f.v + gone;"
+          " if (i % 3 == 0) { q.pop(); long g1 = gone; F e = q.none(); s += g1 * 10 + gone; }"
+          " F p = q.peek(); s += p.v;"
+          " if (q.none() == null) s += 3;"
+          " long d = i % 4; F c = chain(d); long len = 0; while (c != null) { len += c.v; c = c.next; }"
+          " s += len * 10 + gone + label(\"abcd\").length();"
+          " if (n == 1 && i == 5) { Q z = null; F bad = z.pop(); }"
+          " if (n == 2 && i == 6) { long k = i - 6; F g = deepAt(q, k, d); } }"
+          " q = null; return s * 1000 + gone; }");
+  LFunctionObj *f = Find(U"tally");
+  ASSERT_NE(f, nullptr);
+  std::vector<LFunctionObj *> methods;
+  for (const char32_t *name : {U"push", U"pop", U"peek", U"none", U"at"}) {
+    methods.push_back(Method(U"Q", name));
+    ASSERT_NE(methods.back(), nullptr);
+  }
+  for (int64_t n : {0, 1, 2}) {
+    SCOPED_TRACE(n);
+    const Outcome first = Run(f, n);
+    EXPECT_EQ(first.exception.empty(), n == 0) << first;
+    ExpectTheWordsGive(f, n, first, methods);
+  }
+  // The object LoadResults of pop and peek: a return that left the form would reach them (none,
+  // chain and label return by the words where the value register or a local is the last holder).
+  const Outcome before = Run(f, 0);
+  std::vector<LFunctionObj *> callees{Method(U"Q", U"pop"), Method(U"Q", U"peek")};
+  int spoiled = 0;
+  for (LFunctionObj *callee : callees) {
+    ASSERT_NE(callee, nullptr);
+    for (Word &w : callee->m_spCode->m_code) {
+      if (UnfusedOpcode(w.opcode) == opLoadResult && w.op3 > LType::typeDouble) {
+        w.opcode = 200;
+        ++spoiled;
+      }
+    }
+  }
+  EXPECT_EQ(spoiled, 2);
+  EXPECT_EQ(Run(f, 0), before);
+}
+
 // A compound assignment of an element (a[k] += x) reads and writes the element through one base
 // in the form, behind a local pointer, an argument and a global alike; an index out of range, a
 // null array and a double made from a long in the value give what the words give.
@@ -1564,7 +1703,7 @@ const OpFamily kOpFamilies[] = {
     {"element store", regElemStore, regElemStore, kDst | kA | kC | kArray | kKind | kTo0},
     {"result", regResult, regResult, kDst | kTo0},
     {"call", regCall, regCall, kLinks, {{1, kArgBase2}, {2, kDst | kA}, {4, kTo0}}},
-    {"return", regReturn, regReturn, kA | kValueKind},
+    {"return", regReturn, regReturn, kA},
     {"load through a held pointer", regHeldLoad, regHeldLoad, kDst | kDstNext | kDstNext2 | kValueKind | kTo0},
     {"store through a held pointer", regHeldStore, regHeldStore, kDst | kDstNext | kC | kValueKind | kTo0},
     {"long to double", regIntToDouble, regIntToDouble, kDst | kA | kTo0},
