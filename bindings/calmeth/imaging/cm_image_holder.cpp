@@ -90,6 +90,11 @@ void EmptyViewsOfImage(MovenaGL::MGLImageObject *image) {
   }
 }
 
+void EmptyPixelViews(CMNativeObject *wrapper, MovenaGL::MGLImageObject *image) {
+  if (wrapper != nullptr) EmptyLockViews(wrapper);
+  if (image != nullptr) EmptyViewsOfImage(image);
+}
+
 void EmptyLatestLockView(CMNativeObject *wrapper) {
   for (uint32_t i = wrapper->GetHeldCount(); i > 0; --i) {
     if (auto *view = BSLCast<CMArrayBuffer>(wrapper->GetHeldObject(i - 1))) {

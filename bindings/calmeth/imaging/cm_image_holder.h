@@ -38,5 +38,8 @@ void EmptyLockViews(CMNativeObject *wrapper);
 // Empties every view of the image's pixels, whichever value made it: called by an owner (an
 // image composition) before it deletes the image under values that only borrowed it.
 void EmptyViewsOfImage(MovenaGL::MGLImageObject *image);
+// Before the image's pixels are released or replaced: empties the value's own views and those
+// that any other value of the same image made.
+void EmptyPixelViews(CMNativeObject *wrapper, MovenaGL::MGLImageObject *image);
 
 }  // namespace Calmeth

@@ -220,7 +220,7 @@ CMObject *NormalizeFormat(CMContext *ctx, void *, CMObject *self, CMObject **arg
   const CMNativeArguments args(arguments, count);
   auto arg = [&args](uint32_t i) { return static_cast<uint32_t>(args.GetInteger(i, 0)); };
   // The new format may move the pixels: no view of the old ones stays.
-  EmptyLockViews(Wrapper(self));
+  EmptyPixelViews(Wrapper(self), image);
   image->NormalizeFormat(arg(0), arg(1), arg(2), arg(3), arg(4));
   return nullptr;
 }
@@ -230,7 +230,7 @@ CMObject *NormalizeTo(CMContext *ctx, CMObject *self, CMObject **arguments, uint
   MGLImageObject *image = This(ctx, self);
   if (image == nullptr) return nullptr;
   // The layout change may move the pixels: no view of the old ones stays.
-  EmptyLockViews(Wrapper(self));
+  EmptyPixelViews(Wrapper(self), image);
   (image->*Normalize)(static_cast<uint64_t>(CMNativeArguments(arguments, count).GetInteger(0, 0)));
   return nullptr;
 }
@@ -251,7 +251,7 @@ CMObject *Create(CMContext *ctx, CMObject *self, MGLImageObject *image, const MG
                  const CMNativeArguments &args, uint32_t first) {
   const int64_t frames = args.GetInteger(first + 1, 1);
   if (frames < 0 || frames > UINT32_MAX) return ctx->NewBoolean(false);
-  EmptyLockViews(Wrapper(self));
+  EmptyPixelViews(Wrapper(self), image);
   return Succeeded(ctx, image->CreateBuffer(&info, static_cast<uint64_t>(args.GetInteger(first, 0)),
                                             static_cast<uint32_t>(frames),
                                             static_cast<uint64_t>(args.GetInteger(first + 2, 0))));
@@ -300,7 +300,7 @@ CMObject *CreateCloneBuffer(CMContext *ctx, void *, CMObject *self, CMObject **a
   if (source == image) {
     result = 3;  // an image cannot be its own source: its buffer goes before the copy
   } else {
-    EmptyLockViews(Wrapper(self));
+    EmptyPixelViews(Wrapper(self), image);
     result = MovenaGL::MGLImage::CreateCloneBuffer(image, &record, flags);
   }
   source->UnlockBuffer(kLockReadWrite);
@@ -310,7 +310,7 @@ CMObject *CreateCloneBuffer(CMContext *ctx, void *, CMObject *self, CMObject **a
 CMObject *ReleaseBuffer(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
   MGLImageObject *image = This(ctx, self);
   if (image == nullptr) return nullptr;
-  EmptyLockViews(Wrapper(self));
+  EmptyPixelViews(Wrapper(self), image);
   image->ReleaseBuffer();
   return nullptr;
 }

@@ -24,6 +24,8 @@ class MGLImageList {
   uint32_t GetCount() const { return static_cast<uint32_t>(items_.size()); }
   // Deletes every image and empties the list.
   void Clear();
+  // Exchanges the contents of the two lists.
+  void Swap(MGLImageList &other) { items_.swap(other.items_); }
 
  private:
   std::vector<MGLImageObject *> items_;

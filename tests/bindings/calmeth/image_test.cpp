@@ -127,6 +127,37 @@ TEST_F(ImagePrograms, ABorrowedImageEmptiesWhenTheEngineDeletesIt) {
   ctx->ClearPendingException();
 }
 
+// Two values of one engine image: whichever of them replaces or releases the pixels, the views
+// that either of them made are emptied.
+TEST_F(ImagePrograms, EveryValueOfAnImageLosesItsViewsWhenThePixelsGo) {
+  const Row rows[] = {
+      {"Uint8Pointer p = borrowed.lockBuffer(new Image.BufferInfo()); owner.releaseBuffer(); return p[0];",
+       "!指標が範囲外です"},
+      {"Uint8Pointer p = owner.lockBuffer(new Image.BufferInfo()); borrowed.createImage(64, 64); return p[3];",
+       "!指標が範囲外です"},
+      {"Uint8Pointer p = borrowed.lockBuffer(new Image.BufferInfo()); owner.normalizeFormat(0, 24); return p[3];",
+       "!指標が範囲外です"},
+      {"Uint8Pointer p = borrowed.lockBuffer(new Image.BufferInfo()); owner.normalizeToTexture(); return p[3];",
+       "!指標が範囲外です"},
+  };
+  for (const Row &row : rows) {
+    // A machine of its own for each program, with the two values defined before it runs.
+    FreshMachine();
+    used_ = false;
+    auto *image = new MovenaGL::MGLImage();
+    MovenaGL::MGLImageBufferInfo info{};
+    info.width = 2;
+    info.height = 2;
+    info.depth = 32;
+    ASSERT_EQ(image->CreateBuffer(&info, 0, 1, 0), 0);
+    Calmeth::CMContext *ctx = machine_->GetMainContext();
+    ctx->ReleaseObject(machine_->DefineMember(ctx, L"owner", Calmeth::CMImageClass::WrapImage(ctx, image)));
+    ctx->ReleaseObject(
+        machine_->DefineMember(ctx, L"borrowed", Calmeth::NewWrappedResult(ctx, L"Image", image, false)));
+    EXPECT_EQ(Run(row.source), row.expected) << row.source;
+  }
+}
+
 // An image stored bottom-up: its locks report a negative line pitch from the top-left pixel.
 class BottomUpImage : public MovenaGL::MGLImage {
  public:

@@ -429,6 +429,36 @@ TEST(EffectShaderPixels, IlluminationSamplerWithoutSamplesAndComposerBlends) {
   ASSERT_TRUE(ran);
 }
 
+// While one request builds an effect, another registers it under the same name (as a second
+// thread would): the first request answers the registered effect instead of an object of its
+// own that the device would never hold or release.
+class RegisterTheSameEffectMeanwhile : public MovenaGL::MGLCompileListener {
+ public:
+  explicit RegisterTheSameEffectMeanwhile(MovenaGL::MGLOpenGLContext *device) : device_(device) {}
+  void OnCompileProgress(MovenaGL::MGLOpenGLShaderProgram *, int32_t, bool) override {
+    if (entered_) return;
+    entered_ = true;
+    registered = device_->CreateEffectShader(L"SIMPLE_MOSAIC");
+  }
+  MovenaGL::S3DCustomShader *registered = nullptr;
+
+ private:
+  MovenaGL::MGLOpenGLContext *device_;
+  bool entered_ = false;
+};
+
+TEST(EffectShaderPixels, AnEffectRegisteredWhileItIsBuiltIsTheOneEveryRequestGets) {
+  gltest::Rig rig;
+  RegisterTheSameEffectMeanwhile listener(rig.producer);
+  rig.producer->SetCompileListener(&listener);
+  MovenaGL::S3DCustomShader *first = rig.producer->CreateEffectShader(L"SIMPLE_MOSAIC");
+  rig.producer->SetCompileListener(nullptr);
+  ASSERT_NE(listener.registered, nullptr);
+  EXPECT_EQ(first, listener.registered);
+  EXPECT_EQ(rig.producer->GetCustomShaderAs(L"SIMPLE_MOSAIC"), listener.registered);
+  EXPECT_EQ(rig.producer->CreateEffectShader(L"SIMPLE_MOSAIC"), listener.registered);
+}
+
 // Draws one white triangle through the named wire-frame shader and hands the target to `check`.
 template <class Check>
 void DrawWireTriangle(const wchar_t *name, const MGLVector4 (&positions)[3], const float (&uv)[6], Check check) {

@@ -6,9 +6,11 @@
 #include <GLES3/gl32.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/movenagl/opengl/device/commit_budget.h"
@@ -19,6 +21,7 @@
 #include "common/movenagl/render/buffer/s3d_render_buffer.h"
 #include "common/movenagl/render/buffer/s3d_vertex_variant_buffer.h"
 #include "common/movenagl/render/material/s3d_material.h"
+#include "system/thread/system_locks.h"
 #include "tools/gl_rig/gl_rig.h"
 
 namespace {
@@ -116,6 +119,56 @@ TEST(VertexBufferLayout, MeshesFollowEachOtherInTheBuffers) {
   owner.ClearBuffer();
   EXPECT_EQ(device->GetEntryCount(), 0u);
   EXPECT_EQ(device->GetVertexBytes(), 0u);
+}
+
+// A context letting its resources go holds the reference lock and then takes each vertex
+// buffer's lock; laying out a mesh must therefore not wait for the reference lock (making and
+// naming its vertex-data image) while it holds the buffer's lock. The releasing side here is
+// played by a thread that takes the two locks in that order while meshes are laid out.
+TEST(VertexBufferLayout, LayingOutMeshesAndReleasingTheDeviceDoNotDeadlock) {
+  gltest::EnsureSystemLocks();
+  VertexGateScope gate(true);
+  MovenaGL::S3DRenderBuffer owner;
+  const std::vector<float> positions = VertexSquare(1.0f, 4);
+  const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
+  ASSERT_EQ(owner.AddIndexedPrimitiveList(nullptr, 0, MovenaGL::primitiveTriangle, 6, 4, positions.data(), nullptr,
+                                          nullptr, nullptr, indices),
+            0);
+  ASSERT_EQ(owner.AllocateMorphing(0, 1), 0);  // a morph target: the mesh gets a vertex-data image
+  owner.Flush();
+  auto device = std::make_unique<MGLOpenGLVertexBuffer>(&owner);
+  std::atomic<bool> done{false};
+  std::atomic<bool> stuck{false};
+  std::atomic<bool> running{false};
+  std::thread releaser([&] {
+    running = true;
+    while (!done.load() && !stuck.load()) {
+      {
+        SSystem::SCriticalSection::ScopedLock references(SSystem::ReferenceLock);
+        std::this_thread::yield();  // widens the window in which the layout may want the lock
+        if (!device->GetLock().TryLock(2000)) {
+          stuck = true;  // letting go of the reference lock frees the layout again
+          break;
+        }
+        device->GetLock().Unlock();
+      }
+      std::this_thread::yield();  // and lets the layout have the reference lock in between
+    }
+  });
+  while (!running.load()) std::this_thread::yield();
+  for (int i = 0; i < 10000 && !stuck.load(); ++i) {
+    device->OnFlushBuffer(&owner);
+    EXPECT_NE(device->GetVertexImage(0), nullptr);
+    device->OnClearBuffer(&owner);
+  }
+  done = true;
+  releaser.join();
+  EXPECT_FALSE(stuck.load()) << "the layout held the buffer's lock while it waited for the reference lock";
+  device->OnFlushBuffer(&owner);
+  MGLOpenGLVertexBuffer::MeshEntry entry;
+  ASSERT_TRUE(device->GetEntry(0, &entry));
+  EXPECT_EQ(entry.vertexTexture, 1);
+  EXPECT_EQ(std::u32string(device->GetVertexImage(0)->GetImageName()), U"texture for vertex");
 }
 
 TEST(VertexDrawChoices, MorphFrames) {

@@ -207,7 +207,7 @@ bool MGLOpenGLContext::CompileDefaultShader(int32_t kind) {
   defaultShaders_[kind] = shader;
   {
     SSystem::SCriticalSection::ScopedLock scoped(SSystem::ReferenceLock);
-    RegisterCustomShader(names.name, shader);
+    (void)RegisterCustomShader(names.name, shader);  // a name a script took keeps its shader
   }
   SSystem::Trace("enabled %s by GLSL.\n", names.logName);
   return true;
@@ -316,7 +316,8 @@ S3DCustomShader *MGLOpenGLContext::CreateEffectShader(const wchar_t *name) {
     if (shader == nullptr) return nullptr;
     if (MakeCustomShader(name, shader, &descriptor, nullptr) == 0) return shader;
     mglDiscardUnbuiltShader(this, shader);
-    return nullptr;
+    // Another thread may have registered the name meanwhile: every caller shares that one.
+    return GetCustomShaderAs(name);
   }
   return nullptr;
 }

@@ -103,16 +103,18 @@ S3DCustomShader *S3DRenderDevice::GetCustomShaderAs(const wchar_t *name) {
   return index < 0 ? nullptr : customShaders_.items[index]->shader;
 }
 
-void S3DRenderDevice::RegisterCustomShader(const wchar_t *name, S3DCustomShader *shader) {
+bool S3DRenderDevice::RegisterCustomShader(const wchar_t *name, S3DCustomShader *shader) {
   uint32_t at = 0;
-  if (FindCustomShader(name, &at) >= 0) return;
+  if (FindCustomShader(name, &at) >= 0) return false;
   auto *entry = new CustomShaderEntry;
   entry->name.AssignWide(name ? name : L"");
   entry->shader = shader;
   if (!customShaders_.InsertAt(at, entry)) {
     entry->shader = nullptr;
     delete entry;
+    return false;
   }
+  return true;
 }
 
 void S3DRenderDevice::RemoveCustomShader(uint32_t index, uint32_t count) {
@@ -172,9 +174,10 @@ int32_t S3DRenderDevice::MakeCustomShader(const wchar_t *name, S3DCustomShader *
       const int64_t index = library->FindBinary(name, kind);
       if (index >= 0) binary = library->GetBinary(static_cast<uint32_t>(index));
       if (binary && LoadCustomShader(shader, binary, listener) == 0) {
+        // A shader registered under the name meanwhile keeps it: this one is the caller's to
+        // discard, as after a failed build.
         ScopedLock scoped(ReferenceLock);
-        RegisterCustomShader(name, shader);
-        return 0;
+        return RegisterCustomShader(name, shader) ? 0 : 1;
       }
       // A refused binary leaves its program object behind, which the compile would not
       // build over.
@@ -195,7 +198,7 @@ int32_t S3DRenderDevice::MakeCustomShader(const wchar_t *name, S3DCustomShader *
   }
   {
     ScopedLock scoped(ReferenceLock);
-    RegisterCustomShader(name, shader);
+    if (!RegisterCustomShader(name, shader)) return 1;
   }
   if (library) {
     auto *binary = new S3DShaderBinary;

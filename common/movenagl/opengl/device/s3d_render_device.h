@@ -198,8 +198,9 @@ class S3DRenderDevice : public SSystem::SObject {
   // The custom-shader table (names in UTF-16 unit order, a prefix first; under the reference
   // lock).
   S3DCustomShader *GetCustomShaderAs(const wchar_t *name);
-  // The caller holds the reference lock and made sure the name is absent.
-  void RegisterCustomShader(const wchar_t *name, S3DCustomShader *shader);
+  // The caller holds the reference lock. False, with nothing registered, when the name is
+  // taken (another thread may have registered it since the caller looked).
+  bool RegisterCustomShader(const wchar_t *name, S3DCustomShader *shader);
   void RemoveCustomShader(uint32_t index, uint32_t count);
   // Removes the entry of exactly that name, found and taken out under one hold of the lock;
   // false when there is none.

@@ -333,13 +333,18 @@ void MGLOpenGLVertexBuffer::OnFlushBuffer(S3DVertexBufferInterface *buffer) {
     old = entries_.size();
   }
   if (owner_ != nullptr && n > old) {
+    // The new entries and their images are made without the lock: making and naming an image
+    // takes the reference lock, which a context holds while it asks this buffer's resources to
+    // let go (and they take this lock). Only the owner's notifications change the entries and
+    // totals, so the local copies stay current until they are published below.
     const uint64_t heightLimit = VertexImageHeightLimit();
-    VertexScopedLock scoped(&lock_);
-    entries_.resize(n);
+    std::vector<MeshEntry> added(n - old);
+    std::vector<MGLImageObject *> images(n - old, nullptr);
+    uint64_t vertexBytes = vertexBytes_;
+    uint64_t indexBytes = indexBytes_;
     for (uint64_t i = old; i < n; ++i) {
       Primitive *q = owner_->GetMeshRecord(static_cast<int64_t>(i));
-      MeshEntry &e = entries_[i];
-      e = MeshEntry{};
+      MeshEntry &e = added[i - old];
       if (q == nullptr) continue;
       uint32_t flags = renderAutoNormal | renderAutoColor;
       const S3DMaterial *material = q->material;
@@ -378,36 +383,44 @@ void MGLOpenGLVertexBuffer::OnFlushBuffer(S3DVertexBufferInterface *buffer) {
             e.cpuProcessing = 1;
           } else {
             image->SetImageName(U"texture for vertex");
-            vertexImages_.SetAt(static_cast<uint32_t>(i), image);
+            images[i - old] = image;
             e.vertexTexture = 1;
           }
         }
       }
-      e.baseOffset = vertexBytes_;
-      e.indexOffset = indexBytes_;
-      if (q->positions) vertexBytes_ += 16 * v;
-      if (q->normals) vertexBytes_ += 16 * v;
-      if (q->texCoords) vertexBytes_ += 8 * v;
-      if (q->colours) vertexBytes_ += 8 * v;
-      if (q->indices) indexBytes_ += 4 * q->indexCount;
-      if (q->tangentU) vertexBytes_ += 16 * v;
-      if (q->tangentV) vertexBytes_ += 16 * v;
+      e.baseOffset = vertexBytes;
+      e.indexOffset = indexBytes;
+      if (q->positions) vertexBytes += 16 * v;
+      if (q->normals) vertexBytes += 16 * v;
+      if (q->texCoords) vertexBytes += 8 * v;
+      if (q->colours) vertexBytes += 8 * v;
+      if (q->indices) indexBytes += 4 * q->indexCount;
+      if (q->tangentU) vertexBytes += 16 * v;
+      if (q->tangentV) vertexBytes += 16 * v;
       for (int k = 0; k < 4; ++k) {
         if (q->subIndices[k] == nullptr || q->subIndices[k] == q->indices) continue;
-        e.subIndexOffsets[k] = indexBytes_;
-        indexBytes_ += 4 * uint64_t{q->subIndexCounts[k]};
+        e.subIndexOffsets[k] = indexBytes;
+        indexBytes += 4 * uint64_t{q->subIndexCounts[k]};
       }
       if (!e.cpuProcessing && !e.vertexTexture) {
         if (q->targetCount > 0) {
-          e.morphOffset = vertexBytes_;
-          vertexBytes_ += q->targetCount * v * 80;
+          e.morphOffset = vertexBytes;
+          vertexBytes += q->targetCount * v * 80;
         }
         if (b > 0) {
-          e.boneOffset = vertexBytes_;
-          vertexBytes_ += v * VertexCeilDivide(b, 4) * 16;
+          e.boneOffset = vertexBytes;
+          vertexBytes += v * VertexCeilDivide(b, 4) * 16;
         }
       }
     }
+    VertexScopedLock scoped(&lock_);
+    entries_.insert(entries_.end(), added.begin(), added.end());
+    // The slots from the old count on are empty (a clear empties the list with the entries).
+    for (uint64_t i = old; i < n; ++i) {
+      if (images[i - old] != nullptr) vertexImages_.SetAt(static_cast<uint32_t>(i), images[i - old]);
+    }
+    vertexBytes_ = vertexBytes;
+    indexBytes_ = indexBytes;
     for (GLResource *r = resources_; r; r = r->next) {
       if (r->dirty == 0) {
         r->dirty = dirtyAll;
@@ -504,12 +517,14 @@ void MGLOpenGLVertexBuffer::OnSetMorphingTargetMesh(S3DVertexBufferInterface *bu
 
 void MGLOpenGLVertexBuffer::OnClearBuffer(S3DVertexBufferInterface *buffer) {
   if (owner_ == nullptr || (owner_->GetBufferControlFlags() & bufferKeepDeviceBuffer) == 0) DestroyResources();
+  MGLImageList images;
   {
     VertexScopedLock scoped(&lock_);
     entries_.clear();
-    vertexImages_.Clear();
+    vertexImages_.Swap(images);
     vertexBytes_ = indexBytes_ = 0;
   }
+  images.Clear();  // outside the lock: deleting an image takes the reference lock
   S3DVertexDeviceBufferInterface::OnClearBuffer(buffer);
 }
 
