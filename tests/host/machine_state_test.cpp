@@ -443,6 +443,7 @@ TEST(RecentOpsRing, AJoinedStepExtendsOnlyASlotEndingWithTheStepBefore) {
       {"another instruction", [](PDRuxalTez::LegacyRuntimeStatus &t) { t.RecordInstruction(0x20, 2, 0); }, 0x21, false},
       {"a run of three", [](PDRuxalTez::LegacyRuntimeStatus &t) { t.RecordSteps(0x20, 2, 3); }, 0x20, false},
       {"a run of one", [](PDRuxalTez::LegacyRuntimeStatus &t) { t.RecordSteps(0x20, 6, 1); }, 0x20, false},
+      {"a loop's round", [](PDRuxalTez::LegacyRuntimeStatus &t) { t.RecordRun(0x20, 6, 4); }, 0x20, false},
       {"extended to a known last",
        [](PDRuxalTez::LegacyRuntimeStatus &t) { t.RecordInstruction(0x20, 2, 0), t.ExtendNewest(0x20, 1, 0x30); }, 0x30,
        true},
@@ -513,6 +514,62 @@ TEST(RecentOpsRing, ConsistentUnderAConcurrentWriter) {
   std::snprintf(first, sizeof first, "0x%08x:0x%02x@%u,", kWrites - 16, static_cast<std::uint8_t>((kWrites - 16) * 7),
                 (kWrites - 16) ^ 0x5A5A5A5Au);
   EXPECT_EQ(std::string(text).rfind(first, 0), 0u) << text;
+}
+
+// Runs and extended slots while a reader copies the ring and counts its steps: every entry read is
+// one write's, the count never goes back, and once the writer rests it is every step written.
+TEST(RecentOpsRing, TheStepCountOfRunsNeverGoesBackUnderAConcurrentWriter) {
+  PDRuxalTez::LegacyRuntimeStatus &st = PDRuxalTez::LegacyStatus();
+  st.ResetForRun();
+  const auto opcodeOf = [](std::uint32_t n) { return static_cast<std::uint8_t>(n * 7); };
+  const auto tickOf = [](std::uint32_t n) { return n ^ 0x5A5A5A5Au; };
+  constexpr std::uint64_t kReads = 2000;
+  std::atomic<std::uint64_t> reads{0};
+  std::atomic<bool> done{false};
+  std::uint64_t written = 0;
+  std::thread writer([&] {
+    std::uint64_t steps = 0;
+    for (std::uint32_t n = 0; reads.load() < kReads || n < 3000; ++n) {
+      switch (n % 3) {
+        case 0:  // an instruction and the two steps a handler joined to it
+          st.RecordInstruction(n, opcodeOf(n), tickOf(n));
+          if (st.ExtendNewest(n, 2)) steps += 2;
+          steps += 1;
+          break;
+        case 1:  // a loop's round
+          st.trace_ms.store(tickOf(n), std::memory_order_relaxed);
+          st.RecordRun(n, opcodeOf(n), 1 + n % 200);
+          steps += 2 + n % 200;
+          break;
+        default:
+          st.trace_ms.store(tickOf(n), std::memory_order_relaxed);
+          st.RecordSteps(n, opcodeOf(n), 1 + n % 5);
+          steps += 1 + n % 5;
+      }
+    }
+    written = steps;
+    done = true;
+  });
+  bool whole = true;
+  bool forward = true;
+  std::uint64_t last = 0;
+  while (!done.load()) {
+    const std::uint64_t count = PDRuxalTez::LegacyStatus().StepCount();
+    forward = forward && count >= last;
+    last = count;
+    // Without the image's code a run gives its first step only: each one a slot's.
+    const std::vector<PDRuxalTez::RecentOp> ops = PDRuxalTez::CopyRecentOps(64);
+    if (ops.empty()) continue;
+    reads.fetch_add(1);
+    for (const PDRuxalTez::RecentOp &op : ops) {
+      whole = whole && op.opcode == opcodeOf(op.position) && op.tick == tickOf(op.position);
+    }
+  }
+  writer.join();
+  EXPECT_TRUE(whole);
+  EXPECT_TRUE(forward);
+  EXPECT_EQ(st.StepCount(), written);
+  st.ResetForRun();
 }
 
 }  // namespace

@@ -259,6 +259,10 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   void NoteJumpSteps(uint32_t jump, uint32_t count) {
     if (stepTrace_ != nullptr) stepTrace_->RecordSteps(jump, kSelfTracedOpcode, count);
   }
+  // The same for the jump and `further` steps after it (1 to 255): a loop's round.
+  void NoteJumpRun(uint32_t jump, uint32_t further) {
+    if (stepTrace_ != nullptr) stepTrace_->RecordRun(jump, kSelfTracedOpcode, further);
+  }
   // The standard handlers of a load (2) and a direct call (17) trace themselves too when
   // dispatched, in one slot with the steps they run (the run a load starts, the callee's entry),
   // instead of a slot the dispatcher writes and they extend.

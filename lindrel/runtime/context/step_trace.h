@@ -55,16 +55,12 @@ class BVSStepTrace {
   // of them, when the caller knows it (a later step joined after it extends the slot).
   void RecordSteps(std::uint32_t ip, std::uint8_t opcode, std::uint32_t count, std::uint32_t last = kUnknownStep) {
     if (count == 0) return;
-    const std::uint64_t n = trace_counter.load(std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    BVSStepTraceSlot &slot = trace[n % kTraceRing];
-    slot.entry.store(ip | static_cast<std::uint64_t>(opcode) << 32 | static_cast<std::uint64_t>(count - 1) << 40,
-                     std::memory_order_relaxed);
-    slot.ms.store(trace_ms.load(std::memory_order_relaxed), std::memory_order_relaxed);
-    further_steps.store(further_steps.load(std::memory_order_relaxed) + count - 1, std::memory_order_relaxed);
-    trace_counter.store(n + 1, std::memory_order_release);
+    const std::uint64_t n = WriteRun(ip, opcode, count - 1);
     KnowNewestLast(n + 1, last);
   }
+  // A run of 1 + `further` steps from `ip` (`further` 1 to 255) whose last step is not known:
+  // the slot and the counts, and no note of its end (NewestLast).
+  void RecordRun(std::uint32_t ip, std::uint8_t opcode, std::uint32_t further) { WriteRun(ip, opcode, further); }
   // `count` steps run together right after the step at `before`, each following the one before
   // it as the readers find it (RunStepEnd): when the newest slot's last step is the one at
   // `before`, the slot stands for them too (one more store; a reader sees the slot as it was or
@@ -103,10 +99,24 @@ class BVSStepTrace {
  private:
   // The position of the newest slot's last step (the slot before `n`, whose word is `entry`), or
   // kUnknownStep. A slot of one instruction (RecordInstruction) ends with its own position; a
-  // run's slot, or one extended, ends where its writer said, noted with the count it left.
+  // run's slot, or one extended, ends where its writer said, noted with the count it left, and
+  // else nowhere known.
   std::uint32_t NewestLast(std::uint64_t n, std::uint64_t entry) const {
     if (newestLastAt_ == n) return newestLast_;
+    if (BVSStepTraceSlot::Further(entry) != 0) return kUnknownStep;
     return BVSStepTraceSlot::Position(entry);
+  }
+  // Writes the next slot, a run of 1 + `further` steps, and returns its number.
+  std::uint64_t WriteRun(std::uint32_t ip, std::uint8_t opcode, std::uint32_t further) {
+    const std::uint64_t n = trace_counter.load(std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    BVSStepTraceSlot &slot = trace[n % kTraceRing];
+    slot.entry.store(ip | static_cast<std::uint64_t>(opcode) << 32 | static_cast<std::uint64_t>(further) << 40,
+                     std::memory_order_relaxed);
+    slot.ms.store(trace_ms.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    further_steps.store(further_steps.load(std::memory_order_relaxed) + further, std::memory_order_relaxed);
+    trace_counter.store(n + 1, std::memory_order_release);
+    return n;
   }
   void KnowNewestLast(std::uint64_t at, std::uint32_t last) {
     newestLastAt_ = at;

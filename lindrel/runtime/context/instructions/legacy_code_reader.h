@@ -54,7 +54,9 @@ class CodeReader {
 
  private:
   bool Fits(uint32_t n) const { return n <= length_ && ip_ <= length_ - n; }
-  bool Take(void *out, uint32_t n) {
+  // In line wherever it is read from: a call of its own costs more than its body, and whether
+  // the compiler inlines it on its own shifts with the size of whatever else it inlines.
+  [[gnu::always_inline]] bool Take(void *out, uint32_t n) {
     if (!Fits(n)) return false;
     std::memcpy(out, code_ + ip_, n);
     ip_ += n;

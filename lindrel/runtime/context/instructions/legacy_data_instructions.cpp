@@ -376,7 +376,7 @@ const char *LoadAfterJump(BVSContext &c, uint32_t jump) {
   uint32_t further = 0;
   if (RunNumberGroup(c, &joined, &further)) {
     // Nothing a run does is seen before it ends: the jump, the load and the run in one slot.
-    c.NoteJumpSteps(jump, 2 + further);
+    c.NoteJumpRun(jump, 1 + further);
     return joined;
   }
   // The load on its own may fail: the jump is traced before it.
