@@ -19,11 +19,11 @@ int32_t SThread::GetEndFlag() const { return endEvent_.GetState(); }
 bool SThread::IsRunning() const { return hasHandle_ && endEvent_.GetState() <= 0; }
 
 int32_t SThread::BeginThread(SProcedure *procedure) {
-  if (procedure_ != nullptr) {
-    scriptThreadPlace_ = 0;
-    return 1;
-  }
+  const uint64_t place = pendingScriptPlace_;
+  pendingScriptPlace_ = 0;
+  if (procedure_ != nullptr) return 1;
   procedure_ = procedure;
+  scriptThreadPlace_ = place;
   started_ = true;
   endEvent_.Initialize();
   endEvent_.ResetSignal();

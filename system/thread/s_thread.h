@@ -41,7 +41,7 @@ class SThread : public SSynchronism {
   // (script_thread_census.h): its stop is disarmed once the procedure has run, and the place
   // left as the very last step of the thread. The caller that sets it leaves it itself when
   // BeginThread fails.
-  void SetScriptThreadPlace(uint64_t place) { scriptThreadPlace_ = place; }
+  void SetScriptThreadPlace(uint64_t place) { pendingScriptPlace_ = place; }
 
   SProcedure *GetProcedure() const { return procedure_; }
   // Threads of derived classes keep a text here.
@@ -82,7 +82,10 @@ class SThread : public SSynchronism {
   bool hasHandle_ = false;
   SSignalEvent endEvent_;
   SString text_;
-  uint64_t scriptThreadPlace_ = 0;  // read by the thread begun, before it runs anything
+  // The place the next BeginThread hands on (the caller's own), and the place a thread begun
+  // took, which only that thread reads: a refused begin never touches the running thread's.
+  uint64_t pendingScriptPlace_ = 0;
+  uint64_t scriptThreadPlace_ = 0;
 };
 
 }  // namespace SSystem
