@@ -283,7 +283,8 @@ int EStreamWideString::GetNumberRadix() {
     position_ = saved;
     return -1;
   };
-  if (PassSpace()) return fail();
+  // Blanks up to the end are passed for good: the reader is left at the end.
+  if (PassSpace()) return -1;
   auto c = static_cast<std::uint32_t>(text_[position_++]);
   if (c == '-' || c == '+') {
     if (PassSpace()) return fail();

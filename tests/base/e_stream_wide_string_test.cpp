@@ -134,6 +134,10 @@ TEST(EStreamWideString, NumberRadix) {
     EXPECT_EQ(s.GetNumberRadix(), r.radix) << std::wstring(r.text).size() << " " << r.radix;
     EXPECT_EQ(s.GetPosition(), 0u);
   }
+  // Only blanks up to the end: no number, and the blanks stay passed.
+  EStreamWideString blanks(L"  ");
+  EXPECT_EQ(blanks.GetNumberRadix(), -1);
+  EXPECT_EQ(blanks.GetPosition(), 2u);
 }
 
 TEST(EStreamWideString, ReadIntegers) {

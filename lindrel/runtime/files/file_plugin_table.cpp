@@ -74,8 +74,9 @@ const char *LoadContext(Table t, void *context) {
 }
 const char *SaveThumbnail(Table t, void *sprite, uint32_t width, uint32_t height) {
   BVSObject *object = Object(sprite);
-  if (object == nullptr || object->IsTypeOf(L"Sprite") == nullptr) return BVSContext::ResultCode(3);
-  return SaveFiles::SaveThumbnail(Self(t), object, width, height);
+  BVSObject *typed = object != nullptr ? object->IsTypeOf(L"Sprite") : nullptr;
+  if (typed == nullptr) return BVSContext::ResultCode(3);
+  return SaveFiles::SaveThumbnail(Self(t), typed, width, height);
 }
 const char *SaveObject(Table t, void *object, void *title, void *context) {
   BVSContextServices *services = Context(context);

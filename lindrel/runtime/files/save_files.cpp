@@ -492,8 +492,10 @@ const char *SaveThumbnail(BVSFile *file, BVSObject *sprite, int64_t width, int64
 const char *SaveThumbnailMember(BVSFile *file, BVSContextServices *services, BVSObject *sprite, int64_t width,
                                 int64_t height) {
   MarkSaveDestinations(file);
-  if (sprite == nullptr || sprite->IsTypeOf(L"Sprite") == nullptr) return "SaveThumbnailImage requires a Sprite";
-  const char *result = SaveThumbnail(file, sprite, width, height);
+  // An instance of a script class derived from Sprite is pictured through its Sprite part.
+  BVSObject *typed = sprite != nullptr ? sprite->IsTypeOf(L"Sprite") : nullptr;
+  if (typed == nullptr) return "SaveThumbnailImage requires a Sprite";
+  const char *result = SaveThumbnail(file, typed, width, height);
   services->PushObject(BVSInteger::Create(services, BVSFile::StatusOf(result), BVSInteger::kFull));
   return nullptr;
 }

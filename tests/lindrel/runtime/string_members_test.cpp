@@ -202,6 +202,14 @@ TEST(StringParsing, NumbersTokensAndEnclosedText) {
     EXPECT_EQ(s.Stream().GetPosition(), 0u);
   }
   {
+    // Blanks to the end: no number, the reader stays after them.
+    BVSString s(L"  ");
+    BVSInteger flag(0);
+    EXPECT_EQ(Call(context, s, L"NextInteger", {&flag}).text, L"0");
+    EXPECT_EQ(flag.GetValue(), -1);
+    EXPECT_EQ(s.Stream().GetPosition(), 2u);
+  }
+  {
     BVSString s(L"1E5");
     BVSInteger flag(0, BVSInteger::kUInt8);
     Outcome r = Call(context, s, L"NextRealNumber", {&flag});

@@ -14,6 +14,8 @@
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/objects/context_services.h"
 #include "bindings/lindrel/objects/resources/bvs_resource.h"
+#include "bindings/lindrel/objects/sprite/bvs_sprite.h"
+#include "bindings/lindrel/objects/sprite/sprite_resource_arguments.h"
 #include "system/file/file_metrics.h"
 #include "system/file/s_bsl_file_interface.h"
 #include "system/platform/port_log.h"
@@ -184,8 +186,9 @@ const char *BVSResourceManager::InvokeMemberFunction(BVSContextServices *context
       ClearSkin();
       return PushManagerInteger(context, 0);
     default: {
-      BVSObject *sprite = FollowReferences(arguments.GetAt(1));
-      if (sprite == nullptr || sprite->IsTypeOf(L"Sprite") == nullptr) return kFormPageNeedsSprite;
+      // An instance of a script class derived from Sprite stands for its Sprite part.
+      BVSObject *sprite = BVSSpriteObjects::AsScriptSprite(arguments.GetAt(1));
+      if (sprite == nullptr) return kFormPageNeedsSprite;
       EWideString form;
       if (const char *failure = context->GetStringArgument(form, arguments, 2, nullptr)) return failure;
       const FormPageBuilder builder = g_formPageBuilder.load();

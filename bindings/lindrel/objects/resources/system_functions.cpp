@@ -153,7 +153,9 @@ const char *SystemSaveContext(BVSContext *context, BVSArray *arguments) {
     GetDisplayDefaults(&width, &height);
     BVSExecutionImage *image = context->GetImage();
     BVSObject *screen = image != nullptr ? FollowReferences(image->FindGlobalObject(L"screen")) : nullptr;
-    if (screen != nullptr && screen->IsTypeOf(L"Sprite") != nullptr &&
+    // A screen of a script class derived from Sprite is pictured through its Sprite part.
+    if (screen != nullptr) screen = screen->IsTypeOf(L"Sprite");
+    if (screen != nullptr &&
         SavePreviewSize(width, height, SystemDefaults().savePreviewWidth.load(), &previewWidth, &previewHeight)) {
       if (const char *failure = SaveFiles::SaveThumbnail(&file, screen, previewWidth, previewHeight)) {
         kestrin::platform::sdl::LogMessage(3, "LegacyLindrel", "SaveContext preview failed: %s",

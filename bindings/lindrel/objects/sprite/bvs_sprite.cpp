@@ -18,6 +18,7 @@
 #include "bindings/lindrel/objects/sprite/legacy_sprite_draw_state.h"
 #include "bindings/lindrel/objects/sprite/legacy_sprite_settings.h"
 #include "bindings/lindrel/objects/sprite/native_sprite_owner.h"
+#include "bindings/lindrel/objects/sprite/sprite_resource_arguments.h"
 #include "bindings/lindrel/objects/sprite/sprite_system_lock.h"
 #include "bindings/lindrel/objects/sprite/sprite_text_layout.h"
 
@@ -266,10 +267,7 @@ BVSObject *BVSSprite::Duplicate() {
 }
 
 const char *BVSSprite::Assign(BVSContextServices *context, BVSObject *source) {
-  BVSObject *target = FollowReferences(source);
-  auto *sprite = target != nullptr && target->IsTypeOf(L"Sprite") != nullptr
-                     ? static_cast<BVSSprite *>(target->DynamicCast(BSL_RUNTIME_CLASS(BVSSprite)))
-                     : nullptr;
+  BVSSprite *sprite = BVSSpriteObjects::AsScriptSprite(source);
   if (sprite == nullptr) return kAssignRequiresSprite;
   if (const char *failed = CopyFrom(sprite)) return failed;
   if (context != nullptr && source != nullptr) context->ReleaseTemporary(source);

@@ -6,6 +6,7 @@
 #include "common/movenaglx/sprite/skin/mglx_skin_manager.h"
 #include "bindings/lindrel/objects/sprite/bvs_sprite.h"
 #include "bindings/lindrel/objects/sprite/legacy_sprite_settings.h"
+#include "bindings/lindrel/objects/sprite/sprite_resource_arguments.h"
 #include "bindings/lindrel/objects/sprite/sprite_system_lock.h"
 #include "system/platform/port_log.h"
 #include "system/xml/s_xml_document.h"
@@ -79,10 +80,7 @@ bool CreateFormPage(BVSSprite *sprite, std::shared_ptr<MovenaGL::MGLSkinManager>
 
 int32_t BuildFormPageForScript(BVSObject *spriteObject, MovenaGL::MGLSkinManager *skin, const wchar_t *pageName,
                                BVSObject *manager) {
-  BVSObject *target = FollowReferences(spriteObject);
-  auto *sprite = target != nullptr && target->IsTypeOf(L"Sprite") != nullptr
-                     ? static_cast<BVSSprite *>(target->DynamicCast(BSL_RUNTIME_CLASS(BVSSprite)))
-                     : nullptr;
+  BVSSprite *sprite = AsScriptSprite(spriteObject);
   if (sprite == nullptr) return 1;
   // The manager owns the skin: the sprite's provider refers to it without owning it.
   std::shared_ptr<MovenaGL::MGLSkinManager> provider(skin, [](MovenaGL::MGLSkinManager *) {});

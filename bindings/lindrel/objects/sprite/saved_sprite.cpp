@@ -118,11 +118,7 @@ bool SavedCoordinate(double value, double scale, int32_t *out) {
   return true;
 }
 
-BVSSprite *AsSprite(BVSObject *object) {
-  BVSObject *target = FollowReferences(object);
-  if (target == nullptr || target->IsTypeOf(L"Sprite") == nullptr) return nullptr;
-  return static_cast<BVSSprite *>(target->DynamicCast(BSL_RUNTIME_CLASS(BVSSprite)));
-}
+BVSSprite *AsSprite(BVSObject *object) { return BVSSpriteObjects::AsScriptSprite(object); }
 
 MovenaGL::MGLSpriteFormed *AsFormed(MovenaGL::MGLSprite *native) {
   return native != nullptr ? static_cast<MovenaGL::MGLSpriteFormed *>(

@@ -111,10 +111,7 @@ const char *SetParameterMethod(BVSContextServices *context, BVSSprite *sprite, O
 
 const char *CopyParametersMethod(BVSContextServices *context, BVSSprite *sprite, ObjectList &arguments) {
   if (arguments.count != 2) return BVSMessage::kArgumentCount;
-  BVSObject *object = SpriteArgumentObject(arguments, 1);
-  auto *other = object != nullptr && object->IsTypeOf(L"Sprite") != nullptr
-                    ? static_cast<BVSSprite *>(object->DynamicCast(BSL_RUNTIME_CLASS(BVSSprite)))
-                    : nullptr;
+  BVSSprite *other = AsScriptSprite(SpriteArgumentObject(arguments, 1));
   if (other == nullptr || other->GetNative() == nullptr) return kCopyParametersRequiresSprite;
   sprite->GetNative()->SetParameter(other->GetNative()->GetParameter());
   std::shared_ptr<LegacySpriteDrawState> source = other->GetDrawState();

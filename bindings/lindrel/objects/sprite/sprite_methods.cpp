@@ -19,6 +19,7 @@
 #include "bindings/lindrel/objects/sprite/saved_sprite_limits.h"
 #include "bindings/lindrel/objects/sprite/sprite_arguments.h"
 #include "bindings/lindrel/objects/sprite/sprite_drawing_methods.h"
+#include "bindings/lindrel/objects/sprite/sprite_resource_arguments.h"
 #include "bindings/lindrel/objects/sprite/sprite_system_lock.h"
 #include "bindings/lindrel/objects/sprite/sprite_translation_hook.h"
 #include "lindrel/runtime/strings/bvs_string.h"
@@ -70,9 +71,7 @@ bool IsFormed(MovenaGL::MGLSprite *native) {
 }
 
 BVSSprite *SpriteArgument(const ObjectList &arguments, uint32_t n) {
-  BVSObject *object = BVSSpriteObjects::SpriteArgumentObject(arguments, n);
-  if (object == nullptr || object->IsTypeOf(L"Sprite") == nullptr) return nullptr;
-  return static_cast<BVSSprite *>(object->DynamicCast(BSL_RUNTIME_CLASS(BVSSprite)));
+  return BVSSpriteObjects::AsScriptSprite(BVSSpriteObjects::SpriteArgumentObject(arguments, n));
 }
 
 // The item path argument n as text (empty when absent).

@@ -1,11 +1,22 @@
 #include "bindings/lindrel/objects/sprite/sprite_resource_arguments.h"
 
+#include "bindings/lindrel/objects/sprite/bvs_sprite.h"
+
 namespace BVSSpriteObjects {
 
-BVSResource *AsSpriteResource(BVSObject *object) {
+BVSObject *AsScriptType(BVSObject *object, const wchar_t *typeName) {
   BVSObject *target = FollowReferences(object);
-  if (target == nullptr || target->IsTypeOf(L"Resource") == nullptr) return nullptr;
-  return static_cast<BVSResource *>(target->DynamicCast(BSL_RUNTIME_CLASS(BVSResource)));
+  return target != nullptr ? target->IsTypeOf(typeName) : nullptr;
+}
+
+BVSResource *AsSpriteResource(BVSObject *object) {
+  BVSObject *typed = AsScriptType(object, L"Resource");
+  return typed != nullptr ? static_cast<BVSResource *>(typed->DynamicCast(BSL_RUNTIME_CLASS(BVSResource))) : nullptr;
+}
+
+BVSSprite *AsScriptSprite(BVSObject *object) {
+  BVSObject *typed = AsScriptType(object, L"Sprite");
+  return typed != nullptr ? static_cast<BVSSprite *>(typed->DynamicCast(BSL_RUNTIME_CLASS(BVSSprite))) : nullptr;
 }
 
 MovenaGL::MGLImageObject *ResourceImageOf(BVSObject *object) {

@@ -47,4 +47,24 @@ EndFunc
       << run.Describe();
 }
 
+TEST(SpriteTreeProgram, AScriptClassDerivedFromSpriteIsAChildLikeAnyOther) {
+  const compilertest::ProgramRun run = spritetest::RunSpriteProgram(LR"(
+Class Panel : Public Sprite
+Public
+	Integer tag
+EndClass
+Function Integer main( String argument )
+	Sprite holder
+	Panel leaf
+	Show( "add ", holder.AddSprite( 5, leaf ) )
+	Show( "priority ", leaf.GetPriority( ) )
+	Show( "detach ", holder.DetachSprite( leaf ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Compiled()) << run.Describe();
+  EXPECT_EQ(run.failure, "") << run.Describe();
+  EXPECT_EQ(run.trace, (SpriteTraceLines{"add 0", "priority 5", "detach 0"})) << run.Describe();
+}
+
 }  // namespace
