@@ -113,6 +113,34 @@ TEST_F(MimicLifetime, ASpriteDestroyedWhileItsCopyWaitsOnTheMainThread) {
   EXPECT_EQ(LivePlayers(), 0u);
 }
 
+// And for "ReleasePlayer": its player is destroyed on the main thread, and the sprite's end
+// waits until the release has done with the sprite.
+TEST_F(MimicLifetime, ASpriteDestroyedWhileItsReleaseWaitsOnTheMainThread) {
+  auto sprite = std::make_unique<BVSMimicSprite>();
+  ASSERT_EQ(Load(*sprite), 0);
+  BVSMimicSprite *raw = sprite.release();
+  std::atomic<bool> released{false}, gone{false};
+  std::thread releaser([&] {
+    raw->ReleaseMedia();
+    released = true;
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (sdl3::PendingMainThreadCallbacksForTesting() == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::yield();
+  }
+  ASSERT_GT(sdl3::PendingMainThreadCallbacksForTesting(), 0);
+  std::thread ender([&] {
+    delete raw;
+    gone = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(gone.load()) << "the end waits for the release in flight";
+  PumpUntil([&] { return released.load() && gone.load(); });
+  releaser.join();
+  ender.join();
+  EXPECT_EQ(LivePlayers(), 0u);
+}
+
 TEST_F(MimicLifetime, TheEnvironmentEndsWithPlayersAlive) {
   device.reset();
   auto game = std::make_unique<BVSEnvironment>();
