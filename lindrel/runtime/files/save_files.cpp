@@ -163,6 +163,20 @@ const char *RestoreContextFrom(BSLFileObject *stream, bool rawOnly, BVSContextSe
   return missing;
 }
 
+// Puts a stream back where it stood when the scope began, whatever way the scope ends: a load
+// that fails part-way leaves the File where the next load of it expects it.
+class StreamPlace {
+ public:
+  explicit StreamPlace(BSLFileObject *stream) : stream_(stream), start_(stream->GetLargePosition()) {}
+  ~StreamPlace() { stream_->LargeSeek(static_cast<int64_t>(start_), BSLFileObject::kSeekBegin); }
+  StreamPlace(const StreamPlace &) = delete;
+  StreamPlace &operator=(const StreamPlace &) = delete;
+
+ private:
+  BSLFileObject *stream_;
+  uint64_t start_;
+};
+
 // One object of the older record format at depth `depth`; false on any failure (nothing kept).
 bool ReadLegacyObject(EMemoryFile &memory, BVSContextServices *services, int depth, BVSObject **out);
 
@@ -397,7 +411,7 @@ const char *ReadSavedTitle(BVSFile *file, BVSObject **out, BVSContextServices *s
   *out = nullptr;
   BSLFileObject *stream = file->GetCurrentStream();
   if (stream == nullptr || (file->GetOpenFlags() & BVSFile::kOpenRead) == 0) return Code(1);
-  const uint64_t start = stream->GetLargePosition();
+  const StreamPlace place(stream);
   BMCFile record;
   if (OpenSaveContainer(record, stream) != 0) return Code(1);
   if (record.DescendRecord(kTitleTag) != 0) return "セーブファイルに見出しレコードが見つかりませんでした。";
@@ -405,7 +419,6 @@ const char *ReadSavedTitle(BVSFile *file, BVSObject **out, BVSContextServices *s
   if (*out != nullptr) (*out)->ResolveLoadedReferences(services);
   record.AscendRecord();
   record.Close();
-  stream->LargeSeek(static_cast<int64_t>(start), BSLFileObject::kSeekBegin);
   return nullptr;
 }
 
@@ -413,7 +426,7 @@ const char *ReadSavedObject(BVSFile *file, BVSObject **out, BVSContextServices *
   *out = nullptr;
   BSLFileObject *stream = file->GetCurrentStream();
   if (stream == nullptr || (file->GetOpenFlags() & BVSFile::kOpenRead) == 0) return Code(1);
-  const uint64_t start = stream->GetLargePosition();
+  const StreamPlace place(stream);
   BMCFile record;
   if (OpenSaveContainer(record, stream) != 0) return Code(1);
   if (record.DescendRecord(kObjectTag) != 0) return "セーブファイルにデータレコードが見つかりませんでした。";
@@ -433,7 +446,6 @@ const char *ReadSavedObject(BVSFile *file, BVSObject **out, BVSContextServices *
   if (*out != nullptr) (*out)->ResolveLoadedReferences(services);
   record.AscendRecord();
   record.Close();
-  stream->LargeSeek(static_cast<int64_t>(start), BSLFileObject::kSeekBegin);
   return nullptr;
 }
 

@@ -666,3 +666,22 @@ TEST_F(SpriteState, BufferedChildrenTogetherStayWithinTheImageMemoryBudget) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sprite whose buffer has no picture (made at size 0, or its Create failed) saves a zero
+// size for it; that record loads back.
+TEST_F(SpriteState, ASpriteWithAnEmptyBufferLoadsBack) {
+  for (const uint32_t side : {0u, 1u << 20}) {
+    MGLSprite sprite;
+    sprite.CreateBuffer(side, side, MovenaGL::formatARGB, 32, 0, false, false, 1);
+    ASSERT_NE(sprite.GetBuffer(), nullptr) << side;
+    const std::vector<uint8_t> first = StateWriteRecord(&sprite);
+    std::unique_ptr<MGLObject> again(StateReadRecord(first));
+    ASSERT_NE(again, nullptr) << side;
+    EXPECT_NE(BSLCast<MGLSprite>(again.get())->GetBuffer(), nullptr) << side;
+    EXPECT_EQ(StateWriteRecord(again.get()), first) << side;
+  }
+}
+
+}  // namespace

@@ -134,6 +134,9 @@ int32_t BVSMimicSprite::OpenPlayer(BVSContextServices *context, BVSMimicDevice *
 
 void BVSMimicSprite::ReleaseMotionPlayer() {
   SpriteSystemLockHold hold;
+  // The player is destroyed on the main thread, the system lock given up meanwhile: an end of
+  // the sprite on another thread waits for this (the end's own release is not counted).
+  MimicSpriteCall inFlight(*this);
   native()->AttachImage(nullptr, nullptr);
   image_.reset();
   const std::shared_ptr<LegacyMotionService> held = std::move(service);
@@ -167,6 +170,8 @@ void BVSMimicSprite::ClearVoice(BVSContextServices *context) {
 }
 
 const char *BVSMimicSprite::ReleaseMedia() {
+  // Spans the Sprite's part as well: the sprite stays until all of it is done.
+  MimicSpriteCall inFlight(*this);
   {
     SpriteSystemLockHold hold;
     ReleaseMotionPlayer();

@@ -19,6 +19,7 @@
 #include "bindings/lindrel/objects/motion/bvs_mimic_device.h"
 #include "bindings/lindrel/objects/motion/bvs_mimic_sprite.h"
 #include "bindings/lindrel/objects/motion/legacy_motion_service.h"
+#include "bindings/lindrel/objects/motion/mimic_sprite_call.h"
 #include "bindings/lindrel/objects/motion/motion_text.h"
 #include "bindings/lindrel/objects/sprite/sprite_system_lock.h"
 #include "lindrel/runtime/context/bvs_context.h"
@@ -146,6 +147,10 @@ bool BVSMimicSprite::UsesExtendedRecord(BVSContextServices *context) {
 
 BVSObject *BVSMimicSprite::Duplicate() {
   SpriteSystemLockHold hold;
+  // The copy's player is made on the main thread, the system lock given up meanwhile: the
+  // sprite's end waits for it, as for every call of the sprite that waits there.
+  MimicSpriteCall inFlight(*this);
+  if (!inFlight.Admitted()) return nullptr;
   std::unique_ptr<BVSMimicSprite> copy(new (std::nothrow) BVSMimicSprite());
   if (copy == nullptr) return nullptr;
   copy->screenWidth = screenWidth;

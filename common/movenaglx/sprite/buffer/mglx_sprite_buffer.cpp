@@ -229,6 +229,18 @@ int32_t MGLSprite::Buffer::LoadObject(SSystem::SFileInterface *stream) {
   }
   fill = (flags & streamFill) != 0;
   fillColor = colour;
+  if (width == 0 && height == 0 && format == 0 && bits == 0) {
+    // Saved without an image, as a failed Create leaves a buffer: it loads the same way, and
+    // the sprite that holds it with it.
+    image.ReleaseBuffer();
+    secondImage.ReleaseBuffer();
+    depthImage.ReleaseBuffer();
+    stereo = false;
+    depth = false;
+    intermediate = (readFlags & 0x600) != 0;
+    imageFlags = readFlags | 0x8;
+    return 0;
+  }
   if (width == 0 || height == 0 || width > kBufferSideLimit || height > kBufferSideLimit || bits == 0 || bits > 128 ||
       BufferBytes(width, height, bits, readFlags, (flags & streamDepth) != 0, (flags & streamStereo) != 0) >
           g_bufferLoadLimit.load()) {

@@ -160,6 +160,48 @@ TEST(SaveFile, RawOnlyLoadsRefuseACompressedContext) {
   EXPECT_EQ(context.loads, 0);
 }
 
+// A load that fails leaves the stream where it was too, so that the next load of the same File
+// reads the save from its start: an object asked of a context save, then its title and its
+// context.
+TEST(SaveFile, AFailedLoadLeavesTheStreamWhereItWas) {
+  ContextDouble records;
+  SaveFolder folder;
+  FileTestContext context(records, folder.Path());
+  BVSFile file;
+  ASSERT_EQ(file.CreateMemoryFile(16), 0);
+  BVSString title(L"chapter");
+  ASSERT_EQ(SaveFiles::WriteSave(&file, nullptr, &title, true, false, &context), nullptr);
+  file.SeekStream(0, BSLFileObject::kSeekBegin);
+  BVSObject *loaded = nullptr;
+  EXPECT_STREQ(SaveFiles::ReadSavedObject(&file, &loaded, &context),
+               "セーブファイルにデータレコードが見つかりませんでした。");
+  EXPECT_EQ(file.GetStreamPosition(), 0u);
+  ASSERT_EQ(SaveFiles::ReadSavedTitle(&file, &loaded, &context), nullptr);
+  EXPECT_EQ(Text(loaded), L"chapter");
+  delete loaded;
+  ASSERT_EQ(SaveFiles::RestoreSavedContext(&file, &context, false), nullptr);
+
+  // A container without a title record: the title fails, the object still loads after it.
+  BVSFile untitled;
+  ASSERT_EQ(untitled.CreateMemoryFile(16), 0);
+  BVSString object(L"kept");
+  ASSERT_EQ(SaveFiles::WriteSave(&untitled, &object, nullptr, false, false, &context), nullptr);
+  std::string bytes = Contents(untitled);
+  const size_t tag = bytes.find("title   ");
+  ASSERT_NE(tag, std::string::npos);
+  bytes.replace(tag, 8, "caption ");
+  BVSFile edited;
+  ASSERT_EQ(edited.CreateMemoryFile(16), 0);
+  edited.GetCurrentStream()->Write(bytes.data(), bytes.size());
+  edited.SeekStream(0, BSLFileObject::kSeekBegin);
+  EXPECT_STREQ(SaveFiles::ReadSavedTitle(&edited, &loaded, &context),
+               "セーブファイルに見出しレコードが見つかりませんでした。");
+  EXPECT_EQ(edited.GetStreamPosition(), 0u);
+  ASSERT_EQ(SaveFiles::ReadSavedObject(&edited, &loaded, &context), nullptr);
+  EXPECT_EQ(Text(loaded), L"kept");
+  delete loaded;
+}
+
 // An object whose saved form runs past the largest memory file: the write comes up short.
 class Oversized : public BVSObject {
  public:

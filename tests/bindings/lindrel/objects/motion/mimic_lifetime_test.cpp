@@ -76,6 +76,71 @@ TEST_F(MimicLifetime, ASpriteDestroyedWhileItsTickWaitsOnTheMainThread) {
   EXPECT_EQ(LivePlayers(), 0u);
 }
 
+// The same for a copy: the sprite's end waits until the copy has its own player, and takes
+// nothing from under it (the project's use, the references it copies).
+TEST_F(MimicLifetime, ASpriteDestroyedWhileItsCopyWaitsOnTheMainThread) {
+  auto sprite = std::make_unique<BVSMimicSprite>();
+  ASSERT_EQ(Load(*sprite), 0);
+  BVSMimicSprite *raw = sprite.release();
+  std::atomic<bool> copied{false}, gone{false};
+  std::unique_ptr<BVSObject> copy;
+  std::thread copier([&] {
+    copy.reset(raw->Duplicate());
+    copied = true;
+  });
+  auto waitForPending = [](uint32_t count, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (sdl3::PendingMainThreadCallbacksForTesting() < count && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::yield();
+    }
+  };
+  waitForPending(1, std::chrono::seconds(10));
+  ASSERT_GT(sdl3::PendingMainThreadCallbacksForTesting(), 0);
+  std::thread ender([&] {
+    delete raw;
+    gone = true;
+  });
+  // An end that does not wait would queue the release of the player meanwhile.
+  waitForPending(2, std::chrono::milliseconds(300));
+  PumpUntil([&] { return copied.load() && gone.load(); });
+  copier.join();
+  ender.join();
+  auto *twin = BSLCast<BVSMimicSprite>(copy.get());
+  ASSERT_NE(twin, nullptr) << "the copy was made whole";
+  EXPECT_NE(twin->playerId, 0u);
+  EXPECT_EQ(LivePlayers(), 1u);
+  copy.reset();
+  EXPECT_EQ(LivePlayers(), 0u);
+}
+
+// And for "ReleasePlayer": its player is destroyed on the main thread, and the sprite's end
+// waits until the release has done with the sprite.
+TEST_F(MimicLifetime, ASpriteDestroyedWhileItsReleaseWaitsOnTheMainThread) {
+  auto sprite = std::make_unique<BVSMimicSprite>();
+  ASSERT_EQ(Load(*sprite), 0);
+  BVSMimicSprite *raw = sprite.release();
+  std::atomic<bool> released{false}, gone{false};
+  std::thread releaser([&] {
+    raw->ReleaseMedia();
+    released = true;
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (sdl3::PendingMainThreadCallbacksForTesting() == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::yield();
+  }
+  ASSERT_GT(sdl3::PendingMainThreadCallbacksForTesting(), 0);
+  std::thread ender([&] {
+    delete raw;
+    gone = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(gone.load()) << "the end waits for the release in flight";
+  PumpUntil([&] { return released.load() && gone.load(); });
+  releaser.join();
+  ender.join();
+  EXPECT_EQ(LivePlayers(), 0u);
+}
+
 TEST_F(MimicLifetime, TheEnvironmentEndsWithPlayersAlive) {
   device.reset();
   auto game = std::make_unique<BVSEnvironment>();
