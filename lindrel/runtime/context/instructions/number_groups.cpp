@@ -204,6 +204,11 @@ int32_t NumberGroups::Find(const uint8_t *code, uint32_t length, uint32_t positi
   if (found.count != 0) {
     found.steps[found.count] = NumberGroupStep{};
     found.steps[found.count].kind = NumberGroupStep::kEnd;
+    for (uint32_t i = 0; i + 1 < found.count; ++i) {
+      if (found.steps[i].kind == NumberGroupStep::kConstant && found.steps[i + 1].kind == NumberGroupStep::kOperator) {
+        found.steps[i].kind = NumberGroupStep::kConstantOperator;
+      }
+    }
     if (groups_.size() == kMostGroups) {
       // Every entry may name a run about to go: all are found again.
       std::fill(entries_.begin(), entries_.end(), Entry{});
@@ -598,7 +603,8 @@ bool RunNumberGroupAt(BVSContext &c, const NumberGroup &group, const char **fail
   // repeats, so each such jump learns its successor), and the step after the last is the run's
   // end: no count to compare.
   static const void *const kStepLabels[] = {&&local, &&member,  &&constant, &&operator_,   &&element, &&truth_,
-                                            &&valueCopy, &&store, &&discard, &&jumpIf, &&memberValue, &&text, &&end};
+                                            &&valueCopy, &&store, &&discard, &&jumpIf, &&memberValue, &&text,
+                                            &&constantOperator, &&end};
   static_assert(sizeof kStepLabels / sizeof kStepLabels[0] == NumberGroupStep::kEnd + 1);
   const NumberGroupStep *step = group.steps;
 #define RUXAL_NEXT_NUMBER_STEP() goto *kStepLabels[(++step)->kind]
@@ -634,6 +640,20 @@ operator_: {
   }
   --depth;
   value(depth - 1, outcome);
+  RUXAL_NEXT_NUMBER_STEP();
+}
+constantOperator: {
+  // The constant is never an entry: the operator takes it where the step keeps it. Should the
+  // operator leave the number path, the run ends as it would at the operator's own step.
+  const NumberGroupStep &taking = step[1];
+  LoadedNumber outcome{};
+  if (!numbers[depth - 1] ||
+      !NumberOutcome(taking.opcode, taking.operation, values[depth - 1], step->constant, outcome)) {
+    ++step;
+    goto end;
+  }
+  value(depth - 1, outcome);
+  ++step;
   RUXAL_NEXT_NUMBER_STEP();
 }
 element: {

@@ -31,9 +31,12 @@ struct NumberGroupStep {
   // the numbers after it, which the run takes where the site is remembered for a String's
   // Char or GetLength (else the run stops before it, as at an instruction it does not take).
   // kText: an image String constant, only ever an argument of the call after the run.
+  // kConstantOperator: a number constant whose next step is an operator or a comparison that
+  // takes it as its right operand (`i + 1`, `x % 6000`, `k < 8`): both run as this one step,
+  // the operator's own step stays after it for the run's count.
   enum Kind : uint8_t {
     kLocal, kMember, kConstant, kOperator, kElement, kTruth, kValueCopy, kStore, kDiscard, kJumpIf, kMemberValue,
-    kText, kEnd
+    kText, kConstantOperator, kEnd
   };
   Kind kind = kLocal;
   uint8_t opcode = 0;     // the step's own opcode, for its trace

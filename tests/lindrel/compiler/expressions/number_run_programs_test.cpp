@@ -695,3 +695,144 @@ EndFunc
   EXPECT_NE(run.failure.find("配列の境界を越えています。"), std::string::npos) << run.failure;
   EXPECT_EQ(run.failure, reference.failure);
 }
+
+// A constant as an operator's right operand (`x % 6000`, `i < 3`, `x * 2.5`), which a run takes
+// with its operator as one step, beside the same constant through a call, for every operator
+// on awkward left values; and the shapes around it: a constant on the left (not taken so), a
+// narrow destination, the operands left for a member call after the run, a division by a
+// constant 0 after a statement of the same run and on its own (the same error at the same line).
+TEST(NumberRunPrograms, ConstantRightOperandsAgreeWithTheStepByStepPath) {
+  const char* operators[] = {"+", "-", "*", "/", "%", "&", "|", "^", "<<", ">>",
+                             "<", "<=", ">", ">=", "==", "!="};
+  const char* constants[] = {"0", "1", "-1", "3", "63", "9223372036854775807", "2.5", "-0.5"};
+  std::wstring source = kIdentities + LR"(
+Function Integer main( )
+	Integer values[6]
+	values[0] := 0
+	values[1] := -1
+	values[2] := 7
+	values[3] := -3
+	values[4] := 9223372036854775807
+	values[5] := 1 << 63
+	Integer i := 0
+	While i < 6
+		Integer x := values[i]
+		Real f := x + 0.25
+		Integer r := 0
+		Integer q := 0
+		Real rr := 0.0
+		Real rq := 0.0
+)";
+  size_t perValue = 0;
+  for (const char* op : operators) {
+    const std::wstring o = Wide(op);
+    const bool divides = o == L"/" || o == L"%";
+    const bool bits = o == L"&" || o == L"|" || o == L"^" || o == L"<<" || o == L">>" || o == L"%";
+    const bool compares = o == L"<" || o == L"<=" || o == L">" || o == L">=" || o == L"==" || o == L"!=";
+    for (const char* constant : constants) {
+      const std::wstring k = Wide(constant);
+      const bool real = k.find(L'.') != std::wstring::npos;
+      if ((divides && k == L"0") || (bits && real)) continue;
+      const std::wstring id = real ? L"RId( " + k + L" )" : L"Id( " + k + L" )";
+      for (const std::wstring left : {L"x", L"f"}) {
+        if (bits && left == L"f") continue;
+        if ((real || left == L"f") && !compares) {
+          // A Real outcome: the two agree to the bit (a Real has no Format: its == is traced).
+          source += L"\t\trr := " + left + L" " + o + L" " + k + L"\n\t\trq := " + left + L" " + o + L" " + id + L"\n";
+          source += L"\t\tr := rr == rq\n\t\tTrace( r.Format( ) + \" -1\" )\n";
+        } else {
+          source += L"\t\tr := " + left + L" " + o + L" " + k + L"\n\t\tq := " + left + L" " + o + L" " + id + L"\n";
+          source += L"\t\tTrace( r.Format( ) + \" \" + q.Format( ) )\n";
+        }
+        ++perValue;
+        if (compares) {
+          source += L"\t\tr := 0\n\t\tIf " + left + L" " + o + L" " + k + L"\n\t\t\tr := 1\n\t\tEndIf\n";
+          source += L"\t\tq := 0\n\t\tIf " + left + L" " + o + L" " + id + L"\n\t\t\tq := 1\n\t\tEndIf\n";
+          source += L"\t\tTrace( r.Format( ) + \" \" + q.Format( ) )\n";
+          ++perValue;
+        }
+      }
+    }
+  }
+  source += L"\t\ti += 1\n\tEndWhile\n\tReturn 0\nEndFunc\n";
+  const ProgramRun run = compilertest::RunProgram(source);
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  ASSERT_EQ(run.trace.size(), 6u * perValue);
+  for (size_t k = 0; k < run.trace.size(); ++k) {
+    const std::string& line = run.trace[k];
+    const size_t space = line.find(' ');
+    ASSERT_NE(space, std::string::npos) << line;
+    EXPECT_EQ(line.substr(0, space), line.substr(space + 1)) << "line " << k;
+  }
+
+  const std::wstring shapes = kIdentities + LR"(
+Function Integer main( )
+	Integer x := 7
+	Integer seed := 12345
+	Integer n := 0
+	Integer k := 0
+	While k < 3
+		seed := ( seed * 1103515245 + 12345 ) % 2147483648
+		n := n + ( seed >> 8 ) % 6000 - 1
+		k += 1
+	EndWhile
+	Trace( n.Format( ) + " " + seed.Format( ) )
+	Integer a := 10 - x
+	Integer b := 10 % x * 3 - 1
+	Trace( a.Format( ) + " " + b.Format( ) )
+	Int8 w := 100
+	w := w + 100
+	Int8 w2 := 100
+	w2 := w2 + Id( 100 )
+	Trace( w.Format( ) + " " + w2.Format( ) )
+	String line := "kamutorise"
+	Trace( line.Middle( x % 4 * 2, x - 5 ) + " " + line.Middle( x * 2 - 10, 2 ) )
+	Integer y := 0
+	Try
+		x := x + 10
+		y := x / 0
+		x := 99
+	Catch( Integer code, String text )
+		Trace( "caught" )
+	EndTry
+	Trace( x.Format( ) + " " + y.Format( ) )
+	Return 0
+EndFunc
+)";
+  const ProgramRun shaped = compilertest::RunProgram(shapes);
+  ASSERT_TRUE(shaped.Ok()) << shaped.Describe();
+  // The generator by hand: three rounds of the seed and the sum of the words' numbers less one.
+  int64_t seed = 12345, n = 0;
+  for (int round = 0; round < 3; ++round) {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    n = n + (seed >> 8) % 6000 - 1;
+  }
+  ASSERT_EQ(shaped.trace.size(), 6u) << shaped.Describe();
+  EXPECT_EQ(shaped.trace[0], std::to_string(n) + " " + std::to_string(seed));
+  EXPECT_EQ(shaped.trace[1], "3 8");
+  const std::string& narrow = shaped.trace[2];
+  EXPECT_EQ(narrow.substr(0, narrow.find(' ')), narrow.substr(narrow.find(' ') + 1)) << narrow;
+  EXPECT_EQ(shaped.trace[3], "ri to");
+  EXPECT_EQ(shaped.trace[4], "caught");
+  EXPECT_EQ(shaped.trace[5], "17 0");
+
+  // A constant divisor of 0 fails as the operator's own step does, at the same line.
+  const std::wstring byConstant = kIdentities + LR"(
+Function Integer main( )
+	Integer d := 5
+	d := d / 0 + 1
+	Return 0
+EndFunc
+)";
+  const std::wstring byCall = kIdentities + LR"(
+Function Integer main( )
+	Integer d := 5
+	d := d / Id( 0 ) + 1
+	Return 0
+EndFunc
+)";
+  const ProgramRun constantRun = compilertest::RunProgram(byConstant);
+  const ProgramRun callRun = compilertest::RunProgram(byCall);
+  EXPECT_NE(constantRun.failure.find("零除算エラー"), std::string::npos) << constantRun.Describe();
+  EXPECT_EQ(constantRun.failure, callRun.failure);
+}
