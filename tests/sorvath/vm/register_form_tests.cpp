@@ -52,6 +52,23 @@ std::ostream &operator<<(std::ostream &out, const Outcome &o) {
   return out << " message of " << o.message.size();
 }
 
+// Every word from the first back jump's target up to the last back jump (a plain jump or a
+// form's) made an opcode no word has: a form that ever falls back to the words stops there.
+bool SpoilEveryLoopWord(std::vector<LCodeBuffer::Word> &words) {
+  size_t from = words.size(), to = 0;
+  for (size_t i = 0; i < words.size(); ++i) {
+    const int64_t target = words[i].imm64;
+    if ((words[i].opcode == opJump || words[i].opcode >= kPlainOpcodeCount) && target >= 0 &&
+        static_cast<size_t>(target) < i) {
+      from = std::min(from, static_cast<size_t>(target));
+      to = std::max(to, i);
+    }
+  }
+  if (from >= to) return false;
+  for (size_t i = from; i <= to; ++i) words[i].opcode = 200;
+  return true;
+}
+
 class RegisterFormPrograms : public MachineCodegenTest {
  protected:
   void Compile(const std::string &program) {
@@ -1073,17 +1090,7 @@ TEST_F(RegisterFormPrograms, MethodsOnGlobalObjectsGiveWhatTheirWordsGive) {
   const Outcome before = Run(f, 0);
   ASSERT_TRUE(before.exception.empty()) << before;
   auto &words = f->m_spCode->m_code;
-  size_t from = words.size(), to = 0;
-  for (size_t i = 0; i < words.size(); ++i) {
-    const int64_t target = words[i].imm64;
-    if ((words[i].opcode == opJump || words[i].opcode >= kPlainOpcodeCount) && target >= 0 &&
-        static_cast<size_t>(target) < i) {
-      from = std::min(from, static_cast<size_t>(target));
-      to = std::max(to, i);
-    }
-  }
-  ASSERT_LT(from, to);
-  for (size_t i = from; i <= to; ++i) words[i].opcode = 200;
+  ASSERT_TRUE(SpoilEveryLoopWord(words));
   EXPECT_EQ(Run(f, 0), before);
 }
 
@@ -1294,17 +1301,7 @@ TEST_F(RegisterFormPrograms, TheLoopRunsInTheFormNotInItsWords) {
   ASSERT_EQ(before.value, "1001000");
   // The back jump of the loop and every word from its target up to it.
   auto &words = f->m_spCode->m_code;
-  size_t from = words.size(), to = 0;
-  for (size_t i = 0; i < words.size(); ++i) {
-    const int64_t target = words[i].imm64;
-    if ((words[i].opcode == opJump || words[i].opcode >= kPlainOpcodeCount) && target >= 0 &&
-        static_cast<size_t>(target) < i) {
-      from = std::min(from, static_cast<size_t>(target));
-      to = std::max(to, i);
-    }
-  }
-  ASSERT_LT(from, to);
-  for (size_t i = from; i <= to; ++i) words[i].opcode = 200;
+  ASSERT_TRUE(SpoilEveryLoopWord(words));
   EXPECT_EQ(Run(f, 1000), before);
 }
 
