@@ -255,11 +255,11 @@ TEST(TextureBufferGL, MakingAResourceAndReleasingAnotherContextDoNotDeadlock) {
         buffer->CommitBuffer(rig.producer, block, 0);  // the read-back's resource becomes the current one
       }
     }
-    MGLImageMemory::Release(block);
     ran = true;
   });
   done = true;
   releaser.join();
+  rig.RunGL([&] { MGLImageMemory::Release(block); });  // the buffer goes with it, after the releaser
   ASSERT_TRUE(ran);
   EXPECT_FALSE(stuck.load()) << "the buffer's lock was held while the reference lock was waited for";
 }
