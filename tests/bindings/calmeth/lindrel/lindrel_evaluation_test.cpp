@@ -135,10 +135,10 @@ namespace {
 // every other thread takes the lock again. A level the game held before stays its own.
 TEST_F(LindrelViewTest, AWindowLockTheTextKeepsGoesBackAtItsEnd) {
   ASSERT_NE(SSystem::SystemLock, nullptr);
-  const int32_t before = SSystem::SystemLock->GetLockCount();
   for (const bool gameHolds : {false, true}) {
     SCOPED_TRACE(gameHolds ? "the game holds a level" : "the game holds none");
     if (gameHolds) SSystem::SystemLock->Lock(-1);
+    const int32_t levels = SSystem::ScriptSystemLockLevels();
     BVSString source(L"(function() { WindowSprite w = new WindowSprite(); w.lock(); w.lock(); return w.testLocked(); })()");
     BVSString error(L"");
     BVSObject *value = Calmeth::EvaluateCalmethSource(&source, &context_, &error);
@@ -147,8 +147,9 @@ TEST_F(LindrelViewTest, AWindowLockTheTextKeepsGoesBackAtItsEnd) {
     ASSERT_EQ(value->ToString(&text), nullptr) << Utf8(SSystem::SString(error.GetText() ? error.GetText() : L""));
     EXPECT_EQ(std::wstring(text.GetText()), gameHolds ? L"3" : L"2");  // the text held its levels
     context_.ReleaseTemporary(value);
-    EXPECT_EQ(SSystem::SystemLock->GetLockCount(), before + (gameHolds ? 1 : 0));
-    EXPECT_EQ(SSystem::ScriptSystemLockLevels(), 0);
+    EXPECT_EQ(SSystem::ScriptSystemLockLevels(), levels);
+    // The game's own level stays with it; the text's went.
+    EXPECT_EQ(RuxalTest::SystemLockFreeElsewhere(), !gameHolds);
     if (gameHolds) SSystem::SystemLock->Unlock();
     EXPECT_TRUE(RuxalTest::SystemLockFreeElsewhere());
   }
