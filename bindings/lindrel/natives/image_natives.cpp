@@ -8,6 +8,7 @@
 #include "bindings/lindrel/natives/binding_memory.h"
 #include "bindings/lindrel/natives/graphics_natives.h"
 #include "bindings/lindrel/natives/image_object.h"
+#include "vm/machine/heap_access_scope.h"
 #include "vm/natives/family_support.h"
 #include "vm/natives/native_tables.h"
 #include "system/file/s_file_interface.h"
@@ -23,6 +24,16 @@ constexpr uint64_t kImageInfoBytes = sizeof(MGLImageBufferInfo);
 
 void SetImageResult(ProcessorContext *context, int32_t result) {
   ResultRegister(context) = static_cast<uint64_t>(static_cast<int64_t>(result));
+}
+
+// The image's memory is a segment other processors may hold translated (its pixels, where
+// LockBuffer's address shows them): the pixels are replaced or freed with every processor
+// paused at an instruction boundary, as the machine resizes its own blocks, so each translates
+// the segment afresh instead of going on through freed memory.
+template <class Change>
+int32_t WithProcessorsPaused(Change change) {
+  HeapAccessScope access;
+  return change();
 }
 
 MGLImageObject *ImageThis(ProcessorContext *context, uint64_t address) {
@@ -238,7 +249,7 @@ const wchar_t *ImageNative_NormalizeToTexture(ProcessorContext *c, uint64_t *a) 
   NativeArguments args(c, a);
   MGLImageObject *image = ImageThis(c, args[0]);
   if (image == nullptr) return L"invalid this pointer at Image::NormalizeToTexture";
-  SetImageResult(c, image->NormalizeToTexture(args[1]));
+  SetImageResult(c, WithProcessorsPaused([&] { return image->NormalizeToTexture(args[1]); }));
   return nullptr;
 }
 
@@ -246,7 +257,7 @@ const wchar_t *ImageNative_NormalizeToMipmapTexture(ProcessorContext *c, uint64_
   NativeArguments args(c, a);
   MGLImageObject *image = ImageThis(c, args[0]);
   if (image == nullptr) return L"invalid this pointer at Image::NormalizeToMipmapTexture";
-  SetImageResult(c, image->NormalizeToMipmapTexture(args[1]));
+  SetImageResult(c, WithProcessorsPaused([&] { return image->NormalizeToMipmapTexture(args[1]); }));
   return nullptr;
 }
 
@@ -254,7 +265,7 @@ const wchar_t *ImageNative_NormalizeToRenderTarget(ProcessorContext *c, uint64_t
   NativeArguments args(c, a);
   MGLImageObject *image = ImageThis(c, args[0]);
   if (image == nullptr) return L"invalid this pointer at Image::NormalizeToRenderTarget";
-  SetImageResult(c, image->NormalizeToRenderTarget(args[1]));
+  SetImageResult(c, WithProcessorsPaused([&] { return image->NormalizeToRenderTarget(args[1]); }));
   return nullptr;
 }
 
@@ -262,7 +273,7 @@ const wchar_t *ImageNative_DenormalizeForTexture(ProcessorContext *c, uint64_t *
   NativeArguments args(c, a);
   MGLImageObject *image = ImageThis(c, args[0]);
   if (image == nullptr) return L"invalid this pointer at Image::DenormalizeForTexture";
-  SetImageResult(c, image->DenormalizeForTexture(args[1]));
+  SetImageResult(c, WithProcessorsPaused([&] { return image->DenormalizeForTexture(args[1]); }));
   return nullptr;
 }
 
@@ -275,7 +286,7 @@ const wchar_t *ImageNative_CreateBuffer(ProcessorContext *c, uint64_t *a) {
   MGLImageBufferInfo info{};
   std::memcpy(&info, record, sizeof info);
   const uint32_t frames = args[3] > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(args[3]);
-  SetImageResult(c, image->CreateBuffer(&info, args[2], frames, args[4]));
+  SetImageResult(c, WithProcessorsPaused([&] { return image->CreateBuffer(&info, args[2], frames, args[4]); }));
   return nullptr;
 }
 
@@ -283,7 +294,10 @@ const wchar_t *ImageNative_ReleaseBuffer(ProcessorContext *c, uint64_t *a) {
   NativeArguments args(c, a);
   MGLImageObject *image = ImageThis(c, args[0]);
   if (image == nullptr) return L"invalid this pointer at Image::ReleaseBuffer";
-  image->ReleaseBuffer();
+  WithProcessorsPaused([&] {
+    image->ReleaseBuffer();
+    return 0;
+  });
   return nullptr;
 }
 
@@ -340,9 +354,11 @@ const wchar_t *ImageNative_NormalizeFormat(ProcessorContext *c, uint64_t *a) {
   NativeArguments args(c, a);
   auto *image = LookUpObject<BVSImageObject>(c, args[0]);
   if (image == nullptr) return L"invalid this pointer at Image::NormalizeFormat";
-  SetImageResult(c, image->NormalizeFormat(static_cast<uint32_t>(args[1]), static_cast<uint32_t>(args[2]),
+  SetImageResult(c, WithProcessorsPaused([&] {
+    return image->NormalizeFormat(static_cast<uint32_t>(args[1]), static_cast<uint32_t>(args[2]),
                                            static_cast<uint32_t>(args[3]), static_cast<uint32_t>(args[4]),
-                                           static_cast<uint32_t>(args[5])));
+                                  static_cast<uint32_t>(args[5]));
+  }));
   return nullptr;
 }
 

@@ -237,25 +237,33 @@ SORVATH_NATIVE(RuxalTez4_Image_newReference) {
 SORVATH_NATIVE(RuxalTez4_Image_normalizeToTexture) {
   LNativeArgs args(context);
   MGLImageObject *image = This(args);
-  if (image != nullptr) ResultStatus(context, image->NormalizeToTexture(static_cast<uint32_t>(args.NextInt32())));
+  if (image == nullptr) return;
+  CutPixelPointers(args, image);
+  ResultStatus(context, image->NormalizeToTexture(static_cast<uint32_t>(args.NextInt32())));
 }
 
 SORVATH_NATIVE(RuxalTez4_Image_normalizeToMipmapTexture) {
   LNativeArgs args(context);
   MGLImageObject *image = This(args);
-  if (image != nullptr) ResultStatus(context, image->NormalizeToMipmapTexture(static_cast<uint32_t>(args.NextInt32())));
+  if (image == nullptr) return;
+  CutPixelPointers(args, image);
+  ResultStatus(context, image->NormalizeToMipmapTexture(static_cast<uint32_t>(args.NextInt32())));
 }
 
 SORVATH_NATIVE(RuxalTez4_Image_normalizeToRenderTarget) {
   LNativeArgs args(context);
   MGLImageObject *image = This(args);
-  if (image != nullptr) ResultStatus(context, image->NormalizeToRenderTarget(static_cast<uint32_t>(args.NextInt32())));
+  if (image == nullptr) return;
+  CutPixelPointers(args, image);
+  ResultStatus(context, image->NormalizeToRenderTarget(static_cast<uint32_t>(args.NextInt32())));
 }
 
 SORVATH_NATIVE(RuxalTez4_Image_denormalizeForTexture) {
   LNativeArgs args(context);
   MGLImageObject *image = This(args);
-  if (image != nullptr) ResultStatus(context, image->DenormalizeForTexture(static_cast<uint32_t>(args.NextInt32())));
+  if (image == nullptr) return;
+  CutPixelPointers(args, image);
+  ResultStatus(context, image->DenormalizeForTexture(static_cast<uint32_t>(args.NextInt32())));
 }
 
 SORVATH_NATIVE(RuxalTez4_Image_createImage) {
@@ -275,16 +283,20 @@ SORVATH_NATIVE(RuxalTez4_Image_createImage) {
     context.SetResultBoolean(false);
     return;
   }
+  CutPixelPointers(args, image);
   ResultStatus(context, image->CreateBuffer(&info, flags, static_cast<uint32_t>(frames), duration));
+}
+
+void CutPixelPointers(const LNativeArgs &args, const MGLImageObject *image) {
+  if (auto *owning = dynamic_cast<LOwningReference *>(args.LastHeld().get())) owning->Aliases().RevokeAll();
+  OpenImageLocks::Of().CutAllPointers(image);
 }
 
 SORVATH_NATIVE(RuxalTez4_Image_releaseBuffer) {
   LNativeArgs args(context);
   MGLImageObject *image = This(args);
   if (image == nullptr) return;
-  // Every pointer into the pixels goes before the pixels do.
-  if (auto *owning = dynamic_cast<LOwningReference *>(args.LastHeld().get())) owning->Aliases().RevokeAll();
-  OpenImageLocks::Of().CutAllPointers(image);
+  CutPixelPointers(args, image);
   image->ReleaseBuffer();
 }
 
@@ -332,6 +344,7 @@ SORVATH_NATIVE(RuxalTez4_Image_normalizeFormat) {
   if (image == nullptr) return;
   uint32_t values[5];
   for (uint32_t &value : values) value = static_cast<uint32_t>(args.NextInt32());
+  CutPixelPointers(args, image);
   ResultStatus(context, image->NormalizeFormat(values[0], values[1], values[2], values[3], values[4]));
 }
 

@@ -3,7 +3,15 @@
 
 #include "bindings/sorvath/frame/native_frame.h"
 
+namespace MovenaGL {
+class MGLImageObject;
+}
+
 namespace Sorvath {
+
+// Before an image's pixels are released, made anew, reloaded or laid out again: every pointer
+// any wrapper of the image holds into them ends (the pixels may move or go).
+void CutPixelPointers(const LNativeArgs &args, const MovenaGL::MGLImageObject *image);
 
 // Construction, atlases, tones, frames, information, palettes and buffer locks.
 SORVATH_NATIVE(RuxalTez4_Image_buildAtlas);

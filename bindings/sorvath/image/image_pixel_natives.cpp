@@ -106,6 +106,7 @@ SORVATH_NATIVE(RuxalTez4_Image_loadImage) {
   const LString path = args.Reader().NextString();
   const LString mime = args.Reader().NextString();
   const auto limit = static_cast<uint32_t>(args.NextInt32());
+  CutPixelPointers(args, self);
   ResultStatus(context, LoadImageFile(self, path.c_str(), mime.c_str(), limit));
 }
 
@@ -118,6 +119,7 @@ SORVATH_NATIVE(RuxalTez4_Image_readImage) {
   const LString mime = args.Reader().NextString();
   const auto limit = static_cast<uint32_t>(args.NextInt32());
   SSorvathFile adapter(file);
+  CutPixelPointers(args, self);
   ResultStatus(context, MovenaGL::mglReadImage(self, &adapter, mime.c_str(), limit));
 }
 

@@ -74,6 +74,7 @@ int32_t BVSContext::SetBaseExecutionState(int32_t state) {
 void BVSContext::ParkWhilePaused() {
   if (IsRealObject(idleEvent)) BSLSetEvent(idleEvent);
   while (GetExecutionState() == kPause) {
+    if (threadHooks_ != nullptr) threadHooks_->WhileParked(this);
     if (IsRealObject(stateEvent)) {
       WaitFor(stateEvent, kParkStepMs);
     } else {
@@ -81,6 +82,7 @@ void BVSContext::ParkWhilePaused() {
     }
   }
   if (IsRealObject(idleEvent)) BSLResetEvent(idleEvent);
+  if (threadHooks_ != nullptr) threadHooks_->AfterParked(this);
 }
 
 BVSRuntime::LegacyResult BVSContext::Execute(int32_t state) {

@@ -104,6 +104,10 @@ class BVSContextServices {
     // In place of SetExecutionState: the thread adjusts the requested state under its own
     // lock and sets it through SetBaseExecutionState; the old state.
     virtual int32_t SetExecutionState(BVSContextServices *context, int32_t state) = 0;
+    // On the context's thread while its run loop is paused: once each round of the wait, and
+    // once as the pause ends, before the next instruction.
+    virtual void WhileParked(BVSContextServices *context) { (void)context; }
+    virtual void AfterParked(BVSContextServices *context) { (void)context; }
   };
   // A new context for a script thread (the caller owns it), not yet bound to an image; it
   // calls the hooks before each instruction and whenever its state is set.

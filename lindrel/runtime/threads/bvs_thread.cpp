@@ -10,7 +10,9 @@
 #include "lindrel/runtime/strings/bvs_string.h"
 #include "system/platform/port_log.h"
 #include "system/thread/s_critical_section.h"
+#include "system/thread/s_sharable_mutex.h"
 #include "system/thread/script_system_lock.h"
+#include "system/thread/system_locks.h"
 
 #include <mutex>
 #include <unordered_set>
@@ -283,6 +285,25 @@ BVSRuntime::LegacyResult BVSThread::Hooks::ExecuteInstruction(BVSContextServices
   return {};
 }
 
+void BVSThread::Hooks::WhileParked(BVSContextServices *) {
+  if (SSystem::SystemLock == nullptr) return;
+  if (thread_->saveWaiting_.load()) {
+    if (thread_->setAside_ == 0) thread_->setAside_ = SSystem::UnlockAllSystem();
+  } else {
+    // The save is over but the thread stays paused (its script paused it): its levels back.
+    thread_->TakeBackSetAsideLocks();
+  }
+}
+
+void BVSThread::Hooks::AfterParked(BVSContextServices *) { thread_->TakeBackSetAsideLocks(); }
+
+void BVSThread::TakeBackSetAsideLocks() {
+  if (setAside_ <= 0) return;
+  // Waits for the save to have let the lock go; the levels are the script's again.
+  SSystem::SystemLock->LockRestore(setAside_);
+  setAside_ = 0;
+}
+
 int32_t BVSThread::Hooks::SetExecutionState(BVSContextServices *context, int32_t state) {
   std::lock_guard<std::recursive_mutex> lock(thread_->threadMutex_);
   return context->SetBaseExecutionState(thread_->AdjustedState(state));
@@ -328,7 +349,10 @@ int32_t BVSThread::BeginSuspend() {
 }
 
 bool BVSThread::BeginSuspendForSave() {
-  return context_ && IsRunning() && BeginSuspend() == kWaitForRest;
+  if (!context_ || !IsRunning()) return false;
+  // Told before the pause: a thread already paused by its script sets its levels aside too.
+  saveWaiting_ = true;
+  return BeginSuspend() == kWaitForRest;
 }
 
 bool BVSThread::IsAtRestForSave() {
@@ -360,6 +384,7 @@ void BVSThread::SuspendForSave(BVSContextServices *) {
 }
 
 void BVSThread::ResumeAfterSave(BVSContextServices *) {
+  saveWaiting_ = false;
   if (IsRunning()) Resume();
 }
 

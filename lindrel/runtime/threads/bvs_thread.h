@@ -134,6 +134,8 @@ class BVSThread : public BVSObject {
     explicit Hooks(BVSThread *thread) : thread_(thread) {}
     BVSRuntime::LegacyResult ExecuteInstruction(BVSContextServices *context) override;
     int32_t SetExecutionState(BVSContextServices *context, int32_t state) override;
+    void WhileParked(BVSContextServices *context) override;
+    void AfterParked(BVSContextServices *context) override;
 
    private:
     BVSThread *thread_;
@@ -141,6 +143,8 @@ class BVSThread : public BVSObject {
 
   // Terminate's request without the wait.
   void RequestStop();
+  // On the thread: the system lock levels it set aside for a save, taken back.
+  void TakeBackSetAsideLocks();
   // The state a requested running or suspended state becomes (under threadMutex_).
   int32_t AdjustedState(int32_t requested) const;
   void UnlinkFromOwner();  // under the thread-list mutex
@@ -175,6 +179,11 @@ class BVSThread : public BVSObject {
   BVSThread *next_ = nullptr;
   bool loadPending_ = false;
   std::atomic<bool> droppedByBody_{false};  // set on the host thread, inside Run
+  // A save or load pausing the thread waits for the exclusive system lock: parked, the thread
+  // sets its levels of that lock aside (a window lock its script holds) and takes them back
+  // as the pause ends. setAside_ is the thread's own.
+  std::atomic<bool> saveWaiting_{false};
+  int32_t setAside_ = 0;
   int32_t savedState_ = 0;
   int32_t savedSuspendCount_ = 0;
   int32_t savedNameLength_ = 0;

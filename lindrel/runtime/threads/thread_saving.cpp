@@ -231,6 +231,7 @@ const char *BVSThread::ResolveLoadedReferences(BVSContextServices *context) {
 }
 
 void BVSThread::RestartAfterLoad(BVSContextServices *) {
+  saveWaiting_ = false;
   if (!loadPending_ || savedState_ == Ctx::kFinished) return;
   loadPending_ = false;
   if (!IsRunning()) {

@@ -2,13 +2,16 @@
 // read-back (also of one layer of an array), depth conversion and deletion on the render thread.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "common/movenagl/image/mgl_image_memory.h"
 #include "common/movenagl/opengl/texture/mgl_opengl_frame_buffer.h"
 #include "common/movenagl/opengl/texture/mgl_opengl_texture_buffer.h"
 #include "common/movenagl/opengl/view/view_projection.h"
+#include "system/thread/system_locks.h"
 #include "tools/gl_rig/gl_rig.h"
 
 namespace {
@@ -208,6 +211,57 @@ TEST(TextureBufferGL, UploadReadThroughAFrameBufferAndReadBack) {
   MGLOpenGLTextureBuffer *otherBuffer = Attach(other);
   EXPECT_EQ(otherBuffer->RebuildBuffer(other, 0), 1);
   MGLImageMemory::Release(other);
+}
+
+// A context letting its resources go holds the reference lock, then each texture buffer's lock;
+// a commit (or read-back) that makes a context's first resource links it to the context under
+// the reference lock, so it must not hold the buffer's lock while it waits for it. The releasing
+// side is a thread taking the two locks in the release's order while the render thread commits
+// and reads back anew.
+TEST(TextureBufferGL, MakingAResourceAndReleasingAnotherContextDoNotDeadlock) {
+  gltest::Rig rig;
+  MGLImageMemory *block = NewBlock(formatARGB, 32, 4, 4);
+  MGLOpenGLTextureBuffer *buffer = Attach(block);
+  std::atomic<bool> done{false}, stuck{false}, running{false};
+  std::thread releaser([&] {
+    running = true;
+    while (!done.load() && !stuck.load()) {
+      {
+        SSystem::SCriticalSection::ScopedLock references(SSystem::ReferenceLock);
+        std::this_thread::yield();
+        if (!buffer->GetLock().TryLock(2000)) {
+          stuck = true;  // letting go of the reference lock frees the commit again
+          break;
+        }
+        buffer->GetLock().Unlock();
+      }
+      std::this_thread::yield();
+    }
+  });
+  while (!running.load()) std::this_thread::yield();
+  bool ran = false;
+  rig.RunGL([&] {
+    for (int i = 0; i < 2000 && !stuck.load(); ++i) {
+      // Dropping the resource (as a release does, under the reference lock) makes the next
+      // commit or read-back make it again.
+      if (MGLOpenGLTextureBuffer::GLResource *r = buffer->GetCurrentResource()) {
+        SSystem::SCriticalSection::ScopedLock references(SSystem::ReferenceLock);
+        r->ReleaseResource();
+      }
+      if (i % 2 == 0) {
+        EXPECT_EQ(buffer->CommitBuffer(rig.producer, block, 0), 0);
+      } else {
+        EXPECT_EQ(buffer->RebuildBuffer(block, 0), 0);
+        buffer->CommitBuffer(rig.producer, block, 0);  // the read-back's resource becomes the current one
+      }
+    }
+    ran = true;
+  });
+  done = true;
+  releaser.join();
+  rig.RunGL([&] { MGLImageMemory::Release(block); });  // the buffer goes with it, after the releaser
+  ASSERT_TRUE(ran);
+  EXPECT_FALSE(stuck.load()) << "the buffer's lock was held while the reference lock was waited for";
 }
 
 TEST(TextureBufferGL, BudgetedCommitsFinishOnTheFifteenth) {

@@ -394,6 +394,60 @@ TEST(VertexBufferUpload, WhatReachesTheGLBuffers) {
   ASSERT_TRUE(ran);
 }
 
+// A context letting its resources go holds the reference lock, then each vertex buffer's lock
+// (one buffer may carry resources of several contexts, each released from its own thread). A
+// commit that makes a context's first resource takes the reference lock to link it to the
+// context, so it must not hold the buffer's lock while it waits for it. The releasing side is a
+// thread taking the two locks in the release's order while the render thread commits anew.
+TEST(VertexBufferUpload, MakingAResourceAndReleasingAnotherContextDoNotDeadlock) {
+  gltest::Rig rig;
+  VertexGateScope gate(false);
+  MovenaGL::S3DRenderBuffer owner;
+  const std::vector<float> positions = VertexSquare(0.5f, 4);
+  const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
+  ASSERT_EQ(owner.AddIndexedPrimitiveList(nullptr, 0, MovenaGL::primitiveTriangle, 6, 4, positions.data(), nullptr,
+                                          nullptr, nullptr, indices),
+            0);
+  owner.Flush();
+  auto *device = new MGLOpenGLVertexBuffer(&owner);
+  device->OnFlushBuffer(&owner);
+  owner.AttachDeviceBuffer(device);
+  std::atomic<bool> done{false}, stuck{false}, running{false};
+  std::thread releaser([&] {
+    running = true;
+    while (!done.load() && !stuck.load()) {
+      {
+        SSystem::SCriticalSection::ScopedLock references(SSystem::ReferenceLock);
+        std::this_thread::yield();
+        if (!device->GetLock().TryLock(2000)) {
+          stuck = true;  // letting go of the reference lock frees the commit again
+          break;
+        }
+        device->GetLock().Unlock();
+      }
+      std::this_thread::yield();
+    }
+  });
+  while (!running.load()) std::this_thread::yield();
+  bool ran = false;
+  rig.RunGL([&] {
+    for (int i = 0; i < 3000 && !stuck.load(); ++i) {
+      // Clearing drops the resources, so each commit makes the context's resource again.
+      device->OnClearBuffer(&owner);
+      device->OnFlushBuffer(&owner);
+      MGLOpenGLVertexBuffer::GLResource *r = device->CommitBuffer(rig.producer);
+      ASSERT_NE(r, nullptr);
+      EXPECT_NE(r->arrayBuffer, 0u);
+    }
+    ran = true;
+  });
+  done = true;
+  releaser.join();
+  ASSERT_TRUE(ran);
+  EXPECT_FALSE(stuck.load()) << "the commit held the buffer's lock while it waited for the reference lock";
+  rig.RunGL([&] { owner.ReleaseAllDeviceResources(); });
+}
+
 }  // namespace
 
 namespace {

@@ -290,12 +290,22 @@ bool MGLOpenGLTextureBuffer::IsRGBAFallbackOn() { return g_rgba_fallback.load();
 
 MGLOpenGLTextureBuffer::GLResource *MGLOpenGLTextureBuffer::GetGLResource(MGLOpenGLContext *context) {
   if (context == nullptr) return nullptr;
-  ScopedLock scoped(&lock_);
-  GLResource **link = &resources_;
-  for (; *link; link = &(*link)->next) {
-    if ((*link)->context.Get() == context) return *link;
+  const auto find = [&]() -> GLResource ** {
+    GLResource **link = &resources_;
+    while (*link && (*link)->context.Get() != context) link = &(*link)->next;
+    return link;
+  };
+  {
+    ScopedLock scoped(&lock_);
+    if (GLResource *found = *find()) return found;
   }
-  *link = new GLResource(this, context);
+  // A new resource links itself to the context under the reference lock. A context letting its
+  // resources go holds that lock and then takes this buffer's: the same order here (callers
+  // that hold this buffer's lock ask once before they take it).
+  ScopedLock references(SSystem::ReferenceLock);
+  ScopedLock scoped(&lock_);
+  GLResource **link = find();
+  if (*link == nullptr) *link = new GLResource(this, context);
   return *link;
 }
 
@@ -579,6 +589,7 @@ void MGLOpenGLTextureBuffer::CreateTexture(MGLOpenGLContext *c, GLResource *r, M
 
 int32_t MGLOpenGLTextureBuffer::CommitBuffer(MGLOpenGLContext *context, MGLImageMemory *p, uint64_t budget) {
   if (context == nullptr || p == nullptr) return 1;
+  GetGLResource(context);  // made, when new, before this buffer's lock is held
   ScopedLock scoped(&lock_);
   GLResource *r = GetGLResource(context);
   imageMemory_ = p;
@@ -846,6 +857,7 @@ int32_t MGLOpenGLTextureBuffer::RebuildBuffer(MGLImageMemory *p, int32_t) {
   MGLOpenGLContext *c = MGLOpenGLContext::FindCurrentContext();
   // The context's resource, scratch buffer and counters are needed: no context, no read-back.
   if (c == nullptr) return 1;
+  GetGLResource(c);  // made, when new, before this buffer's lock is held
   ScopedLock scoped(&lock_);
   imageMemory_ = p;
   GLResource *r = GetGLResource(c);

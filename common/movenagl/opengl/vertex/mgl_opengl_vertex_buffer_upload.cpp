@@ -8,6 +8,7 @@
 #include "common/movenagl/opengl/device/mgl_opengl_context.h"
 #include "common/movenagl/opengl/device/opengl_settings.h"
 #include "common/movenagl/opengl/vertex/mgl_opengl_vertex_buffer.h"
+#include "system/thread/system_locks.h"
 
 namespace MovenaGL {
 
@@ -41,23 +42,15 @@ MGLOpenGLVertexBuffer::GLResource *MGLOpenGLVertexBuffer::CommitBuffer(MGLOpenGL
   uint64_t first = 0, end = 0;
   std::vector<MeshEntry> entries;
   uint64_t vertexBytes = 0, indexBytes = 0;
-  {
-    UploadScopedLock scoped(&lock_);
-    GLResource **link = &resources_;
-    for (; *link; link = &(*link)->next) {
-      if ((*link)->context.Get() == context) break;
+  const auto find = [&] {
+    for (GLResource *found = resources_; found; found = found->next) {
+      if (found->context.Get() == context) return found;
     }
-    if (*link == nullptr) {
-      auto *created = new GLResource(this, context);
-      created->dirty = dirtyAll;
-      created->firstDirty = 0;
-      created->endDirty = owner_->GetMeshCount();
-      created->indexType = context->GetFeatures().elementIndexUint ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
-      created->packed = context->GetFeatures().multiVariantDraw && (owner_->GetBufferControlFlags() & 4) == 0;
-      *link = created;
-    }
-    r = *link;
-    if (r->dirty == 0) return r;
+    return static_cast<GLResource *>(nullptr);
+  };
+  // What to send, taken under the lock; false when nothing is dirty.
+  const auto take = [&] {
+    if (r->dirty == 0) return false;
     dirty = r->dirty;
     first = r->firstDirty;
     end = r->endDirty;
@@ -65,6 +58,33 @@ MGLOpenGLVertexBuffer::GLResource *MGLOpenGLVertexBuffer::CommitBuffer(MGLOpenGL
     entries = entries_;
     vertexBytes = vertexBytes_;
     indexBytes = indexBytes_;
+    return true;
+  };
+  {
+    UploadScopedLock scoped(&lock_);
+    r = find();
+    if (r != nullptr && !take()) return r;
+  }
+  if (r == nullptr) {
+    // A new resource links itself to the context under the reference lock. A context letting
+    // its resources go holds that lock and then takes this buffer's: the same order here.
+    UploadScopedLock references(SSystem::ReferenceLock);
+    UploadScopedLock scoped(&lock_);
+    r = find();
+    if (r == nullptr) {
+      r = new GLResource(this, context);
+      r->dirty = dirtyAll;
+      r->firstDirty = 0;
+      // Every mesh laid out so far (not the owner's count: its lock is taken before this one
+      // when the owner flushes); meshes published later mark the resource themselves.
+      r->endDirty = entries_.size();
+      r->indexType = context->GetFeatures().elementIndexUint ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+      r->packed = context->GetFeatures().multiVariantDraw && (owner_->GetBufferControlFlags() & 4) == 0;
+      GLResource **link = &resources_;
+      while (*link) link = &(*link)->next;
+      *link = r;
+    }
+    if (!take()) return r;
   }
   if (r->arrayBuffer == 0) {
     GLuint names[2] = {0, 0};

@@ -7,7 +7,11 @@
 #include "bindings/calmeth/lindrel/cm_lindrel_evaluation.h"
 #include "lindrel/runtime/numbers/bvs_real.h"
 #include "system/memory/script_limits.h"
+#include "system/thread/s_sharable_mutex.h"
+#include "system/thread/script_system_lock.h"
+#include "system/thread/system_locks.h"
 #include "tests/bindings/calmeth/lindrel/lindrel_view_fixture.h"
+#include "tests/support/system_lock_probe.h"
 
 namespace CalmethBindingsTest {
 namespace {
@@ -118,6 +122,37 @@ TEST_F(LindrelViewTest, AThreadTheTextStartedRunsOnCodeThatStaysUntilItEnds) {
   ASSERT_EQ(value->ToString(&text), nullptr);
   EXPECT_EQ(std::wstring(text.GetText()), L"7");
   context_.ReleaseTemporary(value);
+}
+
+}  // namespace
+}  // namespace CalmethBindingsTest
+
+namespace CalmethBindingsTest {
+namespace {
+
+// A text that takes a window's lock and ends holding it gives the level back as it ends: the
+// game's script (which runs on for as long as its main function does) keeps none of it, and
+// every other thread takes the lock again. A level the game held before stays its own.
+TEST_F(LindrelViewTest, AWindowLockTheTextKeepsGoesBackAtItsEnd) {
+  ASSERT_NE(SSystem::SystemLock, nullptr);
+  for (const bool gameHolds : {false, true}) {
+    SCOPED_TRACE(gameHolds ? "the game holds a level" : "the game holds none");
+    if (gameHolds) SSystem::SystemLock->Lock(-1);
+    const int32_t levels = SSystem::ScriptSystemLockLevels();
+    BVSString source(L"(function() { WindowSprite w = new WindowSprite(); w.lock(); w.lock(); return w.testLocked(); })()");
+    BVSString error(L"");
+    BVSObject *value = Calmeth::EvaluateCalmethSource(&source, &context_, &error);
+    ASSERT_NE(value, nullptr);
+    EWideString text;
+    ASSERT_EQ(value->ToString(&text), nullptr) << Utf8(SSystem::SString(error.GetText() ? error.GetText() : L""));
+    EXPECT_EQ(std::wstring(text.GetText()), gameHolds ? L"3" : L"2");  // the text held its levels
+    context_.ReleaseTemporary(value);
+    EXPECT_EQ(SSystem::ScriptSystemLockLevels(), levels);
+    // The game's own level stays with it; the text's went.
+    EXPECT_EQ(RuxalTest::SystemLockFreeElsewhere(), !gameHolds);
+    if (gameHolds) SSystem::SystemLock->Unlock();
+    EXPECT_TRUE(RuxalTest::SystemLockFreeElsewhere());
+  }
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "common/movenagl/image/mgl_multi_image.h"
 #include "bindings/lindrel/natives/graphics_natives.h"
 #include "bindings/lindrel/natives/image_object.h"
+#include "vm/core/processor_context.h"
+#include "vm/core/runtime.h"
 #include "vm/memory/load_allowance.h"
 #include "vm/memory/object_heap.h"
 #include "system/file/s_smart_buffer.h"
@@ -383,6 +385,91 @@ TEST_F(ImageNativesTest, ArgumentsThatAreNotWhereTheyClaim) {
   // An empty table with a zero count passes.
   EXPECT_EQ(Call(L"MovenaGL_Image_GetSequenceTable", {image, 0, 0}), L"");
   EXPECT_EQ(R0(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// An image that notes whether every processor stood paused for object-heap access while its
+// pixels were replaced or freed.
+class PausedChangeProbe : public BVSImageObject {
+ public:
+  int32_t CreateBuffer(const MovenaGL::MGLImageBufferInfo *info, uint64_t flags, uint32_t frames,
+                       uint64_t duration) override {
+    Note();
+    return BVSImageObject::CreateBuffer(info, flags, frames, duration);
+  }
+  void ReleaseBuffer() override {
+    Note();
+    BVSImageObject::ReleaseBuffer();
+  }
+  int32_t NormalizeToTexture(uint64_t flags) override {
+    Note();
+    return BVSImageObject::NormalizeToTexture(flags);
+  }
+  int32_t NormalizeToMipmapTexture(uint64_t flags) override {
+    Note();
+    return BVSImageObject::NormalizeToMipmapTexture(flags);
+  }
+  int32_t NormalizeToRenderTarget(uint64_t flags) override {
+    Note();
+    return BVSImageObject::NormalizeToRenderTarget(flags);
+  }
+  int32_t DenormalizeForTexture(uint64_t flags) override {
+    Note();
+    return BVSImageObject::DenormalizeForTexture(flags);
+  }
+  int32_t NormalizeFormat(uint32_t format, uint32_t depth, uint32_t flags, uint32_t width, uint32_t height) override {
+    Note();
+    return BVSImageObject::NormalizeFormat(format, depth, flags, width, height);
+  }
+  int calls = 0;
+  int paused = 0;
+
+ private:
+  void Note() {
+    ++calls;
+    paused += (BVSMovena2::Runtime().globalStatus.load() & BVSMovena2Processor::Status::kHeapAccessPause) != 0;
+  }
+};
+
+// Another processor may hold a translation of the image's memory (its pixels, as LockBuffer's
+// address shows them): the natives that replace or free those pixels do so with every processor
+// paused, as the machine's own memory blocks are resized, so none goes on through a stale one.
+TEST_F(ImageNativesTest, PixelsAreReplacedOrFreedWithEveryProcessorPaused) {
+  auto *probe = new PausedChangeProbe;
+  const uint64_t image = machine_->AddObject(probe, 0);
+  ASSERT_NE(image, 0u);
+  const struct {
+    const wchar_t *native;
+    std::vector<uint64_t> arguments;
+  } rows[] = {
+      {L"MovenaGL_Image_CreateBuffer", {image, InfoRecord(0, 32, 4, 4), 0, 1, 0}},
+      {L"MovenaGL_Image_NormalizeToTexture", {image, 0}},
+      {L"MovenaGL_Image_DenormalizeForTexture", {image, 0}},
+      {L"MovenaGL_Image_NormalizeToMipmapTexture", {image, 0}},
+      {L"MovenaGL_Image_NormalizeToRenderTarget", {image, 0}},
+      {L"MovenaGL_Image_NormalizeFormat", {image, 0, 24, 0, 0, 0}},
+      {L"MovenaGL_Image_ReleaseBuffer", {image}},
+  };
+  const auto call = [&](const wchar_t *native, std::vector<uint64_t> slots) {
+    BVSMovena2::SystemCallNative function = machine_->FindSystemCall(native);
+    if (function == nullptr) return std::wstring(L"(missing)");
+    slots.resize(slots.size() + 8, 0);
+    const wchar_t *message = function(Context(), slots.data());
+    return message != nullptr ? std::wstring(message) : std::wstring();
+  };
+  for (const auto &row : rows) {
+    const std::wstring name(row.native);
+    SCOPED_TRACE(std::string(name.begin(), name.end()));
+    const int before = probe->calls;
+    const int pausedBefore = probe->paused;
+    EXPECT_EQ(call(row.native, row.arguments), L"");
+    EXPECT_GT(probe->calls, before);
+    EXPECT_EQ(probe->paused - pausedBefore, probe->calls - before);
+  }
+  EXPECT_EQ(BVSMovena2::Runtime().globalStatus.load() & BVSMovena2Processor::Status::kHeapAccessPause, 0u);
 }
 
 }  // namespace

@@ -121,6 +121,22 @@ TEST(SorvathImageBuffers, PixelPointersAreRevokedByUnlockReleaseAndDispose) {
   }
 }
 
+// The pixels a pointer shows may move or go whenever the buffer is made anew, reloaded or laid
+// out again: those pointers end as they do with the release.
+TEST(SorvathImageBuffers, PixelPointersAreRevokedWhenThePixelsAreReplaced) {
+  const char *ends[] = {"img.createImage(64, 64, RuxalTez4.Image.formatARGB, 32);", "img.normalizeToTexture(0);",
+                        "img.normalizeToMipmapTexture(0);", "img.normalizeToRenderTarget(0);",
+                        "img.denormalizeForTexture(0);", "img.normalizeFormat(0, 24, 0, 0, 0);"};
+  for (const char *end : ends) {
+    const auto ran = RunWithPackage(
+        std::string("RuxalTez4.Image img = new RuxalTez4.Image(); img.createImage(2, 2, RuxalTez4.Image.formatARGB, 32);"
+                    "uint32* px = (uint32*) img.lockBuffer(new int[10]); px[0] = 5; Console.print(\"\" + px[0] + \";\");") +
+        end + "try { px[0] = 1; Console.print(\"wrote\"); } catch (Exception e) { Console.print(e.getClass().toString()); }");
+    EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+    EXPECT_EQ(ran.out, "5;PointerOutOfBoundsException") << end;
+  }
+}
+
 // A painter still holding the image keeps it alive, but a disposed image's pixel pointers
 // end and the locks the script left open are undone: only the painter's own lock remains.
 TEST(SorvathImageBuffers, DisposeRevokesPointersAndLocksWhileAPainterHoldsTheImage) {

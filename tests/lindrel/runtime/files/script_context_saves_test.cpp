@@ -18,7 +18,9 @@
 #include "lindrel/runtime/threads/bvs_thread.h"
 #include "lindrel/runtime/threads/bvs_thread_event.h"
 #include "support/log_capture.h"
+#include "system/thread/script_system_lock.h"
 #include "system/thread/system_locks.h"
+#include "tests/support/system_lock_probe.h"
 
 namespace context_test {
 namespace {
@@ -227,6 +229,117 @@ TEST_F(ScriptContextSaves, ASaveHoldsAThreadBegunByAnotherThreadsBody) {
   EXPECT_EQ(inner->Terminate(-1), BVSThread::kDone);
   EXPECT_EQ(outer.Terminate(-1), BVSThread::kDone);
 }
+
+// A global whose member "Lock" takes the system lock for the script as a window's Lock does,
+// held across instructions until the script gives it back (here: never, until its thread ends).
+class WindowLockProbe : public BVSInteger {
+ public:
+  WindowLockProbe() : BVSInteger(0) {}
+  const char *ResolveMemberFunction(BVSContextServices *context, int32_t *functionIndex,
+                                    const wchar_t *name) override {
+    if (name != nullptr && std::wstring(name) == L"Lock") {
+      *functionIndex = kLock;
+      return nullptr;
+    }
+    return BVSInteger::ResolveMemberFunction(context, functionIndex, name);
+  }
+  const char *InvokeMemberFunction(BVSContextServices *context, int32_t functionIndex,
+                                   ObjectList &arguments) override {
+    if (functionIndex != kLock) return BVSInteger::InvokeMemberFunction(context, functionIndex, arguments);
+    SSystem::SystemLock->Lock(-1);
+    SSystem::CountScriptSystemLock();
+    locked = true;
+    context->PushNewInteger(0);
+    return nullptr;
+  }
+  std::atomic<bool> locked{false};
+
+ private:
+  static constexpr int32_t kLock = 0x7000;
+};
+
+// Whether the system lock is held by some thread other than the caller, waited for a while:
+// a parked thread takes its levels back on its own time.
+bool HeldElsewhereWithin(std::chrono::seconds limit, bool held) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (RuxalTest::SystemLockFreeElsewhere() == held) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// A script thread that holds a window lock when a save or load pauses it: the save (or load)
+// waits for the exclusive system lock, and the thread, parked until the save ends, must not
+// keep it meanwhile. It has its levels back once it runs on, and gives them back at its end.
+struct LockHolderCase {
+  const char *name;
+  bool load;
+  bool pausedByScript;  // the thread's script had it paused before the save
+};
+
+class ScriptContextSavesPausingALockHolder : public ScriptContextSaves,
+                                             public ::testing::WithParamInterface<LockHolderCase> {};
+
+TEST_P(ScriptContextSavesPausingALockHolder, GoesOnWhileThePausedThreadHoldsAWindowLock) {
+  ASSERT_NE(SSystem::SystemLock, nullptr);
+  const bool load = GetParam().load;
+  {
+    LegacyAssembler code;
+    code.EnterNamespace(u"main");
+    LoadGlobal(code, u"status");
+    LoadGlobal(code, u"file").CallByName(2, 1, u"SaveContext");
+    code.Op(BVSLegacy::kOpStore).U8(255).Op(BVSLegacy::kOpDiscard).Return(1);
+    code.Here("restore").EnterNamespace(u"restore");
+    LoadGlobal(code, u"file").CallByName(2, 1, u"LoadContext").Op(BVSLegacy::kOpDiscard).Return(1);
+    code.Here("hold").EnterNamespace(u"hold");
+    LoadGlobal(code, u"window").CallByName(2, 1, u"Lock").Op(BVSLegacy::kOpDiscard);
+    code.Here("again").LoadInt(1).Op(BVSLegacy::kOpDiscard).Jump("again");
+    ASSERT_TRUE(LoadImage(code.Image({{u"main", "", 0x10}, {u"restore", "restore", 0x10}, {u"hold", "hold", 0x10}})));
+    file = new BVSFile();
+    ASSERT_EQ(file->CreateMemoryFile(16), 0);
+    auto *window = new WindowLockProbe();
+    BVSGlobal &globals = image.GetWorkingGlobals();
+    ASSERT_TRUE(globals.AddElement(L"file", file));
+    ASSERT_TRUE(globals.AddElement(L"status", new BVSInteger(99)));
+    ASSERT_TRUE(globals.AddElement(L"window", window));
+    ASSERT_EQ(context.InitializeContext(&image, false), nullptr);
+    if (load) {
+      ASSERT_EQ(Call(L"main"), nullptr);  // the save the load reads
+      ASSERT_EQ(Status(), 0);
+      file->SeekStream(0, BSLFileObject::kSeekBegin);
+    }
+
+    BVSThread thread(&context);
+    ASSERT_TRUE(thread.Begin(image.FindFunction(L"hold")->entry.address, ObjectList()).IsSuccess());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!window->locked.load() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    ASSERT_TRUE(window->locked.load());
+    if (GetParam().pausedByScript) ASSERT_EQ(thread.Suspend(-1), BVSThread::kDone);
+
+    auto run = std::async(std::launch::async, [&] { return Call(load ? L"restore" : L"main"); });
+    if (run.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      std::fprintf(stderr, "deadlock: the %s waits for the system lock a thread it paused holds\n",
+                   load ? "load" : "save");
+      std::fflush(stderr);
+      std::_Exit(1);
+    }
+    EXPECT_EQ(run.get(), nullptr);
+    if (!load) {
+      EXPECT_EQ(Status(), 0);
+      // Running on, or still paused by its script, the thread holds its lock again.
+      EXPECT_TRUE(HeldElsewhereWithin(std::chrono::seconds(5), true));
+      if (GetParam().pausedByScript) EXPECT_EQ(thread.GetSuspendCount(), 1);
+    }
+    EXPECT_EQ(thread.Terminate(-1), BVSThread::kDone);
+    EXPECT_TRUE(HeldElsewhereWithin(std::chrono::seconds(5), false)) << "the ended thread kept a level";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(SaveAndLoad, ScriptContextSavesPausingALockHolder,
+                         ::testing::Values(LockHolderCase{"Save", false, false}, LockHolderCase{"Load", true, false},
+                                           LockHolderCase{"SaveOfAThreadItsScriptPaused", false, true}),
+                         [](const ::testing::TestParamInfo<LockHolderCase> &info) { return info.param.name; });
 
 }  // namespace
 }  // namespace context_test
