@@ -13,6 +13,7 @@
 #include "base/e_wide_string.h"
 #include "lindrel/runtime/buffers/bvs_buffer.h"
 #include "lindrel/runtime/containers/bvs_hash.h"
+#include "lindrel/runtime/context/wait_clock_nap.h"
 #include "lindrel/runtime/context/bvs_context.h"
 #include "lindrel/runtime/context/context_segment_table.h"
 #include "lindrel/runtime/files/bmc_file.h"
@@ -177,17 +178,9 @@ class BVSContext::ScriptThreadsPaused {
                    thread->GetSuspendCount() == 0 || thread->IsAtRestForSave();
           });
         }
-        if (!resting.empty()) NapOnWaitClock();
+        if (!resting.empty()) BVSRuntime::NapOnWaitClock();
       }
     }
-  }
-
-  // A short pause on the clock the time-outs read (tests replace it).
-  static void NapOnWaitClock() {
-    BSLSyncObject never;
-    never.kind = 0;
-    BSLSyncObject *objects[1] = {&never};
-    BSLWaitForMultipleObjects(1, objects, false, 1);
   }
 
   void ForEach(void (BVSThread::*step)(BVSContextServices *)) {

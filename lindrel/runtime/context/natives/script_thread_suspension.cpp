@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "lindrel/runtime/context/bvs_context.h"
+#include "lindrel/runtime/context/wait_clock_nap.h"
 #include "lindrel/runtime/setup/script_runtime.h"
 #include "lindrel/runtime/threads/bvs_thread.h"
 #include "vm/core/runtime.h"
@@ -14,21 +15,6 @@ namespace {
 
 void WaitForThreadRelease() {
   if (SSystem::SSignalEvent *released = BVSMovena2::Runtime().resumeEvent) released->Wait(10);
-}
-
-// Listed under the context or under the context of a thread listed there (a thread that a
-// thread's body began).
-bool Listed(BVSContext &context, const BVSThread *wanted) {
-  const std::vector<BVSThread *> listed = BVSThread::ThreadsUnder(&context);
-  return std::find(listed.begin(), listed.end(), wanted) != listed.end();
-}
-
-// A short pause on the clock the time-outs read (tests replace it).
-void NapOnWaitClock() {
-  BSLSyncObject never;
-  never.kind = 0;
-  BSLSyncObject *objects[1] = {&never};
-  BSLWaitForMultipleObjects(1, objects, false, 1);
 }
 
 bool MachineAsksThreadsToStop() {
@@ -60,19 +46,22 @@ void BVSContext::SuspendScriptThreads(BVSContext *context) {
   while (!resting.empty()) {
     {
       SSystem::SCriticalSection::ScopedLock hold(mutex);
-      // A thread that left the list, or was let go again meanwhile, is no longer waited for.
+      // A thread that left the list (under the context or under the context of a thread listed
+      // there), or was let go again meanwhile, is no longer waited for.
+      const std::vector<BVSThread *> listed = BVSThread::ThreadsUnder(context);
       std::erase_if(resting, [&](BVSThread *thread) {
-        return !Listed(*context, thread) || thread->GetSuspendCount() == 0 || thread->IsAtRestForSave();
+        return std::find(listed.begin(), listed.end(), thread) == listed.end() || thread->GetSuspendCount() == 0 ||
+               thread->IsAtRestForSave();
       });
     }
-    if (!resting.empty()) NapOnWaitClock();
+    if (!resting.empty()) BVSRuntime::NapOnWaitClock();
   }
 }
 
 void BVSContext::ResumeScriptThreads(BVSContext *context) {
   if (context == nullptr) return;
   SSystem::SCriticalSection::ScopedLock hold(BVSRuntime::ThreadListMutex());
-  for (BVSThread *thread : BVSThread::ThreadsUnder(context)) {
-    if (thread->IsRunning()) thread->Resume();
-  }
+  // As after a save: the thread is told the pause is over, so a later pause of its own script
+  // keeps its locks.
+  for (BVSThread *thread : BVSThread::ThreadsUnder(context)) thread->ResumeAfterSave(context);
 }

@@ -336,6 +336,35 @@ TEST_P(ScriptContextSavesPausingALockHolder, GoesOnWhileThePausedThreadHoldsAWin
   }
 }
 
+// A dump pauses a context's threads as a save does; once it has let them go, a later pause of
+// the thread's own script is no save: the thread keeps the window lock it holds while paused.
+TEST_F(ScriptContextSaves, AThreadPausedByItsScriptAfterADumpKeepsItsWindowLock) {
+  ASSERT_NE(SSystem::SystemLock, nullptr);
+  LegacyAssembler code;
+  code.EnterNamespace(u"main").Return(1);
+  code.Here("hold").EnterNamespace(u"hold");
+  LoadGlobal(code, u"window").CallByName(2, 1, u"Lock").Op(BVSLegacy::kOpDiscard);
+  code.Here("again").LoadInt(1).Op(BVSLegacy::kOpDiscard).Jump("again");
+  ASSERT_TRUE(LoadImage(code.Image({{u"main", "", 0x10}, {u"hold", "hold", 0x10}})));
+  auto *window = new WindowLockProbe();
+  ASSERT_TRUE(image.GetWorkingGlobals().AddElement(L"window", window));
+  ASSERT_EQ(context.InitializeContext(&image, false), nullptr);
+
+  BVSThread thread(&context);
+  ASSERT_TRUE(thread.Begin(image.FindFunction(L"hold")->entry.address, ObjectList()).IsSuccess());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!window->locked.load() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  ASSERT_TRUE(window->locked.load());
+
+  BVSContext::SuspendScriptThreads(&context);
+  BVSContext::ResumeScriptThreads(&context);
+  ASSERT_EQ(thread.Suspend(-1), BVSThread::kDone);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // parked a while
+  EXPECT_FALSE(RuxalTest::SystemLockFreeElsewhere()) << "the paused thread let its window lock go";
+  EXPECT_EQ(thread.Terminate(-1), BVSThread::kDone);
+  EXPECT_TRUE(HeldElsewhereWithin(std::chrono::seconds(5), false)) << "the ended thread kept a level";
+}
+
 INSTANTIATE_TEST_SUITE_P(SaveAndLoad, ScriptContextSavesPausingALockHolder,
                          ::testing::Values(LockHolderCase{"Save", false, false}, LockHolderCase{"Load", true, false},
                                            LockHolderCase{"SaveOfAThreadItsScriptPaused", false, true}),
