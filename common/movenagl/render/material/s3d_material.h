@@ -1,8 +1,9 @@
 // How a surface is shaded: one attribute record and five texture layers for the front face,
 // optionally the same again for the back face. A material does not own the images of its
 // layers: a layer refers to its image and shows nothing once the image is gone; given the box
-// that owns the image (a script value's), it shares the box and so keeps the image alive. Objects that cache something derived from a material hang a listener node on it and
-// read the node's modified flag; every change marks all nodes.
+// that owns the image (a script value's), it shares the box and so keeps the image alive.
+// Objects that cache something derived from a material hang a listener node on it and read the
+// node's modified flag; every change marks all nodes.
 #pragma once
 
 #include <atomic>
