@@ -10,7 +10,7 @@
 #include "system/file/s_file_interface.h"
 #include "system/file/s_replacing_file.h"
 #include "system/string/s_string_array.h"
-#include "system/string/s_string_map.h"
+#include "system/string/wide_name_order.h"
 #include "system/xml/s_xml_document.h"
 
 namespace MovenaGL {
@@ -54,7 +54,7 @@ size_t S3DModelPoseLibrary::SearchId(const wchar_t *key, bool &met) const {
   size_t lo = 0, hi = entries_.size();  // the entries still in question are [lo, hi)
   while (lo < hi) {
     const size_t mid = lo + (hi - 1 - lo) / 2;
-    const int order = SSystem::SStringMap::CompareName(entries_[mid]->id, key);
+    const int order = SSystem::CompareStoredName(entries_[mid]->id, key);
     if (order == 0) {
       met = true;
       return mid;
@@ -72,7 +72,7 @@ uint32_t S3DModelPoseLibrary::AddPoseAs(const wchar_t *id, S3DModelPose *pose) {
   const wchar_t *key = id != nullptr ? id : L"";
   // Before every entry of an equal id, however many there are: the newest stands first.
   const auto first = std::partition_point(entries_.begin(), entries_.end(), [key](const Entry *entry) {
-    return SSystem::SStringMap::CompareName(entry->id, key) < 0;
+    return SSystem::CompareStoredName(entry->id, key) < 0;
   });
   const size_t at = static_cast<size_t>(first - entries_.begin());
   auto *entry = new Entry;
@@ -128,7 +128,7 @@ S3DModelPose *S3DModelPoseLibrary::FindPose(const wchar_t *id, bool localOnly, A
   for (const auto &reference : references_) {
     S3DModelPoseLibrary *library = reference->Get();
     if (library == nullptr) continue;
-    if (!prefix.empty() && SSystem::SStringMap::CompareName(library->name, prefix.c_str()) != 0) continue;
+    if (!prefix.empty() && SSystem::CompareStoredName(library->name, prefix.c_str()) != 0) continue;
     if (S3DModelPose *found = library->FindPose(rest.c_str(), false, asked)) return found;
   }
   return nullptr;

@@ -1,6 +1,6 @@
 #include "system/string/s_string_array.h"
 
-#include "system/string/s_string_map.h"
+#include "system/string/wide_name_order.h"
 
 namespace SSystem {
 
@@ -24,9 +24,10 @@ int64_t SStringArray::AddCopy(const SString &text) {
 }
 
 int64_t SStringArray::FindOrAdd(const wchar_t *name) {
+  // Compared in stored units: a name above U+FFFF is found again instead of added once more.
   for (uint32_t i = 0; i < count; ++i) {
-    const SString empty;
-    if (SStringMap::CompareName(items[i] != nullptr ? *items[i] : empty, name ? name : L"") == 0) return i;
+    const uint32_t length = items[i] != nullptr ? items[i]->GetLength() : 0;
+    if (CompareStoredName(length != 0 ? items[i]->GetText() : nullptr, length, name) == 0) return i;
   }
   auto *added = new SString;
   added->AssignWide(name != nullptr ? name : L"");

@@ -11,7 +11,7 @@
 
 #include "system/object/s_object.h"
 #include "system/string/s_string.h"
-#include "system/string/s_string_map.h"
+#include "system/string/wide_name_order.h"
 #include "system/thread/s_critical_section.h"
 
 namespace SSystem {
@@ -101,8 +101,8 @@ class S3DModelPose : public SSystem::SObject {
   };
   enum class MorphMode { blend, product };
 
-  // Entries sorted by name (UTF-16 units against the key's characters, a prefix first);
-  // equal names stand side by side.
+  // Entries sorted by name (UTF-16 units, the key in the units it is stored as, a prefix
+  // first); equal names stand side by side.
   template <class T>
   class EntryTable {
    public:
@@ -263,7 +263,7 @@ uint32_t S3DModelPose::EntryTable<T>::Search(const wchar_t *name, bool *found) c
   int64_t low = 0, high = static_cast<int64_t>(entries_.size()) - 1;
   while (low <= high) {
     const int64_t middle = (low + high) / 2;
-    const int32_t order = SSystem::SStringMap::CompareName(entries_[middle]->name, name ? name : L"");
+    const int32_t order = SSystem::CompareStoredName(entries_[middle]->name, name);
     if (order == 0) {
       *found = true;
       return static_cast<uint32_t>(middle);

@@ -12,6 +12,7 @@
 #include "scene3d/model/s3d_matrix_decomposition.h"
 #include "scene3d/model/s3d_model_buffer.h"
 #include "scene3d/model_files/gltf/s3d_gltf_conversion_steps.h"
+#include "system/string/wide_name_order.h"
 
 namespace MovenaGL {
 
@@ -406,7 +407,7 @@ int32_t S3DModelGLTFImporter::ImportAnimation(const tinygltf::Animation &animati
 
   const auto at = std::upper_bound(animationTable.begin(), animationTable.end(), record.get(),
                                    [](AnimationRecord *a, AnimationRecord *b) {
-                                     return SSystem::SStringMap::CompareName(b->name, a->name.GetWideCharArray()) > 0;
+                                     return SSystem::CompareStoredName(b->name, a->name.GetWideCharArray()) > 0;
                                    });
   animationTable.insert(at, record.release());
   return 0;

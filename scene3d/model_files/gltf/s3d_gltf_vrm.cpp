@@ -4,6 +4,7 @@
 
 #include "scene3d/model/s3d_model_buffer.h"
 #include "scene3d/model_files/gltf/s3d_gltf_conversion_steps.h"
+#include "system/string/wide_name_order.h"
 
 namespace MovenaGL {
 
@@ -48,7 +49,7 @@ SSystem::SString S3DModelGLTFImporter::UniquePoseId(SSystem::SString base, bool 
   // The last candidate replaces its pose.
   for (uint32_t i = 0; i < library.GetPoseCount(); ++i) {
     const S3DModelPoseLibrary::Entry *entry = library.GetEntryAt(i);
-    if (entry != nullptr && SSystem::SStringMap::CompareName(entry->id, candidate.GetWideCharArray()) == 0) {
+    if (entry != nullptr && SSystem::CompareStoredName(entry->id, candidate.GetWideCharArray()) == 0) {
       library.RemovePoseRange(i, 1);
       break;
     }

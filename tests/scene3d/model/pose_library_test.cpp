@@ -93,6 +93,18 @@ TEST_F(PoseLibraryTest, EqualIdsStandSideBySideAndRangesAreClamped) {
   EXPECT_EQ(TagOf(copy.GetEntryAt(3)->pose), 1u);
 }
 
+// A pose id with a character above U+FFFF is found again by that id, and a second pose under it
+// stands in front of the first as under any other id.
+TEST_F(PoseLibraryTest, IdsBeyondTheBasicPlaneAreFoundAgain) {
+  S3DModelPoseLibrary library;
+  const wchar_t id[] = {L'w', static_cast<wchar_t>(0x1F600), 0};
+  library.AddPoseAs(L"z", Tagged(1));
+  library.AddPoseAs(id, Tagged(2));
+  EXPECT_EQ(TagOf(library.GetPoseAs(id)), 2u);
+  EXPECT_EQ(library.AddPoseAs(id, Tagged(3)), 0u);
+  EXPECT_EQ(library.GetPoseCount(), 3u);
+}
+
 // Among three equal ids the halving search meets the middle one, not the first: lookups and
 // removals must act on that entry, as every table written so far was read.
 TEST_F(PoseLibraryTest, EqualIdsAreFoundWhereTheHalvingSearchMeetsThem) {

@@ -131,8 +131,26 @@ TEST_F(PoseTest, StringTablesFindOrAddNamesAsUtf16) {
   ASSERT_EQ(names[3]->GetLength(), 3u);
   EXPECT_EQ(names[3]->GetText()[1], char16_t(0xD83D));
   EXPECT_EQ(names[3]->GetText()[2], char16_t(0xDE00));
+  EXPECT_EQ(names.FindOrAdd(face), 3);  // found again, not added once more
   names.Add(nullptr);  // a null element counts as empty, after the first empty one
   EXPECT_EQ(names.FindOrAdd(L""), 2);
+}
+
+// Joint, morphing and mesh names above U+FFFF (a glTF file's emoji, rare kanji) are found again
+// by the names a model gives, in their sorted place among the others.
+TEST_F(PoseTest, NamesBeyondTheBasicPlaneAreFoundByTheirOwnText) {
+  S3DModelPose pose;
+  const wchar_t astral[] = {L'j', static_cast<wchar_t>(0x20B9F), 0};
+  const wchar_t high[] = {L'j', static_cast<wchar_t>(0xE000), 0};
+  const wchar_t low[] = {L'j', static_cast<wchar_t>(0xD7FF), 0};
+  for (const wchar_t *name : {high, astral, low}) pose.AddAnimationEntry(name, S3DModelPose::AnimationEntry{});
+  pose.AddMeshSelectorEntry(astral, S3DModelPose::MeshSelectorEntry{});
+  EXPECT_NE(pose.FindAnimationEntry(astral), nullptr);
+  EXPECT_NE(pose.FindMeshSelectorEntry(astral), nullptr);
+  ASSERT_EQ(pose.animationTable.GetCount(), 3u);
+  // The pair's units sort after U+D7FF and before U+E000.
+  EXPECT_EQ(pose.animationTable.GetAt(1)->name.GetText()[1], char16_t(0xD842));
+  EXPECT_EQ(pose.animationTable.GetAt(2)->name.GetText()[1], char16_t(0xE000));
 }
 
 }  // namespace
