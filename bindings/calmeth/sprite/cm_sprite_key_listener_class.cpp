@@ -61,6 +61,10 @@ bool CMSpriteKeyHandlers::OnStartComposition(MovenaGL::MGLSprite *sprite, Movena
     return false;
   }
   CMObject::AddRef(form);  // kept past the call to read back
+  // The handler may let go of its own listener: it is held to the end here, and a face it
+  // answered stays readable after the listener's last count goes.
+  CMSpriteKeyListener *const owner = owner_;
+  CMObject::AddRef(owner);
   bool answered = false;
   const bool answer =
       CallScriptHandler(owner_->GetMachine(), owner_, L"onStartComposition", sprite, {form}, &answered);
@@ -83,13 +87,22 @@ bool CMSpriteKeyHandlers::OnStartComposition(MovenaGL::MGLSprite *sprite, Movena
       // next answered start.
       info->fontStyles = static_cast<uint32_t>(MemberInteger(&ctx, at, L"nStyles", info->fontStyles));
       info->fontSize = static_cast<uint32_t>(MemberInteger(&ctx, at, L"nSize", info->fontSize));
-      SSystem::SString &face = owner_->GetFaceName();
+      SSystem::SString &face = owner->GetFaceName();
       face = CMObject::GetMemberText(at, &ctx, L"strFace", info->fontFace != nullptr ? info->fontFace : L"", nullptr);
       info->fontFace = face.GetWideCharArray();
     }
   }
   ctx.ReleaseObject(form);
   ctx.ClearPendingException();
+  if (info != nullptr && info->fontFace != nullptr && owner->GetReferenceCount() == 1 &&
+      info->fontFace == owner->GetFaceName().GetWideCharArray()) {
+    // Until the next listener that goes this way on the thread, as a live listener keeps its
+    // face until its next answered start.
+    thread_local SSystem::SString orphanedFace;
+    orphanedFace = owner->GetFaceName();
+    info->fontFace = orphanedFace.GetWideCharArray();
+  }
+  ctx.ReleaseObject(owner);  // may end the listener, and these handlers with it
   return answer;
 }
 

@@ -110,5 +110,27 @@ TEST_F(CalmethReleaseInsideCall, TheSpriteGoesOnlyAfterTheEnginesPassOverIt) {
   }
 }
 
+// A key listener that lets go of itself inside onStartComposition: the form it filled is still
+// read back into the engine's record, and the face text outlives the listener's last count.
+TEST_F(CalmethReleaseInsideCall, AKeyListenerLettingItselfGoInItsStartCompositionStillAnswersTheForm) {
+  Load("class Drop extends SpriteKeyListener { function onStartComposition(s, f) { "
+       "  target.detachKeyListener(this); held = null; f.nFlags = 4; f.fsFontStyle.nSize = 30; "
+       "  f.fsFontStyle.strFace = \"Serif\"; return true; } } "
+       "Sprite target = new Sprite(); Drop held = new Drop(); target.attachKeyListener(held); ");
+  MovenaGL::MGLSprite *target = Sprite(L"target");
+  ASSERT_NE(target, nullptr);
+  MovenaGL::MGLSpriteCompositionInfo info{};
+  SSystem::SystemLock->Lock(-1);
+  const bool answered = target->OnStartComposition(&info);
+  SSystem::SystemLock->Unlock();
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(info.flags, 4u);
+  EXPECT_EQ(info.fontSize, 30u);
+  ASSERT_NE(info.fontFace, nullptr);
+  EXPECT_EQ(std::wstring(info.fontFace), L"Serif");
+  Load("String gone = \"\" + (held == null);");
+  EXPECT_EQ(Text(L"gone"), "true");
+}
+
 }  // namespace
 }  // namespace CalmethBindingsTest
