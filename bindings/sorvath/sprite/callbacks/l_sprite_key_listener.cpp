@@ -8,6 +8,7 @@
 #include "bindings/sorvath/frame/script_truth.h"
 #include "bindings/sorvath/hosting/converters/style_converters.h"
 #include "bindings/sorvath/hosting/scene/script_method_call.h"
+#include "common/movenagl/object/mgl_object_hold.h"
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
 #include "sorvath/classes/l_class.h"
 #include "sorvath/vm/l_context.h"
@@ -70,10 +71,11 @@ bool LSpriteKeyListener::OnStartComposition(MGLSprite *sprite, MovenaGL::MGLSpri
   if (m_pStartClass == nullptr || info == nullptr) return false;
   LObjPtr start = NewInstance(m_pStartClass);
   if (!start) return false;
+  // The handler may let go of this listener's script object: the listener stays to the end of
+  // this call, which fills the record from it.
+  MovenaGL::MGLObjectHold hold(this);
   const LValue args[2] = {m_callback.SpriteValue(sprite), ObjectValue(start.Get())};
   if (!Answer(m_callback.Call(U"onStartComposition", args, 2))) return false;
-  // The listener may be gone with its script object now only if the call held the last
-  // count; the script object is alive while it can answer true, so the fields below are ours.
   info->flags = 0;
   if (const void *point = start->GetPointerAs(U"ptStart", 8)) {
     info->flags |= 1;
@@ -89,7 +91,11 @@ bool LSpriteKeyListener::OnStartComposition(MGLSprite *sprite, MovenaGL::MGLSpri
     info->flags |= 4;
     info->fontStyles = style.nStyles;
     info->fontSize = style.nSize;
-    info->fontFace = reinterpret_cast<const wchar_t *>(m_face.c_str());
+    // The record reads a copy that outlives the listener, which may end with the hold above;
+    // it lasts until the next answered start with a font on this thread.
+    thread_local std::u32string answeredFace;
+    answeredFace = m_face;
+    info->fontFace = reinterpret_cast<const wchar_t *>(answeredFace.c_str());
   }
   return true;
 }

@@ -104,6 +104,21 @@ TEST(SorvathSpriteKeyListener, KeysCharactersAndCompositionsReachTheScript) {
   EXPECT_EQ(ran.out, "100 111 d13d65c65535[cde][][] 51 10");
 }
 
+// A listener that lets go of itself inside onStartComposition still answers its form: the font
+// it gave reaches the record (size 30 reads as 30000 in the rig's answer, beside the flags 7) and nothing is read
+// from the listener after its last count went (the sanitizer build sees no use after free).
+TEST(SorvathSpriteKeyListener, AListenerLettingItselfGoInItsStartCompositionStillAnswersTheForm) {
+  const auto ran = RunSprites(
+      "class Drop extends RuxalTez4.SpriteKeyListener {"
+      "  public boolean onStartComposition(RuxalTez4.Sprite s, RuxalTez4.InputStartComposition c) {"
+      "    target.detachKeyListener(this); held = null; RuxalTez4.TextFontStyle f = new RuxalTez4.TextFontStyle();"
+      "    f.size = 30; f.face = \"Serif\"; c.fsFontStyle = f; return true; } }"
+      "RuxalTez4.Sprite target = new RuxalTez4.Sprite(); Drop held = new Drop(); target.attachKeyListener(held);"
+      "Console.print(\"\" + RuxalTez4Test.Rig.startComposition(target) + \" \" + RuxalTez4Test.Rig.startComposition(target));");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "30007 -1");
+}
+
 TEST(SorvathSpriteKeyListener, CommandsTravelUpWithTheSenderPath) {
   const auto ran = RunSprites(
       "class Commands extends RuxalTez4.SpriteKeyListener { public String seen = \"\";"
