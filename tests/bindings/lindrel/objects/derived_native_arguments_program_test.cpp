@@ -30,6 +30,27 @@ EndClass
 
 TEST(DerivedNativeArgumentProgram, ANativeWorksOnTheNativePartOfADerivedInstance) {
   const DerivedArgumentCase cases[] = {
+      {"a derived sprite as a Sprite parameter", LR"(
+Class Panel : Public Sprite
+Public
+	Integer tag
+EndClass
+Function Integer CopiedPriority( Sprite sprite )
+	Return sprite.GetPriority( )
+EndFunc
+Function Integer PriorityOf( Sprite & sprite )
+	Return sprite.GetPriority( )
+EndFunc
+Function Integer main( String argument )
+	Panel panel
+	panel.ChangePriority( 3 )
+	Show( "copied ", CopiedPriority( panel ) )
+	Show( "priority ", PriorityOf( panel ) )
+	Return 0
+EndFunc
+)",
+       // A Sprite passed by value is a new Sprite, as for a plain one.
+       {"copied 0", "priority 3"}},
       {"input filter opened on a derived window", LR"(
 Class Frame : Public Window
 Public
@@ -133,6 +154,35 @@ EndFunc
     EXPECT_EQ(run.failure, "") << row.name << "\n" << run.Describe();
     EXPECT_EQ(run.trace, row.trace) << row.name << "\n" << run.Describe();
   }
+}
+
+// The filter keeps the window it was opened on: a derived window that dies first lets go of it,
+// and the filter is closed and opened again without touching the dead window.
+TEST(DerivedNativeArgumentProgram, AFilterOutlivesTheDerivedWindowItWasOpenedOn) {
+  const compilertest::ProgramRun run = spritetest::RunSpriteProgram(LR"(
+Class Frame : Public Window
+Public
+	Integer tag
+EndClass
+InputFilter filter
+Function Integer OpenOnAFrame( )
+	Frame frame
+	Show( "open ", filter.OpenFilter( 0, frame ) )
+	Return 0
+EndFunc
+Function Integer main( String argument )
+	OpenOnAFrame( )
+	Show( "close ", filter.CloseFilter( ) )
+	OpenOnAFrame( )
+	OpenOnAFrame( )
+	Show( "flush ", filter.FlushInputQueue( 0 ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Compiled()) << run.Describe();
+  EXPECT_EQ(run.failure, "") << run.Describe();
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"open 0", "close 0", "open 0", "open 0", "flush 0"}))
+      << run.Describe();
 }
 
 }  // namespace
