@@ -90,6 +90,22 @@ TEST(DerivedValueArgumentPrograms, BuiltInMembersWorkOnTheNativePart) {
 	Trace( text.Compare( word ).Format( ) )
 )",
        {"0"}},
+      // The operators are the native parent's stores, into the parent's part.
+      {"assign into derived values", LR"(
+	Word word
+	word.tag := 5
+	word := "abc"
+	word += "d"
+	Pieces pieces
+	pieces.tag := 7
+	Array plain
+	plain.Push( 1 )
+	plain.Push( 2 )
+	pieces := plain
+	pieces += 3
+	Trace( TextOf( word ) + " " + word.tag.Format( ) + " " + pieces.GetLength( ).Format( ) + " " + pieces.tag.Format( ) )
+)",
+       {"abcd 5 3 7"}},
       {"assign from derived values", LR"(
 	Pieces pieces
 	pieces.Push( 4 )
