@@ -9,6 +9,7 @@
 #include "lindrel/runtime/objects/context_services.h"
 #include "lindrel/runtime/objects/plugin_interface.h"
 #include "lindrel/runtime/references/bvs_reference.h"
+#include "lindrel/runtime/objects/script_type_part.h"
 
 namespace {
 
@@ -211,6 +212,8 @@ const char *Detach(BVSArray *self, BVSContextServices *context, ObjectList &argu
 const char *Merge(BVSArray *self, BVSContextServices *context, ObjectList &arguments) {
   if (arguments.count != 2) return BVSMessage::kArgumentCount;
   BVSObject *object = FollowReferences(arguments.items[1]);
+  // An instance of a script class derived from Array gives its Array part.
+  if (BVSObject *typed = AsScriptType(object, L"Array")) object = typed;
   if (object == nullptr || object->GetKind() != BVSKind::kArray) return "引数が指定されていません。";
   auto *other = static_cast<BVSArray *>(object);
   if (uint64_t{other->GetCount()} + self->GetCount() >= self->GetDeclaredSize()) {

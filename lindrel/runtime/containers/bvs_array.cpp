@@ -17,6 +17,7 @@
 #include "lindrel/runtime/types/bvs_type_info.h"
 #include "lindrel/runtime/setup/member_names.h"
 #include "system/memory/script_limits.h"
+#include "lindrel/runtime/objects/script_type_part.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(BVSArray, "BVSArray", BVSObject)
 
@@ -238,6 +239,8 @@ BVSObject *BVSArray::Duplicate() {
 const char *BVSArray::Assign(BVSContextServices *context, BVSObject *source) {
   BVSObject *object = FollowReferences(source);
   if (object == nullptr) return BVSMessage::kNoSource;
+  // An instance of a script class derived from Array gives its Array part.
+  if (BVSObject *typed = AsScriptType(object, L"Array")) object = typed;
   if (object->GetKind() != BVSKind::kArray) return "定義されていない Array 型への変換です。";
   auto *from = static_cast<BVSArray *>(object);
   if (template_ != nullptr) {

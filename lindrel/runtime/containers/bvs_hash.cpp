@@ -16,6 +16,7 @@
 #include "lindrel/runtime/setup/member_names.h"
 #include "lindrel/runtime/setup/script_runtime.h"
 #include "lindrel/runtime/strings/bvs_string.h"
+#include "lindrel/runtime/objects/script_type_part.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(BVSHash, "BVSHash", BVSObject)
 
@@ -166,6 +167,8 @@ BVSObject *BVSHash::Duplicate() {
 const char *BVSHash::Assign(BVSContextServices *context, BVSObject *source) {
   BVSObject *object = FollowReferences(source);
   if (object == nullptr) return BVSMessage::kNoSource;
+  // An instance of a script class derived from Hash gives its Hash part.
+  if (BVSObject *typed = AsScriptType(object, L"Hash")) object = typed;
   if (object->GetKind() != BVSKind::kHash) return "定義されていない Hash 型への代入です。";
   auto *from = static_cast<BVSHash *>(object);
   if (template_ != nullptr) {

@@ -30,6 +30,7 @@
 #include "system/file/s_file_interface.h"
 #include "system/file/s_match_file_name.h"
 #include "system/string/s_string.h"
+#include "lindrel/runtime/objects/script_type_part.h"
 
 namespace {
 
@@ -357,11 +358,8 @@ const char *Rename(BVSFile *self, BVSContextServices *context, ObjectList &argum
 
 const char *FindEntries(BVSFile *self, BVSContextServices *context, ObjectList &arguments, bool directories) {
   if (!CountIs(arguments, 1, 2)) return BVSMessage::kArgumentCount;
-  BVSObject *array = Argument(arguments, 1);
-  if (array == nullptr || array->IsTypeOf(L"Array") == nullptr ||
-      array->DynamicCast(BSL_RUNTIME_CLASS(BVSArray)) == nullptr) {
-    return "File.FindFile requires an Array";
-  }
+  BVSArray *array = AsScriptNative<BVSArray>(Argument(arguments, 1), L"Array");
+  if (array == nullptr) return "File.FindFile requires an Array";
   EWideString pattern;
   if (arguments.count > 2) {
     if (const char *m = TextAt(context, arguments, 2, pattern)) return m;

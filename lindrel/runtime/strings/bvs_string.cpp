@@ -16,6 +16,7 @@
 #include "lindrel/runtime/setup/member_names.h"
 #include "lindrel/runtime/source/bvs_str_tag_array.h"
 #include "system/memory/script_limits.h"
+#include "lindrel/runtime/objects/script_type_part.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(BVSString, "BVSString", BVSObject)
 
@@ -184,6 +185,8 @@ BVSObject *BVSString::Duplicate() {
 const char *BVSString::Assign(BVSContextServices *context, BVSObject *source) {
   BVSObject *object = FollowReferences(source);
   if (object == nullptr) return BVSMessage::kNoSource;
+  // An instance of a script class derived from String gives its String part.
+  if (BVSObject *typed = AsScriptType(object, L"String")) object = typed;
   if (object->GetKind() == BVSKind::kString) {
     if (object != this) stream_ = static_cast<BVSString *>(object)->stream_;
   } else if (object->GetKind() == BVSKind::kPointer) {

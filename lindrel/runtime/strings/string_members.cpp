@@ -9,6 +9,7 @@
 #include "lindrel/runtime/objects/context_services.h"
 #include "lindrel/runtime/references/bvs_reference.h"
 #include "lindrel/runtime/strings/bvs_string.h"
+#include "lindrel/runtime/objects/script_type_part.h"
 
 namespace BVSRuntime {
 namespace {
@@ -70,10 +71,7 @@ BVSInteger *OutputInteger(const ObjectList &arguments, uint32_t i) {
 namespace {
 // The optional String argument that receives an error text.
 BVSString *ErrorString(const ObjectList &arguments) {
-  BVSObject *object = Argument(arguments, 1);
-  return object != nullptr && object->IsTypeOf(L"String") != nullptr
-             ? static_cast<BVSString *>(object->DynamicCast(BSL_RUNTIME_CLASS(BVSString)))
-             : nullptr;
+  return AsScriptNative<BVSString>(Argument(arguments, 1), L"String");
 }
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "lindrel/runtime/objects/context_services.h"
 #include "lindrel/runtime/strings/bvs_string.h"
 #include "lindrel/runtime/strings/string_members.h"
+#include "lindrel/runtime/objects/script_type_part.h"
 
 namespace BVSStringMembers {
 
@@ -71,10 +72,7 @@ const char *MatchUsage(BVSString *self, BVSContextServices *context, ObjectList 
     message = copy.MatchUsageText(&templ, &error, &parameters);
     if (message == nullptr) Store(OutputInteger(arguments, 3), copy.GetPosition());
   }
-  BVSObject *target = Argument(arguments, 2);
-  BVSArray *array = target != nullptr && target->IsTypeOf(L"Array") != nullptr
-                        ? static_cast<BVSArray *>(target->DynamicCast(BSL_RUNTIME_CLASS(BVSArray)))
-                        : nullptr;
+  BVSArray *array = AsScriptNative<BVSArray>(Argument(arguments, 2), L"Array");
   if (message == nullptr && array != nullptr) {
     array->DeleteElements();
     for (uint32_t i = 0; i < parameters.GetLength(); ++i) {

@@ -8,6 +8,7 @@
 #include "system/memory/script_limits.h"
 #include "lindrel/runtime/strings/bvs_string.h"
 #include "lindrel/runtime/strings/string_members.h"
+#include "lindrel/runtime/objects/script_type_part.h"
 
 namespace BVSStringMembers {
 
@@ -82,10 +83,7 @@ int64_t Difference(const BVSString &self, const BVSString &other, bool noCase, b
 const char *CompareMember(BVSString *self, BVSContextServices *context, ObjectList &arguments,
                           bool noCase, bool left) {
   if (arguments.count != 2) return BVSMessage::kArgumentCount;
-  BVSObject *object = Argument(arguments, 1);
-  auto *other = object != nullptr && object->IsTypeOf(L"String") != nullptr
-                    ? static_cast<BVSString *>(object->DynamicCast(BSL_RUNTIME_CLASS(BVSString)))
-                    : nullptr;
+  auto *other = AsScriptNative<BVSString>(Argument(arguments, 1), L"String");
   if (other == nullptr) return kNoString;
   return PushInteger(context, Difference(*self, *other, noCase, left));
 }
@@ -381,12 +379,9 @@ void AppendPiece(BVSArray *array, const wchar_t *text, uint32_t length) {
 
 const char *Separate(BVSString *self, BVSContextServices *context, ObjectList &arguments) {
   if (!CountIs(arguments, 2, 3)) return BVSMessage::kArgumentCount;
-  BVSObject *object = Argument(arguments, 1);
-  if (object == nullptr || object->IsTypeOf(L"Array") == nullptr ||
-      object->DynamicCast(BSL_RUNTIME_CLASS(BVSArray)) == nullptr) {
-    return "引数に Array オブジェクトが指定されていません";
-  }
-  auto *array = static_cast<BVSArray *>(object->DynamicCast(BSL_RUNTIME_CLASS(BVSArray)));
+  // A script class derived from Array receives the pieces in its Array part, not in its members.
+  auto *array = AsScriptNative<BVSArray>(Argument(arguments, 1), L"Array");
+  if (array == nullptr) return "引数に Array オブジェクトが指定されていません";
   TextArgument separator;
   if (const char *m = separator.Read(context, arguments, 2)) return m;
   const wchar_t *text = self->GetText();

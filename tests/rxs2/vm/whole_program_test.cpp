@@ -148,6 +148,13 @@ TEST(RxsWholeProgram, CallsArgumentsAndClasses) {
        u"class B extends Array { } function f(*) { return arguments; } var b = new B(); b.add(4); b.add(5);"
        u" function g(x, y) { return x + y; } log(g(b*));",
        "9"},
+      // A subclass instance is a plain script object holding an Array part: the copied Array
+      // members and the properties reach that part, a subscript names a member of the object.
+      {"an Array subclass's members and subscripts",
+       u"class B extends Array { } var b = new B(); b.push(4, 5); b[0] = 9; b.sort();"
+       u" log(b.count + ':' + b.length + ':' + b.join(',') + ':' + b[0] + ':' + (b instanceof 'Array'));"
+       u" try { log(b[1]); } catch (e) { log(e.message); }",
+       "2:2:4,5:9:1|Member \"1\" does not exist"},
       {"octet unpack", u"var a = <% 41 42 %>.unpack('C*'); log(a.count + ':' + a[1]);", "2:66"},
       {"default-only switch", u"switch (3) { default: log('d'); }", "d"},
       {"integer wrap", u"var a = 0x7FFFFFFFFFFFFFFF; a = a + 1; log(a < 0); var m = 0x4000000000000000 * 4; log(m);",

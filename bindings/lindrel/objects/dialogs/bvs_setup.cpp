@@ -33,6 +33,7 @@
 #include "system/platform/system_paths.h"
 #include "system/string/s_string.h"
 #include "system/string/s_string_array.h"
+#include "lindrel/runtime/objects/script_type_part.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(BVSSetup, "BVSSetup", BVSObject)
 
@@ -92,8 +93,7 @@ SetupDigestPairs &SetupDigestPairsOf() {
 template <class Feed>
 const char *ReadSetupSource(BVSContextServices *context, ObjectList &arguments, Feed &&feed, bool *wasText,
                             EWideString *text) {
-  BVSObject *argument = FollowReferences(arguments.GetAt(1));
-  auto *file = argument != nullptr && argument->IsTypeOf(L"File") != nullptr ? BSLCast<BVSFile>(argument) : nullptr;
+  auto *file = AsScriptNative<BVSFile>(arguments.GetAt(1), L"File");
   *wasText = false;
   if (file != nullptr) {
     BSLFileObject *stream = file->GetCurrentStream();
@@ -127,8 +127,7 @@ bool IsSharedEnvironmentName(const std::wstring &name) {
 }
 
 const char *GetEnvironmentMember(BVSContextServices *context, ObjectList &arguments) {
-  BVSObject *argument = FollowReferences(arguments.GetAt(1));
-  auto *hash = argument != nullptr && argument->IsTypeOf(L"Hash") != nullptr ? BSLCast<BVSHash>(argument) : nullptr;
+  auto *hash = AsScriptNative<BVSHash>(arguments.GetAt(1), L"Hash");
   if (hash == nullptr) return "Setup.GetEnvironmentVariable requires a Hash";
   SDL_Environment *environment = SDL_GetEnvironment();
   char **variables = environment != nullptr ? SDL_GetEnvironmentVariables(environment) : nullptr;
@@ -179,8 +178,7 @@ const char *MessageBoxMember(BVSContextServices *context, ObjectList &arguments)
 }
 
 const char *FontListMember(BVSContextServices *context, ObjectList &arguments) {
-  BVSObject *argument = FollowReferences(arguments.GetAt(1));
-  auto *array = argument != nullptr && argument->IsTypeOf(L"Array") != nullptr ? BSLCast<BVSArray>(argument) : nullptr;
+  auto *array = AsScriptNative<BVSArray>(arguments.GetAt(1), L"Array");
   if (array == nullptr) return "Setup.GetFontList requires an Array";
   int32_t flags = 0;
   if (arguments.count > 2) {
@@ -232,8 +230,8 @@ bool IsUsableSetupFolder(const std::string &path) {
 }
 
 const char *BrowseFileMember(BVSContextServices *context, ObjectList &arguments) {
-  BVSObject *pathObject = FollowReferences(arguments.GetAt(1));
-  if (pathObject == nullptr || pathObject->IsTypeOf(L"String") == nullptr || BSLCast<BVSString>(pathObject) == nullptr) {
+  BVSObject *pathObject = AsScriptNative<BVSString>(arguments.GetAt(1), L"String");
+  if (pathObject == nullptr) {
     return "BrowseFileDialog requires a mutable String path";
   }
   int32_t save = 0;

@@ -11,6 +11,7 @@
 #include "lindrel/runtime/objects/context_services.h"
 #include "lindrel/runtime/structures/bvs_structure.h"
 #include "system/thread/system_locks.h"
+#include "lindrel/runtime/objects/script_type_part.h"
 
 namespace {
 
@@ -115,8 +116,8 @@ const char *BVSInputFilter::InvokeMemberFunction(BVSContextServices *context, in
       if (const char *failure = FilterInteger(arguments, 1, 0, a)) return failure;
       const InputFilterWindowResolver resolver = GetWindowResolver();
       InputFilterWindow *window = nullptr;
-      BVSObject *given = FollowReferences(arguments.GetAt(2));
-      if (resolver != nullptr && given != nullptr && given->IsTypeOf(L"Window") != nullptr) window = resolver(given);
+      BVSObject *given = AsScriptType(arguments.GetAt(2), L"Window");
+      if (resolver != nullptr && given != nullptr) window = resolver(given);
       if (window == nullptr && resolver != nullptr) {
         BVSContext *execution = BVSFile::ExecutionContextOf(context);
         BVSExecutionImage *image = execution != nullptr ? execution->GetImage() : nullptr;

@@ -13,6 +13,7 @@
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/strings/string_members.h"
 #include "system/file/s_bsl_file_interface.h"
+#include "lindrel/runtime/objects/script_type_part.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(BVSAudioPlayer, "BVSAudioPlayer", BVSResource)
 
@@ -25,9 +26,7 @@ using BVSMediaObjects::PCMBuffer;
 namespace {
 
 BVSArray *AsScriptArray(BVSObject *object) {
-  object = FollowReferences(object);
-  if (object == nullptr || object->IsTypeOf(L"Array") == nullptr) return nullptr;
-  return BSLCast<BVSArray>(object);
+  return AsScriptNative<BVSArray>(object, L"Array");
 }
 
 int32_t AsInteger(const char *result) {

@@ -16,6 +16,7 @@
 #include "lindrel/runtime/structures/bvs_structure_interface.h"
 #include "lindrel/runtime/structures/member_calls.h"
 #include "system/platform/port_log.h"
+#include "lindrel/runtime/objects/script_type_part.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(BVSMessageSprite, "BVSMessageSprite", BVSSprite)
 
@@ -312,9 +313,7 @@ const char *BVSMessageSprite::InvokeMemberFunction(BVSContextServices *context, 
     case 5: {  // AttachMessageStyle
       if (count != 3) return BVSMessage::kArgumentCount;
       BVSObject *object = BVSSpriteObjects::SpriteArgumentObject(arguments, 1);
-      auto *manager = object != nullptr && object->IsTypeOf(L"ResourceManager") != nullptr
-                          ? static_cast<BVSResourceManager *>(object->DynamicCast(BSL_RUNTIME_CLASS(BVSResourceManager)))
-                          : nullptr;
+      auto *manager = AsScriptNative<BVSResourceManager>(object, L"ResourceManager");
       if (manager == nullptr) return kAttachRequiresResourceManager;
       EWideString name;
       if (const char *failed = BVSSpriteObjects::SpriteStringArgument(context, arguments, 2, L"", &name)) return failed;

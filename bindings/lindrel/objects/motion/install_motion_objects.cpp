@@ -19,7 +19,7 @@ namespace BVSMotionObjects {
 namespace {
 
 MovenaGL::MGLAbstractWindow *NativeWindowOf(BVSObject *object) {
-  auto *window = BSLCast<BVSWindow>(FollowReferences(object));
+  auto *window = AsScriptNative<BVSWindow>(object, L"Window");
   return window != nullptr ? window->GetBridge() : nullptr;
 }
 

@@ -19,6 +19,7 @@
 #include "system/file/file_metrics.h"
 #include "system/file/s_bsl_file_interface.h"
 #include "system/platform/port_log.h"
+#include "lindrel/runtime/objects/script_type_part.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(BVSResourceManager, "BVSResourceManager", BVSGlobal)
 
@@ -172,8 +173,7 @@ const char *BVSResourceManager::InvokeMemberFunction(BVSContextServices *context
   if (functionIndex < 0 || functionIndex > kCreateFormPage) return kInvalidMethodIndex;
   switch (functionIndex) {
     case kLoadResource: {
-      BVSObject *argument = FollowReferences(arguments.GetAt(1));
-      auto *file = argument != nullptr && argument->IsTypeOf(L"File") != nullptr ? BSLCast<BVSFile>(argument) : nullptr;
+      auto *file = AsScriptNative<BVSFile>(arguments.GetAt(1), L"File");
       if (file != nullptr && file->GetCurrentStream() != nullptr) {
         return PushManagerInteger(context, ManagerStatus(LoadSkin(file->GetCurrentStream())));
       }

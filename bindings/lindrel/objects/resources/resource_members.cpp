@@ -15,6 +15,7 @@
 #include "lindrel/runtime/objects/context_services.h"
 #include "bindings/lindrel/objects/resources/bvs_resource.h"
 #include "lindrel/runtime/structures/bvs_structure_interface.h"
+#include "lindrel/runtime/objects/script_type_part.h"
 
 namespace {
 
@@ -81,9 +82,7 @@ class ResourceArgumentReader {
   // The argument as an object of that script type and class, or null.
   template <class T>
   T *Object(uint32_t n, const wchar_t *typeName) {
-    BVSObject *object = FollowReferences(arguments_.GetAt(n));
-    if (object == nullptr || object->IsTypeOf(typeName) == nullptr) return nullptr;
-    return BSLCast<T>(object);
+    return AsScriptNative<T>(arguments_.GetAt(n), typeName);
   }
 
   const char *Error() const { return error_; }

@@ -10,6 +10,7 @@
 #include "bindings/lindrel/objects/sprite/bvs_sprite.h"
 #include "bindings/lindrel/objects/sprite/sprite_arguments.h"
 #include "bindings/lindrel/objects/sprite/sprite_system_lock.h"
+#include "lindrel/runtime/objects/script_type_part.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(BVSToneFilter, "BVSToneFilter", BVSObject)
 
@@ -24,9 +25,7 @@ const wchar_t *const kToneFilterMethods[] = {L"LoadFilterFile", L"SetGeneralTone
 constexpr int32_t kToneFilterMethodCount = 3;
 
 BVSToneFilter *AsToneFilter(BVSObject *object) {
-  object = FollowReferences(object);
-  if (object == nullptr || object->IsTypeOf(L"ToneFilter") == nullptr) return nullptr;
-  return static_cast<BVSToneFilter *>(object->DynamicCast(BSL_RUNTIME_CLASS(BVSToneFilter)));
+  return AsScriptNative<BVSToneFilter>(object, L"ToneFilter");
 }
 
 }  // namespace

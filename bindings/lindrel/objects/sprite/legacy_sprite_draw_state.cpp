@@ -7,6 +7,7 @@
 #include "bindings/lindrel/objects/sprite/bvs_sprite.h"
 #include "bindings/lindrel/objects/sprite/bvs_tone_filter.h"
 #include "bindings/lindrel/objects/sprite/sprite_system_lock.h"
+#include "lindrel/runtime/objects/script_type_part.h"
 
 namespace BVSSpriteObjects {
 
@@ -74,10 +75,7 @@ void BVSSprite::ReleaseDrawing(bool keepTone) {
   state.reset();
   if (!keepTone || native_ == nullptr) return;
   // A sprite whose resources are released keeps its tone: a fresh state carries only that.
-  BVSObject *attached = FollowReferences(toneFilterRef.GetTarget());
-  auto *tone = attached != nullptr
-                   ? static_cast<BVSToneFilter *>(attached->DynamicCast(BSL_RUNTIME_CLASS(BVSToneFilter)))
-                   : nullptr;
+  auto *tone = AsScriptNative<BVSToneFilter>(toneFilterRef.GetTarget(), L"ToneFilter");
   if (tone == nullptr) return;
   std::shared_ptr<BVSSpriteObjects::LegacySpriteDrawState> fresh = GetDrawState();
   fresh->toneState = tone->GetToneState();

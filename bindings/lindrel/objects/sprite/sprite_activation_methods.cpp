@@ -20,6 +20,7 @@
 #include "bindings/lindrel/objects/sprite/sprite_arguments.h"
 #include "bindings/lindrel/objects/sprite/sprite_drawing_methods.h"
 #include "lindrel/runtime/structures/bvs_structure.h"
+#include "lindrel/runtime/objects/script_type_part.h"
 
 namespace BVSSpriteObjects {
 
@@ -44,9 +45,7 @@ using ActionGroup = MovenaGL::MGLSpriteAction::Group;
 bool ValidControlCount(uint32_t count) { return count == 0 || count == 1 || (count >= 4 && (count - 1) % 3 == 0); }
 
 BVSArray *ArrayArgument(const ObjectList &arguments, uint32_t n) {
-  BVSObject *object = SpriteArgumentObject(arguments, n);
-  if (object == nullptr || object->IsTypeOf(L"Array") == nullptr) return nullptr;
-  return static_cast<BVSArray *>(object->DynamicCast(BSL_RUNTIME_CLASS(BVSArray)));
+  return AsScriptNative<BVSArray>(SpriteArgumentObject(arguments, n), L"Array");
 }
 
 BVSObject *ArrayElement(BVSArray *array, uint32_t i) { return FollowReferences(array->Elements().GetAt(i)); }

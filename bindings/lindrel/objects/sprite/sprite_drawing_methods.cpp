@@ -19,6 +19,7 @@
 #include "bindings/lindrel/objects/sprite/sprite_resource_arguments.h"
 #include "bindings/lindrel/objects/sprite/sprite_system_lock.h"
 #include "lindrel/runtime/structures/bvs_structure.h"
+#include "lindrel/runtime/objects/script_type_part.h"
 
 namespace BVSSpriteObjects {
 
@@ -183,9 +184,7 @@ const char *SetAlphaImageMethod(BVSContextServices *context, BVSSprite *sprite, 
 const char *AttachSpriteToneFilter(BVSContextServices *context, BVSSprite *sprite, BVSObject *object, int32_t *code) {
   SpriteSystemLockHold hold;
   *code = 0;
-  auto *tone = object != nullptr && object->IsTypeOf(L"ToneFilter") != nullptr
-                   ? static_cast<BVSToneFilter *>(object->DynamicCast(BSL_RUNTIME_CLASS(BVSToneFilter)))
-                   : nullptr;
+  auto *tone = AsScriptNative<BVSToneFilter>(object, L"ToneFilter");
   if (object != nullptr && tone == nullptr) return kToneFilterArgument;
   sprite->toneFilterRef.SetReference(object, context);
   MovenaGL::MGLSprite *native = sprite->GetNative();

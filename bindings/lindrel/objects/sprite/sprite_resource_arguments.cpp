@@ -1,23 +1,13 @@
 #include "bindings/lindrel/objects/sprite/sprite_resource_arguments.h"
 
 #include "bindings/lindrel/objects/sprite/bvs_sprite.h"
+#include "lindrel/runtime/objects/script_type_part.h"
 
 namespace BVSSpriteObjects {
 
-BVSObject *AsScriptType(BVSObject *object, const wchar_t *typeName) {
-  BVSObject *target = FollowReferences(object);
-  return target != nullptr ? target->IsTypeOf(typeName) : nullptr;
-}
+BVSResource *AsSpriteResource(BVSObject *object) { return AsScriptNative<BVSResource>(object, L"Resource"); }
 
-BVSResource *AsSpriteResource(BVSObject *object) {
-  BVSObject *typed = AsScriptType(object, L"Resource");
-  return typed != nullptr ? static_cast<BVSResource *>(typed->DynamicCast(BSL_RUNTIME_CLASS(BVSResource))) : nullptr;
-}
-
-BVSSprite *AsScriptSprite(BVSObject *object) {
-  BVSObject *typed = AsScriptType(object, L"Sprite");
-  return typed != nullptr ? static_cast<BVSSprite *>(typed->DynamicCast(BSL_RUNTIME_CLASS(BVSSprite))) : nullptr;
-}
+BVSSprite *AsScriptSprite(BVSObject *object) { return AsScriptNative<BVSSprite>(object, L"Sprite"); }
 
 MovenaGL::MGLImageObject *ResourceImageOf(BVSObject *object) {
   BVSResource *resource = AsSpriteResource(object);

@@ -7,13 +7,10 @@ class BVSSprite;
 
 namespace BVSSpriteObjects {
 
-// The object of that type a script object stands for (references followed): the object
-// itself, or, for an instance of a script class derived from a native class, the part that
-// holds the native base. Null when it is of no such type.
-BVSObject *AsScriptType(BVSObject *object, const wchar_t *typeName);
-// The object as a Resource (references followed), or null.
+// The object as a Resource (references followed; a script class derived from one gives its
+// native part), or null.
 BVSResource *AsSpriteResource(BVSObject *object);
-// The object as a Sprite (references followed), or null.
+// The object as a Sprite, the same way, or null.
 BVSSprite *AsScriptSprite(BVSObject *object);
 // The image of a Resource argument, or null.
 MovenaGL::MGLImageObject *ResourceImageOf(BVSObject *object);

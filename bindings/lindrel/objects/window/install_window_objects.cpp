@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "lindrel/runtime/objects/script_type_part.h"
 #include "lindrel/runtime/setup/script_runtime.h"
 #include "bindings/lindrel/objects/window/bvs_window.h"
 
@@ -10,8 +11,7 @@ namespace {
 BVSObject *CreateWindowObject(BVSContextServices *) { return new (std::nothrow) BVSWindow(); }
 
 InputFilterWindow *ResolveFilterWindow(BVSObject *object) {
-  BVSObject *target = FollowReferences(object);
-  return target != nullptr ? BSLCast<BVSWindow>(target) : nullptr;
+  return AsScriptNative<BVSWindow>(object, L"Window");
 }
 
 }  // namespace

@@ -6,9 +6,11 @@
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "bindings/lindrel/objects/resources/bvs_resource.h"
 #include "bindings/lindrel/objects/sprite/sprite_arguments.h"
+#include "bindings/lindrel/objects/sprite/sprite_resource_arguments.h"
 #include "bindings/lindrel/objects/sprite/sprite_system_lock.h"
 #include "lindrel/runtime/structures/bvs_structure.h"
 #include "lindrel/runtime/structures/member_calls.h"
+#include "lindrel/runtime/objects/script_type_part.h"
 #include "bindings/lindrel/objects/window/bvs_window.h"
 #include "bindings/lindrel/objects/window/window_bridge.h"
 #include "bindings/lindrel/objects/window/window_display_defaults.h"
@@ -262,7 +264,7 @@ const char *BVSWindow::CallWindowMember(BVSContextServices *context, int32_t ind
       if (read.Error() != nullptr) return read.Error();
       SSystem::SObject *images[5] = {};
       for (uint32_t i = 0; i < 5; ++i) {
-        auto *resource = BSLCast<BVSResource>(SpriteArgumentObject(arguments, 3 + i));
+        BVSResource *resource = BVSSpriteObjects::AsSpriteResource(SpriteArgumentObject(arguments, 3 + i));
         images[i] = resource != nullptr ? resource->GetImage() : nullptr;
       }
       return PushWindowInteger(context, window.SetExteriorBackgroundFrame(static_cast<uint32_t>(flags),
@@ -280,7 +282,7 @@ const char *BVSWindow::CallWindowMember(BVSContextServices *context, int32_t ind
       const int32_t width = read.Integer(2, 640), height = read.Integer(3, 480);
       if (read.Error() != nullptr) return read.Error();
       if (!SideFits(width) || !SideFits(height)) return kInvalidWindowSize;
-      auto *parent = BSLCast<BVSWindow>(SpriteArgumentObject(arguments, 4));
+      auto *parent = AsScriptNative<BVSWindow>(SpriteArgumentObject(arguments, 4), L"Window");
       CloseDisplay();
       const int32_t status = window.CreateWindow(caption.c_str(), static_cast<uint32_t>(width),
                                                  static_cast<uint32_t>(height), 0,

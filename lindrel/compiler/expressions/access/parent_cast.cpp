@@ -44,9 +44,11 @@ const char* BVSCompiler::CastToParentClass(BVSTypeInfo& result, const BVSClassIn
       if (const char* stop = Warn(kNotFromReference, FileName.GetText(), LineNumber)) return stop;
     }
     if (NakedMode) return kNakedNativeParent;
-    std::uint8_t bytes[9] = {BVSLegacy::kSelectIndex};
+    // The element instruction takes a 32-bit index, as the machine reads it: a wider operand
+    // would leave its high half to be run as the next instruction. The index is a member
+    // number of the class, which an image keeps in 32 bits.
+    std::uint8_t bytes[5] = {BVSLegacy::kSelectIndex};
     Little32(bytes + 1, static_cast<std::uint32_t>(entry.ObjectIndex));
-    Little32(bytes + 5, static_cast<std::uint32_t>(entry.ObjectIndex >> 32));
     EmitOpcodeAndBytes(BVSLegacy::kOpElementReference, bytes, sizeof bytes);
     return nullptr;
   }

@@ -213,6 +213,24 @@ const char* BVSCompiler::CompileAssignment(BVSTypeInfo& dest, const BVSTypeInfo&
     return CopyNakedStructure(dest, info, left, right, initialise);
   }
 
+  // An assignment that a script class inherits from a native parent (a class derived from
+  // String or Array) is that parent's store, into the parent's part of the object: the native
+  // operator is no function of its own to call.
+  if (!NakedMode && !info->IsNativeClass() && chosen->DefiningClass.GetLength() != 0 &&
+      !(chosen->DefiningClass == info->FullName)) {
+    BVSClassInfo* declaring = FindClassInfo(chosen->DefiningClass.GetText());
+    BVSClassInfo::CastInfo* entry =
+        declaring != nullptr && declaring->IsNativeClass() ? info->FindCastInfo(declaring->FullName.GetText()) : nullptr;
+    if (entry != nullptr) {
+      EmitSwap(1);
+      BVSTypeInfo part;
+      if (const char* m = CastToParentClass(part, *entry, info, left, 0)) return m;
+      EmitSwap(1);
+      EmitStoreOperator(storeByte);
+      dest.ShareFrom(left);
+      return nullptr;
+    }
+  }
   if (!info->IsNativeClass()) {
     EObjArray<BVSTypeInfo> arguments;
     arguments.Add(new BVSTypeInfo(right, BVSTypeInfo::kShared));

@@ -270,13 +270,14 @@ TEST(ParentCasts, WhatEachKindOfClassWrites) {
     ASSERT_EQ(k.c.CastToParentClass(result, *k.cls->FindCastInfo(L"B"), k.cls, operand, 0), nullptr);
     EXPECT_EQ(Hex(k.Code()), "18 08 00 00 00 1A 00 ") << "AddressOf 8, NakedDereference 0";
   }
-  // A native parent: its part is an element of the object, selected by index; naked code has no
-  // such element, and a native source class needs no code at all.
+  // A native parent: its part is an element of the object, selected by a 32-bit index (the
+  // element instruction's operand as the machine reads it); naked code has no such element, and
+  // a native source class needs no code at all.
   BVSClassInfo native;
   native.Flags = BVSClassInfo::kNative;
   BVSClassInfo::CastInfo toNative;
   toNative.Class = &native;
-  toNative.ObjectIndex = 0x0000000100000002;
+  toNative.ObjectIndex = 2;
   for (const bool fromReference : {true, false}) {
     Classes k(false);
     k.c.WarningLevel = 1;
@@ -284,7 +285,7 @@ TEST(ParentCasts, WhatEachKindOfClassWrites) {
                                                : static_cast<BVSObject*>(new BVSStructure(&object)));
     BVSTypeInfo result;
     ASSERT_EQ(k.c.CastToParentClass(result, toNative, &object, operand, 0), nullptr);
-    EXPECT_EQ(Hex(k.Code()), "0A 04 02 00 00 00 01 00 00 00 ");
+    EXPECT_EQ(Hex(k.Code()), "0A 04 02 00 00 00 ");
     EXPECT_EQ(k.c.warnings.size(), fromReference ? 0u : 1u);
   }
   {
