@@ -524,13 +524,7 @@ int64_t SXMLDocument::LookUpNameValue(const NameValueEntry *table, const wchar_t
 }
 
 bool IsXmlTag(const SXMLDocument *node, const wchar_t *tag) {
-  if (node == nullptr || node->type != SXMLDocument::xmlTag) return false;
-  const SString &name = node->tag;
-  uint32_t i = 0;
-  for (; tag[i] != 0; ++i) {
-    if (i >= name.GetLength() || name.GetText()[i] != static_cast<char16_t>(tag[i])) return false;
-  }
-  return i == name.GetLength();
+  return node != nullptr && node->type == SXMLDocument::xmlTag && SameText(node->tag, tag);
 }
 
 }  // namespace SSystem

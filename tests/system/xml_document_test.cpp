@@ -179,4 +179,8 @@ TEST(XmlDocument, NamesAboveTheBasicPlaneAreFoundByTheirWideKey) {
   const SXMLDocument::NameValueEntry table[] = {{L"\U0001F600", 7}, {nullptr, 0}};
   EXPECT_EQ(child->GetAttrEnum(L"k", table, 0), 7);
   EXPECT_NE(document.FindTagPath(L"r\\\U0001F600"), nullptr);
+  EXPECT_TRUE(SSystem::IsXmlTag(child, L"\U0001F600"));
+  SXMLDocument near;
+  near.SetTag(L"\uF600");
+  EXPECT_FALSE(SSystem::IsXmlTag(&near, L"\U0001F600"));
 }
