@@ -10,17 +10,42 @@ namespace SSystem {
 
 namespace {
 
-// Stored UTF-16 name against a wide key, unit against character.
+// Reads a wide key as the UTF-16 units it is stored as: a character above U+FFFF is its
+// surrogate pair, so a name set or read with such a character is found again by the same key.
+class WideUnits {
+ public:
+  explicit WideUnits(const wchar_t *key) : key_(key) {}
+  // The next unit, or -1 at the end of the key.
+  int32_t Next() {
+    if (low_ != 0) {
+      const int32_t unit = low_;
+      low_ = 0;
+      return unit;
+    }
+    if (key_ == nullptr || *key_ == 0) return -1;
+    uint32_t c = static_cast<uint32_t>(*key_++);
+    if (c > 0x10FFFF) c = 0xFFFD;
+    if (c < 0x10000) return static_cast<int32_t>(c);
+    low_ = static_cast<int32_t>(0xDC00 + (c & 0x3FF));
+    return static_cast<int32_t>(0xD800 + ((c - 0x10000) >> 10));
+  }
+
+ private:
+  const wchar_t *key_;
+  int32_t low_ = 0;
+};
+
+// Stored UTF-16 name against a wide key, unit by unit.
 int32_t CompareName(const SString &stored, const wchar_t *key) {
   const char16_t *a = stored.GetText();
   const uint32_t n = stored.GetLength();
-  uint32_t i = 0;
-  for (;; ++i) {
+  WideUnits units(key);
+  for (uint32_t i = 0;; ++i) {
+    const int32_t y = units.Next();
     const bool storedEnds = i >= n;
-    const bool keyEnds = key == nullptr || key[i] == 0;
+    const bool keyEnds = y < 0;
     if (storedEnds || keyEnds) return storedEnds ? (keyEnds ? 0 : -1) : 1;
-    const uint32_t x = a[i];
-    const uint32_t y = static_cast<uint32_t>(key[i]);
+    const int32_t x = a[i];
     if (x != y) return x < y ? -1 : 1;
   }
 }
@@ -39,11 +64,11 @@ int32_t CompareNameUTF16(const SString &stored, const char16_t *key, uint32_t le
 bool SameText(const SString &stored, const wchar_t *key) { return CompareName(stored, key) == 0; }
 
 bool SameWide(const wchar_t *a, const char16_t *b, uint32_t length) {
-  uint32_t i = 0;
-  for (; i < length; ++i) {
-    if (a[i] == 0 || static_cast<uint32_t>(a[i]) != b[i]) return false;
+  WideUnits units(a);
+  for (uint32_t i = 0; i < length; ++i) {
+    if (units.Next() != b[i]) return false;
   }
-  return a[i] == 0;
+  return units.Next() < 0;
 }
 
 template <class Compare>
@@ -499,13 +524,7 @@ int64_t SXMLDocument::LookUpNameValue(const NameValueEntry *table, const wchar_t
 }
 
 bool IsXmlTag(const SXMLDocument *node, const wchar_t *tag) {
-  if (node == nullptr || node->type != SXMLDocument::xmlTag) return false;
-  const SString &name = node->tag;
-  uint32_t i = 0;
-  for (; tag[i] != 0; ++i) {
-    if (i >= name.GetLength() || name.GetText()[i] != static_cast<char16_t>(tag[i])) return false;
-  }
-  return i == name.GetLength();
+  return node != nullptr && node->type == SXMLDocument::xmlTag && SameText(node->tag, tag);
 }
 
 }  // namespace SSystem

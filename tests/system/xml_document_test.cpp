@@ -3,6 +3,7 @@
 
 #include "system/xml/s_xml_document.h"
 #include "text_test_support.h"
+#include "xml_test_support.h"
 
 using SSystem::SXMLDocument;
 using ruxal_test::U8;
@@ -154,4 +155,32 @@ TEST(XmlDocument, CopyFromIsDeepAndTrimsSurplusChildren) {
   EXPECT_EQ(U8(target.GetInnerText()), "t");
   SXMLDocument copy(target);
   EXPECT_EQ(U8(copy.FindTagPath(L"child")), "t");
+}
+
+// A wide key with a character above U+FFFF must find the name it stored (as a surrogate
+// pair), whether the name came from a setter or from a file.
+TEST(XmlDocument, NamesAboveTheBasicPlaneAreFoundByTheirWideKey) {
+  SXMLDocument element;
+  element.SetTag(L"e");
+  element.SetAttrString(L"\U0001F600", L"1");
+  element.SetAttrString(L"\U0001F600", L"2");
+  element.SetAttrString(L"\uFFFF", L"3");
+  EXPECT_EQ(element.attributes.GetLength(), 2u);
+  EXPECT_EQ(U8(element.GetAttrString(L"\U0001F600")), "2");
+  EXPECT_EQ(U8(element.GetAttrString(L"\uFFFF")), "3");
+
+  SXMLDocument document;
+  ASSERT_EQ(ruxal_test::ReadXml(document, "<r \xF0\x9F\x98\x80=\"v\"><\xF0\x9F\x98\x80 k=\"\xF0\x9F\x98\x80\"/></r>").result, 0);
+  SXMLDocument *root = document.FindElement(SXMLDocument::xmlTag, L"r");
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(U8(root->GetAttrString(L"\U0001F600")), "v");
+  SXMLDocument *child = root->FindElement(SXMLDocument::xmlTag, L"\U0001F600");
+  ASSERT_NE(child, nullptr);
+  const SXMLDocument::NameValueEntry table[] = {{L"\U0001F600", 7}, {nullptr, 0}};
+  EXPECT_EQ(child->GetAttrEnum(L"k", table, 0), 7);
+  EXPECT_NE(document.FindTagPath(L"r\\\U0001F600"), nullptr);
+  EXPECT_TRUE(SSystem::IsXmlTag(child, L"\U0001F600"));
+  SXMLDocument near;
+  near.SetTag(L"\uF600");
+  EXPECT_FALSE(SSystem::IsXmlTag(&near, L"\U0001F600"));
 }

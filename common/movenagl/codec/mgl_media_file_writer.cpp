@@ -275,15 +275,17 @@ int32_t MGLMediaFileWriter::WritePreview(MovenaGL::MGLImageObject *image, uint32
 int32_t MGLMediaFileWriter::WriteSoundFrame(const void *samples, uint64_t count, bool key) {
   if (!soundEncoder_ || count > UINT32_MAX) return 1;
   if (DescendChunk(kMediaSoundStreamChunk) != 0) return 1;
-  const ZPHFrameHeader header{1, static_cast<uint8_t>(key ? kZPHKeyFrame : 0), 0, static_cast<uint32_t>(count)};
-  int32_t result = 1;
-  if (WriteAll(&header, sizeof header)) {
-    MGLEncodeBitStream bits(kBitStreamBytes);
-    bits.AttachOutputStream(this);
-    result = soundEncoder_->EncodeFrame(&bits, header, samples) != 0 ? 1 : 0;
-  }
+  const int32_t result = CodeSoundBlock(samples, count, key);
   if (AscendChunk() != 0) return 1;
   return result;
+}
+
+int32_t MGLMediaFileWriter::CodeSoundBlock(const void *samples, uint64_t count, bool key) {
+  const ZPHFrameHeader header{1, static_cast<uint8_t>(key ? kZPHKeyFrame : 0), 0, static_cast<uint32_t>(count)};
+  if (!WriteAll(&header, sizeof header)) return 1;
+  MGLEncodeBitStream bits(kBitStreamBytes);
+  bits.AttachOutputStream(this);
+  return soundEncoder_->EncodeFrame(&bits, header, samples) != 0 ? 1 : 0;
 }
 
 int32_t MGLMediaFileWriter::WriteSound(const void *samples, uint64_t count) {
@@ -304,17 +306,24 @@ int32_t MGLMediaFileWriter::WriteSound(const void *samples, uint64_t count) {
 
 int32_t MGLMediaFileWriter::FlushSound() {
   if (pendingSamples_ == 0) return 0;
+  const uint64_t count = pendingSamples_;
+  if (!soundEncoder_ || count > UINT32_MAX) {
+    soundQueue_.ReleaseBlocks();
+    pendingSamples_ = 0;
+    return 1;
+  }
+  // A block that cannot be begun leaves the samples for the next anchor.
+  if (DescendChunk(kMediaSoundStreamChunk) != 0) return 1;
   std::vector<uint8_t> samples(static_cast<size_t>(soundQueue_.GetLength()));
   const uint64_t got = soundQueue_.Read(samples.data(), samples.size());
-  const uint64_t count = pendingSamples_;
   const bool key = soundKeyPending_;
   soundKeyPending_ = false;
   soundQueue_.ReleaseBlocks();
   pendingSamples_ = 0;
-  if (got != samples.size()) return 1;
-  if (const int32_t r = WriteSoundFrame(samples.data(), count, key); r != 0) return r;
-  totalSamples_ += count;
-  return 0;
+  int32_t result = got == samples.size() ? CodeSoundBlock(samples.data(), count, key) : 1;
+  if (AscendChunk() != 0) result = 1;
+  if (result == 0) totalSamples_ += count;
+  return result;
 }
 
 bool MGLMediaFileWriter::CopySelectedFrame(MovenaGL::MGLImageObject *image, MGLSmartImage &target) {

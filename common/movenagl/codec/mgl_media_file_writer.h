@@ -81,8 +81,12 @@ class MGLMediaFileWriter : public MGLMediaFile {
   int32_t WriteInfoChunk(const char *id, const void *record, uint64_t size);
   // Writes all bytes into the current chunk; false on a short write.
   bool WriteAll(const void *bytes, uint64_t count);
+  // Codes the gathered sound as one block before an anchor frame. When the block cannot be
+  // begun the samples (and the key mark) wait for the next anchor.
   int32_t FlushSound();
   int32_t WriteSoundFrame(const void *samples, uint64_t count, bool key);
+  // The block header and the coded samples, inside an entered "SoundStm".
+  int32_t CodeSoundBlock(const void *samples, uint64_t count, bool key);
   void ReleaseCoding();
   bool IsLossless() const { return imageInfo.transformation == kMediaLosslessCoding; }
   // The image's selected frame copied into `target` (created with the stream's picture).

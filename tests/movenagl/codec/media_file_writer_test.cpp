@@ -512,6 +512,44 @@ TEST(MediaFileWriter, MovieSoundGoesBeforeTheNextAnchor) {
   }
 }
 
+// An anchor frame whose sound block cannot be begun (the output refuses every byte of that
+// frame) reports the failure and keeps the gathered samples for the next anchor, key mark
+// included: nothing that was handed to WriteSound is dropped.
+TEST(MediaFileWriter, SoundWaitsWhenItsBlockCannotBeBegun) {
+  auto shared = std::make_shared<MemoryFile::Shared>();
+  MemoryFile file(shared);
+  auto frames = Frames(3, 16, 16, false);
+  std::vector<int16_t> pcm(2 * 500, 7);
+  {
+    MGLMediaFileWriter writer;
+    SSystem::SChunkFile::FileHeader header;
+    SSystem::SChunkFile::MakeFileHeader(header, 0, "");
+    ASSERT_EQ(writer.Create(&file, header), 0);
+    ASSERT_EQ(writer.BeginFile(1, 0, 1), 0);
+    ASSERT_EQ(writer.WriteImageInfo(ImageInfo(OLBIN::kMediaLosslessCoding, 16, -16)), 0);
+    ASSERT_EQ(writer.WriteSoundInfo(SoundInfo()), 0);
+    ASSERT_EQ(writer.EndHeader(), 0);
+    ASSERT_EQ(writer.BeginStream(), 0);
+    for (size_t i = 0; i < frames.size(); ++i) {
+      ASSERT_EQ(writer.WriteSound(pcm.data(), 500), 0);
+      PictureImage image(frames[i]);
+      shared->writeBudget = i == 1 ? 0 : UINT64_MAX;
+      EXPECT_EQ(writer.WriteImageFrame(&image) != 0, i == 1) << "frame " << i;
+    }
+    shared->writeBudget = UINT64_MAX;
+    ASSERT_EQ(writer.EndStream(0), 0);
+  }
+  ReadBack back;
+  Read(shared->bytes, back);
+  ASSERT_EQ(Ids(back), (std::vector<std::string>{"SoundStm", "ImageFrm", "SoundStm", "ImageFrm"}));
+  // The second block carries the 500 samples of the refused frame and the 500 of its own.
+  uint32_t samples = 0;
+  std::memcpy(&samples, back.chunks[2].data.data() + 4, 4);
+  EXPECT_EQ(samples, 1000u);
+  EXPECT_EQ(back.chunks[2].data[1], 1);
+  EXPECT_EQ(back.media.soundInfo.totalSamples, 1500u);
+}
+
 TEST(MediaFileWriter, EveryRefusedWriteIsReported) {
   // The full file, then the same run over outputs that stop accepting after n bytes.
   auto frames = Frames(3, 16, 16, true);
