@@ -16,8 +16,9 @@ int32_t CompareStoredName(const char16_t *units, uint32_t length, const wchar_t 
     } else if (*next == 0) {
       searchedEnds = true;
     } else {
-      // The same units SString makes of a wide text.
-      const uint32_t c = static_cast<uint32_t>(*next++);
+      // The same units SString makes of a wide text (a code past U+10FFFF is U+FFFD there).
+      uint32_t c = static_cast<uint32_t>(*next++);
+      if (c > 0x10FFFF) c = 0xFFFD;
       if (c < 0x10000) {
         unit = c;
       } else {

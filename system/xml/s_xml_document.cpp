@@ -3,6 +3,7 @@
 #include <string>
 
 #include "system/string/s_string_parser.h"
+#include "system/string/wide_name_order.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(SSystem::SXMLDocument, "SSystem::SXMLDocument", SSystem::SObject)
 
@@ -10,45 +11,8 @@ namespace SSystem {
 
 namespace {
 
-// Reads a wide key as the UTF-16 units it is stored as: a character above U+FFFF is its
-// surrogate pair, so a name set or read with such a character is found again by the same key.
-class WideUnits {
- public:
-  explicit WideUnits(const wchar_t *key) : key_(key) {}
-  // The next unit, or -1 at the end of the key.
-  int32_t Next() {
-    if (low_ != 0) {
-      const int32_t unit = low_;
-      low_ = 0;
-      return unit;
-    }
-    if (key_ == nullptr || *key_ == 0) return -1;
-    uint32_t c = static_cast<uint32_t>(*key_++);
-    if (c > 0x10FFFF) c = 0xFFFD;
-    if (c < 0x10000) return static_cast<int32_t>(c);
-    low_ = static_cast<int32_t>(0xDC00 + (c & 0x3FF));
-    return static_cast<int32_t>(0xD800 + ((c - 0x10000) >> 10));
-  }
-
- private:
-  const wchar_t *key_;
-  int32_t low_ = 0;
-};
-
-// Stored UTF-16 name against a wide key, unit by unit.
-int32_t CompareName(const SString &stored, const wchar_t *key) {
-  const char16_t *a = stored.GetText();
-  const uint32_t n = stored.GetLength();
-  WideUnits units(key);
-  for (uint32_t i = 0;; ++i) {
-    const int32_t y = units.Next();
-    const bool storedEnds = i >= n;
-    const bool keyEnds = y < 0;
-    if (storedEnds || keyEnds) return storedEnds ? (keyEnds ? 0 : -1) : 1;
-    const int32_t x = a[i];
-    if (x != y) return x < y ? -1 : 1;
-  }
-}
+// Stored UTF-16 name against a wide key, in the units the key is stored as.
+int32_t CompareName(const SString &stored, const wchar_t *key) { return CompareStoredName(stored, key); }
 
 int32_t CompareNameUTF16(const SString &stored, const char16_t *key, uint32_t length) {
   const char16_t *a = stored.GetText();
@@ -64,11 +28,7 @@ int32_t CompareNameUTF16(const SString &stored, const char16_t *key, uint32_t le
 bool SameText(const SString &stored, const wchar_t *key) { return CompareName(stored, key) == 0; }
 
 bool SameWide(const wchar_t *a, const char16_t *b, uint32_t length) {
-  WideUnits units(a);
-  for (uint32_t i = 0; i < length; ++i) {
-    if (units.Next() != b[i]) return false;
-  }
-  return units.Next() < 0;
+  return CompareStoredName(b, length, a) == 0;
 }
 
 template <class Compare>
