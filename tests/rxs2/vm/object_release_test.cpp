@@ -121,4 +121,43 @@ TEST(RxsObjectRelease, FinalizersRunOnceInReleaseOrder) {
   }
 }
 
+// The loop copies numbers between registers in line and gives anything holding an object to
+// one out-of-line step: an object over another, a number, text or void over an object, an
+// object over any of those. Each copy must move the counts, so a count not taken shows as a
+// finalizer run early and one not let go of as a finalizer that runs late or never.
+TEST(RxsObjectRelease, RegisterCopiesOfObjectsKeepTheirCounts) {
+  const std::u16string prelude = u"class F { var id; function F(i) { id = i; } function finalize() { log(id); } }";
+  struct Row {
+    const char *name;
+    std::u16string body;
+    const char *log;
+  } rows[] = {
+      {"an instance copied over another",
+       u"function run() { var a = new F(1), b = new F(2), c; for (var i = 0; i < 3; i++) { c = a; c = b; }"
+       u" a = void; log('a'); b = void; log('b'); c = 5; log('c'); } run(); log('end');",
+       "1|a|b|2|c|end"},
+      {"a number over a copy, then over the last holder",
+       u"function run() { var c = new F(3); for (var i = 0; i < 3; i++) { var t = c; t = i; } log('kept'); c = 0;"
+       u" log('c'); } run(); log('end');",
+       "kept|3|c|end"},
+      {"an Array held as itself, copied and written over",
+       u"function run() { var list = [new F(4)], x; for (var i = 0; i < 3; i++) { x = list; x = 1; x = list; }"
+       u" list = void; log('l'); x = void; log('x'); } run(); log('end');",
+       "l|x|4|end"},
+      {"a text over an object and an object over a text",
+       u"function run() { var s = 'a', o = new F(5); for (var i = 0; i < 3; i++) { s = o; s = 'b' + i; } log(s);"
+       u" s = o; o = void; log('o'); s = 'c'; log(s); } run(); log('end');",
+       "b2|o|5|c|end"},
+      {"the last count's holder written over by what it holds",
+       u"function run() { var h = [new F(6)], e; for (var i = 0; i < 3; i++) { e = h; e = e[0]; } h = void; log('h');"
+       u" e = void; log('e'); } run(); log('end');",
+       "h|e|6|end"},
+  };
+  for (const Row &row : rows) {
+    const Outcome o = RunProgram(prelude + u" " + row.body);
+    EXPECT_EQ(o.code, 0) << row.name << ": " << Joined(o.err);
+    EXPECT_EQ(Joined(o.log), row.log) << row.name;
+  }
+}
+
 }  // namespace
