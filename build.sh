@@ -82,7 +82,10 @@ case "$cmd" in
     if [ $asan -eq 1 ]; then
       dir="$ROOT/build-asan"
       configure_and_build "$dir" -DRUXAL_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
-      export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+      # LeakSanitizer's walk of each thread's dynamic TLS at exit races the GL driver's worker
+      # threads that end then (it stops with "Tracer caught signal 11"): without that walk it
+      # reads nothing of theirs; a pointer kept only in such TLS would show as a leak, never hide one.
+      export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0}
       export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
     else
       dir="$ROOT/build"
