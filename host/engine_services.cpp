@@ -140,8 +140,6 @@ void SetMotionKeys(const std::string &, const std::string &, bool has_key, std::
               : nullptr);
 }
 void ClearMotionKeys() { BVSMotionObjects::SetMotionPsbKey(nullptr); }
-bool NoMotionFatal() { return false; }
-std::string NoMotionText() { return {}; }
 std::uint64_t HostFramePeriod() {
   const std::int64_t ns = FrameIntervalNs();
   return ns > 0 ? static_cast<std::uint64_t>(ns) : 16666667u;
@@ -197,8 +195,8 @@ const EngineServices kDefaults = {
     .register_game_fonts = RegisterGameFonts,
     .reset_game_fonts = ResetGameFonts,
     .set_motion_keys = SetMotionKeys,
-    .motion_fatal = NoMotionFatal,
-    .motion_fatal_text = NoMotionText,
+    .motion_fatal = BVSMotionObjects::MotionFatal,
+    .motion_fatal_text = BVSMotionObjects::MotionFatalText,
     .clear_motion_keys = ClearMotionKeys,
     .dispatch_event = kestrin::platform::sdl::DispatchWindowEvent,
     .tick_windows = kestrin::platform::sdl::RenderWindows,

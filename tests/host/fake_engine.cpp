@@ -1,12 +1,16 @@
 #include "fake_engine.h"
 
+#include <exception>
 #include <thread>
 
 #include <GLES3/gl3.h>
 #include <SDL3/SDL_audio.h>
+#include <SDL3/SDL_init.h>
 #include <android/system_properties.h>
 
+#include "bindings/lindrel/objects/motion/legacy_motion_service.h"
 #include "host/legacy_runtime_status.h"
+#include "lindrel/runtime/paths/bvs_environment.h"
 #include "lindrel/runtime/paths/mounted_archives.h"
 #include "system/file/s_file_opener.h"
 #include "system/platform/system_paths.h"
@@ -96,6 +100,31 @@ void LeaveAScriptThread() {
   }).detach();
 }
 
+// A game whose motion service cannot be built: another runtime already holds the process-wide
+// motion state, so the runtime the service makes on the main thread is refused.
+KestrinMotionRuntime *g_motion_blocker = nullptr;
+void BreakTheMotionService() {
+  SDL_RunOnMainThread(
+      [](void *) {
+        char error[LegacyMotionService::kErrorSize] = {};
+        g_motion_blocker = kestrin_motion_create_runtime(error, sizeof error);
+      },
+      nullptr, true);
+  BVSEnvironment environment;
+  try {
+    LegacyMotionService::Acquire(environment);
+  } catch (const std::exception &) {
+    // the game's motion object fails; the host learns of it through the service's record
+  }
+  SDL_RunOnMainThread(
+      [](void *) {
+        char error[LegacyMotionService::kErrorSize] = {};
+        kestrin_motion_destroy_runtime(g_motion_blocker, error, sizeof error);
+        g_motion_blocker = nullptr;
+      },
+      nullptr, true);
+}
+
 int Run(const wchar_t *, const PDRuxalTez::LaunchConfig *) {
   State &s = Get();
   const char *driver = SDL_GetCurrentAudioDriver();
@@ -107,6 +136,7 @@ int Run(const wchar_t *, const PDRuxalTez::LaunchConfig *) {
   s.runner_started = true;
   if (s.log_at_start) SDL_Log("%s", kHostLine);
   PDRuxalTez::RegisterGameContext(&s);
+  if (s.motion_fault) BreakTheMotionService();
   while (!s.end_game && (s.ignore_stop || PDRuxalTez::LegacyStatus().stop_requested.load() == 0)) {
     if (s.late_reach.load() == 1) {
       // What throws here reached something broken: an empty reach tells, a lost thread would not.
@@ -173,8 +203,6 @@ void Install() {
   g_services.tick_windows = Tick;
   g_services.release_closed_windows = ReleaseWindows;
   g_services.run_game = Run;
-  g_services.motion_fatal = [] { return Get().motion_fault.load(); };
-  g_services.motion_fatal_text = [] { return std::string("motion data broke"); };
   // The registered context is the fake's state, not a script context.
   g_services.interrupt_context = [](void *) {};
   g_services.enter_safepoint = [](void *, int) { return 1; };

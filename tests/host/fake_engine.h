@@ -34,7 +34,7 @@ struct State {
   std::atomic<int> exit_code{0};
   std::atomic<bool> runner_started{false};
   std::atomic<bool> end_game{false};
-  std::atomic<bool> motion_fault{false};  // the motion service reports a fatal error
+  std::atomic<bool> motion_fault{false};  // the game's motion service cannot be built
   // 1: the runner reaches again what it reached at its start, keeps it in reach_late, then
   // sets 2.
   std::atomic<int> late_reach{0};

@@ -188,7 +188,8 @@ TEST_F(SessionRun, WithoutAnEntryScriptTheRunEndsWithItsRuntimeError) {
   EXPECT_EQ(pdruxal_shutdown(handle_, 5000), 0);
 }
 
-// What the host reads once the game has ended by itself or through a motion fault.
+// What the host reads once the game has ended by itself or because its motion service could not
+// be built (the service's own record, read through the engine's services, carries the text).
 TEST_F(SessionRun, TheExitStatusComesFromTheScriptOrTheMotionService) {
   struct Row {
     const char *name;
@@ -199,7 +200,7 @@ TEST_F(SessionRun, TheExitStatusComesFromTheScriptOrTheMotionService) {
   } rows[] = {
       {"clean end", 0, false, 0, ""},
       {"code without a message", 5, false, 5, "The game stopped with error 5"},
-      {"motion fault", 0, true, 40, "motion data broke"},
+      {"motion fault", 0, true, 40, "a motion runtime already owns process-wide RXS/RXB state"},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);

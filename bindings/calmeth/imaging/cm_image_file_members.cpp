@@ -2,6 +2,7 @@
 // the file interface a stream value holds.
 #include <string>
 
+#include "bindings/calmeth/imaging/cm_image_holder.h"
 #include "bindings/calmeth/imaging/cm_image_members.h"
 #include "calmeth/corelib/declaration/cm_native_arguments.h"
 #include "calmeth/corelib/declaration/cm_native_this.h"
@@ -32,6 +33,8 @@ std::u32string WideText(const CMNativeArguments &args, uint32_t i) {
   return wide;
 }
 
+CMNativeObject *Wrapper(CMObject *self) { return BSLCast<CMNativeObject>(self); }
+
 // A MIME argument: null when missing or empty (the engine then chooses).
 const char32_t *Mime(const std::u32string &mime) { return mime.empty() ? nullptr : mime.c_str(); }
 
@@ -52,6 +55,8 @@ CMObject *LoadImage(CMContext *ctx, void *, CMObject *self, CMObject **arguments
   const CMNativeArguments args(arguments, count);
   const std::u32string path = WideText(args, 0), mime = WideText(args, 1);
   if (path.empty()) return ctx->NewBoolean(false);
+  // The decoded picture replaces the pixels: no view of the old ones stays.
+  EmptyPixelViews(Wrapper(self), image);
   return ctx->NewBoolean(MovenaGL::MGLImage::LoadImage(image, path.c_str(), Mime(mime), 0) == 0);
 }
 
@@ -62,6 +67,7 @@ CMObject *ReadImage(CMContext *ctx, void *, CMObject *self, CMObject **arguments
   SSystem::SFileInterface *file = FileArgument(args);
   if (file == nullptr) return RaiseOnce(ctx, L"Image.readImage の引数が null です");
   const std::u32string mime = WideText(args, 1);
+  EmptyPixelViews(Wrapper(self), image);
   return ctx->NewBoolean(MovenaGL::mglReadImage(image, file, Mime(mime), 0) == 0);
 }
 

@@ -6,6 +6,7 @@
 
 #include "common/movenagl/audio/mgl_audio_decoding_player.h"
 #include "system/file/s_file_interface.h"
+#include "vm/machine/heap_access_scope.h"
 
 const BSLClassRecord BVSMovena2::AudioDecoderObject::kClassRecord{
     "BVSMovena2::AudioDecoderObject", &BVSMovena2::BVSVolatileObject::kClassRecord, nullptr};
@@ -63,6 +64,9 @@ int64_t AudioDecoderObject::AppendText(const std::u16string &text) {
   const uint64_t needed = uint64_t{used_} + bytes;
   if (needed > 0x7FFFFFF8u) return -1;
   if (needed > texts_.size()) {
+    // The block is this object's segment, which other processors may hold translated: it
+    // moves with every processor paused, so each translates it afresh.
+    HeapAccessScope access;
     try {
       texts_.resize(AudioTextRoom(texts_.size(), needed), 0);
     } catch (const std::bad_alloc &) {

@@ -388,7 +388,10 @@ const wchar_t *ImageNative_LoadImage(ProcessorContext *c, uint64_t *a) {
   bool present = false;  // no path opens nothing
   if (!ReadOptionalText(c, args[1], path, present)) return L"invalid pointer for Image::LoadImage";
   const std::u16string *mime = OptionalImageText(c, args[2], mimeText);
-  SetImageResult(c, image->LoadImage(MachineOf(c), path, mime, static_cast<uint32_t>(args[3])));
+  // The decode runs with the machine going on; only the hand-over of its pixels pauses it.
+  BVSImageObject::PendingImage pending =
+      BVSImageObject::DecodeFile(MachineOf(c), path, mime, static_cast<uint32_t>(args[3]));
+  SetImageResult(c, WithProcessorsPaused([&] { return image->TakePending(pending); }));
   return nullptr;
 }
 
@@ -400,7 +403,8 @@ const wchar_t *ImageNative_ReadImage(ProcessorContext *c, uint64_t *a) {
   if (file == nullptr) return L"invalid object pointer at Image::ReadImage";
   std::u16string mimeText;
   const std::u16string *mime = OptionalImageText(c, args[2], mimeText);
-  SetImageResult(c, image->ReadImage(file, mime, static_cast<uint32_t>(args[3])));
+  BVSImageObject::PendingImage pending = BVSImageObject::DecodeStream(file, mime, static_cast<uint32_t>(args[3]));
+  SetImageResult(c, WithProcessorsPaused([&] { return image->TakePending(pending); }));
   return nullptr;
 }
 

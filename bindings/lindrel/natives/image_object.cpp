@@ -197,43 +197,97 @@ MovenaGL::MGLImageObject *BVSImageObject::NewAnimationReference(MovenaGL::MGLRec
   return made;
 }
 
-int32_t BVSImageObject::LoadImage(StandardVM *machine, const std::u16string &path, const std::u16string *mime,
-                                  uint32_t flags) {
-  ReleaseBuffer();
-  if (machine == nullptr) return 1;
+namespace {
+
+// The decode by MIME type, then by content, into an image no one else sees yet.
+int32_t DecodeInto(BVSImageObject &target, SSystem::SFileInterface *file, const std::u16string *mime,
+                   uint32_t flags) {
+  target.ReleaseBuffer();  // what a failed decode by extension left
+  if (mime != nullptr) {
+    const std::u32string key = ImageCodePoints(*mime);
+    if (MovenaGL::mglDecodeWithChosenDecoder(&target, file, key.c_str(), false, flags) == 0) return 0;
+  }
+  return MovenaGL::mglDecodeImageByContent(&target, file, flags);
+}
+
+}  // namespace
+
+BVSImageObject::PendingImage BVSImageObject::DecodeFile(StandardVM *machine, const std::u16string &path,
+                                                        const std::u16string *mime, uint32_t flags) {
+  PendingImage pending;
+  if (machine == nullptr) return pending;
   std::wstring widePath;
   for (char32_t point : ImageCodePoints(path)) widePath.push_back(static_cast<wchar_t>(point));
   SSystem::SFileInterface *file = machine->OpenFileThroughEnvironment(widePath.c_str(), kImageOpenFlags);
-  if (file == nullptr) return 1;
+  if (file == nullptr) return pending;
   const size_t slash = path.find_last_of(u"/\\");
   const size_t nameStart = slash == std::u16string::npos ? 0 : slash + 1;
   const size_t dot = path.find_last_of(u'.');
   const std::u32string extension =
       dot != std::u16string::npos && dot >= nameStart ? ImageCodePoints(path.substr(dot + 1)) : std::u32string();
-  bool decoded = MovenaGL::mglDecodeWithChosenDecoder(this, file, extension.c_str(), true, flags) == 0;
+  auto decoded = std::make_unique<BVSImageObject>();
+  bool done = MovenaGL::mglDecodeWithChosenDecoder(decoded.get(), file, extension.c_str(), true, flags) == 0;
   bool withMime = false;
-  if (!decoded) {
-    decoded = ReadImage(file, mime, flags) == 0;
+  if (!done) {
+    done = DecodeInto(*decoded, file, mime, flags) == 0;
     withMime = mime != nullptr;
   }
   delete file;
-  if (!decoded) return 1;
-  reloadKind_ = sourceFile;
-  path_ = path;
-  hasMime_ = withMime;
-  mime_ = withMime ? *mime : std::u16string();
-  loadFlags_ = flags;
-  return 0;
+  if (!done) return pending;
+  pending.decoded = std::move(decoded);
+  pending.result = 0;
+  pending.fromFile = true;
+  pending.path = path;
+  pending.withMime = withMime;
+  pending.mime = withMime ? *mime : std::u16string();
+  pending.flags = flags;
+  return pending;
+}
+
+BVSImageObject::PendingImage BVSImageObject::DecodeStream(SSystem::SFileInterface *file, const std::u16string *mime,
+                                                          uint32_t flags) {
+  PendingImage pending;
+  if (file == nullptr) return pending;
+  auto decoded = std::make_unique<BVSImageObject>();
+  pending.result = DecodeInto(*decoded, file, mime, flags);
+  if (pending.result == 0) pending.decoded = std::move(decoded);
+  return pending;
+}
+
+int32_t BVSImageObject::TakePending(PendingImage &pending) {
+  ReleaseBuffer();
+  BVSImageObject *decoded = pending.decoded.get();
+  if (decoded == nullptr) return pending.result;
+  TakeFramesOf(*decoded);
+  // What the decode's own buffer calls recorded, as if it had decoded into this image.
+  reloadKind_ = decoded->reloadKind_;
+  bufferFlags_ = decoded->bufferFlags_;
+  bufferFrames_ = decoded->bufferFrames_;
+  bufferDuration_ = decoded->bufferDuration_;
+  const bool selected = decoded->savedFrame_ != -1 || decoded->savedSide_ != 0;  // the decode chose a frame
+  if (!restoring_ && selected) {
+    savedFrame_ = decoded->savedFrame_;
+    savedSide_ = decoded->savedSide_;
+  }
+  if (pending.fromFile) {
+    reloadKind_ = sourceFile;
+    path_ = pending.path;
+    hasMime_ = pending.withMime;
+    mime_ = pending.mime;
+    loadFlags_ = pending.flags;
+  }
+  return pending.result;
+}
+
+int32_t BVSImageObject::LoadImage(StandardVM *machine, const std::u16string &path, const std::u16string *mime,
+                                  uint32_t flags) {
+  PendingImage pending = DecodeFile(machine, path, mime, flags);
+  return TakePending(pending);
 }
 
 int32_t BVSImageObject::ReadImage(SSystem::SFileInterface *file, const std::u16string *mime, uint32_t flags) {
-  ReleaseBuffer();
-  if (file == nullptr) return 1;
-  if (mime != nullptr) {
-    const std::u32string key = ImageCodePoints(*mime);
-    if (MovenaGL::mglDecodeWithChosenDecoder(this, file, key.c_str(), false, flags) == 0) return 0;
-  }
-  return MovenaGL::mglDecodeImageByContent(this, file, flags);
+  PendingImage pending = DecodeStream(file, mime, flags);
+  return TakePending(pending);
 }
 
 int32_t BVSImageObject::SaveObjectDefault(SSystem::SFileInterface *stream, VirtualMachine *, ProcessorContext *) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "common/movenagl/image/mgl_multi_image.h"
@@ -66,10 +67,30 @@ class BVSImageObject : public BVSVolatileObject, public MovenaGL::MGLMultiImage 
   void ReleaseBuffer() override;
   MovenaGL::MGLImageObject *NewAnimationReference(MovenaGL::MGLRect *rects, uint32_t count) override;
 
+  // A decode made apart from the image it is for: decoding may take long, and only handing its
+  // frames over replaces the pixels that processors may hold translated.
+  struct PendingImage {
+    std::unique_ptr<BVSImageObject> decoded;  // null when the decode failed
+    int32_t result = 1;
+    bool fromFile = false;
+    std::u16string path;
+    bool withMime = false;
+    std::u16string mime;
+    uint32_t flags = 0;
+  };
   // Opens path through the machine's environment and decodes it (by extension, then by MIME
-  // type and content). 0 success, 1 failure.
+  // type and content). Its result: 0 success, 1 failure.
+  static PendingImage DecodeFile(StandardVM *machine, const std::u16string &path, const std::u16string *mime,
+                                 uint32_t flags);
+  // Decodes an open file (by MIME type, then by content). Its result: 0 success, else the
+  // decoder's code.
+  static PendingImage DecodeStream(SSystem::SFileInterface *file, const std::u16string *mime, uint32_t flags);
+  // Lets go of this image's frames and takes the decode's (none when it failed), with how to
+  // load it again; answers the decode's result.
+  int32_t TakePending(PendingImage &pending);
+
+  // A decode and its hand-over in one.
   int32_t LoadImage(StandardVM *machine, const std::u16string &path, const std::u16string *mime, uint32_t flags);
-  // Decodes an open file (by MIME type, then by content). 0 success, else the decoder's code.
   int32_t ReadImage(SSystem::SFileInterface *file, const std::u16string *mime, uint32_t flags);
 
   uint32_t GetReloadKind() const { return reloadKind_; }

@@ -136,6 +136,8 @@ class LNativeArgs {
   const std::shared_ptr<Object> &LastHeld() const {
     return m_vecHeld.empty() ? m_aHeld[m_nHeld - 1] : m_vecHeld.back();
   }
+  // The engine-side object of the first one (this, for a method), null before any.
+  const std::shared_ptr<Object> &FirstHeld() const { return m_aHeld[0]; }
 
   // Constructor steps: attach the owned object to this, then read this back as T (null after
   // raising, the made object already deleted, when this is no wrapper).

@@ -288,7 +288,8 @@ SORVATH_NATIVE(RuxalTez4_Image_createImage) {
 }
 
 void CutPixelPointers(const LNativeArgs &args, const MGLImageObject *image) {
-  if (auto *owning = dynamic_cast<LOwningReference *>(args.LastHeld().get())) owning->Aliases().RevokeAll();
+  // The image is the method's this: the first object held, whatever arguments came after it.
+  if (auto *owning = dynamic_cast<LOwningReference *>(args.FirstHeld().get())) owning->Aliases().RevokeAll();
   OpenImageLocks::Of().CutAllPointers(image);
 }
 

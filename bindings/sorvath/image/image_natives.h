@@ -10,7 +10,8 @@ class MGLImageObject;
 namespace Sorvath {
 
 // Before an image's pixels are released, made anew, reloaded or laid out again: every pointer
-// any wrapper of the image holds into them ends (the pixels may move or go).
+// any wrapper of the image holds into them ends (the pixels may move or go). The image is the
+// native's this.
 void CutPixelPointers(const LNativeArgs &args, const MovenaGL::MGLImageObject *image);
 
 // Construction, atlases, tones, frames, information, palettes and buffer locks.

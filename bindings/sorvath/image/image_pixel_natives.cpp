@@ -68,6 +68,7 @@ void MakeShape(LContext &context, ShapeMaker make) {
     context.SetResultBoolean(false);
     return;
   }
+  CutPixelPointers(args, self);  // the mask is a buffer made anew
   ResultStatus(context, make(self, origin, points, static_cast<uint32_t>(count), grid));
 }
 
@@ -249,6 +250,7 @@ SORVATH_NATIVE(RuxalTez4_Image_createColorImageFromGrayscale) {
   if (self == nullptr) return;
   MGLImageObject *mask = args.NeedEngineObject<MGLImageObject>();
   if (mask != nullptr) {
+    CutPixelPointers(args, self);  // the result is a buffer made anew
     ResultStatus(context, MGLImage::CreateColorImageFromGrayscale(self, mask, static_cast<uint32_t>(args.NextInt32())));
   }
 }

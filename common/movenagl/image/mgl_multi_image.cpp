@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "common/movenagl/image/mgl_edge_ring.h"
@@ -148,6 +149,24 @@ bool MGLMultiImage::ReferToFramesOf(const MGLMultiImage &source, const MGLRect *
   frameCount_ = source.frameCount_;
   SelectFrame(source.selectedFrame_, side);
   return true;
+}
+
+void MGLMultiImage::TakeFramesOf(MGLMultiImage &source) {
+  if (&source == this) return;
+  MGLMultiImage::ReleaseBuffer();
+  std::swap(frames_, source.frames_);
+  std::swap(frameCount_, source.frameCount_);
+  std::swap(frameCapacity_, source.frameCapacity_);
+  std::swap(sequence_, source.sequence_);
+  std::swap(sequenceLength_, source.sequenceLength_);
+  std::swap(sequenceCapacity_, source.sequenceCapacity_);
+  std::swap(duration_, source.duration_);
+  std::swap(selectedFrame_, source.selectedFrame_);
+  std::swap(selectedSide_, source.selectedSide_);
+  MGLImageMemory *selected = source.block_;
+  if (selected != nullptr) MGLImageMemory::AddReference(selected);
+  source.HoldBlock(nullptr);
+  HoldBlock(selected);
 }
 
 uint32_t MGLMultiImage::PicturesMade(uint64_t bufferFlags, uint32_t frames) {

@@ -57,6 +57,9 @@ class MGLMultiImage : public MGLSmartImage {
   // Drops this image's frames and refers to every frame of source instead, clipped to rect
   // (null: whole) for the side; the selection follows source's frame. False when it cannot.
   bool ReferToFramesOf(const MGLMultiImage &source, const MGLRect *rect, int32_t side);
+  // Drops this image's frames and takes source's (frames, order, time, selection), leaving
+  // source empty: an image decoded on its own replaces this one's pixels in one step.
+  void TakeFramesOf(MGLMultiImage &source);
 
  private:
   bool GrowFrames(uint32_t count);

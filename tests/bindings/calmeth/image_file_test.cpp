@@ -35,6 +35,16 @@ TEST_F(ImageFiles, ABitmapRoundTripsThroughTheSaveRoot) {
   EXPECT_TRUE(std::filesystem::exists(path));
 }
 
+// A loaded picture replaces the pixels: the views of the old ones are emptied as a release
+// empties them.
+TEST_F(ImageFiles, LoadingEmptiesTheViewsOfTheOldPixels) {
+  const std::string path = Saved("views.bmp");
+  const std::string program =
+      "Image i = new Image(); i.createImage(2, 2); i.saveImage(\"" + path + "\"); "
+      "Uint8Pointer p = i.lockBuffer(new Image.BufferInfo()); i.loadImage(\"" + path + "\"); p[1] = 5; return p[1];";
+  EXPECT_EQ(Run(program), "!指標が範囲外です");
+}
+
 TEST_F(ImageFiles, PathsOutsideTheRootsAreRefused) {
   const std::string outside = (std::filesystem::temp_directory_path() / "calmeth_outside_roots.bmp").string();
   std::filesystem::remove(outside);

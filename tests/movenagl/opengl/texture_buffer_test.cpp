@@ -12,6 +12,7 @@
 #include "common/movenagl/opengl/texture/mgl_opengl_texture_buffer.h"
 #include "common/movenagl/opengl/view/view_projection.h"
 #include "system/thread/system_locks.h"
+#include "tests/support/lock_sleeper.h"
 #include "tools/gl_rig/gl_rig.h"
 
 namespace {
@@ -262,6 +263,38 @@ TEST(TextureBufferGL, MakingAResourceAndReleasingAnotherContextDoNotDeadlock) {
   rig.RunGL([&] { MGLImageMemory::Release(block); });  // the buffer goes with it, after the releaser
   ASSERT_TRUE(ran);
   EXPECT_FALSE(stuck.load()) << "the buffer's lock was held while the reference lock was waited for";
+}
+
+// A context letting its resources go holds the reference lock and then takes each buffer's lock
+// to drop its resource there. A buffer deleted on another thread at that moment must take the
+// two in the same order, and none of its resources may still be reachable by the release once
+// the buffer has taken its list. Here the release has begun (the reference lock is held) when
+// the buffer is deleted; it reaches the buffer's resource once the deleting thread sleeps.
+TEST(TextureBufferGL, DeletingTheBufferWhileItsContextLetsGoDoesNotDeadlock) {
+  gltest::Rig rig;
+  auto *buffer = new MGLOpenGLTextureBuffer;
+  Resource *resource = buffer->GetGLResource(rig.producer);
+  ASSERT_NE(resource, nullptr);
+  bool asleep = false, stuck = false;
+  std::atomic<pid_t> tid{0};
+  std::thread deleter;
+  {
+    SSystem::SCriticalSection::ScopedLock references(SSystem::ReferenceLock);
+    deleter = std::thread([&] {
+      tid = ::gettid();
+      delete buffer;
+    });
+    asleep = test_support::WaitUntilAsleepOnALock(tid);
+    if (buffer->GetLock().TryLock(0)) {
+      buffer->GetLock().Unlock();
+      resource->OnReleaseDevice(rig.producer);  // what the device's release does with it
+    } else {
+      stuck = true;  // the release would wait for the buffer's lock forever; letting go frees it
+    }
+  }
+  deleter.join();
+  EXPECT_TRUE(asleep);
+  EXPECT_FALSE(stuck) << "the buffer held its lock while it waited for the reference lock";
 }
 
 TEST(TextureBufferGL, BudgetedCommitsFinishOnTheFifteenth) {

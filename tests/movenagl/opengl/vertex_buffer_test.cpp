@@ -22,6 +22,7 @@
 #include "common/movenagl/render/buffer/s3d_vertex_variant_buffer.h"
 #include "common/movenagl/render/material/s3d_material.h"
 #include "system/thread/system_locks.h"
+#include "tests/support/lock_sleeper.h"
 #include "tools/gl_rig/gl_rig.h"
 
 namespace {
@@ -392,6 +393,49 @@ TEST(VertexBufferUpload, WhatReachesTheGLBuffers) {
     ran = true;
   });
   ASSERT_TRUE(ran);
+}
+
+// A buffer that lets its resources go (cleared, or deleted) while a context lets go of them on
+// another thread: the context holds the reference lock and deletes each resource it reaches, so
+// the buffer must take its list under that lock and unlink its resources from their contexts
+// before it deletes them, or both threads delete the same resource (ASan sees it used freed).
+TEST(VertexBufferUpload, ClearingTheBufferWhileItsContextLetsGoDeletesEachResourceOnce) {
+  gltest::Rig rig;
+  VertexGateScope gate(false);
+  MovenaGL::S3DRenderBuffer owner;
+  const std::vector<float> positions = VertexSquare(0.5f, 4);
+  const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
+  ASSERT_EQ(owner.AddIndexedPrimitiveList(nullptr, 0, MovenaGL::primitiveTriangle, 6, 4, positions.data(), nullptr,
+                                          nullptr, nullptr, indices),
+            0);
+  owner.Flush();
+  auto *device = new MGLOpenGLVertexBuffer(&owner);
+  device->OnFlushBuffer(&owner);
+  owner.AttachDeviceBuffer(device);
+  MGLOpenGLVertexBuffer::GLResource *resource = nullptr;
+  ASSERT_TRUE(rig.RunGL([&] { resource = device->CommitBuffer(rig.producer); }));
+  ASSERT_NE(resource, nullptr);
+  bool asleep = false, stuck = false;
+  std::atomic<pid_t> tid{0};
+  std::thread clearer;
+  {
+    SSystem::SCriticalSection::ScopedLock references(SSystem::ReferenceLock);  // the release has begun
+    clearer = std::thread([&] {
+      tid = ::gettid();
+      device->OnClearBuffer(&owner);
+    });
+    asleep = test_support::WaitUntilAsleepOnALock(tid);
+    if (device->GetLock().TryLock(0)) {
+      device->GetLock().Unlock();
+      resource->OnReleaseDevice(rig.producer);  // what the device's release does with it
+    } else {
+      stuck = true;
+    }
+  }
+  clearer.join();
+  EXPECT_TRUE(asleep);
+  EXPECT_FALSE(stuck) << "the buffer held its lock while it waited for the reference lock";
+  rig.RunGL([&] { owner.ReleaseAllDeviceResources(); });
 }
 
 // A context letting its resources go holds the reference lock, then each vertex buffer's lock

@@ -36,7 +36,15 @@ std::shared_ptr<LegacyMotionService> LegacyMotionService::Acquire(BVSEnvironment
       if (current->owner_ != &environment) throw std::runtime_error(kOtherEnvironment);
       return current;
     }
-    auto made = std::make_shared<LegacyMotionService>(environment, Key{});
+    std::shared_ptr<LegacyMotionService> made;
+    try {
+      made = std::make_shared<LegacyMotionService>(environment, Key{});
+    } catch (const std::exception &e) {
+      // Without a runtime no motion call of the game can run: the service cannot continue,
+      // and the host ends the game with this text.
+      BVSMotionObjects::ReportMotionFatal(e.what());
+      throw;
+    }
     CurrentService() = made;
     return made;
   });

@@ -279,11 +279,19 @@ void MGLOpenGLTextureBuffer::TextureDestroyer::Execute() {
 MGLOpenGLTextureBuffer::MGLOpenGLTextureBuffer() : MGLImageBufferInterface(kindTexture) {}
 
 MGLOpenGLTextureBuffer::~MGLOpenGLTextureBuffer() {
-  ScopedLock scoped(&lock_);
-  GLResource *first = resources_;
-  resources_ = nullptr;
-  currentResource_ = nullptr;
-  delete first;
+  GLResource *first = nullptr;
+  {
+    // A context letting its resources go holds the reference lock, then takes this lock to
+    // delete the resource it reaches: the same order here, and the list leaves the contexts'
+    // lists before the locks go, so no release reaches a resource deleted below.
+    ScopedLock references(SSystem::ReferenceLock);
+    ScopedLock scoped(&lock_);
+    first = resources_;
+    resources_ = nullptr;
+    currentResource_ = nullptr;
+    for (GLResource *r = first; r; r = r->next) r->UnlinkNotify();
+  }
+  delete first;  // outside the locks: the names go to a destroyer on their context's thread
 }
 
 bool MGLOpenGLTextureBuffer::IsRGBAFallbackOn() { return g_rgba_fallback.load(); }

@@ -291,9 +291,14 @@ MGLOpenGLVertexBuffer::~MGLOpenGLVertexBuffer() {
 void MGLOpenGLVertexBuffer::DestroyResources() {
   GLResource *head = nullptr;
   {
+    // A context letting its resources go holds the reference lock, then takes this lock to
+    // delete the resource it reaches: the list is taken in that order and leaves the contexts'
+    // lists before the locks go, so no release deletes a resource a second time.
+    VertexScopedLock references(SSystem::ReferenceLock);
     VertexScopedLock scoped(&lock_);
     head = resources_;
     resources_ = nullptr;
+    for (GLResource *r = head; r; r = r->next) r->UnlinkNotify();
   }
   delete head;
 }

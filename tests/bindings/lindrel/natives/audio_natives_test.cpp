@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "common/movenagl/audio/mgl_audio_decoder_interface.h"
 #include "common/movenagl/audio/mgl_sound_player.h"
@@ -9,6 +12,7 @@
 #include "bindings/lindrel/natives/graphics_natives.h"
 #include "tests/movenagl/audio/audio_test_support.h"
 #include "tests/bindings/lindrel/objects/support/silent_sound_output.h"
+#include "vm/core/runtime.h"
 #include "vm/threads/thread_object.h"
 #include "tests/vm/natives/native_call_fixture.h"
 
@@ -179,6 +183,34 @@ TEST_F(AudioNativesTest, OptionalInformationTextsLiveInTheDecodersBlock) {
     ASSERT_NE(texts.GetMemoryBlock(descriptor), nullptr);
     EXPECT_EQ(texts.TextRoom(), step.room) << step.units;
   }
+}
+
+// The texts' block is a segment other processors may hold translated (a title read before):
+// it grows only with every processor paused, as an image's pixels are replaced. Here one
+// processor stands in its fetch loop; the query must ask for the pause and wait for it.
+TEST_F(AudioNativesTest, TheTextBlockGrowsWithEveryProcessorPaused) {
+  const uint64_t decoder = New(L"MovenaGL_AudioDecoder");
+  ASSERT_EQ(Call(L"MovenaGL_AudioDecoder_Open", {decoder, Text(Units(WriteSong()))}), L"");
+  const uint64_t info = Block(56);
+  BVSMovena2::RuntimeState &runtime = BVSMovena2::Runtime();
+  runtime.runningCount.fetch_add(1);
+  std::atomic<bool> done{false};
+  std::wstring message;
+  std::thread query([&] {
+    message = Call(L"MovenaGL_AudioDecoder_GetOptinalInfo", {decoder, info});
+    done = true;
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto pausing = [&] {
+    return (runtime.globalStatus.load() & BVSMovena2Processor::Status::kHeapAccessPause) != 0;
+  };
+  while (!pausing() && !done.load() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  const bool waited = pausing() && !done.load();
+  runtime.runningCount.fetch_sub(1);
+  query.join();
+  EXPECT_TRUE(waited) << "the block grew while a processor ran";
+  EXPECT_EQ(message, L"");
+  EXPECT_EQ(TextAt(vmtest::Quad(Context(), info + 24)), u"Song\r\n");
 }
 
 // A decoder made from a file object reads its own copy, from where the file stood.

@@ -7,12 +7,14 @@
 
 #include "common/movenagl/image/mgl_image.h"
 #include "common/movenagl/image/mgl_multi_image.h"
+#include "common/movenagl/imageio/mgl_image_codec.h"
 #include "bindings/lindrel/natives/graphics_natives.h"
 #include "bindings/lindrel/natives/image_object.h"
 #include "vm/core/processor_context.h"
 #include "vm/core/runtime.h"
 #include "vm/memory/load_allowance.h"
 #include "vm/memory/object_heap.h"
+#include "vm/natives/files/file_object.h"
 #include "system/file/s_smart_buffer.h"
 #include "tests/vm/natives/native_call_fixture.h"
 
@@ -391,6 +393,10 @@ TEST_F(ImageNativesTest, ArgumentsThatAreNotWhereTheyClaim) {
 
 namespace {
 
+bool ProcessorsPaused() {
+  return (BVSMovena2::Runtime().globalStatus.load() & BVSMovena2Processor::Status::kHeapAccessPause) != 0;
+}
+
 // An image that notes whether every processor stood paused for object-heap access while its
 // pixels were replaced or freed.
 class PausedChangeProbe : public BVSImageObject {
@@ -430,17 +436,46 @@ class PausedChangeProbe : public BVSImageObject {
  private:
   void Note() {
     ++calls;
-    paused += (BVSMovena2::Runtime().globalStatus.load() & BVSMovena2Processor::Status::kHeapAccessPause) != 0;
+    paused += ProcessorsPaused();
   }
+};
+
+// A decoder of ".pausedprobe" files and "image/x-paused-probe" data that notes whether the
+// machine stood paused while it decoded (a 2 x 2 picture, whatever the bytes).
+class PauseNotingDecoder : public MovenaGL::MGLImageDecoderInterface {
+ public:
+  bool IsLoadableFileExtension(const char32_t *extension) override {
+    return std::u32string_view(extension) == U"pausedprobe";
+  }
+  bool IsLoadableMIMEType(const char32_t *mime) override { return std::u32string_view(mime) == U"image/x-paused-probe"; }
+  int32_t DecodeImage(MovenaGL::MGLImageObject *image, SSystem::SFileInterface *, uint32_t) override {
+    ++decodes;
+    pausedDecodes += ProcessorsPaused();
+    MovenaGL::MGLImageBufferInfo info{};
+    info.depth = 32;
+    info.width = 2;
+    info.height = 2;
+    return image->CreateBuffer(&info, 0, 1, 0);
+  }
+  static inline int decodes = 0;
+  static inline int pausedDecodes = 0;
 };
 
 // Another processor may hold a translation of the image's memory (its pixels, as LockBuffer's
 // address shows them): the natives that replace or free those pixels do so with every processor
 // paused, as the machine's own memory blocks are resized, so none goes on through a stale one.
+// A file is decoded before that pause, with the machine going on.
 TEST_F(ImageNativesTest, PixelsAreReplacedOrFreedWithEveryProcessorPaused) {
   auto *probe = new PausedChangeProbe;
   const uint64_t image = machine_->AddObject(probe, 0);
   ASSERT_NE(image, 0u);
+  MovenaGL::mglAppendImageDecoder(new PauseNotingDecoder);
+  WriteHostFile(StoragePath("paused.pausedprobe"), "any");
+  auto *stream = new SSystem::SSmartBuffer;
+  stream->Write("any", 3);
+  stream->Seek(0, SSystem::SeekBegin);
+  const uint64_t file = machine_->AddObject(new BVSMovena2::FileObject(u"in memory", stream, 0, true), 0);
+  ASSERT_NE(file, 0u);
   const struct {
     const wchar_t *native;
     std::vector<uint64_t> arguments;
@@ -452,6 +487,8 @@ TEST_F(ImageNativesTest, PixelsAreReplacedOrFreedWithEveryProcessorPaused) {
       {L"MovenaGL_Image_NormalizeToRenderTarget", {image, 0}},
       {L"MovenaGL_Image_NormalizeFormat", {image, 0, 24, 0, 0, 0}},
       {L"MovenaGL_Image_ReleaseBuffer", {image}},
+      {L"MovenaGL_Image_LoadImage", {image, Text(Units(StoragePath("paused.pausedprobe"))), 0, 0}},
+      {L"MovenaGL_Image_ReadImage", {image, file, Text(u"image/x-paused-probe"), 0}},
   };
   const auto call = [&](const wchar_t *native, std::vector<uint64_t> slots) {
     BVSMovena2::SystemCallNative function = machine_->FindSystemCall(native);
@@ -469,6 +506,9 @@ TEST_F(ImageNativesTest, PixelsAreReplacedOrFreedWithEveryProcessorPaused) {
     EXPECT_GT(probe->calls, before);
     EXPECT_EQ(probe->paused - pausedBefore, probe->calls - before);
   }
+  EXPECT_EQ(PauseNotingDecoder::decodes, 2);
+  EXPECT_EQ(PauseNotingDecoder::pausedDecodes, 0);
+  EXPECT_EQ(probe->GetFrameCount(), 1u);  // the picture read last
   EXPECT_EQ(BVSMovena2::Runtime().globalStatus.load() & BVSMovena2Processor::Status::kHeapAccessPause, 0u);
 }
 

@@ -126,7 +126,14 @@ TEST(SorvathImageBuffers, PixelPointersAreRevokedByUnlockReleaseAndDispose) {
 TEST(SorvathImageBuffers, PixelPointersAreRevokedWhenThePixelsAreReplaced) {
   const char *ends[] = {"img.createImage(64, 64, RuxalTez4.Image.formatARGB, 32);", "img.normalizeToTexture(0);",
                         "img.normalizeToMipmapTexture(0);", "img.normalizeToRenderTarget(0);",
-                        "img.denormalizeForTexture(0);", "img.normalizeFormat(0, 24, 0, 0, 0);"};
+                        "img.denormalizeForTexture(0);", "img.normalizeFormat(0, 24, 0, 0, 0);",
+                        // these make the image anew for their result
+                        "RuxalTez4.Image gray = new RuxalTez4.Image(); gray.createImage(8, 8, RuxalTez4.Image.formatGray, 8);"
+                        "img.createColorImageFromGrayscale(gray, 0xFF00FF00);",
+                        "float* at = new float[2]; float* pts = new float[6]; pts[2] = 8; pts[5] = 8;"
+                        "img.createFilledPolygonShape(at, pts, 3);",
+                        "float* at = new float[2]; float* pts = new float[8]; pts[2] = 8; pts[5] = 8; pts[6] = 8; pts[7] = 8;"
+                        "img.createFilledBezierShape(at, pts, 4);"};
   for (const char *end : ends) {
     const auto ran = RunWithPackage(
         std::string("RuxalTez4.Image img = new RuxalTez4.Image(); img.createImage(2, 2, RuxalTez4.Image.formatARGB, 32);"
@@ -135,6 +142,14 @@ TEST(SorvathImageBuffers, PixelPointersAreRevokedWhenThePixelsAreReplaced) {
     EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
     EXPECT_EQ(ran.out, "5;PointerOutOfBoundsException") << end;
   }
+  // Only the image made anew loses its pointers: the picture it is made from keeps them.
+  const auto ran = RunWithPackage(
+      "RuxalTez4.Image img = new RuxalTez4.Image(); RuxalTez4.Image gray = new RuxalTez4.Image();"
+      "gray.createImage(8, 8, RuxalTez4.Image.formatGray, 8); uint8* px = (uint8*) gray.lockBuffer(new int[10]);"
+      "img.createColorImageFromGrayscale(gray, 0xFF00FF00);"
+      "try { px[0] = 1; Console.print(\"wrote\"); } catch (Exception e) { Console.print(e.getClass().toString()); }");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "wrote");
 }
 
 // A painter still holding the image keeps it alive, but a disposed image's pixel pointers

@@ -51,6 +51,30 @@ TEST_F(MotionService, OneServicePerEnvironmentWhileItHasHolders) {
   EXPECT_EQ(second->GetOwnerEnvironment(), &other);
 }
 
+// A service whose runtime cannot be made cannot go on: besides the error its Acquire raises, it
+// sets the fatal flag and text the host ends the game with; the first text stays, and a new
+// key setting (the next game's start) clears both.
+TEST_F(MotionService, ARuntimeThatCannotBeMadeIsFatalWithTheFirstText) {
+  BVSMotionObjects::SetMotionPsbKey(nullptr);
+  char error[LegacyMotionService::kErrorSize] = {};
+  KestrinMotionRuntime *blocker = kestrin_motion_create_runtime(error, sizeof error);
+  ASSERT_NE(blocker, nullptr) << error;
+  EXPECT_FALSE(BVSMotionObjects::MotionFatal());
+  EXPECT_THROW(LegacyMotionService::Acquire(environment), std::runtime_error);
+  EXPECT_TRUE(BVSMotionObjects::MotionFatal());
+  EXPECT_EQ(BVSMotionObjects::MotionFatalText(), "a motion runtime already owns process-wide RXS/RXB state");
+  BVSMotionObjects::ReportMotionFatal("a later failure");
+  EXPECT_EQ(BVSMotionObjects::MotionFatalText(), "a motion runtime already owns process-wide RXS/RXB state");
+  EXPECT_EQ(kestrin_motion_destroy_runtime(blocker, error, sizeof error), 1) << error;
+  // A service that is refused only for another environment is no fault of the service.
+  BVSMotionObjects::SetMotionPsbKey(nullptr);
+  auto first = LegacyMotionService::Acquire(environment);
+  BVSEnvironment other;
+  EXPECT_THROW(LegacyMotionService::Acquire(other), std::runtime_error);
+  EXPECT_FALSE(BVSMotionObjects::MotionFatal());
+  EXPECT_EQ(BVSMotionObjects::MotionFatalText(), "");
+}
+
 TEST_F(MotionService, ProjectsAreCountedAndUnloadedWithTheLastUse) {
   auto service = LegacyMotionService::Acquire(environment);
   int window, context;
