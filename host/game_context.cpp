@@ -15,22 +15,18 @@ LegacyRuntimeStatus &g_status = LegacyStatus();
                                                           std::uint8_t opcode, bool selfTraced) {
   // A jump traces itself with the run at its target, after them; a load with the run it starts
   // and a direct call with its callee's entry likewise (TracesOwnStep).
-  const std::uint64_t slots = !selfTraced ? status.Record(at, opcode)
-                                          : status.trace_counter.load(std::memory_order_relaxed);
-  // After the stores, so that no value has to outlive the call.
-  if (slots >= status.next_clock_read.load(std::memory_order_relaxed)) [[unlikely]] {
-    status.next_clock_read.store(slots + LegacyRuntimeStatus::kClockRefreshSlots, std::memory_order_relaxed);
-    status.RefreshTraceClock();
-    status.cached_thread_count.store(static_cast<std::uint32_t>(BVSThread::LiveCount()), std::memory_order_relaxed);
-  }
+  if (!selfTraced) status.Record(at, opcode);
 }
 
 // Two stores of the trace slot and the counter's per instruction (a jump's, a load's and a
-// direct call's are their own, in one slot with what they run: a loop's round costs one slot), no call of a clock or through a pointer: a fault of the motion service reaches the stop flag through the SDL thread, which
-// polls the service and calls RequestLegacyStop. The counter (with the runs' further steps) is
-// the step count, and the newest step the cached position (LegacyRuntimeStatus::CachedIp). Only the game's own script thread
-// runs this context, so the ring has one writer. In line with the run loop: a call of its own
-// costs about as much as its body.
+// direct call's are their own, in one slot with what they run: a loop's round costs one slot),
+// no call of a clock or through a pointer: the trace's writer refreshes its clock itself after
+// every 512th slot (a test of the counter it holds anyway), and a fault of the motion service
+// reaches the stop flag through the SDL thread, which polls the service and calls
+// RequestLegacyStop. The counter (with the runs' further steps) is the step count, and the
+// newest step the cached position (LegacyRuntimeStatus::CachedIp). Only the game's own script
+// thread runs this context, so the ring has one writer. In line with the run loop: a call of
+// its own costs about as much as its body.
 [[gnu::always_inline]] inline const char *GameContext::HookedInstruction(LegacyRuntimeStatus &status) {
   if (StopRequested()) return ResultCode(2);
   const std::uint32_t at = ip;

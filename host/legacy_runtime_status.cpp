@@ -8,6 +8,7 @@
 #include "host/engine_services.h"
 #include "system/platform/port_log.h"
 #include "host/recent_ops.h"
+#include "lindrel/runtime/threads/bvs_thread.h"
 
 namespace PDRuxalTez {
 
@@ -16,6 +17,14 @@ LegacyRuntimeStatus &LegacyStatus() {
   // gave up on it exits the process.
   static auto *status = new LegacyRuntimeStatus();
   return *status;
+}
+
+LegacyRuntimeStatus::LegacyRuntimeStatus() {
+  clock_refresh = [](BVSStepTrace &trace) {
+    auto &status = static_cast<LegacyRuntimeStatus &>(trace);
+    status.RefreshTraceClock();
+    status.cached_thread_count.store(static_cast<std::uint32_t>(BVSThread::LiveCount()), std::memory_order_relaxed);
+  };
 }
 
 void LegacyRuntimeStatus::ResetForRun() {
@@ -44,7 +53,6 @@ void LegacyRuntimeStatus::ResetForRun() {
   trace_counter = 0;
   further_steps = 0;
   ForgetNewestStep();
-  next_clock_read.store(kClockRefreshSlots, std::memory_order_relaxed);
 }
 
 void LegacyRuntimeStatus::SetTraceCode(const std::uint8_t *code, std::uint32_t length) {

@@ -19,11 +19,13 @@ using TraceSlot = BVSStepTraceSlot;
 
 // The trace (BVSStepTrace) is the game context's step ring, which the context writes in line. Its
 // step count (slots and the further steps of runs) is raised for each executed instruction and
-// nothing else raises it. Its clock (trace_ms) is refreshed by the SDL thread's pass and every
-// few thousand slots. Its readers expand a run's slot from the running image's code, which the
-// status keeps a copy of (TraceCode).
+// nothing else raises it. Its clock (trace_ms) is refreshed by the SDL thread's pass and by the
+// writer every kClockRefreshSlots slots. Its readers expand a run's slot from the running
+// image's code, which the status keeps a copy of (TraceCode).
 class LegacyRuntimeStatus : public BVSStepTrace {
  public:
+  // The trace's own clock refresh reads the SDL clock and the live script threads.
+  LegacyRuntimeStatus();
   std::mutex mutex;                  // guards runtime_error, current_context, stop request
   std::string runtime_error;
   void *current_context = nullptr;
@@ -37,18 +39,9 @@ class LegacyRuntimeStatus : public BVSStepTrace {
   std::atomic<std::uint64_t> cached_at{0};
   // The execution state the hook's steps run in, stored when a run of them starts.
   std::atomic<std::uint32_t> stepping_state{0};
-  // Recorded by the hook every few thousand steps (with the trace clock) and by a safepoint
-  // walk; readers take the live count beside it.
+  // Recorded by the trace's writer with its own clock refresh (every kClockRefreshSlots slots)
+  // and by a safepoint walk; readers take the live count beside it.
   std::atomic<std::uint32_t> cached_thread_count{0};
-  // Trace slots between two reads of the clock (and of the live script threads) by the hook
-  // itself. The SDL thread refreshes the trace clock on every pass; this keeps it moving for a game
-  // run without one. A slot stands for one step or a run of up to forty, so the clock is read
-  // every 512 to 20,000 steps.
-  static constexpr std::uint64_t kClockRefreshSlots = 512;
-  // The slot count at which the hook reads the clock next: steps traced together may move the
-  // count by more than one, so the hook compares rather than looking for a multiple it may step
-  // over. Written by the hook (the game's script thread) and as a run starts.
-  std::atomic<std::uint64_t> next_clock_read{kClockRefreshSlots};
   std::atomic<std::uint32_t> image_code_size{0}, image_version{0}, image_entry{0},
       image_classes{0}, image_strings{0};
   std::atomic<std::uint8_t> runtime_active{0};

@@ -396,24 +396,37 @@ Uint64 CountedNow() { return g_clock_reads.fetch_add(1) * 1'000'000; }
 void NoDelay(Uint64) {}
 const sdl3::ClockSource kCountedClock = {CountedNow, NoDelay};
 
+// Loops of 200,000 rounds whose every round is one slot: a load's own run jumped back to (with
+// a few steps of padding before the loop moving the slot count off the multiples), and a While
+// loop, whose jump back writes its round's slot.
 TEST_F(LegacyGameRunner, TheHookReadsTheClockAlsoWhenRunsStepOverItsMultiples) {
-  for (int padding = 0; padding < 4; ++padding) {
-    LegacyAssembler code;
-    code.EnterNamespace(u"main").Op(BVSLegacy::kOpCreateVariable).U8(1).U8(4).Name(u"i");
-    for (int k = 0; k < padding; ++k) code.LoadInt(k).Op(BVSLegacy::kOpDiscard);
-    // Loop: i += 1, then back while i < 200000: two runs of four steps each.
-    code.Here("head").Op(BVSLegacy::kOpLoad).U8(1).U8(4).I32(0).LoadInt(1).Op(BVSLegacy::kOpStore).U8(BVSOp::kAdd)
-        .Op(BVSLegacy::kOpDiscard);
-    code.Op(BVSLegacy::kOpLoad).U8(1).U8(4).I32(0).LoadInt(200000).Op(BVSLegacy::kOpCompare).U8(BVSOp::kLess);
-    code.Op(BVSLegacy::kOpJumpIf).U8(1).Offset("head").LoadInt(0).Return(3);
-    WriteImage(code.Image());
-    const sdl3::ClockSource *previous = sdl3::SetClockSourceForTesting(&kCountedClock);
-    const Uint64 before = g_clock_reads.load();
-    Run(Config());
-    const Uint64 reads = g_clock_reads.load() - before;
-    sdl3::SetClockSourceForTesting(previous);
-    // 1.6 million steps: about 390 reads of the hook's own.
-    EXPECT_GT(reads, 300u) << "padding " << padding;
+  for (const bool jumpBack : {false, true}) {
+    for (int padding = 0; padding < 4; ++padding) {
+      LegacyAssembler code;
+      code.EnterNamespace(u"main").Op(BVSLegacy::kOpCreateVariable).U8(1).U8(4).Name(u"i");
+      for (int k = 0; k < padding; ++k) code.LoadInt(k).Op(BVSLegacy::kOpDiscard);
+      std::vector<TracedStep> unused;
+      code.Here("head");
+      if (jumpBack) {
+        // While i < 200000: i += 1.
+        AddCondition(code, 200000, 0, "end", unused);
+        AddIncrement(code, unused);
+        code.Jump("head").Here("end");
+      } else {
+        // i += 1, then back while i < 200000: two runs of four steps each.
+        AddIncrement(code, unused);
+        AddCondition(code, 200000, 1, "head", unused);
+      }
+      code.LoadInt(0).Return(3);
+      WriteImage(code.Image());
+      const sdl3::ClockSource *previous = sdl3::SetClockSourceForTesting(&kCountedClock);
+      const Uint64 before = g_clock_reads.load();
+      ASSERT_EQ(Run(Config()), 0);
+      const Uint64 reads = g_clock_reads.load() - before;
+      sdl3::SetClockSourceForTesting(previous);
+      // 200,000 slots: about 390 reads of the hook's own.
+      EXPECT_GT(reads, 300u) << "padding " << padding << (jumpBack ? ", While loop" : "");
+    }
   }
 }
 

@@ -229,13 +229,17 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
     legacyHandlers_ = table;
     joinsSteps_ = table == LegacyInstructionTable();
     selfTracedOpcodes_ = joinsSteps_ ? kStandardSelfTraced : kJumpSelfTraced;
+    ownStepTrace_ = joinsSteps_ ? stepTrace_ : nullptr;
   }
   // Whether a handler may run the instruction after its own as part of its step (an operator
   // after the load of its right operand): only with the standard handlers, whose steps it
   // reproduces.
   bool JoinsSteps() const { return joinsSteps_; }
   // Where the context's steps are traced (the game's context: the ring of its status), or null.
-  void TraceStepsInto(BVSStepTrace *trace) { stepTrace_ = trace; }
+  void TraceStepsInto(BVSStepTrace *trace) {
+    stepTrace_ = trace;
+    ownStepTrace_ = joinsSteps_ ? trace : nullptr;
+  }
   // A step a handler ran as part of its own, at `position` (its opcode byte): recorded in the
   // trace as a dispatched one is, in line.
   void NoteJoinedStep(uint32_t position, uint8_t opcode) {
@@ -275,11 +279,15 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   // it as the readers find them, the last at `last` when known. Only the standard table's
   // handlers trace themselves (another table's load is traced by the dispatcher).
   void NoteOwnSteps(uint32_t position, uint8_t opcode, uint32_t count, uint32_t last = BVSStepTrace::kUnknownStep) {
-    if (stepTrace_ != nullptr && joinsSteps_) stepTrace_->RecordSteps(position, opcode, count, last);
+    if (ownStepTrace_ != nullptr) ownStepTrace_->RecordSteps(position, opcode, count, last);
+  }
+  // The same for the step and `further` steps after it (at most 255) whose last is not known.
+  void NoteOwnRun(uint32_t position, uint8_t opcode, uint32_t further) {
+    if (ownStepTrace_ != nullptr) ownStepTrace_->RecordRun(position, opcode, further);
   }
   // The same step on its own, as the dispatcher would have traced it.
   void NoteOwnStep(uint32_t position, uint8_t opcode) {
-    if (stepTrace_ != nullptr && joinsSteps_) stepTrace_->Record(position, opcode);
+    if (ownStepTrace_ != nullptr) ownStepTrace_->Record(position, opcode);
   }
   // `count` steps a handler ran together as part of its own step at `before`, one after
   // another in the code right after it (at most 255).
@@ -528,6 +536,8 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   bool joinsSteps_ = false;
   uint32_t selfTracedOpcodes_ = kJumpSelfTraced;
   BVSStepTrace *stepTrace_ = nullptr;  // not owned
+  // stepTrace_ where the standard handlers run (the ones that trace their own steps), else null.
+  BVSStepTrace *ownStepTrace_ = nullptr;
   ThreadHooks *threadHooks_ = nullptr;  // a script thread's context: its thread's hooks
   // The bound image's code (set on binding).
   const uint8_t *code_ = nullptr;

@@ -45,6 +45,7 @@ class BVSStepTrace {
     slot.ms.store(ms, std::memory_order_relaxed);
     // The slot's own word tells its last step (see NewestLast): no store of it per step.
     trace_counter.store(n + 1, std::memory_order_release);
+    if (ClockDue(n)) [[unlikely]] RefreshClock();
     return n;
   }
   std::uint64_t Record(std::uint32_t ip, std::uint8_t opcode) {
@@ -58,8 +59,9 @@ class BVSStepTrace {
     const std::uint64_t n = WriteRun(ip, opcode, count - 1);
     KnowNewestLast(n + 1, last);
   }
-  // A run of 1 + `further` steps from `ip` (`further` 1 to 255) whose last step is not known:
-  // the slot and the counts, and no note of its end (NewestLast).
+  // A run of 1 + `further` steps from `ip` (`further` at most 255) whose last step is not known:
+  // the slot and the counts, and no note of its end (NewestLast: a slot of one step ends with
+  // itself, which is what RecordInstruction's slot says).
   void RecordRun(std::uint32_t ip, std::uint8_t opcode, std::uint32_t further) { WriteRun(ip, opcode, further); }
   // `count` steps run together right after the step at `before`, each following the one before
   // it as the readers find it (RunStepEnd): when the newest slot's last step is the one at
@@ -95,6 +97,12 @@ class BVSStepTrace {
   // The milliseconds slots are stamped with, kept at most a tick old by their owner, so that no
   // step reads a clock of its own.
   std::atomic<std::uint32_t> trace_ms{0};
+  // Slots between two calls of the owner's clock refresh by the writer itself (a game run
+  // without a thread that refreshes trace_ms). Every slot moves the counter by one, so the
+  // writer meets each multiple; a slot stands for one step or a run of up to 256.
+  static constexpr std::uint64_t kClockRefreshSlots = 512;
+  // Called by the writer after each kClockRefreshSlots-th slot (null: nothing to refresh).
+  void (*clock_refresh)(BVSStepTrace &trace) = nullptr;
 
  private:
   // The position of the newest slot's last step (the slot before `n`, whose word is `entry`), or
@@ -111,13 +119,19 @@ class BVSStepTrace {
     const std::uint64_t n = trace_counter.load(std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_release);
     BVSStepTraceSlot &slot = trace[n % kTraceRing];
-    slot.entry.store(ip | static_cast<std::uint64_t>(opcode) << 32 | static_cast<std::uint64_t>(further) << 40,
-                     std::memory_order_relaxed);
+    // Opcode and count as one 16-bit field, then shifted once (the opcode is mostly a constant).
+    slot.entry.store(ip | static_cast<std::uint64_t>(further << 8 | opcode) << 32, std::memory_order_relaxed);
     slot.ms.store(trace_ms.load(std::memory_order_relaxed), std::memory_order_relaxed);
     further_steps.store(further_steps.load(std::memory_order_relaxed) + further, std::memory_order_relaxed);
     trace_counter.store(n + 1, std::memory_order_release);
+    if (ClockDue(n)) [[unlikely]] RefreshClock();
     return n;
   }
+  // Whether the slot numbered `n` was a kClockRefreshSlots-th: tested where the counter is at
+  // hand in a register anyway, no compare with a stored mark.
+  static bool ClockDue(std::uint64_t n) { return ((n + 1) & (kClockRefreshSlots - 1)) == 0; }
+  // Out of line, so that the slot writers stay small where they are inlined.
+  [[gnu::noinline, gnu::cold]] void RefreshClock();
   void KnowNewestLast(std::uint64_t at, std::uint32_t last) {
     newestLastAt_ = at;
     newestLast_ = last;

@@ -433,22 +433,34 @@ const char *OpLeaveNamespace(BVSContext &c) { return c.objectStack.LeaveBlock(&c
 
 static_assert(BVSContext::kSelfTracedOpcode == kOpJump);
 
+namespace {
+
+// The jump's other ends, out of line: the trace's writer may call out (its clock), and a call in
+// OpJump itself would make it save registers on a loop's every round.
+[[gnu::noinline]] const char *JumpOutsideCode(BVSContext &c, uint32_t jump) {
+  c.NoteJumpSteps(jump, 1);
+  return OutsideCode();
+}
+
+[[gnu::noinline]] const char *JumpOnItsOwn(BVSContext &c, uint32_t jump) {
+  c.NoteJumpSteps(jump, 1);
+  return NextIs(c, kOpLoad) ? RunJoined(c, kOpLoad, LoadJoined) : nullptr;
+}
+
+}  // namespace
+
 const char *OpJump(BVSContext &c) {
   const uint32_t jump = c.ip - 1;
   CodeReader in = Operands(c);
   int32_t offset = 0;
   uint32_t target = 0;
-  if (!in.Int32(offset) || !in.RelativeTarget(offset, target)) {
-    c.NoteJumpSteps(jump, 1);
-    return OutsideCode();
-  }
+  if (!in.Int32(offset) || !in.RelativeTarget(offset, target)) return JumpOutsideCode(c, jump);
   c.ip = target;
   // The load a loop's head starts with (its condition) runs with the jump back to it, in the
   // jump's trace slot: the jump stays the step at which the run loop checks for a stop.
   // (Position 0, which the readers cannot tell from none, is traced on its own.)
   if (target != 0 && NextIs(c, kOpLoad)) return LoadAfterJump(c, jump);
-  c.NoteJumpSteps(jump, 1);
-  return NextIs(c, kOpLoad) ? RunJoined(c, kOpLoad, LoadJoined) : nullptr;
+  return JumpOnItsOwn(c, jump);
 }
 
 const char *OpJumpIf(BVSContext &c) {

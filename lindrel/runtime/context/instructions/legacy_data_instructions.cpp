@@ -322,7 +322,7 @@ const char *OpLoad(BVSContext &c) {
   const uint32_t load = c.ip - 1;
   if (RunNumberGroup(c, &joined, &further)) {
     // Traced here, outside the run's own code, which keeps its values in registers so.
-    c.NoteOwnSteps(load, kOpLoad, 1 + further);
+    c.NoteOwnRun(load, kOpLoad, further);
     return joined;
   }
   // The load on its own may fail: traced before it.
@@ -362,7 +362,7 @@ const char *LoadAfterCall(BVSContext &c, uint32_t call) {
   uint32_t further = 0;
   const uint32_t load = c.ip - 1;
   if (RunNumberGroup(c, &joined, &further)) {
-    c.NoteOwnSteps(call, kOpCallDirect, 3 + further);
+    c.NoteOwnRun(call, kOpCallDirect, 2 + further);
     return joined;
   }
   // The load on its own may fail: the call, its entry and the load are traced before it.

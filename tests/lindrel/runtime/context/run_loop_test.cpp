@@ -1,6 +1,6 @@
 // The run loop over a handler table of the test's own: script exceptions and try frames, the
-// texts of result codes, instructions outside the code, and the smallest runnable image
-// through the real table.
+// texts of result codes, instructions outside the code, the smallest runnable image through
+// the real table, and the step ring's own clock refresh.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -10,6 +10,7 @@
 #include "context/context_fixture.h"
 #include "lindrel/runtime/context/context_text.h"
 #include "lindrel/runtime/context/instructions/legacy_instruction_support.h"
+#include "lindrel/runtime/context/step_trace.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/strings/bvs_string.h"
 #include "support/image_writer.h"
@@ -219,6 +220,45 @@ TEST_F(RunLoopTest, NakedFaultIsTracedAndCaughtLikeAFailedInstruction) {
                      std::count(l.begin(), l.end(), '=') == 4;
             }),
             64);
+}
+
+// The step ring refreshes its clock after every 512th slot, whichever writer wrote it.
+int g_refreshes = 0;
+
+TEST(StepTrace, TheWriterRefreshesItsClockAfterEvery512thSlotWhicheverWritesIt) {
+  BVSStepTrace trace;
+  trace.clock_refresh = [](BVSStepTrace &) { ++g_refreshes; };
+  // Each row's writes, run after the rows before it: the slot count they end at and the
+  // refreshes seen by then. Extended slots are no new slots and count for nothing.
+  struct Row {
+    const char *name;
+    void (*write)(BVSStepTrace &);
+    std::uint64_t slots;
+    int refreshes;
+  };
+  const Row rows[] = {
+      {"511 single steps", [](BVSStepTrace &t) { for (std::uint32_t k = 0; k < 511; ++k) t.Record(k, 2); }, 511, 0},
+      {"the 512th slot", [](BVSStepTrace &t) { t.Record(9, 2); }, 512, 1},
+      {"steps joined to it",
+       [](BVSStepTrace &t) { for (int k = 0; k < 200; ++k) t.ExtendNewest(9, 1, 9); }, 512, 1},
+      {"512 loop rounds",
+       [](BVSStepTrace &t) { for (std::uint32_t k = 0; k < 512; ++k) t.RecordRun(k, 6, 8); }, 1024, 2},
+      {"512 runs of steps",
+       [](BVSStepTrace &t) { for (std::uint32_t k = 0; k < 512; ++k) t.RecordSteps(k, 2, 3, k + 2); }, 1536, 3},
+      {"512 stamped steps",
+       [](BVSStepTrace &t) { for (std::uint32_t k = 0; k < 512; ++k) t.RecordInstruction(k, 2, k); }, 2048, 4},
+  };
+  for (const Row &row : rows) {
+    row.write(trace);
+    EXPECT_EQ(trace.trace_counter.load(), row.slots) << row.name;
+    EXPECT_EQ(g_refreshes, row.refreshes) << row.name;
+  }
+  EXPECT_EQ(trace.StepCount(), 512u + 200 + 512 * 9 + 512 * 3 + 512);
+  // Without a refresh of the owner's the writer goes on as before.
+  trace.clock_refresh = nullptr;
+  for (std::uint32_t k = 0; k < 512; ++k) trace.Record(k, 2);
+  EXPECT_EQ(g_refreshes, 4);
+  EXPECT_EQ(trace.trace_counter.load(), 2560u);
 }
 
 }  // namespace
