@@ -480,12 +480,3 @@ const char *BVSString::DumpObject(EStreamBuffer *out, uint32_t, BVSContextServic
   return nullptr;
 }
 
-void BVSString::Recycle(BVSContextServices *) {
-  const uint32_t position = stream_.GetPosition();
-  stream_.ParkBuffer();
-  stream_.SetPosition(position);
-  imageSource_.ReleaseBuffer();
-  imageSize_ = 0;
-  imageUnits_ = 0;
-  bufferLocked_ = false;
-}
