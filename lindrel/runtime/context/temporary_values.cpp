@@ -62,11 +62,11 @@ void BVSContext::ReleaseTemporary(BVSObject *object) {
     return;
   }
   // A String nobody refers to (most joins' and members' results) goes back without the
-  // virtual recycle; only BVSString has that kind.
+  // virtual call and the pool's look-up; only BVSString has that kind.
   if (kind == BVSKind::kString && object->GetReferrers() == nullptr) {
     ETemporaryStack &strings = *pools[kStringPool];
     if (!strings.IsFull()) {
-      static_cast<BVSString *>(object)->RecycleText();
+      static_cast<BVSString *>(object)->BVSString::Recycle(this);
       strings.Push(object);
       return;
     }

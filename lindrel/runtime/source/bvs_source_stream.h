@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "base/e_stream_wide_string.h"
 
@@ -63,7 +64,7 @@ class BVSSourceStream final : public EStreamWideString {
       text_ = parked_;
       parked_ = nullptr;
       capacity_ = parkedCapacity_;
-      for (std::uint32_t i = 0; i < n; ++i) text_[i] = s[i];
+      std::memcpy(text_, s, n * sizeof(wchar_t));
       length_ = n;
       text_[n] = 0;
       return;

@@ -480,3 +480,4 @@ const char *BVSString::DumpObject(EStreamBuffer *out, uint32_t, BVSContextServic
   return nullptr;
 }
 
+void BVSString::Recycle(BVSContextServices *) { RecycleText(); }

@@ -72,7 +72,7 @@ class BVSString : public BVSObject {
   const char *Serialize(BSLFileObject *file, BVSContextServices *context) override;
   const char *Deserialize(BSLFileObject *file, BVSContextServices *context) override;
   const char *DumpObject(EStreamBuffer *out, uint32_t level, BVSContextServices *context) override;
-  void Recycle(BVSContextServices *) override { RecycleText(); }
+  void Recycle(BVSContextServices *context) override;
   // What Recycle does, in line for the pool that knows the object is a String.
   void RecycleText() {
     const uint32_t position = stream_.GetPosition();
