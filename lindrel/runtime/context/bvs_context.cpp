@@ -274,7 +274,7 @@ void BVSContext::PushNewString(const wchar_t *text, uint32_t length) {
   BVSObject *pooled = GetPool(kStringPool).Take();
   if (pooled == nullptr) return BVSContextServices::PushNewString(text, length);
   auto *string = static_cast<BVSString *>(pooled);
-  string->Stream().AssignChars(text, length);
+  string->Stream().AssignIntoEmpty(text, length);
   string->Stream().SetPosition(0);
   if (objectStack.Elements().Add(string) < 0) ReleaseTemporary(string);
 }

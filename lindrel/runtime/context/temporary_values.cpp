@@ -61,6 +61,16 @@ void BVSContext::ReleaseTemporary(BVSObject *object) {
     }
     return;
   }
+  // A String nobody refers to (most joins' and members' results) goes back without the
+  // virtual call and the pool's look-up; only BVSString has that kind.
+  if (kind == BVSKind::kString && object->GetReferrers() == nullptr) {
+    ETemporaryStack &strings = *pools[kStringPool];
+    if (!strings.IsFull()) {
+      static_cast<BVSString *>(object)->BVSString::Recycle(this);
+      strings.Push(object);
+      return;
+    }
+  }
   object->Recycle(this);
   const int32_t index = PoolIndexOfKind(object->GetKind());
   if (index < 0) {

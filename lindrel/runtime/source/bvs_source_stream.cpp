@@ -48,7 +48,7 @@ BVSSourceStream::~BVSSourceStream() {
   SSystem::RefundScriptHeap(heapCharged_);
 }
 
-void BVSSourceStream::ParkBuffer() {
+void BVSSourceStream::ParkBufferSlow() {
   if (capacity_ == 0 || capacity_ > kParkedRoom) {
     ReleaseBuffer();
     return;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "base/e_stream_wide_string.h"
 
@@ -44,8 +45,32 @@ class BVSSourceStream final : public EStreamWideString {
   // As ReleaseBuffer (the text absent, no buffer), but storage of up to kParkedRoom
   // characters is put aside and taken back by the next growth instead of a new allocation:
   // a pooled String that is filled again needs no heap call.
-  void ParkBuffer();
+  void ParkBuffer() {
+    // The usual pooled String: room of its own that fits, nothing parked yet.
+    if (capacity_ != 0 && capacity_ <= kParkedRoom && parked_ == nullptr) {
+      parked_ = text_;
+      parkedCapacity_ = capacity_;
+      text_ = nullptr;
+      length_ = capacity_ = 0;
+      return;
+    }
+    ParkBufferSlow();
+  }
   static constexpr std::uint32_t kParkedRoom = 256;
+  // As AssignChars(s, n), for a stream without a text (a pooled String being filled): the
+  // parked room that fits is taken back here as Reserve takes it, without the calls.
+  void AssignIntoEmpty(const wchar_t* s, std::uint32_t n) {
+    if (text_ == nullptr && parked_ != nullptr && s != nullptr && n <= parkedCapacity_) {
+      text_ = parked_;
+      parked_ = nullptr;
+      capacity_ = parkedCapacity_;
+      std::memcpy(text_, s, n * sizeof(wchar_t));
+      length_ = n;
+      text_[n] = 0;
+      return;
+    }
+    AssignChars(s, n);
+  }
   // A new stream owned by the caller: same text, position and sets; null when out of memory.
   BVSSourceStream* Duplicate() const;
   // As operator= from `constant`, but reads its text where it lies: the caller vouches that
@@ -114,6 +139,8 @@ class BVSSourceStream final : public EStreamWideString {
     if (tokenClass != nullptr) *tokenClass = kTokenWord;
   }
   void SetStandardClasses();
+  // ParkBuffer's other cases: room already parked, none owned, or too much to keep.
+  void ParkBufferSlow();
   // From the character after an opening quote, to the closing quote (not passed).
   void SkipQuoted(wchar_t quote, int flags);
 

@@ -487,7 +487,10 @@ void BVSString::Recycle(BVSContextServices *) {
   const uint32_t position = stream_.GetPosition();
   stream_.ParkBuffer();
   stream_.SetPosition(position);
-  imageSource_.ReleaseBuffer();
+  // Most Strings never had an image: nothing to let go of.
+  if (imageSource_.GetRawText() != nullptr || imageSource_.GetCapacity() != 0 || imageSource_.GetLength() != 0) {
+    imageSource_.ReleaseBuffer();
+  }
   imageSize_ = 0;
   imageUnits_ = 0;
   bufferLocked_ = false;

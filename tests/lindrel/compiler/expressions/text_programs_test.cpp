@@ -117,3 +117,55 @@ EndFunc
                               "k 4288 w0|w1|w2|w3|w4|w5|w6|w0| 120"}))
       << run.Describe();
 }
+
+// Member results and joins reuse the Strings given back before them: each result holds its
+// own text whatever room the String it reuses had (less, the same, more, past the room a given
+// back String keeps), and a String given back while a reference still reads it is not reused
+// under that reference.
+TEST(TextPrograms, ResultsInGivenBackStringsHoldOnlyTheirOwnText) {
+  const ProgramRun run = RunProgram(LR"(
+Option loose type
+Function Integer Measure( String& s )
+	Return s.GetLength( )
+EndFunc
+Function Integer main( )
+	String source := ""
+	Integer i := 0
+	While i < 70
+		source += ( i % 10 ).Format( ) + "abc"
+		i += 1
+	EndWhile
+	String lengths := "3,16,17,1,40,255,256,2,257,280,0,5"
+	Array parts
+	lengths.Separate( parts, "," )
+	String report := ""
+	Integer sum := 0
+	Integer k := 0
+	While k < 12
+		Integer n := parts[k]
+		String piece := source.Middle( 1, n )
+		String& view := piece
+		sum += Measure( source.Left( n ) ) + view.GetLength( )
+		report += piece.Right( 2 ) + "/" + source.Left( n ).Right( 1 ) + ( n * 7 ).Format( ) + ";"
+		k += 1
+	EndWhile
+	Trace( report )
+	Trace( sum.Format( ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  std::string source;
+  for (int i = 0; i < 70; ++i) source += std::to_string(i % 10) + "abc";
+  const int lengths[] = {3, 16, 17, 1, 40, 255, 256, 2, 257, 280, 0, 5};
+  std::string report;
+  int sum = 0;
+  for (int n : lengths) {
+    const std::string piece = source.substr(1, n);
+    const std::string left = source.substr(0, n);
+    sum += static_cast<int>(left.size() + piece.size());
+    report += piece.substr(piece.size() < 2 ? 0 : piece.size() - 2) + "/" +
+              left.substr(left.empty() ? 0 : left.size() - 1) + std::to_string(n * 7) + ";";
+  }
+  EXPECT_EQ(run.trace, (Lines{report, std::to_string(sum)})) << run.Describe();
+}

@@ -34,13 +34,24 @@ TEST_F(Temporaries, PoolsHoldAtMost128AndNeverStructures) {
   }
 }
 
+// Numbers and Strings nobody refers to go back by shorter ways than this one.
 TEST_F(Temporaries, AGivenBackObjectLeavesItsReferencesPointingNowhere) {
-  auto *value = new BVSInteger(5);
-  BVSReference reference;
-  reference.SetReference(value, &context);
-  context.ReleaseTemporary(value);
-  EXPECT_EQ(reference.GetTarget(), nullptr);
-  EXPECT_EQ(context.GetPool(BVSContext::kIntegerPool).GetCount(), 1u);
+  struct Row {
+    const char *name;
+    BVSObject *value;
+    BVSContext::PoolIndex pool;
+  };
+  const Row rows[] = {{"Integer", new BVSInteger(5), BVSContext::kIntegerPool},
+                      {"String", new BVSString(L"referred to"), BVSContext::kStringPool}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    BVSReference reference;
+    reference.SetReference(row.value, &context);
+    context.ReleaseTemporary(row.value);
+    EXPECT_EQ(reference.GetTarget(), nullptr);
+    EXPECT_EQ(row.value->GetReferrers(), nullptr);
+    EXPECT_EQ(context.GetPool(row.pool).GetCount(), 1u);
+  }
 }
 
 TEST_F(Temporaries, AGivenBackOperandLeavesItsTargetsReferrersAndComesBackEmpty) {
