@@ -60,4 +60,4 @@ for k = 1, #words do
   local c = perWord[words[k]]
   if c ~= nil then perWordText = perWordText .. words[k] .. "=" .. c .. "," end
 end
-io.write(loans .. ":" .. fines .. ":" .. refused .. ":" .. most.title .. ":" .. most.loans .. ":" .. perWordText .. "\n")
+print(loans .. ":" .. fines .. ":" .. refused .. ":" .. most.title .. ":" .. most.loans .. ":" .. perWordText)

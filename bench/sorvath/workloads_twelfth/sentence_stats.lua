@@ -33,4 +33,4 @@ for v = 1, #vocab do
   local c = firsts[vocab[v]]
   if c ~= nil then report[#report + 1] = vocab[v] .. "=" .. c .. "," end
 end
-io.write(wordsSeen .. ":" .. echoes .. ":" .. repeats .. ":" .. longest .. ":" .. table.concat(report) .. "\n")
+print(wordsSeen .. ":" .. echoes .. ":" .. repeats .. ":" .. longest .. ":" .. table.concat(report))
