@@ -227,7 +227,9 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
     if (static_cast<uint64_t>(pair) + 1 < stack.m_nCapacity) [[likely]] {
       const auto next = static_cast<int64_t>(w[pair + 1]);
       auto *held = reinterpret_cast<LObject *>(w[pair]);
-      if (next < top && next < pair && (held == nullptr || held->ReleaseShared())) [[likely]] {
+      if (next < top && next < pair) [[likely]] {
+        // A pair that may be its object's last holder stops UnwindSharedTo at once as well.
+        if (held != nullptr && !held->ReleaseShared()) return false;
         w[pair] = 0;
         stack.m_iHoldChain = next;
         return true;
