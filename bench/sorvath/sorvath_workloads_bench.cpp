@@ -140,10 +140,23 @@ std::vector<bench::Workload> EleventhSet() {
   };
 }
 
+// The twelfth set (workloads_twelfth/): a lending library whose members, found by name, borrow
+// books held in an Array and give them back, and generated sentences split and compared word by
+// word.
+std::vector<bench::Workload> TwelfthSet() {
+  return {
+      {"library_loans", "library_loans.sv", "../../sorvath/workloads_twelfth/library_loans.lua"},
+      {"sentence_stats", "sentence_stats.sv", "../../sorvath/workloads_twelfth/sentence_stats.lua"},
+  };
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-#if defined(RUXAL_SORVATH_ELEVENTH_SET)
+#if defined(RUXAL_SORVATH_TWELFTH_SET)
+  return bench::RunWorkloadSuite(argc, argv, "Sorvath (twelfth set)", TwelfthSet(), RUXAL_SORVATH_WORKLOADS,
+                                 RunSorvath);
+#elif defined(RUXAL_SORVATH_ELEVENTH_SET)
   return bench::RunWorkloadSuite(argc, argv, "Sorvath (eleventh set)", EleventhSet(), RUXAL_SORVATH_WORKLOADS,
                                  RunSorvath);
 #elif defined(RUXAL_SORVATH_TENTH_SET)

@@ -220,6 +220,23 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
            stack.m_iFrameBase == fp && m_ip == static_cast<int64_t>(word) + 1 &&
            !m_bBreak.load(std::memory_order_relaxed);
   };
+  // UnwindSharedTo(top), with nothing linked at or above top, or one pair, done in place.
+  const auto releasedSharedTo = [this, &stack, w](int64_t top) SORVATH_FORM_INLINE {
+    const int64_t pair = stack.m_iHoldChain;
+    if (pair < top || pair < 0) return true;
+    if (static_cast<uint64_t>(pair) + 1 < stack.m_nCapacity) [[likely]] {
+      const auto next = static_cast<int64_t>(w[pair + 1]);
+      auto *held = reinterpret_cast<LObject *>(w[pair]);
+      if (next < top && next < pair) [[likely]] {
+        // A pair that may be its object's last holder stops UnwindSharedTo at once as well.
+        if (held != nullptr && !held->ReleaseShared()) return false;
+        w[pair] = 0;
+        stack.m_iHoldChain = next;
+        return true;
+      }
+    }
+    return UnwindSharedTo(top);
+  };
   // A pin parked by a return of this run is let go of however the run ends.
   struct ParkedPinScope {
     LContext *context;
@@ -385,7 +402,7 @@ h_checked_pop:
     const int64_t top = fp + op->depth - op->imm;
     // Locals another holder outlives (a loop body's `Node rest = p.next`): let go of in place,
     // where no release may be the last and no pin lies above the new top.
-    if ((m_vecPins.empty() || m_vecPins.back().frame <= top) && UnwindSharedTo(top) &&
+    if ((m_vecPins.empty() || m_vecPins.back().frame <= top) && releasedSharedTo(top) &&
         stack.m_iHoldChain < fp + op->floor) [[likely]] {
       SORVATH_EDGE(0);
     }

@@ -12,14 +12,17 @@
 
 namespace Sorvath {
 
-LArgumentReader::~LArgumentReader() {
+void LArgumentReader::LetGoOfKept() {
   while (!m_vecKeep.empty()) m_vecKeep.pop_back();  // last taken first
-  while (m_nInlineKept != 0) m_aInlineKeep[--m_nInlineKept] = LObjPtr();
+  while (m_nInlineKept != 0) {
+    LObject *object = m_apInlineKeep[--m_nInlineKept];
+    if (object != nullptr) LObject::ReleaseRef(&object);
+  }
 }
 
 void LArgumentReader::Keep(LObjPtr object) {
   if (m_nInlineKept < kInlineKeep) {
-    m_aInlineKeep[m_nInlineKept++] = std::move(object);
+    m_apInlineKeep[m_nInlineKept++] = object.Detach();
   } else {
     m_vecKeep.push_back(std::move(object));
   }

@@ -19,7 +19,10 @@ class LArgumentReader {
  public:
   explicit LArgumentReader(LContext &context, uint64_t start = 0)
       : m_context(context), m_nNext(start) {}
-  ~LArgumentReader();
+  // Most natives keep nothing: their reader's end is a test.
+  ~LArgumentReader() {
+    if (m_nInlineKept != 0 || !m_vecKeep.empty()) LetGoOfKept();
+  }
   LArgumentReader(const LArgumentReader &) = delete;
   LArgumentReader &operator=(const LArgumentReader &) = delete;
 
@@ -44,15 +47,18 @@ class LArgumentReader {
   LObject *ObjectAt(uint64_t index) const;
   // Keeps a counted reference until the reader ends.
   void Keep(LObjPtr object);
+  // Releases what Keep kept, last taken first.
+  void LetGoOfKept();
 
   // Most natives keep a few objects: those take no allocation; later ones go to the vector.
-  // Both are released last taken first.
+  // Both are released last taken first. The first ones are counted pointers of their own,
+  // valid below m_nInlineKept, so that a reader that kept nothing has nothing to destroy.
   static constexpr size_t kInlineKeep = 4;
 
   LContext &m_context;
   uint64_t m_nNext;
   size_t m_nInlineKept = 0;
-  LObjPtr m_aInlineKeep[kInlineKeep];
+  LObject *m_apInlineKeep[kInlineKeep];
   std::vector<LObjPtr> m_vecKeep;
 };
 

@@ -1268,6 +1268,51 @@ TEST_F(RegisterFormPrograms, ALoopStepsInTheFormBesideAnObjectLocalOfItsBody) {
   EXPECT_EQ(GlobalCount(U"keep"), 1);
 }
 
+// Object locals of a loop body let go of at the body's pop: one that another holder keeps, one
+// whose last holder the local is (its finaliser runs at the pop), two at once, one only on some
+// passes, and an object local of the function's own that stays linked below the body. Each goes
+// as its words let go of it, and the locals that stay hold their objects.
+TEST_F(RegisterFormPrograms, BodyLocalsLetGoOfAtTheBodysPopAsTheirWordsDo) {
+  Compile("long gone = 0;\n"
+          "class Box { public long v; public void finalize() { gone += v + 1; } }\n"
+          "Box keep = null;\n"
+          "long shared(long n) { keep = null; gone = 0; keep = new Box(); keep.v = 2; long s = 0;"
+          " for (long i = 0; i < n; i++) { Box b = keep; b.v += i; s = s * 3 % 1000003 + b.v; }"
+          " return s * 1000 + gone; }\n"
+          "long lastHolder(long n) { keep = null; gone = 0; long s = 0;"
+          " for (long i = 0; i < n; i++) { Box b = new Box(); b.v = i % 5; s = s * 3 % 1000003 + b.v; }"
+          " return s * 1000 + gone; }\n"
+          "long twoAtOnce(long n) { keep = null; gone = 0; keep = new Box(); long s = 0;"
+          " for (long i = 0; i < n; i++) { Box a = keep; Box b = new Box(); b.v = i % 3; a.v += b.v;"
+          " s = s * 3 % 1000003 + a.v; } return s * 1000 + gone; }\n"
+          "long somePasses(long n) { keep = null; gone = 0; keep = new Box(); Box outer = keep; long s = 0;"
+          " for (long i = 0; i < n; i++) { if (i % 3 == 0) { Box b = keep; b.v += 1; s += b.v; }"
+          " else { long t = i * 2; s += t + outer.v; } } return s * 1000 + gone + outer.v; }\n"
+          "long outerLocal(long n) { keep = null; gone = 0; Box outer = new Box(); outer.v = 4; keep = outer;"
+          " long s = 0; for (long i = 0; i < n; i++) { Box b = keep; s = s * 3 % 1000003 + b.v + outer.v;"
+          " keep = null; keep = outer; } keep = null; return s * 1000 + gone + outer.v; }\n");
+  const struct {
+    const char *trace;
+    const char32_t *name;
+  } functions[] = {{"shared", U"shared"},
+                   {"last holder", U"lastHolder"},
+                   {"two at once", U"twoAtOnce"},
+                   {"some passes", U"somePasses"},
+                   {"outer local", U"outerLocal"}};
+  for (const auto &each : functions) {
+    SCOPED_TRACE(each.trace);
+    LFunctionObj *f = Find(each.name);
+    ASSERT_NE(f, nullptr);
+    for (int64_t n : {0, 1, 7, 40}) {
+      SCOPED_TRACE(n);
+      const Outcome first = Run(f, n);
+      EXPECT_TRUE(first.exception.empty()) << first;
+      ExpectTheWordsGive(f, n, first);
+    }
+    EXPECT_TRUE(f->m_spCode->RegisterForm());
+  }
+}
+
 // A function reading a heap array returns in the form while its callers hold the array's pins
 // as well: once the form is made, the words of every return can be spoiled and the results stay
 // those of the words.
