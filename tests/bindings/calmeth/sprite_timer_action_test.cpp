@@ -162,6 +162,17 @@ TEST_F(SpriteTicks, AScriptActionRunsOnceOrTurnsAndThenEmptiesItsValue) {
   EXPECT_EQ(Raised("b.setDuration(5);"), "this が SpriteAction ではありません");
 }
 
+// A filter parameter is a 32-bit word the script reads back signed: an action towards -1 (or a
+// colour with the top bit set) ends on exactly that value.
+TEST_F(SpriteTicks, AFilterActionEndsOnTargetsWithTheTopBitSet) {
+  Load("Sprite s = new Sprite(); SpriteAction a = new SpriteAction(); a.setFilterTo(s, -1); "
+       "a.setFilter2To(s, 0xFF000000); a.setDuration(100); s.addAction(a); ");
+  MovenaGL::MGLSprite *s = Sprite(L"s");
+  ASSERT_NE(s, nullptr);
+  Tick(s, 100);
+  EXPECT_EQ(Eval("out = \"\" + s.getFilterParameter() + \" \" + s.getFilter2Parameter();"), "-1 -16777216");
+}
+
 TEST_F(SpriteTicks, SpriteActionArgumentChecks) {
   const Row rows[] = {
       {"SpriteAction a = new SpriteAction(); a.setMoveTo(null, 1, 2); return 1;",

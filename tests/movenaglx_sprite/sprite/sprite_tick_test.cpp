@@ -324,6 +324,35 @@ TEST_F(SpriteTick, CurvesAndRounding) {
   EXPECT_LT(at, 11);
 }
 
+// Filter parameters are often colours: a target above 0x7FFFFFFF (or -1 given as unsigned) ends
+// the run with exactly its 32 bits, not a clamped value.
+TEST_F(SpriteTick, FilterTargetsKeepAllTheirBits) {
+  struct Row {
+    uint32_t start, target, expected;
+  };
+  for (const Row &row : {Row{0, 0xFF000000u, 0xFF000000u}, Row{0, 0xFFFFFFFFu, 0xFFFFFFFFu},
+                         Row{0x80000000u, 0xFFFFFFFFu, 0xFFFFFFFFu}, Row{0xFFFFFFFFu, 0, 0}, Row{5, 9, 9}}) {
+    MGLSprite sprite;
+    sprite.SetFilterParameter(row.start);
+    sprite.SetFilter2Parameter(row.start);
+    MGLSpriteAction action;
+    action.SetFilterTo(&sprite, row.target);
+    action.SetFilter2To(&sprite, row.target);
+    MGLSprite::Parameter record;
+    action.ApplyProgress(&record, 1.0);
+    EXPECT_EQ(static_cast<uint32_t>(record.paramFilter), row.expected) << std::hex << row.start << " to " << row.target;
+    EXPECT_EQ(static_cast<uint32_t>(record.paramFilter2), row.expected) << std::hex << row.start << " to " << row.target;
+  }
+  // Added: the rounded offset wraps into the field as the setters' values do.
+  MGLSpriteAction offset;
+  const double curve[] = {3e9, 3e9, 3e9, 3e9};
+  offset.SetFilterCurve(curve, 4, true);
+  MGLSprite::Parameter record;
+  record.paramFilter = 0;
+  offset.ApplyProgress(&record, 0.5);
+  EXPECT_EQ(static_cast<uint32_t>(record.paramFilter), 3000000000u);
+}
+
 TEST_F(SpriteTick, AddedOffsetsAndPartialMasks) {
   MGLSprite::Parameter record;
   record.vDst[0] = 5;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "common/movenagl/object/mgl_class_registry.h"
 #include "common/movenaglx/sprite/core/mglx_sprite_stream.h"
@@ -24,13 +25,21 @@ constexpr uint32_t kActionCurveDimensions[MGLSpriteAction::groupCount] = {3, 2, 
 constexpr uint32_t kActionGroupBits[MGLSpriteAction::groupCount][3] = {
     {0x1, 0x2, 0x4}, {0x10, 0x20, 0}, {0x100, 0x200, 0}, {0x1000, 0, 0}, {0x2000, 0, 0}, {0x4000, 0, 0}, {0x8000, 0, 0}};
 
-// Rounds half away from zero into a 32-bit field (saturating outside its range).
+// Rounds half away from zero and keeps the low 32 bits: the filter fields hold unsigned words
+// (colours among them), so a value from 2^31 up must reach the field whole, not clamped.
+// Only what no 64-bit integer holds (NaN, beyond +-2^63) is saturated first.
 int32_t ActionRoundToInt(double v) {
   if (std::isnan(v)) return 0;
   const double r = std::round(v);
-  if (r >= 2147483647.0) return 2147483647;
-  if (r <= -2147483648.0) return static_cast<int32_t>(-2147483647 - 1);
-  return static_cast<int32_t>(r);
+  int64_t whole;
+  if (r >= 9223372036854775807.0) {
+    whole = INT64_MAX;
+  } else if (r <= -9223372036854775808.0) {
+    whole = INT64_MIN;
+  } else {
+    whole = static_cast<int64_t>(r);
+  }
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(whole)));
 }
 
 bool WriteActionCurve(SSystem::SFileInterface *stream, const MGLSpriteCurve &curve) {
