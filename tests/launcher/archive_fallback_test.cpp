@@ -170,6 +170,11 @@ TEST_F(ArchiveTest, PatchArchiveScriptWins) {
   EXPECT_NE(BuildArchiveFallback(root_)->environment_xml.find(
                 "<fonts>\n<file name=\"@MsgFont\" path=\"MsgFont_V.BMF\"/>\n</fonts>"),
             std::string::npos);
+  // So for the horizontal font: the archive's msgfont.bmf before a loose MSGFONT.BMF.
+  Write("patch2.kva", BuildKva({Script("Script.VKX"), {"msgfont.bmf", "h"}}));
+  Write("MSGFONT.BMF", "loose");
+  EXPECT_NE(BuildArchiveFallback(root_)->environment_xml.find("<file name=\"MsgFont\" path=\"msgfont.bmf\"/>"),
+            std::string::npos);
   // The patch's script is probed too.
   Write("patch2.kva", BuildKva({{"script.vkx", std::string(64, 'x')}}));
   EXPECT_EQ(FallbackError(), "Archive fallback: patch2.kva: script.vkx is not a Lindrel Image file");

@@ -62,12 +62,13 @@ TEST(MimicTween, ReplacingSetStartsFromTheCurrentValue) {
 
 TEST(MimicTween, FinishJumpsToTheNewestCommandOrTheRunningTarget) {
   motion::MimicTween t(1);
-  const float a = 3.0f, b = 7.0f;
+  const float a = 3.0f, b = 7.0f, c = 9.0f;
   t.Set(&a, true, 4.0f, 1.0f);
   t.Set(&b, true, 4.0f, 1.0f);
+  t.Set(&c, true, 4.0f, 1.0f);
   Value(t, 1.0f);
-  t.Finish();
-  EXPECT_EQ(Value(t, 0.0f), 7.0f);
+  t.Finish();  // b and c still queued: the newest wins
+  EXPECT_EQ(Value(t, 0.0f), 9.0f);
   EXPECT_TRUE(t.commands().empty());
 
   t.Set(&a, false, 4.0f, 1.0f);

@@ -83,13 +83,20 @@ TEST_F(EnvironmentTest, MountsInOrderWithBaseDirectoryAndDisabledEntries) {
 }
 
 TEST_F(EnvironmentTest, ExistenceAsksTheDefaultOpenerForTheFileName) {
+  SSystem::FileStatus status{};
+  EXPECT_EQ(environment_.GetFileStatus(L"a.dat", status), 1);  // no default opener
   RecordingPathOpener *own = SetOwnDefault();
   own->exists = false;
+  own->result = 7;
   EXPECT_FALSE(environment_.IsExisting(L"dir/sub/a.dat"));
   EXPECT_EQ(own->Last(), "IsExisting a.dat");
+  EXPECT_EQ(environment_.GetFileStatus(L"dir\\sub\\b.dat", status), 7);
+  EXPECT_EQ(own->Last(), "GetFileStatus b.dat");
   environment_.AcceptAllFileForWriting(true);
   environment_.IsExisting(L"dir/sub/a.dat");
   EXPECT_EQ(own->Last(), "IsExisting dir/sub/a.dat");
+  environment_.GetFileStatus(L"dir/sub/b.dat", status);
+  EXPECT_EQ(own->Last(), "GetFileStatus dir/sub/b.dat");
 }
 
 TEST_F(EnvironmentTest, AcceptAllTriesRootedPathsThroughTheProcessFirst) {

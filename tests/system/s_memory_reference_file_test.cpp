@@ -42,6 +42,8 @@ TEST(MemoryReferenceFile, SetEndOfFileShortensOnlyTheView) {
   file.Seek(4, SSystem::SeekBegin);
   EXPECT_EQ(file.SetEndOfFile(), 0);
   EXPECT_EQ(file.GetLength(), 4u);
+  EXPECT_EQ(file.SetEndOfFile(), 0);  // at the end: nothing to cut, no failure
+  EXPECT_EQ(file.GetLength(), 4u);
   EXPECT_EQ(std::string(memory, 10), "0123456789");
 }
 

@@ -118,6 +118,12 @@ TEST_F(StorageOpenerTest, StorageRootListsTheGameFolderOnce) {
   WriteFileBytes(storage_ + "/GAME", "f");
   inside.EnumerateFiles(names, L"");
   EXPECT_EQ(Names(names), (std::vector<std::string>{"GAME", "save.dat"}));
+  // A file where the game folder would be is no folder to list.
+  std::filesystem::remove(storage_ + "/GAME");
+  std::filesystem::remove_all(storage_ + "/game");
+  WriteFileBytes(storage_ + "/game", "not a folder");
+  inside.EnumerateDirectories(names, L"");
+  EXPECT_EQ(Names(names), (std::vector<std::string>{".", ".."}));
 }
 
 TEST_F(StorageOpenerTest, DiscIsReadOnlyAsAWhole) {

@@ -276,6 +276,45 @@ TEST(BlockCompression, EndpointsAndIndices) {
   EXPECT_EQ(indices, 0x55550000u) << "red pixels 0, blue pixels 1";
 }
 
+// Without alpha, near-black pixels take no part in choosing the endpoints: with 11 others the
+// block keeps three colours and they get the black index; with 12 they are matched like the rest.
+// The error feedback modes differ on a block of in-between colours (expected words worked out
+// from the selection and scoring rules, independently of this encoder).
+TEST(BlockCompression, NearBlackPixelsAndErrorFeedbackModes) {
+  constexpr uint32_t K = 0xFF000000, R = 0xFFFF0000, B = 0xFF0000FF, P = 0xFFC80037, Q = 0xFF3700C8,
+                     M = 0xFF800080, S = 0xFFE6001E;
+  const std::vector<uint32_t> threeColour = {K, K, K, K, K, R, R, R, R, R, R, B, B, B, B, B};
+  const std::vector<uint32_t> fourColour = {K, K, K, K, R, R, R, R, R, R, B, B, B, B, B, B};
+  const std::vector<uint32_t> mixed = {R, Q, S, R, B, B, R, R, P, M, B, S, S, B, R, M};
+  struct Row {
+    const char *name;
+    const std::vector<uint32_t> &pixels;
+    int32_t mode;
+    uint16_t c0, c1;
+    uint32_t indices;
+  } rows[] = {
+      {"11 others", threeColour, 1, 0x001F, 0xF800, 0x001557FF},
+      {"12 others, no feedback", fourColour, 0, 0xF800, 0x001F, 0x555000AA},
+      {"12 others, carried", fourColour, 1, 0xF800, 0x001F, 0x555000EE},
+      {"mixed, no feedback", mixed, 0, 0xF800, 0x001F, 0x841A050C},
+      {"mixed, carried", mixed, 1, 0xF800, 0x001F, 0xC41C052C},
+      {"mixed, reset per row", mixed, 2, 0xF800, 0x001F, 0xC41A052C},
+      {"mixed, halved per row", mixed, 3, 0xF800, 0x001F, 0x861A052C},
+  };
+  for (const Row &row : rows) {
+    uint8_t out[8];
+    mglCompressBlockBC1(out, row.pixels.data(), false, row.mode);
+    uint16_t c0, c1;
+    uint32_t indices;
+    std::memcpy(&c0, out, 2);
+    std::memcpy(&c1, out + 2, 2);
+    std::memcpy(&indices, out + 4, 4);
+    EXPECT_EQ(c0, row.c0) << row.name;
+    EXPECT_EQ(c1, row.c1) << row.name;
+    EXPECT_EQ(indices, row.indices) << row.name << std::hex << " got " << indices;
+  }
+}
+
 TEST(BlockCompression, DecodesCloseToTheEncodersPalette) {
   std::mt19937 random(3);
   const uint32_t w = 16, h = 16;

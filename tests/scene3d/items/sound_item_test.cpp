@@ -193,6 +193,11 @@ TEST_F(SoundItems, ChangingTheSoundDropsInstancesAndFreePlayers) {
   item->NewInstance(0, nullptr, nullptr, nullptr, 1);
   item->NewInstance(0, nullptr, nullptr, nullptr, 1);
   ASSERT_EQ(item->GetFreePlayerCount(), 1u);
+  // The same id again, or the composer collecting the flags again, keeps everything.
+  item->SetStringValue(S3DSoundItemSerializer::indexSound, L"se");
+  item->CollectSequenceFlags(0, 15);
+  EXPECT_EQ(item->GetInstanceCount(), 1u);
+  EXPECT_EQ(item->GetFreePlayerCount(), 1u);
   MovenaGL::MGLAudioPlayerInterface *before = item->GetSource();
   item->SetStringValue(S3DSoundItemSerializer::indexSound, L"other");
   EXPECT_NE(item->GetSource(), before);
@@ -204,6 +209,21 @@ TEST_F(SoundItems, ChangingTheSoundDropsInstancesAndFreePlayers) {
   S3DSoundItemSerializer::Instance *silent = item->NewInstance(0, nullptr, nullptr, nullptr, 1);
   EXPECT_EQ(silent->player, nullptr);
   item->PlayInstance(silent);
+}
+
+TEST_F(SoundItems, WithoutDistanceEffectsInstanceVolumesAreSetOnlyWhenPlayed) {
+  S3DSoundItemSerializer *item = Item("<sound value=\"se\"/><env_volume value=\"true\"/><volume value=\"0.5\"/>");
+  ASSERT_NE(item, nullptr);
+  item->PlayInstance(item->NewInstance(0, nullptr, nullptr, nullptr, 1));
+  const size_t set = ledger.volumes.size();
+  item->SetRealValue(S3DSoundItemSerializer::indexVolume, 1.0);
+  item->UpdateInScene(nullptr, 16);
+  EXPECT_EQ(ledger.volumes.size(), set);
+  // With distance fading on as well, every update sets them again.
+  item->SetBooleanValue(S3DSoundItemSerializer::indexFadeVolume, true);
+  item->UpdateInScene(nullptr, 16);
+  ASSERT_GT(ledger.volumes.size(), set);
+  EXPECT_FLOAT_EQ(ledger.volumes.back()[0], 1.0f);
 }
 
 TEST_F(SoundItems, ParametersReadBackAndDependOnTheirSwitches) {

@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "lindrel/compiler/assembler/bvs_assembler.h"
+#include "lindrel/compiler/declarations/declaration_codes.h"
 #include "lindrel/compiler/text/name_text.h"
 #include "lindrel/runtime/image/bvs_execution_image.h"
+#include "lindrel/runtime/numbers/bvs_integer.h"
+#include "lindrel/runtime/types/bvs_class_info.h"
 #include "vm/core/instruction_encoder.h"
 #include "vm/core/processor_context.h"
 #include "support/code_bytes.h"
@@ -111,6 +114,34 @@ TEST(AssemblerOperands, RegistersAndMemoryReferences) {
     EXPECT_EQ(p.operand.scale, row.scale) << name;
     EXPECT_EQ(p.operand.displacement, row.displacement) << name;
   }
+}
+
+// Inside a member function tp addresses an object of the class being compiled, so a point
+// after [tp] reaches its members; elsewhere tp has no class to look in.
+TEST(AssemblerOperands, ThisRegisterReachesTheMembersOfTheClassBeingCompiled) {
+  Fixture f;
+  auto* point = new BVSClassInfo;
+  point->SetName(L"Point");
+  point->SetFullName(L"Point");
+  point->Flags = BVSClassInfo::kNakedClass;
+  point->AddMemberVariable(L"x", new BVSTypeInfo(0, new BVSInteger(0, BVSInteger::kInt32)));
+  point->AddMemberVariable(L"y", new BVSTypeInfo(0, new BVSInteger(0, BVSInteger::kInt16)));
+  point->MemberOffsets.Add(0);
+  point->MemberOffsets.Add(4);
+  f.image.AddClassInfo(point);
+  f.compiler.NakedMode = 1;
+  BVSAssembler& a = f.New();
+  EXPECT_EQ(Parse(f, a, L"[tp].y").error, "メンバ参照にクラス情報が見つかりません");
+  auto* nest = new BVSCompiler::EControlNest;
+  nest->Kind = declarations::kFunctionNest;
+  nest->ClassName = L"Point";
+  f.compiler.ControlNests.Add(nest);
+  const Parsed y = Parse(f, a, L"[tp].y");
+  ASSERT_EQ(y.error, "");
+  EXPECT_EQ(y.operand.baseRegister, 10);
+  EXPECT_EQ(y.operand.displacement, 4);
+  EXPECT_EQ(y.operand.memoryForm, 1);
+  EXPECT_NE(y.operand.width, Parse(f, a, L"[tp].x").operand.width);  // int16, not int32
 }
 
 TEST(AssemblerOperands, MalformedOperandsFailWithTheirMessage) {

@@ -118,8 +118,25 @@ class EndlessRoot : public SSystem::SStandardFileOpener {
   }
 };
 
+// A root that takes one "x" off each time and ends in a plain path: "count://xxx" resolves in
+// three steps.
+class CountdownRoot : public SSystem::SStandardFileOpener {
+ public:
+  int32_t GetFullPath(SSystem::SString &fullPath, const wchar_t *path) override {
+    const std::wstring rest = path;
+    fullPath.AssignWide(rest.size() > 1 ? (L"count://" + rest.substr(1)).c_str() : L"done");
+    return 0;
+  }
+};
+
 TEST(SaveDestination, URLRootsResolveAtMostSevenTimes) {
   SSystem::SVirtualURLOpener &opener = SSystem::GetVirtualURLOpener();
+  opener.AddRoot(L"count://", new CountdownRoot());
+  SSystem::SString seven(L"count://xxxxxxx");
+  EXPECT_TRUE(SaveDataPaths::ResolveURLRoots(seven));
+  EXPECT_EQ(std::wstring(seven.GetWideCharArray()), L"done");
+  SSystem::SString eight(L"count://xxxxxxxx");
+  EXPECT_FALSE(SaveDataPaths::ResolveURLRoots(eight));
   opener.AddRoot(L"loop://", new EndlessRoot());
   opener.AddRoot(L"plain://", new SSystem::SStandardFileOpener());
   SSystem::SString endless(L"LOOP://a");

@@ -148,6 +148,25 @@ TEST(InputFilter, ContextKeysCarryTheModifiersAndConsumedKeysAreHidden) {
   EXPECT_EQ(window.attached, nullptr);
 }
 
+// Caps lock toggles once per press, however long the key repeats, and a focus loss clears it.
+TEST(InputFilter, CapsLockTogglesOncePerPress) {
+  BVSInputFilter filter;
+  ASSERT_EQ(ApplyFilterText(filter, "<filter flags=\"context_key\"><key_assign><input device=\"keyboard\" "
+                                    "key=\"code:8041h\"/><output device=\"command\" command=\"caps\"/>"
+                                    "</key_assign></filter>"),
+            0);
+  filter.OnKeyEvent(20, 0, true);
+  filter.OnKeyEvent(20, 0, true);  // the held key repeats
+  EXPECT_TRUE(filter.OnKeyEvent(0x41, 0, true));
+  filter.OnKeyEvent(20, 0, false);
+  filter.OnKeyEvent(20, 0, true);
+  EXPECT_FALSE(filter.OnKeyEvent(0x41, 0, true));
+  filter.OnKeyEvent(20, 0, false);
+  filter.OnKeyEvent(20, 0, true);
+  filter.ResetPushingState();
+  EXPECT_FALSE(filter.OnKeyEvent(0x41, 0, true));
+}
+
 TEST(InputFilter, WheelsAreConsumedUnlessTransparentAndWaitsEndWhenTheContextStops) {
   ContextDouble context;
   BVSInputFilter filter;
@@ -415,17 +434,25 @@ TEST(InputFilterSaving, SavedFiltersComeBackWithTheirAssignmentsAndAnEmptyQueue)
   ASSERT_EQ(restored.Deserialize(&file, &context), nullptr);
   ASSERT_EQ(restored.GetKeyMap().size(), 1u);
   EXPECT_EQ(restored.GetKeyMap().begin()->second.command, L"click");
-  // A text length beyond 4 MiB is refused.
-  EMemoryFile bad;
-  bad.SetBufferLength(64);
-  const int32_t head[5] = {0, -1, 0, 0, 0};  // a reference to nothing, no path
-  const uint8_t none = 0xFF;
-  const uint32_t rest[2] = {0, 0x400001};   // open mode, text length
-  bad.Write(head, sizeof head);
-  bad.Write(&none, 1);
-  bad.Write(rest, sizeof rest);
-  bad.Seek(0, 0);
-  EXPECT_NE(restored.Deserialize(&bad, &context), nullptr);
+  // A text of 4 MiB is read; one byte more is refused, though the record holds it all.
+  for (const uint32_t length : {0x400000u, 0x400001u}) {
+    std::string text = "<filter/>";
+    text.resize(length, ' ');
+    EMemoryFile saved;
+    saved.SetBufferLength(64);
+    const int32_t head[5] = {0, -1, 0, 0, 0};  // a reference to nothing, no path
+    const uint8_t none = 0xFF;
+    const uint32_t rest[2] = {0, length};  // open mode, text length
+    const uint32_t limit = 0;
+    saved.Write(head, sizeof head);
+    saved.Write(&none, 1);
+    saved.Write(rest, sizeof rest);
+    saved.Write(text.data(), length);
+    saved.Write(&limit, sizeof limit);
+    saved.Seek(0, 0);
+    BVSInputFilter read;
+    EXPECT_EQ(read.Deserialize(&saved, &context) == nullptr, length == 0x400000u) << length;
+  }
 }
 
 }  // namespace
