@@ -577,6 +577,15 @@ class BVSCompiler : public BSLObject {
   // A binary or comparison operator function of a script class: left.operator(right).
   const char* CallBinaryOperatorFunction(BVSTypeInfo& result, BVSClassInfo* info, const BVSTypeInfo& left,
                                          const BVSTypeInfo& right, BVSClassInfo::MemberFunction* function);
+  // An operator a script class inherits from a native parent (a class derived from String or
+  // Array) is the parent's own operation: object mode leaves the parent's part of the left
+  // operand under the right one and answers true, for the caller to write the native operation;
+  // false (nothing written) for any other function.
+  bool TakeInheritedNativeOperand(const char*& failure, BVSClassInfo* info, const BVSTypeInfo& left,
+                                  const BVSClassInfo::MemberFunction* function);
+  // Object mode, before a native class's own operation: a right operand (on top) of a script
+  // class derived from that native class is replaced by its part of that class.
+  const char* TakeNativePartOfRight(BVSClassInfo* native, const BVSTypeInfo& right);
   // "operator []" of a script class called with the index as its argument.
   const char* CallIndexOperator(BVSTypeInfo& dest, BVSClassInfo* info, const BVSTypeInfo& container,
                                 const BVSTypeInfo& index, BVSClassInfo::MemberFunction* function);

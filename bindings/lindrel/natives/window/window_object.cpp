@@ -41,6 +41,21 @@ class SystemLockHold {
   SystemLockHold &operator=(const SystemLockHold &) = delete;
 };
 
+// The 4-byte units at a machine address up to their zero unit, never past the memory that
+// translates.
+std::wstring WideTextAt(ProcessorContext *context, uint64_t address) {
+  std::wstring text;
+  for (uint64_t at = address;; at += 4) {
+    const uint8_t *unit = OffsetOf(at) >= OffsetOf(address) ? CheckPointer(context, at, 4) : nullptr;
+    if (unit == nullptr) break;
+    uint32_t code = 0;
+    std::memcpy(&code, unit, 4);
+    if (code == 0) break;
+    text.push_back(static_cast<wchar_t>(code));
+  }
+  return text;
+}
+
 uint64_t SignedValue(int32_t value) { return static_cast<uint64_t>(static_cast<int64_t>(value)); }
 
 uint32_t HandleOfObject(SSystem::SObject *object) {
@@ -99,6 +114,7 @@ WindowObject::WindowObject(StandardVM *machine)
       machine_(machine) {}
 
 WindowObject::~WindowObject() {
+  for (CallGuard *guard = activeCall_; guard != nullptr; guard = guard->outer_) guard->gone_ = true;
   // The machine may be going too: only the window is closed here.
   if (state_.kind == windowStateDisplay) MGLWindow::CloseDisplay();
   if (state_.kind == windowStateWindow) MGLWindow::CloseWindow();
@@ -513,7 +529,9 @@ class PushedCall {
   uint64_t PushData(const void *data, uint64_t length) {
     if (thread_ == nullptr) return 0;
     uint64_t words = 0;
-    return Pushed(thread_->PushBytes(words, data, length), words, length);
+    // Pushed first: `words` is read only once the push has set it.
+    const wchar_t *failure = thread_->PushBytes(words, data, length);
+    return Pushed(failure, words, length);
   }
   ThreadObject *Thread() const { return thread_; }
 
@@ -558,14 +576,25 @@ bool WindowObject::OnStartComposition(MovenaGL::MGLAbstractWindow *, void *recor
   PushedCall call(machine_);
   const uint64_t address = call.PushData(pushed, sizeof pushed);
   if (address == 0) return false;
+  // The script may delete this object inside the call: the guard tells, and the face then
+  // lives where a gone window's would.
+  CallGuard guard(this);
   const bool handled = CallInterface(interface, 1, {address}) != 0;
   if (record != nullptr) {
     if (const uint8_t *back = CheckPointer(call.Thread(), address, sizeof pushed)) {
       std::memcpy(record, back, 40);
       uint64_t pointer = 0;
       std::memcpy(&pointer, back + 40, 8);
-      void *host = pointer != 0 ? CheckPointer(call.Thread(), pointer, 1) : nullptr;
-      std::memcpy(static_cast<uint8_t *>(record) + 40, &host, sizeof host);
+      // The pointer is mostly into the pushed record itself, which goes with the call: the
+      // window gets a copy of the text there, kept until the next start.
+      const wchar_t *face = nullptr;
+      if (pointer != 0 && CheckPointer(call.Thread(), pointer, 1) != nullptr) {
+        thread_local std::wstring orphanedFace;
+        std::wstring &kept = guard.Gone() ? orphanedFace : compositionFace_;
+        kept = WideTextAt(call.Thread(), pointer);
+        face = kept.c_str();
+      }
+      std::memcpy(static_cast<uint8_t *>(record) + 40, &face, sizeof face);
     }
   }
   return handled;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "platform/sdl/window/mgl_generic_window.h"
@@ -213,6 +214,26 @@ class WindowObject : public Object,
   uint64_t CallInterface(uint64_t interface, int32_t number, std::initializer_list<uint64_t> values);
 
  private:
+  // Marks, for its scope, a call out of this object that a script may delete the object in.
+  class CallGuard {
+   public:
+    explicit CallGuard(WindowObject *object) : object_(object), outer_(object->activeCall_) {
+      object->activeCall_ = this;
+    }
+    ~CallGuard() {
+      if (!gone_) object_->activeCall_ = outer_;
+    }
+    CallGuard(const CallGuard &) = delete;
+    CallGuard &operator=(const CallGuard &) = delete;
+    bool Gone() const { return gone_; }
+
+   private:
+    friend class WindowObject;
+    WindowObject *object_;
+    CallGuard *outer_;
+    bool gone_ = false;
+  };
+
   void AfterCreation(bool display);
   void ResetRecordsAfterClose();
   // The handed-out render contexts stop wrapping the window's contexts.
@@ -234,6 +255,9 @@ class WindowObject : public Object,
   MGLMouseCaller directMouseCaller_;
   uint64_t interfaces_[kInterfaceSlots] = {};
   std::vector<uint64_t> handedOut_;
+  // The face text of the last answered composition start: the window's record points into it.
+  std::wstring compositionFace_;
+  CallGuard *activeCall_ = nullptr;
 };
 
 }  // namespace BVSMovena2

@@ -195,6 +195,8 @@ bool BVSWindow::WindowBridge::MouseProxy::OnMouseMove(MovenaGL::MGLAbstractWindo
   if (filter != nullptr && owner->GetFilterMode() == 0) filter->UpdateCursorPosition(x, y);
   MovenaGL::MGLMouseInterface *saved = bridge_->savedMouse_;
   const bool result = saved != nullptr && saved->OnMouseMove(window, x, y, flags);
+  // The listeners may have closed or ended the filter: the one attached now.
+  filter = owner->GetInputFilter();
   if (filter != nullptr && owner->GetFilterMode() == 1) filter->UpdateCursorPosition(x, y);
   return result;
 }
@@ -215,6 +217,7 @@ bool BVSWindow::WindowBridge::MouseProxy::OnMouseWheel(MovenaGL::MGLAbstractWind
   if (filter != nullptr && owner->GetFilterMode() == 0 && filter->OnMouseWheel(delta, x, y)) return true;
   MovenaGL::MGLMouseInterface *saved = bridge_->savedMouse_;
   const bool result = saved != nullptr && saved->OnMouseWheel(window, delta, x, y, flags);
+  filter = owner->GetInputFilter();  // the listeners may have closed or ended it
   if (filter == nullptr || result) return result;
   return owner->GetFilterMode() == 1 && filter->OnMouseWheel(delta, x, y);
 }
@@ -240,6 +243,7 @@ bool BVSWindow::WindowBridge::MouseProxy::Button(MovenaGL::MGLAbstractWindow *wi
                  : kind == 1 ? saved->OnButtonUp(window, x, y, flags)
                              : saved->OnButtonDblClk(window, x, y, flags);
       }
+      filter = owner->GetInputFilter();  // the listeners may have closed or ended it
       if (filter != nullptr && !result) {
         result = owner->GetFilterMode() == 1 && filter->OnMouseButton(code, pushed, x, y);
       }
@@ -277,6 +281,7 @@ bool BVSWindow::WindowBridge::KeyProxy::Key(MovenaGL::MGLAbstractWindow *window,
   if (filter != nullptr && owner->GetFilterMode() == 0 && filter->OnKeyEvent(key, flags, down)) return true;
   MovenaGL::MGLKeyInterface *saved = bridge_->savedKey_;
   const bool result = saved != nullptr && (down ? saved->OnKeyDown(window, key, flags) : saved->OnKeyUp(window, key, flags));
+  filter = owner->GetInputFilter();  // the listeners may have closed or ended it
   if (filter == nullptr || result) return result;
   return owner->GetFilterMode() == 1 && filter->OnKeyEvent(key, flags, down);
 }

@@ -94,6 +94,7 @@ const char* BVSCompiler::CompileBinaryOperator(BVSTypeInfo& result, const BVSTyp
       if (match.count == 0) MatchNativeOperator(match, info, EOperatorFamily::kBinary, operation, right, NakedMode == 0);
       if (match.count == 0) return kNoOverload;
       if (NakedMode) return CompileNakedNativeArithmetic(result, left, right, operation);
+      if (const char* m = TakeNativePartOfRight(info, right)) return m;
       EmitOperate(static_cast<std::uint8_t>(operation));
       result = match.first->ResultType;
       return nullptr;
@@ -110,8 +111,17 @@ const char* BVSCompiler::CompileBinaryOperator(BVSTypeInfo& result, const BVSTyp
     if (candidates.GetLength() > 1 && !native && (Options & kStrictType) != 0) {
       WarnAmbiguousCall(kSeveralOverloads, arguments, candidates);
     }
-    if (!native) return CallBinaryOperatorFunction(result, info, left, right, candidates.GetAt(0));
-    if (NakedMode) return CompileNakedNativeArithmetic(result, left, right, operation);
+    if (!native) {
+      const char* failure = nullptr;
+      if (!TakeInheritedNativeOperand(failure, info, left, candidates.GetAt(0))) {
+        return CallBinaryOperatorFunction(result, info, left, right, candidates.GetAt(0));
+      }
+      if (failure != nullptr) return failure;
+    } else if (NakedMode) {
+      return CompileNakedNativeArithmetic(result, left, right, operation);
+    }
+    BVSClassInfo* operated = native ? info : FindClassInfo(candidates.GetAt(0)->DefiningClass.GetText());
+    if (const char* m = TakeNativePartOfRight(operated, right)) return m;
     EmitOperate(static_cast<std::uint8_t>(operation));
     result = candidates.GetAt(0)->ResultType;
     return nullptr;

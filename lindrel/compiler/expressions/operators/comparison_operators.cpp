@@ -88,6 +88,7 @@ const char* BVSCompiler::CompileComparison(BVSTypeInfo& result, const BVSTypeInf
       !(match.found == 0 && match.count > 1 && (Options & kStrictType) != 0)) {
     if (match.count == 0) return kBadComparison;
     if (NakedMode) return EmitNakedCompare(result, left, right, comparison);
+    if (const char* m = TakeNativePartOfRight(info, right)) return m;
     result = match.first->ResultType;
     EmitCompareCode(static_cast<std::uint8_t>(comparison));
     return nullptr;
@@ -101,8 +102,18 @@ const char* BVSCompiler::CompileComparison(BVSTypeInfo& result, const BVSTypeInf
   if (found == 0 && candidates.GetLength() > 1 && (Options & kStrictType) != 0) {
     WarnAmbiguousCall(kSeveralComparisons, arguments, candidates);
   }
-  if (!info->IsNativeClass()) return CallBinaryOperatorFunction(result, info, left, right, candidates.GetAt(0));
-  if (NakedMode) return EmitNakedCompare(result, left, right, comparison);
+  if (!info->IsNativeClass()) {
+    const char* failure = nullptr;
+    if (!TakeInheritedNativeOperand(failure, info, left, candidates.GetAt(0))) {
+      return CallBinaryOperatorFunction(result, info, left, right, candidates.GetAt(0));
+    }
+    if (failure != nullptr) return failure;
+  } else if (NakedMode) {
+    return EmitNakedCompare(result, left, right, comparison);
+  }
+  BVSClassInfo* compared =
+      info->IsNativeClass() ? info : FindClassInfo(candidates.GetAt(0)->DefiningClass.GetText());
+  if (const char* m = TakeNativePartOfRight(compared, right)) return m;
   result = candidates.GetAt(0)->ResultType;
   EmitCompareCode(static_cast<std::uint8_t>(comparison));
   return nullptr;

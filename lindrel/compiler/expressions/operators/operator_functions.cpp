@@ -21,3 +21,36 @@ const char* BVSCompiler::CallBinaryOperatorFunction(BVSTypeInfo& result, BVSClas
   if (NakedMode) FinishNakedOperatorCall(result, function, {&right, &left});
   return m;
 }
+
+bool BVSCompiler::TakeInheritedNativeOperand(const char*& failure, BVSClassInfo* info, const BVSTypeInfo& left,
+                                             const BVSClassInfo::MemberFunction* function) {
+  failure = nullptr;
+  // The native operator is no function of its own to call: the operation runs on the part.
+  if (NakedMode || info == nullptr || info->IsNativeClass() || function == nullptr ||
+      function->DefiningClass.GetLength() == 0 || function->DefiningClass == info->FullName) {
+    return false;
+  }
+  BVSClassInfo* declaring = FindClassInfo(function->DefiningClass.GetText());
+  BVSClassInfo::CastInfo* entry =
+      declaring != nullptr && declaring->IsNativeClass() ? info->FindCastInfo(declaring->FullName.GetText()) : nullptr;
+  if (entry == nullptr) return false;
+  EmitSwap(1);
+  BVSTypeInfo part;
+  failure = CastToParentClass(part, *entry, info, left, 0);
+  if (failure == nullptr) EmitSwap(1);
+  return true;
+}
+
+const char* BVSCompiler::TakeNativePartOfRight(BVSClassInfo* native, const BVSTypeInfo& right) {
+  if (NakedMode || native == nullptr || !native->IsNativeClass()) return nullptr;
+  BVSClassInfo* source = GetObjectTypeInfo(SkipTypeReferences(right.TypeObject));
+  // Enumerations are numbers already; a native value is its own part.
+  if (source == nullptr || source == native || source->IsNativeClass() || source->IsIntegerClass() ||
+      source->IsRealClass()) {
+    return nullptr;
+  }
+  BVSClassInfo::CastInfo* entry = source->FindCastInfo(native->FullName.GetText());
+  if (entry == nullptr) return nullptr;
+  BVSTypeInfo part;
+  return CastToParentClass(part, *entry, source, right, 0);
+}

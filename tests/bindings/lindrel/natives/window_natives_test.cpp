@@ -272,6 +272,81 @@ TEST_F(WindowNativesTest, CallbacksReachTheMachineInterfaces) {
   machine_->UnlockCallThread(callThread);
 }
 
+// Every call that pushes a record takes all of it back: a game's composition events never walk
+// the machine's call stack down.
+TEST_F(WindowNativesTest, CompositionCallsTakeTheirPushedRecordsBack) {
+  const uint64_t cells = Block(8 * 4);
+  const uint64_t interface = InterfaceOf({AnswerCell<0>, AnswerCell<1>, AnswerCell<2>, AnswerCell<3>}, cells);
+  const uint64_t window = New(L"MovenaGL_Window");
+  auto *object = ObjectAt<WindowObject>(window);
+  ASSERT_NE(object, nullptr);
+  ASSERT_EQ(Call(L"MovenaGL_Window_SetCharInputInterface", {window, interface}), L"");
+  auto stackPointer = [&] {
+    BVSMovena2::ThreadObject *thread = machine_->LockCallThread();
+    const uint64_t sp = thread->registers[BVSMovena2Processor::Register::kSp];
+    machine_->UnlockCallThread(thread);
+    return sp;
+  };
+  const uint64_t stack = stackPointer();
+  uint64_t record[6] = {};
+  for (int round = 0; round < 3; ++round) {
+    object->OnStartComposition(object, record);
+    EXPECT_EQ(stackPointer(), stack) << "start, round " << round;
+    object->OnCompositionString(object, L"かな");
+    EXPECT_EQ(stackPointer(), stack) << "string, round " << round;
+  }
+}
+
+// A composition start answered with a face text the script writes into its own pushed record:
+// the window's record keeps reading that text after the call has taken the record back and
+// later calls have pushed over it, also when the script deleted the window inside the call.
+TEST_F(WindowNativesTest, AStartCompositionFaceOutlivesThePushedRecord) {
+  struct Body {
+    static void Zero(vmtest::Program &code, uint64_t) { code.MoveImm(0, 0).Ret(); }
+    // flags 7, the face pointer at +40 aimed at "Serif" in 4-byte units at +48, handled
+    static void Face(vmtest::Program &code, uint64_t) {
+      code.Load(1, 8, 24).MoveImm(2, 7).Store(1, 2, 0).AddImm(2, 1, 48).Store(1, 2, 40);
+      code.MoveImm(2, 0x0000006500000053ull).Store(1, 2, 48);
+      code.MoveImm(2, 0x0000006900000072ull).Store(1, 2, 56);
+      code.MoveImm(2, 0x66).Store(1, 2, 64);
+      code.MoveImm(0, 1).Ret();
+    }
+    static void DeleteThenFace(vmtest::Program &code, uint64_t data) {
+      code.Load(1, 8, 16).Push(1);
+      code.SyscallTo(u"object_delete").AddSp(8);
+      Face(code, data);
+    }
+  };
+  struct Record {
+    uint64_t words[5];
+    const wchar_t *face;
+  };
+  for (auto face : {Body::Face, Body::DeleteThenFace}) {
+    const bool deletes = face == Body::DeleteThenFace;
+    const uint64_t interface = InterfaceOf({Body::Zero, face}, 0);
+    const uint64_t window = New(L"MovenaGL_Window");
+    auto *object = ObjectAt<WindowObject>(window);
+    ASSERT_NE(object, nullptr);
+    ASSERT_EQ(Call(L"MovenaGL_Window_SetCharInputInterface", {window, interface}), L"");
+    ASSERT_EQ(Call(L"MovenaGL_Window_SetCommandInterface", {window, interface}), L"");
+    Record record{{1, 2, 3, 4, 5}, nullptr};
+    ASSERT_TRUE(object->OnStartComposition(object, &record)) << deletes;
+    EXPECT_EQ(record.words[0], 7u) << deletes;
+    EXPECT_EQ(record.words[4], 5u) << deletes;
+    ASSERT_NE(record.face, nullptr) << deletes;
+    EXPECT_EQ(std::wstring(record.face), L"Serif") << deletes;
+    // A long command text goes where the record was.
+    const std::u16string command(120, u'x');
+    if (!deletes) {
+      EXPECT_FALSE(object->OnCommand(object, command.c_str(), 0, 0));
+    }
+    EXPECT_EQ(std::wstring(record.face), L"Serif") << deletes;
+    if (deletes) {
+      EXPECT_EQ(ObjectAt<WindowObject>(window), nullptr);
+    }
+  }
+}
+
 // The joystick reaches the window behind a window object; any other object is no window.
 TEST_F(WindowNativesTest, TheJoystickCapturesWindowObjectsOnly) {
   const uint64_t joystick = New(L"MovenaGL_UI_JoyStick");

@@ -121,6 +121,20 @@ TEST(DerivedValueArgumentPrograms, BuiltInMembersWorkOnTheNativePart) {
 	Trace( list.GetLength( ).Format( ) + " [" + text + "]" )
 )",
        {"2 []"}},
+      // The binary and comparison operators are the native parent's own, on either side.
+      {"operators on a derived string", LR"(
+	Word word
+	word := "abc"
+	word.tag := 5
+	Word other
+	other := "b"
+	String joined := word + "|" + other
+	Trace( joined + " " + ( "x" + word ) + " " + ( word + other ) + " " + word.tag.Format( ) )
+	If word == "abc" && word < other && other != "abc" && "abc" == word
+		Trace( "compared" )
+	EndIf
+)",
+       {"abc|b xabc abcb 5", "compared"}},
   };
   for (const DerivedValueCase &row : cases) {
     const std::wstring source = std::wstring(kDerivedValueClasses) +
@@ -130,6 +144,20 @@ TEST(DerivedValueArgumentPrograms, BuiltInMembersWorkOnTheNativePart) {
     EXPECT_EQ(run.failure, "") << row.name << "\n" << run.Describe();
     EXPECT_EQ(run.trace, row.trace) << row.name << "\n" << run.Describe();
   }
+}
+
+// A derived class takes its first value through a constructor, as every class does: without
+// one that takes a String, the declaration with a String initial value is refused, and the
+// value is given by an assignment instead.
+TEST(DerivedValueArgumentPrograms, AnInitialValueNeedsAConstructorOfTheDerivedClass) {
+  const compilertest::ProgramRun run = compilertest::RunProgram(std::wstring(kDerivedValueClasses) + LR"(
+Function Integer main( )
+	Word word := "abc"
+	Return 0
+EndFunc
+)");
+  ASSERT_EQ(run.errors.size(), 1u) << run.Describe();
+  EXPECT_EQ(run.errors[0].message, "Word クラスには String に一致する構築関数が見つかりませんでした。") << run.Describe();
 }
 
 }  // namespace

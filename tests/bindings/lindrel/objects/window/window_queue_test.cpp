@@ -452,6 +452,66 @@ TEST_F(WindowTest, MouseButtonsWheelAndFocusThroughTheFilter) {
   bridge.SetKeyInterface(nullptr);
 }
 
+// A listener that closes the filter behind it, or ends it, while it handles the event: what
+// the listener left goes to no filter, not to the one closed or gone (the sanitizer build sees
+// no use after free).
+TEST_F(WindowTest, AFilterTheListenersCloseIsNotOfferedTheEventAfterThem) {
+  struct Ending : MovenaGL::MGLMouseInterface, MovenaGL::MGLKeyInterface {
+    bool End() {
+      if (deletes) {
+        delete filter;
+      } else {
+        filter->Close();
+        closed = filter;
+      }
+      filter = nullptr;
+      return false;
+    }
+    bool OnMouseMove(MovenaGL::MGLAbstractWindow *, int32_t, int32_t, uint32_t) override { return End(); }
+    bool OnMouseWheel(MovenaGL::MGLAbstractWindow *, int32_t, int32_t, int32_t, uint32_t) override { return End(); }
+    bool OnButtonDown(MovenaGL::MGLAbstractWindow *, int32_t, int32_t, uint32_t) override { return End(); }
+    bool OnKeyDown(MovenaGL::MGLAbstractWindow *, uint32_t, uint32_t) override { return End(); }
+    BVSInputFilter *filter = nullptr;
+    BVSInputFilter *closed = nullptr;
+    bool deletes = false;
+  } listeners;
+  BVSWindow::WindowBridge &bridge = *window.GetBridge();
+  bridge.SetViewMouseInterface(&listeners);
+  bridge.SetKeyInterface(&listeners);
+  bridge.InstallProxies();
+  const struct {
+    const char *name;
+    bool (*deliver)(BVSWindow::WindowBridge &bridge);
+  } rows[] = {
+      {"move", [](BVSWindow::WindowBridge &b) { return b.GetMouseProxy().OnMouseMove(&b, 3, 4, 0); }},
+      {"wheel", [](BVSWindow::WindowBridge &b) { return b.GetMouseProxy().OnMouseWheel(&b, -120, 3, 4, 0); }},
+      {"press", [](BVSWindow::WindowBridge &b) { return b.GetMouseProxy().OnButtonDown(&b, 3, 4, 0); }},
+      {"key", [](BVSWindow::WindowBridge &b) { return b.GetKeyProxy().OnKeyDown(&b, 'A', 0); }},
+  };
+  for (bool deletes : {false, true}) {
+    for (const auto &row : rows) {
+      listeners.deletes = deletes;
+      listeners.filter = new BVSInputFilter();
+      BVSInputFilter::KeyEvent in, out;
+      out.device = BVSInputFilter::kCommand;
+      out.command = L"taken";
+      for (auto [device, key] : {std::pair{BVSInputFilter::kKeyboard, int32_t{'A'}}, std::pair{BVSInputFilter::kMouse, 1}}) {
+        in.device = device;
+        in.key = key;
+        ASSERT_EQ(listeners.filter->SetKeyAssign(in, out), 0);
+      }
+      listeners.filter->Open(&window, true);
+      EXPECT_FALSE(row.deliver(bridge)) << row.name << (deletes ? " (ended)" : " (closed)");
+      EXPECT_EQ(window.GetInputFilter(), nullptr) << row.name;
+      delete listeners.closed;
+      listeners.closed = nullptr;
+    }
+  }
+  EXPECT_EQ(Drain(), std::vector<std::wstring>{});
+  bridge.SetViewMouseInterface(nullptr);
+  bridge.SetKeyInterface(nullptr);
+}
+
 TEST_F(WindowTest, TheFilterFindsTheWindowThroughTheInstalledResolver) {
   BVSScriptObjects::InstallWindowObjects();
   const InputFilterWindowResolver resolve = BVSInputFilter::GetWindowResolver();
