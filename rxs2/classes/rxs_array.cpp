@@ -461,6 +461,7 @@ int32_t tRXSArrayObject::IsInstanceOfByNum(uint32_t flags, int32_t num, const ch
 RXS_INLINE_CALLEES int32_t tRXSArrayObject::PropSetByNum(uint32_t flags, int32_t num, const tRXSVariant *param,
                                       iRXSDispatch2 *objthis) {
   if (WriteElementInPlace(num, param, objthis)) return Ok;
+  if (!(flags & kMemberMustExist) && AppendInPlace(num, param, objthis)) return Ok;
   return WriteSlot(flags, num, objthis,
                    [&](tRXSVariant &value) { return SetMemberValue(flags, value, param, objthis); });
 }

@@ -179,17 +179,18 @@ class tRXSArrayObject : public tRXSCustomObject {
     return v.Type() == tRXSVariant::kObject && o && &typeid(*o) == &typeid(tRXSClassInstance) &&
            (!v.Context() || v.Context() == o) && o != holder;
   }
-  // A store of a value that holds no object just past the last element (an Array filled in
-  // order): the Array grows by it, as a store's own path grows it to `num` + 1 and writes it.
-  // False for anything else, the store's path then runs (a store that must find its element
-  // never comes here).
+  // A store just past the last element (an Array filled in order): the Array grows by the
+  // value, as a store's own path grows it to `num` + 1 with a void element, which no property
+  // stands behind, and writes it there (an object stored as WriteScalarSlot stores it). False
+  // for anything else, the store's path then runs (a store that must find its element never
+  // comes here).
   bool AppendInPlace(int32_t num, const tRXSVariant *param, iRXSDispatch2 *objthis) {
-    if (!param || param->Type() == tRXSVariant::kObject || num < 0 || uint32_t(num) >= kMaxArrayElements ||
-        IsInvalidated())
-      return false;
+    if (!param || num < 0 || uint32_t(num) >= kMaxArrayElements || IsInvalidated()) return false;
     tRXSArrayNI *ni = NativeOf(objthis ? objthis : this);
     if (!ni || ni->Items.size() != size_t(num)) return false;
     ni->Items.push_back(*param);
+    tRXSVariant &slot = ni->Items[size_t(num)];
+    if (slot.Type() == tRXSVariant::kObject) UncountSelfClosure(objthis ? objthis : this, slot);
     return true;
   }
   // The element of `num` when it lies inside the Array and holds no object (so no property

@@ -301,6 +301,8 @@ class tRXSCustomObject : public tRXSDispatch {
   // The table's planned size; a table of one member or none may hold fewer records.
   int32_t BucketCount() const { return int32_t{1} << bucketBits_; }
   bool IsInvalidated() const { return invalidated_; }
+  // Whether a member not there is asked of the missing-member handler.
+  bool CallsMissing() const { return callMissing_; }
   // What a native class's construction records on its instance, the class name and its native
   // part, as ClassInstanceInfo and NativeInstanceSupport would be told them.
   void AdoptNativeClass(const tRXSString &className, int32_t classId, iRXSNativeInstance *native);

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "rxs2/classes/rxs_array.h"
+#include "rxs2/classes/rxs_date.h"
 #include "rxs2/classes/rxs_dictionary.h"
+#include "rxs2/classes/rxs_math_class.h"
 #include "rxs2/classes/rxs_octet_pack.h"
 #include "rxs2/core/rxs_error.h"
 #include "rxs2/core/rxs_hot_code.h"
@@ -347,6 +349,61 @@ static void RunPlainNew(tRXSMachineRun &r) {
   r.Ip += 4 + count;
 }
 
+namespace {
+
+tRXSVariantString *NameRecordOf(const tRXSVariant &name);
+
+// A native class whose call by name is the native class's own (Math, Date, the Array and
+// Dictionary classes), told by the address of the type's record; null for anything else.
+tRXSNativeClass *PlainNativeClass(const tRXSVariant &target) {
+  iRXSDispatch2 *o = target.Object();
+  if (target.Type() != tRXSVariant::kObject || !o) return nullptr;
+  const std::type_info *type = &typeid(*o);
+  if (type == &typeid(tRXSNC_Math) || type == &typeid(tRXSNativeClass) || type == &typeid(tRXSNC_Date) ||
+      type == &typeid(tRXSArrayClass) || type == &typeid(tRXSDictionaryClass))
+    return static_cast<tRXSNativeClass *>(o);
+  return nullptr;
+}
+
+// A class's own method called by a constant name with plain arguments (Math.sqrt(x)): the
+// member found by its name record, then called as the class's own call by name calls what it
+// finds, a super asked where that call says it has no such member. False, with nothing run,
+// where the class lacks the member or is invalidated: the general call takes it.
+bool CallNativeClassMemberInPlace(tRXSMachineRun &r) {
+  const int32_t count = r.Ip[4];
+  if (count < 0 || count > tArguments::kFixed) return false;
+  const tRXSVariant &target = r.R(2);
+  tRXSNativeClass *cls = PlainNativeClass(target);
+  tRXSVariantString *name = cls ? NameRecordOf(r.K(3)) : nullptr;
+  const tRXSVariant *value = name ? cls->MemberValueOf(name) : nullptr;
+  if (!value) return false;
+  tRXSVariant *list[tArguments::kFixed];
+  for (int32_t i = 0; i < count; ++i) list[i] = &RegisterAt(r.Base, r.Ip[5 + i]);
+  tRXSVariant *result = r.Ip[1] ? &r.R(1) : nullptr;
+  auto call = [&](iRXSDispatch2 *objthis) {
+    // The value is held for the call, as the class's own call holds it.
+    int32_t hr = CallMemberValue(0, *value, result, count, list, objthis);
+    if (hr == MemberNotFound && cls->Super())
+      hr = cls->Super()->FuncCall(0, name->Text(), HintOf(*name), result, count, list, objthis);
+    return hr;
+  };
+  int32_t hr;
+  if (result == &target) {
+    // The result replaces the class in its register while the method runs.
+    tHold hold(target);
+    hr = call(hold.EffectiveThis(r));
+  } else {
+    // Nothing else writes this frame's registers during the call, so the target register
+    // keeps the class alive.
+    hr = call(r.EffectiveThis(target));
+  }
+  ThrowFromErrorCode(hr, name->Text());
+  r.Ip += 5 + count;
+  return true;
+}
+
+}  // namespace
+
 __attribute__((noinline)) static void RunGeneralCall(tRXSMachineRun &r) {
   const int32_t op = r.Ip[0];
   if (op == VM_NEW && r.Ip[3] >= 0 && r.Ip[3] <= tArguments::kFixed) return RunPlainNew(r);
@@ -356,6 +413,7 @@ __attribute__((noinline)) static void RunGeneralCall(tRXSMachineRun &r) {
     r.Ip += 5 + r.Ip[4];
     return;
   }
+  if (op == VM_CALLD && CallNativeClassMemberInPlace(r)) return;
   const int32_t resultWord = r.Ip[1];
   tRXSVariant *result = resultWord ? &r.R(1) : nullptr;
   tArguments args(r, r.Ip + FixedWords(op));
@@ -416,8 +474,9 @@ namespace {
 // A value that a member read gives as itself without asking it: anything but an object, a null
 // object, and an object of a class that answers a read with no name as no property and does
 // nothing else: custom objects, class instances, script functions and classes (code that is
-// no property), Arrays and Dictionaries and the class objects of the last two (of those classes
-// themselves, told by the address of the type's record, as AsArrayObject tells an Array).
+// no property), Arrays and Dictionaries, the class objects of the last two and the native
+// classes that add no reads of their own (of those classes themselves, told by the address of
+// the type's record, as AsArrayObject tells an Array).
 // The object of such a value, a custom object of one of those classes; null for anything else.
 tRXSCustomObject *SelfReadingObject(const tRXSVariant &v) {
   iRXSDispatch2 *o = v.Object();
@@ -434,6 +493,9 @@ tRXSCustomObject *SelfReadingObject(const tRXSVariant &v) {
   if (type == &typeid(tRXSCustomObject)) return static_cast<tRXSCustomObject *>(o);
   if (type == &typeid(tRXSArrayClass)) return static_cast<tRXSArrayClass *>(o);
   if (type == &typeid(tRXSDictionaryClass)) return static_cast<tRXSDictionaryClass *>(o);
+  // Native classes whose reads are the native class's own (Math read for Math.sqrt).
+  if (type == &typeid(tRXSNC_Math) || type == &typeid(tRXSNativeClass) || type == &typeid(tRXSNC_Date))
+    return static_cast<tRXSNativeClass *>(o);
   return nullptr;
 }
 
@@ -543,6 +605,25 @@ RXS_HOT_CODE void ReplaceRegisterValue(tRXSVariant &out, const tRXSVariant &valu
 
 void RunGetByName(tRXSMachineRun &r) { RunGetByNameWithFlags(r, OpcodeInfo(r.Ip[0]).memberFlags); }
 
+namespace {
+
+// Whether a read by name on `o` is the global's own read of that name: `o` a method's this-proxy
+// over a valid class instance that lacks the member and has no missing-member handler, the
+// global object behind it; the proxy then finds the instance says no such member and asks the
+// global.
+bool ReachesGlobalThroughThis(iRXSDispatch2 *o, tRXSCustomObject *global, const tRXSVariantString &name) {
+  if (typeid(*o) != typeid(tRXSObjectProxy)) return false;
+  auto *proxy = static_cast<tRXSObjectProxy *>(o);
+  iRXSDispatch2 *first = proxy->GetFirstObject();
+  if (proxy->GetSecondObject() != global || !first || first == global || typeid(*first) != typeid(tRXSClassInstance))
+    return false;
+  auto *instance = static_cast<tRXSClassInstance *>(first);
+  return !instance->IsInvalidated() && !instance->CallsMissing() &&
+         !instance->MemberOf(const_cast<tRXSVariantString *>(&name));
+}
+
+}  // namespace
+
 void RunGetByNameWithFlags(tRXSMachineRun &r, uint32_t flags) {
   const tRXSVariant &target = r.R(2);
   const tRXSVariantString &name = NameConstant(r.K(3));
@@ -557,6 +638,20 @@ void RunGetByNameWithFlags(tRXSMachineRun &r, uint32_t flags) {
     }
     iRXSDispatch2 *o = RequireObject(target);
     tRXSCustomObject *global = r.Engine->GetGlobal();
+    if (!target.Context() && !(flags & MemberFlag::MemberEnsure) && ReachesGlobalThroughThis(o, global, name)) {
+      // A method's read of a global (Math, a top-level function): the instance lacks it, so
+      // its this-proxy reads the global's member, remembered as below.
+      if (tRXSCustomObject::Member *m = global->FindRemembered(const_cast<tRXSVariantString *>(&name), HintOf(name))) {
+        if (ReadsAsItself(m->Value)) {
+          r.R(1) = m->Value;
+        } else {
+          tHold hold(target);
+          ThrowFromErrorCode(ReadMemberValue(flags, m->Value, r.R(1), hold.EffectiveThis(r)), name.Text());
+        }
+        r.Ip += 4;
+        return;
+      }
+    }
     if (o == global && !target.Context()) {
       // A global read by a constant name (a class for new, a literal's Array): the record is
       // remembered. The engine keeps its global object alive; the value is held before any
@@ -910,7 +1005,39 @@ RXS_INLINE_CALLEES bool WriteMemberInPlace(tRXSVariant *base, const tRXSVariant 
 
 void RunGetByKey(tRXSMachineRun &r) { RunGetByKeyWithFlags(r, OpcodeInfo(r.Ip[0]).memberFlags); }
 
+namespace {
+
+// The object whose member table a read by a text key may read itself: a Dictionary (its own
+// read differs only where the member is not there), or what a read by name reads in place.
+tRXSCustomObject *KeyedMemberHolder(const tRXSVariant &target) {
+  iRXSDispatch2 *o = target.Object();
+  if (target.Type() == tRXSVariant::kObject && o && typeid(*o) == typeid(tRXSDictionaryObject))
+    return static_cast<tRXSDictionaryObject *>(o);
+  return PlainMemberHolder(target);
+}
+
+// A read by a text key (d[name]) of a member that is there and holds no property, as the
+// object's own read gives it; the key's record keeps the hash, as a name constant's does, so
+// a key read again is not hashed again. False, with nothing written, for anything else.
+bool ReadKeyedMemberInPlace(tRXSMachineRun &r) {
+  tRXSVariantString *name = NameRecordOf(r.R(3));
+  tRXSCustomObject *holder = name ? KeyedMemberHolder(r.R(2)) : nullptr;
+  const tRXSVariant *value = holder ? holder->MemberValueOf(name) : nullptr;
+  if (!value) return false;
+  tRXSVariant &out = r.R(1);
+  if (value->Type() == tRXSVariant::kObject && value->Object()) return CopySelfReadingObject(*value, out);
+  // Assign copies the value before it lets go of the register's, which may hold the holder.
+  out.Assign(*value);
+  return true;
+}
+
+}  // namespace
+
 void RunGetByKeyWithFlags(tRXSMachineRun &r, uint32_t flags) {
+  if (ReadKeyedMemberInPlace(r)) {
+    r.Ip += 4;
+    return;
+  }
   const tRXSVariant &target = r.R(2);
   const tRXSVariant key(r.R(3));
   tRXSVariant out;
