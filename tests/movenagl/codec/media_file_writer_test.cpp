@@ -471,6 +471,18 @@ TEST(MediaFileWriter, SoundFileBlocksAndTotal) {
 
 // The sound gathered since the last frame goes before each anchor; the block written right
 // before an anchor coded as an ImageFrm is a key block, the first one and any later one.
+// A lossless 16 x 16 movie with sound, its header written and its stream begun.
+void BeginSoundMovie(MGLMediaFileWriter &writer, MemoryFile &file, uint64_t keyInterval) {
+  SSystem::SChunkFile::FileHeader header;
+  SSystem::SChunkFile::MakeFileHeader(header, 0, "");
+  ASSERT_EQ(writer.Create(&file, header), 0);
+  ASSERT_EQ(writer.BeginFile(keyInterval, 0, 1), 0);
+  ASSERT_EQ(writer.WriteImageInfo(ImageInfo(OLBIN::kMediaLosslessCoding, 16, -16)), 0);
+  ASSERT_EQ(writer.WriteSoundInfo(SoundInfo()), 0);
+  ASSERT_EQ(writer.EndHeader(), 0);
+  ASSERT_EQ(writer.BeginStream(), 0);
+}
+
 TEST(MediaFileWriter, MovieSoundGoesBeforeTheNextAnchor) {
   const struct {
     uint64_t keyInterval;
@@ -487,14 +499,7 @@ TEST(MediaFileWriter, MovieSoundGoesBeforeTheNextAnchor) {
     std::vector<int16_t> pcm(2 * 500, 7);
     {
       MGLMediaFileWriter writer;
-      SSystem::SChunkFile::FileHeader header;
-      SSystem::SChunkFile::MakeFileHeader(header, 0, "");
-      ASSERT_EQ(writer.Create(&file, header), 0);
-      ASSERT_EQ(writer.BeginFile(row.keyInterval, 0, 1), 0);
-      ASSERT_EQ(writer.WriteImageInfo(ImageInfo(OLBIN::kMediaLosslessCoding, 16, -16)), 0);
-      ASSERT_EQ(writer.WriteSoundInfo(SoundInfo()), 0);
-      ASSERT_EQ(writer.EndHeader(), 0);
-      ASSERT_EQ(writer.BeginStream(), 0);
+      ASSERT_NO_FATAL_FAILURE(BeginSoundMovie(writer, file, row.keyInterval));
       for (TestPicture &frame : frames) {
         ASSERT_EQ(writer.WriteSound(pcm.data(), 500), 0);
         PictureImage image(frame);
@@ -522,14 +527,7 @@ TEST(MediaFileWriter, SoundWaitsWhenItsBlockCannotBeBegun) {
   std::vector<int16_t> pcm(2 * 500, 7);
   {
     MGLMediaFileWriter writer;
-    SSystem::SChunkFile::FileHeader header;
-    SSystem::SChunkFile::MakeFileHeader(header, 0, "");
-    ASSERT_EQ(writer.Create(&file, header), 0);
-    ASSERT_EQ(writer.BeginFile(1, 0, 1), 0);
-    ASSERT_EQ(writer.WriteImageInfo(ImageInfo(OLBIN::kMediaLosslessCoding, 16, -16)), 0);
-    ASSERT_EQ(writer.WriteSoundInfo(SoundInfo()), 0);
-    ASSERT_EQ(writer.EndHeader(), 0);
-    ASSERT_EQ(writer.BeginStream(), 0);
+    ASSERT_NO_FATAL_FAILURE(BeginSoundMovie(writer, file, 1));
     for (size_t i = 0; i < frames.size(); ++i) {
       ASSERT_EQ(writer.WriteSound(pcm.data(), 500), 0);
       PictureImage image(frames[i]);

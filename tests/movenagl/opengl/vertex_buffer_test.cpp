@@ -395,6 +395,19 @@ TEST(VertexBufferUpload, WhatReachesTheGLBuffers) {
   ASSERT_TRUE(ran);
 }
 
+// One square mesh flushed into the owner, with the device buffer that carries it attached.
+void AttachSquareDevice(MovenaGL::S3DRenderBuffer &owner, MGLOpenGLVertexBuffer **device) {
+  const std::vector<float> positions = VertexSquare(0.5f, 4);
+  const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
+  ASSERT_EQ(owner.AddIndexedPrimitiveList(nullptr, 0, MovenaGL::primitiveTriangle, 6, 4, positions.data(), nullptr,
+                                          nullptr, nullptr, indices),
+            0);
+  owner.Flush();
+  *device = new MGLOpenGLVertexBuffer(&owner);
+  (*device)->OnFlushBuffer(&owner);
+  owner.AttachDeviceBuffer(*device);
+}
+
 // A buffer that lets its resources go (cleared, or deleted) while a context lets go of them on
 // another thread: the context holds the reference lock and deletes each resource it reaches, so
 // the buffer must take its list under that lock and unlink its resources from their contexts
@@ -403,15 +416,8 @@ TEST(VertexBufferUpload, ClearingTheBufferWhileItsContextLetsGoDeletesEachResour
   gltest::Rig rig;
   VertexGateScope gate(false);
   MovenaGL::S3DRenderBuffer owner;
-  const std::vector<float> positions = VertexSquare(0.5f, 4);
-  const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
-  ASSERT_EQ(owner.AddIndexedPrimitiveList(nullptr, 0, MovenaGL::primitiveTriangle, 6, 4, positions.data(), nullptr,
-                                          nullptr, nullptr, indices),
-            0);
-  owner.Flush();
-  auto *device = new MGLOpenGLVertexBuffer(&owner);
-  device->OnFlushBuffer(&owner);
-  owner.AttachDeviceBuffer(device);
+  MGLOpenGLVertexBuffer *device = nullptr;
+  ASSERT_NO_FATAL_FAILURE(AttachSquareDevice(owner, &device));
   MGLOpenGLVertexBuffer::GLResource *resource = nullptr;
   ASSERT_TRUE(rig.RunGL([&] { resource = device->CommitBuffer(rig.producer); }));
   ASSERT_NE(resource, nullptr);
@@ -447,15 +453,8 @@ TEST(VertexBufferUpload, MakingAResourceAndReleasingAnotherContextDoNotDeadlock)
   gltest::Rig rig;
   VertexGateScope gate(false);
   MovenaGL::S3DRenderBuffer owner;
-  const std::vector<float> positions = VertexSquare(0.5f, 4);
-  const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
-  ASSERT_EQ(owner.AddIndexedPrimitiveList(nullptr, 0, MovenaGL::primitiveTriangle, 6, 4, positions.data(), nullptr,
-                                          nullptr, nullptr, indices),
-            0);
-  owner.Flush();
-  auto *device = new MGLOpenGLVertexBuffer(&owner);
-  device->OnFlushBuffer(&owner);
-  owner.AttachDeviceBuffer(device);
+  MGLOpenGLVertexBuffer *device = nullptr;
+  ASSERT_NO_FATAL_FAILURE(AttachSquareDevice(owner, &device));
   std::atomic<bool> done{false}, stuck{false}, running{false};
   std::thread releaser([&] {
     running = true;
