@@ -99,7 +99,10 @@ const ClassDocumentation kDocumentation[] = {
      L"　VideoOutputStream はビデオファイルのエンコーダーインターフェースを供給します。\n"
      L"　RuxalTez4 の MGLVideoOutputStream コンテナです。"},
     {L"SkinManager", L"　SkinManager クラスです。"},
-    {L"BasicFormParser", L"　BasicFormParser クラスです。"},
+    {L"BasicFormParser",
+     L"　BasicFormParser クラスは RuxalTez4 の簡易 UI 外観定義データを読み込み／保持します。\n"
+     L"　RuxalTez4 の MGLBasicFormParser と同等です。\n"
+     L"　RuxalTez3 互換の UI データを扱う SkinManager より GPU 描画の最適化に適しています。"},
     {L"Sprite", L"　Sprite クラスです。"},
     {L"SpriteAction", L"　SpriteAction クラスです。"},
     {L"SpriteKeyListener", L"　SpriteKeyListener クラスです。"},

@@ -146,6 +146,10 @@ TEST_F(Registration, SystemClassesCarryTheirDescriptions) {
   EXPECT_EQ(first(L"Date").substr(0, date.size()), date);
   EXPECT_EQ(first(L"MD5DigestContext"), "　MD5DigestContext は MD5 ダイジェストを計算するクラスです。");
   EXPECT_NE(first(L"RandomAccessFile").find("flush 関数を明示的に呼び出す必要があります。"), std::string::npos);
+  EXPECT_EQ(first(L"BasicFormParser"),
+            "　BasicFormParser クラスは RuxalTez4 の簡易 UI 外観定義データを読み込み／保持します。\n"
+            "　RuxalTez4 の MGLBasicFormParser と同等です。\n"
+            "　RuxalTez3 互換の UI データを扱う SkinManager より GPU 描画の最適化に適しています。");
   machine.TerminateThreads();
 }
 
