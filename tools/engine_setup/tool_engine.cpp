@@ -118,14 +118,15 @@ bool ToolEngine::Loop::PrepareFolders(std::string &error) {
     return false;
   }
   if (options.saveFolder.empty()) {
-    std::string pattern = (std::filesystem::temp_directory_path(failed) / "ruxal_tool_save_XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
+    const std::string pattern = (std::filesystem::temp_directory_path(failed) / "ruxal_tool_save_XXXXXX").string();
+    saveGuard = std::make_unique<TemporaryFolderGuard>(pattern);
+    if (saveGuard->Folder().empty()) {
+      saveGuard.reset();
       error = "cannot make a temporary save folder in " + std::filesystem::path(pattern).parent_path().string();
       return false;
     }
-    saveRoot = AbsoluteFolder(pattern);
+    saveRoot = AbsoluteFolder(saveGuard->Folder());
     temporarySave = true;
-    saveGuard = std::make_unique<TemporaryFolderGuard>(saveRoot);
   } else {
     // Refused before anything is made in the program's folder; a save folder around it would
     // open the program's files for writing.

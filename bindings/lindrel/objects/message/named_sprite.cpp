@@ -149,6 +149,8 @@ const char *NamedSprite::CallNamedMethod(BVSContextServices *, int32_t, ObjectLi
   return kUnknownMethodIndex;
 }
 
+void ResetTransitionLogForTesting() { g_transitionLogged.store(false, std::memory_order_relaxed); }
+
 BVSObject *CreateNamedSprite(const wchar_t *className) {
   if (className == nullptr) return nullptr;
   if (std::wcscmp(className, L"EffectSprite") == 0) return NewNamed<EffectSprite>();

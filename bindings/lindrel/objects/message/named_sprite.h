@@ -38,6 +38,9 @@ class NamedSprite : public BVSSprite {
 // SuperSprite with SetScrollInfo), in exact case; null for any other name.
 BVSObject *CreateNamedSprite(const wchar_t *className);
 
+// The next SetTransition logs its note again, as the process's first does.
+void ResetTransitionLogForTesting();
+
 namespace BVSMessageObjects {
 
 // The named sprites' factory rows: the runtime's platform objects and the system objects.

@@ -10,8 +10,10 @@
 #include "lindrel/runtime/threads/bvs_thread.h"
 #include "sdl3/internal/sdl_clock.h"
 #include "system/memory/script_limits.h"
+#include "system/platform/system_start.h"
 #include "system/thread/script_thread_census.h"
 #include "tests/lindrel/runtime/threads/thread_program.h"
+#include "vm/core/runtime.h"
 
 namespace {
 
@@ -34,9 +36,15 @@ class RuntimeEnd : public ::testing::Test {
     while (BVSRuntime::ScriptRuntimeSetUpCount() > 1) BVSRuntime::FinalizeScriptRuntime();
     BVSRuntime::FinalizeScriptRuntime();
   }
-  // The doubles' own ends pair the set-ups that the test took down.
+  // The doubles' own ends pair the set-ups that the test took down, once: the fixture's end
+  // restores only what a test stopped before restoring. A start after the last end starts the
+  // system again, which only an engine's end would pair: ended here, or every later double
+  // would find the runtime up and keep this test's folders and file roots.
   void RestoreRuntime() {
+    const bool restarts = BVSMovena2::Runtime().startCount.load() == 0;
     while (BVSRuntime::ScriptRuntimeSetUpCount() < taken_) BVSRuntime::InitializeScriptRuntime(nullptr, nullptr);
+    if (restarts && taken_ > 0) SSystem::Finalize();
+    taken_ = 0;
   }
   void Begin(BVSThread &thread, const wchar_t *function) {
     ObjectList none;

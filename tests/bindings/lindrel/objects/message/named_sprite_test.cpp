@@ -90,6 +90,8 @@ TEST_F(NamedSpriteTest, OwnMethodsComeFirstThenTheSpriteAndResourceMethods) {
 }
 
 TEST_F(NamedSpriteTest, TheirMethodsAnswerZeroAndSetTransitionLogsOnceAProcess) {
+  // Another case of the binary may have made the process's first call already.
+  ResetTransitionLogForTesting();
   std::unique_ptr<NamedSprite> first = Make(L"TransitionSprite");
   std::unique_ptr<NamedSprite> second = Make(L"TransitionSprite");
   std::unique_ptr<NamedSprite> voice = Make(L"SyncVoiceSprite");
