@@ -454,8 +454,9 @@ BVSObject *NewNumber(BVSContext &c, const LoadedNumber &value, int64_t mask) {
 // its arguments, the variables by reference, in the argument array). False, with nothing
 // changed, otherwise. The member reads the variables where they lie (`line.Char( run )`,
 // `counts.IsEmpty( word )`): no operand reference is made for them and given back, and the
-// numbers come from the pool. Kept out of the run's own code, whose steps keep their values in
-// registers.
+// numbers come from the pool, but for the Integer arguments, which are the context's own
+// (RememberedMemberCalls::ArgumentIntegers). Kept out of the run's own code, whose steps keep
+// their values in registers.
 [[gnu::noinline]] bool CallMemberOnLeaves(BVSContext &c, uint32_t call, uint32_t depth, BVSObject *const *locals,
                                           BVSArray *const *arrays, const uint32_t *indexes,
                                           const LoadedNumber *values, const int64_t *masks,
@@ -483,9 +484,10 @@ BVSObject *NewNumber(BVSContext &c, const LoadedNumber &value, int64_t mask) {
   if (self == nullptr) return false;
   taken[0] = self;
   // The numbers made for the call, given back when it is done (or not made after all).
+  uint32_t ownedMade = 0;  // the context's own Integers among them (below)
   auto releaseMade = [&](uint32_t below) {
     for (uint32_t i = below; i-- > 0;) {
-      if (locals[base + i] == nullptr) c.ReleaseTemporary(taken[i]);
+      if (locals[base + i] == nullptr && (ownedMade >> i & 1) == 0) c.ReleaseTemporary(taken[i]);
     }
   };
   const RememberedMemberCall *known = c.MemberCalls().Find(code, call + 1);
@@ -501,10 +503,24 @@ BVSObject *NewNumber(BVSContext &c, const LoadedNumber &value, int64_t mask) {
     releaseMade(1);
     return false;
   }
+  // The Integer arguments (bit i of ownedMade for taken[i]) are the context's own when no other
+  // call holds them, never given to the pools.
+  static_assert(kMostJoinedArguments + 1 <= RememberedMemberCalls::kArgumentIntegers);
+  RememberedMemberCalls &calls = c.MemberCalls();
+  const bool ownIntegers = !calls.ArgumentIntegersHeld();
   for (uint32_t i = 1; i < objects; ++i) {
     if (locals[base + i] != nullptr) continue;
-    taken[i] = (textMask >> (base + i) & 1) != 0 ? NewText(c, texts[base + i])
-                                                 : NewNumber(c, values[base + i], masks[base + i]);
+    const uint32_t d = base + i;
+    if ((textMask >> d & 1) != 0) {
+      taken[i] = NewText(c, texts[d]);
+    } else if (!values[d].isReal && ownIntegers) {
+      BVSInteger &number = calls.ArgumentIntegers()[i];
+      number.Set(values[d].integer, masks[d]);
+      taken[i] = &number;
+      ownedMade |= 1u << i;
+    } else {
+      taken[i] = NewNumber(c, values[d], masks[d]);
+    }
     if (taken[i] == nullptr) {
       releaseMade(i);
       return false;
@@ -527,8 +543,10 @@ BVSObject *NewNumber(BVSContext &c, const LoadedNumber &value, int64_t mask) {
   list.count = objects;
   list.capacity = objects;
   const BVSPlainMembers::Resolved &member = known->member;
+  if (ownedMade != 0) calls.HoldArgumentIntegers(true);
   *failed = member.stringMember != nullptr ? member.stringMember(static_cast<BVSString *>(self), &c, list)
                                            : self->InvokeMemberFunction(&c, member.index, list);
+  if (ownedMade != 0) calls.HoldArgumentIntegers(false);
   list.items = nullptr;
   list.count = list.capacity = 0;
   if (*failed == nullptr) {
@@ -547,6 +565,16 @@ BVSObject *NewNumber(BVSContext &c, const LoadedNumber &value, int64_t mask) {
       return true;
     }
     taken[i] = reference;
+  }
+  // The context's own Integers stay with the call: the list keeps pooled copies, as the call's
+  // own step would have collected them.
+  for (uint32_t i = 0; i < objects; ++i) {
+    if ((ownedMade >> i & 1) == 0) continue;
+    const auto *framed = static_cast<const BVSInteger *>(taken[i]);
+    BVSInteger *copy = NewInteger(c, framed->GetValue());
+    if (copy != nullptr) copy->Set(framed->GetValue(), framed->GetMask());
+    taken[i] = copy;
+    ownedMade &= ~(1u << i);
   }
   for (uint32_t i = 0; i < objects; ++i) own.items[i] = taken[i];
   own.count = objects;

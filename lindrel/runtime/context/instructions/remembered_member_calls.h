@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/strings/plain_member_calls.h"
 
 class BVSClassInfo;
@@ -37,9 +38,20 @@ class RememberedMemberCalls {
   }
   void Forget() { slots_.clear(); }
 
+  // The Integers a run hands a remembered plain member as its worked-out number arguments
+  // (never the pools': such a member keeps none of its arguments), held by one call at a time:
+  // a member that lets an object go may run its destructor's script, whose own calls then make
+  // their numbers from the pool.
+  static constexpr uint32_t kArgumentIntegers = 4;
+  BVSInteger *ArgumentIntegers() { return argumentIntegers_; }
+  bool ArgumentIntegersHeld() const { return argumentIntegersHeld_; }
+  void HoldArgumentIntegers(bool held) { argumentIntegersHeld_ = held; }
+
  private:
   static constexpr uint32_t kSlots = 256;
   std::vector<RememberedMemberCall> slots_;
+  BVSInteger argumentIntegers_[kArgumentIntegers];
+  bool argumentIntegersHeld_ = false;
 };
 
 }  // namespace BVSLegacy

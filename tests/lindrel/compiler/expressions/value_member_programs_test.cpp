@@ -583,3 +583,72 @@ EndFunc
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (Lines{"44 44 44 24 55 330", "20 28 nw1w1w1w1 5"})) << run.Describe();
 }
+
+// Worked-out Integer arguments handed to remembered members by the runs before them, each site
+// many times, beside the same calls with each argument through a function's result (the step by
+// step path): one and two of them, a Real among them, and a member failing with two of them,
+// caught every pass (its arguments kept for the failed step, then given back to the pools: an
+// argument that was never the pool's own breaks the pool's later temporaries or its deletion).
+TEST(ValueMemberPrograms, WorkedOutIntegerArgumentsGiveWhatResultsGive) {
+  const ProgramRun run = RunProgram(LR"(
+Option loose type
+Function Integer Id( Integer v )
+	Return v
+EndFunc
+Function Integer Pick( Integer n, String t )
+	Return n * 10 + t.GetLength( )
+EndFunc
+Function Integer main( )
+	String s := "abcdefghij"
+	Real r := 1.5
+	Integer i := 0
+	Integer caught := 0
+	Integer sum := 0
+	While i < 8
+		Trace( s.Middle( i % 5 + 1, i % 3 + 1 ) + s.Right( i % 4 + 1 ) + s.Find( "e", i % 6 ).Format( ) + s.Middle( r * 2.0, i + 1 ) + ( i * 3 ).Format( 16 ) )
+		Trace( s.Middle( Id( i % 5 + 1 ), Id( i % 3 + 1 ) ) + s.Right( Id( i % 4 + 1 ) ) + s.Find( "e", Id( i % 6 ) ).Format( ) + s.Middle( r * 2.0, Id( i + 1 ) ) + Id( i * 3 ).Format( 16 ) )
+		Try
+			Trace( s.Left( i + 1, i + 2 ) )
+		Catch( Integer code, String text )
+			caught += 1
+			If i == 0 || i == 7
+				Trace( text )
+			EndIf
+		EndTry
+		Integer a := Pick( i * 1000 + 7, s.Middle( i % 4 + 1, i % 2 + 1 ) )
+		Integer b := Pick( a + 3, s.Middle( i % 3 + 2, i % 5 + 1 ) ) + s.Find( "h", i % 9 )
+		sum := sum + a % 97 + b % 89
+		i += 1
+	EndWhile
+	Trace( caught.Format( ) + " " + sum.Format( ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  const std::string s = "abcdefghij";
+  const std::string failure = "String::Left の呼び出し\n関数の引数の数が一致しません。";
+  Lines expected;
+  long long sum = 0;
+  for (int i = 0; i < 8; ++i) {
+    const size_t e = s.find('e', static_cast<size_t>(i % 6));
+    const std::string line = s.substr(static_cast<size_t>(i % 5 + 1), static_cast<size_t>(i % 3 + 1)) +
+                             s.substr(s.size() - static_cast<size_t>(i % 4 + 1)) +
+                             (e == std::string::npos ? "-1" : std::to_string(e)) +
+                             s.substr(3, static_cast<size_t>(i + 1)) + Hex(i * 3);
+    expected.push_back(line);
+    expected.push_back(line);
+    if (i == 0 || i == 7) expected.push_back("");  // the failure's text, compared below
+    const long long a = (i * 1000 + 7) * 10 + (i % 2 + 1);
+    const long long b = (a + 3) * 10 + (i % 5 + 1) + static_cast<long long>(s.find('h', static_cast<size_t>(i % 9)));
+    sum += a % 97 + b % 89;
+  }
+  expected.push_back("8 " + std::to_string(sum));
+  ASSERT_EQ(run.trace.size(), expected.size()) << run.Describe();
+  for (size_t k = 0; k < expected.size(); ++k) {
+    if (expected[k].empty()) {
+      EXPECT_EQ(run.trace[k].rfind(failure, 0), 0u) << run.trace[k];
+    } else {
+      EXPECT_EQ(run.trace[k], expected[k]) << "line " << k;
+    }
+  }
+}
