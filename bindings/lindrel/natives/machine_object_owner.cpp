@@ -17,8 +17,12 @@ void MachineObjectOwner::DropOwner() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (holds_ == 0 || --holds_ != 0 || !letGo_) return;
   }
-  // Outside the lock: the lock is part of the object deleted here.
-  delete object_;
+  // Outside the lock: the lock is part of the object ended here.
+  if (end_ != nullptr) {
+    end_(object_);
+  } else {
+    delete object_;
+  }
 }
 
 bool MachineObjectOwner::LetGo() {

@@ -15,13 +15,16 @@ class Object;
 
 class MachineObjectOwner final : public MovenaGL::MGLObjectOwner {
  public:
+  // How an object left to its last hold ends (deleting it, by default).
+  using EndFunction = void (*)(Object *object);
+
   // object owns this link (a member of it) and outlives it.
-  explicit MachineObjectOwner(Object *object) : object_(object) {}
+  explicit MachineObjectOwner(Object *object, EndFunction end = nullptr) : object_(object), end_(end) {}
   MachineObjectOwner(const MachineObjectOwner &) = delete;
   MachineObjectOwner &operator=(const MachineObjectOwner &) = delete;
 
   bool HoldOwner() override;
-  // The last hold after the machine let go deletes the object, and this link with it.
+  // The last hold after the machine let go ends the object, and this link with it.
   void DropOwner() override;
 
   // The machine lets go of the object (from its Discard): true when nothing holds it and the
@@ -31,6 +34,7 @@ class MachineObjectOwner final : public MovenaGL::MGLObjectOwner {
  private:
   std::mutex mutex_;
   Object *const object_;
+  const EndFunction end_;
   uint32_t holds_ = 0;
   bool letGo_ = false;
 };
