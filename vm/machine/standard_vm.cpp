@@ -169,7 +169,7 @@ void StandardVM::RemoveObject(uint64_t address, ProcessorContext *context) {
   // After the heap access: a thread object stops its OS thread here, which may need other
   // processors to reach their next instruction boundary.
   object->ReleaseResources(this, context);
-  delete object;
+  object->Discard();
 }
 
 // ---- life cycle

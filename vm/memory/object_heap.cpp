@@ -22,7 +22,7 @@ bool GrowTo(SSystem::SObjectArray<Object> &slots, uint32_t length) {
 
 }  // namespace
 
-ObjectHeap::~ObjectHeap() = default;
+ObjectHeap::~ObjectHeap() { DiscardAll(); }
 
 const wchar_t *ObjectHeap::GetTypeName() const { return L"ObjectHeap"; }
 
@@ -80,9 +80,18 @@ void ObjectHeap::Clear(VirtualMachine *machine, ProcessorContext *context) {
   for (uint32_t i = 0; i < slots_.count; ++i) {
     if (slots_.items[i] != nullptr) slots_.items[i]->ReleaseResources(machine, context);
   }
-  slots_.DeleteAll();
+  DiscardAll();
   liveCount_ = 0;
   freeHint_ = 0;
+}
+
+void ObjectHeap::DiscardAll() {
+  for (uint32_t i = 0; i < slots_.count; ++i) {
+    Object *object = slots_.items[i];
+    slots_.items[i] = nullptr;
+    if (object != nullptr) object->Discard();
+  }
+  slots_.DeleteAll();
 }
 
 int32_t ObjectHeap::PrepareToSave(VirtualMachine *machine, ProcessorContext *context) {

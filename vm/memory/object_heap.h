@@ -66,6 +66,8 @@ class ObjectHeap : public Object {
   int32_t Read(SSystem::SFileInterface *stream, VirtualMachine *machine,
                ProcessorContext *context, bool secondPass);
   bool ReadHeader(SSystem::SFileInterface *stream, uint32_t words[3]);
+  // Every object ended (see Object::Discard), the table freed.
+  void DiscardAll();
   void Stamp(uint32_t slot, Object *object) const {
     object->SetSelector(tag_ << 24 | (slot & 0xFFFFFF));
   }

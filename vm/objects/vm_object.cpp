@@ -8,6 +8,7 @@ SegmentDescriptor *Object::GetMemoryBlock(SegmentDescriptor &) { return nullptr;
 void *Object::GetBufferPointer(int32_t) { return nullptr; }
 const wchar_t *Object::GetTypeName() const { return nullptr; }
 void Object::ReleaseResources(VirtualMachine *, ProcessorContext *) {}
+void Object::Discard() { delete this; }
 int32_t Object::PrepareToSave(VirtualMachine *, ProcessorContext *) { return 0; }
 int32_t Object::SaveObject(SSystem::SFileInterface *, VirtualMachine *, ProcessorContext *) {
   return 0;

@@ -36,6 +36,9 @@ class Object : public SSystem::SObject {
   virtual const wchar_t *GetTypeName() const;
   // Runs right before the machine destroys the object, after its heap entry was cleared.
   virtual void ReleaseResources(VirtualMachine *machine, ProcessorContext *context);
+  // Ends an object the machine let go of (out of its heap, resources released): deleted here,
+  // unless the engine is still running on it and deletes it after its own last use.
+  virtual void Discard();
   // Before the heap is written; nonzero when it did something.
   virtual int32_t PrepareToSave(VirtualMachine *machine, ProcessorContext *context);
   // 0 success, 1 failure.

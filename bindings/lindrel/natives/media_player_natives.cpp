@@ -1,6 +1,7 @@
 // The MediaPlayer class natives (the audio player natives work on these objects too): the video
 // size, where the player shows or draws its video, and the notification listener.
 #include <cstring>
+#include <thread>
 
 #include "common/movenagl/movie/mgl_media_player.h"
 #include "common/movenagl/paint/mgl_paint_context_interface.h"
@@ -62,11 +63,41 @@ AudioPlayerObject *MediaPlayerObject::ClonePlayer() {
   return clone;
 }
 
+namespace {
+
+// The player whose notification this thread is running, if any.
+thread_local const MediaPlayerObject *notifyingPlayer = nullptr;
+
+class NotifyingScope {
+ public:
+  explicit NotifyingScope(const MediaPlayerObject *player) : outer_(notifyingPlayer) { notifyingPlayer = player; }
+  ~NotifyingScope() { notifyingPlayer = outer_; }
+  NotifyingScope(const NotifyingScope &) = delete;
+  NotifyingScope &operator=(const NotifyingScope &) = delete;
+
+ private:
+  const MediaPlayerObject *outer_;
+};
+
+}  // namespace
+
 void MediaPlayerObject::Notify(int32_t function) {
   const uint64_t listener = listener_.load();
   if (listener == 0 || machine_ == nullptr) return;
+  // The listener may delete this object: it ends after the call (the scope outlives the hold).
+  NotifyingScope scope(this);
+  MachineObjectHold hold(owner_);
   const uint64_t arguments[2] = {listener, MakeAddress(GetSelector(), 0)};
   machine_->CallVirtualFunctionOnPooledThread(listener, function, arguments, 2);
+}
+
+void MediaPlayerObject::Discard() {
+  if (owner_.LetGo()) delete this;
+}
+
+void MediaPlayerObject::EndAfterNotification(Object *object) {
+  // The player's destructor signals its thread and joins it once it has left the player.
+  std::thread([object] { delete object; }).detach();
 }
 
 void MediaPlayerObject::OnFrameNotify(MovenaGL::MGLMediaPlayerInterface *) { Notify(0); }
@@ -88,7 +119,12 @@ int32_t MediaPlayerObject::LoadObject(SSystem::SFileInterface *stream, VirtualMa
 void MediaPlayerObject::ReleaseResources(VirtualMachine *machine, ProcessorContext *context) {
   listener_.store(0);
   if (MovenaGL::MGLMediaPlayerInterface *media = GetMediaPlayer()) media->SetNotificationListener(nullptr);
-  AudioPlayerObject::ReleaseResources(machine, context);
+  // A stop on the player's own thread would leave that thread running over a deleted player.
+  if (notifyingPlayer == this) {
+    BVSVolatileObject::ReleaseResources(machine, context);
+  } else {
+    AudioPlayerObject::ReleaseResources(machine, context);
+  }
 }
 
 // ---- natives

@@ -449,6 +449,7 @@ void MGLGenericWindow::UpdateLayout() {
 }
 
 void MGLGenericWindow::OnDisplaySizeChanged(int32_t width, int32_t height) {
+  MGLObjectHold hold(GetHoldTarget());
   Lock(-1);
   displaySize_ = {width, height};
   UpdateLayout();
@@ -460,6 +461,7 @@ void MGLGenericWindow::OnDisplaySizeChanged(int32_t width, int32_t height) {
 }
 
 void MGLGenericWindow::SendCommand(const char16_t *command, uint64_t parameter) {
+  MGLObjectHold hold(GetHoldTarget());
   Lock(-1);
   if (MGLCommandInterface *target = GetCommandInterface()) target->OnCommand(this, command, parameter, 0);
   Unlock();

@@ -190,6 +190,8 @@ void MGLGenericWindow::HandleEvent(const SDL_Event &event) {
 }
 
 void MGLGenericWindow::DispatchKeyDown(int32_t virtualKey) {
+  // The dispatch may reach a script that lets go of the window: it ends after the dispatch.
+  MGLObjectHold hold(GetHoldTarget());
   Lock(-1);
   MGLKeyInterface *key = GetKeyInterface();
   if (virtualKey != 0 && key != nullptr) key->OnKeyDown(this, static_cast<uint32_t>(virtualKey), EventKeyModifierFlags());
@@ -197,6 +199,7 @@ void MGLGenericWindow::DispatchKeyDown(int32_t virtualKey) {
 }
 
 void MGLGenericWindow::DispatchKeyUp(int32_t virtualKey) {
+  MGLObjectHold hold(GetHoldTarget());
   Lock(-1);
   MGLKeyInterface *key = GetKeyInterface();
   if (virtualKey != 0 && key != nullptr) key->OnKeyUp(this, static_cast<uint32_t>(virtualKey), EventKeyModifierFlags());
@@ -299,6 +302,7 @@ void MGLGenericWindow::TouchEvent(SDLWindowState &state, const SDL_Event &event)
 }
 
 void MGLGenericWindow::OnPointerDown(int32_t id, double x, double y) {
+  MGLObjectHold hold(GetHoldTarget());
   PublishCurrentSecondary();
   Lock(-1);
   if (touchCount_ == 0) {
@@ -320,6 +324,7 @@ void MGLGenericWindow::OnPointerDown(int32_t id, double x, double y) {
 }
 
 void MGLGenericWindow::OnPointerUp(int32_t id, double x, double y) {
+  MGLObjectHold hold(GetHoldTarget());
   PublishCurrentSecondary();
   Lock(-1);
   const uint32_t flags = static_cast<uint32_t>(id & 0xFFFF) + 0x1000000;
@@ -341,6 +346,7 @@ void MGLGenericWindow::OnPointerUp(int32_t id, double x, double y) {
 }
 
 void MGLGenericWindow::OnPointerMove(int32_t id, double x, double y) {
+  MGLObjectHold hold(GetHoldTarget());
   PublishCurrentSecondary();
   Lock(-1);
   const uint32_t flags = static_cast<uint32_t>(id & 0xFFFF) + 0x1000000;

@@ -113,6 +113,7 @@ bool MGLGenericWindow::YieldsToLockHolder(SDLWindowState &state, uint64_t now) {
 }
 
 void MGLGenericWindow::TickWindow() {
+  MGLObjectHold hold(GetHoldTarget());
   Lock(-1);
   if (MGLTimerInterface *timer = GetTimerInterface()) timer->OnTimer(this, 1);
   paintContended_ = windowLock_ != nullptr && windowLock_->HasWaiters();
@@ -126,6 +127,8 @@ void MGLGenericWindow::TickWindow() {
 }
 
 void MGLGenericWindow::PaintWindow() {
+  // The dispatch may reach a script that lets go of the window: it ends after the dispatch.
+  MGLObjectHold hold(GetHoldTarget());
   Lock(-1);
   MGLWindowViewProducer *producer = framework_.GetProducer();
   if ((optionalFlags_ & 0x4000) == 0 && producer != nullptr && producer->AttachGLCurrent(this) == 0) {

@@ -111,7 +111,9 @@ void WindowRenderContextObject::Forget() {
 
 WindowObject::WindowObject(StandardVM *machine)
     : MGLWindow(static_cast<MovenaGL::MGLWindowViewProducer *>(new MovenaGL::MGLOpenGLWindowProducer())),
-      machine_(machine) {}
+      machine_(machine) {
+  holdTarget_.SetHoldOwner(&owner_);
+}
 
 WindowObject::~WindowObject() {
   for (CallGuard *guard = activeCall_; guard != nullptr; guard = guard->outer_) guard->gone_ = true;
@@ -169,6 +171,10 @@ void WindowObject::ReleaseResources(VirtualMachine *machine, ProcessorContext *c
   }
   Object::ReleaseResources(machine, context);
   machine_ = nullptr;
+}
+
+void WindowObject::Discard() {
+  if (owner_.LetGo()) delete this;
 }
 
 // ---- recording window operations

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "common/movenagl/object/mgl_object.h"
 #include "platform/sdl/window/mgl_generic_window.h"
+#include "bindings/lindrel/natives/machine_object_owner.h"
 #include "bindings/lindrel/natives/render_context_object.h"
 #include "vm/objects/vm_object.h"
 #include "system/string/s_string.h"
@@ -152,6 +154,10 @@ class WindowObject : public Object,
   const wchar_t *GetTypeName() const override { return L"MovenaGL::Window"; }
   // Closes what is open, detaches the handed-out render contexts and releases the object's own.
   void ReleaseResources(VirtualMachine *machine, ProcessorContext *context) override;
+  // Deleted now, or after the window's dispatch that runs while the script deletes it.
+  void Discard() override;
+  // What the window's dispatch sites hold: linked to this object's owner.
+  MovenaGL::MGLObject *GetHoldTarget() override { return &holdTarget_; }
   int32_t SaveObject(SSystem::SFileInterface *stream, VirtualMachine *machine, ProcessorContext *context) override;
   // A record cut anywhere, a text longer than what is left, an unknown kind or a size no
   // display may have fails the load (1).
@@ -258,6 +264,9 @@ class WindowObject : public Object,
   // The face text of the last answered composition start: the window's record points into it.
   std::wstring compositionFace_;
   CallGuard *activeCall_ = nullptr;
+  MachineObjectOwner owner_{this};
+  // A window is no graphics object of its own: this one carries the link to owner_.
+  MovenaGL::MGLObject holdTarget_;
 };
 
 }  // namespace BVSMovena2

@@ -191,4 +191,33 @@ TEST_F(MediaPlayerNativesTest, ASavedPlayerKeepsItsListenerAndACutRecordFails) {
   }
 }
 
+// A listener that deletes its player inside a frame or end notification: the handle goes at
+// once, and the player's playing thread, which made the call, is not left running on it.
+TEST_F(MediaPlayerNativesTest, AListenerDeletingItsPlayerInsideANotification) {
+  const std::string movie = WriteMovie(3, 30);
+  const uint64_t calls = Block(8);
+  vmtest::Program code;
+  code.Load(1, 8, 16).Push(1);
+  code.SyscallTo(u"object_delete").AddSp(8);
+  code.MoveImm(1, calls).Load(2, 1, 0).AddImm(2, 2, 1).Store(1, 2, 0);
+  code.Ret();
+  BVSMovena2::ExecutableModule *module = Module(code.Spec());
+  ASSERT_EQ(machine_->AddModule(module, -1), nullptr);
+  const uint64_t function = BVSMovena2::MakeAddress(module->GetCode().GetSelector(), 0);
+  const uint64_t table = Block(16), listener = Block(8);
+  vmtest::PutQuad(Context(), table, function);
+  vmtest::PutQuad(Context(), table + 8, function);
+  vmtest::PutQuad(Context(), listener, table);
+
+  const uint64_t player = New(L"MovenaGL_MediaPlayer");
+  ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_Open", {player, Text(Units(movie)), 0}), L"");
+  ASSERT_EQ(R0(), 0u);
+  ASSERT_EQ(Call(L"MovenaGL_MediaPlayer_SetNotificationListener", {player, listener}), L"");
+  ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_Play", {player, 0}), L"");
+  ASSERT_TRUE(MediaEventually([&] { return vmtest::Quad(Context(), calls) != 0; }));
+  EXPECT_EQ(ObjectAt<BVSMovena2::MediaPlayerObject>(player), nullptr);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(vmtest::Quad(Context(), calls), 1u);
+}
+
 }  // namespace

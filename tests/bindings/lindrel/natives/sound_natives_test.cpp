@@ -333,4 +333,40 @@ TEST_F(SoundPullTest, AListenersSineComesOutOfTheMixer) {
   ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_SetListener", {player, 0}), L"");
 }
 
+// A listener that deletes its own player inside the stream request: the handle goes at once and
+// the output, ended inside its own refill callback, is dropped by its feeder afterwards.
+TEST_F(SoundPullTest, AListenerDeletingItsPlayerEndsItAfterTheRequest) {
+  const uint64_t calls = Block(8);
+  vmtest::Program code;
+  code.Load(1, 8, 16).Push(1);
+  code.SyscallTo(u"object_delete").AddSp(8);
+  code.MoveImm(1, calls).Load(2, 1, 0).AddImm(2, 2, 1).Store(1, 2, 0);
+  code.Ret();
+  BVSMovena2::ExecutableModule *module = Module(code.Spec());
+  ASSERT_EQ(machine_->AddModule(module, -1), nullptr);
+  const uint64_t table = Block(8), listener = Block(8);
+  vmtest::PutQuad(Context(), table, BVSMovena2::MakeAddress(module->GetCode().GetSelector(), 0));
+  vmtest::PutQuad(Context(), listener, table);
+
+  const uint64_t player = New(L"MovenaGL_SoundPlayer");
+  const uint64_t format = Block(16);
+  const uint32_t fields[4] = {0, kRate, 2, 16};
+  std::memcpy(vmtest::Bytes(Context(), format, 16), fields, 16);
+  ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_Open", {player, format}), L"");
+  ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_PrepareStream", {player, 0}), L"");
+  ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_SetListener", {player, listener}), L"");
+  ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_Play", {player, 0}), L"");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (vmtest::Quad(Context(), calls) == 0) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no stream request reached the listener";
+    std::this_thread::yield();
+  }
+  EXPECT_EQ(ObjectAt<BVSMovena2::SoundPlayerObject>(player), nullptr);
+  // The mixer keeps pulling from nothing; no second request comes.
+  std::vector<int16_t> pulled(2 * 1024);
+  PDSDL_PullAudio(pulled.data(), 1024);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(vmtest::Quad(Context(), calls), 1u);
+}
+
 }  // namespace

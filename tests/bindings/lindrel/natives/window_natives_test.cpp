@@ -347,6 +347,47 @@ TEST_F(WindowNativesTest, AStartCompositionFaceOutlivesThePushedRecord) {
   }
 }
 
+// A script that deletes its window inside one of the window's own dispatches (a key, a paint
+// while the frame is produced, a command, a touch, an SDL event): the handle is gone at once,
+// and the window ends only when the dispatch is done with it (its lock given back).
+TEST_F(WindowNativesTest, AWindowDeletedInItsOwnDispatchEndsAfterTheDispatch) {
+  struct Body {
+    static void Delete(vmtest::Program &code, uint64_t) {
+      code.Load(1, 8, 16).Push(1);
+      code.SyscallTo(u"object_delete").AddSp(8);
+      code.MoveImm(0, 1).Ret();
+    }
+  };
+  const uint64_t interface = InterfaceOf({Body::Delete, Body::Delete, Body::Delete, Body::Delete}, 0);
+  const struct {
+    const char *name;
+    const wchar_t *setter;
+    void (*dispatch)(WindowObject *);
+  } rows[] = {
+      {"key down", L"MovenaGL_Window_SetKeyInterface", [](WindowObject *w) { w->DispatchKeyDown(65); }},
+      {"key up", L"MovenaGL_Window_SetKeyInterface", [](WindowObject *w) { w->DispatchKeyUp(65); }},
+      {"paint", L"MovenaGL_Window_SetPaintInterface", [](WindowObject *w) { w->PaintWindow(); }},
+      {"command", L"MovenaGL_Window_SetCommandInterface", [](WindowObject *w) { w->SendCommand(u"ID_APP_EXIT"); }},
+      {"touch", L"MovenaGL_Window_SetDirectMouseInterface", [](WindowObject *w) { w->OnPointerDown(1, 4, 4); }},
+      {"SDL key event", L"MovenaGL_Window_SetKeyInterface",
+       [](WindowObject *w) {
+         SDL_Event event{};
+         event.type = SDL_EVENT_KEY_DOWN;
+         event.key.scancode = SDL_SCANCODE_A;
+         event.key.key = SDLK_A;
+         w->HandleEvent(event);
+       }},
+  };
+  for (const auto &row : rows) {
+    const uint64_t window = NewDisplay();
+    auto *object = ObjectAt<WindowObject>(window);
+    ASSERT_NE(object, nullptr) << row.name;
+    ASSERT_EQ(Call(row.setter, {window, interface}), L"") << row.name;
+    row.dispatch(object);
+    EXPECT_EQ(ObjectAt<WindowObject>(window), nullptr) << row.name;
+  }
+}
+
 // The joystick reaches the window behind a window object; any other object is no window.
 TEST_F(WindowNativesTest, TheJoystickCapturesWindowObjectsOnly) {
   const uint64_t joystick = New(L"MovenaGL_UI_JoyStick");
