@@ -98,7 +98,9 @@ const ClassDocumentation kDocumentation[] = {
     {L"VideoOutputStream",
      L"　VideoOutputStream はビデオファイルのエンコーダーインターフェースを供給します。\n"
      L"　RuxalTez4 の MGLVideoOutputStream コンテナです。"},
-    {L"SkinManager", L"　SkinManager クラスです。"},
+    {L"SkinManager",
+     L"　SkinManager クラスは RuxalTez3 互換のスキンデータ（UI外観定義及び配置データ）を保持します。\n"
+     L"　RuxalTez4 の MGLSkinManager と同等です。"},
     {L"BasicFormParser",
      L"　BasicFormParser クラスは RuxalTez4 の簡易 UI 外観定義データを読み込み／保持します。\n"
      L"　RuxalTez4 の MGLBasicFormParser と同等です。\n"

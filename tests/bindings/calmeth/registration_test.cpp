@@ -150,6 +150,9 @@ TEST_F(Registration, SystemClassesCarryTheirDescriptions) {
             "　BasicFormParser クラスは RuxalTez4 の簡易 UI 外観定義データを読み込み／保持します。\n"
             "　RuxalTez4 の MGLBasicFormParser と同等です。\n"
             "　RuxalTez3 互換の UI データを扱う SkinManager より GPU 描画の最適化に適しています。");
+  EXPECT_EQ(first(L"SkinManager"),
+            "　SkinManager クラスは RuxalTez3 互換のスキンデータ（UI外観定義及び配置データ）を保持します。\n"
+            "　RuxalTez4 の MGLSkinManager と同等です。");
   machine.TerminateThreads();
 }
 
