@@ -2,6 +2,8 @@
 
 #include <SDL3/SDL_error.h>
 
+#include <cstdint>
+
 namespace kestrin::platform::sdl {
 
 namespace {
@@ -30,10 +32,12 @@ size_t SDLCALL ImageStreamRead(void *userdata, void *ptr, size_t size, SDL_IOSta
   const auto got = static_cast<size_t>(adapter->file->Read(ptr, size));
   if (got < size) {
     const uint64_t length = adapter->file->GetLength(), position = adapter->file->GetPosition();
-    if (got == 0 && length != 0 && position < length) {
+    // A length of 0 or all bits set (an HTTP body without a stated size) is not known.
+    const bool known = length != 0 && length != UINT64_MAX && position != UINT64_MAX;
+    if (got == 0 && known && position < length) {
       adapter->error = true;
       *status = SDL_IO_STATUS_ERROR;
-    } else if (got == 0 || (length != 0 && position >= length)) {
+    } else if (got == 0 || (known && position >= length)) {
       *status = SDL_IO_STATUS_EOF;
     }
     // Otherwise a stream that hands out its data in pieces: more may follow.

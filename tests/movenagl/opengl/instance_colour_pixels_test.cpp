@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,43 @@ TEST(InstanceColourPixelsGL, ATintedHalfTransparentInstanceLooksAlikeOnBothRende
     EXPECT_TRUE(Near(look.pixels[plain], kQuadColour)) << look.renderer << ": the plain instance";
     EXPECT_TRUE(Near(look.pixels[tinted], expected, 8)) << look.renderer << ": the tinted instance";
     EXPECT_TRUE(Near(look.pixels[outside], 0)) << look.renderer << ": beside both";
+  }
+}
+
+// A buffer in multi-instancing mode keeps its instances itself: a draw that names none shows each
+// of them, whether the source already has its GL buffer (drawn as one vertex buffer) or not yet
+// (its records sent as primitive lists).
+TEST(InstanceColourPixelsGL, AMultiInstancingBufferShowsTheInstancesItKeeps) {
+  gltest::Rig rig;
+  ASSERT_TRUE(rig.window->HasContext()) << rig.window->ContextError();
+  for (const bool sourceOnGL : {false, true}) {
+    gltest::RendererImage target(kSize, kSize);
+    ASSERT_TRUE(target.ok);
+    rig.RunGL([&] {
+      MovenaGL::S3DMaterial material;
+      MovenaGL::S3DRenderBuffer owner;
+      BuildQuad(owner, material);
+      std::unique_ptr<MovenaGL::S3DVertexBufferInterface> variant(owner.NewReferenceVariantBuffer());
+      ASSERT_NE(variant, nullptr);
+      ASSERT_EQ(variant->EnableMultiInstancingMode(true), 0);
+      Instances kept;
+      kept.Add(0, {0xFFFFFFFFu, 0});
+      kept.Add(28, {0xFFFFFFFFu, 0});
+      for (size_t i = 0; i < kept.colours.size(); ++i) {
+        ASSERT_EQ(variant->AddInstanceVariant(nullptr, &kept.matrices[i * 16], &kept.colours[i]), 0);
+      }
+      MovenaGL::S3DOpenGLDirectlyRenderer renderer;
+      renderer.AttachTargetImage(&target.image, nullptr, nullptr);
+      if (sourceOnGL) EXPECT_EQ(DrawInstances(renderer, &owner, Instances{}), 0);
+      EXPECT_EQ(DrawInstances(renderer, variant.get(), Instances{}), 0);
+      renderer.DetachTargetImage();
+      variant.reset();
+      owner.ReleaseAllDeviceResources();
+    });
+    const char *path = sourceOnGL ? "as a vertex buffer" : "as primitive lists";
+    EXPECT_TRUE(Near(target.At(16, 32), kQuadColour)) << path << ": the first kept instance";
+    EXPECT_TRUE(Near(target.At(44, 32), kQuadColour)) << path << ": the second kept instance";
+    EXPECT_TRUE(Near(target.At(60, 32), 0)) << path << ": beside both";
   }
 }
 

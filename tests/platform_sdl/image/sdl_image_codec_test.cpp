@@ -224,21 +224,32 @@ TEST(SdlImageCodec, PngRoundTripMatchesLibpng) {
   EXPECT_EQ(pixels, SdlPixels(photo));
 }
 
+// How a file tells its length: truly, as 0, or with all bits set (the HTTP file's answer for a
+// body of no stated size).
+enum class SdlLengthTold { known, zero, allBits };
+
 // A file that hands out at most 256 bytes a read, as network and pipe files do, with its
 // length known or not: a short read is not the end of the picture.
 class SdlPiecemealFile : public SSystem::SSmartBuffer {
  public:
-  SdlPiecemealFile(const SdlBytes &bytes, bool lengthKnown) : lengthKnown_(lengthKnown) {
+  SdlPiecemealFile(const SdlBytes &bytes, SdlLengthTold told) : told_(told) {
     Write(bytes.data(), bytes.size());
     Seek(0, SSystem::SeekBegin);
   }
   uint64_t Read(void *buffer, uint64_t count) override {
     return SSystem::SSmartBuffer::Read(buffer, std::min<uint64_t>(count, 256));
   }
-  uint64_t GetLength() override { return lengthKnown_ ? SSystem::SSmartBuffer::GetLength() : 0; }
+  uint64_t GetLength() override {
+    switch (told_) {
+      case SdlLengthTold::known: return SSystem::SSmartBuffer::GetLength();
+      case SdlLengthTold::zero: return 0;
+      case SdlLengthTold::allBits: return UINT64_MAX;
+    }
+    return 0;
+  }
 
  private:
-  bool lengthKnown_;
+  SdlLengthTold told_;
 };
 
 TEST(SdlImageDecoder, ReadsAStreamThatArrivesInPieces) {
@@ -254,11 +265,11 @@ TEST(SdlImageDecoder, ReadsAStreamThatArrivesInPieces) {
     SdlMemoryFile whole(bytes);
     MGLImage expected;
     ASSERT_EQ(decoder.DecodeImage(&expected, &whole.buffer, 0), 0);
-    for (bool lengthKnown : {true, false}) {
-      SdlPiecemealFile in(bytes, lengthKnown);
+    for (SdlLengthTold told : {SdlLengthTold::known, SdlLengthTold::zero, SdlLengthTold::allBits}) {
+      SdlPiecemealFile in(bytes, told);
       MGLImage back;
-      EXPECT_EQ(decoder.DecodeImage(&back, &in, 0), 0) << SDL_GetError() << " length known " << lengthKnown;
-      EXPECT_EQ(SdlPixels(back), SdlPixels(expected)) << "length known " << lengthKnown;
+      EXPECT_EQ(decoder.DecodeImage(&back, &in, 0), 0) << SDL_GetError() << " length told " << int(told);
+      EXPECT_EQ(SdlPixels(back), SdlPixels(expected)) << "length told " << int(told);
     }
   }
 }

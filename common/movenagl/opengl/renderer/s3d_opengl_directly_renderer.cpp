@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "common/movenagl/opengl/device/gl_check.h"
 #include "common/movenagl/opengl/device/mgl_opengl_context.h"
@@ -1013,12 +1014,34 @@ int32_t S3DOpenGLDirectlyRenderer::AddVertexBuffer(S3DMaterial *material, uint32
   // The meshes bring materials of their own: the variant serves the features of them all.
   UseDrawVariant(VertexBufferSurfaceFlags(buffer, firstMesh, endMesh));
   shader = static_cast<MGLOpenGLDefaultShader *>(program_->DynamicCast(BSL_RUNTIME_CLASS(MGLOpenGLDefaultShader)));
+  const bool given = instanceCount != 0 && instanceMatrices != nullptr && instanceColours != nullptr;
+  // A multi-instancing buffer keeps instances of its own: they are drawn after the ones given.
+  // Copied for this call alone: the draws may reach another such buffer before they are done.
+  uint64_t own = buffer->IsMultiInstancingMode() ? buffer->GetInstancingCount() : 0;
+  std::vector<S3DVertexVariantBuffer *> ownVariants;
+  std::vector<float> ownMatrices;
+  std::vector<Color3D> ownColours;
+  if (own != 0) {
+    ownVariants.assign(own, nullptr);
+    ownMatrices.resize(own * 16);
+    ownColours.resize(own);
+    own = buffer->GetInstancingEntries(ownVariants.data(), ownMatrices.data(), ownColours.data(), 0, own);
+  }
   // A reference variant whose source has no GL buffer yet cannot be given one from here (it
   // names itself as its recording): its source's records go as primitive lists in its pose.
   if (buffer->FindDeviceBufferOf(&MGLOpenGLVertexBuffer::kClassRecord) == nullptr &&
       dynamic_cast<S3DRenderBuffer *>(buffer->GetRenderBuffer()) == nullptr) {
     if (auto *variant = dynamic_cast<S3DRenderVariantBuffer *>(buffer->GetRenderBuffer())) {
-      return variant->RenderPrimitivesInPose(this, firstMesh, endMesh, instanceCount, instanceMatrices, instanceColours);
+      if (own == 0) {
+        return variant->RenderPrimitivesInPose(this, firstMesh, endMesh, instanceCount, instanceMatrices,
+                                               instanceColours);
+      }
+      int32_t result = 0;
+      if (given) result = variant->RenderPrimitivesInPose(this, firstMesh, endMesh, instanceCount, instanceMatrices,
+                                                          instanceColours);
+      const int32_t last = variant->RenderPrimitivesInPose(this, firstMesh, endMesh, own, ownMatrices.data(),
+                                                           ownColours.data());
+      return last != 0 ? last : result;
     }
   }
   ApplyProgramStates(contextSet_.faceCulling, contextSet_.depthMask, shader->renderState.blendMode);
@@ -1034,10 +1057,26 @@ int32_t S3DOpenGLDirectlyRenderer::AddVertexBuffer(S3DMaterial *material, uint32
     transparency = current_->transparency;
   }
   drawn_ = true;
-  const bool given = instanceCount != 0 && instanceMatrices != nullptr && instanceColours != nullptr;
-  return shader->DrawVertexBuffer(base, &effect, transparency, buffer, firstMesh < 0 ? 0 : static_cast<uint64_t>(firstMesh),
-                                  endMesh, given ? instanceCount : 0, given ? instanceMatrices : nullptr,
-                                  given ? instanceColours : nullptr, nullptr);
+  const uint64_t first = firstMesh < 0 ? 0 : static_cast<uint64_t>(firstMesh);
+  if (own == 0) {
+    return shader->DrawVertexBuffer(base, &effect, transparency, buffer, first, endMesh, given ? instanceCount : 0,
+                                    given ? instanceMatrices : nullptr, given ? instanceColours : nullptr, nullptr);
+  }
+  int32_t result = 0;
+  if (given) {
+    result = shader->DrawVertexBuffer(base, &effect, transparency, buffer, first, endMesh, instanceCount,
+                                      instanceMatrices, instanceColours, nullptr);
+  }
+  if (shader->instancing) {
+    // Every instance in one call, each in the pose of its own variant.
+    return shader->DrawVertexBuffer(base, &effect, transparency, buffer, first, endMesh, own, ownMatrices.data(),
+                                    ownColours.data(), ownVariants.data());
+  }
+  for (uint64_t i = 0; i < own; ++i) {
+    result = shader->DrawVertexBuffer(base, &effect, transparency, buffer, first, endMesh, 1, &ownMatrices[i * 16],
+                                      &ownColours[i], &ownVariants[i]);
+  }
+  return result;
 }
 
 }  // namespace MovenaGL

@@ -57,6 +57,12 @@ TEST_F(FontMaterialNativesTest, FontNamesComeBackAsStringRecords) {
   EXPECT_EQ(lengthAndCapacity[0], 4u);
   EXPECT_EQ(lengthAndCapacity[1], 5u);
   EXPECT_EQ(Call(L"MovenaGL_Font_EnumerateFonts", {ExactBlock(15)}), L"invalid pointer for listFonts at Font::EnumerateFonts");
+
+  // With every face gone the same list comes back empty, not with its old names.
+  MovenaGL::MGLFont::ReleaseAllFonts();
+  ASSERT_EQ(Call(L"MovenaGL_Font_EnumerateFonts", {list}), L"");
+  EXPECT_TRUE(RecordTexts(list).empty());
+  EXPECT_EQ(vmtest::Quad(Context(), list + 8), 0u);
 }
 
 TEST_F(FontMaterialNativesTest, AStyledFontIsMadeAgainFromASavedHeap) {
