@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -129,33 +130,40 @@ LClass *CurrentStringClass() {
   return context != nullptr && context->m_pVM != nullptr ? context->m_pVM->m_pStringClass : nullptr;
 }
 
-LObject *NewText(std::u32string text) {
+LObject *NewText(std::u32string &&text) {
   if (LContext::t_pCurrent == nullptr) return nullptr;
   if (!SorvathHeapHasRoom(sizeof(LStringObj) + text.size() * sizeof(char32_t))) return nullptr;
   return new LStringObj(CurrentStringClass(), LString(std::move(text)));
 }
 
-// Appends to the left text within the limit; null after raising past it.
-LObject *Joined(LObject *left, const std::u32string &tail) {
+// Appends `count` units at `tail` to the left text within the limit; null after raising past it.
+LObject *JoinedUnits(LObject *left, const char32_t *tail, size_t count) {
   if (LContext::t_pCurrent == nullptr) return nullptr;
   const HeldText held(left);
   const std::u32string &head = held->Text();
-  if (head.size() + tail.size() > MaxSorvathTextUnits()) {
+  if (head.size() + count > MaxSorvathTextUnits()) {
     ThrowExceptionInCurrent(kOutOfMemoryMessage, kOutOfMemoryException);
     return nullptr;
   }
   std::u32string joined;
-  joined.reserve(head.size() + tail.size());
+  joined.reserve(head.size() + count);
   // A long copy looks for a posted stop between its chunks; the abort then ends the run.
   constexpr size_t kChunkUnits = size_t{1} << 20;
-  for (const std::u32string *part : {&head, &tail}) {
-    for (size_t at = 0; at < part->size(); at += kChunkUnits) {
+  const std::u32string_view parts[] = {head, std::u32string_view(tail, count)};
+  for (const std::u32string_view part : parts) {
+    if (part.size() <= kChunkUnits) {
+      joined.append(part.data(), part.size());
+      continue;
+    }
+    for (size_t at = 0; at < part.size(); at += kChunkUnits) {
       if (at != 0 && LContext::t_pCurrent->AbortPosted()) return nullptr;
-      joined.append(*part, at, kChunkUnits);
+      joined.append(part.data() + at, std::min(kChunkUnits, part.size() - at));
     }
   }
   return NewText(std::move(joined));
 }
+
+LObject *Joined(LObject *left, const std::u32string &tail) { return JoinedUnits(left, tail.data(), tail.size()); }
 
 // The text read from a pointer argument: count units, or up to the first 0 for a negative n.
 template <typename Unit>
@@ -478,7 +486,18 @@ LObject *LStringObj::operator_add(LObject *left, LObject *right) {
 }
 
 LObject *LStringObj::operator_addInteger(LObject *left, int64_t right) {
-  return Joined(left, LString::IntegerOf(right, 0, 10).Text());
+  // The digits as LString::IntegerOf writes them in base 10, without a text of their own.
+  char32_t digits[24];
+  size_t at = std::size(digits);
+  const bool negative = right < 0;
+  // Negated unsigned, so the smallest value has its digits too.
+  uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(right) : static_cast<uint64_t>(right);
+  do {
+    digits[--at] = static_cast<char32_t>(U'0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (negative) digits[--at] = U'-';
+  return JoinedUnits(left, digits + at, std::size(digits) - at);
 }
 
 LObject *LStringObj::operator_addDouble(LObject *left, double right) {
@@ -495,7 +514,7 @@ LObject *LStringObj::operator_mul(LObject *left, int64_t right) {
   if (LContext::t_pCurrent == nullptr) return nullptr;
   const auto n = static_cast<int64_t>(static_cast<int32_t>(right));
   try {
-    return NewText(HeldText(left)->Repeat(n).Text());
+    return NewText(std::u32string(HeldText(left)->Repeat(n).Text()));
   } catch (const std::length_error &) {
     ThrowExceptionInCurrent(kOutOfMemoryMessage, kOutOfMemoryException);
     return nullptr;
@@ -524,6 +543,17 @@ LObject *LStringObj::operator_div(LObject *left, LObject *right) {
   if (cut.empty()) {
     add(0, text.size());
   } else {
+    // A short text's pieces counted first, so that the elements take their room once rather
+    // than growing by one, two and four; a long one's growth costs less than a second pass.
+    constexpr size_t kCountedUnits = 1024;
+    if (text.size() <= kCountedUnits) {
+      size_t pieces = 0, end = 0;
+      for (size_t at = text.find(cut, 0); at != std::u32string::npos; at = text.find(cut, end)) {
+        ++pieces;
+        end = at + cut.size();
+      }
+      elements.reserve(pieces + (end < text.size() ? 1 : 0));
+    }
     size_t from = 0;
     for (size_t at = text.find(cut, 0); at != std::u32string::npos; at = text.find(cut, from)) {
       add(from, at - from);

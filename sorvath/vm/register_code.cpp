@@ -2104,6 +2104,17 @@ class Translator {
         case opDuplicate:
           if (depth - 1 - w.op1 == pair) return false;
           break;
+        case opCastObject: case opRelease: {
+          // A cast of another place (`(String) parts[0]` above the pair) and the release of
+          // what it cast: a cast of the pair itself, or a release of either of its words,
+          // would count or let go of a reference the pair does not hold.
+          const int64_t from = depth - 1 - w.op1;
+          if (from == pair || from == pair + 1) return false;
+          break;
+        }
+        case opCloneObject:
+          // A constant's copy: a new object of its own, which writes no local.
+          break;
         case opLoadLocal: case opPushImmediate: case opAddRef: case opLinkTopObject:
         case opGetElement: case opGetElementAs: case opBinaryOperator: case opUnaryOperator: case opLoadPointer:
         case opLoadLocalPointer: case opSetArgumentBase: case opCall: case opCallVirtual: case opPushResult:

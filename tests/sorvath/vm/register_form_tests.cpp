@@ -797,6 +797,42 @@ TEST_F(RegisterFormPrograms, ObjectLocalsReadThroughTheirMembersKeepTheirCounts)
   EXPECT_EQ(ran.out, "40 3");
 }
 
+// Object locals pushed below a cast of another place and its release, or below a text literal's
+// copy, and dropped by the operator or the store behind (`(String) parts[0]`, `b.title / " "`),
+// are read uncounted; a cast of the local itself (`((String) boxed) == "1000"`, a converting
+// cast) keeps its count, which the cast's release gives back. Each object goes when its words
+// let go of it, as the finalisers show.
+TEST_F(RegisterFormPrograms, ObjectLocalsBelowCastsAndLiteralsKeepTheirCounts) {
+  m_program = "long gone = 0;\n"
+          "class T { public String title; public long v;"
+          " public T(String s, long k) { title = s; v = k; } public void finalize() { gone += v + 1; } }\n"
+          "long walk(long n) { gone = 0; long s = 0;"
+          " for (long i = 0; i < n; i++) { T b = new T(\"w\" + i % 3 + \" x y\", i);"
+          " Array parts = b.title / \" \"; String first = (String) parts[0];"
+          " s = (s * 7 + first.length() + parts.length()) % 1000003;"
+          " Object o = b; b = null; T back = (T) o; o = null; s = (s * 3 + back.v + gone) % 1000003;"
+          " String tail = first + \"!\"; parts = null; s = (s * 5 + tail.length() + gone) % 1000003;"
+          " Array held = [back]; back = null; if (((T[]) held) != null) s = (s * 3 + gone) % 1000003;"
+          " Object boxed = new Integer(i * 1000); if (((String) boxed) == \"1000\") s += 7;"
+          " s = (s + (long) (Integer) boxed) % 1000003; }"
+          " return s * 1000 + gone; }\n"
+          "long released(long n) { return walk(n) % 1000; }\n";
+  Compile(m_program);
+  LFunctionObj *walk = Find(U"walk");
+  ASSERT_NE(walk, nullptr);
+  for (int64_t n : {0, 1, 3, 40}) {
+    SCOPED_TRACE(n);
+    const Outcome first = Run(walk, n);
+    EXPECT_TRUE(first.exception.empty()) << first;
+    ExpectTheWordsGive(walk, n, first);
+  }
+  // Through the tool, whose machine runs finalisers: each T goes once, by the walk's end
+  // (1 + ... + n of them).
+  const auto ran = SorvathTest::RunScript(m_program + "Console.print(\"\" + released(40) + \" \" + released(2));\n");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "820 3");
+}
+
 // Members read through an object argument (o.x beside the receiver's own x) are read in the
 // form through the argument's local, narrow ones and doubles alike; through null the words raise.
 TEST_F(RegisterFormPrograms, MembersThroughAnObjectArgumentRunInTheForm) {

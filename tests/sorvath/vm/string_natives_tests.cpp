@@ -15,6 +15,7 @@
 #include "sorvath/objects/l_string_obj.h"
 #include "sorvath/objects/runtime_exceptions.h"
 #include "sorvath/objects/sorvath_limits.h"
+#include "sorvath/text/l_string.h"
 #include "sorvath/types/current_machine.h"
 #include "sorvath/types/type_class_hooks.h"
 #include "sorvath/vm/l_array_buf_storage.h"
@@ -183,6 +184,40 @@ TEST_F(SorvathStringNatives, SplitGivesThePiecesBetweenDelimitersLeftToRight) {
     }
     EXPECT_EQ(texts, row.pieces);
   }
+  // Texts on both sides of the length below which the pieces are counted before they are made.
+  for (size_t words : {size_t{341}, size_t{342}, size_t{343}, size_t{1000}}) {
+    SCOPED_TRACE(words);
+    std::u32string text;
+    for (size_t k = 0; k < words; ++k) text += k % 2 == 0 ? U"ab," : U",c,";
+    text.pop_back();
+    LObjPtr pieces = LObjPtr::Adopt(LStringObj::operator_div(Str(text.c_str()).Get(), Str(U",").Get()));
+    ASSERT_NE(pieces.Get(), nullptr);
+    ASSERT_EQ(pieces->GetElementCount(), words + words / 2);
+    std::u32string back;
+    for (uint64_t i = 0; i < pieces->GetElementCount(); ++i) {
+      back += (i == 0 ? U"" : U",") + TextOf(LObjPtr::Adopt(pieces->GetElementAt(i)).Get());
+    }
+    EXPECT_EQ(back, text);
+  }
+}
+
+// A text joined with an integer reads as the integer's own text in base 10, from the smallest
+// to the largest; a head longer than one copy's chunk is copied whole.
+TEST_F(SorvathStringNatives, IntegersJoinAsTheirOwnText) {
+  LObjPtr x = Str(U"x");
+  for (int64_t v : {int64_t{0}, int64_t{7}, int64_t{-1}, int64_t{10}, int64_t{-10}, int64_t{1234567890123},
+                    INT64_MAX, INT64_MIN, INT64_MIN + 1}) {
+    SCOPED_TRACE(v);
+    const std::u32string expected = U"x" + Sorvath::LString::IntegerOf(v, 0, 10).Text();
+    EXPECT_EQ(TextOf(LObjPtr::Adopt(LStringObj::operator_addInteger(x.Get(), v)).Get()), expected);
+  }
+  EXPECT_EQ(TextOf(LObjPtr::Adopt(LStringObj::operator_addInteger(x.Get(), INT64_MIN)).Get()),
+            U"x-9223372036854775808");
+  EXPECT_EQ(TextOf(LObjPtr::Adopt(LStringObj::operator_addInteger(nullptr, 42)).Get()), U"42");
+  std::u32string head((size_t{1} << 20) + 3, U'h');
+  head[(size_t{1} << 20) + 1] = U'e';
+  LObjPtr joined = LObjPtr::Adopt(LStringObj::operator_addInteger(Str(head.c_str()).Get(), -25));
+  EXPECT_TRUE(TextOf(joined.Get()) == head + U"-25");
 }
 
 TEST_F(SorvathStringNatives, OperatorsRepeatSplitJoinAndCompare) {
