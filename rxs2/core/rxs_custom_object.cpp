@@ -677,6 +677,26 @@ RXS_HOT_CODE void tRXSCustomObject::ClearTable(Member *buckets, int32_t bucketCo
   if (std::exception_ptr error = deferred.ReleaseAll()) std::rethrow_exception(error);
 }
 
+RXS_HOT_CODE bool tRXSCustomObject::DropPlainRoom() {
+  if (!buckets_ || !inOwnRecord_ || TableSize() > kOwnRoomRecords) return false;
+  const int32_t size = TableSize();
+  // Letting go of names, texts and octets runs no script, so the order is free; an object
+  // value takes ClearTable, which holds the objects until the table is empty.
+  for (int32_t b = 0; b < size; ++b)
+    if (buckets_[b].Next || buckets_[b].Value.Type() == tRXSVariant::kObject) return false;
+  MembersMoved();
+  Member *room = buckets_;
+  buckets_ = nullptr;
+  inOwnRecord_ = false;
+  compact_ = false;
+  memberCount_ = 0;
+  for (int32_t b = 0; b < size; ++b) {
+    if (room[b].Name) room[b].Name->Release();
+    room[b].~Member();
+  }
+  return true;
+}
+
 RXS_HOT_CODE void tRXSCustomObject::ClearMembers() {
   // Members never copied in hold nothing of their own: letting go of the list clears them.
   DropPending();
@@ -1355,8 +1375,13 @@ RXS_HOT_CODE void tRXSCustomObject::Finalize() {
     for (int i = kNativeSlots; i-- > 1;)
       if (SlotClassId(i) != -1 && SlotInstance(i)) SlotInstance(i)->Invalidate();
   if (classId0_ != -1 && nativeInstance0_) nativeInstance0_->Invalidate();
-  // Most objects end without a member of their own.
-  if (buckets_ || pending_) ClearMembers();
+  // Most objects end without a member of their own; a class instance's plain fields go with
+  // its room at once.
+  if (buckets_ || pending_) {
+    DropPending();
+    if (!DropPlainRoom() && memberCount_ > 0) ClearTable(buckets_, TableSize());
+    memberCount_ = 0;
+  }
 }
 
 RXS_HOT_CODE void tRXSCustomObject::PrepareDestruction() {
