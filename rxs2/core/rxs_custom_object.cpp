@@ -248,6 +248,9 @@ RXS_HOT_CODE tRXSCustomObject::tRXSCustomObject(int hashBits)
 RXS_HOT_CODE tRXSCustomObject::~tRXSCustomObject() { TearDown(); }
 
 RXS_HOT_CODE void tRXSCustomObject::TearDown() {
+  // A class instance is torn down twice (its own destructor, then this class's), and a
+  // finalized one has nothing left by then.
+  if (!buckets_ && !pending_ && !extras_ && !nativeInstance0_ && !keptName0_ && memberCount_ == 0) return;
   DropPending();
   if (extras_)
     for (int i = kNativeSlots; i-- > 1;)
@@ -678,8 +681,9 @@ RXS_HOT_CODE void tRXSCustomObject::ClearTable(Member *buckets, int32_t bucketCo
 }
 
 RXS_HOT_CODE bool tRXSCustomObject::DropPlainRoom() {
-  if (!buckets_ || !inOwnRecord_ || TableSize() > kOwnRoomRecords) return false;
-  const int32_t size = TableSize();
+  // The room's size is fixed, so both passes are straight runs over it.
+  if (!buckets_ || !inOwnRecord_ || TableSize() != kOwnRoomRecords) return false;
+  constexpr int32_t size = kOwnRoomRecords;
   // Letting go of names, texts and octets runs no script, so the order is free; an object
   // value takes ClearTable, which holds the objects until the table is empty.
   for (int32_t b = 0; b < size; ++b)

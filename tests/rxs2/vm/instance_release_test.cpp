@@ -92,12 +92,15 @@ TEST(RxsInstanceRelease, InstancesLetGoOfMatchTheTablesOwnEmptying) {
 }
 
 TEST(RxsInstanceRelease, AFinalizersErrorStillLetsTheFieldsGo) {
-  Outcome o = RunWithHeap(
-      u"class B { var s; function B(t) { s = t; } function finalize() { throw new Exception('bad ' + s); } }"
-      u" function g() { var b = new B('x' + 1); } function f() { try { g(); } catch (e) { log(e.message); } }"
-      u" f(); var before = heapBytes(); f(); log('heap ' + (heapBytes() - before));");
-  EXPECT_EQ(o.code, 0) << Joined(o.err);
-  EXPECT_EQ(Joined(o.log), "bad x1|bad x1|heap 0");
+  // With a field, and with none: the class's methods alone wait in the instance's list.
+  for (const char16_t *fields : {u"var s = 'x' + 1;", u""}) {
+    Outcome o = RunWithHeap(
+        u"class B { " + std::u16string(fields) + u" function finalize() { throw new Exception('bad'); } }"
+        u" function g() { var b = new B(); } function f() { try { g(); } catch (e) { log(e.message); } }"
+        u" f(); var before = heapBytes(); f(); log('heap ' + (heapBytes() - before));");
+    EXPECT_EQ(o.code, 0) << Joined(o.err);
+    EXPECT_EQ(Joined(o.log), "bad|bad|heap 0") << rxs2test::U8(std::u16string(fields));
+  }
 }
 
 }  // namespace
