@@ -79,6 +79,11 @@ TEST(RxsInstanceRelease, InstancesLetGoOfMatchTheTablesOwnEmptying) {
        u"var keep; class K { var n = 5, s = 'k'; function finalize() { keep = this; } } var p = new K(); p = void;"
        u" try { log(keep.s); } catch (e) { log('refused'); } keep = void; log('end');",
        "refused|end"},
+      {"a constructor that throws after setting a field",
+       u"class C { var s; function C(a) { s = 'a text longer than a few units ' + a; throw new Exception('no ' + a); } }"
+       u" function f() { for (var k = 0; k < 20; k++) try { new C(k); } catch (e) { if (k == 19) log(e.message); } }"
+       u" round(f);",
+       "no 19|no 19|heap 0"},
       {"instances held by an Array go with it, in the Array's order",
        u"function f() { var l = []; for (var k = 0; k < 3; k++) l.add(new F(k)); l = void; log('dropped'); } f();"
        u" log('end');",
