@@ -248,6 +248,9 @@ RXS_HOT_CODE tRXSCustomObject::tRXSCustomObject(int hashBits)
 RXS_HOT_CODE tRXSCustomObject::~tRXSCustomObject() { TearDown(); }
 
 RXS_HOT_CODE void tRXSCustomObject::TearDown() {
+  // A class instance is torn down twice (its own destructor, then this class's), and a
+  // finalized one has nothing left by then.
+  if (!buckets_ && !pending_ && !extras_ && !nativeInstance0_ && !keptName0_ && memberCount_ == 0) return;
   DropPending();
   if (extras_)
     for (int i = kNativeSlots; i-- > 1;)
@@ -675,6 +678,27 @@ RXS_HOT_CODE void tRXSCustomObject::ClearTable(Member *buckets, int32_t bucketCo
   }
   if (buckets == buckets_) memberCount_ = 0;
   if (std::exception_ptr error = deferred.ReleaseAll()) std::rethrow_exception(error);
+}
+
+RXS_HOT_CODE bool tRXSCustomObject::DropPlainRoom() {
+  // The room's size is fixed, so both passes are straight runs over it.
+  if (!buckets_ || !inOwnRecord_ || TableSize() != kOwnRoomRecords) return false;
+  constexpr int32_t size = kOwnRoomRecords;
+  // Letting go of names, texts and octets runs no script, so the order is free; an object
+  // value takes ClearTable, which holds the objects until the table is empty.
+  for (int32_t b = 0; b < size; ++b)
+    if (buckets_[b].Next || buckets_[b].Value.Type() == tRXSVariant::kObject) return false;
+  MembersMoved();
+  Member *room = buckets_;
+  buckets_ = nullptr;
+  inOwnRecord_ = false;
+  compact_ = false;
+  memberCount_ = 0;
+  for (int32_t b = 0; b < size; ++b) {
+    if (room[b].Name) room[b].Name->Release();
+    room[b].~Member();
+  }
+  return true;
 }
 
 RXS_HOT_CODE void tRXSCustomObject::ClearMembers() {
@@ -1355,8 +1379,13 @@ RXS_HOT_CODE void tRXSCustomObject::Finalize() {
     for (int i = kNativeSlots; i-- > 1;)
       if (SlotClassId(i) != -1 && SlotInstance(i)) SlotInstance(i)->Invalidate();
   if (classId0_ != -1 && nativeInstance0_) nativeInstance0_->Invalidate();
-  // Most objects end without a member of their own.
-  if (buckets_ || pending_) ClearMembers();
+  // Most objects end without a member of their own; a class instance's plain fields go with
+  // its room at once.
+  if (buckets_ || pending_) {
+    DropPending();
+    if (!DropPlainRoom() && memberCount_ > 0) ClearTable(buckets_, TableSize());
+    memberCount_ = 0;
+  }
 }
 
 RXS_HOT_CODE void tRXSCustomObject::PrepareDestruction() {

@@ -384,6 +384,9 @@ class tRXSCustomObject : public tRXSDispatch {
   int32_t TableSize() const { return compact_ ? 1 : BucketCount(); }
   uint32_t HashMask() const { return uint32_t(TableSize() - 1); }
   void ClearTable(Member *buckets, int32_t bucketCount);
+  // Empties a table of heads alone in the object's own room that holds no object and gives the
+  // room up, in one pass; false (nothing done) for any other table.
+  bool DropPlainRoom();
   // A method bound to this object whose function has other counts (its class's, as a rule):
   // the function cannot go with the table, so the value is let go of at once, nothing deferred,
   // the count the binding holds on this object left as the deferred path leaves it. False,
