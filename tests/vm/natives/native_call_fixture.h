@@ -37,6 +37,19 @@ class NativeCallTest : public MachineTest {
   // the thread were executing.
   void MarkRunning() { Context()->runState.store(BVSMovena2Processor::kRunning); }
 
+  // The code address of a handler that deletes the object its first argument names and counts
+  // its calls in the 8-byte block `calls`: a listener that lets go of what it listens to.
+  uint64_t SelfDeletingHandler(uint64_t calls) {
+    Program code;
+    code.Load(1, 8, 16).Push(1);
+    code.SyscallTo(u"object_delete").AddSp(8);
+    code.MoveImm(1, calls).Load(2, 1, 0).AddImm(2, 2, 1).Store(1, 2, 0);
+    code.Ret();
+    BVSMovena2::ExecutableModule *module = Module(code.Spec());
+    EXPECT_EQ(machine_->AddModule(module, -1), nullptr);
+    return BVSMovena2::MakeAddress(module->GetCode().GetSelector(), 0);
+  }
+
   // Zeroed machine memory of `size` bytes.
   uint64_t Block(uint64_t size) {
     const uint64_t address = machine_->AllocateMemory(size, 0);

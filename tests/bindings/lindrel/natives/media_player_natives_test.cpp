@@ -196,14 +196,7 @@ TEST_F(MediaPlayerNativesTest, ASavedPlayerKeepsItsListenerAndACutRecordFails) {
 TEST_F(MediaPlayerNativesTest, AListenerDeletingItsPlayerInsideANotification) {
   const std::string movie = WriteMovie(3, 30);
   const uint64_t calls = Block(8);
-  vmtest::Program code;
-  code.Load(1, 8, 16).Push(1);
-  code.SyscallTo(u"object_delete").AddSp(8);
-  code.MoveImm(1, calls).Load(2, 1, 0).AddImm(2, 2, 1).Store(1, 2, 0);
-  code.Ret();
-  BVSMovena2::ExecutableModule *module = Module(code.Spec());
-  ASSERT_EQ(machine_->AddModule(module, -1), nullptr);
-  const uint64_t function = BVSMovena2::MakeAddress(module->GetCode().GetSelector(), 0);
+  const uint64_t function = SelfDeletingHandler(calls);
   const uint64_t table = Block(16), listener = Block(8);
   vmtest::PutQuad(Context(), table, function);
   vmtest::PutQuad(Context(), table + 8, function);

@@ -337,15 +337,8 @@ TEST_F(SoundPullTest, AListenersSineComesOutOfTheMixer) {
 // the output, ended inside its own refill callback, is dropped by its feeder afterwards.
 TEST_F(SoundPullTest, AListenerDeletingItsPlayerEndsItAfterTheRequest) {
   const uint64_t calls = Block(8);
-  vmtest::Program code;
-  code.Load(1, 8, 16).Push(1);
-  code.SyscallTo(u"object_delete").AddSp(8);
-  code.MoveImm(1, calls).Load(2, 1, 0).AddImm(2, 2, 1).Store(1, 2, 0);
-  code.Ret();
-  BVSMovena2::ExecutableModule *module = Module(code.Spec());
-  ASSERT_EQ(machine_->AddModule(module, -1), nullptr);
   const uint64_t table = Block(8), listener = Block(8);
-  vmtest::PutQuad(Context(), table, BVSMovena2::MakeAddress(module->GetCode().GetSelector(), 0));
+  vmtest::PutQuad(Context(), table, SelfDeletingHandler(calls));
   vmtest::PutQuad(Context(), listener, table);
 
   const uint64_t player = New(L"MovenaGL_SoundPlayer");
