@@ -7,6 +7,7 @@
 #include "lindrel/compiler/text/compiler_token.h"
 #include "lindrel/runtime/containers/bvs_array.h"
 #include "lindrel/runtime/containers/bvs_hash.h"
+#include "lindrel/runtime/context/bvs_context.h"
 #include "lindrel/runtime/files/bvs_file.h"
 #include "lindrel/runtime/numbers/bvs_real.h"
 #include "lindrel/runtime/objects/context_services.h"
@@ -692,20 +693,61 @@ struct BVSCompiler::Evaluator {
       return kExpansionBudgetSpent;
     }
     std::int32_t function = -1;
-    ObjectList& results = c.EvaluationContext.objectStack.Elements();
+    BVSContext& context = c.EvaluationContext;
+    ObjectList& results = context.objectStack.Elements();
     const std::uint32_t before = results.count;
-    const char* m = object->ResolveMemberFunction(c.Services(), &function, name.GetText());
-    if (m == nullptr) m = object->InvokeMemberFunction(c.Services(), function, arguments);
+    const std::uint32_t ipBefore = context.ip;
+    // The call takes its arguments from the context's own list, as a compiled call does: a
+    // member that calls a function of the program (String.Call) hands that list on.
+    context.ClearArguments();
+    ObjectList& passed = context.arguments.Elements();
+    bool moved = passed.Add(new BVSReference(object)) >= 0;
+    for (std::uint32_t i = 1; i < arguments.count && moved; ++i) {
+      moved = passed.Add(arguments.items[i]) >= 0;
+      if (moved) arguments.items[i] = nullptr;
+    }
     release();
-    BVSObject* value = results.count > before ? c.EvaluationContext.PopAboveFrame() : nullptr;
+    const char* m = moved ? object->ResolveMemberFunction(c.Services(), &function, name.GetText()) : kTooLarge;
+    if (m == nullptr) m = object->InvokeMemberFunction(c.Services(), function, passed);
+    if (m == nullptr && context.ip != ipBefore) m = RunEnteredCode(before, ipBefore);
+    context.ClearArguments();
+    BVSObject* value = m == nullptr && results.count > before ? context.PopAboveFrame() : nullptr;
     if (m != nullptr) {
-      Release(value);
+      DropAbove(before);
       return m;
     }
     if (value == nullptr) return kNoMemberValue;
     Release(*left);
     *left = value;
     return nullptr;
+  }
+
+  // A member that entered a function of the program left its code to run: it runs here until
+  // it returns. Its return address is made the one of a caller outside the code, so that the
+  // return ends the run; the context's position is then given back.
+  const char* RunEnteredCode(std::uint32_t before, std::uint32_t ipBefore) {
+    BVSContext& context = c.EvaluationContext;
+    ObjectList& results = context.objectStack.Elements();
+    BVSObject* mark = results.count > before ? results.items[before] : nullptr;
+    if (context.GetImage() == nullptr || mark == nullptr || mark->GetKind() != BVSKind::kInteger ||
+        static_cast<BVSInteger*>(mark)->GetValue() != static_cast<std::int64_t>(ipBefore)) {
+      context.ip = ipBefore;
+      return kNoMemberValue;
+    }
+    static_cast<BVSInteger*>(mark)->Set(-1, BVSInteger::kFull);
+    const char* m = BVSContext::ResultOf(context.Execute(BVSContext::kRun));
+    context.ip = ipBefore;
+    return m;
+  }
+
+  // What a failed call left on the stack above the depth it began at.
+  void DropAbove(std::uint32_t before) {
+    ObjectList& results = c.EvaluationContext.objectStack.Elements();
+    while (results.count > before) {
+      BVSObject* left = results.items[--results.count];
+      results.items[results.count] = nullptr;
+      Release(left);
+    }
   }
 
   const char* Element(BVSObject** left) {

@@ -47,7 +47,7 @@ const char *CalculateText(BVSString *self, BVSContextServices *services, BVSStri
     return failed;
   }
   BVSObject *value = nullptr;
-  const char *failed = compiler.EvaluateConstExpression(&value, stream, 0, nullptr, true);
+  const char *failed = compiler.EvaluateConstExpression(&value, stream, 0, nullptr, false);
   if (failed != nullptr) {
     if (value != nullptr) compiler.EvaluationContext.ReleaseTemporary(value);
     value = nullptr;

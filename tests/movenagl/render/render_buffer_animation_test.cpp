@@ -137,6 +137,37 @@ TEST(RenderBufferBones, SkinningMovesPositionsAndRotatesNormals) {
   EXPECT_EQ(positions[0], 2.0f) << "flag bit 1: skinned";
 }
 
+// A morphed and skinned mesh read back: bit 0 blends, bit 1 skins what was read, so bit 1
+// alone skins the recorded vertices, also after a replay left the blend behind.
+TEST(RenderBufferBones, MeshInfoSkinsTheVerticesItReads) {
+  S3DRenderBuffer buffer;
+  AddOneBoneTriangle(buffer);
+  const float shift[3] = {1, 0, 0};
+  ASSERT_EQ(buffer.SetBoneMatrix(0, 1, kIdentityBone, shift), 0);
+  ASSERT_EQ(buffer.AllocateMorphing(0, 1), 0);
+  const float target[12] = {10, 0, 0, 1, 11, 0, 0, 1, 10, 1, 0, 1};
+  ASSERT_EQ(buffer.SetMorphingTargetMesh(0, 0, 3, target, nullptr, nullptr, nullptr), 0);
+  const int64_t applied[1] = {0};
+  const float weights[1] = {1.0f};
+  ASSERT_EQ(buffer.SetMorphingApplication(0, applied, weights, 1), 0);
+  RecordingTarget drawn;
+  buffer.RenderBufferTo(&drawn, 0, 0, -1, 0, nullptr, nullptr);
+  ASSERT_EQ(drawn.adds.size(), 1u);
+  EXPECT_FLOAT_EQ(drawn.adds[0].positions[0], 11.0f) << "drawn morphed, then skinned";
+  struct Row {
+    uint32_t flags;
+    float x;  // of vertex 1
+  } rows[] = {{0, 1.0f}, {1, 11.0f}, {2, 2.0f}, {3, 12.0f}, {2, 2.0f}};
+  for (const Row &row : rows) {
+    MeshInfo info{};
+    float positions[8] = {};
+    info.pvVertex = positions;
+    ASSERT_EQ(buffer.GetMeshInfoAt(&info, 0, 2, 1, row.flags), 0);
+    EXPECT_FLOAT_EQ(positions[0], row.x) << "flags " << row.flags;
+    EXPECT_FLOAT_EQ(positions[4], row.x - 1.0f) << "flags " << row.flags;
+  }
+}
+
 TEST(RenderBufferBones, JointIndicesNamingNoBoneAreSkipped) {
   S3DRenderBuffer buffer;
   AddTriangle(buffer);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "common/movenagl/render/buffer/s3d_vertex_device_buffer_interface.h"
 #include "common/movenagl/render/s3d_shader_parameter_table.h"
@@ -76,24 +77,48 @@ int32_t S3DRenderBuffer::GetMeshInfoAt(MeshInfo *info, int64_t mesh, uint64_t co
     const MGLVector4 *positions = record->positions, *normals = record->normals;
     const float *texCoords = record->texCoords;
     const uint32_t *colours = record->colours;
+    bool blended = false;
     if ((flags & 1) && record->targetCount > 0 && record->appliedCount > 0) {
       ApplyMorphing(record);
       if (record->morphPositions != nullptr) {
+        blended = true;
         positions = record->morphPositions;
         if (record->morphNormals) normals = record->morphNormals;
         if (record->morphTexCoords) texCoords = record->morphTexCoords;
         if (record->morphColours) colours = record->morphColours;
       }
     }
-    if ((flags & 2) && record->boneCount > 0 && record->boneMatrices != nullptr) {
+    // The vertices read here are skinned: the record's own skin is of its blend, which a read
+    // without bit 0 does not take.
+    std::vector<MGLVector4> skinP, skinN;
+    const bool bones = (flags & 2) && record->boneCount > 0 && record->boneMatrices != nullptr &&
+                       record->weightMaps != nullptr;
+    const bool recordSkinsBlend =
+        record->targetCount > 0 && record->appliedCount > 0 && record->morphPositions != nullptr;
+    if (bones && recordSkinsBlend && !blended && positions != nullptr) {
+      skinP.assign(n, MGLVector4{});
+      if (normals != nullptr) skinN.assign(n, MGLVector4{});
+      SkinVertices(*record, positions, normals, first, n, skinP.data(), normals != nullptr ? skinN.data() : nullptr);
+    } else if (bones) {
       ApplyBones(record);
       if (record->skinPositions != nullptr && !record->skinningPending) {
         positions = record->skinPositions;
         if (record->skinNormals) normals = record->skinNormals;
       }
     }
-    copy(info->pvVertex, positions, 16);
-    copy(info->pvNormal, normals, 16);
+    if (!skinP.empty()) {
+      if (info->pvVertex != nullptr) std::memcpy(info->pvVertex, skinP.data(), n * 16);
+      if (info->pvNormal != nullptr) {
+        if (skinN.empty()) {
+          info->pvNormal = nullptr;
+        } else {
+          std::memcpy(info->pvNormal, skinN.data(), n * 16);
+        }
+      }
+    } else {
+      copy(info->pvVertex, positions, 16);
+      copy(info->pvNormal, normals, 16);
+    }
     copy(info->pvUVMap, texCoords, 8);
     copy(info->pColor, colours, 8);
     if (info->pExtendData != nullptr && record->extendData != nullptr) {

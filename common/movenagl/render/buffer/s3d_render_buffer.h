@@ -416,6 +416,11 @@ class S3DRenderBuffer : public S3DVertexBufferInterface {
   int32_t StoreMorphApplication(Primitive *record, const int64_t *targets, const float *weights, uint64_t count);
   void ApplyMorphing(Primitive *record);
   void ApplyBones(Primitive *record);
+  // Adds the skinned vertices first .. first + n of the source arrays into the zeroed outputs
+  // (normals when both normal arrays are given), with the record's bones and weight maps.
+  static void SkinVertices(const Primitive &record, const MGLVector4 *sourcePositions,
+                           const MGLVector4 *sourceNormals, uint64_t first, uint64_t n,
+                           MGLVector4 *positions, MGLVector4 *normals);
   // Morphs and skins as needed and answers the arrays to draw.
   void PrepareAnimatedArrays(Primitive *record, const MGLVector4 **positions, const MGLVector4 **normals,
                              const float **texCoords, const uint32_t **colours);

@@ -145,6 +145,46 @@ uint64_t S3DRenderBuffer::GetBoneMatrix(int64_t mesh, uint64_t capacity, float *
   return r->boneCount;
 }
 
+void S3DRenderBuffer::SkinVertices(const Primitive &record, const MGLVector4 *sourceP, const MGLVector4 *sourceN,
+                                   uint64_t first, uint64_t n, MGLVector4 *outP, MGLVector4 *outN) {
+  const Primitive *r = &record;
+  if (sourceN == nullptr) outN = nullptr;
+  const float zero[3] = {0, 0, 0};
+  if (r->jointMaps != nullptr) {
+    for (uint64_t i = 0; i < r->weightMapCount; ++i) {
+      const float *map = r->weightMaps[i];
+      const uint32_t *joint = r->jointMaps[i];
+      for (uint64_t j = 0; j < n; ++j) {
+        const uint64_t k = first + j;
+        const float w = map[k];
+        if (w == 0.0f || joint[k] >= r->boneCount) continue;
+        const MGLMatrix3x4 &m = r->boneMatrices[joint[k]];
+        const float *t = r->boneTranslations ? r->boneTranslations + uint64_t{joint[k]} * 3 : zero;
+        const MGLVector4 &p = sourceP[k];
+        for (int row = 0; row < 3; ++row) {
+          (&outP[j].x)[row] += w * (m.m[row][0] * p.x + m.m[row][1] * p.y + m.m[row][2] * p.z + t[row]);
+        }
+        if (outN != nullptr) {
+          const MGLVector4 &q = sourceN[k];
+          for (int row = 0; row < 3; ++row) {
+            (&outN[j].x)[row] += w * (m.m[row][0] * q.x + m.m[row][1] * q.y + m.m[row][2] * q.z);
+          }
+        }
+      }
+    }
+  } else {
+    const auto count = static_cast<uint32_t>(std::min<uint64_t>(n, UINT32_MAX));
+    for (uint64_t i = 0; i < std::min(r->boneCount, r->weightMapCount); ++i) {
+      const float *t = r->boneTranslations ? r->boneTranslations + i * 3 : zero;
+      mglAccumulateWeightedTransform(r->boneMatrices[i], outP, sourceP + first, r->weightMaps[i] + first, count, t);
+      if (outN != nullptr) {
+        mglAccumulateWeightedTransform(r->boneMatrices[i], outN, sourceN + first, r->weightMaps[i] + first, count,
+                                       zero);
+      }
+    }
+  }
+}
+
 void S3DRenderBuffer::ApplyBones(Primitive *r) {
   if (!r->skinningPending || r->boneCount == 0 || r->boneMatrices == nullptr || r->weightMaps == nullptr) return;
   const uint64_t v = r->vertexCount;
@@ -161,39 +201,7 @@ void S3DRenderBuffer::ApplyBones(Primitive *r) {
   const MGLVector4 *sourceN = morphed && r->morphNormals ? r->morphNormals : r->normals;
   std::memset(r->skinPositions, 0, v * 16);
   if (r->skinNormals != nullptr) std::memset(r->skinNormals, 0, v * 16);
-  const float zero[3] = {0, 0, 0};
-  if (r->jointMaps != nullptr) {
-    for (uint64_t i = 0; i < r->weightMapCount; ++i) {
-      const float *map = r->weightMaps[i];
-      const uint32_t *joint = r->jointMaps[i];
-      for (uint64_t k = 0; k < v; ++k) {
-        const float w = map[k];
-        if (w == 0.0f || joint[k] >= r->boneCount) continue;
-        const MGLMatrix3x4 &m = r->boneMatrices[joint[k]];
-        const float *t = r->boneTranslations ? r->boneTranslations + uint64_t{joint[k]} * 3 : zero;
-        const MGLVector4 &p = sourceP[k];
-        for (int row = 0; row < 3; ++row) {
-          (&r->skinPositions[k].x)[row] +=
-              w * (m.m[row][0] * p.x + m.m[row][1] * p.y + m.m[row][2] * p.z + t[row]);
-        }
-        if (r->skinNormals != nullptr && sourceN != nullptr) {
-          const MGLVector4 &n = sourceN[k];
-          for (int row = 0; row < 3; ++row) {
-            (&r->skinNormals[k].x)[row] += w * (m.m[row][0] * n.x + m.m[row][1] * n.y + m.m[row][2] * n.z);
-          }
-        }
-      }
-    }
-  } else {
-    const auto n = static_cast<uint32_t>(std::min<uint64_t>(v, UINT32_MAX));
-    for (uint64_t i = 0; i < std::min(r->boneCount, r->weightMapCount); ++i) {
-      const float *t = r->boneTranslations ? r->boneTranslations + i * 3 : zero;
-      mglAccumulateWeightedTransform(r->boneMatrices[i], r->skinPositions, sourceP, r->weightMaps[i], n, t);
-      if (r->skinNormals != nullptr && sourceN != nullptr) {
-        mglAccumulateWeightedTransform(r->boneMatrices[i], r->skinNormals, sourceN, r->weightMaps[i], n, zero);
-      }
-    }
-  }
+  SkinVertices(*r, sourceP, sourceN, 0, v, r->skinPositions, r->skinNormals);
   r->skinningPending = 0;
 }
 

@@ -61,3 +61,40 @@ EndFunc
 }
 
 }  // namespace
+
+namespace {
+
+// The text is evaluated as a whole expression: an assignment is carried out, and a member
+// call that reaches a function of the program runs it and takes its value.
+TEST(StringEvaluationPrograms, CalculateAssignsAndRunsTheProgramsFunctions) {
+  const compilertest::ProgramRun run = compilertest::RunProgram(LR"(
+Function Integer twice( Integer n )
+	Return n * 2
+EndFunc
+
+Function Integer main( String argument )
+	String error
+	String s
+	String sum := "1 += 2"
+	sum.Calculate( error )
+	Trace( "[" + error + "]" )
+	If error.GetLength( ) == 0
+		s := sum.Calculate( )
+		Trace( s )
+	EndIf
+	String call := "\"twice\".Call( 21 ) + 1"
+	call.Calculate( error )
+	Trace( "[" + error + "]" )
+	If error.GetLength( ) == 0
+		s := call.Calculate( )
+		Trace( s )
+	EndIf
+	Trace( "went on" )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (EvaluationLines{"[]", "3", "[]", "43", "went on"})) << run.Describe();
+}
+
+}  // namespace
