@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -94,14 +95,24 @@ TEST(ObjectBlocks, EachSizeGetsABlockThatHoldsItAndReusesItsOwnClassOnly) {
 
 // A block made for an object takes the chunk the heap gives the object's own size, no larger
 // (blocks rounded past it moved where objects made in bulk land), but for the 33-40-byte band,
-// which takes the chunk of a 48-byte request.
+// which takes the chunk of a 48-byte request. What earlier code left behind must not decide it:
+// a block the thread kept may be one the heap once gave a larger chunk (a best fit it could not
+// split), and so may any single request. So the thread's blocks of the size are taken first
+// (held, more than it keeps of one size), and the heap's own chunk for the request is the least
+// of several held together; let go of, they are what the heap hands the next such request.
 template <size_t kBytes>
 void CheckChunk(size_t request = sizeof(Sized<kBytes>)) {
   SCOPED_TRACE(kBytes);
-  void *plain = std::malloc(request);
-  ASSERT_NE(plain, nullptr);
-  const size_t expected = malloc_usable_size(plain);
-  std::free(plain);
+  std::vector<std::unique_ptr<Sized<kBytes>>> kept;
+  for (int i = 0; i < 100; ++i) kept.push_back(std::make_unique<Sized<kBytes>>(1));
+  std::vector<void *> plain;
+  size_t expected = SIZE_MAX;
+  for (int i = 0; i < 16; ++i) {
+    plain.push_back(std::malloc(request));
+    ASSERT_NE(plain.back(), nullptr);
+    expected = std::min(expected, malloc_usable_size(plain.back()));
+  }
+  for (void *p : plain) std::free(p);
   auto *made = new Sized<kBytes>(1);
   EXPECT_EQ(malloc_usable_size(made), expected);
   delete made;

@@ -1039,9 +1039,13 @@ int32_t S3DOpenGLDirectlyRenderer::AddVertexBuffer(S3DMaterial *material, uint32
       int32_t result = 0;
       if (given) result = variant->RenderPrimitivesInPose(this, firstMesh, endMesh, instanceCount, instanceMatrices,
                                                           instanceColours);
-      const int32_t last = variant->RenderPrimitivesInPose(this, firstMesh, endMesh, own, ownMatrices.data(),
-                                                           ownColours.data());
-      return last != 0 ? last : result;
+      // One at a time, each in the pose of the variant it names, as the vertex-buffer path draws them.
+      for (uint64_t i = 0; i < own; ++i) {
+        const int32_t last = variant->RenderPrimitivesInPose(this, firstMesh, endMesh, 1, &ownMatrices[i * 16],
+                                                             &ownColours[i], ownVariants[i]);
+        if (last != 0) result = last;
+      }
+      return result;
     }
   }
   ApplyProgramStates(contextSet_.faceCulling, contextSet_.depthMask, shader->renderState.blendMode);

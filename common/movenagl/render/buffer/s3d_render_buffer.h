@@ -257,9 +257,10 @@ class S3DRenderBuffer : public S3DVertexBufferInterface {
                            uint64_t excludeMask, int64_t firstMesh, int64_t endMesh, uint64_t instanceCount,
                            const float *instanceMatrices, const Color3D *instanceColours);
   // Called with the buffer locked. As RenderPrimitivesTo, with the bone matrices the variant
-  // buffer holds standing in for the buffer's own while its records are sent, so that an item
-  // posing its own variant is drawn in its pose by renderers that take primitive lists.
-  int32_t RenderVariantPrimitivesTo(S3DRenderBufferInterface *target, S3DVertexBufferInterface *variant,
+  // (a variant buffer, or a bare variant one of its instances names) holds standing in for the
+  // buffer's own while its records are sent, so that an item posing its own variant is drawn
+  // in its pose by renderers that take primitive lists.
+  int32_t RenderVariantPrimitivesTo(S3DRenderBufferInterface *target, S3DVertexVariantBuffer *variant,
                                     int64_t firstMesh, int64_t endMesh, uint64_t instanceCount,
                                     const float *instanceMatrices, const Color3D *instanceColours);
   // Called with the buffer locked.
@@ -331,7 +332,7 @@ class S3DRenderBuffer : public S3DVertexBufferInterface {
   // back at its end. Holds the buffer's lock throughout; nothing for the buffer itself.
   class DrawnMorphScope {
    public:
-    DrawnMorphScope(S3DRenderBuffer *buffer, S3DVertexBufferInterface *drawn, int64_t mesh);
+    DrawnMorphScope(S3DRenderBuffer *buffer, S3DVertexVariantBuffer *drawn, int64_t mesh);
     ~DrawnMorphScope();
     DrawnMorphScope(const DrawnMorphScope &) = delete;
     DrawnMorphScope &operator=(const DrawnMorphScope &) = delete;

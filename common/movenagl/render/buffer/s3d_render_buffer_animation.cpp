@@ -344,9 +344,12 @@ int32_t S3DRenderBuffer::SetMorphingApplication(int64_t mesh, const int64_t *tar
   return StoreMorphApplication(MeshAt(mesh), targets, weights, k);
 }
 
-S3DRenderBuffer::DrawnMorphScope::DrawnMorphScope(S3DRenderBuffer *buffer, S3DVertexBufferInterface *drawn,
+S3DRenderBuffer::DrawnMorphScope::DrawnMorphScope(S3DRenderBuffer *buffer, S3DVertexVariantBuffer *drawn,
                                                   int64_t mesh) {
-  if (buffer == nullptr || drawn == nullptr || drawn == static_cast<S3DVertexBufferInterface *>(buffer)) return;
+  if (buffer == nullptr || drawn == nullptr ||
+      drawn == static_cast<S3DVertexVariantBuffer *>(static_cast<S3DVertexBufferInterface *>(buffer))) {
+    return;
+  }
   buffer->lock_.Lock();
   buffer_ = buffer;
   Primitive *r = buffer->MeshAt(mesh);

@@ -325,7 +325,7 @@ int32_t S3DRenderBuffer::RenderProgressively(S3DRenderBufferInterface *target, u
   return result;
 }
 
-int32_t S3DRenderBuffer::RenderVariantPrimitivesTo(S3DRenderBufferInterface *target, S3DVertexBufferInterface *variant,
+int32_t S3DRenderBuffer::RenderVariantPrimitivesTo(S3DRenderBufferInterface *target, S3DVertexVariantBuffer *variant,
                                                    int64_t firstMesh, int64_t endMesh, uint64_t instanceCount,
                                                    const float *instanceMatrices, const Color3D *instanceColours) {
   struct Swapped {

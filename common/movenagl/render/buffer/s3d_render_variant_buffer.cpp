@@ -30,13 +30,14 @@ int32_t S3DRenderVariantBuffer::RenderBufferTo(S3DRenderBufferInterface *target,
 
 int32_t S3DRenderVariantBuffer::RenderPrimitivesInPose(S3DRenderBufferInterface *target, int64_t firstMesh,
                                                        int64_t endMesh, uint64_t instanceCount,
-                                                       const float *instanceMatrices, const Color3D *instanceColours) {
+                                                       const float *instanceMatrices, const Color3D *instanceColours,
+                                                       S3DVertexVariantBuffer *pose) {
   auto *source = BSLCast<S3DRenderBuffer>(static_cast<S3DRenderBufferInterface *>(GetStorage()));
   if (source == nullptr) return 1;
   source->ForgetDeletedShadersInRecords();
   SSystem::SCriticalSection::ScopedLock lock(&source->GetLock());
-  return source->RenderVariantPrimitivesTo(target, this, firstMesh, endMesh, instanceCount, instanceMatrices,
-                                           instanceColours);
+  return source->RenderVariantPrimitivesTo(target, pose != nullptr ? pose : this, firstMesh, endMesh, instanceCount,
+                                           instanceMatrices, instanceColours);
 }
 
 #define MGL_VARIANT_CALL(call, fallback) return variant_ != nullptr ? variant_->call : fallback

@@ -42,10 +42,12 @@ class S3DRenderVariantBuffer : public S3DVertexBuffer {
   int32_t AddInstanceVariant(S3DVertexVariantBuffer *variant, const float *matrix, const Color3D *colour) override;
   S3DVertexBufferInterface *GetRenderBuffer() override { return this; }
   S3DVertexVariantBuffer *GetVariant() const { return variant_; }
-  // The source buffer's records as primitive lists, in this variant's pose (for renderers that
-  // take primitive lists; sending the mesh runs would name this buffer again).
+  // The source buffer's records as primitive lists, in this variant's pose, or in that of the
+  // variant given (one an instance names) (for renderers that take primitive lists; sending the
+  // mesh runs would name this buffer again).
   int32_t RenderPrimitivesInPose(S3DRenderBufferInterface *target, int64_t firstMesh, int64_t endMesh,
-                                 uint64_t instanceCount, const float *instanceMatrices, const Color3D *instanceColours);
+                                 uint64_t instanceCount, const float *instanceMatrices, const Color3D *instanceColours,
+                                 S3DVertexVariantBuffer *pose = nullptr);
 
  private:
   S3DVertexVariantBuffer *variant_;

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "common/movenagl/image/mgl_image.h"
 #include "common/movenagl/image/mgl_image_types.h"
@@ -779,7 +780,28 @@ int32_t S3DSoftwareRenderer::AddVertexBuffer(S3DMaterial *, uint32_t, S3DVertexB
   // A variant buffer's mesh runs name the variant itself: its storage is replayed in the
   // variant's pose instead.
   if (auto *variant = dynamic_cast<S3DRenderVariantBuffer *>(buffer)) {
-    return variant->RenderPrimitivesInPose(this, firstMesh, endMesh, instanceCount, instanceMatrices, instanceColours);
+    uint64_t own = variant->IsMultiInstancingMode() ? variant->GetInstancingCount() : 0;
+    if (own == 0) {
+      return variant->RenderPrimitivesInPose(this, firstMesh, endMesh, instanceCount, instanceMatrices,
+                                             instanceColours);
+    }
+    // The instances it keeps of its own come after the ones given, each in the pose of the
+    // variant it names (none: the buffer's own). Copied: the owner may add or clear them meanwhile.
+    std::vector<S3DVertexVariantBuffer *> ownVariants(own, nullptr);
+    std::vector<float> ownMatrices(own * 16);
+    std::vector<Color3D> ownColours(own);
+    own = variant->GetInstancingEntries(ownVariants.data(), ownMatrices.data(), ownColours.data(), 0, own);
+    int32_t result = 0;
+    if (instanceCount != 0 && instanceMatrices != nullptr && instanceColours != nullptr) {
+      result = variant->RenderPrimitivesInPose(this, firstMesh, endMesh, instanceCount, instanceMatrices,
+                                               instanceColours);
+    }
+    for (uint64_t i = 0; i < own; ++i) {
+      const int32_t r = variant->RenderPrimitivesInPose(this, firstMesh, endMesh, 1, &ownMatrices[i * 16],
+                                                        &ownColours[i], ownVariants[i]);
+      if (r != 0) result = r;
+    }
+    return result;
   }
   return buffer->RenderBufferTo(this, 0, firstMesh, endMesh, instanceCount, instanceMatrices, instanceColours);
 }
