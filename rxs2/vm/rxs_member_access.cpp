@@ -898,10 +898,37 @@ RXS_HOT_CODE RXS_INLINE_CALLEES bool ReadAnyMemberInPlace(tRXSVariant *base, con
 
 }  // namespace
 
-RXS_HOT_CODE const tRXSVariant *MemberValueInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip) {
+namespace {
+
+// MemberValueInPlace's search for anything its head look-up does not find: out of line, so
+// that the look-up keeps no registers of its own to save.
+__attribute__((noinline)) const tRXSVariant *AnyMemberValueInPlace(tRXSVariant *base, const tRXSVariant *constants,
+                                                                 const int32_t *ip) {
   tRXSVariantString *name = NameRecordOf(RegisterAt(constants, ip[3]));
   tRXSCustomObject *holder = name ? PlainMemberHolder(RegisterAt(base, ip[2])) : nullptr;
   return holder ? holder->MemberValueOf(name) : nullptr;
+}
+
+}  // namespace
+
+RXS_HOT_CODE const tRXSVariant *MemberValueInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip) {
+  // A method's own member through its this-proxy (size, items) or an instance's in a register,
+  // named by its record among its bucket's first links: the member MemberValueOf finds.
+  const tRXSVariant &target = RegisterAt(base, ip[2]);
+  iRXSDispatch2 *o = target.Type() == tRXSVariant::kObject ? target.Object() : nullptr;
+  const std::type_info *type = o ? &typeid(*o) : nullptr;
+  if (type == &typeid(tRXSObjectProxy)) {
+    o = static_cast<tRXSObjectProxy *>(o)->GetFirstObject();
+    type = o ? &typeid(*o) : nullptr;
+  }
+  if (type == &typeid(tRXSClassInstance)) {
+    auto *instance = static_cast<tRXSClassInstance *>(o);
+    tRXSVariantString *name = NameRecordOf(RegisterAt(constants, ip[3]));
+    if (const tRXSCustomObject::Member *m =
+            name && !instance->IsInvalidated() ? instance->HeadMemberOf(name) : nullptr) [[likely]]
+      return &m->Value;
+  }
+  return AnyMemberValueInPlace(base, constants, ip);
 }
 
 RXS_HOT_CODE RXS_INLINE_CALLEES int32_t ReadMemberArrayElement(tRXSVariant *base, const tRXSVariant &value, const int32_t *ip) {

@@ -6,9 +6,12 @@
 // (a key read instead of a name, a call by key) so both answers stand side by side.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <string>
 
 #include "rxs2/core/rxs_custom_object.h"
+#include "rxs_test_objects.h"
 #include "vm/program_run.h"
 
 namespace {
@@ -196,6 +199,107 @@ TEST(RxsClassMethodCalls, MethodsCalledByNameMatchTheCallByKey) {
     EXPECT_EQ(o.log[1], o.log[2]) << row.name;
     EXPECT_EQ(o.log[1], "Member \"nothing\" does not exist") << row.name;
   }
+}
+
+// A method's reads of its own instance's members by name in the machine's fused steps (an element
+// of a member's Array, a member under a constant operation, a member in a test): `@name` in a
+// row is written once as the name and once as a read by the key `this['name']`, the object's own
+// read, and both must log the row's answer. Rows whose name falls through to the global object,
+// which a key read on this does not, run by name alone.
+TEST(RxsKeyedReads, FusedReadsOfThisByNameMatchTheKeyRead) {
+  const std::u16string prelude =
+      u"var size = 1000, extra = 1;"
+      u" class H { var items = [], size = 0;"
+      u" function fill(n) { for (var i = 0; i < n; i++) { items[size] = i * 3; size++; } }"
+      u" function sum() { var t = 0; for (var i = 0; i < @size; i++) t += @items[i] + @size % 4 + (@size - 1); return t; }"
+      u" function put() { for (var i = 0; i < @size; i++) @items[i] = i; return @items[@size - 1]; } }"
+      u" var h = new H(); h.fill(8);";
+  struct FusedRow {
+    const char *name;
+    std::u16string source;
+    const char *log;
+    bool byKeyToo;
+  } rows[] = {
+      {"an Array and numbers of this", u"log(h.sum() + ':' + h.put() + ':' + h.sum());", "140:7:84", true},
+      {"another instance, then an Array and a Dictionary as this",
+       u"h.sum(); var k = new H(); k.fill(3); log(k.sum() + ':' + h.sum() + ':' + (h.sum incontextof %[items: [5, 6], size: 2])()"
+       u" + ':' + (h.sum incontextof k)());",
+       "24:140:17:24", true},
+      {"an Array as this reads its own count",
+       u"class C extends H { function c() { var t = 0; for (var i = 0; i < @count; i++) t += @count % 4 + (@count - 1);"
+       u" return t; } } var c = new C(); c.count = 2; log(c.c() + ':' + (c.c incontextof [7, 8, 9])() + ':' + c.c());",
+       "6:15:6", true},
+      {"a property in the member's place runs its getter",
+       u"class P extends H { property size { getter { return items.count; } setter(v) {} } }"
+       u" var p = new P(); p.items = [1, 2, 3]; log(h.sum() + ':' + p.sum() + ':' + p.sum());", "140:21:21", true},
+      {"members that share buckets",
+       u"class W extends H { var a0 = 0, a1 = 1, a2 = 2, a3 = 3, a4 = 4, a5 = 5, a6 = 6, a7 = 7, a8 = 8, a9 = 9;"
+       u" function w() { var t = 0; for (var i = 0; i < @size; i++) t += @a0 + @a9 % 4 + (@a5 - 1) + @items[i]; return t; } }"
+       u" var w = new W(); w.fill(4); log(w.w() + ':' + w.w());", "38:38", true},
+      {"a member deleted between calls and given again",
+       u"var k = new H(); k.fill(2); log(k.sum()); delete k.items; try { k.sum(); } catch (e) { log(e.message); }"
+       u" k.items = [4, 4]; log(k.sum());",
+       "9|Member \"items\" does not exist|14", true},
+      {"an instance invalidated by its own loop",
+       u"class V extends H { function v() { var t = 0; for (var i = 0; i < @size; i++) { t += @items[i]; if (i == 2) invalidate this; }"
+       u" return t; } } var v = new V(); v.fill(5); try { log(v.v()); } catch (e) { log('refused'); }",
+       "refused", true},
+      {"a member deleted mid-loop is the global's at once",
+       u"class D extends H { function d() { var t = 0; for (var i = 0; i < 6; i++) { t += @size % 7 + (@size - 1);"
+       u" if (i == 2) delete this.size; } return t; } } var d = new D(); d.fill(3); log(d.d() + ':' + d.d());",
+       "3030:6030", false},
+      {"a member added mid-loop is seen at once",
+       u"class A extends H { function a() { var t = 0; for (var i = 0; i < 4; i++) { t += @extra % 100 + (@extra - 1);"
+       u" if (i == 1) this.extra = 10; } return t; } } var a = new A(); log(a.a() + ':' + a.a());", "40:76", false},
+      {"a missing-member handler answers a name this lacks",
+       u"class M extends H { function m() { var t = ''; for (var i = 0; i < 3; i++) t += @absent + ','; return t; } }"
+       u" var m = new M(); askMissing(m); log(m.m());",
+       "absent handled,absent handled,absent handled,", true},
+  };
+  auto written = [](const std::u16string &text, bool byKey) {
+    std::u16string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] != u'@') {
+        out += text[i];
+        continue;
+      }
+      size_t end = i + 1;
+      while (end < text.size() && (std::isalnum(int(text[end])) || text[end] == u'_')) ++end;
+      const std::u16string name = text.substr(i + 1, end - i - 1);
+      out += byKey ? u"this['" + name + u"']" : name;
+      i = end - 1;
+    }
+    return out;
+  };
+  for (const FusedRow &row : rows) {
+    for (bool byKey : {false, true}) {
+      if (byKey && !row.byKeyToo) continue;
+      Outcome o = RunWithHandlers(written(prelude + row.source, byKey));
+      EXPECT_EQ(o.code, 0) << row.name << (byKey ? " (by key)" : "") << ": " << Joined(o.err);
+      EXPECT_EQ(Joined(o.log), row.log) << row.name << (byKey ? " (by key)" : "");
+    }
+  }
+  // A this that is no custom object (a host's function): its reads are its own, then the global
+  // object's.
+  Outcome plain = RunProgram(
+      written(prelude + u"class G extends H { function g() { var t = 0; for (var i = 0; i < 3; i++) t += @extra % 7 + (@extra - 1);"
+                        u" return t; } } var g = new G(); g.extra = 2; log(g.g() + ':' + (g.g incontextof plain)());",
+              false),
+      -1, false, [](tRXS *engine) {
+        tRXSVariant f = rxs2test::MakeFunction([](tRXSVariant *, int32_t, tRXSVariant **, iRXSDispatch2 *) {
+          return int32_t(RXS::Ok);
+        });
+        engine->GetGlobal()->PropSet(MemberFlag::MemberEnsure, u"plain", nullptr, &f, engine->GetGlobal());
+      });
+  EXPECT_EQ(plain.code, 0) << Joined(plain.err);
+  EXPECT_EQ(Joined(plain.log), "9:3");
+  // A read of a member this has lost, with no global of that name: its error stands at its line.
+  Outcome o = RunProgram(written(prelude + u"\nclass E extends H { function e() { var t = 0; for (var i = 0; i < 3; i++) {\n"
+                                           u" if (i == 1) delete this.items;\n t += @items[0]; } return t; } }\n"
+                                           u"var e = new E(); e.fill(1); e.e();", false));
+  EXPECT_EQ(o.code, 1);
+  EXPECT_NE(Joined(o.err).find("(4)"), std::string::npos) << Joined(o.err);
+  EXPECT_NE(Joined(o.err).find("Member \"items\" does not exist"), std::string::npos) << Joined(o.err);
 }
 
 }  // namespace
