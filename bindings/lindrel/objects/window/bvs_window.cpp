@@ -17,6 +17,7 @@
 #include "bindings/lindrel/objects/sprite/legacy_callback_sprite.h"
 #include "bindings/lindrel/objects/sprite/sprite_system_lock.h"
 #include "bindings/lindrel/objects/window/window_bridge.h"
+#include "bindings/lindrel/objects/window/window_bridge_owner.h"
 #include "system/platform/port_log.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(BVSWindow, "BVSWindow", BVSSprite)
@@ -127,7 +128,8 @@ void BVSWindow::WaitUntil(std::condition_variable &signal, std::unique_lock<std:
 BVSWindow::BVSWindow() : BVSWindow(nullptr) {}
 
 BVSWindow::BVSWindow(MovenaGL::MGLWindowViewProducer *producer) : BVSSprite(NewWindowNative()) {
-  bridge_ = std::make_unique<WindowBridge>(this, producer);
+  bridge_ = new WindowBridge(this, producer);
+  bridgeOwner_ = BVSWindowObjects::WindowBridgeOwner::Link(bridge_);
   queueEnabled_ = BVSScriptObjects::SystemDefaults().commandQueueDefault.load();
   BVSSpriteObjects::SpriteSystemLockHold hold;
   native_->SetVisible(true);
@@ -142,15 +144,20 @@ BVSWindow::~BVSWindow() {
     waitsEnded_.wait(hold, [this] { return waits_ == 0; });
   }
   {
-    std::lock_guard<std::recursive_mutex> hold(filterLock_);
+    // A proxy delivering on another thread finishes first; one on this thread (the event the
+    // Window ends in) finds the link gone when its listeners return.
+    std::lock_guard<std::recursive_mutex> hold(GetFilterLock());
     if (inputFilter_ != nullptr && inputFilter_->GetWindow() == this) inputFilter_->DetachedByWindow();
     inputFilter_ = nullptr;
+    bridge_->ForgetOwner();
   }
   {
     BVSSpriteObjects::SpriteSystemLockHold hold;
     bridge_->MovenaGL::MGLSprite::DetachChild(native_);
   }
-  bridge_.reset();
+  bridgeOwner_->Release();
+  bridgeOwner_ = nullptr;
+  bridge_ = nullptr;
   {
     std::lock_guard<std::mutex> hold(queueMutex_);
     queue_.clear();
@@ -190,8 +197,10 @@ MovenaGL::MGLImageObject *BVSWindow::GetImage() {
 
 // --- The filter's link ---
 
+std::recursive_mutex &BVSWindow::GetFilterLock() { return bridge_->GetFilterLock(); }
+
 void BVSWindow::AttachInputFilter(BVSInputFilter *filter, int32_t mode) {
-  std::lock_guard<std::recursive_mutex> hold(filterLock_);
+  std::lock_guard<std::recursive_mutex> hold(GetFilterLock());
   if (inputFilter_ != nullptr && inputFilter_ != filter && inputFilter_->GetWindow() == this) {
     inputFilter_->DetachedByWindow();
   }
@@ -200,7 +209,7 @@ void BVSWindow::AttachInputFilter(BVSInputFilter *filter, int32_t mode) {
 }
 
 void BVSWindow::ForgetInputFilter(BVSInputFilter *filter) {
-  std::lock_guard<std::recursive_mutex> hold(filterLock_);
+  std::lock_guard<std::recursive_mutex> hold(GetFilterLock());
   if (inputFilter_ == filter) inputFilter_ = nullptr;
 }
 
@@ -210,7 +219,7 @@ void BVSWindow::QueueCommand(const wchar_t *command, int32_t priority, bool repl
 
 bool BVSWindow::MoveLogicalCursor(double x, double y) {
   if (bridge_->GetSavedMouse() == nullptr) return false;
-  bridge_->GetMouseProxy().OnMouseMove(bridge_.get(), static_cast<int32_t>(x), static_cast<int32_t>(y), 0);
+  bridge_->GetMouseProxy().OnMouseMove(bridge_, static_cast<int32_t>(x), static_cast<int32_t>(y), 0);
   return true;
 }
 
@@ -240,7 +249,7 @@ int32_t BVSWindow::CloseDisplay() {
     queue_.clear();
     queueSignal_.notify_all();
   }
-  BVSWindowFrozenEntry(bridge_.get(), true);
+  BVSWindowFrozenEntry(bridge_, true);
   // The window sprite's close stops its procedure worker first.
   return bridge_->IsOpen() ? bridge_->CloseWindow() : 1;
 }
@@ -340,7 +349,7 @@ void BVSWindow::RefreshSavePreview() {
   {
     BVSSpriteObjects::SpriteSystemLockHold hold;
     if (snapshot_ != nullptr &&
-        (BVSWindowFrozenEntry(bridge_.get(), false) || NowNs() - snapshotTime_ < 100000000)) {
+        (BVSWindowFrozenEntry(bridge_, false) || NowNs() - snapshotTime_ < 100000000)) {
       return;
     }
   }

@@ -18,6 +18,10 @@
 #include "bindings/lindrel/objects/input/bvs_input_filter.h"
 #include "bindings/lindrel/objects/sprite/bvs_sprite.h"
 
+namespace BVSWindowObjects {
+class WindowBridgeOwner;
+}
+
 namespace MovenaGL {
 class MGLGenericWindow;
 class MGLWindowViewProducer;
@@ -99,10 +103,10 @@ class BVSWindow : public BVSSprite, public InputFilterWindow {
   MovenaGL::MGLSprite::Buffer *GetSnapshot() const { return snapshot_.get(); }
   bool FreezePaint();
   bool UnfreezePaint();
-  WindowBridge *GetBridge() const { return bridge_.get(); }
+  WindowBridge *GetBridge() const { return bridge_; }
 
   // ---- the filter's link (the bridge's proxies hold filterLock while they deliver) ----
-  std::recursive_mutex &GetFilterLock() { return filterLock_; }
+  std::recursive_mutex &GetFilterLock();
   BVSInputFilter *GetInputFilter() const { return inputFilter_; }
   int32_t GetFilterMode() const { return filterMode_; }
 
@@ -130,7 +134,10 @@ class BVSWindow : public BVSSprite, public InputFilterWindow {
   const char *CallWindowMember(BVSContextServices *context, int32_t index, ObjectList &arguments);
   void InsertCommand(Command command, bool replace, bool matchParameter);
 
-  std::unique_ptr<WindowBridge> bridge_;
+  // Owned through its link: a Window let go of inside its own event leaves the bridge to the
+  // event's end.
+  WindowBridge *bridge_ = nullptr;
+  BVSWindowObjects::WindowBridgeOwner *bridgeOwner_ = nullptr;
   std::unique_ptr<MovenaGL::MGLSprite::Buffer> snapshot_;
   uint64_t snapshotTime_ = 0;
   std::mutex queueMutex_;
@@ -145,7 +152,6 @@ class BVSWindow : public BVSSprite, public InputFilterWindow {
   int32_t waits_ = 0;
   bool queueEnabled_ = true;
   bool closed_ = true;
-  std::recursive_mutex filterLock_;
   BVSInputFilter *inputFilter_ = nullptr;
   int32_t filterMode_ = 0;
 };

@@ -56,21 +56,30 @@ BVSWindow *BVSWindow::WindowBridge::CallbackWindow() { return g_callbackWindow; 
 
 BVSWindow::WindowBridge::WindowBridge(BVSWindow *owner, MovenaGL::MGLWindowViewProducer *producer)
     : MovenaGL::MGLWindowSprite(producer != nullptr ? producer : new MovenaGL::MGLOpenGLWindowProducer()), owner_(owner), mouseProxy_(this), keyProxy_(this),
-      commandListener_(owner) {
+      commandListener_(this) {
   SetOptionalFlags(4);
   GetTreeKeyInterface().SetListener(&commandListener_);
 }
 
 BVSWindow::WindowBridge::~WindowBridge() { GetTreeKeyInterface().SetListener(nullptr); }
 
+void BVSWindow::WindowBridge::ForgetOwner() {
+  std::lock_guard<std::recursive_mutex> hold(filterLock_);
+  // A Window ending inside its own mouse handling is this thread's callback window no longer.
+  if (g_callbackWindow == owner_.load()) g_callbackWindow = nullptr;
+  owner_ = nullptr;
+}
+
 bool BVSWindow::WindowBridge::PostCommand(const wchar_t *command, int64_t param, int64_t code, int32_t priority,
                                           bool overwritable) {
-  return owner_->PostCommand(command, code, param, priority, overwritable);
+  // The Window's end closes the display first: only the dispatch it ended in can still post.
+  BVSWindow *owner = owner_.load();
+  return owner != nullptr && owner->PostCommand(command, code, param, priority, overwritable);
 }
 
 bool BVSWindow::WindowBridge::CommandListener::OnCommand(MovenaGL::MGLSprite *, const wchar_t *command, int64_t param,
                                                          int64_t code, int32_t priority, bool overwritable) {
-  return owner_ != nullptr && owner_->PostCommand(command, code, param, priority, overwritable);
+  return bridge_->PostCommand(command, param, code, priority, overwritable);
 }
 
 void BVSWindow::WindowBridge::InstallProxies() {
@@ -179,45 +188,54 @@ void BVSWindow::WindowBridge::RecordPointer(int32_t x, int32_t y, uint32_t flags
 void BVSWindow::WindowBridge::ReplayMouseMove() {
   SystemLockScope lock;
   if (!lastValid_ || savedMouse_ == nullptr) return;
-  CallbackWindowScope callback(owner_);
+  CallbackWindowScope callback(owner_.load());
   savedMouse_->OnMouseMove(this, lastX_, lastY_, lastFlags_);
 }
 
 // --- Mouse proxy ---
+// The listeners the proxies deliver to may let go of the Window: the dispatch holds the bridge,
+// but the Window ends at once and clears its link, so after each delivery the proxies look at
+// the Window again and leave it alone once it has gone. Its filter lock is the bridge's.
 
 bool BVSWindow::WindowBridge::MouseProxy::OnMouseMove(MovenaGL::MGLAbstractWindow *window, int32_t x, int32_t y,
                                                       uint32_t flags) {
-  BVSWindow *owner = bridge_->owner_;
-  CallbackWindowScope callback(owner);
   bridge_->RecordPointer(x, y, flags);
-  std::lock_guard<std::recursive_mutex> hold(owner->GetFilterLock());
+  std::lock_guard<std::recursive_mutex> hold(bridge_->filterLock_);
+  BVSWindow *owner = bridge_->owner_.load();
+  if (owner == nullptr) return false;
+  CallbackWindowScope callback(owner);
   BVSInputFilter *filter = owner->GetInputFilter();
   if (filter != nullptr && owner->GetFilterMode() == 0) filter->UpdateCursorPosition(x, y);
   MovenaGL::MGLMouseInterface *saved = bridge_->savedMouse_;
   const bool result = saved != nullptr && saved->OnMouseMove(window, x, y, flags);
-  // The listeners may have closed or ended the filter: the one attached now.
-  filter = owner->GetInputFilter();
+  // The listeners may have closed or ended the filter, or ended the Window.
+  owner = bridge_->owner_.load();
+  filter = owner != nullptr ? owner->GetInputFilter() : nullptr;
   if (filter != nullptr && owner->GetFilterMode() == 1) filter->UpdateCursorPosition(x, y);
   return result;
 }
 
 bool BVSWindow::WindowBridge::MouseProxy::OnMouseLeave(MovenaGL::MGLAbstractWindow *window, uint32_t flags) {
-  CallbackWindowScope callback(bridge_->owner_);
   if (((bridge_->lastFlags_ ^ flags) & kPointerMask) == 0) bridge_->lastValid_ = false;
+  BVSWindow *owner = bridge_->owner_.load();
+  if (owner == nullptr) return false;
+  CallbackWindowScope callback(owner);
   MovenaGL::MGLMouseInterface *saved = bridge_->savedMouse_;
   return saved != nullptr && saved->OnMouseLeave(window, flags);
 }
 
 bool BVSWindow::WindowBridge::MouseProxy::OnMouseWheel(MovenaGL::MGLAbstractWindow *window, int32_t delta, int32_t x,
                                                        int32_t y, uint32_t flags) {
-  BVSWindow *owner = bridge_->owner_;
+  std::lock_guard<std::recursive_mutex> hold(bridge_->filterLock_);
+  BVSWindow *owner = bridge_->owner_.load();
+  if (owner == nullptr) return false;
   CallbackWindowScope callback(owner);
-  std::lock_guard<std::recursive_mutex> hold(owner->GetFilterLock());
   BVSInputFilter *filter = owner->GetInputFilter();
   if (filter != nullptr && owner->GetFilterMode() == 0 && filter->OnMouseWheel(delta, x, y)) return true;
   MovenaGL::MGLMouseInterface *saved = bridge_->savedMouse_;
   const bool result = saved != nullptr && saved->OnMouseWheel(window, delta, x, y, flags);
-  filter = owner->GetInputFilter();  // the listeners may have closed or ended it
+  owner = bridge_->owner_.load();  // the listeners may have closed or ended the filter or the Window
+  filter = owner != nullptr ? owner->GetInputFilter() : nullptr;
   if (filter == nullptr || result) return result;
   return owner->GetFilterMode() == 1 && filter->OnMouseWheel(delta, x, y);
 }
@@ -225,12 +243,13 @@ bool BVSWindow::WindowBridge::MouseProxy::OnMouseWheel(MovenaGL::MGLAbstractWind
 // kind: 0 down, 1 up, 2 double click (offered to the filter as a press).
 bool BVSWindow::WindowBridge::MouseProxy::Button(MovenaGL::MGLAbstractWindow *window, int32_t x, int32_t y,
                                                  uint32_t flags, int kind) {
-  BVSWindow *owner = bridge_->owner_;
-  CallbackWindowScope callback(owner);
   bridge_->RecordPointer(x, y, flags);
   bool result = false;
   {
-    std::lock_guard<std::recursive_mutex> hold(owner->GetFilterLock());
+    std::lock_guard<std::recursive_mutex> hold(bridge_->filterLock_);
+    BVSWindow *owner = bridge_->owner_.load();
+    if (owner == nullptr) return false;
+    CallbackWindowScope callback(owner);
     BVSInputFilter *filter = owner->GetInputFilter();
     const int32_t code = FilterButtonCode(flags);
     const bool pushed = kind != 1;
@@ -243,7 +262,8 @@ bool BVSWindow::WindowBridge::MouseProxy::Button(MovenaGL::MGLAbstractWindow *wi
                  : kind == 1 ? saved->OnButtonUp(window, x, y, flags)
                              : saved->OnButtonDblClk(window, x, y, flags);
       }
-      filter = owner->GetInputFilter();  // the listeners may have closed or ended it
+      owner = bridge_->owner_.load();  // the listeners may have closed or ended the filter or the Window
+      filter = owner != nullptr ? owner->GetInputFilter() : nullptr;
       if (filter != nullptr && !result) {
         result = owner->GetFilterMode() == 1 && filter->OnMouseButton(code, pushed, x, y);
       }
@@ -274,14 +294,16 @@ bool BVSWindow::WindowBridge::MouseProxy::OnButtonDblClk(MovenaGL::MGLAbstractWi
 
 bool BVSWindow::WindowBridge::KeyProxy::Key(MovenaGL::MGLAbstractWindow *window, uint32_t key, uint32_t flags,
                                             bool down) {
-  BVSWindow *owner = bridge_->owner_;
   CallbackWindowScope callback(nullptr);
-  std::lock_guard<std::recursive_mutex> hold(owner->GetFilterLock());
+  std::lock_guard<std::recursive_mutex> hold(bridge_->filterLock_);
+  BVSWindow *owner = bridge_->owner_.load();
+  if (owner == nullptr) return false;
   BVSInputFilter *filter = owner->GetInputFilter();
   if (filter != nullptr && owner->GetFilterMode() == 0 && filter->OnKeyEvent(key, flags, down)) return true;
   MovenaGL::MGLKeyInterface *saved = bridge_->savedKey_;
   const bool result = saved != nullptr && (down ? saved->OnKeyDown(window, key, flags) : saved->OnKeyUp(window, key, flags));
-  filter = owner->GetInputFilter();  // the listeners may have closed or ended it
+  owner = bridge_->owner_.load();  // the listeners may have closed or ended the filter or the Window
+  filter = owner != nullptr ? owner->GetInputFilter() : nullptr;
   if (filter == nullptr || result) return result;
   return owner->GetFilterMode() == 1 && filter->OnKeyEvent(key, flags, down);
 }
@@ -300,9 +322,10 @@ void BVSWindow::WindowBridge::KeyProxy::OnSetFocus(MovenaGL::MGLAbstractWindow *
 
 void BVSWindow::WindowBridge::KeyProxy::OnKillFocus(MovenaGL::MGLAbstractWindow *window) {
   {
-    BVSWindow *owner = bridge_->owner_;
-    std::lock_guard<std::recursive_mutex> hold(owner->GetFilterLock());
-    if (BVSInputFilter *filter = owner->GetInputFilter()) filter->ResetPushingState();
+    std::lock_guard<std::recursive_mutex> hold(bridge_->filterLock_);
+    BVSWindow *owner = bridge_->owner_.load();
+    BVSInputFilter *filter = owner != nullptr ? owner->GetInputFilter() : nullptr;
+    if (filter != nullptr) filter->ResetPushingState();
   }
   if (bridge_->savedKey_ != nullptr) bridge_->savedKey_->OnKillFocus(window);
 }
@@ -326,14 +349,14 @@ FrozenWindowTable &FrozenWindows() {
 bool BVSWindow::FreezePaint() {
   FrozenWindowTable &table = FrozenWindows();
   std::lock_guard<std::mutex> hold(table.mutex);
-  ++table.counts[bridge_.get()];
+  ++table.counts[bridge_];
   return true;
 }
 
 bool BVSWindow::UnfreezePaint() {
   FrozenWindowTable &table = FrozenWindows();
   std::lock_guard<std::mutex> hold(table.mutex);
-  const auto found = table.counts.find(bridge_.get());
+  const auto found = table.counts.find(bridge_);
   if (found == table.counts.end()) return false;
   if (--found->second <= 0) table.counts.erase(found);
   return true;

@@ -47,12 +47,12 @@ class BVSWindow::WindowBridge : public MovenaGL::MGLWindowSprite {
 
   class CommandListener : public MovenaGL::MGLSpriteKeyListener {
    public:
-    explicit CommandListener(BVSWindow *owner) : owner_(owner) {}
+    explicit CommandListener(WindowBridge *bridge) : bridge_(bridge) {}
     bool OnCommand(MovenaGL::MGLSprite *sprite, const wchar_t *command, int64_t param, int64_t code,
                    int32_t priority, bool overwritable) override;
 
    private:
-    BVSWindow *owner_;
+    WindowBridge *bridge_;
   };
 
   // A null producer is the OpenGL window producer (owned by the window either way).
@@ -75,7 +75,14 @@ class BVSWindow::WindowBridge : public MovenaGL::MGLWindowSprite {
   void SetSnapshotting(bool on) { snapshotting_.exchange(on); }
   uint64_t GetFrameCount();
 
-  BVSWindow *GetOwner() const { return owner_; }
+  // The Window, or null once it has ended (the bridge may outlive it while a dispatch runs on
+  // it). Read under the filter lock where the Window may end on another thread.
+  BVSWindow *GetOwner() const { return owner_.load(); }
+  // The Window ends: nothing here reaches it from now on.
+  void ForgetOwner();
+  // Held while the proxies deliver to the Window's filter and while the filter's link changes;
+  // the bridge's, so that a proxy still holds it after the Window has ended inside the event.
+  std::recursive_mutex &GetFilterLock() { return filterLock_; }
   MouseProxy &GetMouseProxy() { return mouseProxy_; }
   KeyProxy &GetKeyProxy() { return keyProxy_; }
   MovenaGL::MGLMouseInterface *GetSavedMouse() const { return savedMouse_; }
@@ -88,7 +95,9 @@ class BVSWindow::WindowBridge : public MovenaGL::MGLWindowSprite {
   friend class KeyProxy;
   void RecordPointer(int32_t x, int32_t y, uint32_t flags);
 
-  BVSWindow *owner_;
+  std::recursive_mutex filterLock_;
+  // Cleared under the filter lock when the Window ends.
+  std::atomic<BVSWindow *> owner_;
   MouseProxy mouseProxy_;
   KeyProxy keyProxy_;
   CommandListener commandListener_;
