@@ -16,20 +16,16 @@
 #include "bindings/lindrel/objects/sprite/bvs_sprite.h"
 #include "bindings/lindrel/objects/sprite/sprite_system_lock.h"
 #include "sprite/sprite_program_support.h"
+#include "support/plugin_arguments.h"
 
 namespace {
 
 using ReleaseTraceLines = std::vector<std::string>;
 
-BVSSprite *SpriteArgument(BVSArray *arguments, uint32_t index) {
-  BVSObject *object = FollowReferences(arguments->Elements().GetAt(index));
-  return object != nullptr ? static_cast<BVSSprite *>(object->DynamicCast(BSL_RUNTIME_CLASS(BVSSprite))) : nullptr;
-}
+using lindreltest::IntegerArgument;
 
-int64_t IntegerArgument(BVSArray *arguments, uint32_t index) {
-  BVSObject *object = FollowReferences(arguments->Elements().GetAt(index));
-  return object != nullptr && object->GetKind() == BVSKind::kInteger ? static_cast<BVSInteger *>(object)->GetValue()
-                                                                     : -1;
+BVSSprite *SpriteArgument(BVSArray *arguments, uint32_t index) {
+  return lindreltest::ObjectArgument<BVSSprite>(arguments, index);
 }
 
 // bvs_Dispatch(sprite, event): delivers one event to the sprite's native the way the frame loop

@@ -19,20 +19,12 @@
 #include "bindings/lindrel/objects/window/bvs_window.h"
 #include "bindings/lindrel/objects/window/window_bridge.h"
 #include "tests/bindings/lindrel/objects/sprite/sprite_program_support.h"
+#include "tests/bindings/lindrel/objects/support/plugin_arguments.h"
 
 namespace {
 
-template <typename T>
-T *ObjectArgument(BVSArray *arguments, uint32_t index) {
-  BVSObject *object = FollowReferences(arguments->Elements().GetAt(index));
-  return object != nullptr ? static_cast<T *>(object->DynamicCast(BSL_RUNTIME_CLASS(T))) : nullptr;
-}
-
-int64_t IntegerArgument(BVSArray *arguments, uint32_t index) {
-  BVSObject *object = FollowReferences(arguments->Elements().GetAt(index));
-  return object != nullptr && object->GetKind() == BVSKind::kInteger ? static_cast<BVSInteger *>(object)->GetValue()
-                                                                     : -1;
-}
+using lindreltest::IntegerArgument;
+using lindreltest::ObjectArgument;
 
 // bvs_WindowEvent(window, event): routes the window's input through its proxies, as an opened
 // display does, and hands it one event the way the platform's event loop does (1 a key press,
