@@ -11,33 +11,6 @@ NativeSpriteOwner *NativeSpriteOwner::Link(MovenaGL::MGLSprite *native) {
   return owner;
 }
 
-void NativeSpriteOwner::Release() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    released_ = true;
-    if (holds_ != 0) return;
-    ending_ = true;
-  }
-  End();
-}
-
-bool NativeSpriteOwner::HoldOwner() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  // The native's own destructor runs: nothing is left to hold.
-  if (ending_) return false;
-  ++holds_;
-  return true;
-}
-
-void NativeSpriteOwner::DropOwner() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (holds_ == 0 || --holds_ != 0 || !released_) return;
-    ending_ = true;
-  }
-  End();
-}
-
 void NativeSpriteOwner::End() {
   {
     // The native goes under the lock its script owner would have deleted it under.

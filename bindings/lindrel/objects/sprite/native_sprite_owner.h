@@ -4,10 +4,7 @@
 // is out leaves the native's deletion to the last hold.
 #pragma once
 
-#include <cstdint>
-#include <mutex>
-
-#include "common/movenagl/object/mgl_object_hold.h"
+#include "common/movenagl/object/mgl_release_owner.h"
 
 namespace MovenaGL {
 class MGLSprite;
@@ -15,29 +12,19 @@ class MGLSprite;
 
 namespace BVSSpriteObjects {
 
-class NativeSpriteOwner final : public MovenaGL::MGLObjectOwner {
+class NativeSpriteOwner final : public MovenaGL::MGLReleaseOwner {
  public:
-  // Links native (not null) to a new owner, which lives until the native is deleted.
+  // Links native (not null) to a new owner, which lives until the native is deleted. The
+  // script Sprite lets go through Release, holding the system lock.
   static NativeSpriteOwner *Link(MovenaGL::MGLSprite *native);
-
-  // The script Sprite lets go: the native is deleted now, or when the last hold is given back.
-  // The caller holds the system lock; the owner may be gone on return.
-  void Release();
-
-  bool HoldOwner() override;
-  void DropOwner() override;
 
  private:
   explicit NativeSpriteOwner(MovenaGL::MGLSprite *native) : native_(native) {}
   ~NativeSpriteOwner() = default;
   // Deletes the native, then this link.
-  void End();
+  void End() override;
 
-  std::mutex mutex_;
   MovenaGL::MGLSprite *const native_;
-  uint32_t holds_ = 0;
-  bool released_ = false;
-  bool ending_ = false;
 };
 
 }  // namespace BVSSpriteObjects

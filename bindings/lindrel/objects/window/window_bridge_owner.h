@@ -4,10 +4,7 @@
 // when the last hold is given back.
 #pragma once
 
-#include <cstdint>
-#include <mutex>
-
-#include "common/movenagl/object/mgl_object_hold.h"
+#include "common/movenagl/object/mgl_release_owner.h"
 
 namespace MovenaGL {
 class MGLSprite;
@@ -15,29 +12,19 @@ class MGLSprite;
 
 namespace BVSWindowObjects {
 
-class WindowBridgeOwner final : public MovenaGL::MGLObjectOwner {
+class WindowBridgeOwner final : public MovenaGL::MGLReleaseOwner {
  public:
-  // Links bridge (not null) to a new owner, which lives until the bridge is deleted.
+  // Links bridge (not null) to a new owner, which lives until the bridge is deleted. The
+  // Window lets go through Release.
   static WindowBridgeOwner *Link(MovenaGL::MGLSprite *bridge);
-
-  // The Window lets go: the bridge is deleted now, or when the last hold is given back. The
-  // owner may be gone on return.
-  void Release();
-
-  bool HoldOwner() override;
-  void DropOwner() override;
 
  private:
   explicit WindowBridgeOwner(MovenaGL::MGLSprite *bridge) : bridge_(bridge) {}
   ~WindowBridgeOwner() = default;
   // Deletes the bridge, then this link.
-  void End();
+  void End() override;
 
-  std::mutex mutex_;
   MovenaGL::MGLSprite *const bridge_;
-  uint32_t holds_ = 0;
-  bool released_ = false;
-  bool ending_ = false;
 };
 
 }  // namespace BVSWindowObjects
