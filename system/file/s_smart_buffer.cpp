@@ -172,7 +172,11 @@ uint64_t SSmartBuffer::Read(void *buffer, uint64_t n) {
 }
 
 uint64_t SSmartBuffer::Write(const void *buffer, uint64_t n) {
-  if (n == 0) return 0;
+  if (n == 0) {
+    // An empty write past the end still moves the end up to the position, as every write does.
+    if (position_ > length_ && position_ <= kByteLimit) length_ = position_;
+    return 0;
+  }
   uint64_t end;
   if (__builtin_add_overflow(position_, n, &end) || end > kByteLimit) return 0;
   // Every page the write touches is made first, so that a failure stores nothing.

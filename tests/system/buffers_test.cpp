@@ -52,6 +52,19 @@ TEST(SmartBuffer, GapBeforeAFarWriteReadsAsZeros) {
   EXPECT_EQ(buffer.Read(back.data(), back.size()), 40300u);
   for (size_t i = 0; i < 40000; ++i) ASSERT_EQ(back[i], 0) << i;
   EXPECT_EQ(0, std::memcmp(back.data() + 40000, data.data(), 300));
+  // A write of nothing past the end moves the end there too; the gap reads as zeros.
+  buffer.Seek(50000, SSystem::SeekBegin);
+  EXPECT_EQ(buffer.Write(data.data(), 0), 0u);
+  EXPECT_EQ(buffer.GetLength(), 50000u);
+  EXPECT_EQ(buffer.GetPosition(), 50000u);
+  buffer.Seek(40300, SSystem::SeekBegin);
+  std::vector<uint8_t> tail(9700, 0xEE);
+  EXPECT_EQ(buffer.Read(tail.data(), tail.size()), 9700u);
+  for (size_t i = 0; i < tail.size(); ++i) ASSERT_EQ(tail[i], 0) << i;
+  // One inside the length changes nothing.
+  buffer.Seek(10, SSystem::SeekBegin);
+  EXPECT_EQ(buffer.Write(data.data(), 0), 0u);
+  EXPECT_EQ(buffer.GetLength(), 50000u);
 }
 
 TEST(SmartBuffer, SeekRulesAndReadsAtTheEnd) {

@@ -52,6 +52,14 @@ uint32_t ColourByte(double value) {
 // |thickness|^power; a power of 0 gives 1 whatever the thickness.
 double Power(float thickness, double power) { return std::pow(std::fabs(static_cast<double>(thickness)), power); }
 
+// A count rounded at random: every rounding takes one draw of the target's generator, a count
+// of nothing too, so that the target's own draws after it stay those it would have had.
+uint64_t RoundRandomly(S3DParticleSerializer &target, double count) {
+  if (count > 0) return target.DrawCount(count);
+  target.NextRandom();
+  return 0;
+}
+
 }  // namespace
 
 BSL_IMPLEMENT_CREATABLE_CLASS(S3DBulletParticleController, "MovenaGL::S3DBulletParticleController",
@@ -286,9 +294,10 @@ void S3DBulletParticleController::OnProgressBullets(S3DBulletItemInterface *bull
                                                     float dt) {
   if (timing_ != timingBeamFire && timing_ != timingFlight && timing_ != timingPreMove) return;
   S3DParticleSerializer *target = GetParticleTarget();
-  if (target == nullptr || list == nullptr || genCount_ <= 0) return;
-  const uint64_t m = target->DrawCount(std::fabs(static_cast<double>(genCount_) * dt));
-  if (m == 0) return;
+  // A negative count emits nothing; a count of 0, or a frame without bullets, still draws.
+  if (target == nullptr || genCount_ < 0) return;
+  const uint64_t m = RoundRandomly(*target, std::fabs(static_cast<double>(genCount_) * dt));
+  if (m == 0 || list == nullptr) return;
   for (uint32_t i = 0; i < count && frameBudget_ > 0; ++i) {
     Bullet *bullet = list[i];
     if (bullet == nullptr) continue;
@@ -303,7 +312,7 @@ void S3DBulletParticleController::EmitParticles(uint64_t count, S3DBulletItemInt
   S3DParticleSerializer *W = GetParticleTarget();
   if (count == 0 || W == nullptr || bullets == nullptr || bullet == nullptr) return;
   const float thickness = bullet->thickness;
-  const uint64_t n = std::min({W->DrawCount(std::fabs(static_cast<double>(count) * Power(thickness, genCountByThickness_))),
+  const uint64_t n = std::min({RoundRandomly(*W, std::fabs(static_cast<double>(count) * Power(thickness, genCountByThickness_))),
                                kMaxEventParticles, frameBudget_});
   if (n == 0) return;
   frameBudget_ -= n;

@@ -387,6 +387,38 @@ TEST_F(BulletParticles, EmissionCountsFromTheSceneFileAreBounded) {
   }
 }
 
+// Each rounding of a count draws once from the target's generator, also when it comes to
+// nothing: the emitter's later draws are then the same whatever the counts were.
+TEST_F(BulletParticles, EveryRoundedCountTakesOneDrawEvenWhenItIsNothing) {
+  auto draws = [](uint32_t seed, int n) {
+    for (int i = 0; i < n; ++i) seed = seed * 251u + 9685387u;
+    return seed;
+  };
+  struct Row {
+    const char *name, *settings;
+    bool fire;        // a bullet fired, else one step without bullets
+    float thickness;  // of the bullet fired
+    int draws;        // taken from the emitter by it
+  } rows[] = {
+      {"flight, nothing to emit, no bullet", "<timing value=\"flight\"/>", false, 0, 1},
+      {"flight, a rate, no bullet", "<timing value=\"flight\"/><gen_count value=\"30\"/>", false, 0, 1},
+      {"fire, a bullet without thickness scales the count to nothing",
+       "<gen_count value=\"3\"/><gen_count_by_thickness value=\"1\"/>", true, 0, 1},
+      {"fire, no count: no rounding at all", "", true, 1, 0},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    MakeEmitter(row.settings);
+    if (row.fire) {
+      Fire({0, 0, 0}, {1, 0, 0}, row.thickness);
+    } else {
+      bullets->ProgressBullets(nullptr, kControllerIdentity, kControllerOrigin, 0.016f);
+    }
+    EXPECT_EQ(Particles(), 0u);
+    EXPECT_EQ(emitter->NextRandom(), draws(1, row.draws + 1));
+  }
+}
+
 TEST_F(BulletParticles, AVolleyOfBurstsShareOneBudgetBetweenSteps) {
   MakeEmitter("<gen_count value=\"4096\"/>");
   for (int i = 0; i < 100; ++i) Fire({0, 0, 0}, {1, 0, 0});
