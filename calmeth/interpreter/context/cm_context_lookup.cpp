@@ -8,7 +8,6 @@
 #include "calmeth/interpreter/cm_function_object.h"
 #include "system/string/s_parser_error_interface.h"
 #include "system/string/s_string.h"
-#include "system/string/wide_name_order.h"
 
 #include <memory>
 
@@ -62,8 +61,6 @@ inline bool SameName(const SSystem::SString &entryName, const wchar_t *key) {
   const char16_t *units = entryName.GetText();
   if (n == 0 || units == nullptr) return key[0] == 0;
   for (uint32_t i = 0; i < n; ++i) {
-    // A character above U+FFFF meets the pair it is stored as.
-    if (static_cast<uint32_t>(key[i]) > 0xFFFF) return SSystem::CompareStoredName(units, n, key) == 0;
     // The key ends first, also against a 0 unit a saved name may hold.
     if (key[i] == 0 || static_cast<int32_t>(static_cast<uint16_t>(units[i])) != static_cast<int32_t>(key[i])) {
       return false;
