@@ -13,7 +13,7 @@
 #include "bindings/lindrel/objects/sprite/bvs_sprite.h"
 #include "bindings/lindrel/objects/sprite/legacy_sprite_draw_state.h"
 #include "bindings/lindrel/objects/sprite/sprite_arguments.h"
-#include "bindings/lindrel/objects/sprite/sprite_text.h"
+#include "lindrel/runtime/strings/stored_text.h"
 #include "bindings/lindrel/objects/sprite/sprite_drawing_methods.h"
 #include "lindrel/runtime/strings/bvs_string.h"
 #include "lindrel/runtime/structures/bvs_structure.h"
@@ -172,7 +172,7 @@ const char *SendCommandMethod(BVSContextServices *context, BVSSprite *sprite, Ob
     if (reply.GetChildCount() != 0) {
       SSystem::SString written;
       reply.GetXMLText(written, 0);
-      text->Stream() = SpriteTextCharacters(written).c_str();
+      text->Stream() = BVSRuntime::CharactersOfStoredText(written).c_str();
     } else {
       text->Stream() = L"";
     }
@@ -195,7 +195,7 @@ const char *GetFocusMethod(BVSContextServices *context, BVSSprite *sprite) {
       }
     }
     if (focused == nullptr) break;
-    const std::wstring id = SpriteTextCharacters(focused->GetId());
+    const std::wstring id = BVSRuntime::CharactersOfStoredText(focused->GetId());
     if (!id.empty() && id[0] != 0) {
       if (!path.empty()) path.push_back(L'\\');
       path.append(id.c_str());
@@ -225,7 +225,7 @@ const char *HitMethod(BVSContextServices *context, BVSSprite *sprite, bool itemT
     MovenaGL::MGLSprite *hit = native->GetHitSpriteAt(point);
     std::wstring id;
     if (hit != nullptr) {
-      id = SpriteTextCharacters(hit->GetId()).c_str();
+      id = BVSRuntime::CharactersOfStoredText(hit->GetId()).c_str();
     }
     context->PushObject(new BVSString(id.c_str()));
     return nullptr;

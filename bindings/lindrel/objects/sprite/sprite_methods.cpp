@@ -21,7 +21,7 @@
 #include "bindings/lindrel/objects/sprite/sprite_drawing_methods.h"
 #include "bindings/lindrel/objects/sprite/sprite_resource_arguments.h"
 #include "bindings/lindrel/objects/sprite/sprite_system_lock.h"
-#include "bindings/lindrel/objects/sprite/sprite_text.h"
+#include "lindrel/runtime/strings/stored_text.h"
 #include "bindings/lindrel/objects/sprite/sprite_translation_hook.h"
 #include "lindrel/runtime/strings/bvs_string.h"
 #include "lindrel/runtime/structures/bvs_structure.h"
@@ -192,7 +192,7 @@ const char *PerformSpriteMethod(BVSContextServices *context, BVSSprite *sprite, 
   }
   if (is(L"GetSpriteID")) {
     if (count != 1) return BVSMessage::kArgumentCount;
-    PushStringResult(context, SpriteTextCharacters(native->GetId()).c_str());
+    PushStringResult(context, BVSRuntime::CharactersOfStoredText(native->GetId()).c_str());
     return nullptr;
   }
   if (is(L"SetSpriteID")) {
@@ -208,7 +208,7 @@ const char *PerformSpriteMethod(BVSContextServices *context, BVSSprite *sprite, 
     EWideString path;
     if (const char *failed = ItemPathArgument(context, arguments, 1, &path)) return failed;
     if (is(L"GetSpriteText")) {
-      PushStringResult(context, SpriteTextCharacters(native->GetSpriteText(TextOf(path))).c_str());
+      PushStringResult(context, BVSRuntime::CharactersOfStoredText(native->GetSpriteText(TextOf(path))).c_str());
       return nullptr;
     }
     return push(native->IsSpriteButtonChecked(TextOf(path)) ? -1 : 0);

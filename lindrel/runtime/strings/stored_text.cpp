@@ -1,11 +1,11 @@
-#include "bindings/lindrel/objects/sprite/sprite_text.h"
+#include "lindrel/runtime/strings/stored_text.h"
 
 #include "base/e_wide_string.h"
 #include "base/text_encoding.h"
 
-namespace BVSSpriteObjects {
+namespace BVSRuntime {
 
-std::wstring SpriteTextCharacters(const SSystem::SString &text) {
+std::wstring CharactersOfStoredText(const SSystem::SString &text) {
   EWideString characters;
   if (text.IsNull() || !DecodeUTF16ToWide(text.GetText(), text.GetLength(), characters) ||
       characters.GetText() == nullptr) {
@@ -14,4 +14,4 @@ std::wstring SpriteTextCharacters(const SSystem::SString &text) {
   return std::wstring(characters.GetText(), characters.GetLength());
 }
 
-}  // namespace BVSSpriteObjects
+}  // namespace BVSRuntime
