@@ -1,5 +1,8 @@
 #include "scenario/script/ngl_script_value.h"
 
+#include <cstdint>
+#include <string>
+
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/values/object/cm_object.h"
 #include "sorvath/classes/l_class.h"
@@ -25,9 +28,21 @@ SSystem::SString FromUnits(const Sorvath::LString &text) {
   return out;
 }
 
-std::u32string ToUnits(const wchar_t *text) {
+// Sorvath text of a wide text that may hold characters or the engine's UTF-16 units widened one
+// by one (what SString::GetWideCharArray gives): a surrogate pair is its one character, so a
+// saved string loads back as itself and a member name finds its entry in either form.
+std::u32string ToCharacters(const wchar_t *text) {
   std::u32string out;
-  for (const wchar_t *at = text; at != nullptr && *at != 0; ++at) out += static_cast<char32_t>(*at);
+  for (const wchar_t *at = text; at != nullptr && *at != 0; ++at) {
+    const auto unit = static_cast<uint32_t>(*at);
+    const auto next = static_cast<uint32_t>(at[1]);
+    if (unit >= 0xD800 && unit < 0xDC00 && next >= 0xDC00 && next < 0xE000) {
+      out += static_cast<char32_t>(0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
+      ++at;
+      continue;
+    }
+    out += static_cast<char32_t>(unit);
+  }
   return out;
 }
 
@@ -103,8 +118,8 @@ NGLScriptValue NGLScriptValue::FromString(const NGLScriptContext &context, const
     made.calmethObject = context.calmeth->NewString(text != nullptr ? text : L"");
   } else if (context.language == 1) {
     if (Sorvath::LVirtualMachine *vm = context.GetSorvathMachine()) {
-      const std::u32string units = ToUnits(text);
-      made.AssignSorvath(ObjectValue(vm->m_pStringClass, new Sorvath::LStringObj(vm->m_pStringClass, units.c_str())));
+      const std::u32string characters = ToCharacters(text);
+      made.AssignSorvath(ObjectValue(vm->m_pStringClass, new Sorvath::LStringObj(vm->m_pStringClass, characters.c_str())));
     }
   }
   return made;
@@ -207,8 +222,8 @@ NGLScriptValue NGLScriptValue::GetMember(const NGLScriptContext &context, const 
       context.calmeth->ClearPendingException();
     }
   } else if (language == 1 && sorvathValue != nullptr && sorvathValue->m_pObject) {
-    const std::u32string units = ToUnits(name);
-    Sorvath::LObjPtr member = Sorvath::LObjPtr::Adopt(sorvathValue->m_pObject->GetElementAs(units.c_str()));
+    const std::u32string characters = ToCharacters(name);
+    Sorvath::LObjPtr member = Sorvath::LObjPtr::Adopt(sorvathValue->m_pObject->GetElementAs(characters.c_str()));
     Sorvath::LClass *cls = member ? member->GetClass() : nullptr;
     found.AssignSorvath(Sorvath::LValue(Sorvath::LType(Sorvath::LType::typeObject, 0, cls), member.Get()));
   }
@@ -256,8 +271,8 @@ void NGLScriptValue::SetMember(const NGLScriptContext &context, const wchar_t *n
     ctx->ReleaseObject(object->SetMember(ctx, name, stored));
     if (ctx->GetPendingException() != nullptr) ctx->ClearPendingException();
   } else if (language == 1 && sorvathValue != nullptr && sorvathValue->m_pObject) {
-    const std::u32string units = ToUnits(name);
-    StoreElement(sorvathValue->m_pObject.Get(), units.c_str(),
+    const std::u32string characters = ToCharacters(name);
+    StoreElement(sorvathValue->m_pObject.Get(), characters.c_str(),
                  value.sorvathValue != nullptr ? value.sorvathValue->m_pObject.Get() : nullptr);
   }
 }
@@ -285,8 +300,8 @@ void NGLScriptValue::ReadXML(const NGLScriptContext &context, SSystem::SXMLDocum
     Sorvath::LVirtualMachine *vm = context.GetSorvathMachine();
     if (vm == nullptr) return;
     SSystem::SString json = element->GetAttrString(L"json");
-    const std::u32string units = ToUnits(json.GetWideCharArray());
-    Sorvath::LStringParser source(units.c_str());
+    const std::u32string characters = ToCharacters(json.GetWideCharArray());
+    Sorvath::LStringParser source(characters.c_str());
     Sorvath::LValue result = Sorvath::LCompiler::EvaluateExpression(source, vm, nullptr, U"", 0);
     if (update && sorvathValue != nullptr && sorvathValue->m_pObject && result.m_pObject) {
       // Members the saved object had are put back into the one this value holds.

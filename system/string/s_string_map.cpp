@@ -2,22 +2,13 @@
 
 #include <new>
 
+#include "system/string/wide_name_order.h"
+
 namespace SSystem {
 
 int32_t SStringMap::CompareName(const SString &stored, const wchar_t *sought) {
-  const char16_t *units = stored.GetText();
-  const uint32_t length = stored.GetLength();
-  uint32_t i = 0;
-  for (; i < length; ++i) {
-    const uint32_t wanted = sought ? static_cast<uint32_t>(sought[i]) : 0;
-    if (wanted == 0) {
-      return 1;  // the sought name ended first
-    }
-    if (units[i] != wanted) {
-      return units[i] < wanted ? -1 : 1;
-    }
-  }
-  return sought && sought[i] != 0 ? -1 : 0;
+  // In the units the name is stored as: a name above U+FFFF is found again (and set once).
+  return CompareStoredName(stored, sought);
 }
 
 int64_t SStringMap::Find(const wchar_t *name) const {

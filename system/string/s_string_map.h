@@ -29,8 +29,9 @@ class SStringMap : public SPointerArray<struct SStringMapEntry> {
   // Deletes every entry and frees the array.
   void RemoveAll();
 
-  // Order of a stored name against a sought wide name: below 0 when the stored one comes
-  // first, 0 when equal, above 0 when it comes after.
+  // Order of a stored name against a sought wide name, the sought one in the units it would be
+  // stored as: below 0 when the stored one comes first, 0 when equal, above 0 when it comes
+  // after.
   static int32_t CompareName(const SString &stored, const wchar_t *sought);
 };
 

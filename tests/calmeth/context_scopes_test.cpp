@@ -54,6 +54,25 @@ TEST_F(ContextScopes, NamesResolveInnermostFirstAndStopAtABoundary) {
   // Destruction pops what is left.
 }
 
+// A native's name of whole characters above U+FFFF finds the variable a script declared under
+// the same text (stored as its pair), again through the lookup's memo, and the inner one once
+// an inner scope declares it too; the next character's name is not found in its place.
+TEST_F(ContextScopes, NamesAboveTheBasicPlaneResolveByTheirCharacters) {
+  CMObject *outer = Space();
+  CMObject *inner = Space();
+  Declare(outer, L"\xD835\xDC53", 4);
+  Declare(inner, L"y", 2);
+  ctx_->PushScope(nullptr, outer, 0, 1, nullptr);
+  ctx_->PushScope(nullptr, inner, 0, 0, nullptr);
+  const wchar_t *name = L"\U0001D453";
+  EXPECT_EQ(Find(name), 4);
+  EXPECT_EQ(Find(name), 4);
+  Declare(inner, L"\xD835\xDC53", 9);
+  EXPECT_EQ(Find(name), 9);
+  EXPECT_EQ(Find(L"\U0001D454"), -1);
+  ctx_->ClearPendingException();
+}
+
 TEST_F(ContextScopes, MemberAccessAgainstTheRecordsLevel) {
   struct Row {
     int32_t level;

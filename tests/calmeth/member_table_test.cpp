@@ -49,6 +49,43 @@ TEST_F(MemberTable, ANameWithAZeroUnitComparesWithoutReadingPastTheKey) {
   EXPECT_EQ(CMScriptOwner::CompareName(SSystem::SString(), L""), 0);
 }
 
+// A name above U+FFFF given as whole characters (as a native names a member) is stored once and
+// found again by those characters, by its stored units widened one by one (as a script's
+// text names it) and by a text of those units, in a scanned table and in an indexed one.
+TEST_F(MemberTable, NamesAboveTheBasicPlaneAreFoundByTheirCharacters) {
+  struct Row {
+    const char *name;
+    const wchar_t *characters;
+    const wchar_t *units;
+  };
+  const Row rows[] = {
+      {"alone", L"\U0001D453", L"\xD835\xDC53"},
+      {"between letters", L"a\U0001F600b", L"a\xD83D\xDE00" L"b"},
+      {"last of two", L"\U0001F600\U0001D453", L"\xD83D\xDE00\xD835\xDC53"},
+      {"past U+10FFFF", L"x\x110000", L"x\xFFFD"},
+  };
+  for (const uint32_t others : {0u, 300u}) {
+    for (const Row &row : rows) {
+      SCOPED_TRACE(std::string(row.name) + (others != 0 ? ", indexed" : ", scanned"));
+      CMScriptOwner table;
+      for (uint32_t i = 0; i < others; ++i) table.SetMemberValue(ctx_, (L"k" + std::to_wstring(i)).c_str(), nullptr);
+      table.SetMemberValue(ctx_, L"\uFFFF", nullptr);
+      table.SetMemberValue(ctx_, row.characters, nullptr);
+      table.SetMemberValue(ctx_, row.characters, nullptr);
+      ASSERT_EQ(table.GetMemberCount(), others + 2);
+      const CMScriptOwner::Entry *entry = table.FindEntry(row.characters);
+      ASSERT_NE(entry, nullptr);
+      EXPECT_EQ(table.FindEntry(row.units), entry);
+      SSystem::SString text(row.units);
+      EXPECT_EQ(table.FindText(text), entry);
+      uint32_t position = 0;
+      EXPECT_TRUE(table.Search(row.characters, position));
+      EXPECT_EQ(table.GetEntry(position), entry);
+      EXPECT_EQ(CMScriptOwner::NameBit(row.characters), CMScriptOwner::NameBit(entry->name));
+    }
+  }
+}
+
 TEST_F(MemberTable, StoresReplaceAndReleaseTheOldValue) {
   ProbeLog log;
   CMScriptOwner table;

@@ -3,6 +3,7 @@
 #include "scenario/script/ngl_script_value.h"
 #include "scenario_test_support.h"
 #include "script_machines.h"
+#include "sorvath/objects/l_string_obj.h"
 #include "sorvath/types/l_value.h"
 #include "system/xml/s_xml_document.h"
 
@@ -140,6 +141,34 @@ TEST_F(ScriptValue, SorvathSavesWriteAnExpressionAndLoadIt) {
   EXPECT_EQ(Utf8(primitiveElement.GetAttrString(L"json")), "null");
   held.ReadXML(sv, &primitiveElement, false);
   EXPECT_TRUE(held.IsNull());
+}
+
+// The Sorvath text of a value: its characters, for a string value.
+std::u32string SorvathText(const NGLScriptValue &value) {
+  const Sorvath::LValue *held = value.GetSorvath();
+  auto *text = held != nullptr ? dynamic_cast<Sorvath::LStringObj *>(held->m_pObject.Get()) : nullptr;
+  return text != nullptr ? std::u32string(text->GetString().c_str()) : U"<none>";
+}
+
+// Scenario texts reach Sorvath as the characters they hold, whether the engine hands them over
+// as whole characters or as its stored UTF-16 units: a saved string loads back as the same
+// characters, and a member stored under a name is found by either form of it.
+TEST_F(ScriptValue, SorvathTextsAboveTheBasicPlaneKeepTheirCharacters) {
+  SSystem::SXMLDocument element;
+  NGLScriptValue text = NGLScriptValue::FromString(sv, L"a\U0001F600\U0001D453");
+  EXPECT_EQ(SorvathText(text), U"a\U0001F600\U0001D453");
+  text.WriteXML(sv, &element);
+  NGLScriptValue loaded = NGLScriptValue::FromInteger(sv, 0);
+  loaded.ReadXML(sv, &element, false);
+  EXPECT_EQ(SorvathText(loaded), U"a\U0001F600\U0001D453");
+
+  EXPECT_EQ(SorvathText(NGLScriptValue::FromString(sv, L"\xD83D\xDE00")), U"\U0001F600");
+  NGLScriptValue map = NGLScriptValue::NewMap(sv);
+  map.SetMember(sv, L"\xD835\xDC53", NGLScriptValue::FromString(sv, L"on"));
+  EXPECT_EQ(Utf8(map.GetMember(sv, L"\U0001D453").ToString()), "on");
+  map.SetMember(sv, L"\U0001D453", NGLScriptValue::FromString(sv, L"off"));
+  EXPECT_EQ(Utf8(map.GetMember(sv, L"\xD835\xDC53").ToString()), "off");
+  EXPECT_EQ(Utf8(map.GetElementName(1)), "");
 }
 
 }  // namespace

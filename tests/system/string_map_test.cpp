@@ -51,11 +51,37 @@ TEST(StringMapTest, NullAndEmptyNamesAreOneKey) {
   EXPECT_EQ(map.Find(L""), 0);
 }
 
-TEST(StringMapTest, NamesBeyondTheBasicPlaneCannotBeFoundByTheirWideForm) {
-  SStringMap map;
-  map.SetValue(L"\U0001F600", new SString(L"x"));
-  EXPECT_EQ(map.Find(L"\U0001F600"), -1);
-  EXPECT_EQ(map[0]->name.GetLength(), 2u);  // stored as a surrogate pair
+// A name above U+FFFF is stored as its surrogate pair and found again by its own wide text, by
+// that text set a second time (one entry, its value replaced) and by the pair's units widened
+// one by one (the form a stored text hands out); its place follows the stored units.
+TEST(StringMapTest, NamesBeyondTheBasicPlaneAreFoundByTheirOwnText) {
+  struct Row {
+    const char *name;
+    const wchar_t *set;     // set twice
+    const wchar_t *units;   // the same name as stored units, widened one by one
+    uint32_t storedLength;
+  };
+  const Row rows[] = {
+      {"math italic f", L"\U0001D453", L"\xD835\xDC53", 2},
+      {"emoji between letters", L"a\U0001F600b", L"a\xD83D\xDE00" L"b", 4},
+      {"two in a row", L"\U0001F600\U0001D453", L"\xD83D\xDE00\xD835\xDC53", 4},
+      {"past U+10FFFF", L"x\x110000", L"x\xFFFD", 2},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    SStringMap map;
+    map.SetValue(L"\xFFFF", new SString(L"last"));
+    map.SetValue(L"a", new SString(L"first"));
+    map.SetValue(row.set, new SString(L"1"));
+    map.SetValue(row.set, new SString(L"2"));
+    ASSERT_EQ(map.GetLength(), 3u);
+    const int64_t at = map.Find(row.set);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(map[static_cast<uint32_t>(at)]->name.GetLength(), row.storedLength);
+    EXPECT_EQ(map.GetValue(row.set)->Compare(L"2"), 0);
+    EXPECT_EQ(map.Find(row.units), at);
+    EXPECT_EQ(Name(map, 2), L"\xFFFF");  // surrogate units sort below U+FFFF
+  }
 }
 
 TEST(StringMapTest, AgreesWithASortedVectorOnRandomNames) {

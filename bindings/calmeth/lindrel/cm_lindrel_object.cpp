@@ -10,6 +10,7 @@
 #include "base/e_stream_buffer.h"
 #include "base/e_wide_string.h"
 #include "bindings/calmeth/lindrel/cm_lindrel_nesting.h"
+#include "bindings/calmeth/lindrel/cm_lindrel_text.h"
 #include "calmeth/interpreter/cm_context.h"
 #include "lindrel/runtime/context/bvs_context.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
@@ -126,10 +127,10 @@ BVSObject *CMLindrelObject::ToLindrelValue(CMObject *value) {
     case kKindString: {
       SSystem::SString text;
       if (!value->ToText(text)) return nullptr;
-      const wchar_t *wide = text.GetWideCharArray();
       // A Lindrel string obeys the runtime's length limit, whatever Calmeth held.
       if (!BVSString::FitsLengthLimit(text.GetLength())) return nullptr;
-      return CreateString(context_, wide != nullptr ? wide : L"");
+      const CMLindrelText characters(text);
+      return CreateString(context_, characters.Get() != nullptr ? characters.Get() : L"");
     }
     default:
       return nullptr;

@@ -4,6 +4,7 @@
 #include "bindings/calmeth/lindrel/cm_lindrel_nesting.h"
 #include "bindings/calmeth/lindrel/cm_lindrel_new_key.h"
 #include "bindings/calmeth/lindrel/cm_lindrel_object.h"
+#include "bindings/calmeth/lindrel/cm_lindrel_text.h"
 #include "calmeth/interpreter/cm_context.h"
 #include "lindrel/runtime/containers/bvs_array.h"
 #include "lindrel/runtime/containers/bvs_hash.h"
@@ -123,8 +124,10 @@ uint32_t CMLindrelObject::GetLength() {
   return array != nullptr ? array->GetDeclaredSize() : 0x7FFFFFFFu;
 }
 
-CMObject *CMLindrelObject::GetMember(CMContext *ctx, const wchar_t *name) {
-  if (!Usable(ctx) || object_ == nullptr || name == nullptr) return nullptr;
+CMObject *CMLindrelObject::GetMember(CMContext *ctx, const wchar_t *units) {
+  if (!Usable(ctx) || object_ == nullptr || units == nullptr) return nullptr;
+  const CMLindrelText characters(units);
+  const wchar_t *name = characters.Get();
   int32_t at = 0;
   if (!MissingHashKey(object_, name) && object_->ResolveElementName(&at, name) == nullptr) {
     BVSObject *element = object_->GetElementAt(at);
@@ -135,11 +138,13 @@ CMObject *CMLindrelObject::GetMember(CMContext *ctx, const wchar_t *name) {
   return CMLindrelFuncObject::Make(ctx, this, name);
 }
 
-CMObject *CMLindrelObject::SetMember(CMContext *ctx, const wchar_t *name, CMObject *value) {
-  if (!Usable(ctx) || object_ == nullptr || name == nullptr) {
+CMObject *CMLindrelObject::SetMember(CMContext *ctx, const wchar_t *units, CMObject *value) {
+  if (!Usable(ctx) || object_ == nullptr || units == nullptr) {
     Release(ctx, value);
     return nullptr;
   }
+  const CMLindrelText characters(units);
+  const wchar_t *name = characters.Get();
   CMObject *stored = value != nullptr ? value->Dereference() : nullptr;
   if (stored != nullptr && BSLCast<CMLindrelObject>(stored) != nullptr && MissingHashKey(object_, name)) {
     CMObject *added = AddHashKey(ctx, name, value);
@@ -152,14 +157,17 @@ CMObject *CMLindrelObject::SetMember(CMContext *ctx, const wchar_t *name, CMObje
 }
 
 CMObject *CMLindrelObject::GetMemberToStore(CMContext *ctx, const wchar_t *name) {
-  if (!Usable(ctx) || object_ == nullptr || name == nullptr || !MissingHashKey(object_, name)) return nullptr;
+  if (!Usable(ctx) || object_ == nullptr || name == nullptr) return nullptr;
+  if (!MissingHashKey(object_, CMLindrelText(name).Get())) return nullptr;
   AddRef();
   return new CMLindrelNewKey(this, name);
 }
 
-CMObject *CMLindrelObject::AddHashKey(CMContext *ctx, const wchar_t *name, CMObject *value) {
-  BVSHash *hash = Usable(ctx) && name != nullptr ? HashAtEnd(object_) : nullptr;
+CMObject *CMLindrelObject::AddHashKey(CMContext *ctx, const wchar_t *units, CMObject *value) {
+  BVSHash *hash = Usable(ctx) && units != nullptr ? HashAtEnd(object_) : nullptr;
   if (hash == nullptr) return nullptr;
+  const CMLindrelText characters(units);
+  const wchar_t *name = characters.Get();
   int32_t at = 0;
   if (const char *failure = hash->ResolveElementName(&at, name)) {
     RaiseLindrelFailure(ctx, failure);
@@ -195,8 +203,10 @@ CMObject *CMLindrelObject::RemoveMember(CMContext *ctx, const wchar_t *) {
   return nullptr;
 }
 
-CMMethodBinding *CMLindrelObject::FindMethod(const wchar_t *name, CMMethodBinding &out) {
-  if (object_ == nullptr || name == nullptr || !OnOwnThread()) return nullptr;
+CMMethodBinding *CMLindrelObject::FindMethod(const wchar_t *units, CMMethodBinding &out) {
+  if (object_ == nullptr || units == nullptr || !OnOwnThread()) return nullptr;
+  const CMLindrelText characters(units);
+  const wchar_t *name = characters.Get();
   int32_t function = 0;
   if (object_->ResolveMemberFunction(context_, &function, name) != nullptr) return nullptr;
   CMLindrelFuncObject *value = CMLindrelFuncObject::Make(nullptr, this, name);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "system/memory/script_heap.h"
+#include "system/string/wide_name_order.h"
 
 namespace Calmeth {
 
@@ -21,10 +22,13 @@ uint32_t Mixed(uint32_t h) {
   return h;
 }
 
+// `length` counts the key's units (HashOf's count).
 bool SameName(const SSystem::SString &name, const wchar_t *key, uint32_t length) {
   if (name.GetLength() != length) return false;
   const char16_t *units = name.GetText();
   for (uint32_t i = 0; i < length; ++i) {
+    // From a character above U+FFFF on, units and characters part: the stored-name order.
+    if (static_cast<uint32_t>(key[i]) > 0xFFFF) return SSystem::CompareStoredName(units, length, key) == 0;
     if (static_cast<int32_t>(static_cast<uint16_t>(units[i])) != static_cast<int32_t>(key[i])) return false;
   }
   return true;
@@ -36,7 +40,15 @@ uint32_t CMMemberIndex::HashOf(const wchar_t *key, uint32_t &length) {
   uint32_t h = kOffset;
   uint32_t n = 0;
   if (key != nullptr) {
-    for (; key[n] != 0; ++n) h = (h ^ static_cast<uint16_t>(key[n])) * kPrime;
+    for (; key[n] != 0; ++n) {
+      if (static_cast<uint32_t>(key[n]) > 0xFFFF) {
+        // A character above U+FFFF: hashed and counted as the units it is stored as.
+        const SSystem::SString stored(key);
+        length = stored.GetLength();
+        return HashOf(stored);
+      }
+      h = (h ^ static_cast<uint16_t>(key[n])) * kPrime;
+    }
   }
   length = n;
   return Mixed(h);

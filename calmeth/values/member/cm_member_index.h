@@ -17,8 +17,9 @@ class CMMemberIndex {
   CMMemberIndex &operator=(const CMMemberIndex &) = delete;
   ~CMMemberIndex();
 
-  // The hash of a key, counting its length in `length`; and of an entry's name. A key and a
-  // name that compare equal have the same hash (a key unit above U+FFFF matches no name).
+  // The hash of a key, counting its length in units in `length`; and of an entry's name. A key
+  // and a name that compare equal have the same hash (a key character above U+FFFF counts as
+  // the pair it is stored as).
   static uint32_t HashOf(const wchar_t *key, uint32_t &length);
   static uint32_t HashOf(const SSystem::SString &name);
   // HashOf(SString) of units, and whether one of them is the 0 unit (which a name read as

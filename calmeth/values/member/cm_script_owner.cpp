@@ -12,6 +12,7 @@
 #include "calmeth/values/object/cm_stored_value.h"
 #include "calmeth/values/object/cm_value_lock.h"
 #include "calmeth/values/reference/cm_reference.h"
+#include "system/string/wide_name_order.h"
 #include "system/thread/system_locks.h"
 #include "system/memory/script_heap.h"
 #include "system/file/s_file_interface.h"
@@ -95,6 +96,8 @@ int32_t CMScriptOwner::CompareName(const SSystem::SString &entryName, const wcha
     // The key ends first: the longer entry sorts after it (also past a 0 unit in the entry,
     // which a saved name may hold).
     if (key[i] == 0) return 1;
+    // A character above U+FFFF meets the pair it is stored as (rare: the slower order).
+    if (static_cast<uint32_t>(key[i]) > 0xFFFF) return SSystem::CompareStoredName(units, n, key);
     const int64_t d = static_cast<int64_t>(static_cast<uint16_t>(units[i])) -
                       static_cast<int64_t>(static_cast<int32_t>(key[i]));
     if (d != 0) return d < 0 ? -1 : 1;
@@ -115,10 +118,12 @@ uint64_t BitOf(uint32_t length, uint32_t first, uint32_t last) {
 
 uint64_t CMScriptOwner::NameBit(const wchar_t *key) {
   uint32_t n = 0;
+  bool wide = false;
   if (key != nullptr) {
-    while (key[n] != 0) ++n;
+    for (; key[n] != 0; ++n) wide |= static_cast<uint32_t>(key[n]) > 0xFFFF;
   }
   if (n == 0) return BitOf(0, 0, 0);
+  if (wide) return NameBit(SSystem::SString(key));  // in the units the name is stored as
   return BitOf(n, static_cast<uint16_t>(key[0]), static_cast<uint16_t>(key[n - 1]));
 }
 

@@ -10,6 +10,7 @@
 
 #include "base/bsl_file_object.h"
 #include "base/e_string.h"
+#include "base/e_wide_string.h"
 #include "base/text_encoding.h"
 #include "lindrel/runtime/containers/bvs_array.h"
 #include "lindrel/runtime/context/bvs_context.h"
@@ -391,10 +392,12 @@ const Member kMembers[BVSFile::kMemberCount] = {
     GetFileTime, LoadContextTitle, LoadObject, LoadContext, SaveThumbnailImage, SaveObject, SaveContext,
     DumpObject, DumpContext, IsExisting, Rename, FindFile, FindDirectory, FilterFilePath};
 
+// A listed name as the characters it holds (a name above U+FFFF is the game's text of it).
 std::wstring WideFromUtf8(const std::string &text) {
   SSystem::SString converted(text.c_str());
-  const wchar_t *wide = converted.GetWideCharArray();
-  return wide != nullptr ? wide : L"";
+  EWideString wide;
+  if (!DecodeUTF16ToWide(converted.GetText(), converted.GetLength(), wide) || wide.GetText() == nullptr) return L"";
+  return wide.GetText();
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include "lindrel/runtime/files/legacy_atomic_save_file.h"
 #include "lindrel/runtime/files/save_path_names.h"
 #include "lindrel/runtime/paths/bvs_environment.h"
-#include "vm/objects/vm_text.h"
 #include "system/file/link_free_path.h"
+#include "system/file/native_path_text.h"
 #include "system/file/s_file_opener.h"
 #include "system/file/s_virtual_url_opener.h"
 #include "system/string/s_string.h"
@@ -19,7 +19,9 @@ namespace {
 
 constexpr int kMaxRootReplacements = 7;
 
-std::string Utf8(const SSystem::SString &text) { return BVSMovena2::ToUtf8(text); }
+// The bytes the system names the file by: a surrogate pair is its one character's UTF-8, as
+// every other opener of the file layer writes it, so a save named above U+FFFF opens again.
+std::string Utf8(const SSystem::SString &text) { return SSystem::PathToUTF8(text); }
 
 bool StartsWithRoot(const SSystem::SVirtualURLOpener &opener, const wchar_t *path) {
   const wchar_t *rest = nullptr;

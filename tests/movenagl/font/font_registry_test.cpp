@@ -156,6 +156,19 @@ TEST_F(FontRegistryTest, AliasChainsEndAtCyclesAndAtTheStepLimit) {
   EXPECT_EQ(font.CreateFont(MGLFontStyle{0, 16, L"n1"}), 0);
 }
 
+// An alias named with a character above U+FFFF (set from the launch configuration as stored
+// units, asked for by a script's text of whole characters) is one alias, found by either form.
+TEST_F(FontRegistryTest, AliasesAboveTheBasicPlaneAreFoundByTheirOwnText) {
+  MGLFont::RegisterFontFace(L"Real", new fonttest::FakeFontFace);
+  MGLFont::SetFontAlias(L"\xD835\xDC53", L"Elsewhere");
+  MGLFont::SetFontAlias(L"\U0001D453", L"Real");
+  EXPECT_EQ(RegistryFontNames(), (std::vector<std::wstring>{L"\xD835\xDC53", L"Real"}));
+  EXPECT_STREQ(MGLFont::ResolveFontAlias(L"\U0001D453"), L"Real");
+  EXPECT_STREQ(MGLFont::ResolveFontAlias(L"\xD835\xDC53"), L"Real");
+  MGLFont font;
+  EXPECT_EQ(font.CreateFont(MGLFontStyle{0, 16, L"\U0001D453"}), 0);
+}
+
 TEST_F(FontRegistryTest, CharacterImageTintsTheCoverage) {
   fonttest::FakeFontFace face;
   MovenaGL::MGLSmartImage image;

@@ -6,6 +6,7 @@
 #include <cwchar>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "base/bsl_file_object.h"
 #include "common/movenaglx/sprite/skin/mglx_skin_manager.h"
@@ -13,6 +14,7 @@
 #include "lindrel/runtime/files/bvs_file.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/objects/context_services.h"
+#include "lindrel/runtime/strings/stored_text.h"
 #include "bindings/lindrel/objects/resources/bvs_resource.h"
 #include "bindings/lindrel/objects/sprite/bvs_sprite.h"
 #include "bindings/lindrel/objects/sprite/sprite_resource_arguments.h"
@@ -40,9 +42,13 @@ const char *ManagerCode(int32_t code) { return BVSContext::ResultCode(code); }
 class ScriptSkinManager : public MovenaGL::MGLSkinManager {
  public:
   uint32_t CountEntries() const { return resources_.GetCount(); }
-  const wchar_t *EntryName(uint32_t index) const {
+  // The name as the game's text of its characters (the table keeps it as UTF-16); false for
+  // an entry without a name.
+  bool EntryName(uint32_t index, std::wstring &name) const {
     auto *entry = resources_.GetEntryAt(index);
-    return entry != nullptr ? entry->name.GetWideCharArray() : nullptr;
+    if (entry == nullptr || entry->name.IsNull()) return false;
+    name = BVSRuntime::CharactersOfStoredText(entry->name);
+    return true;
   }
   SSystem::SObject *EntryObject(uint32_t index) const {
     auto *entry = resources_.GetEntryAt(index);
@@ -100,7 +106,8 @@ const char *BVSResourceManager::LoadSkin(BSLFileObject *stream) {
   if (skin->LoadSkin(&source, true) != 0) return ManagerCode(1);
   const std::shared_ptr<void> owner = skin;
   for (uint32_t i = 0; i < skin->CountEntries(); ++i) {
-    const wchar_t *name = skin->EntryName(i);
+    std::wstring characters;
+    const wchar_t *name = skin->EntryName(i, characters) ? characters.c_str() : nullptr;
     auto resource = std::make_unique<BVSResource>();
     if (resource->AttachSkinResource(skin->EntryObject(i), owner) != nullptr) {
       kestrin::platform::sdl::LogMessage(4, "LegacyLindrel", "Unsupported skin resource: %ls",

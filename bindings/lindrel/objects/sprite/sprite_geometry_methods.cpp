@@ -13,6 +13,7 @@
 #include "bindings/lindrel/objects/sprite/bvs_sprite.h"
 #include "bindings/lindrel/objects/sprite/legacy_sprite_draw_state.h"
 #include "bindings/lindrel/objects/sprite/sprite_arguments.h"
+#include "lindrel/runtime/strings/stored_text.h"
 #include "bindings/lindrel/objects/sprite/sprite_drawing_methods.h"
 #include "lindrel/runtime/strings/bvs_string.h"
 #include "lindrel/runtime/structures/bvs_structure.h"
@@ -171,7 +172,7 @@ const char *SendCommandMethod(BVSContextServices *context, BVSSprite *sprite, Ob
     if (reply.GetChildCount() != 0) {
       SSystem::SString written;
       reply.GetXMLText(written, 0);
-      text->Stream() = written.GetWideCharArray();
+      text->Stream() = BVSRuntime::CharactersOfStoredText(written).c_str();
     } else {
       text->Stream() = L"";
     }
@@ -194,11 +195,10 @@ const char *GetFocusMethod(BVSContextServices *context, BVSSprite *sprite) {
       }
     }
     if (focused == nullptr) break;
-    SSystem::SString id = focused->GetId();
-    const wchar_t *text = id.GetWideCharArray();
-    if (text != nullptr && *text != 0) {
+    const std::wstring id = BVSRuntime::CharactersOfStoredText(focused->GetId());
+    if (!id.empty() && id[0] != 0) {
       if (!path.empty()) path.push_back(L'\\');
-      path.append(text);
+      path.append(id.c_str());
     }
     walk = focused;
   }
@@ -225,8 +225,7 @@ const char *HitMethod(BVSContextServices *context, BVSSprite *sprite, bool itemT
     MovenaGL::MGLSprite *hit = native->GetHitSpriteAt(point);
     std::wstring id;
     if (hit != nullptr) {
-      SSystem::SString text = hit->GetId();
-      if (const wchar_t *wide = text.GetWideCharArray()) id = wide;
+      id = BVSRuntime::CharactersOfStoredText(hit->GetId()).c_str();
     }
     context->PushObject(new BVSString(id.c_str()));
     return nullptr;

@@ -21,6 +21,7 @@
 #include "bindings/lindrel/objects/sprite/sprite_drawing_methods.h"
 #include "bindings/lindrel/objects/sprite/sprite_resource_arguments.h"
 #include "bindings/lindrel/objects/sprite/sprite_system_lock.h"
+#include "lindrel/runtime/strings/stored_text.h"
 #include "bindings/lindrel/objects/sprite/sprite_translation_hook.h"
 #include "lindrel/runtime/strings/bvs_string.h"
 #include "lindrel/runtime/structures/bvs_structure.h"
@@ -191,8 +192,7 @@ const char *PerformSpriteMethod(BVSContextServices *context, BVSSprite *sprite, 
   }
   if (is(L"GetSpriteID")) {
     if (count != 1) return BVSMessage::kArgumentCount;
-    SSystem::SString id = native->GetId();
-    PushStringResult(context, id.GetWideCharArray());
+    PushStringResult(context, BVSRuntime::CharactersOfStoredText(native->GetId()).c_str());
     return nullptr;
   }
   if (is(L"SetSpriteID")) {
@@ -208,8 +208,7 @@ const char *PerformSpriteMethod(BVSContextServices *context, BVSSprite *sprite, 
     EWideString path;
     if (const char *failed = ItemPathArgument(context, arguments, 1, &path)) return failed;
     if (is(L"GetSpriteText")) {
-      SSystem::SString text = native->GetSpriteText(TextOf(path));
-      PushStringResult(context, text.GetWideCharArray());
+      PushStringResult(context, BVSRuntime::CharactersOfStoredText(native->GetSpriteText(TextOf(path))).c_str());
       return nullptr;
     }
     return push(native->IsSpriteButtonChecked(TextOf(path)) ? -1 : 0);

@@ -107,5 +107,42 @@ EndFunc
   EXPECT_EQ(run.trace, (Lines{"42", "7", "変換できないオブジェクトです", "3", "Load", "2"})) << run.Describe();
 }
 
+// Text above U+FFFF crosses the view as the characters it is: Calmeth's string equals the
+// game's, finds the game's hash key written with the same characters, stores under it, and a
+// text Calmeth stores is the game's text of those characters.
+TEST(LindrelEvaluationPrograms, TextAboveTheBasicPlaneCrossesAsItsCharacters) {
+  ASSERT_TRUE(kEngineHooksInstalled);
+  const compilertest::ProgramRun run = compilertest::RunProgram(LR"lin(
+Option loose type
+Hash table
+String title := "𝒇😀"
+Function Integer main( String argument )
+	table["𝒇"] := 7
+	String error
+	Integer n
+	String script := "title == \"𝒇😀\""
+	n := script.Execute( error )
+	Trace( n.Format( ) )
+	script := "table[\"𝒇\"] == 7"
+	n := script.Execute( error )
+	Trace( n.Format( ) )
+	script := "table[\"𝒇\"] = 9"
+	script.Execute( error )
+	n := table.GetLength( )
+	Trace( n.Format( ) )
+	n := table["𝒇"]
+	Trace( n.Format( ) )
+	script := "title = \"a😀\""
+	script.Execute( error )
+	n := title.GetLength( )
+	Trace( n.Format( ) )
+	Trace( title )
+	Return 0
+EndFunc
+)lin");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"-1", "-1", "1", "9", "2", "a😀"})) << run.Describe();
+}
+
 }  // namespace
 }  // namespace CalmethBindingsTest

@@ -145,6 +145,28 @@ TEST_F(SaveFolderFixture, FindFileAppendsBareNamesAndKeepsWhatWasThere) {
   EXPECT_EQ(outside.GetCount(), 0u);
 }
 
+// A save the game names with characters above U+FFFF is written under their UTF-8 name (the
+// name every other opener looks for), and is listed as those characters: its pattern matches it
+// and the listed text is the name the game gave.
+TEST_F(SaveFolderFixture, NamesAboveTheBasicPlaneAreSavedAndListedAsTheirCharacters) {
+  const wchar_t *const name = L"\U0001F600\U0001D453.sav";
+  BVSFile writer;
+  ASSERT_EQ(writer.OpenPath(name, 7, &context), nullptr);
+  BVSString line(L"x");
+  writer.WriteLine(&line);
+  EXPECT_FALSE(writer.CloseAll());
+  EXPECT_EQ(ReadWholeFile(folder / "\xF0\x9F\x98\x80\xF0\x9D\x91\x93.sav"), "x\r\n");
+  BVSFile file;
+  BVSArray array;
+  array.Elements().Add(new BVSString(L"kept"));
+  EXPECT_EQ(file.FindEntries(&context, &array, L"\U0001F600*.sav", false), 0);
+  EXPECT_EQ(Names(array), (std::vector<std::wstring>{L"kept", name}));
+  BVSArray all;
+  all.Elements().Add(new BVSString(L"kept"));
+  EXPECT_EQ(file.FindEntries(&context, &all, L"", false), 0);
+  EXPECT_EQ(Names(all), (std::vector<std::wstring>{L"kept", name}));
+}
+
 // Temporaries left by a process killed mid-save: never listed by FindFile, and removed when
 // this process first saves into their folder (only those of the save writer's own form, only
 // regular files, only in the folder written).

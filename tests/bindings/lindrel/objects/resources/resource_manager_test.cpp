@@ -106,6 +106,22 @@ TEST_F(ResourceManagerTest, MembersCheckTheirCountsAndArguments) {
   EXPECT_EQ(manager.Elements().count, 0u);
 }
 
+// A skin resource named above U+FFFF is found by the game's text of those characters, as the
+// one element the skin gave.
+TEST_F(ResourceManagerTest, ASkinResourceNamedAboveTheBasicPlaneIsFoundByItsCharacters) {
+  BVSResourceManager manager;
+  ASSERT_EQ(LoadFromBytes(manager, skin_test::SkinOf("<skin><resource><image id=\"😀wide\" src=\"a.olb\"/></resource></skin>",
+                                                     {{L"a.olb", skin_test::SkinImageBytes(16, 2)}})),
+            nullptr);
+  ASSERT_EQ(manager.Elements().count, 1u);
+  int32_t index = -1;
+  ASSERT_EQ(manager.ResolveElementName(&index, L"\U0001F600wide"), nullptr);
+  EXPECT_EQ(manager.Elements().count, 1u);
+  auto *resource = BSLCast<BVSResource>(manager.GetElementAt(index));
+  ASSERT_NE(resource, nullptr);
+  EXPECT_EQ(ImageWidth(resource->GetImage()), 16);
+}
+
 TEST_F(ResourceManagerTest, OnlyASkinLoadedByPathCanBeSaved) {
   BVSResourceManager manager;
   ASSERT_EQ(LoadFromBytes(manager, TwoImagesAndASound()), nullptr);

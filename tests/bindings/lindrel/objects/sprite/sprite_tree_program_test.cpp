@@ -67,4 +67,20 @@ EndFunc
   EXPECT_EQ(run.trace, (SpriteTraceLines{"add 0", "priority 5", "detach 0"})) << run.Describe();
 }
 
+// A sprite id above U+FFFF comes back as the characters the program set.
+TEST(SpriteTreeProgram, AnIdAboveTheBasicPlaneComesBackAsItsCharacters) {
+  const compilertest::ProgramRun run = spritetest::RunSpriteProgram(LR"(
+Function Integer main( String argument )
+	Sprite leaf
+	leaf.SetSpriteID( "a😀𝒇" )
+	String id := leaf.GetSpriteID( )
+	Show( "length ", id.GetLength( ) )
+	Trace( id )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (SpriteTraceLines{"length 3", "a😀𝒇"})) << run.Describe();
+}
+
 }  // namespace
