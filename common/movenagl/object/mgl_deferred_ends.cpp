@@ -1,11 +1,12 @@
 #include "common/movenagl/object/mgl_deferred_ends.h"
 
 #include <atomic>
+#include <chrono>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <new>
-#include <system_error>
+#include <exception>
 #include <thread>
 
 namespace MovenaGL {
@@ -17,12 +18,30 @@ struct PendingEnd {
   std::atomic<bool> done{false};
 };
 
+constexpr int kExitWaitMs = 2000;
+
 struct DeferredEnds {
   std::mutex mutex;
   std::list<std::shared_ptr<PendingEnd>> pending;
 
-  // Process exit waits too: a thread left running would delete over freed statics.
-  ~DeferredEnds() { Finish(); }
+  // Process exit waits too, for a while: a thread left running would delete over freed
+  // statics. One that does not end in time (stuck behind a thread the exit parked) is left
+  // rather than hang the exit.
+  ~DeferredEnds() {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(kExitWaitMs);
+    std::lock_guard<std::mutex> hold(mutex);
+    for (const std::shared_ptr<PendingEnd> &end : pending) {
+      while (!end->done.load() && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      if (end->done.load()) {
+        end->thread.join();
+      } else {
+        end->thread.detach();
+      }
+    }
+    pending.clear();
+  }
 
   // Under the mutex: joins the ends that have returned (their join is immediate).
   void ReapLocked(std::list<std::shared_ptr<PendingEnd>> &finished) {
@@ -62,6 +81,9 @@ DeferredEnds &Ends() {
   return ends;
 }
 
+// Made while the library's statics are made, so that it goes after those made later.
+const bool kEndsMadeEarly = (Ends(), true);
+
 }  // namespace
 
 void mglEndOnOtherThread(DeferredEndFunction end, void *object) {
@@ -77,12 +99,13 @@ void mglEndOnOtherThread(DeferredEndFunction end, void *object) {
       ends.pending.push_back(pending);
       try {
         // The thread starts under the mutex, so a tear-down never takes the entry without it.
-        raw->thread = std::thread([end, object, raw] {
+        // The thread keeps its entry: one the exit leaves running still marks it done.
+        raw->thread = std::thread([end, object, pending] {
           end(object);
-          raw->done.store(true);
+          pending->done.store(true);
         });
         started = true;
-      } catch (const std::system_error &) {
+      } catch (const std::exception &) {
         ends.pending.pop_back();
       }
     } catch (const std::bad_alloc &) {
