@@ -278,6 +278,15 @@ void DestroySession(EngineSession *s) {
       return;
     }
     {
+      // A call begun on another thread while the game stopped (the destroy had not returned)
+      // is under way: the session goes when the last such call ends (its stop is done by then).
+      std::lock_guard<std::mutex> lock(s->call_mutex);
+      if (s->calls != 0) {
+        s->destroy_pending = true;
+        return;
+      }
+    }
+    {
       std::lock_guard<std::mutex> lock(CreationLock());
       if (LiveSessionSlot() == s) LiveSessionSlot() = nullptr;
     }

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "fake_engine.h"
+#include "host/engine_services.h"
 #include "host/engine_session.h"
+#include "host/session_registry.h"
 #include "host_test_support.h"
 
 namespace {
@@ -35,7 +37,18 @@ extern "C" int pthread_join(pthread_t thread, void **result) {
 
 namespace {
 
-class ConcurrentShutdown : public ::testing::Test {
+// A state read that stops where the document copies the mounted archives, until released: a
+// call that is under way for as long as a test needs.
+std::atomic<int> g_archive_copy{0};  // 1: the next copy waits; 2: it waits; 3: released
+std::vector<std::string> HeldArchiveCopy() {
+  int expected = 1;
+  if (g_archive_copy.compare_exchange_strong(expected, 2)) {
+    while (g_archive_copy.load() != 3) std::this_thread::yield();
+  }
+  return {};
+}
+
+class ConcurrentLifecycle : public ::testing::Test {
  protected:
   void SetUp() override {
     fake_engine::Install();
@@ -59,6 +72,20 @@ class ConcurrentShutdown : public ::testing::Test {
     return session_->calls;
   }
 
+  void StartAGameThatStopsOnlyWhenTold() {
+    fake_engine::State &game = fake_engine::Get();
+    game.quit_ends_game = false;
+    game.ignore_stop = true;
+    pdruxal_config config = roots_.Config();
+    config.canvas_width = 64;
+    config.canvas_height = 48;
+    handle_ = pdruxal_create(&config, nullptr, nullptr);
+    ASSERT_NE(handle_, nullptr);
+    session_ = PDRuxalTez::EngineSession::FromHandle(handle_);
+    ASSERT_EQ(pdruxal_start(handle_), 0);
+    while (!game.runner_started.load()) std::this_thread::yield();
+  }
+
   host_test::Roots roots_;
   pdruxal_session *handle_ = nullptr;
   PDRuxalTez::EngineSession *session_ = nullptr;
@@ -66,18 +93,9 @@ class ConcurrentShutdown : public ::testing::Test {
 
 // Both calls wait for a game that does not stop at once; when it ends, one joins the SDL thread
 // and the other waits for that join, and both report the stop.
-TEST_F(ConcurrentShutdown, TwoShutdownsOnTwoThreadsJoinTheSdlThreadOnce) {
+TEST_F(ConcurrentLifecycle, TwoShutdownsOnTwoThreadsJoinTheSdlThreadOnce) {
   fake_engine::State &game = fake_engine::Get();
-  game.quit_ends_game = false;
-  game.ignore_stop = true;
-  pdruxal_config config = roots_.Config();
-  config.canvas_width = 64;
-  config.canvas_height = 48;
-  handle_ = pdruxal_create(&config, nullptr, nullptr);
-  ASSERT_NE(handle_, nullptr);
-  session_ = PDRuxalTez::EngineSession::FromHandle(handle_);
-  ASSERT_EQ(pdruxal_start(handle_), 0);
-  while (!game.runner_started.load()) std::this_thread::yield();
+  ASSERT_NO_FATAL_FAILURE(StartAGameThatStopsOnlyWhenTold());
   const pthread_t sdl_thread = session_->sdl_thread;
   g_watching_joins = true;
 
@@ -105,6 +123,41 @@ TEST_F(ConcurrentShutdown, TwoShutdownsOnTwoThreadsJoinTheSdlThreadOnce) {
   EXPECT_EQ(results[0].load(), 0);
   EXPECT_EQ(results[1].load(), 0);
   EXPECT_EQ(JoinsOf(sdl_thread), 1u);
+}
+
+// A destroy waits for the game to stop; a call begun on another thread meanwhile is under way
+// when the stop is done, so the session goes only when that call ends, and the destroy returns.
+TEST_F(ConcurrentLifecycle, ADestroyWhileAnotherThreadsCallBegunDuringTheStopLeavesItToThatCall) {
+  fake_engine::State &game = fake_engine::Get();
+  ASSERT_NO_FATAL_FAILURE(StartAGameThatStopsOnlyWhenTold());
+  static PDRuxalTez::EngineServices services;
+  services = PDRuxalTez::Services();
+  services.copy_mounted_archives = HeldArchiveCopy;
+  PDRuxalTez::SetEngineServices(&services);
+
+  std::atomic<bool> destroyed{false};
+  std::thread destroyer([&] {
+    pdruxal_destroy(handle_);
+    destroyed = true;
+  });
+  while (session_->stop_requested.load() == 0) std::this_thread::yield();
+  g_archive_copy = 1;
+  std::atomic<int> copied{0};
+  std::thread reader([&] {
+    char buffer[65536];
+    copied = pdruxal_copy_machine_state_json(handle_, 0, buffer, sizeof buffer);
+  });
+  while (g_archive_copy.load() != 2) std::this_thread::yield();
+  game.end_game = true;
+  destroyer.join();
+  EXPECT_TRUE(destroyed.load());
+  EXPECT_EQ(PDRuxalTez::LiveSession(), session_) << "the session went under a call still under way";
+  g_archive_copy = 3;
+  reader.join();
+  EXPECT_GT(copied.load(), 0);
+  EXPECT_EQ(PDRuxalTez::LiveSession(), nullptr) << "the call's end destroys the session";
+  handle_ = nullptr;
+  fake_engine::Install();  // the services again
 }
 
 }  // namespace
