@@ -45,6 +45,24 @@ float ClampTextScale(float scale) {
   return scale < 0.5f ? 0.5f : scale > 2.0f ? 2.0f : scale;
 }
 
+// With the SDL thread finished, under the session mutex: joins it unless it is joined (or
+// detached itself) already. Two calls may get here at once (shutdowns on two host threads, a
+// failed start and a shutdown): one joins, the others wait for it, since a second join of the
+// same thread is undefined.
+void JoinFinishedSdlThread(EngineSession *s, std::unique_lock<std::mutex> &lock) {
+  if (s->joined) return;
+  if (s->joining) {
+    s->lifecycle_cv.wait(lock, [s] { return s->joined; });
+    return;
+  }
+  s->joining = true;
+  lock.unlock();
+  pthread_join(s->sdl_thread, nullptr);
+  lock.lock();
+  s->joined = true;
+  s->lifecycle_cv.notify_all();
+}
+
 }  // namespace PDRuxalTez
 
 extern "C" {
@@ -165,10 +183,7 @@ PDRUXAL_API int pdruxal_start(pdruxal_session *handle) {
     }
     s->lifecycle_cv.wait(lock, [s] { return s->sdl_thread_finished; });
     --s->start_waiters;
-    lock.unlock();
-    pthread_join(s->sdl_thread, nullptr);
-    lock.lock();
-    s->joined = true;
+    PDRuxalTez::JoinFinishedSdlThread(s, lock);
     if (s->destroy_when_finished.load()) {
       // Destroyed by the host from a callback while this call waited: it ends with this call.
       lock.unlock();
@@ -211,10 +226,7 @@ PDRUXAL_API int pdruxal_shutdown(pdruxal_session *handle, int timeout_ms) {
         }
         return -1;
       }
-      lock.unlock();
-      pthread_join(s->sdl_thread, nullptr);
-      lock.lock();
-      s->joined = true;
+      PDRuxalTez::JoinFinishedSdlThread(s, lock);
     }
     s->shutdown_done = true;
     lock.unlock();
@@ -264,6 +276,15 @@ void DestroySession(EngineSession *s) {
       std::lock_guard<std::mutex> lock(CreationLock());
       RestartRequiredSlot() = true;
       return;
+    }
+    {
+      // A call begun on another thread while the game stopped (the destroy had not returned)
+      // is under way: the session goes when the last such call ends (its stop is done by then).
+      std::lock_guard<std::mutex> lock(s->call_mutex);
+      if (s->calls != 0) {
+        s->destroy_pending = true;
+        return;
+      }
     }
     {
       std::lock_guard<std::mutex> lock(CreationLock());

@@ -172,6 +172,7 @@ class EngineSession {
   pthread_t sdl_thread{};
   bool started = false;
   bool joined = false;
+  bool joining = false;  // one call joins the finished thread; the others wait for joined
   std::atomic<std::uint8_t> stop_requested{0};
   std::condition_variable lifecycle_cv;
   std::int32_t start_state = 0;  // 0 pending, 1 started, -1 failed

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "common/movenagl/object/mgl_deferred_ends.h"
 #include "common/movenaglx/sprite/edit/mglx_legacy_game_mode.h"
 #include "host/engine_services.h"
 #include "host/game_context.h"
@@ -146,6 +147,9 @@ struct GameParts {
       UnregisterGameContext();
       context.reset();
     }
+    // A movie player the game let go of inside its own notification is deleted on another
+    // thread; it reads the game's files until it has gone.
+    MovenaGL::mglFinishDeferredEnds();
     image.reset();
     file.reset();
   }

@@ -1,9 +1,9 @@
 // The MediaPlayer class natives (the audio player natives work on these objects too): the video
 // size, where the player shows or draws its video, and the notification listener.
 #include <cstring>
-#include <thread>
 
 #include "common/movenagl/movie/mgl_media_player.h"
+#include "common/movenagl/object/mgl_deferred_ends.h"
 #include "common/movenagl/paint/mgl_paint_context_interface.h"
 #include "common/movenagl/window/mgl_abstract_window.h"
 #include "bindings/lindrel/natives/graphics_natives.h"
@@ -96,8 +96,9 @@ void MediaPlayerObject::Discard() {
 }
 
 void MediaPlayerObject::EndAfterNotification(Object *object) {
-  // The player's destructor signals its thread and joins it once it has left the player.
-  std::thread([object] { delete object; }).detach();
+  // The player's destructor signals its thread and joins it once it has left the player; the
+  // engine's end waits for this deletion before it takes the audio system down.
+  MovenaGL::mglEndOnOtherThread([](void *ended) { delete static_cast<Object *>(ended); }, object);
 }
 
 void MediaPlayerObject::OnFrameNotify(MovenaGL::MGLMediaPlayerInterface *) { Notify(0); }

@@ -2,6 +2,7 @@
 
 #include "common/movenagl/audio/mgl_audio_decoder_interface.h"
 #include "common/movenagl/audio/mgl_audio_player.h"
+#include "common/movenagl/object/mgl_deferred_ends.h"
 #include "system/platform/system_start.h"
 #include "system/thread/s_critical_section.h"
 
@@ -19,6 +20,8 @@ void CreateAudioLock() {
 }
 
 void DestroyAudioLock() {
+  // A player deleted after its own notification is still going away on another thread.
+  mglFinishDeferredEnds();
   MGLAudioDecoderInterface::ReleaseStandardDecoders();
   // A fade's service thread holds the lock for each pass: it ends before the lock goes. One
   // that does not end within the time-out keeps the lock alive rather than use a freed one.

@@ -121,7 +121,7 @@ bool BVSAssembler::ReadCastType(SStringParser& parser, BVSTypeInfo& type) {
     parser.SetPosition(afterOpen - 1);
     return false;
   }
-  parser.SetPosition(afterOpen + stream.GetPosition());
+  assembler_text::PassWide(parser, afterOpen, stream.GetPosition());
   return true;
 }
 
@@ -295,7 +295,7 @@ std::int32_t BVSAssembler::CompileCondition(RuntimeValue& result, JumpList& firs
       text = L">=";
     } else {
       const SSystem::SString token = parser.GetToken();
-      for (std::uint32_t i = 0; i < token.GetLength(); ++i) text += static_cast<wchar_t>(token.GetText()[i]);
+      text = assembler_text::Wide(token);
     }
     BVSOperatorToken token;
     if (compiler_.ParseOperator(token, text.c_str(), 0) != nullptr) {

@@ -38,10 +38,8 @@ const wchar_t* const kDirectives[kDirectiveCount] = {
 template <typename Entry>
 typename std::vector<Entry>::iterator LowerBound(std::vector<Entry>& table, const std::wstring& name) {
   // Code units compared as UTF-16, a shorter equal prefix first.
-  return std::lower_bound(table.begin(), table.end(), name, [](const Entry& e, const std::wstring& n) {
-    return std::lexicographical_compare(e.Name.begin(), e.Name.end(), n.begin(), n.end(),
-                                        [](wchar_t a, wchar_t b) { return static_cast<char16_t>(a) < static_cast<char16_t>(b); });
-  });
+  return std::lower_bound(table.begin(), table.end(), name,
+                          [](const Entry& e, const std::wstring& n) { return assembler_text::Utf16Less(e.Name, n); });
 }
 
 }  // namespace
@@ -130,7 +128,7 @@ std::int32_t BVSAssembler::DefineLabel(const std::wstring& word, std::int32_t mo
   SStringParser parser(word.c_str(), static_cast<std::int64_t>(word.size()));
   std::int32_t type = SStringParser::tokenInvalid;
   const SSystem::SString token = parser.GetToken(&type);
-  if (type != SStringParser::tokenNormal || parser.GetPosition() + 1 != word.size() || word.back() != L':') {
+  if (type != SStringParser::tokenNormal || parser.GetPosition() + 1 != parser.GetLength() || word.back() != L':') {
     return Fail("不正なラベル名です");
   }
   const std::wstring name = Wide(token);

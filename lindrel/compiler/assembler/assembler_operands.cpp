@@ -43,9 +43,10 @@ std::wstring ReadName(SStringParser& parser) {
   const char16_t* text = parser.GetText();
   std::uint64_t at = parser.GetPosition();
   if (text[at] >= '0' && text[at] <= '9') return name;
-  while (at < parser.GetLength() && IsNameUnit(text[at])) name += static_cast<wchar_t>(text[at++]);
+  const std::uint64_t begin = at;
+  while (at < parser.GetLength() && IsNameUnit(text[at])) ++at;
   parser.SetPosition(at);
-  return name;
+  return assembler_text::WideOfUnits(text, begin, at);
 }
 
 }  // namespace
@@ -94,7 +95,7 @@ std::int32_t BVSAssembler::EvaluateConstantOperand(SStringParser& parser, const 
     delete value;
     return Fail(BVSCompiler::ResultText(m));
   }
-  parser.SetPosition(start + stream.GetPosition());
+  assembler_text::PassWide(parser, start, stream.GetPosition());
   if (value == nullptr) return 0;
   if (auto* i = dynamic_cast<BVSInteger*>(value)) {
     *integer = i->GetValue();

@@ -45,7 +45,7 @@ std::int32_t BVSAssembler::ReadTypeDescription(SStringParser& parser, BVSTypeInf
   const std::uint64_t start = parser.GetPosition();
   BVSSourceStream stream(assembler_text::RestOfLine(parser).c_str());
   if (const char* m = compiler_.ParseTypeDescription(record, stream)) return Fail(BVSCompiler::ResultText(m));
-  parser.SetPosition(start + stream.GetPosition());
+  assembler_text::PassWide(parser, start, stream.GetPosition());
   return 0;
 }
 

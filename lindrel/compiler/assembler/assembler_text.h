@@ -28,19 +28,66 @@ inline char16_t Peek(SSystem::SStringParser& parser) {
 
 inline void Skip(SSystem::SStringParser& parser) { parser.SetPosition(parser.GetPosition() + 1); }
 
-inline std::wstring Wide(const SSystem::SString& text) {
+// The units [begin, end) as the compiler's wide characters: a surrogate pair is one character
+// (names above U+FFFF are single characters in the compiler's tables); a lone surrogate stays.
+inline std::wstring WideOfUnits(const char16_t* text, std::uint64_t begin, std::uint64_t end) {
   std::wstring out;
-  for (std::uint32_t i = 0; i < text.GetLength(); ++i) out += static_cast<wchar_t>(text.GetText()[i]);
+  for (std::uint64_t i = begin; i < end; ++i) {
+    const char16_t u = text[i];
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < end && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      out += static_cast<wchar_t>(0x10000 + ((static_cast<std::uint32_t>(u) - 0xD800) << 10) +
+                                  (static_cast<std::uint32_t>(text[i + 1]) - 0xDC00));
+      ++i;
+    } else {
+      out += static_cast<wchar_t>(u);
+    }
+  }
   return out;
+}
+
+// The unit position `characters` wide characters (as WideOfUnits counts them) after begin.
+inline std::uint64_t UnitsAfter(const char16_t* text, std::uint64_t begin, std::uint64_t end,
+                                std::uint64_t characters) {
+  std::uint64_t at = begin;
+  for (; characters > 0 && at < end; --characters) {
+    const char16_t u = text[at];
+    const bool pair =
+        u >= 0xD800 && u <= 0xDBFF && at + 1 < end && text[at + 1] >= 0xDC00 && text[at + 1] <= 0xDFFF;
+    at += pair ? 2 : 1;
+  }
+  return at;
+}
+
+inline std::wstring Wide(const SSystem::SString& text) {
+  return text.GetText() != nullptr ? WideOfUnits(text.GetText(), 0, text.GetLength()) : std::wstring();
 }
 
 // The text from the position to the end of the line: the compiler's readers take a copy.
 inline std::wstring RestOfLine(const SSystem::SStringParser& parser) {
-  std::wstring rest;
-  for (std::uint64_t i = parser.GetPosition(); i < parser.GetLength(); ++i) {
-    rest += static_cast<wchar_t>(parser.GetText()[i]);
-  }
-  return rest;
+  return WideOfUnits(parser.GetText(), parser.GetPosition(), parser.GetLength());
+}
+
+// Moves the parser past what a reader of RestOfLine's copy, begun at `start`, consumed.
+inline void PassWide(SSystem::SStringParser& parser, std::uint64_t start, std::uint64_t characters) {
+  parser.SetPosition(UnitsAfter(parser.GetText(), start, parser.GetLength(), characters));
+}
+
+// UTF-16 order of two wide names: a character above U+FFFF sorts as its surrogate pair.
+inline bool Utf16Less(const std::wstring& a, const std::wstring& b) {
+  const auto units = [](const std::wstring& w) {
+    std::u16string out;
+    for (const wchar_t c : w) {
+      const auto code = static_cast<std::uint32_t>(c);
+      if (code > 0xFFFF && code <= 0x10FFFF) {
+        out += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
+        out += static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+      } else {
+        out += static_cast<char16_t>(code);
+      }
+    }
+    return out;
+  };
+  return units(a) < units(b);
 }
 
 // The word equals the upper-case keyword, ASCII letters compared in either case.

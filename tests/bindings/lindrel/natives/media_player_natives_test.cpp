@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -60,6 +61,18 @@ class MediaPlayerNativesTest : public vmtest::NativeCallTest {
     vmtest::PutQuad(Context(), table + 8, BVSMovena2::MakeAddress(selector, starts[1]));
     vmtest::PutQuad(Context(), object, table);
     return object;
+  }
+  // How many of this process's descriptors are open on the file.
+  static int OpenDescriptorsOn(const std::string &path) {
+    const std::filesystem::path target = std::filesystem::canonical(path);
+    int count = 0;
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+      std::error_code linkError;
+      const std::filesystem::path link = std::filesystem::read_symlink(entry.path(), linkError);
+      if (!linkError && link == target) ++count;
+    }
+    return count;
   }
   template <class Condition>
   static bool MediaEventually(Condition condition) {
@@ -210,6 +223,31 @@ TEST_F(MediaPlayerNativesTest, AListenerDeletingItsPlayerInsideANotification) {
   ASSERT_TRUE(MediaEventually([&] { return vmtest::Quad(Context(), calls) != 0; }));
   EXPECT_EQ(ObjectAt<BVSMovena2::MediaPlayerObject>(player), nullptr);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(vmtest::Quad(Context(), calls), 1u);
+}
+
+// The engine's end right after such a deletion: the player, which reads the movie on its own
+// thread until it is deleted, has gone (its file closed) before the audio system goes.
+TEST_F(MediaPlayerNativesTest, TheEngineEndWaitsForAPlayerDeletedInsideItsNotification) {
+  const std::string movie = WriteMovie(3, 30);
+  const uint64_t calls = Block(8);
+  const uint64_t function = SelfDeletingHandler(calls);
+  const uint64_t table = Block(16), listener = Block(8);
+  vmtest::PutQuad(Context(), table, function);
+  vmtest::PutQuad(Context(), table + 8, function);
+  vmtest::PutQuad(Context(), listener, table);
+
+  const uint64_t player = New(L"MovenaGL_MediaPlayer");
+  ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_Open", {player, Text(Units(movie)), 0}), L"");
+  ASSERT_EQ(R0(), 0u);
+  ASSERT_GT(OpenDescriptorsOn(movie), 0);
+  ASSERT_EQ(Call(L"MovenaGL_MediaPlayer_SetNotificationListener", {player, listener}), L"");
+  ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_Play", {player, 0}), L"");
+  ASSERT_TRUE(MediaEventually([&] { return vmtest::Quad(Context(), calls) != 0; }));
+  ASSERT_TRUE(MediaEventually([&] { return ObjectAt<BVSMovena2::MediaPlayerObject>(player) == nullptr; }));
+  MovenaGL::DestroyAudioLock();
+  EXPECT_EQ(OpenDescriptorsOn(movie), 0);
+  MovenaGL::CreateAudioLock();
   EXPECT_EQ(vmtest::Quad(Context(), calls), 1u);
 }
 

@@ -80,6 +80,16 @@ TEST(AssemblerInvoke, ProgramsCallThroughInvoke) {
        L"\tInteger (*)( Integer ) naked f := Twice\n\tInteger out := 0\n\tAssembler\n\tINVOKE f, 5\n", "10"},
       {"a reference for a value parameter passes the value", L"Echo( Integer a ) naked\n\tReturn a",
        L"\tInteger k := 7\n\tInteger& r := k\n\tInteger out := 0\n\tAssembler\n\tINVOKE Echo, r\n", "7"},
+      // Names above U+FFFF are one character to the compiler and a surrogate pair in the line.
+      {"a function named above U+FFFF", L"\U0001D487( Integer a ) naked\n\tReturn a * 3",
+       L"\tInteger out := 0\n\tAssembler\n\tINVOKE \U0001D487, 5\n", "15"},
+      {"a local named above U+FFFF", L"Echo( Integer a ) naked\n\tReturn a",
+       L"\tInteger \U0001D499 := 9\n\tInteger out := 0\n\tAssembler\n\tINVOKE Echo, \U0001D499\n", "9"},
+      {"a label named above U+FFFF", L"Echo( Integer a ) naked\n\tReturn a",
+       L"\tInteger out := 0\n\tAssembler\n\tmove r0, 4\n\tjump \U0001D48D\n\tmove r0, 50\n\t\U0001D48D: add r0, 1\n", "5"},
+      {"a register loaded under a name above U+FFFF", L"Echo( Integer a ) naked\n\tReturn a",
+       L"\tInteger \U0001D499 := 20\n\tInteger out := 0\n\tAssembler\n\tREG LOAD \U0001D493, r20 : \U0001D499\n"
+       L"\tadd \U0001D493, \U0001D493\n\tmove r0, \U0001D493\n", "40"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -87,8 +97,8 @@ TEST(AssemblerInvoke, ProgramsCallThroughInvoke) {
         std::wstring(L"Function Integer ") + row.callee + L"\nEndFunc\nFunction Integer Apply( ) naked\n" + row.apply +
         L"\tstore out, r0\n\tEndAssembler\n\tReturn out\nEndFunc\n"
         L"Function Integer main( String argument )\n\tTrace( Apply( ).Format( ) )\n\tReturn 0\nEndFunc\n");
-    ASSERT_TRUE(run.Ok()) << run.Describe();
-    EXPECT_EQ(run.trace, (std::vector<std::string>{row.traced}));
+    EXPECT_TRUE(run.Ok()) << run.Describe();
+    if (run.Ok()) EXPECT_EQ(run.trace, (std::vector<std::string>{row.traced}));
   }
 }
 
