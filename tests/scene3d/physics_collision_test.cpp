@@ -118,6 +118,38 @@ TEST_F(PhysicsCollision, FallingBodyIsPushedOutOfTheFloorAndRebounds) {
   ExpectVector(actor.velocity, {0, -0.5f * 5.98f, 0}, 1e-4f, "rebound");
 }
 
+// A body on its way out of a surface is not held by it: the swept test passes over a face
+// that does not face the motion, the overlap test over one that the velocity leaves.
+TEST_F(PhysicsCollision, BodyLeavingTheFloorIsNotHeldBack) {
+  struct Row {
+    const char *name;
+    double start;    // centre height; the floor's top is at 10, the body's radius 0.5
+    float velocity;  // upwards (y points down), over a step of 0.1 s
+    double expected;
+  } rows[] = {
+      {"centre crosses the top face from inside", 10.2, -5, 9.7},
+      // The segment stays inside the solid: only the contact test meets the floor.
+      {"centre still inside the floor", 10.4, -1, 10.3},
+  };
+  for (const Row &row : rows) {
+    Floor floor;
+    S3DPhysicsScene world;
+    for (float &g : world.GetEnvironment().gravity) g = 0;
+    const Parameters parameters = {S3DPhysicsScene::physicsNoRotation, 1, 1.5f, 0, 2, 0, 0.5f};
+    const float sphere[1][4] = {{0, 0, 0, 0.5f}};
+    Actor actor(nullptr);
+    actor.parameters = &parameters;
+    actor.collisionPoints = sphere;
+    actor.collisionPointCount = 1;
+    actor.position[1] = row.start;
+    actor.velocity[1] = row.velocity;
+    world.Actors().push_back(&actor);
+    world.Step(&floor.set, {0.0001f, 0.001f}, 0.1f);
+    EXPECT_NEAR(actor.position[1], row.expected, 1e-5) << row.name;
+    ExpectVector(actor.velocity, {0, row.velocity, 0}, 1e-5f, row.name);
+  }
+}
+
 TEST_F(PhysicsCollision, TwoBodiesThatMeetAreAnsweredOnce) {
   const Parameters parameters = {S3DPhysicsScene::physicsNoRotation, 1, 1.5f, 0, 2, 0, 0.5f};
   const float sphere[1][4] = {{0, 0, 0, 1.0f}};
