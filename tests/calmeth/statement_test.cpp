@@ -383,11 +383,24 @@ TEST_F(Statements, NewLiteralsAndFunctionValues) {
       {"var v = 3; var f = function (x) : v { return x; };", "!関数の実装がありません", ""},
       {"function make() { var n = 4; return function () { n += 1; return n; }; } var g = make(); g(); return g();",
        "6", ""},
+      // Made in a method, a literal keeps that call's this: its members stay in reach after it.
+      {"class Tally { var n = 5; function reader() { return function () { return n; }; } }"
+       " var f = new Tally().reader(); return f();",
+       "5", ""},
       {"function make() { return function () {}; } var a = make(); var b = make(); a.prototype.w = 1;"
        " b.prototype.w = 2; return a.prototype.w * 10 + b.prototype.w;",
        "12", ""},
       {"var f = function { };", "!関数に引数がありません", ""},
       {"var f = function () ;", "!関数の実装がありません", ""},
+      // The parameter parser's own message is the one raised.
+      {"var f = function (int int) { };", "!引数名が指定されていません", ""},
+      // "->" names the class the body runs in: its private members are in reach.
+      {"class Vault { private var secret = 7; } var peek = function (o) -> Vault { return o.secret; };"
+       " return peek(new Vault());",
+       "7", ""},
+      {"class Safe { private var secret = 7; } var look = function (o) { return o.secret; };"
+       " return look(new Safe());",
+       "!secret は保護されたメンバです", ""},
       {"var k = 0; var add = function () { k += 5; }; add(); add(); return k;", "10", ""},
       {"var P = function (v) { this.v = v; }; P.prototype.w = 2; var o = new P(7); return o.v * 10 + o.w;",
        "72", ""},

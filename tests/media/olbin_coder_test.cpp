@@ -180,6 +180,10 @@ TEST(OLBINCoder, TruncatedOrGarbageCodeEndsWithoutOverrun) {
     const Bytes garbage = media_test::RandomBytes(64, seed);
     EXPECT_LE(DecodeBytes(garbage, 100000, 100000).size(), 100000u);
   }
+  // No code at all: the decoder goes on over zero bits and stops at the 256th it is short of,
+  // by then having paid for 28 zero bytes (worked through symbol by symbol: each byte and its
+  // run of none narrow the fresh models by 8 bits at first, fewer as they learn).
+  EXPECT_EQ(DecodeBytes(Bytes(), 100000, 100000), Bytes(28, 0));
 }
 
 TEST(OLBINCoder, RefusedOutputIsReportedByFlush) {

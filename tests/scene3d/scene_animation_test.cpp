@@ -48,7 +48,11 @@ TEST_F(SceneAnimation, TimeBaseTurnsElapsedTimeIntoTheParameter) {
       {"one loop", 1000, 0, 1, {}, {{250, 0.25, false}, {800, 1.0, true}}},
       {"endless", 1000, 0, -1, {}, {{1000, 0.0, false}, {1300, 0.3, false}}},
       {"round trip", 1000, 1, 1, {}, {{250, 0.5, false}, {250, 1.0, false}, {250, 0.5, false}, {250, 0.0, true}}},
+      // An odd period turns at its halved middle: the parameter never passes 1.
+      {"round trip of an odd period", 3, 1, 1, {}, {{1, 2.0 / 3, false}, {1, 2.0 / 3, false}}},
       {"segments", 400, 0, 1, {100, 300}, {{50, 0.25, false}, {50, 0.5, false}, {150, 0.75, false}}},
+      // Past a table that ends early the time left is measured against the whole period.
+      {"segments ending before the period", 400, 0, 1, {100}, {{250, 150.0 / 400, false}}},
       {"no loops left", 1000, 0, 0, {}, {{10, 1.0, true}}},
   };
   for (const Row &row : rows) {

@@ -169,6 +169,29 @@ TEST_F(FileNativesTest, SavedOpenFileComesBackAtItsPositionWithoutBeingCut) {
   shortRecord.Write(u"abc", 6);
   shortRecord.Seek(0, SSystem::SeekBegin);
   EXPECT_EQ(gone.LoadObject(&shortRecord, machine_.get(), Context()), 1);
+  // A length of all ones is the saved form of no path: an empty object, not a failure.
+  SSystem::SSmartBuffer noPath;
+  const uint32_t none = 0xFFFFFFFF;
+  noPath.Write(&none, 4);
+  noPath.Seek(0, SSystem::SeekBegin);
+  EXPECT_EQ(gone.LoadObject(&noPath, machine_.get(), Context()), 0);
+  EXPECT_EQ(gone.GetFile(), nullptr);
+}
+
+// A duplicate has no path of its own: it saves as an empty object (its length word alone) and
+// so never reopens a file when the heap is read back.
+TEST_F(FileNativesTest, DuplicateSavesAsAnEmptyObject) {
+  WriteHostFile(StoragePath("dup.bin"), "abc");
+  const uint64_t address = Open(StoragePath("dup.bin"), 0x2);
+  ASSERT_NE(address, 0u);
+  ASSERT_EQ(Call(L"SSystem_File_Duplicate", {address}), L"");
+  auto *copy = ObjectAt<BVSMovena2::FileObject>(R0());
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(copy->GetFile(), nullptr);
+  EXPECT_EQ(copy->GetOpenFlags(), 0u);
+  SSystem::SSmartBuffer stream;
+  ASSERT_EQ(copy->SaveObject(&stream, machine_.get(), Context()), 0);
+  EXPECT_EQ(stream.GetLength(), 4u);
 }
 
 TEST_F(FileNativesTest, StateAndTimeQueriesFillTheirRecords) {

@@ -113,13 +113,25 @@ TEST(ParticleSimulation, TheLimitAndNonFiniteValuesFailWithoutChangingAnything) 
   EXPECT_TRUE(shrinking.Generate(1, 1, 0, 0));
   EXPECT_TRUE(shrinking.Step(16, kNoImages, 0, 0));
 
-  // A particle that went non-finite fails the step as a whole.
-  ParticleState moving(kSeed);
-  ASSERT_TRUE(moving.Generate(2, 1, 0, 0));
-  moving.particles[1].angularSpeed = std::numeric_limits<double>::infinity();
-  const std::vector<Particle> before = moving.particles;
-  EXPECT_FALSE(moving.Step(16, kNoImages, 0, 0));
-  EXPECT_EQ(moving.particles[0].age, before[0].age);
+  // A particle that went non-finite fails the step as a whole, also in a value that the step
+  // itself does not move (the zoom is only drawn).
+  const struct {
+    const char *name;
+    void (*spoil)(Particle &);
+  } spoiled[] = {
+      {"angular speed", [](Particle &q) { q.angularSpeed = std::numeric_limits<double>::infinity(); }},
+      {"zoom", [](Particle &q) { q.zoom = std::nan(""); }},
+  };
+  for (const auto &row : spoiled) {
+    ParticleState moving(kSeed);
+    ASSERT_TRUE(moving.Generate(2, 1, 0, 0));
+    row.spoil(moving.particles[1]);
+    const std::vector<Particle> before = moving.particles;
+    const uint32_t randomBefore = moving.randomState;
+    EXPECT_FALSE(moving.Step(16, kNoImages, 0, 0)) << row.name;
+    EXPECT_EQ(moving.particles[0].age, before[0].age) << row.name;
+    EXPECT_EQ(moving.randomState, randomBefore) << row.name;
+  }
 }
 
 TEST(ParticleSimulation, ValidityRefusesFlagsTransparencyShrinkAndNonFiniteReals) {
