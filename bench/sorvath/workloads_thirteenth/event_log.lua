@@ -32,4 +32,4 @@ for line in text:gmatch("([^\n]*)\n") do
     end
   end
 end
-io.write(orphans .. ":" .. longest .. ":" .. count .. ":" .. total["user0"] .. "\n")
+print(orphans .. ":" .. longest .. ":" .. count .. ":" .. total["user0"])

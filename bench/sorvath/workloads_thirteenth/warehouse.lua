@@ -33,5 +33,5 @@ end
 local best = 0
 for r = 1, 7 do if perRow[r + 1] > perRow[best + 1] then best = r end end
 local first = items["item0"]
-io.write(shipped .. ":" .. shortOrders .. ":" .. #backOrders .. ":" .. best .. ":" .. perRow[best + 1] .. ":" ..
-         first.picked .. "\n")
+print(shipped .. ":" .. shortOrders .. ":" .. #backOrders .. ":" .. best .. ":" .. perRow[best + 1] .. ":" ..
+         first.picked)
