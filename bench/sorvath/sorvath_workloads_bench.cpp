@@ -150,10 +150,22 @@ std::vector<bench::Workload> TwelfthSet() {
   };
 }
 
+// The thirteenth set (workloads_thirteenth/): a warehouse's orders for items found by name, and
+// a generated log whose sessions are matched per user.
+std::vector<bench::Workload> ThirteenthSet() {
+  return {
+      {"warehouse", "warehouse.sv", "../../sorvath/workloads_thirteenth/warehouse.lua"},
+      {"event_log", "event_log.sv", "../../sorvath/workloads_thirteenth/event_log.lua"},
+  };
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-#if defined(RUXAL_SORVATH_TWELFTH_SET)
+#if defined(RUXAL_SORVATH_THIRTEENTH_SET)
+  return bench::RunWorkloadSuite(argc, argv, "Sorvath (thirteenth set)", ThirteenthSet(), RUXAL_SORVATH_WORKLOADS,
+                                 RunSorvath);
+#elif defined(RUXAL_SORVATH_TWELFTH_SET)
   return bench::RunWorkloadSuite(argc, argv, "Sorvath (twelfth set)", TwelfthSet(), RUXAL_SORVATH_WORKLOADS,
                                  RunSorvath);
 #elif defined(RUXAL_SORVATH_ELEVENTH_SET)

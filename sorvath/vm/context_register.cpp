@@ -406,6 +406,8 @@ h_checked_pop:
         stack.m_iHoldChain < fp + op->floor) [[likely]] {
       SORVATH_EDGE(0);
     }
+    // A jump's pop: the words make the jump from its start.
+    if (op->c == kCheckedPopOfAJump) goto leave;
     stack.m_nTop = static_cast<uint64_t>(fp + op->depth);
     stack.m_iFrameEnd = fp + op->frameEnd;
     m_ip = static_cast<int64_t>(op->word) + 1;

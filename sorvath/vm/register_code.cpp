@@ -1100,6 +1100,20 @@ class Translator {
         const int64_t pops = std::max<int64_t>(w.imm32, 0);
         if (!PopsFit(pops)) return -1;
         const int32_t depth = m_depth - static_cast<int32_t>(pops);
+        // A jump dropping linked locals or pairs (`continue` out of a body that holds objects):
+        // its pop checked in a block of its own, as a FreeStack's, so that the blocks before it
+        // need not leave to the words whenever such a local is linked.
+        if (pops > 0 && (depth <= m_lowestLinkedLocal || LinksLocalIn(depth, m_depth) || DropsLinkedPair(i))) {
+          if (i != m_blockStart) {
+            EndWithEdge(i, m_depth, m_frameEnd, 0);
+            return 1;
+          }
+          RegisterOp r;
+          r.code = regCheckedPop;
+          r.imm = pops;
+          r.c = kCheckedPopOfAJump;
+          Emit(r);
+        }
         EndWithEdge(static_cast<uint32_t>(w.imm64), depth, std::min(m_frameEnd, depth), 1);
         return 1;
       }

@@ -72,6 +72,9 @@ enum RegisterOpcode : uint16_t {
   // top: a block of its own, which goes on as it is while nothing is linked at or above its
   // floor (nothing the words' pop would release), as a run entering there would; else it pops
   // as the words do, releasing what it drops, and goes on while nothing is linked there after.
+  // c = kCheckedPopOfAJump: the pop of a Jump (`continue` out of a body with object locals),
+  // whose edge is the jump's; where it cannot let go of what it drops in place, the words make
+  // the jump, pop and all.
   regCheckedPop,
   // A word run in place as the words run it (b2: its opcode; its op1 in b, op2 in c, op3 in
   // kind, imm32 in a, imm64 in imm): NewObject, CloneObject, CastObject, ObjectToInteger,
@@ -149,6 +152,9 @@ inline constexpr uint8_t kWordOperatorCall = 255;
 // regGlobalPointer's kind: an object read counted and linked, never taken from the context's
 // kept pointers.
 inline constexpr uint8_t kGlobalObjectRead = 1;
+
+// regCheckedPop's c: the pop is a Jump's.
+inline constexpr int32_t kCheckedPopOfAJump = 1;
 
 // regReturn's c: LeaveFunction and Return alone (a function without a value, whose frame may
 // be popped first), the value register left as it is.

@@ -833,6 +833,53 @@ TEST_F(RegisterFormPrograms, ObjectLocalsBelowCastsAndLiteralsKeepTheirCounts) {
   EXPECT_EQ(ran.out, "820 3");
 }
 
+// `continue` and `break` out of loop bodies holding object locals: the jump's pop lets go of
+// locals another holder outlives in the form, and leaves to the words where one may be its
+// object's last holder (its finaliser runs at the jump, as the words run it). The same values and
+// exceptions as the words; where every dropped object is held elsewhere, the loop never reaches
+// its words; through the tool, the finalisers run in the order the words give.
+TEST_F(RegisterFormPrograms, JumpsOutOfBodiesWithObjectLocalsPopInTheForm) {
+  Compile("class J { public long v; public J(long k) { v = k; } }\n"
+          "Array keep = [new J(3), new J(4), new J(5)];\nString text = \"xy\";\n"
+          "long held(long n) {"
+          " long s = 0; for (long i = 0; i < 30; i++) { J a = (J) keep[i % 3]; String t = text;"
+          " if (i % 4 == 1) { J b = (J) keep[(i + 1) % 3]; s = (s * 3 + b.v + t.length()) % 1000003; continue; }"
+          " if (i % 5 == 2) { s = s * 7 % 1000003 + a.v; continue; }"
+          " if (n > 0 && i == n) { J c = (J) keep[2]; s = s * 11 + c.v; break; }"
+          " if (n < 0 && i == 11) { J z = null; s += z.v; }"
+          " s = (s * 5 + a.v + t.length()) % 1000003; } return s; }");
+  LFunctionObj *f = Find(U"held");
+  ASSERT_NE(f, nullptr);
+  for (int64_t n : {0, 7, 29, -1}) {
+    SCOPED_TRACE(n);
+    const Outcome first = Run(f, n);
+    EXPECT_EQ(first.exception.empty(), n >= 0) << first;
+    ExpectTheWordsGive(f, n, first);
+  }
+  const Outcome before = Run(f, 0);
+  ASSERT_TRUE(before.exception.empty()) << before;
+  auto &words = f->m_spCode->m_code;
+  ASSERT_TRUE(SpoilEveryLoopWord(words));
+  EXPECT_EQ(Run(f, 0), before);
+
+  // The object a jump drops is its last holder at some jumps (`own`), held by the Array at
+  // others; a finaliser writes the order it ran in.
+  const auto ran = SorvathTest::RunScript(
+      "long gone = 0;\n"
+      "class K { public long v; public K(long k) { v = k; } public void finalize() { gone = (gone * 10 + v) % 1000000007; } }\n"
+      "long walk(long n) { Array keep = [new K(7), new K(8)]; long s = 0;"
+      " for (long i = 0; i < n; i++) { K kept = (K) keep[i % 2]; K own = new K(i % 5 + 1);"
+      " if (i % 3 == 0) { String t = \"x\" + i; s = (s * 3 + t.length() + gone % 7) % 1000003; continue; }"
+      " if (i % 7 == 5) { K twice = own; own = null; s = (s * 11 + twice.v + gone % 13) % 1000003; continue; }"
+      " if (i == 40) { keep[0] = own; s = s + gone % 5; continue; }"
+      " if (i > n - 3) { s = s + kept.v; break; }"
+      " s = (s * 5 + kept.v + own.v + gone % 11) % 1000003; } return s; }\n"
+      "long total = walk(60);\n"
+      "Console.print(\"\" + total + \" \" + gone + \" \" + walk(2) + \" \" + gone);\n");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "79890 761057135 16 571298017");
+}
+
 // Members read through an object argument (o.x beside the receiver's own x) are read in the
 // form through the argument's local, narrow ones and doubles alike; through null the words raise.
 TEST_F(RegisterFormPrograms, MembersThroughAnObjectArgumentRunInTheForm) {
