@@ -433,7 +433,6 @@ void StoreDataInitial(const Scope &scope, LCompiler &compiler, LArrangementBuffe
     // data array, written into the member's bytes and nowhere else.
     LStringParser source(record.pwszInitText);
     const LCompiler::DataWindow window{buffer, desc.offset, desc.offset, desc.offset + desc.size};
-    const FoldingContext folding(scope.vm);
     compiler.m_nPendingError = 0;
     compiler.ParseConstantData(source, desc.type, window, scope.search, nullptr);
     compiler.m_nPendingError = 0;
@@ -456,7 +455,6 @@ void StoreDataInitial(const Scope &scope, LCompiler &compiler, LArrangementBuffe
 LObjPtr EvaluateObjectInitial(const Scope &scope, LCompiler &compiler, const LType &type,
                               const char32_t *text) {
   LStringParser source(text);
-  const FoldingContext folding(scope.vm);
   compiler.m_nPendingError = 0;
   std::shared_ptr<LExprValue> value = compiler.ParseExpression(source, &scope.search, U"", 1);
   if (value && compiler.m_nPendingError == 0) {
@@ -536,8 +534,16 @@ void LClass::ImportNativeClassDesc(LClass *cls, const LNativeClassDesc *desc,
   LCompiler compiler(scope.vm, nullptr);
   const LCurrentCompiler current(&compiler);
   if (desc->pwszComment != nullptr) cls->SetComment(desc->pwszComment);
-  for (const LNativeVarDesc *v = desc->pVariables; v != nullptr && v->pwszName != nullptr; ++v) {
-    ImportVariable(scope, compiler, *v);
+  {
+    // One context for every initial text of the description, made only when there is one.
+    bool texts = false;
+    for (const LNativeVarDesc *v = desc->pVariables; v != nullptr && v->pwszName != nullptr; ++v) {
+      texts = texts || v->pwszInitText != nullptr;
+    }
+    const FoldingContext folding(texts ? scope.vm : nullptr);
+    for (const LNativeVarDesc *v = desc->pVariables; v != nullptr && v->pwszName != nullptr; ++v) {
+      ImportVariable(scope, compiler, *v);
+    }
   }
   for (const LNativeFuncDesc *f = desc->pFunctions; f != nullptr && f->pwszName != nullptr; ++f) {
     LObjPtr function = MakeFunction(scope, *f);
