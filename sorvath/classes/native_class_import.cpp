@@ -1,5 +1,6 @@
 // Reading a built-in class's description records into its class object.
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,7 +14,10 @@
 #include "sorvath/objects/l_string_obj.h"
 #include "sorvath/objects/runtime_exceptions.h"
 #include "sorvath/text/compile_report_hooks.h"
+#include "sorvath/types/l_expr_value.h"
 #include "sorvath/types/l_value.h"
+#include "sorvath/text/l_string_parser.h"
+#include "sorvath/vm/l_context.h"
 #include "sorvath/vm/l_array_buf_storage.h"
 #include "sorvath/vm/l_virtual_machine.h"
 
@@ -400,41 +404,73 @@ LValue ConvertedInitial(const LValue &value, int32_t kind) {
   return out;
 }
 
-void StoreDataInitial(const Scope &scope, LArrangementBuffer &layout, const char32_t *name,
-                      const LNativeVarDesc &record) {
+// Makes a context the thread's current one while an initial value is compiled, when none is:
+// constant operators run in one. The previous one returns on every path.
+class FoldingContext {
+ public:
+  explicit FoldingContext(LVirtualMachine *vm) : m_saved(LContext::t_pCurrent) {
+    if (m_saved == nullptr && vm != nullptr) {
+      m_own = std::make_unique<LContext>(vm, 256);
+      LContext::t_pCurrent = m_own.get();
+    }
+  }
+  ~FoldingContext() { LContext::t_pCurrent = m_saved; }
+  FoldingContext(const FoldingContext &) = delete;
+  FoldingContext &operator=(const FoldingContext &) = delete;
+
+ private:
+  LContext *m_saved;
+  std::unique_ptr<LContext> m_own;
+};
+
+void StoreDataInitial(const Scope &scope, LCompiler &compiler, LArrangementBuffer &layout,
+                      const char32_t *name, const LNativeVarDesc &record) {
   LArrangement::Desc desc;
   if (!layout.GetDescAs(name, desc)) return;
   std::shared_ptr<LArrayBufStorage> buffer = layout.GetBuffer();
-  LValue value;
   if (record.pwszInitText != nullptr) {
-    // Only primitive members take a text here; a brace or bracket list needs the compiler's
-    // data initialiser.
-    if (!desc.type.IsPrimitive()) return;
-    DescReader reader(record.pwszInitText);
-    reader.PassSpace();
-    std::u32string text(reader.m_text.substr(reader.m_pos));
-    while (!text.empty() && text.back() <= 32) text.pop_back();
-    if (!ParseLiteral(text, desc.type, value, nullptr) || value.m_type.m_type == LType::typeObject) {
-      ReportCompileError(kErrorNotConstant, record.pwszInitText);
-      return;
-    }
-  } else if (record.pInitValue != nullptr) {
-    if (!desc.type.IsPrimitive()) return;
-    value = *record.pInitValue;
-  } else {
+    // The compiler's data initialiser: an expression, "{...}" for a structure, "[...]" for a
+    // data array, written into the member's bytes and nowhere else.
+    LStringParser source(record.pwszInitText);
+    const LCompiler::DataWindow window{buffer, desc.offset, desc.offset, desc.offset + desc.size};
+    compiler.m_nPendingError = 0;
+    compiler.ParseConstantData(source, desc.type, window, scope.search, nullptr);
+    compiler.m_nPendingError = 0;
     return;
   }
+  // A structure or data array given only a value keeps the zero bytes of its buffer.
+  if (record.pInitValue == nullptr || !desc.type.IsPrimitive()) return;
   LClass *pointerClass = scope.vm != nullptr ? scope.vm->GetPointerClassAs(desc.type) : nullptr;
   LObjPtr pointer = LObjPtr::Adopt(new LPointerObj(pointerClass));
   auto *p = static_cast<LPointerObj *>(pointer.Get());
   p->SetPointer(buffer, desc.offset, desc.size);
-  const LValue converted = ConvertedInitial(value, desc.type.m_type);
+  const LValue converted = ConvertedInitial(*record.pInitValue, desc.type.m_type);
   if (!p->StoreValueAs(0, desc.type, converted)) {
     ThrowExceptionInCurrent(U"ポインタが有効なバッファの範囲外です", U"PointerOutOfBoundsException");
   }
 }
 
-void ImportVariable(const Scope &scope, const LNativeVarDesc &record) {
+// An object member's initial text: an expression converted to the member's type, whose
+// constant object is the value; null, with error 88, when it is not constant.
+LObjPtr EvaluateObjectInitial(const Scope &scope, LCompiler &compiler, const LType &type,
+                              const char32_t *text) {
+  LStringParser source(text);
+  compiler.m_nPendingError = 0;
+  std::shared_ptr<LExprValue> value = compiler.ParseExpression(source, &scope.search, U"", 1);
+  if (value && compiler.m_nPendingError == 0) {
+    value = compiler.LoadReferenceValue(std::move(value));
+    value = compiler.EvaluateOperand(compiler.CastExprTo(std::move(value), type, false));
+  }
+  const bool constant = value && compiler.m_nPendingError == 0 && value->IsConstExpr();
+  compiler.m_nPendingError = 0;
+  if (!constant) {
+    ReportCompileError(kErrorNotConstant, text);
+    return LObjPtr();
+  }
+  return value->m_pObject;
+}
+
+void ImportVariable(const Scope &scope, LCompiler &compiler, const LNativeVarDesc &record) {
   LClass *cls = scope.cls;
   const uint32_t modifiers = ParseModifiers(record.pwszModifiers);
   LType type = ParseTypeText(record.pwszType, scope);
@@ -444,16 +480,12 @@ void ImportVariable(const Scope &scope, const LNativeVarDesc &record) {
     LArrangementBuffer &layout = (modifiers & LType::modStatic) != 0 ? cls->m_arrangeStatic
                                                                      : cls->m_arrange;
     layout.AddMember(record.pwszName, type, 1);
-    StoreDataInitial(scope, layout, record.pwszName, record);
+    StoreDataInitial(scope, compiler, layout, record.pwszName, record);
     return;
   }
   LObjPtr value;
   if (record.pwszInitText != nullptr) {
-    // Object constants need the expression compiler; only null is read here.
-    DescReader reader(record.pwszInitText);
-    if (reader.Word() != U"null" || !reader.AtEnd()) {
-      ReportCompileError(kErrorNotConstant, record.pwszInitText);
-    }
+    value = EvaluateObjectInitial(scope, compiler, type, record.pwszInitText);
   } else if (record.pInitValue != nullptr && record.pInitValue->m_type.m_type >= LType::typeObject) {
     value = record.pInitValue->m_pObject;
   }
@@ -502,8 +534,16 @@ void LClass::ImportNativeClassDesc(LClass *cls, const LNativeClassDesc *desc,
   LCompiler compiler(scope.vm, nullptr);
   const LCurrentCompiler current(&compiler);
   if (desc->pwszComment != nullptr) cls->SetComment(desc->pwszComment);
-  for (const LNativeVarDesc *v = desc->pVariables; v != nullptr && v->pwszName != nullptr; ++v) {
-    ImportVariable(scope, *v);
+  {
+    // One context for every initial text of the description, made only when there is one.
+    bool texts = false;
+    for (const LNativeVarDesc *v = desc->pVariables; v != nullptr && v->pwszName != nullptr; ++v) {
+      texts = texts || v->pwszInitText != nullptr;
+    }
+    const FoldingContext folding(texts ? scope.vm : nullptr);
+    for (const LNativeVarDesc *v = desc->pVariables; v != nullptr && v->pwszName != nullptr; ++v) {
+      ImportVariable(scope, compiler, *v);
+    }
   }
   for (const LNativeFuncDesc *f = desc->pFunctions; f != nullptr && f->pwszName != nullptr; ++f) {
     LObjPtr function = MakeFunction(scope, *f);

@@ -42,15 +42,18 @@ LXMLDocument::Ptr LXMLDocParser::NewElement() {
   if (LXMLDocument::Ptr made = LXMLDocument::Make()) return made;
   // The machine's heap refused the node: the parse ends here and its tree is dropped.
   m_bOutOfMemory = true;
-  m_pos = m_text.size();
+  m_index = m_str.size();
   return std::make_shared<LXMLDocument>();
 }
 
 void LXMLDocParser::OnError(const LString &) { ++errorCount; }
 
 void LXMLDocParser::AssignText(const LString &text) {
-  m_text = text.Text();
-  m_pos = 0;
+  // A new text over the whole range, read from no file.
+  LStringParser::operator=(text);
+  m_index = 0;
+  m_pDirectory.reset();
+  m_strFileName = LString();
   m_depth = 0;
   m_bTooDeep = false;
   m_bBudgetSet = false;
@@ -61,8 +64,8 @@ void LXMLDocParser::AssignText(const LString &text) {
 
 void LXMLDocParser::AssignParser(const LXMLDocParser &other) {
   if (&other == this) return;
-  m_text = other.m_text;
-  m_pos = other.m_pos;
+  // The text-file parser's part: text, position, range, file and file name.
+  LTextFileParser::operator=(other);
   m_depth = other.m_depth;
   m_bTooDeep = other.m_bTooDeep;
   m_nEntityBudget = other.m_nEntityBudget;
@@ -77,42 +80,42 @@ void LXMLDocParser::Report(const LString &message) {
 }
 
 bool LXMLDocParser::LooksAt(const char32_t *text) const {
-  size_t i = m_pos;
+  size_t i = m_index;
   for (; *text != 0; ++text, ++i) {
-    if (i >= m_text.size() || m_text[i] != *text) return false;
+    if (i >= m_str.size() || m_str[i] != *text) return false;
   }
   return true;
 }
 
-bool LXMLDocParser::PassSpace() {
-  while (m_pos < m_text.size() && IsSpace(m_text[m_pos])) ++m_pos;
-  return m_pos < m_text.size();
+bool LXMLDocParser::PassBlanks() {
+  while (m_index < m_str.size() && IsSpace(m_str[m_index])) ++m_index;
+  return m_index < m_str.size();
 }
 
 bool LXMLDocParser::PassIdentifier() {
-  if (AtEnd() || !IsNameChar(m_text[m_pos]) || IsDigit(m_text[m_pos])) return false;
-  while (m_pos < m_text.size() && IsNameChar(m_text[m_pos])) ++m_pos;
+  if (AtEnd() || !IsNameChar(m_str[m_index]) || IsDigit(m_str[m_index])) return false;
+  while (m_index < m_str.size() && IsNameChar(m_str[m_index])) ++m_index;
   return true;
 }
 
-void LXMLDocParser::PassToken() {
+void LXMLDocParser::PassXMLToken() {
   if (AtEnd()) return;
-  if (IsNameChar(m_text[m_pos])) {
-    while (m_pos < m_text.size() && IsNameChar(m_text[m_pos])) ++m_pos;
+  if (IsNameChar(m_str[m_index])) {
+    while (m_index < m_str.size() && IsNameChar(m_str[m_index])) ++m_index;
   } else {
-    ++m_pos;
+    ++m_index;
   }
 }
 
-bool LXMLDocParser::SeekString(const char32_t *text, size_t &start, size_t &end) {
-  start = m_pos;
-  const size_t at = m_text.find(text, m_pos);
+bool LXMLDocParser::SeekXMLText(const char32_t *text, size_t &start, size_t &end) {
+  start = m_index;
+  const size_t at = m_str.find(text, m_index);
   if (at == std::u32string::npos) {
-    m_pos = m_text.size();
+    m_index = m_str.size();
     return false;
   }
   end = at;
-  m_pos = at + std::char_traits<char32_t>::length(text);
+  m_index = at + std::char_traits<char32_t>::length(text);
   return true;
 }
 
@@ -120,36 +123,37 @@ void LXMLDocParser::ReportTooDeep() {
   Report(LString(U"要素の入れ子が深すぎます"));
   // The parse ends here; the levels still open report nothing more.
   m_bTooDeep = true;
-  m_pos = m_text.size();
+  m_index = m_str.size();
 }
 
 LString LXMLDocParser::NextXMLName(const char32_t *delimiters) {
-  if (!PassSpace() || In(m_text[m_pos], delimiters)) return LString();
-  const size_t start = m_pos;
+  if (!PassBlanks() || In(m_str[m_index], delimiters)) return LString();
+  const size_t start = m_index;
   if (!PassIdentifier()) {
-    m_pos = start;
+    m_index = start;
     return LString();
   }
-  std::u32string name = m_text.substr(start, m_pos - start);
+  std::u32string name = m_str.substr(start, m_index - start);
   for (;;) {
-    if (!PassSpace() || In(m_text[m_pos], delimiters)) break;
-    const char32_t joiner = m_text[m_pos];
+    if (!PassBlanks() || In(m_str[m_index], delimiters)) break;
+    const char32_t joiner = m_str[m_index];
     if (joiner != U'-' && joiner != U':') break;
-    const size_t mark = m_pos;
-    ++m_pos;
-    PassSpace();
-    const size_t part = m_pos;
-    if (AtEnd() || In(m_text[m_pos], delimiters) || !PassIdentifier()) {
-      m_pos = mark;
+    const size_t mark = m_index;
+    ++m_index;
+    PassBlanks();
+    const size_t part = m_index;
+    if (AtEnd() || In(m_str[m_index], delimiters) || !PassIdentifier()) {
+      m_index = mark;
       break;
     }
     name += joiner;
-    name.append(m_text, part, m_pos - part);
+    name.append(m_str, part, m_index - part);
   }
   return LString(std::move(name));
 }
 
 char32_t LXMLDocParser::SkipTo(const char32_t *terminators, const char32_t *stops) {
+  ClampPosition();
   if (m_depth >= MaxSorvathNestingDepth()) {
     ReportTooDeep();
     return 0;
@@ -159,57 +163,57 @@ char32_t LXMLDocParser::SkipTo(const char32_t *terminators, const char32_t *stop
     explicit Level(uint32_t &d) : depth(d) { ++depth; }
     ~Level() { --depth; }
   } level(m_depth);
-  if (!PassSpace()) return 0;
+  if (!PassBlanks()) return 0;
   for (;;) {
-    const char32_t c = m_text[m_pos];
+    const char32_t c = m_str[m_index];
     if (In(c, terminators)) {
-      ++m_pos;
+      ++m_index;
       return c;
     }
     if (In(c, stops)) return 0;
     if (c == U'"' || c == U'\'') {
-      const size_t close = m_text.find(c, m_pos + 1);
-      m_pos = close == std::u32string::npos ? m_text.size() : close + 1;
+      const size_t close = m_str.find(c, m_index + 1);
+      m_index = close == std::u32string::npos ? m_str.size() : close + 1;
     } else if (c == U'<') {
-      ++m_pos;
+      ++m_index;
       SkipTo(U">", nullptr);
     } else if (c == U'[') {
-      ++m_pos;
+      ++m_index;
       SkipTo(U"]", nullptr);
     } else {
-      PassToken();
+      PassXMLToken();
     }
-    if (!PassSpace()) return 0;
+    if (!PassBlanks()) return 0;
   }
 }
 
 LString LXMLDocParser::NextAttrValue(const char32_t *delimiters) {
-  if (PassSpace() && In(m_text[m_pos], delimiters)) return LString();
-  if (AtEnd() || (m_text[m_pos] != U'"' && m_text[m_pos] != U'\'')) {
+  if (PassBlanks() && In(m_str[m_index], delimiters)) return LString();
+  if (AtEnd() || (m_str[m_index] != U'"' && m_str[m_index] != U'\'')) {
     Report(LString(U"属性が引用符で囲まれていません"));
     return LString();
   }
-  const char32_t quote = m_text[m_pos++];
-  const size_t close = m_text.find(quote, m_pos);
-  const size_t end = close == std::u32string::npos ? m_text.size() : close;
-  const std::u32string raw = m_text.substr(m_pos, end - m_pos);
-  m_pos = close == std::u32string::npos ? m_text.size() : close + 1;
+  const char32_t quote = m_str[m_index++];
+  const size_t close = m_str.find(quote, m_index);
+  const size_t end = close == std::u32string::npos ? m_str.size() : close;
+  const std::u32string raw = m_str.substr(m_index, end - m_index);
+  m_index = close == std::u32string::npos ? m_str.size() : close + 1;
   return Decode(raw);
 }
 
 void LXMLDocParser::ParseAttributes(LXMLDocument &element, const char32_t *delimiters, bool recordOrder) {
   for (;;) {
-    if (!PassSpace() || In(m_text[m_pos], delimiters)) return;
+    if (!PassBlanks() || In(m_str[m_index], delimiters)) return;
     const LString name = NextXMLName(delimiters);
     if (name.Text().empty()) {
       Report(LString(U"属性の構文エラーです (<" + element.tag.Text() + U">タグ内)"));
       return;
     }
-    if (!PassSpace() || m_text[m_pos] != U'=') {
+    if (!PassBlanks() || m_str[m_index] != U'=') {
       Report(LString(U"<" + element.tag.Text() + U"> タグ内 " + name.Text() + U" 属性の後ろに = がありません"));
       return;
     }
-    ++m_pos;
+    ++m_index;
     element.SetAttrString(name, NextAttrValue(delimiters));
     if (recordOrder) element.AddAttrOrder(name);
   }
@@ -223,10 +227,10 @@ void LXMLDocParser::ParseDocType() {
   }
   while (!AtEnd()) {
     if (SkipTo(U"<", U"]>") != U'<') break;
-    if (!AtEnd() && m_text[m_pos] == U'!') {
-      ++m_pos;
+    if (!AtEnd() && m_str[m_index] == U'!') {
+      ++m_index;
       if (LooksAt(U"ENTITY")) {
-        m_pos += 6;
+        m_index += 6;
         const LString name = NextXMLName(nullptr);
         if (!name.Text().empty()) {
           LString value = NextAttrValue(nullptr);
@@ -234,7 +238,7 @@ void LXMLDocParser::ParseDocType() {
         }
       }
     } else if (!AtEnd()) {
-      ++m_pos;
+      ++m_index;
     }
     if (SkipTo(U">", nullptr) != U'>') Report(LString(U"< に対応する > が見つかりません"));
   }
@@ -243,6 +247,7 @@ void LXMLDocParser::ParseDocType() {
 }
 
 LXMLDocument::Ptr LXMLDocParser::ParseDocument() {
+  ClampPosition();
   LXMLDocument::Ptr document = NewElement();
   while (!AtEnd()) {
     if (LXMLDocument::Ptr node = ParseElement()) {
@@ -250,7 +255,7 @@ LXMLDocument::Ptr LXMLDocParser::ParseDocument() {
       continue;
     }
     if (LooksAt(U"</")) {
-      m_pos += 2;
+      m_index += 2;
       const LString name = NextXMLName(nullptr);
       Report(LString(U"</" + name.Text() + U">" + kNoSuchTag.Text()));
       break;
@@ -260,23 +265,24 @@ LXMLDocument::Ptr LXMLDocParser::ParseDocument() {
 }
 
 LXMLDocument::Ptr LXMLDocParser::ParseElement() {
-  if (!strictText && !PassSpace()) return nullptr;
+  ClampPosition();
+  if (!strictText && !PassBlanks()) return nullptr;
   if (AtEnd() || LooksAt(U"</")) return nullptr;
-  if (m_text[m_pos] != U'<') {
-    const size_t next = m_text.find(U'<', m_pos);
-    const size_t end = next == std::u32string::npos ? m_text.size() : next;
-    LString text = Decode(m_text.substr(m_pos, end - m_pos));
-    m_pos = end;
+  if (m_str[m_index] != U'<') {
+    const size_t next = m_str.find(U'<', m_index);
+    const size_t end = next == std::u32string::npos ? m_str.size() : next;
+    LString text = Decode(m_str.substr(m_index, end - m_index));
+    m_index = end;
     if (text.Text().empty()) return nullptr;
     LXMLDocument::Ptr node = NewElement();
     node->type = LXMLDocument::typeText;
     node->text = std::move(text);
     return node;
   }
-  ++m_pos;
-  const size_t afterOpen = m_pos;
-  if (!AtEnd() && m_text[m_pos] == U'?') {
-    ++m_pos;
+  ++m_index;
+  const size_t afterOpen = m_index;
+  if (!AtEnd() && m_str[m_index] == U'?') {
+    ++m_index;
     const LString name = NextXMLName(U"?>");
     LXMLDocument::Ptr node;
     if (!name.Text().empty()) {
@@ -285,44 +291,44 @@ LXMLDocument::Ptr LXMLDocParser::ParseElement() {
       node->tag = name;
       ParseAttributes(*node, U"?>", true);
     }
-    PassSpace();
+    PassBlanks();
     if (LooksAt(U"?>")) {
-      m_pos += 2;
+      m_index += 2;
       return node;
     }
     Report(LString(U"<? に対応する ?> が見つかりません"));
     return nullptr;
   }
-  if (!AtEnd() && m_text[m_pos] == U'!') {
+  if (!AtEnd() && m_str[m_index] == U'!') {
     size_t start = 0;
     size_t end = 0;
     if (LooksAt(U"!--")) {
-      m_pos += 3;
-      if (!SeekString(U"-->", start, end)) {
+      m_index += 3;
+      if (!SeekXMLText(U"-->", start, end)) {
         Report(LString(U"<!-- に対応する --> が見つかりません"));
         return nullptr;
       }
       LXMLDocument::Ptr node = NewElement();
       node->type = LXMLDocument::typeComment;
-      node->text = LString(m_text.substr(start, end - start));
+      node->text = LString(m_str.substr(start, end - start));
       return node;
     }
     if (LooksAt(U"![CDATA[")) {
-      m_pos += 8;
-      if (!SeekString(U"]]>", start, end)) {
+      m_index += 8;
+      if (!SeekXMLText(U"]]>", start, end)) {
         Report(LString(U"<![CDATA[ に対応する ]]> が見つかりません"));
         return nullptr;
       }
       LXMLDocument::Ptr node = NewElement();
-      node->SetCDATA(LString(m_text.substr(start, end - start)));
+      node->SetCDATA(LString(m_str.substr(start, end - start)));
       return node;
     }
     if (LooksAt(U"!DOCTYPE")) {
-      m_pos += 8;
+      m_index += 8;
       ParseDocType();
       return nullptr;
     }
-    m_pos = afterOpen;
+    m_index = afterOpen;
     SkipTo(U">", nullptr);
     return nullptr;
   }
@@ -340,19 +346,19 @@ LXMLDocument::Ptr LXMLDocParser::ParseTag() {
   node->type = LXMLDocument::typeTag;
   node->tag = name;
   ParseAttributes(*node, U"/>", false);
-  const size_t mark = m_pos;
-  PassSpace();
+  const size_t mark = m_index;
+  PassBlanks();
   if (LooksAt(U"/>")) {
-    m_pos += 2;
+    m_index += 2;
     return node;
   }
-  m_pos = mark;
-  if (!PassSpace() || m_text[m_pos] != U'>') {
+  m_index = mark;
+  if (!PassBlanks() || m_str[m_index] != U'>') {
     Report(LString(U"< に対応する > が見つかりません"));
     SkipTo(U">", nullptr);
     return node;
   }
-  ++m_pos;
+  ++m_index;
   if (m_depth >= MaxSorvathNestingDepth()) {
     ReportTooDeep();
     return node;
@@ -364,7 +370,7 @@ LXMLDocument::Ptr LXMLDocParser::ParseTag() {
       continue;
     }
     if (LooksAt(U"</")) {
-      m_pos += 2;
+      m_index += 2;
       const LString endName = NextXMLName(U">");
       if (endName.Text() != name.Text()) {
         Report(LString(U"<" + name.Text() + U"> と </" + endName.Text() + U"> が対応していません"));

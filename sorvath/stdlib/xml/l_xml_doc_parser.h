@@ -12,16 +12,19 @@
 #include "sorvath/stdlib/xml/l_xml_document.h"
 #include "sorvath/objects/object.h"
 #include "sorvath/text/l_string.h"
+#include "sorvath/text/l_text_file_parser.h"
 
 namespace Sorvath {
 
 class LOutputStream;
 
-class LXMLDocParser : public Object {
+// The parser is a text-file parser: its text, position and file are those of the string parser,
+// so the string parser's operations work on it too.
+class LXMLDocParser : public LTextFileParser {
  public:
   using Entities = std::map<std::u32string, LString>;
 
-  explicit LXMLDocParser(const LString &text) : m_text(text.Text()) {}
+  explicit LXMLDocParser(const LString &text) : LTextFileParser(text) {}
   ~LXMLDocParser() override;
 
   // Continues from where the previous call stopped.
@@ -51,7 +54,7 @@ class LXMLDocParser : public Object {
   static LString MakeStartTag(const LXMLDocument &node, const char32_t *open, const char32_t *close,
                               uint64_t width, const char32_t *indent);
 
-  size_t GetPosition() const { return m_pos; }
+  size_t GetPosition() const { return static_cast<size_t>(m_index); }
   // Whether the machine's heap refused a node since the last call, which ended that parse (its
   // tree is to be dropped); the next call answers false again.
   bool TakeOutOfMemory() { return std::exchange(m_bOutOfMemory, false); }
@@ -66,22 +69,24 @@ class LXMLDocParser : public Object {
 
  private:
   bool m_bOutOfMemory = false;
-  bool AtEnd() const { return m_pos >= m_text.size(); }
+  bool AtEnd() const { return m_index >= m_str.size(); }
   bool LooksAt(const char32_t *text) const;
   // Skips white space; false when the text has ended.
-  bool PassSpace();
-  void PassToken();
+  bool PassBlanks();
+  void PassXMLToken();
   bool PassIdentifier();
   // Finds `text` from the position; past it when found, at the end otherwise.
-  bool SeekString(const char32_t *text, size_t &start, size_t &end);
+  bool SeekXMLText(const char32_t *text, size_t &start, size_t &end);
+  // A position the string parser's operations put past the text reads as its end.
+  void ClampPosition() {
+    if (m_index > m_str.size()) m_index = m_str.size();
+  }
   LXMLDocument::Ptr ParseTag();
   void ReportTooDeep();
   void Report(const LString &message);
   // Decodes with the parser's entities, within what they may still add to this parse.
   LString Decode(const std::u32string &text);
 
-  std::u32string m_text;
-  size_t m_pos = 0;
   uint32_t m_depth = 0;
   bool m_bTooDeep = false;
   // Characters that declared entities may still add to this parse: entity values may be

@@ -157,11 +157,72 @@ TEST_F(SorvathNativeImport, ObjectVariablesBecomePrototypeElementsOrStatics) {
   const LType *shared = cls->GetObjectTypeAs(U"shared");
   ASSERT_NE(shared, nullptr);
   EXPECT_EQ(shared->m_pClass, vm().m_pStringClass);
-  // The second "shared" is a double definition; the non-constant text cannot be evaluated.
-  const std::vector<std::pair<int, std::u32string>> expected = {{24, U"shared"},
-                                                                {88, U"\"text\" + 1"}};
+  // The second "shared" is a double definition; the text folds to a constant.
+  const std::vector<std::pair<int, std::u32string>> expected = {{24, U"shared"}};
   EXPECT_EQ(g_errors, expected);
   EXPECT_NE(cls->GetObjectTypeAs(U"later"), nullptr);
+}
+
+// Initial texts are compiled: constant expressions of any form give the member its value, for
+// data members in their layout and for object members as the constant object.
+TEST_F(SorvathNativeImport, InitialTextsAreCompiledAsConstantExpressions) {
+  const LNativeVarDesc vars[] = {
+      {U"Bits", U"public static const", U"int", U"(1 << 4) | 3", nullptr, nullptr},
+      {U"Half", U"public static const", U"double", U"1.0 / 4", nullptr, nullptr},
+      {U"Epoch", U"public static const", U"DateTime", U"{1970, 2 + 1}", nullptr, nullptr},
+      {U"Label", U"public static const", U"String", U"\"ab\" + 12", nullptr, nullptr},
+      {U"Five", U"public static const", U"String", U"String.integerOf(5, 3)", nullptr, nullptr},
+      {U"Count", U"public static const", U"Integer", U"2 + 3", nullptr, nullptr},
+      {U"title", U"public", U"String", U"\"x\"", nullptr, nullptr},
+      {U"none", U"public static", U"String", U"null", nullptr, nullptr},
+      {U"Later", U"public static", U"Object", U"Math.random(1.0)", nullptr, nullptr},
+      {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+  };
+  const LNativeClassDesc desc{nullptr, nullptr, vars, nullptr, nullptr};
+  LClass *cls = Make(U"Constants");
+  LClass::ImportNativeClassDesc(cls, &desc);
+
+  Sorvath::LArrangement::Desc bits, half;
+  ASSERT_TRUE(cls->m_arrangeStatic.GetDescAs(U"Bits", bits));
+  ASSERT_TRUE(cls->m_arrangeStatic.GetDescAs(U"Half", half));
+  auto statics = cls->m_arrangeStatic.GetBuffer();
+  int32_t readBits = 0;
+  double readHalf = 0;
+  std::memcpy(&readBits, statics->data() + bits.offset, 4);
+  std::memcpy(&readHalf, statics->data() + half.offset, 8);
+  EXPECT_EQ(readBits, 19);
+  EXPECT_EQ(readHalf, 0.25);
+  // A structure takes a brace list, member by member in their order.
+  Sorvath::LArrangement::Desc epoch;
+  ASSERT_TRUE(cls->m_arrangeStatic.GetDescAs(U"Epoch", epoch));
+  int16_t year = 0;
+  std::memcpy(&year, statics->data() + epoch.offset, 2);
+  EXPECT_EQ(year, 1970);
+  EXPECT_EQ(statics->data()[epoch.offset + 2], 3);
+
+  auto text = [&](const char32_t *name) -> std::u32string {
+    LObjPtr value = cls->GetObjectAs(name);
+    Sorvath::LString out;
+    if (value.Get() == nullptr) return U"(null)";
+    value->ToString(out);
+    return out.Text();
+  };
+  EXPECT_EQ(text(U"Label"), U"ab12");
+  EXPECT_EQ(text(U"Five"), U"005");
+  // Converted to the member's type: the number becomes an Integer object.
+  EXPECT_EQ(text(U"Count"), U"5");
+  EXPECT_EQ(text(U"none"), U"(null)");
+  ASSERT_TRUE(cls->m_pPrototype);
+  const int64_t at = cls->m_pPrototype->FindElementAs(U"title");
+  ASSERT_GE(at, 0);
+  LObjPtr title = LObjPtr::Adopt(cls->m_pPrototype->GetElementAt(static_cast<uint64_t>(at)));
+  ASSERT_NE(title.Get(), nullptr);
+  Sorvath::LString titleText;
+  title->ToString(titleText);
+  EXPECT_EQ(titleText.Text(), U"x");
+  // A call the compiler may not make at compile time is no constant: the member stays null.
+  EXPECT_EQ(text(U"Later"), U"(null)");
+  EXPECT_EQ(g_errors, (std::vector<std::pair<int, std::u32string>>{{88, U"Math.random(1.0)"}}));
 }
 
 TEST_F(SorvathNativeImport, FunctionRecordsGiveTypedPrototypesInTheVectorOrTheNamespace) {
@@ -311,7 +372,13 @@ TEST_F(SorvathNativeImport, MalformedTextsAreReportedAndTheImportGoesOn) {
     for (const auto &e : g_errors) out.push_back(e.first);
     return out;
   }();
-  EXPECT_EQ(codes, (std::vector<int>{88, 55, 55, 72, 72, 72, 72, 88}));
+  // The initial value's own errors go to the compiler that reads it; the member keeps its zero.
+  EXPECT_EQ(codes, (std::vector<int>{55, 55, 72, 72, 72, 72, 88}));
+  Sorvath::LArrangement::Desc v;
+  ASSERT_TRUE(cls->m_arrangeStatic.GetDescAs(U"v", v));
+  int32_t readV = -1;
+  std::memcpy(&readV, cls->m_arrangeStatic.GetBuffer()->data() + v.offset, 4);
+  EXPECT_EQ(readV, 0);
 }
 
 TEST_F(SorvathNativeImport, ATemporaryCompilerTakesTheReportsAndTheCallersReturns) {

@@ -187,4 +187,24 @@ TEST_F(SorvathXMLFiles, SavedFilesHoldWhatSerializeToStringGives) {
   EXPECT_EQ(ran.out.substr(ran.out.rfind('|')), "|1");
 }
 
+// An XMLDocParser is a string parser: what it inherits from StringParser moves the very position
+// the XML reader goes on from, and reads the text it parses from a file.
+TEST_F(SorvathXMLFiles, TheInheritedStringParserMembersWorkOnTheSameParser) {
+  {
+    std::ofstream out(m_folder + "/in.xml", std::ios::binary);
+    out << "  <a x='1'/><b/>";
+  }
+  std::string code =
+      "XMLDocParser p = new XMLDocParser(\"  <z/>\"); long start = p.getIndex(); p.passSpace();"
+      "Console.print(\"\" + start + p.getIndex() + p.parseDocument().getElementAt(0).getTag() + p.getIndex() + \" \");"
+      "p.seekIndex(99); Console.print(\"\" + p.parseDocument().getElementCount() + p.getErrorCount() + \" \");"
+      "XMLDocParser f = new XMLDocParser(); Console.print(\"\" + f.loadTextFile(\"ROOT/in.xml\"));"
+      "XMLDocument d = f.parseDocument(); Console.print(d.getElementAt(0).getAttrString(\"x\") + d.getElementAt(1).getTag());"
+      "f := \"<c/>\"; Console.print(\" \" + f.getIndex() + f.parseDocument().getElementAt(0).getTag());";
+  for (size_t at; (at = code.find("ROOT")) != std::string::npos;) code.replace(at, 4, m_folder);
+  const auto ran = RunWithClasses(code);
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "02z6 00 11b 0c");
+}
+
 }  // namespace
