@@ -9,6 +9,7 @@
 #include "bindings/lindrel/objects/sprite/sprite_system_lock.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/objects/context_services.h"
+#include "lindrel/runtime/pointers/element_types.h"
 #include "lindrel/runtime/structures/bvs_structure.h"
 #include "system/thread/system_locks.h"
 #include "lindrel/runtime/objects/script_type_part.h"
@@ -185,8 +186,10 @@ const char *BVSInputFilter::InvokeMemberFunction(BVSContextServices *context, in
       BVSStructure *point = NewFilterStructure(context, L"Point");
       if (point == nullptr) return BVSContext::ResultCode(1);
       std::lock_guard<std::recursive_mutex> hold(mutex_);
-      point->SetMemberInteger(L"x", static_cast<int32_t>(cursorX_));
-      point->SetMemberInteger(L"y", static_cast<int32_t>(cursorY_));
+      // Truncated through 64 bits, then cut as the member takes an int: a NaN the host sent
+      // reads as 0, a far position keeps its low bits.
+      point->SetMemberInteger(L"x", static_cast<int32_t>(BVSElementType::TruncateToInteger(cursorX_)));
+      point->SetMemberInteger(L"y", static_cast<int32_t>(BVSElementType::TruncateToInteger(cursorY_)));
       context->PushObject(point);
       return nullptr;
     }

@@ -1,8 +1,6 @@
 #include "bindings/lindrel/objects/sprite/legacy_sprite_callback.h"
 
-#include <cmath>
 #include <cstdint>
-#include <limits>
 #include <map>
 #include <new>
 
@@ -10,6 +8,7 @@
 #include "lindrel/runtime/context/bvs_context.h"
 #include "lindrel/runtime/control/legacy_engine_call.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
+#include "lindrel/runtime/pointers/element_types.h"
 #include "lindrel/runtime/setup/script_runtime.h"
 #include "bindings/lindrel/objects/sprite/bvs_sprite.h"
 #include "bindings/lindrel/objects/sprite/sprite_system_lock.h"
@@ -90,21 +89,9 @@ void LogCallbackFailure(const char *step, int32_t kind, int32_t ordinal, uint32_
                                      step, kind, ordinal, ip, CallbackMessageText(message));
 }
 
-// A double as an int32 the way the script sees it: truncated, saturated, NaN as 0.
-int32_t SaturatedInteger(double value) {
-  if (!std::isfinite(value)) {
-    if (std::isnan(value)) return 0;
-    return value < 0 ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int32_t>::max();
-  }
-  const double truncated = std::trunc(value);
-  if (truncated <= static_cast<double>(std::numeric_limits<int32_t>::min())) {
-    return std::numeric_limits<int32_t>::min();
-  }
-  if (truncated >= static_cast<double>(std::numeric_limits<int32_t>::max())) {
-    return std::numeric_limits<int32_t>::max();
-  }
-  return static_cast<int32_t>(truncated);
-}
+// An event value the way the script's Integer takes it: truncated toward zero into 64 bits, so an
+// unsigned tick length or a far point arrives whole (NaN as 0, the ends held).
+int64_t WholeInteger(double value) { return BVSElementType::TruncateToInteger(value); }
 
 }  // namespace
 
@@ -126,8 +113,8 @@ void PushPoint(BVSContextServices *context, ObjectList &arguments, MovenaGL::MGL
                double x, double y) {
   double point[2] = {x, y};
   if (native != nullptr) native->LocalToGlobal(point);
-  arguments.Add(BVSInteger::Create(context, SaturatedInteger(point[0]), BVSInteger::kFull));
-  arguments.Add(BVSInteger::Create(context, SaturatedInteger(point[1]), BVSInteger::kFull));
+  arguments.Add(BVSInteger::Create(context, WholeInteger(point[0]), BVSInteger::kFull));
+  arguments.Add(BVSInteger::Create(context, WholeInteger(point[1]), BVSInteger::kFull));
 }
 
 void AppendInteger(BVSContextServices *context, ObjectList &arguments, int64_t value) {
@@ -232,11 +219,11 @@ bool Invoke(MovenaGL::MGLSprite *native, int32_t kind, int32_t ordinal, bool *ha
       break;
     case kCallbackTimer:
     case kCallbackKey:
-      AppendInteger(&context, arguments, SaturatedInteger(a0));
+      AppendInteger(&context, arguments, WholeInteger(a0));
       break;
     case kCallbackMouse:
       if (ordinal == 2) {
-        AppendInteger(&context, arguments, SaturatedInteger(a0) / 256);
+        AppendInteger(&context, arguments, WholeInteger(a0) / 256);
         PushPoint(&context, arguments, native, a1, a2);
       } else if (ordinal != 1) {
         PushPoint(&context, arguments, native, a0, a1);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -186,6 +187,27 @@ TEST(InputFilter, WheelsAreConsumedUnlessTransparentAndWaitsEndWhenTheContextSto
   // Only -1 means no limit: 0 and other negative time-outs have run out before any wait (the
   // stopped context would answer 2 to a wait).
   for (const int32_t timeout : {0, -2, INT32_MIN}) EXPECT_EQ(filter.WaitInputEvent(out, timeout, &context), 4) << timeout;
+}
+
+// The cursor is kept as the window's real coordinates; the Point takes them truncated, and a
+// position no integer holds (a NaN from the host) reads as 0 rather than whatever the cast gives.
+TEST(InputFilter, TheCursorPointTakesTheLastPositionTruncated) {
+  const struct {
+    double x;
+    int32_t expected;
+  } rows[] = {{-2.7, -2}, {639.9, 639}, {std::nan(""), 0}, {3.0e9, -1294967296}};
+  for (const auto &row : rows) {
+    ContextDouble context;
+    BVSInputFilter filter;
+    filter.OnMouseWheel(0, row.x, 1.5);
+    BVSObject *point = nullptr;
+    ASSERT_EQ(CallMember(&filter, context, L"GetCursorPos", {}, &point), nullptr);
+    auto *cursor = BSLCast<BVSStructure>(point);
+    ASSERT_NE(cursor, nullptr);
+    EXPECT_EQ(cursor->GetMemberInteger(L"x", 7), row.expected) << row.x;
+    EXPECT_EQ(cursor->GetMemberInteger(L"y", 7), 1) << row.x;
+    delete point;
+  }
 }
 
 TEST(InputFilter, JoystickButtonsCountPushesAndDriveTheStick) {

@@ -65,6 +65,12 @@ const char *DeliverEvents(BVSContext *context, BVSArray *arguments) {
       case 3:
         mark(native->OnMouseMove(1, 1, 0));
         break;
+      case 4:
+        // Values past 31 bits: unsigned tick lengths, and a point that lies beyond 2^31.
+        native->OnTimer(3000000000u);
+        native->OnTimer(0xFFFFFFFFu);
+        mark(native->OnMouseMove(512, -512, 0));  // the point lands on whole floats
+        break;
       case 2:
         // The image goes away: the sprite's callbacks fall silent.
         BVSSpriteObjects::LegacySpriteCallback::ReleaseImage(context->GetImage());
@@ -196,6 +202,27 @@ EndFunc
   ASSERT_NE(gDeliveringImage, nullptr);
   EXPECT_TRUE(gExecutionHeldWhileRunning);
   EXPECT_FALSE(BVSSpriteObjects::LegacySpriteCallback::HoldsExecutionFor(gDeliveringImage));
+}
+
+// A tick length is an unsigned 32-bit count and a point a whole number: both reach the script's
+// 64-bit Integer whole, not held to 31 bits.
+TEST_F(SpriteCallbackProgram, TickLengthsAndPointsPast31BitsReachTheHandlerWhole) {
+  const compilertest::ProgramRun run = spritetest::RunSpriteProgram(std::wstring(kCallbackInterfaces) + LR"(
+Function Integer main( String argument )
+	Sprite target
+	Tracker tracker
+	Ticker ticker
+	target.SetMouseInterface( tracker )
+	target.SetTimerProcedure( ticker )
+	target.MovePosition( 2147483392, -2147483648 )
+	DeliverEvents( target, 4 )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (CallbackTraceLines{"tick 3000000000", "tick 4294967295", "move x 2147483904",
+                                           "move y -2147484160"}))
+      << run.Describe();
 }
 
 bool CallbackLogHas(const compilertest::ProgramRun &run, const std::string &text) {
