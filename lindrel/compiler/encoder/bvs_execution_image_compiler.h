@@ -170,6 +170,10 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   const char* EmitShiftRightLogical(std::uint32_t out, std::uint32_t in, std::int32_t count);
   const char* EmitShiftRightArithmetic(std::uint32_t out, std::uint32_t in, std::int32_t count);
   const char* EmitShiftImmediate(std::uint32_t out, std::uint32_t in, std::int32_t count);
+  // When the code ends in "move reg, x" (x another register, after the last kept position),
+  // the move goes and x is answered: the caller reads x where it would have read reg, and
+  // writes reg before it reads reg. -1 and nothing changed otherwise.
+  std::int32_t TakeCopyInto(std::uint32_t reg);
   const char* EmitMaskMove(std::uint32_t out, std::uint32_t in, std::uint32_t mask);
   const char* EmitAddImmediate(std::uint32_t out, std::uint32_t in, std::int32_t immediate);
   const char* EmitMultiplyImmediate(std::uint32_t out, std::uint32_t in, std::int32_t immediate);
@@ -389,6 +393,10 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   // 10`): the same made on c ("f c, c; x; [y;] op c, z"), true; false and nothing changed
   // otherwise.
   bool FoldAccumulation(std::uint32_t c, std::uint32_t t);
+  // At the code's end "w t, ...; r1; ...; rn; move c, t", every one a register form, w writing t
+  // without reading it, none of them touching c (`Integer half := n / 2`): the run with t
+  // renamed c, the move gone, true; false and nothing changed otherwise.
+  bool RenameRunInto(std::uint32_t c, std::uint32_t t);
   // "move in, s; pop ...; op out, in" at the code's end, the pop touching neither s nor in:
   // "pop ...; op out, s" (see EmitOperationOnSpentSource); false and nothing changed otherwise.
   bool FoldCopyAcrossPop(std::uint8_t opcode, std::uint32_t out, std::uint32_t in);
