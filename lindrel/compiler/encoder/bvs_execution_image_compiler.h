@@ -198,6 +198,12 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   const char* EmitConditionalNotJump(std::uint32_t reg, std::int32_t displacement, std::uint32_t* offset = nullptr);
   const char* EmitConditionalJump(std::uint32_t reg, std::int32_t displacement, std::uint32_t* offset = nullptr);
   const char* EmitJumpIndirect(std::uint32_t reg);
+  // Before a conditional jump on `reg` whose value nothing reads after the jump: when the code
+  // ends in "and reg, one; cmp.eq reg, zero" or "... cmp.ne reg, zero" (a parity test, `x % 2
+  // == 0`), the comparison goes, since the jumps test bit 0 and the masked value is 0 or 1.
+  // 1: it went and the jump's sense flips (an equality with zero); 0: it went, the same sense;
+  // -1: nothing changed.
+  std::int32_t DropParityComparison(std::uint32_t reg);
   const char* EmitCall(const wchar_t* name, std::uint32_t* offset = nullptr);
   const char* EmitCallIndirect(std::uint32_t reg);
   const char* EmitSyscall(const wchar_t* name, std::uint32_t* offset = nullptr);

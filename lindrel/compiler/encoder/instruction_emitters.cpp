@@ -1115,6 +1115,25 @@ const char* BVSExecutionImageCompiler::EmitConditionalJump(std::uint32_t reg, st
   return EmitDisplacementForm(0xD3, static_cast<std::int32_t>(reg & 0xFF), displacement, offset);
 }
 
+std::int32_t BVSExecutionImageCompiler::DropParityComparison(std::uint32_t reg) {
+  constexpr std::int32_t kAnd = 0xA5, kCmpNe = 0xC0, kCmpEq = 0xC1;
+  constexpr std::uint32_t kOneRegister = 241;  // holds 1 from the start
+  const LastInstruction compare = last_, mask = before_[0];
+  if (reg < kFirstSpentRegister || (compare.opcode != kCmpEq && compare.opcode != kCmpNe) || !EndsAtCode(3) ||
+      static_cast<std::uint32_t>(compare.offset) < keptPosition_ || mask.opcode != kAnd || mask.offset < 0 ||
+      mask.offset + 3 != compare.offset) {
+    return -1;
+  }
+  const std::uint8_t* code = CodeBytes().GetData();
+  if (code[compare.offset] != compare.opcode || code[compare.offset + 1] != reg || code[compare.offset + 2] != kZeroRegister ||
+      code[mask.offset] != kAnd || code[mask.offset + 1] != reg || code[mask.offset + 2] != kOneRegister) {
+    return -1;
+  }
+  const bool flips = compare.opcode == kCmpEq;
+  CutTo(compare.offset);
+  return flips ? 1 : 0;
+}
+
 const char* BVSExecutionImageCompiler::EmitJumpIndirect(std::uint32_t reg) {
   if (reg > kLastLoadRegister) return kBadRegister;
   if (const char* m = FlushRegisterCache()) return m;

@@ -141,3 +141,35 @@ TEST(NakedResultRuns, ListingShowsTheRunsOnTheirTargets) {
   EXPECT_NE(back.find("srl acc, r1, 63\nadd acc, r1\nsra acc, acc, 1\n"), std::string::npos) << back;
   EXPECT_NE(back.find("sra acc, r1, 63\nsrl acc, acc, 61\nadd acc, r1\nsra acc, acc, 3\n"), std::string::npos) << back;
 }
+
+// A parity test that only steers a jump jumps on the masked bit itself; where the comparison's
+// value is kept (the && and || below take it to their join) or computed, it stays.
+TEST(NakedResultRuns, ParityTestsJumpOnTheMaskedBit) {
+  const struct {
+    const wchar_t* body;
+    const char* values;  // for a, b = 6, 4 / -5, 3 / 9, -2 / -8, -7
+  } rows[] = {
+      {L"\tInteger r := 0\n\tIf a % 2 == 0\n\t\tr += 1\n\tEndIf\n\tIf b % 2 != 0\n\t\tr += 2\n\tEndIf\n\tReturn r\n",
+       "1 2 0 3 "},
+      {L"\tInteger n := a\n\tInteger steps := 0\n\tWhile n % 2 == 0\n\t\tn := n / 2\n\t\tsteps += 1\n\tEndWhile\n"
+       L"\tReturn steps * 100 + n\n",
+       "103 -5 9 299 "},
+      {L"\tReturn 10 + ( a % 2 == 0 && b > 0 )\n", "9 10 10 10 "},
+      {L"\tReturn 10 + ( a % 2 != 0 || b % 2 == 0 )\n", "9 9 9 10 "},
+      {L"\tReturn ( a % 2 == 0 ) - ( b % 2 != 0 )\n", "-1 1 0 0 "},
+      {L"\tReturn a % 2 == 0 ? a : b\n", "6 3 -2 -8 "},
+  };
+  for (const auto& row : rows) {
+    const std::wstring source = std::wstring(L"Function Integer F( Integer a, Integer b ) naked\n") + row.body +
+                                L"EndFunc\nFunction Integer main( String argument )\n"
+                                L"\tTrace( F( 6, 4 ).Format( ) + \" \" + F( -5, 3 ).Format( ) + \" \" + F( 9, -2 ).Format( ) + \" \" "
+                                L"+ F( -8, -7 ).Format( ) + \" \" )\n\tReturn 0\nEndFunc\n";
+    const ProgramRun run = RunProgram(source);
+    ASSERT_TRUE(run.Ok()) << run.Describe();
+    EXPECT_EQ(run.trace, (Lines{row.values})) << Narrow(row.body);
+  }
+  const std::string even = Listing(
+      "Function Integer E( Integer x ) naked\n\tIf x % 2 == 0\n\t\tReturn 1\n\tEndIf\n\tReturn 0\nEndFunc\n");
+  EXPECT_NE(even.find("and r16, r241\ncjump r16, "), std::string::npos) << even;
+  EXPECT_EQ(even.find("cmp.eq"), std::string::npos) << even;
+}
