@@ -170,6 +170,10 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   const char* EmitShiftRightLogical(std::uint32_t out, std::uint32_t in, std::int32_t count);
   const char* EmitShiftRightArithmetic(std::uint32_t out, std::uint32_t in, std::int32_t count);
   const char* EmitShiftImmediate(std::uint32_t out, std::uint32_t in, std::int32_t count);
+  // When the code ends in "move reg, x" (x another register, after the last kept position),
+  // the move goes and x is answered: the caller reads x where it would have read reg, and
+  // writes reg before it reads reg. -1 and nothing changed otherwise.
+  std::int32_t TakeCopyInto(std::uint32_t reg);
   const char* EmitMaskMove(std::uint32_t out, std::uint32_t in, std::uint32_t mask);
   const char* EmitAddImmediate(std::uint32_t out, std::uint32_t in, std::int32_t immediate);
   const char* EmitMultiplyImmediate(std::uint32_t out, std::uint32_t in, std::int32_t immediate);
@@ -194,6 +198,12 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   const char* EmitConditionalNotJump(std::uint32_t reg, std::int32_t displacement, std::uint32_t* offset = nullptr);
   const char* EmitConditionalJump(std::uint32_t reg, std::int32_t displacement, std::uint32_t* offset = nullptr);
   const char* EmitJumpIndirect(std::uint32_t reg);
+  // Before a conditional jump on `reg` whose value nothing reads after the jump: when the code
+  // ends in "and reg, one; cmp.eq reg, zero" or "... cmp.ne reg, zero" (a parity test, `x % 2
+  // == 0`), the comparison goes, since the jumps test bit 0 and the masked value is 0 or 1.
+  // 1: it went and the jump's sense flips (an equality with zero); 0: it went, the same sense;
+  // -1: nothing changed.
+  std::int32_t DropParityComparison(std::uint32_t reg);
   const char* EmitCall(const wchar_t* name, std::uint32_t* offset = nullptr);
   const char* EmitCallIndirect(std::uint32_t reg);
   const char* EmitSyscall(const wchar_t* name, std::uint32_t* offset = nullptr);
@@ -389,6 +399,10 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   // 10`): the same made on c ("f c, c; x; [y;] op c, z"), true; false and nothing changed
   // otherwise.
   bool FoldAccumulation(std::uint32_t c, std::uint32_t t);
+  // At the code's end "w t, ...; r1; ...; rn; move c, t", every one a register form, w writing t
+  // without reading it, none of them touching c (`Integer half := n / 2`): the run with t
+  // renamed c, the move gone, true; false and nothing changed otherwise.
+  bool RenameRunInto(std::uint32_t c, std::uint32_t t);
   // "move in, s; pop ...; op out, in" at the code's end, the pop touching neither s nor in:
   // "pop ...; op out, s" (see EmitOperationOnSpentSource); false and nothing changed otherwise.
   bool FoldCopyAcrossPop(std::uint8_t opcode, std::uint32_t out, std::uint32_t in);

@@ -600,6 +600,7 @@ void BVSExecutionImageCompiler::DropSpentCopies() {
     return;
   }
   if (FoldAccumulation(cached, spent)) return;
+  if (RenameRunInto(cached, spent)) return;
   // "move t, u; op1 t, a; op2 t, b; move c, t" (`s := x - y + z`): "move c, u; op1 c, a; op2 c,
   // b", the operands in their order, when neither a nor b is c (which the move changes first);
   // a or b as t reads c.
@@ -731,6 +732,72 @@ bool BVSExecutionImageCompiler::FoldAccumulation(std::uint32_t c, std::uint32_t 
     return true;
   }
   return false;
+}
+
+bool BVSExecutionImageCompiler::RenameRunInto(std::uint32_t c, std::uint32_t t) {
+  const std::uint8_t* code = CodeBytes().GetData();
+  std::int32_t end = last_.offset;
+  constexpr std::int32_t kMove = 0x90, kLoadLocal = 0x88, kLoadLocalLength = 7;
+  std::int32_t first = -1;  // the record that starts the run
+  bool startsWithCopy = false;  // "move t, c": it goes, and the run works on c itself
+  for (std::int32_t k = 0; k < kEarlierInstructions - 1 && first < 0; ++k) {
+    const LastInstruction& r = before_[k];
+    // A frame slot's load into another register may stand inside the run (`( f( x ) + k ) % n`).
+    const std::uint32_t length = r.opcode == kLoadLocal ? kLoadLocalLength : RegisterFormOf(r.opcode).length;
+    if (length == 0 || r.offset < 0 || static_cast<std::uint32_t>(r.offset) < keptPosition_ ||
+        r.offset + static_cast<std::int32_t>(length) != end || code[r.offset] != r.opcode) {
+      return false;
+    }
+    end = r.offset;
+    if (r.opcode == kLoadLocal) {
+      if (code[r.offset + 2] == c || code[r.offset + 2] == t) return false;
+      continue;
+    }
+    const std::uint32_t out = code[r.offset + 1], in = code[r.offset + 2];
+    if (r.opcode == kMove && out == t && in == c) {
+      first = k;
+      startsWithCopy = true;
+      break;
+    }
+    if (out == c || in == c) return false;
+    if (out == t && in != t && !RegisterFormOf(r.opcode).readsOutput) first = k;
+  }
+  // A run of one (or a copy and one operation) is a rewrite of DropSpentCopies' own, and so is
+  // a copy of another register and one or two operations of two registers, which it also
+  // moves onto that copy's source ("move t, u; op t, y; move c, t").
+  if (first < (startsWithCopy ? 2 : 1)) return false;
+  if (!startsWithCopy && before_[first].opcode == kMove && first <= 2) {
+    bool twoRegisterRun = true;
+    for (std::int32_t k = 0; k < first; ++k) twoRegisterRun = twoRegisterRun && TwoRegisterOperation(before_[k].opcode);
+    if (twoRegisterRun) return false;
+  }
+  const std::uint32_t start = static_cast<std::uint32_t>(before_[first].offset);
+  const std::uint32_t stop = static_cast<std::uint32_t>(last_.offset);
+  std::uint8_t bytes[kEarlierInstructions * 8];
+  if (stop - start > sizeof bytes) return false;
+  std::memcpy(bytes, code + start, stop - start);
+  LastInstruction records[kEarlierInstructions];
+  for (std::int32_t k = 0; k <= first; ++k) records[k] = before_[k];
+  CutTo(static_cast<std::int32_t>(start));
+  for (std::int32_t k = startsWithCopy ? first - 1 : first; k >= 0; --k) {
+    const LastInstruction& r = records[k];
+    std::uint8_t* from = bytes + (static_cast<std::uint32_t>(r.offset) - start);
+    if (r.opcode == kLoadLocal) {
+      Begin(r.opcode);
+      if (Append(from, kLoadLocalLength) != nullptr) return true;
+      last_.output = r.output;
+      last_.input = r.input;
+      continue;
+    }
+    for (std::int32_t b = 1; b <= 2; ++b) {
+      if (from[b] == t) from[b] = static_cast<std::uint8_t>(c);
+    }
+    Begin(r.opcode);
+    if (Append(from, RegisterFormOf(r.opcode).length) != nullptr) return true;
+    last_.output = from[1];
+    last_.input = from[2];
+  }
+  return true;
 }
 
 bool BVSExecutionImageCompiler::OperateOnCopiedSource(std::uint32_t c, std::uint32_t u) {
@@ -902,6 +969,18 @@ const char* BVSExecutionImageCompiler::EmitShift(std::uint8_t opcode, std::uint3
   return failure;
 }
 
+std::int32_t BVSExecutionImageCompiler::TakeCopyInto(std::uint32_t reg) {
+  if (last_.opcode != 0x90 || last_.output != reg || last_.input == reg || !EndsAtCode(3) ||
+      static_cast<std::uint32_t>(last_.offset) < keptPosition_) {
+    return -1;
+  }
+  const std::uint8_t* code = CodeBytes().GetData() + last_.offset;
+  if (code[0] != 0x90 || code[1] != reg || code[2] != last_.input) return -1;
+  const auto source = static_cast<std::int32_t>(last_.input);
+  CutTo(last_.offset);
+  return source;
+}
+
 const char* BVSExecutionImageCompiler::EmitShiftRightLogical(std::uint32_t out, std::uint32_t in, std::int32_t count) {
   return count <= 0 ? nullptr : EmitShift(0x94, out, in, count);
 }
@@ -1034,6 +1113,25 @@ const char* BVSExecutionImageCompiler::EmitConditionalNotJump(std::uint32_t reg,
 const char* BVSExecutionImageCompiler::EmitConditionalJump(std::uint32_t reg, std::int32_t displacement,
                                                            std::uint32_t* offset) {
   return EmitDisplacementForm(0xD3, static_cast<std::int32_t>(reg & 0xFF), displacement, offset);
+}
+
+std::int32_t BVSExecutionImageCompiler::DropParityComparison(std::uint32_t reg) {
+  constexpr std::int32_t kAnd = 0xA5, kCmpNe = 0xC0, kCmpEq = 0xC1;
+  constexpr std::uint32_t kOneRegister = 241;  // holds 1 from the start
+  const LastInstruction compare = last_, mask = before_[0];
+  if (reg < kFirstSpentRegister || (compare.opcode != kCmpEq && compare.opcode != kCmpNe) || !EndsAtCode(3) ||
+      static_cast<std::uint32_t>(compare.offset) < keptPosition_ || mask.opcode != kAnd || mask.offset < 0 ||
+      mask.offset + 3 != compare.offset) {
+    return -1;
+  }
+  const std::uint8_t* code = CodeBytes().GetData();
+  if (code[compare.offset] != compare.opcode || code[compare.offset + 1] != reg || code[compare.offset + 2] != kZeroRegister ||
+      code[mask.offset] != kAnd || code[mask.offset + 1] != reg || code[mask.offset + 2] != kOneRegister) {
+    return -1;
+  }
+  const bool flips = compare.opcode == kCmpEq;
+  CutTo(compare.offset);
+  return flips ? 1 : 0;
 }
 
 const char* BVSExecutionImageCompiler::EmitJumpIndirect(std::uint32_t reg) {

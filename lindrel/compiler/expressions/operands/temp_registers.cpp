@@ -170,6 +170,8 @@ std::uint32_t BVSCompiler::EmitConditionalBranch(bool jumpWhenTrue, bool keepVal
   std::uint32_t field = 0;
   if (NakedMode) {
     const auto reg = static_cast<std::uint32_t>(GetTempRegister(0));
+    // A kept value (&& and ||: it is the value at the join) keeps its comparison.
+    if (!keepValue && Output->DropParityComparison(reg) == 1) jumpWhenTrue = !jumpWhenTrue;
     ReportEncoderResult(jumpWhenTrue ? Output->EmitConditionalJump(reg, 0, &field)
                                      : Output->EmitConditionalNotJump(reg, 0, &field));
     ReleaseTempRegister();

@@ -246,11 +246,21 @@ const char* BVSCompiler::EmitIntegerImmediateOperation(BVSTypeInfo& result, BVST
       // x / 1 is x: a rounding shift by 64 would wrap to a shift by 0.
       if (power > 0) {
         if (isSigned) {
-          const auto t = static_cast<std::uint32_t>(AllocTempRegister());
-          ReportEncoderResult(Output->EmitShiftRightArithmetic(t, v, 63));
-          ReportEncoderResult(Output->EmitShiftRightLogical(t, t, 64 - power));
-          ReportEncoderResult(Output->EmitArithmetic(v, t));
-          ReleaseTempRegister();
+          // Truncation toward zero: a negative dividend is biased by 2^power - 1 before the
+          // shift. The bias of a halving is the sign bit alone (one shift, not two). Where v
+          // was just copied from x, the bias is made in v from x and the copy goes.
+          const std::int32_t copied = Output->TakeCopyInto(v);
+          const bool fromCopy = copied >= 0;
+          const auto x = fromCopy ? static_cast<std::uint32_t>(copied) : v;
+          const auto t = fromCopy ? v : static_cast<std::uint32_t>(AllocTempRegister());
+          if (power == 1) {
+            ReportEncoderResult(Output->EmitShiftRightLogical(t, x, 63));
+          } else {
+            ReportEncoderResult(Output->EmitShiftRightArithmetic(t, x, 63));
+            ReportEncoderResult(Output->EmitShiftRightLogical(t, t, 64 - power));
+          }
+          ReportEncoderResult(Output->EmitArithmetic(fromCopy ? v : x, fromCopy ? x : t));
+          if (!fromCopy) ReleaseTempRegister();
         }
         ReportEncoderResult(Output->EmitShiftRightArithmetic(v, v, power));
       }

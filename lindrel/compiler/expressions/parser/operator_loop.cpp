@@ -192,8 +192,8 @@ const char* BVSCompiler::CompileShortCircuit(BVSTypeInfo& result, BVSSourceStrea
   if (const char* m = CompileSpecialOperator(left, result, 1)) return m;
   AllocOperandRegister(left);
   ReportEncoderResult(Output->WriteBackRegisters());
-  // Object mode keeps the left Boolean when the jump is taken: it is the value at the join.
-  const std::uint32_t branch = EmitConditionalBranch(operation == 9, !NakedMode);
+  // The left Boolean is kept when the jump is taken: it is the value at the join.
+  const std::uint32_t branch = EmitConditionalBranch(operation == 9, true);
   // Every register binding is written back at the branch: the join keeps those that the right
   // operand left as they were.
   const BVSExecutionImageCompiler::RegisterCache atBranch = Output->GetRegisterCache();
