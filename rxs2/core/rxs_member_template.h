@@ -69,6 +69,9 @@ class tRXSMemberTemplate {
   bool Holds(const char16_t *name, uint32_t hash) const { return IndexOf(name, hash) >= 0; }
   // The entry of that name, -1 for none.
   int32_t IndexOf(const char16_t *name, uint32_t hash) const;
+  // No two entries share a name: an entry found by its name record is then the one IndexOf
+  // finds for that name.
+  bool UniqueNames() const { return uniqueNames_; }
   // Stores every entry into `target`, an object value without a context bound to it, in the
   // list's order, as the members a class gives its instance.
   void CopyInto(iRXSDispatch2 *target) const;
@@ -94,6 +97,7 @@ class tRXSMemberTemplate {
   tDirectConstructor directConstructor_ = nullptr;
   uint64_t sourceChanges_ = 0;
   bool objectsOnly_ = false;
+  bool uniqueNames_ = true;
   const bool oneThread_;
   const int32_t classMembers_;
   mutable std::atomic<tRXSVariantString *> marked_[2] = {};

@@ -302,4 +302,83 @@ TEST(RxsKeyedReads, FusedReadsOfThisByNameMatchTheKeyRead) {
   EXPECT_NE(Joined(o.err).find("Member \"items\" does not exist"), std::string::npos) << Joined(o.err);
 }
 
+// Methods of script class instances called by name, which a call site finds again by where it
+// found them in the class's list the call before: `x@m(...)` in a row is written once as the
+// call by name `x.m(...)` and once as the call by key `x['m'](...)`, the object's own call, and
+// `#m(...)` as `m(...)` and `this['m'](...)` inside a method; both must log the row's answer.
+TEST(RxsClassMethodCalls, InstanceMethodsCalledByNameMatchTheCallByKey) {
+  const std::u16string prelude =
+      u"class A { var n = 0; function A(k) { n = k; } function add(k) { n += k; return n; }"
+      u" function get() { return n; } function twice(k) { return #add(k) + #add(k); } }"
+      u" class B extends A { function B(k) { n = k * 10; } function add(k) { n -= k; return n; }"
+      u" function who() { return 'B' + #get(); } }"
+      u" class E { var id; function E(i) { id = i; } function next(i) { return made(i); }"
+      u" function finalize() { log('fin' + id); } } function made(i) { return new E(i); }";
+  const Row rows[] = {
+      {"methods of one class on two instances, and on this",
+       u"var a = new A(1), c = new A(2), t = ''; for (var i = 0; i < 3; i++) t += a@add(i) + ',' + c@twice(i) + ','"
+       u" + a@get() + ';'; log(t);",
+       "1,4,1;2,7,2;4,14,4;"},
+      {"two classes at one call site, an inherited method and an override",
+       u"var os = [new A(1), new B(1)], t = ''; for (var i = 0; i < 6; i++) t += os[i % 2]@add(1) + ',';"
+       u" log(t + os[1]@who() + ':' + os[1]@twice(1));",
+       "2,9,3,8,4,7,B7:11"},
+      {"a method given to the instance, then deleted, mid-loop",
+       u"var a = new A(0), t = ''; for (var i = 0; i < 6; i++) { if (i == 2) a.add = function(k) { return 'own' + k; };"
+       u" if (i == 4) delete a.add; try { t += a@add(i) + ','; } catch (e) { t += 'gone,'; } } log(t);",
+       "0,1,own2,own3,gone,gone,"},
+      {"a method read first (bound to its instance), then called by name",
+       u"var a = new A(5), f = a.get, t = a@get() + ':' + f(); a.n = 7; for (var i = 0; i < 3; i++) t += ':' + a@get() + f();"
+       u" log(t);",
+       "5:5:77:77:77"},
+      {"the class's method replaced and given again between instances",
+       u"var t = ''; for (var r = 0; r < 3; r++) { var a = new A(r); t += a@get() + ','; a = void;"
+       u" if (r == 0) A.get = function() { return 'new' + n; };"
+       u" if (r == 1) { delete A.get; A.other = function() {}; A.get = function() { return 'again' + n; }; } } log(t);",
+       "0,new1,again2,"},
+      {"an instance invalidated, a member not there and a member of the name holding a number",
+       u"var a = new A(1), t = ''; for (var i = 0; i < 3; i++) t += a@get(); invalidate a;"
+       u" try { a@get(); t += ':called'; } catch (e) { t += ':refused'; } var m = new A(2);"
+       u" for (var i = 0; i < 2; i++) try { m@absent(); } catch (e) { t += ':' + e.message; }"
+       u" m.get = 3; try { m@get(); } catch (e) { t += ':number'; } log(t);",
+       "111:refused:Member \"absent\" does not exist:Member \"absent\" does not exist:number"},
+      {"a missing-member handler answers a method the instance lacks",
+       u"var m = new A(2); askMissing(m); var t = ''; for (var i = 0; i < 2; i++) t += m@get() + ',';"
+       u" try { m@absent(); } catch (e) { t += 'not callable'; } log(t);",
+       "2,2,not callable"},
+      {"instances let go of by the methods that make the next, in order",
+       u"var e = new E(0); for (var i = 1; i < 4; i++) e = e@next(i); log('end'); e = void; log('last');",
+       "fin0|fin1|fin2|end|last|fin3"},
+  };
+  auto written = [](const std::u16string &text, bool byKey) {
+    std::u16string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] != u'@' && text[i] != u'#') {
+        out += text[i];
+        continue;
+      }
+      size_t end = i + 1;
+      while (end < text.size() && (std::isalnum(int(text[end])) || text[end] == u'_')) ++end;
+      const std::u16string name = text.substr(i + 1, end - i - 1);
+      if (text[i] == u'@') out += byKey ? u"['" + name + u"']" : u"." + name;
+      else out += byKey ? u"this['" + name + u"']" : name;
+      i = end - 1;
+    }
+    return out;
+  };
+  for (const Row &row : rows) {
+    for (bool byKey : {false, true}) {
+      Outcome o = RunWithHandlers(written(prelude + row.source, byKey));
+      EXPECT_EQ(o.code, 0) << row.name << (byKey ? " (by key)" : "") << ": " << Joined(o.err);
+      EXPECT_EQ(Joined(o.log), row.log) << row.name << (byKey ? " (by key)" : "");
+    }
+  }
+  // A method not there, called by name after the same site called it: its error stands at its line.
+  Outcome o = RunProgram(written(prelude + u"\nvar a = new A(1), t = 0;\nfor (var i = 0; i < 4; i++) {\n"
+                                           u" if (i == 2) delete a.get;\n t += a@get(); }", false));
+  EXPECT_EQ(o.code, 1);
+  EXPECT_NE(Joined(o.err).find("(5)"), std::string::npos) << Joined(o.err);
+  EXPECT_NE(Joined(o.err).find("Member \"get\" does not exist"), std::string::npos) << Joined(o.err);
+}
+
 }  // namespace
