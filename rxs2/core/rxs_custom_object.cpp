@@ -1262,6 +1262,17 @@ int32_t tRXSCustomObject::IsInstanceOf(uint32_t flags, const char16_t *membernam
   return ValueIsInstanceOf(flags, value, classname, objthis);
 }
 
+bool tRXSCustomObject::OperatePlainMember(uint32_t flags, tRXSVariantString *name, tRXSVariant *result,
+                                          const tRXSVariant *param) {
+  if (invalidated_ || !IsValidOperation(flags, param)) return false;
+  Member *m = MemberOf(name);
+  if (!m || m->Value.Type() == tRXSVariant::kObject || (param && param->Type() == tRXSVariant::kObject)) return false;
+  CountChange();
+  ApplyOperation(flags & MemberFlag::OperationMask, m->Value, param);
+  if (result) result->Assign(m->Value);
+  return true;
+}
+
 int32_t tRXSCustomObject::Operation(uint32_t flags, const char16_t *membername, uint32_t *hint, tRXSVariant *result,
                                     const tRXSVariant *param, iRXSDispatch2 *objthis) {
   if (invalidated_) return InvalidObject;

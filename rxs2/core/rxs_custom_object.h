@@ -209,6 +209,12 @@ class tRXSCustomObject : public tRXSDispatch {
                     int32_t numparams, tRXSVariant **params, iRXSDispatch2 *objthis) override;
   int32_t IsInstanceOf(uint32_t flags, const char16_t *membername, uint32_t *hint, const char16_t *classname,
                        iRXSDispatch2 *objthis) override;
+  // Operation's own step for the member of a name record the caller holds (found as
+  // MemberValueOf finds it) where neither the member nor `param` holds an object: the member
+  // changed in place, no script run, `result` given the new value. False, with nothing done,
+  // for anything else (a member not there, an object on either side, an invalidated object or
+  // an operation the parameter does not suit), which Operation takes.
+  bool OperatePlainMember(uint32_t flags, tRXSVariantString *name, tRXSVariant *result, const tRXSVariant *param);
   int32_t Operation(uint32_t flags, const char16_t *membername, uint32_t *hint, tRXSVariant *result,
                     const tRXSVariant *param, iRXSDispatch2 *objthis) override;
   int32_t NativeInstanceSupport(uint32_t flags, int32_t classid, iRXSNativeInstance **pointer) override;

@@ -381,4 +381,74 @@ TEST(RxsClassMethodCalls, InstanceMethodsCalledByNameMatchTheCallByKey) {
   EXPECT_NE(Joined(o.err).find("Member \"get\" does not exist"), std::string::npos) << Joined(o.err);
 }
 
+// Operations on members reached by a text key (counts[word] += 1), which the machine does in
+// place where the member and the operand hold no object: each row runs once with `x@[k] op= v`
+// written as the operation and once as its long form `x[k] = x[k] op v`, which reads and stores
+// by key, and both must log the row's answer.
+TEST(RxsKeyedReads, OperationsByATextKeyMatchTheirLongForm) {
+  const std::u16string prelude =
+      u"class C { var hits = 0; function hit(k) { this@[k] += 2; return hits; } }"
+      u" class P { var n = 1; property twice { getter { return n * 2; } setter(v) { n = v; } } }";
+  const Row rows[] = {
+      {"counts by text keys made afresh, a real and a text",
+       u"var d = %[], words = ['a', 'b', 'a', 'c', 'a', 'b']; for (var r = 0; r < 2; r++)"
+       u" for (var i = 0; i < words.count; i++) { var w = '' + words[i]; if (d[w] === void) d[w] = 0; d@[w] += 1; }"
+       u" d['r'] = 0.5; for (var i = 0; i < 3; i++) d@['r'] *= 2; d['s'] = 'x'; d@['s'] += 'y';"
+       u" log(d.a + ':' + d.b + ':' + d.c + ':' + d.r + ':' + d.s);",
+       "6:4:2:4:xy"},
+      {"the other operators",
+       u"var d = %[], k = 'n', t = ''; d[k] = 10; d@[k] -= 3; t += d[k] + ','; d@[k] <<= 2; t += d[k] + ',';"
+       u" d@[k] %= 5; t += d[k] + ','; d@[k] |= 12; t += d[k] + ','; d@[k] \\= 4; t += d[k] + ','; d@[k] /= 2; log(t + d[k]);",
+       "7,28,3,15,3,1.5"},
+      {"an instance's member by a key, in a method on this and from outside",
+       u"var c = new C(), t = ''; for (var i = 0; i < 3; i++) t += c.hit('hits'); c@['hits'] -= 1; log(t + ':' + c.hits);",
+       "246:5"},
+      {"a property reached by a key runs its getter and setter",
+       u"var p = new P(); for (var i = 0; i < 2; i++) p@['twice'] += 3; log(p.n);", "13"},
+      {"a member not there, an object operand and a key changed in place after its use",
+       u"var d = %[], t = ''; d@['fresh'] += 5; t += d.fresh + ','; d['n'] = 1; try { d@['n'] += [2, 3]; } catch (e) { t += 'object,'; }"
+       u" t += d.n + ',';"
+       u" d['k1'] = 1; d['k12'] = 100; var k = 'k'; k += 1; d@[k] += 1; k += 2; d@[k] += 1; log(t + d.k1 + ':' + d.k12);",
+       "5,object,1,2:101"},
+      {"an invalidated Dictionary refuses",
+       u"var d = %[]; d['n'] = 1; for (var i = 0; i < 3; i++) d@['n'] += 1; invalidate d;"
+       u" try { d@['n'] += 1; log('changed'); } catch (e) { log('refused'); }",
+       "refused"},
+  };
+  auto written = [](const std::u16string &text, bool longForm) {
+    std::u16string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] != u'@') {
+        out += text[i];
+        continue;
+      }
+      // The holder's name before the mark, the key's brackets after it, then `op=`.
+      size_t start = out.size();
+      while (start > 0 && (std::isalnum(int(out[start - 1])) || out[start - 1] == u'_')) --start;
+      const std::u16string holder = out.substr(start);
+      const size_t close = text.find(u']', i);
+      const std::u16string key = text.substr(i + 1, close - i);
+      size_t eq = text.find(u'=', close);
+      const std::u16string op = text.substr(close + 2, eq - close - 2);
+      if (longForm) out += key + u" = " + holder + key + u" " + op;
+      else out += key + u" " + op + u"=";
+      i = eq;
+    }
+    return out;
+  };
+  for (const Row &row : rows) {
+    for (bool longForm : {false, true}) {
+      Outcome o = RunWithHandlers(written(prelude + row.source, longForm));
+      EXPECT_EQ(o.code, 0) << row.name << (longForm ? " (long form)" : "") << ": " << Joined(o.err);
+      EXPECT_EQ(Joined(o.log), row.log) << row.name << (longForm ? " (long form)" : "");
+    }
+  }
+  // Integer division by zero fails at its line, as the long form does.
+  for (bool longForm : {false, true}) {
+    Outcome o = RunProgram(written(u"var d = %[];\nd['z'] = 7;\nd@['z'] %= 0;", longForm));
+    EXPECT_EQ(o.code, 1);
+    EXPECT_NE(Joined(o.err).find("(3)"), std::string::npos) << Joined(o.err);
+  }
+}
+
 }  // namespace
