@@ -315,13 +315,6 @@ class tRXSInterCodeContext : public tRXSCodeContextBase {
   };
   static_assert(sizeof(tGlobalSite) == sizeof(tRXSVariant), "one entry a constant, by the same byte offset");
   std::vector<tGlobalSite> GlobalSites;
-  // Beside each constant in the same way: where a call by that name on an instance last found
-  // a method of its class's list (tListedSite), asked before the instance is searched.
-  struct tCallSite : tRXSCustomObject::tListedSite {
-    int32_t Unused[5] = {};
-  };
-  static_assert(sizeof(tCallSite) == sizeof(tRXSVariant), "one entry a constant, by the same byte offset");
-  std::vector<tCallSite> CallSites;
 
   // Registers and frame.
   int32_t ReservedRegisterCount;

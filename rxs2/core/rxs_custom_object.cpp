@@ -1097,8 +1097,7 @@ RXS_HOT_CODE const tRXSVariant *tRXSCustomObject::DeferredCallable(tRXSVariantSt
   return m ? &m->Value : nullptr;
 }
 
-const tRXSVariant *tRXSCustomObject::CallableMemberNoting(tRXSVariantString *name, iRXSDispatch2 *&boundTo,
-                                                         tListedSite &site) {
+const tRXSVariant *tRXSCustomObject::CallableMemberNoting(tRXSVariantString *name, iRXSDispatch2 *&boundTo) {
   boundTo = nullptr;
   if (!deferred_ || invalidated_) return CallableMemberOf(name, boundTo);
   uint32_t hash = name->HashHint;
@@ -1108,7 +1107,7 @@ const tRXSVariant *tRXSCustomObject::CallableMemberNoting(tRXSVariantString *nam
   }
   // DeferredCallable's steps, the list asked once, with the entry's place kept for the next call.
   const int32_t i = pending_->IndexOf(name->Text(), hash);
-  if (i >= 0 && pending_->UniqueNames() && pending_->Entries()[size_t(i)].Name.Record() == name) site.Index = i;
+  if (i >= 0 && pending_->UniqueNames() && pending_->Entries()[size_t(i)].Name.Record() == name) pending_->SetHint(hash, i);
   if (i >= 0 && (unbound_ >> i & 1)) {
     const tRXSVariant &value = pending_->Entries()[size_t(i)].Value;
     if (value.Type() != tRXSVariant::kObject) return nullptr;

@@ -260,25 +260,21 @@ class tRXSCustomObject : public tRXSDispatch {
     if (deferred_) [[unlikely]] return DeferredCallable(name, boundTo);
     return MemberValueOf(name);
   }
-  // Where a call site found the entry of its name in an instance's class list the last time:
-  // the entry's place there, a hint the next call tests in whatever list its instance holds.
-  struct tListedSite {
-    int32_t Index = 0;
-  };
-  // CallableMemberOf's answer where the site's hint gives it without the list's search: this
-  // object holds a class list deferred and valid whose entry at that place is of that very name
-  // record (in a list of unique names, the entry IndexOf finds for it). An entry not bound yet
-  // answers with its function, `boundTo` set to this; a bound one is the table's member of the
-  // list's record where that record heads its bucket. Null where the hint does not answer, with
-  // nothing changed.
-  const tRXSVariant *RememberedCallable(const tRXSVariantString *name, tListedSite site, iRXSDispatch2 *&boundTo) {
+  // CallableMemberOf's answer where the class list's hint for the name (HintFor) gives it
+  // without the list's search: this object holds the list deferred and valid, and the entry at
+  // the hinted place is of that very name record (in a list of unique names, the entry IndexOf
+  // finds for it). An entry not bound yet answers with its function, `boundTo` set to this; a
+  // bound one is the table's member of the list's record where that record heads its bucket.
+  // Null where the hint does not answer, with nothing changed.
+  const tRXSVariant *HintedCallable(const tRXSVariantString *name, iRXSDispatch2 *&boundTo) {
     if (!deferred_ || invalidated_) return nullptr;
     const tRXSMemberTemplate *list = pending_;
+    const int32_t i = list->HintFor(name->HashHint);
     const std::vector<tRXSMemberTemplate::Entry> &entries = list->Entries();
-    if (size_t(site.Index) >= entries.size()) return nullptr;
-    const tRXSMemberTemplate::Entry &e = entries[size_t(site.Index)];
+    if (i < 0 || size_t(i) >= entries.size()) return nullptr;
+    const tRXSMemberTemplate::Entry &e = entries[size_t(i)];
     if (e.Name.Record() != name || !list->UniqueNames()) return nullptr;
-    if (!(uint32_t(unbound_) >> site.Index & 1u)) {
+    if (!(uint32_t(unbound_) >> i & 1u)) {
       Member *m = HeadMemberOf(name);
       return m ? &m->Value : nullptr;
     }
@@ -286,8 +282,8 @@ class tRXSCustomObject : public tRXSDispatch {
     boundTo = this;
     return &e.Value;
   }
-  // CallableMemberOf, noting in `site` where a listed member not bound yet answered.
-  const tRXSVariant *CallableMemberNoting(tRXSVariantString *name, iRXSDispatch2 *&boundTo, tListedSite &site);
+  // CallableMemberOf, leaving the list a hint of where a listed name was found.
+  const tRXSVariant *CallableMemberNoting(tRXSVariantString *name, iRXSDispatch2 *&boundTo);
   // What a class body of fields leaves on a new instance, kept by the class so that the next
   // instance takes it whole instead of running the body again: the records of its table, each
   // a head of the instance's own room holding no object, the class's member list the instance

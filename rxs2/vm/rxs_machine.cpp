@@ -601,7 +601,6 @@ void tRXSInterCodeContext::RunAsFunction(iRXSDispatch2 *objthis, tRXSVariant **a
       ThrowError(RXSInvalidOpecode().GetText());
     RunWords = ScaleOperandsToBytes(CodeWords, int32_t(sizeof(tRXSVariant)));
     GlobalSites.assign(Constants.size(), {});
-    CallSites.assign(Constants.size(), {});
     if (RunWords.empty()) ThrowError(RXSInvalidOpecode().GetText());
     std::vector<bool> realConstants(Constants.size());
     for (size_t i = 0; i < Constants.size(); ++i) realConstants[i] = Constants[i].Type() == tRXSVariant::kReal;
@@ -1525,20 +1524,17 @@ __attribute__((noinline)) void ReleaseHeldFunction(tRXSInterCodeContext *functio
 // the loop's engine and the machine may read the holder's member table (MemberValueByName), with
 // the this it runs on: the member's context, else the holder's objthis. Null for anything else,
 // which the handler takes.
-RXS_ALWAYS_INLINE inline tRXSInterCodeContext *FunctionByName(const tRXSMachineRun &run, tRXS *engine,
-                                                              const tRXSVariant *base, const tRXSVariant &holder,
-                                                              int32_t nameWord, iRXSDispatch2 *&objthis) {
+RXS_ALWAYS_INLINE inline tRXSInterCodeContext *FunctionByName(tRXS *engine, const tRXSVariant *base,
+                                                              const tRXSVariant &holder, const tRXSVariant &name,
+                                                              iRXSDispatch2 *&objthis) {
   // The global object, which most calls by name reach, is told apart first, by its address.
   tRXSCustomObject *global = engine->GetGlobal();
   iRXSDispatch2 *boundTo = nullptr;
-  const tRXSVariant &name = RegisterAt(run.Constants, nameWord);
   const tRXSVariant *value =
       holder.Type() == tRXSVariant::kObject && holder.Object() == global && name.Type() == tRXSVariant::kString &&
               name.StringRecord()
           ? global->MemberValueOf(name.StringRecord())
-          : MemberValueByName(holder, name, boundTo,
-                              *reinterpret_cast<tRXSInterCodeContext::tCallSite *>(
-                                  reinterpret_cast<char *>(run.Context->CallSites.data()) + nameWord));
+          : MemberValueByName(holder, name, boundTo);
   tRXSInterCodeContext *callee = value ? DirectCallee(*value) : nullptr;
   if (!callee || callee->LoopCallEngine != engine) return nullptr;
   objthis = boundTo ? boundTo : value->Context() ? value->Context() : EffectiveThisOf(base, holder);
@@ -2202,7 +2198,7 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
         RXS_NEXT(5 + count);
       }
       iRXSDispatch2 *objthis;
-      if (tRXSInterCodeContext *callee = FunctionByName(*run, engine, base, RXS_R(2), ip[3], objthis)) {
+      if (tRXSInterCodeContext *callee = FunctionByName(engine, base, RXS_R(2), RXS_K(3), objthis)) {
         const int32_t count = ip[4];
         tRXSVariant *callResult = ip[1] ? &RXS_R(1) : nullptr;
         // A result into the holder's own register needs the handler's hold on the holder.

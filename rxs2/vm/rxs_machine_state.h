@@ -115,10 +115,8 @@ bool WriteEnsuredMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, 
 // The value of the member a call by the constant `name` on `holder` reaches (calld), where the
 // machine may read the holder's member table itself (as ReadMemberInPlace); null for anything
 // else. The value stays valid only until anything else runs. A class member the holder has not
-// bound to itself yet is answered unbound, with `boundTo` set to the holder (else null). `site`
-// is the call's memory of such a member (tListedSite): asked first, and kept up to date.
-const tRXSVariant *MemberValueByName(const tRXSVariant &holder, const tRXSVariant &name, iRXSDispatch2 *&boundTo,
-                                     tRXSCustomObject::tListedSite &site);
+// bound to itself yet is answered unbound, with `boundTo` set to the holder (else null).
+const tRXSVariant *MemberValueByName(const tRXSVariant &holder, const tRXSVariant &name, iRXSDispatch2 *&boundTo);
 // A call by name (calld, operands at ip[1..4], the arguments' registers from ip[5]) of an
 // Array's own "push", "pop" or "add" on an Array in a register: the method's function runs on
 // it as the general call would run it, with no look-up of the method or argument list set up;

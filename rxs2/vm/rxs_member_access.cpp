@@ -976,15 +976,14 @@ RXS_HOT_CODE bool ReadGlobalObjectInPlace(const tRXSVariant &value, tRXSVariant 
   return value.Type() == tRXSVariant::kObject && value.Object() && CopySelfReadingObject(value, out);
 }
 
-RXS_HOT_CODE const tRXSVariant *MemberValueByName(const tRXSVariant &holder, const tRXSVariant &name, iRXSDispatch2 *&boundTo,
-                                                  tRXSCustomObject::tListedSite &site) {
+RXS_HOT_CODE const tRXSVariant *MemberValueByName(const tRXSVariant &holder, const tRXSVariant &name, iRXSDispatch2 *&boundTo) {
   tRXSVariantString *record = NameRecordOf(name);
   tRXSCustomObject *o = record ? PlainMemberHolder(holder) : nullptr;
   boundTo = nullptr;
   if (!o) return nullptr;
-  // A member of the instance's class list found at this site before: no search of the list.
-  if (const tRXSVariant *listed = o->RememberedCallable(record, site, boundTo)) [[likely]] return listed;
-  return o->CallableMemberNoting(record, boundTo, site);
+  // A member of the instance's class list found by that name before: no search of the list.
+  if (const tRXSVariant *listed = o->HintedCallable(record, boundTo)) [[likely]] return listed;
+  return o->CallableMemberNoting(record, boundTo);
 }
 
 RXS_INLINE_CALLEES tRXSVariant *ScalarMember(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip) {

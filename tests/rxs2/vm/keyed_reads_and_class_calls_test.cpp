@@ -11,6 +11,7 @@
 #include <string>
 
 #include "rxs2/core/rxs_custom_object.h"
+#include "rxs2/core/rxs_hash_table.h"
 #include "rxs_test_objects.h"
 #include "vm/program_run.h"
 
@@ -372,6 +373,26 @@ TEST(RxsClassMethodCalls, InstanceMethodsCalledByNameMatchTheCallByKey) {
       EXPECT_EQ(o.code, 0) << row.name << (byKey ? " (by key)" : "") << ": " << Joined(o.err);
       EXPECT_EQ(Joined(o.log), row.log) << row.name << (byKey ? " (by key)" : "");
     }
+  }
+  // Two methods whose names share the list's hint for them (their hashes' low bits), called in
+  // turn: each call finds the other's place there and must call its own method.
+  std::u16string first, second;
+  const auto numbered = [](const char16_t *stem, int n) {
+    const std::string digits = std::to_string(n);
+    return stem + std::u16string(digits.begin(), digits.end());
+  };
+  for (int i = 0; i < 64 && second.empty(); ++i)
+    for (int j = 0; j < 64 && second.empty(); ++j) {
+      const std::u16string a = numbered(u"p", i), b = numbered(u"q", j);
+      if ((HashText(a.c_str(), a.size()) & 15) == (HashText(b.c_str(), b.size()) & 15)) first = a, second = b;
+    }
+  ASSERT_FALSE(second.empty());
+  for (bool byKey : {false, true}) {
+    Outcome shared = RunWithHandlers(written(
+        u"class S { function " + first + u"() { return 'p'; } function " + second + u"() { return 'q'; } }"
+        u" var s = new S(), t = ''; for (var i = 0; i < 3; i++) t += s@" + first + u"() + s@" + second + u"(); log(t);",
+        byKey));
+    EXPECT_EQ(Joined(shared.log), "pqpqpq") << Joined(shared.err);
   }
   // A method not there, called by name after the same site called it: its error stands at its line.
   Outcome o = RunProgram(written(prelude + u"\nvar a = new A(1), t = 0;\nfor (var i = 0; i < 4; i++) {\n"
