@@ -375,7 +375,8 @@ TEST(RxsClassMethodCalls, InstanceMethodsCalledByNameMatchTheCallByKey) {
     }
   }
   // Two methods whose names share the list's hint for them (their hashes' low bits), called in
-  // turn: each call finds the other's place there and must call its own method.
+  // turn on an instance made after their first calls (so its entries are not bound yet): each
+  // call finds the other's place there and must call its own method.
   std::u16string first, second;
   const auto numbered = [](const char16_t *stem, int n) {
     const std::string digits = std::to_string(n);
@@ -390,6 +391,7 @@ TEST(RxsClassMethodCalls, InstanceMethodsCalledByNameMatchTheCallByKey) {
   for (bool byKey : {false, true}) {
     Outcome shared = RunWithHandlers(written(
         u"class S { function " + first + u"() { return 'p'; } function " + second + u"() { return 'q'; } }"
+        u" var w = new S(); w." + first + u"(); w." + second + u"();"
         u" var s = new S(), t = ''; for (var i = 0; i < 3; i++) t += s@" + first + u"() + s@" + second + u"(); log(t);",
         byKey));
     EXPECT_EQ(Joined(shared.log), "pqpqpq") << Joined(shared.err);
