@@ -1097,6 +1097,28 @@ RXS_HOT_CODE const tRXSVariant *tRXSCustomObject::DeferredCallable(tRXSVariantSt
   return m ? &m->Value : nullptr;
 }
 
+const tRXSVariant *tRXSCustomObject::CallableMemberNoting(tRXSVariantString *name, iRXSDispatch2 *&boundTo) {
+  boundTo = nullptr;
+  if (!deferred_ || invalidated_) return CallableMemberOf(name, boundTo);
+  uint32_t hash = name->HashHint;
+  if (!HashKnown(*name)) {
+    hash = NameHash(name->Text());
+    name->HashHint = hash;
+  }
+  // DeferredCallable's steps, the list asked once, with the entry's place kept for the next call.
+  const int32_t i = pending_->IndexOf(name->Text(), hash);
+  if (i >= 0 && pending_->UniqueNames() && pending_->Entries()[size_t(i)].Name.Record() == name) pending_->SetHint(hash, i);
+  if (i >= 0 && (unbound_ >> i & 1)) {
+    const tRXSVariant &value = pending_->Entries()[size_t(i)].Value;
+    if (value.Type() != tRXSVariant::kObject) return nullptr;
+    boundTo = this;
+    return &value;
+  }
+  if (Member *m = HeadMemberOf(name)) return &m->Value;
+  Member *m = Search(name->Text(), hash);
+  return m ? &m->Value : nullptr;
+}
+
 void tRXSCustomObject::SettleDeferred() {
   tRXSMemberTemplate *members = pending_;
   const uint32_t n = uint32_t(BucketCount());
@@ -1237,6 +1259,17 @@ int32_t tRXSCustomObject::IsInstanceOf(uint32_t flags, const char16_t *membernam
     return MemberNotFound;
   }
   return ValueIsInstanceOf(flags, value, classname, objthis);
+}
+
+bool tRXSCustomObject::OperatePlainMember(uint32_t flags, tRXSVariantString *name, tRXSVariant *result,
+                                          const tRXSVariant *param) {
+  if (invalidated_ || !IsValidOperation(flags, param)) return false;
+  Member *m = MemberOf(name);
+  if (!m || m->Value.Type() == tRXSVariant::kObject || (param && param->Type() == tRXSVariant::kObject)) return false;
+  CountChange();
+  ApplyOperation(flags & MemberFlag::OperationMask, m->Value, param);
+  if (result) result->Assign(m->Value);
+  return true;
 }
 
 int32_t tRXSCustomObject::Operation(uint32_t flags, const char16_t *membername, uint32_t *hint, tRXSVariant *result,

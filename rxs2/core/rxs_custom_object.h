@@ -209,6 +209,12 @@ class tRXSCustomObject : public tRXSDispatch {
                     int32_t numparams, tRXSVariant **params, iRXSDispatch2 *objthis) override;
   int32_t IsInstanceOf(uint32_t flags, const char16_t *membername, uint32_t *hint, const char16_t *classname,
                        iRXSDispatch2 *objthis) override;
+  // Operation's own step for the member of a name record the caller holds (found as
+  // MemberValueOf finds it) where neither the member nor `param` holds an object: the member
+  // changed in place, no script run, `result` given the new value. False, with nothing done,
+  // for anything else (a member not there, an object on either side, an invalidated object or
+  // an operation the parameter does not suit), which Operation takes.
+  bool OperatePlainMember(uint32_t flags, tRXSVariantString *name, tRXSVariant *result, const tRXSVariant *param);
   int32_t Operation(uint32_t flags, const char16_t *membername, uint32_t *hint, tRXSVariant *result,
                     const tRXSVariant *param, iRXSDispatch2 *objthis) override;
   int32_t NativeInstanceSupport(uint32_t flags, int32_t classid, iRXSNativeInstance **pointer) override;
@@ -254,6 +260,30 @@ class tRXSCustomObject : public tRXSDispatch {
     if (deferred_) [[unlikely]] return DeferredCallable(name, boundTo);
     return MemberValueOf(name);
   }
+  // CallableMemberOf's answer where the class list's hint for the name (HintFor) gives it
+  // without the list's search: this object holds the list deferred and valid, and the entry at
+  // the hinted place is of that very name record (in a list of unique names, the entry IndexOf
+  // finds for it). An entry not bound yet answers with its function, `boundTo` set to this; a
+  // bound one is the table's member of the list's record where that record heads its bucket.
+  // Null where the hint does not answer, with nothing changed.
+  const tRXSVariant *HintedCallable(const tRXSVariantString *name, iRXSDispatch2 *&boundTo) {
+    if (!deferred_ || invalidated_) return nullptr;
+    const tRXSMemberTemplate *list = pending_;
+    const int32_t i = list->HintFor(name->HashHint);
+    const std::vector<tRXSMemberTemplate::Entry> &entries = list->Entries();
+    if (i < 0 || size_t(i) >= entries.size()) return nullptr;
+    const tRXSMemberTemplate::Entry &e = entries[size_t(i)];
+    if (e.Name.Record() != name || !list->UniqueNames()) return nullptr;
+    if (!(uint32_t(unbound_) >> i & 1u)) {
+      Member *m = HeadMemberOf(name);
+      return m ? &m->Value : nullptr;
+    }
+    if (e.Value.Type() != tRXSVariant::kObject) return nullptr;
+    boundTo = this;
+    return &e.Value;
+  }
+  // CallableMemberOf, leaving the list a hint of where a listed name was found.
+  const tRXSVariant *CallableMemberNoting(tRXSVariantString *name, iRXSDispatch2 *&boundTo);
   // What a class body of fields leaves on a new instance, kept by the class so that the next
   // instance takes it whole instead of running the body again: the records of its table, each
   // a head of the instance's own room holding no object, the class's member list the instance

@@ -5,6 +5,7 @@
 namespace RXS {
 
 void tRXSMemberTemplate::Add(Entry entry) {
+  if (uniqueNames_ && IndexOf(entry.Name.c_str(), entry.Hash) >= 0) uniqueNames_ = false;
   hashBits_ |= uint64_t{1} << (entry.Hash & 63);
   entries_.push_back(std::move(entry));
 }

@@ -69,6 +69,16 @@ class tRXSMemberTemplate {
   bool Holds(const char16_t *name, uint32_t hash) const { return IndexOf(name, hash) >= 0; }
   // The entry of that name, -1 for none.
   int32_t IndexOf(const char16_t *name, uint32_t hash) const;
+  // No two entries share a name: an entry found by its name record is then the one IndexOf
+  // finds for that name.
+  bool UniqueNames() const { return uniqueNames_; }
+  // Where a name was last found (IndexOf), by a few bits of its hash: a hint, -1 for none, that
+  // the reader checks against the entry (a name sharing those bits writes over it). Lists shared
+  // by instances on several threads read and write it with relaxed atomic steps.
+  int32_t HintFor(uint32_t hash) const { return hints_[hash & (kHints - 1)].load(std::memory_order_relaxed); }
+  void SetHint(uint32_t hash, int32_t index) const {
+    hints_[hash & (kHints - 1)].store(int8_t(index), std::memory_order_relaxed);
+  }
   // Stores every entry into `target`, an object value without a context bound to it, in the
   // list's order, as the members a class gives its instance.
   void CopyInto(iRXSDispatch2 *target) const;
@@ -94,9 +104,12 @@ class tRXSMemberTemplate {
   tDirectConstructor directConstructor_ = nullptr;
   uint64_t sourceChanges_ = 0;
   bool objectsOnly_ = false;
+  bool uniqueNames_ = true;
   const bool oneThread_;
   const int32_t classMembers_;
   mutable std::atomic<tRXSVariantString *> marked_[2] = {};
+  static constexpr uint32_t kHints = 16;
+  mutable std::atomic<int8_t> hints_[kHints] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 };
 
 // Lets go of one reference on the list when it leaves its scope.

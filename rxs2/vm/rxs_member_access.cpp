@@ -980,7 +980,10 @@ RXS_HOT_CODE const tRXSVariant *MemberValueByName(const tRXSVariant &holder, con
   tRXSVariantString *record = NameRecordOf(name);
   tRXSCustomObject *o = record ? PlainMemberHolder(holder) : nullptr;
   boundTo = nullptr;
-  return o ? o->CallableMemberOf(record, boundTo) : nullptr;
+  if (!o) return nullptr;
+  // A member of the instance's class list found by that name before: no search of the list.
+  if (const tRXSVariant *listed = o->HintedCallable(record, boundTo)) [[likely]] return listed;
+  return o->CallableMemberNoting(record, boundTo);
 }
 
 RXS_INLINE_CALLEES tRXSVariant *ScalarMember(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip) {
@@ -1184,10 +1187,32 @@ void RunTypeOfMember(tRXSMachineRun &r) {
   r.Ip += 4;
 }
 
+namespace {
+
+// An operation on a member reached by a text key (counts[word] += 1) of a Dictionary or of what
+// a read by name reads in place, where the member and the operand hold no object: done as the
+// object's own Operation does it, on the member found by the key's record (which keeps the
+// hash, so a key used again is not hashed again). A result into the holder's own register
+// needs the handler's hold. False, with nothing done, for anything else.
+bool OperateOnKeyedMember(tRXSMachineRun &r, uint32_t code, bool unary) {
+  tRXSVariantString *name = NameRecordOf(r.R(3));
+  tRXSCustomObject *holder = name ? KeyedMemberHolder(r.R(2)) : nullptr;
+  if (!holder) return false;
+  tRXSVariant *result = r.Ip[1] ? &r.R(1) : nullptr;
+  if (result == &r.R(2)) return false;
+  return holder->OperatePlainMember(code, name, result, unary ? nullptr : &r.R(4));
+}
+
+}  // namespace
+
 void RunMemberOperator(tRXSMachineRun &r, uint32_t code) {
   const int32_t op = r.Ip[0];
   const int32_t form = (op - 18) % 4;  // the families start at 18, four forms each
   const bool unary = code == 15 || code == 16;
+  if (form == kFamilyByKey && OperateOnKeyedMember(r, code, unary)) {
+    r.Ip += unary ? 4 : 5;
+    return;
+  }
   tRXSVariant *result = r.Ip[1] ? &r.R(1) : nullptr;
   const tRXSVariant &target = r.R(2);
   iRXSDispatch2 *o = RequireObject(target);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "rxs2/core/rxs_custom_object.h"
+#include "rxs2/core/rxs_hash_table.h"
 #include "rxs_test_objects.h"
 #include "vm/program_run.h"
 
@@ -300,6 +301,177 @@ TEST(RxsKeyedReads, FusedReadsOfThisByNameMatchTheKeyRead) {
   EXPECT_EQ(o.code, 1);
   EXPECT_NE(Joined(o.err).find("(4)"), std::string::npos) << Joined(o.err);
   EXPECT_NE(Joined(o.err).find("Member \"items\" does not exist"), std::string::npos) << Joined(o.err);
+}
+
+// Methods of script class instances called by name, which a call site finds again by where it
+// found them in the class's list the call before: `x@m(...)` in a row is written once as the
+// call by name `x.m(...)` and once as the call by key `x['m'](...)`, the object's own call, and
+// `#m(...)` as `m(...)` and `this['m'](...)` inside a method; both must log the row's answer.
+TEST(RxsClassMethodCalls, InstanceMethodsCalledByNameMatchTheCallByKey) {
+  const std::u16string prelude =
+      u"class A { var n = 0; function A(k) { n = k; } function add(k) { n += k; return n; }"
+      u" function get() { return n; } function twice(k) { return #add(k) + #add(k); } }"
+      u" class B extends A { function B(k) { n = k * 10; } function add(k) { n -= k; return n; }"
+      u" function who() { return 'B' + #get(); } }"
+      u" class E { var id; function E(i) { id = i; } function next(i) { return made(i); }"
+      u" function finalize() { log('fin' + id); } } function made(i) { return new E(i); }";
+  const Row rows[] = {
+      {"methods of one class on two instances, and on this",
+       u"var a = new A(1), c = new A(2), t = ''; for (var i = 0; i < 3; i++) t += a@add(i) + ',' + c@twice(i) + ','"
+       u" + a@get() + ';'; log(t);",
+       "1,4,1;2,7,2;4,14,4;"},
+      {"two classes at one call site, an inherited method and an override",
+       u"var os = [new A(1), new B(1)], t = ''; for (var i = 0; i < 6; i++) t += os[i % 2]@add(1) + ',';"
+       u" log(t + os[1]@who() + ':' + os[1]@twice(1));",
+       "2,9,3,8,4,7,B7:11"},
+      {"a method given to the instance, then deleted, mid-loop",
+       u"var a = new A(0), t = ''; for (var i = 0; i < 6; i++) { if (i == 2) a.add = function(k) { return 'own' + k; };"
+       u" if (i == 4) delete a.add; try { t += a@add(i) + ','; } catch (e) { t += 'gone,'; } } log(t);",
+       "0,1,own2,own3,gone,gone,"},
+      {"a method read first (bound to its instance), then called by name",
+       u"var a = new A(5), f = a.get, t = a@get() + ':' + f(); a.n = 7; for (var i = 0; i < 3; i++) t += ':' + a@get() + f();"
+       u" log(t);",
+       "5:5:77:77:77"},
+      {"the class's method replaced and given again between instances",
+       u"var t = ''; for (var r = 0; r < 3; r++) { var a = new A(r); t += a@get() + ','; a = void;"
+       u" if (r == 0) A.get = function() { return 'new' + n; };"
+       u" if (r == 1) { delete A.get; A.other = function() {}; A.get = function() { return 'again' + n; }; } } log(t);",
+       "0,new1,again2,"},
+      {"an instance invalidated, a member not there and a member of the name holding a number",
+       u"var a = new A(1), t = ''; for (var i = 0; i < 3; i++) t += a@get(); invalidate a;"
+       u" try { a@get(); t += ':called'; } catch (e) { t += ':refused'; } var m = new A(2);"
+       u" for (var i = 0; i < 2; i++) try { m@absent(); } catch (e) { t += ':' + e.message; }"
+       u" m.get = 3; try { m@get(); } catch (e) { t += ':number'; } log(t);",
+       "111:refused:Member \"absent\" does not exist:Member \"absent\" does not exist:number"},
+      {"a missing-member handler answers a method the instance lacks",
+       u"var m = new A(2); askMissing(m); var t = ''; for (var i = 0; i < 2; i++) t += m@get() + ',';"
+       u" try { m@absent(); } catch (e) { t += 'not callable'; } log(t);",
+       "2,2,not callable"},
+      {"instances let go of by the methods that make the next, in order",
+       u"var e = new E(0); for (var i = 1; i < 4; i++) e = e@next(i); log('end'); e = void; log('last');",
+       "fin0|fin1|fin2|end|last|fin3"},
+  };
+  auto written = [](const std::u16string &text, bool byKey) {
+    std::u16string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] != u'@' && text[i] != u'#') {
+        out += text[i];
+        continue;
+      }
+      size_t end = i + 1;
+      while (end < text.size() && (std::isalnum(int(text[end])) || text[end] == u'_')) ++end;
+      const std::u16string name = text.substr(i + 1, end - i - 1);
+      if (text[i] == u'@') out += byKey ? u"['" + name + u"']" : u"." + name;
+      else out += byKey ? u"this['" + name + u"']" : name;
+      i = end - 1;
+    }
+    return out;
+  };
+  for (const Row &row : rows) {
+    for (bool byKey : {false, true}) {
+      Outcome o = RunWithHandlers(written(prelude + row.source, byKey));
+      EXPECT_EQ(o.code, 0) << row.name << (byKey ? " (by key)" : "") << ": " << Joined(o.err);
+      EXPECT_EQ(Joined(o.log), row.log) << row.name << (byKey ? " (by key)" : "");
+    }
+  }
+  // Two methods whose names share the list's hint for them (their hashes' low bits), called in
+  // turn on an instance made after their first calls (so its entries are not bound yet): each
+  // call finds the other's place there and must call its own method.
+  std::u16string first, second;
+  const auto numbered = [](const char16_t *stem, int n) {
+    const std::string digits = std::to_string(n);
+    return stem + std::u16string(digits.begin(), digits.end());
+  };
+  for (int i = 0; i < 64 && second.empty(); ++i)
+    for (int j = 0; j < 64 && second.empty(); ++j) {
+      const std::u16string a = numbered(u"p", i), b = numbered(u"q", j);
+      if ((HashText(a.c_str(), a.size()) & 15) == (HashText(b.c_str(), b.size()) & 15)) first = a, second = b;
+    }
+  ASSERT_FALSE(second.empty());
+  for (bool byKey : {false, true}) {
+    Outcome shared = RunWithHandlers(written(
+        u"class S { function " + first + u"() { return 'p'; } function " + second + u"() { return 'q'; } }"
+        u" var w = new S(); w." + first + u"(); w." + second + u"();"
+        u" var s = new S(), t = ''; for (var i = 0; i < 3; i++) t += s@" + first + u"() + s@" + second + u"(); log(t);",
+        byKey));
+    EXPECT_EQ(Joined(shared.log), "pqpqpq") << Joined(shared.err);
+  }
+  // A method not there, called by name after the same site called it: its error stands at its line.
+  Outcome o = RunProgram(written(prelude + u"\nvar a = new A(1), t = 0;\nfor (var i = 0; i < 4; i++) {\n"
+                                           u" if (i == 2) delete a.get;\n t += a@get(); }", false));
+  EXPECT_EQ(o.code, 1);
+  EXPECT_NE(Joined(o.err).find("(5)"), std::string::npos) << Joined(o.err);
+  EXPECT_NE(Joined(o.err).find("Member \"get\" does not exist"), std::string::npos) << Joined(o.err);
+}
+
+// Operations on members reached by a text key (counts[word] += 1), which the machine does in
+// place where the member and the operand hold no object: each row runs once with `x@[k] op= v`
+// written as the operation and once as its long form `x[k] = x[k] op v`, which reads and stores
+// by key, and both must log the row's answer.
+TEST(RxsKeyedReads, OperationsByATextKeyMatchTheirLongForm) {
+  const std::u16string prelude =
+      u"class C { var hits = 0; function hit(k) { this@[k] += 2; return hits; } }"
+      u" class P { var n = 1; property twice { getter { return n * 2; } setter(v) { n = v; } } }";
+  const Row rows[] = {
+      {"counts by text keys made afresh, a real and a text",
+       u"var d = %[], words = ['a', 'b', 'a', 'c', 'a', 'b']; for (var r = 0; r < 2; r++)"
+       u" for (var i = 0; i < words.count; i++) { var w = '' + words[i]; if (d[w] === void) d[w] = 0; d@[w] += 1; }"
+       u" d['r'] = 0.5; for (var i = 0; i < 3; i++) d@['r'] *= 2; d['s'] = 'x'; d@['s'] += 'y';"
+       u" log(d.a + ':' + d.b + ':' + d.c + ':' + d.r + ':' + d.s);",
+       "6:4:2:4:xy"},
+      {"the other operators",
+       u"var d = %[], k = 'n', t = ''; d[k] = 10; d@[k] -= 3; t += d[k] + ','; d@[k] <<= 2; t += d[k] + ',';"
+       u" d@[k] %= 5; t += d[k] + ','; d@[k] |= 12; t += d[k] + ','; d@[k] \\= 4; t += d[k] + ','; d@[k] /= 2; log(t + d[k]);",
+       "7,28,3,15,3,1.5"},
+      {"an instance's member by a key, in a method on this and from outside",
+       u"var c = new C(), t = ''; for (var i = 0; i < 3; i++) t += c.hit('hits'); c@['hits'] -= 1; log(t + ':' + c.hits);",
+       "246:5"},
+      {"a property reached by a key runs its getter and setter",
+       u"var p = new P(); for (var i = 0; i < 2; i++) p@['twice'] += 3; log(p.n);", "13"},
+      {"a member not there, an object operand and a key changed in place after its use",
+       u"var d = %[], t = ''; d@['fresh'] += 5; t += d.fresh + ','; d['n'] = 1; try { d@['n'] += [2, 3]; } catch (e) { t += 'object,'; }"
+       u" t += d.n + ',';"
+       u" d['k1'] = 1; d['k12'] = 100; var k = 'k'; k += 1; d@[k] += 1; k += 2; d@[k] += 1; log(t + d.k1 + ':' + d.k12);",
+       "5,object,1,2:101"},
+      {"an invalidated Dictionary refuses",
+       u"var d = %[]; d['n'] = 1; for (var i = 0; i < 3; i++) d@['n'] += 1; invalidate d;"
+       u" try { d@['n'] += 1; log('changed'); } catch (e) { log('refused'); }",
+       "refused"},
+  };
+  auto written = [](const std::u16string &text, bool longForm) {
+    std::u16string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] != u'@') {
+        out += text[i];
+        continue;
+      }
+      // The holder's name before the mark, the key's brackets after it, then `op=`.
+      size_t start = out.size();
+      while (start > 0 && (std::isalnum(int(out[start - 1])) || out[start - 1] == u'_')) --start;
+      const std::u16string holder = out.substr(start);
+      const size_t close = text.find(u']', i);
+      const std::u16string key = text.substr(i + 1, close - i);
+      size_t eq = text.find(u'=', close);
+      const std::u16string op = text.substr(close + 2, eq - close - 2);
+      if (longForm) out += key + u" = " + holder + key + u" " + op;
+      else out += key + u" " + op + u"=";
+      i = eq;
+    }
+    return out;
+  };
+  for (const Row &row : rows) {
+    for (bool longForm : {false, true}) {
+      Outcome o = RunWithHandlers(written(prelude + row.source, longForm));
+      EXPECT_EQ(o.code, 0) << row.name << (longForm ? " (long form)" : "") << ": " << Joined(o.err);
+      EXPECT_EQ(Joined(o.log), row.log) << row.name << (longForm ? " (long form)" : "");
+    }
+  }
+  // Integer division by zero fails at its line, as the long form does.
+  for (bool longForm : {false, true}) {
+    Outcome o = RunProgram(written(u"var d = %[];\nd['z'] = 7;\nd@['z'] %= 0;", longForm));
+    EXPECT_EQ(o.code, 1);
+    EXPECT_NE(Joined(o.err).find("(3)"), std::string::npos) << Joined(o.err);
+  }
 }
 
 }  // namespace
