@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "lindrel/runtime/containers/bvs_array.h"
 #include "lindrel/runtime/containers/bvs_hash.h"
@@ -483,11 +484,15 @@ BVSObject *NewNumber(BVSContext &c, const LoadedNumber &value, int64_t mask) {
   BVSObject *self = receiver != nullptr ? FollowReferences(receiver) : NewNumber(c, values[base], masks[base]);
   if (self == nullptr) return false;
   taken[0] = self;
-  // The numbers made for the call, given back when it is done (or not made after all).
-  uint32_t ownedMade = 0;  // the context's own Integers among them (below)
+  // The objects made for the call from the pools (bit i for taken[i]), given back when it is
+  // done (or not made after all), the last first; the context's own (below) are not among them.
+  uint32_t pooledMade = receiver != nullptr ? 0u : 1u;
+  uint32_t ownedMade = 0;
   auto releaseMade = [&](uint32_t below) {
-    for (uint32_t i = below; i-- > 0;) {
-      if (locals[base + i] == nullptr && (ownedMade >> i & 1) == 0) c.ReleaseTemporary(taken[i]);
+    for (uint32_t bits = pooledMade & ((1u << below) - 1); bits != 0;) {
+      const uint32_t i = 31u - static_cast<uint32_t>(__builtin_clz(bits));
+      bits &= ~(1u << i);
+      c.ReleaseTemporary(taken[i]);
     }
   };
   const RememberedMemberCall *known = c.MemberCalls().Find(code, call + 1);
@@ -503,21 +508,30 @@ BVSObject *NewNumber(BVSContext &c, const LoadedNumber &value, int64_t mask) {
     releaseMade(1);
     return false;
   }
-  // The Integer arguments (bit i of ownedMade for taken[i]) are the context's own when no other
-  // call holds them, never given to the pools.
+  // The Integer and String constant arguments (bit i of ownedMade for taken[i]) are the
+  // context's own when no other call holds them, never given to the pools.
   static_assert(kMostJoinedArguments + 1 <= RememberedMemberCalls::kArgumentIntegers);
   RememberedMemberCalls &calls = c.MemberCalls();
-  const bool ownIntegers = !calls.ArgumentIntegersHeld();
+  const bool ownArguments = !calls.ArgumentIntegersHeld();
   for (uint32_t i = 1; i < objects; ++i) {
     if (locals[base + i] != nullptr) continue;
     const uint32_t d = base + i;
     if ((textMask >> d & 1) != 0) {
+      BVSObject *&kept = calls.ArgumentString(i);
+      if (ownArguments && kept == nullptr) kept = new (std::nothrow) BVSString();
+      if (ownArguments && kept != nullptr) {
+        static_cast<BVSString *>(kept)->Stream().ShareConstant(texts[d]->Stream());
+        taken[i] = kept;
+        ownedMade |= 1u << i;
+        continue;
+      }
       taken[i] = NewText(c, texts[d]);
-    } else if (!values[d].isReal && ownIntegers) {
+    } else if (!values[d].isReal && ownArguments) {
       BVSInteger &number = calls.ArgumentIntegers()[i];
       number.Set(values[d].integer, masks[d]);
       taken[i] = &number;
       ownedMade |= 1u << i;
+      continue;
     } else {
       taken[i] = NewNumber(c, values[d], masks[d]);
     }
@@ -525,6 +539,7 @@ BVSObject *NewNumber(BVSContext &c, const LoadedNumber &value, int64_t mask) {
       releaseMade(i);
       return false;
     }
+    pooledMade |= 1u << i;
   }
   c.ip = call + kCallSize;
   *failed = nullptr;
@@ -535,7 +550,8 @@ BVSObject *NewNumber(BVSContext &c, const LoadedNumber &value, int64_t mask) {
     releaseMade(objects);
     return true;
   }
-  c.ClearArguments();
+  // Elements() above made the list's plain numbers objects: an empty list has nothing to clear.
+  if (own.count != 0) c.ClearArguments();
 
   // Plain members read their list and never change it, so it may stand on this frame.
   ObjectList list;
@@ -566,14 +582,19 @@ BVSObject *NewNumber(BVSContext &c, const LoadedNumber &value, int64_t mask) {
     }
     taken[i] = reference;
   }
-  // The context's own Integers stay with the call: the list keeps pooled copies, as the call's
-  // own step would have collected them.
+  // The context's own Integers and Strings stay with the call: the list keeps pooled copies,
+  // as the call's own step would have collected them.
   for (uint32_t i = 0; i < objects; ++i) {
     if ((ownedMade >> i & 1) == 0) continue;
-    const auto *framed = static_cast<const BVSInteger *>(taken[i]);
-    BVSInteger *copy = NewInteger(c, framed->GetValue());
-    if (copy != nullptr) copy->Set(framed->GetValue(), framed->GetMask());
-    taken[i] = copy;
+    const uint32_t d = base + i;
+    if ((textMask >> d & 1) != 0) {
+      taken[i] = NewText(c, texts[d]);
+    } else {
+      const auto *framed = static_cast<const BVSInteger *>(taken[i]);
+      BVSInteger *copy = NewInteger(c, framed->GetValue());
+      if (copy != nullptr) copy->Set(framed->GetValue(), framed->GetMask());
+      taken[i] = copy;
+    }
     ownedMade &= ~(1u << i);
   }
   for (uint32_t i = 0; i < objects; ++i) own.items[i] = taken[i];

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/lindrel/compiler/support/whole_program.h"
+#include "system/memory/script_limits.h"
 
 using compilertest::ProgramRun;
 using compilertest::RunProgram;
@@ -651,4 +652,76 @@ EndFunc
       EXPECT_EQ(run.trace[k], expected[k]) << "line " << k;
     }
   }
+}
+
+// String constants handed to remembered members by the runs before them, each site many times
+// and several constants at one site (`s.Replace( ",", "-" )`): every call reads its own
+// constants' text, whatever the call before it at that argument had. A remembered member that
+// fails with two constants as its arguments (a replacement past the length limit), caught every
+// pass from the fourth on, keeps copies of its own for the failed step (the list's copies are
+// deleted with the next call's arguments: a constant handed on as the context's own String would
+// be deleted with them and read after), and the calls after it read their constants as before.
+TEST(ValueMemberPrograms, StringConstantArgumentsReadTheirOwnTextEveryCall) {
+  const SSystem::ScriptLimits saved = SSystem::GetScriptLimits();
+  SSystem::ScriptLimits small = saved;
+  small.maxStringUnits = 64;
+  SSystem::SetScriptLimits(small);
+  const ProgramRun run = RunProgram(LR"(
+Function Integer main( )
+	String s := "a,b;c,d;e"
+	String grown := "a,b"
+	Hash h
+	h["k"] := 1
+	Integer i := 0
+	Integer caught := 0
+	Integer sum := 0
+	String made := ""
+	While i < 6
+		Integer a := s.Find( ",", i % 3 )
+		Integer b := s.Find( ";", i % 6 + 2 )
+		String r := s.Replace( ",", "-" )
+		String t := r.Replace( ";", "" )
+		made += s.Middle( a + 1, 1 ) + r.Left( 3 ) + t.Right( 2 )
+		sum += s.Compare( "a,b;c,d;e" ) == 0
+		sum += h.IsEmpty( "k" ) * 100 + h.IsEmpty( "q" ) * 1000
+		grown += ",,,,"
+		Try
+			sum += grown.Replace( ",", "<-->" ).GetLength( ) * 100000
+		Catch( Integer code, String text )
+			caught += 1
+			If i == 3 || i == 5
+				Trace( text )
+			EndIf
+		EndTry
+		sum += a * 10 + b + s.Find( "d;", i )
+		i += 1
+	EndWhile
+	Trace( caught.Format( ) + " " + sum.Format( ) + " " + made )
+	Return 0
+EndFunc
+)");
+  SSystem::SetScriptLimits(saved);
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  const std::string s = "a,b;c,d;e";
+  auto find = [&](const std::string &what, size_t from) {
+    const size_t at = s.find(what, from);
+    return at == std::string::npos ? -1LL : static_cast<long long>(at);
+  };
+  long long sum = 0;
+  std::string made;
+  for (int i = 0; i < 6; ++i) {
+    const long long a = find(",", static_cast<size_t>(i % 3)), b = find(";", static_cast<size_t>(i % 6 + 2));
+    made += s.substr(static_cast<size_t>(a + 1), 1) + "a-b" + "de";
+    // A truth is -1: the comparison's and IsEmpty's of the absent key.
+    sum += -1 - 1000 + a * 10 + b + find("d;", static_cast<size_t>(i));
+    // "a,b" and four more commas a pass, each comma replaced by four units.
+    const long long commas = 1 + 4 * (i + 1), replaced = 3 + 4 * (i + 1) + 3 * commas;
+    if (replaced <= 64) sum += replaced * 100000;
+  }
+  ASSERT_EQ(run.trace.size(), 3u) << run.Describe();
+  // The limit's message at the call's own position, the same every pass.
+  const std::string failure = "メモリが不足しています。 (ip=";
+  EXPECT_EQ(run.trace[0].rfind(failure, 0), 0u) << run.trace[0];
+  EXPECT_EQ(run.trace[1], run.trace[0]);
+  EXPECT_EQ(run.trace[2], "3 " + std::to_string(sum) + " " + made);
 }
