@@ -377,18 +377,28 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
         break;
       }
       case kOpCallClassMember: {
-        // A member of the variable below the call's numbers, which may answer a number of its
-        // text (Char, GetLength: the receiver alone or with one number).
+        // A member of the variable below the call's arguments (numbers, variables, String
+        // constants), which may answer a number the run goes on with: Char and GetLength of its
+        // text, or a String member that only reads and answers an Integer (`Find`, `Compare`).
         if (length - at < kCallSize) return leave();
         uint32_t objects = 0;
         std::memcpy(&objects, code + at + 1, 4);
-        if (objects == 0 || objects > 2 || objects > depth || !loadedLocal[depth - objects] || texts != 0 ||
-            (objects == 2 && place[depth - 1] && !loadedLocal[depth - 1])) {
+        if (objects == 0 || objects > kMostJoinedArguments + 1 || objects > depth || !loadedLocal[depth - objects]) {
           return leave();
+        }
+        const uint32_t base = depth - objects;
+        // String constants only as the call's arguments; no element among them.
+        if ((texts & ((2u << base) - 1)) != 0) return leave();
+        for (uint32_t d = base + 1; d < depth; ++d) {
+          if (place[d] && !loadedLocal[d]) return leave();
         }
         step.kind = NumberGroupStep::kMemberValue;
         step.local = static_cast<int32_t>(objects);
-        depth -= objects - 1;
+        // Which of the entries are its String constants (bit d for entry d).
+        step.target = texts;
+        for (uint32_t d = base; d < depth; ++d) text[d] = false;
+        texts = 0;
+        depth = base + 1;
         loadedLocal[depth - 1] = place[depth - 1] = false;
         ++count;
         at += kCallSize;
@@ -445,6 +455,20 @@ BVSObject *NewNumber(BVSContext &c, const LoadedNumber &value, int64_t mask) {
   return number;
 }
 
+// The Integer a member called as a run's step answered (below).
+struct IntegerAnswer {
+  int64_t value = 0;
+  bool taken = false;
+};
+
+// The String members that only read their receiver and arguments, run no script and answer an
+// Integer: a run calls them as one of its steps and goes on with the answer.
+bool IntegerAnswerOnly(BVSPlainMembers::Resolved::StringMember member) {
+  return member == &BVSStringMembers::Find || member == &BVSStringMembers::Compare ||
+         member == &BVSStringMembers::CompareNoCase || member == &BVSStringMembers::CompareLeft ||
+         member == &BVSStringMembers::CompareLeftNoCase;
+}
+
 // The `depth` entries a run leaves for the class-member call at `call` (its opcode byte): when
 // the call's objects are the top ones, a variable and the variables or numbers after it, and
 // its site is remembered for a plain member of a String, Hash, Integer or Real of the
@@ -458,10 +482,17 @@ BVSObject *NewNumber(BVSContext &c, const LoadedNumber &value, int64_t mask) {
 // numbers come from the pool, but for the Integer arguments, which are the context's own
 // (RememberedMemberCalls::ArgumentIntegers). Kept out of the run's own code, whose steps keep
 // their values in registers.
+//
+// With `answer`, the call is a step inside the run (a member that only reads and answers an
+// Integer: IntegerAnswerOnly): the entries below the call stay with the run, and the Integer it
+// pushed is taken off the stack into *answer (answer->taken) for the run to go on with. Where
+// it answers anything else (never for those members) the entries go below that answer, as the
+// call's own step leaves them; a failed call pushes them before its arguments go to the list.
 [[gnu::noinline]] bool CallMemberOnLeaves(BVSContext &c, uint32_t call, uint32_t depth, BVSObject *const *locals,
                                           BVSArray *const *arrays, const uint32_t *indexes,
                                           const LoadedNumber *values, const int64_t *masks,
-                                          const BVSString *const *texts, uint32_t textMask, const char **failed) {
+                                          const BVSString *const *texts, uint32_t textMask, const char **failed,
+                                          IntegerAnswer *answer = nullptr) {
   const uint8_t *code = c.GetCode();
   if (c.GetCodeLength() - call < kCallSize) return false;
   uint32_t objects = 0;
@@ -488,7 +519,7 @@ BVSObject *NewNumber(BVSContext &c, const LoadedNumber &value, int64_t mask) {
   // done (or not made after all), the last first; the context's own (below) are not among them.
   uint32_t pooledMade = receiver != nullptr ? 0u : 1u;
   uint32_t ownedMade = 0;
-  auto releaseMade = [&](uint32_t below) {
+  auto releaseMade = [&](uint32_t below) __attribute__((always_inline)) {
     for (uint32_t bits = pooledMade & ((1u << below) - 1); bits != 0;) {
       const uint32_t i = 31u - static_cast<uint32_t>(__builtin_clz(bits));
       bits &= ~(1u << i);
@@ -543,10 +574,14 @@ BVSObject *NewNumber(BVSContext &c, const LoadedNumber &value, int64_t mask) {
   }
   c.ip = call + kCallSize;
   *failed = nullptr;
-  for (uint32_t d = 0; d < base && *failed == nullptr; ++d) {
-    *failed = PushLeftEntry(c, locals[d], arrays[d], indexes[d], values[d], masks[d]);
-  }
-  if (*failed != nullptr) {
+  auto pushBelow = [&]() __attribute__((always_inline)) {
+    const char *pushFailed = nullptr;
+    for (uint32_t d = 0; d < base && pushFailed == nullptr; ++d) {
+      pushFailed = PushLeftEntry(c, locals[d], arrays[d], indexes[d], values[d], masks[d]);
+    }
+    return pushFailed;
+  };
+  if (answer == nullptr && (*failed = pushBelow()) != nullptr) {
     releaseMade(objects);
     return true;
   }
@@ -567,7 +602,28 @@ BVSObject *NewNumber(BVSContext &c, const LoadedNumber &value, int64_t mask) {
   list.count = list.capacity = 0;
   if (*failed == nullptr) {
     releaseMade(objects);
+    if (answer != nullptr) {
+      ObjectList &stack = c.objectStack.Elements();
+      BVSObject *top = stack.count != 0 ? stack.items[stack.count - 1] : nullptr;
+      if (top != nullptr && top->GetKind() == BVSKind::kInteger) {
+        answer->value = static_cast<BVSInteger *>(top)->GetValue();
+        answer->taken = true;
+        stack.items[--stack.count] = nullptr;
+        c.ReleaseTemporary(top);
+      } else if (top != nullptr && base != 0) {
+        // Another answer: the entries below it first.
+        stack.items[--stack.count] = nullptr;
+        if ((*failed = pushBelow()) != nullptr) {
+          c.ReleaseTemporary(top);
+        } else {
+          *failed = Push(c, top);
+        }
+      }
+    }
     return true;
+  }
+  if (answer != nullptr) {
+    if (const char *pushFailed = pushBelow()) *failed = pushFailed;
   }
   // The failed call's arguments as its own step leaves them: the variables by reference.
   for (uint32_t i = 0; i < objects; ++i) {
@@ -804,7 +860,7 @@ memberValue: {
   }
   const auto *text = static_cast<const BVSString *>(object);
   int64_t answer = 0;
-  if (known->member.stringMember == &BVSStringMembers::Char) {
+  if (known->member.stringMember == &BVSStringMembers::Char && step->local <= 2) {
     // The index as an Integer argument reads: its low 32 bits, unsigned; 0 when none is given.
     uint32_t i = 0;
     if (step->local == 2) {
@@ -814,11 +870,36 @@ memberValue: {
     answer = i < text->GetLength() ? static_cast<int32_t>(text->GetText()[i]) : 0;
   } else if (known->member.stringMember == &BVSStringMembers::GetLength && step->local == 1) {
     answer = text->GetLength();
+  } else if (IntegerAnswerOnly(known->member.stringMember)) {
+    goto integerCall;
   } else {
     goto beforeCall;
   }
   depth = base + 1;
   value(base, LoadedNumber{false, answer, 0});
+  RUXAL_NEXT_NUMBER_STEP();
+}
+integerCall: {
+  // A member that answers an Integer called as this step: the run goes on with its answer. The
+  // member only reads, so the run still has done nothing a script sees: where a later step
+  // leaves the number path, the steps from the last end run one by one, the call again with them.
+  const uint32_t base = depth - static_cast<uint32_t>(step->local);
+  const uint32_t k = static_cast<uint32_t>(step - group.steps);
+  IntegerAnswer answer;
+  *failed = nullptr;
+  if (!CallMemberOnLeaves(c, step->position, depth, locals, arrays, indexes, values, masks, texts, step->target,
+                          failed, &answer)) {
+    goto beforeCallNotMade;
+  }
+  if (*failed != nullptr || !answer.taken) {
+    // Failed, or answered otherwise: the stack and the position as the call's own step leaves them.
+    *further = k;
+    return true;
+  }
+  // The position as the run found it, for an end that does nothing.
+  c.ip = position + 1;
+  depth = base + 1;
+  value(base, LoadedNumber{false, answer.value, 0});
   RUXAL_NEXT_NUMBER_STEP();
 }
 text: {
@@ -840,12 +921,20 @@ beforeCall: {
   *further = k - 1;
   c.ip = step->position;
   *failed = nullptr;
-  if (CallMemberOnLeaves(c, step->position, depth, locals, arrays, indexes, values, masks, texts, 0, failed)) {
+  if (CallMemberOnLeaves(c, step->position, depth, locals, arrays, indexes, values, masks, texts, step->target,
+                         failed)) {
     *further = k;
     return true;
   }
+}
+beforeCallNotMade: {
+  const uint32_t k = static_cast<uint32_t>(step - group.steps);
+  *further = k - 1;
+  c.ip = step->position;
+  *failed = nullptr;
   for (uint32_t d = 0; d < depth && *failed == nullptr; ++d) {
-    *failed = PushLeftEntry(c, locals[d], arrays[d], indexes[d], values[d], masks[d]);
+    *failed = PushLeftEntry(c, locals[d], arrays[d], indexes[d], values[d], masks[d],
+                            (step->target >> d & 1) != 0 ? texts[d] : nullptr);
   }
   return true;
 }

@@ -725,3 +725,100 @@ EndFunc
   EXPECT_EQ(run.trace[1], run.trace[0]);
   EXPECT_EQ(run.trace[2], "3 " + std::to_string(sum) + " " + made);
 }
+
+// A String member that answers an Integer (Find, Compare) called as a step of the run around
+// it, which goes on with the answer (`from := words.Find( ",", from ) + 1`, `If s.Find( ";" ) >=
+// 0`), each site many times and the first pass before the site is remembered, beside the same
+// expressions with the call's answer through a function's result: the same values every pass.
+// Where a step after such a call leaves the number path (a division by zero, by a constant or
+// by a variable, a Real stored into an Integer), the statement runs step by step, with the
+// step's own message at its own position, the same on the first pass as on the later ones.
+// Members that answer a text, or take an element, are called where the run stops as before, and
+// Char with one argument too many fails as the member fails.
+TEST(ValueMemberPrograms, IntegerMembersAsStepsOfTheirRun) {
+  const ProgramRun run = RunProgram(LR"(
+Option loose type
+Function Integer Id( Integer v )
+	Return v
+EndFunc
+Function Integer main( )
+	String words := "sun,river,stone,apple,night,"
+	Array at
+	at[0] := 2
+	Integer zero := 0
+	Integer i := 0
+	Integer sum := 0
+	Integer same := 0
+	While i < 5
+		Integer from := 0
+		Integer slow := 0
+		Integer j := 0
+		While j < i
+			from := words.Find( ",", from ) + 1
+			slow := Id( words.Find( ",", slow ) ) + 1
+			j += 1
+		EndWhile
+		same += from == slow
+		Integer n := words.Compare( "sun" ) * 2 + words.CompareLeft( "sun" ) + words.Find( "o", at[0] ) * 1000
+		Integer m := Id( words.Compare( "sun" ) ) * 2 + Id( words.CompareLeft( "sun" ) ) + Id( words.Find( "o", at[0] ) ) * 1000
+		same += n == m
+		If words.Find( "ap", from ) >= 0 && words.Find( "zz" ) < 0
+			sum += 1
+		EndIf
+		String piece := words.Middle( from, words.Find( ",", from ) - from )
+		sum += piece.GetLength( ) * 100 + from * 10000
+		Integer half := words.Find( "t", from ) * 1.5
+		Integer halfSlow := Id( words.Find( "t", from ) ) * 1.5
+		same += half == halfSlow
+		sum += half
+		Try
+			sum += words.Find( "," ) / 0
+		Catch( Integer code, String text )
+			If i == 0 || i == 3
+				Trace( text )
+			EndIf
+		EndTry
+		Try
+			sum += words.Find( "," ) % zero
+		Catch( Integer code, String text )
+			If i == 0 || i == 3
+				Trace( text )
+			EndIf
+		EndTry
+		Try
+			sum += words.Char( 1, 2 ) * 1000000
+		Catch( Integer code, String text )
+			If i == 0 || i == 3
+				Trace( text )
+			EndIf
+		EndTry
+		i += 1
+	EndWhile
+	Trace( same.Format( ) + " " + sum.Format( ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  const std::string words = "sun,river,stone,apple,night,";
+  long long sum = 0;
+  for (int i = 0; i < 5; ++i) {
+    size_t from = 0;
+    for (int j = 0; j < i; ++j) from = words.find(',', from) + 1;
+    if (words.find("ap", from) != std::string::npos) sum += 1;
+    sum += static_cast<long long>(words.find(',', from) - from) * 100 + static_cast<long long>(from) * 10000;
+    // The Real product stored into an Integer, rounded as the loose store rounds it.
+    sum += std::llround(static_cast<double>(words.find('t', from)) * 1.5);
+  }
+  ASSERT_EQ(run.trace.size(), 7u) << run.Describe();
+  // The first pass (the sites not remembered yet) and the fourth give the same messages, at the
+  // same positions.
+  EXPECT_NE(run.trace[0], run.trace[1]);
+  for (size_t k = 0; k < 3; ++k) EXPECT_EQ(run.trace[k + 3], run.trace[k]);
+  for (size_t k = 0; k < 2; ++k) {
+    EXPECT_EQ(run.trace[k].rfind("零除算エラー。", 0), 0u) << run.trace[k];
+    EXPECT_NE(run.trace[k].find("(ip="), std::string::npos) << run.trace[k];
+  }
+  EXPECT_EQ(run.trace[2].rfind("String::Char の呼び出し\n関数の引数の数が一致しません。", 0), 0u) << run.trace[2];
+  // A truth is -1: every one of the 15 comparisons held.
+  EXPECT_EQ(run.trace[6], "-15 " + std::to_string(sum));
+}
