@@ -199,6 +199,10 @@ uint32_t RunStepEnd(const uint8_t *code, uint32_t length, uint32_t at) {
 }
 
 int32_t NumberGroups::Find(const uint8_t *code, uint32_t length, uint32_t position) {
+  // Two positions whose entries share a slot both stay known: the one a new entry replaces
+  // moves to the slot beside it, where a miss looks before decoding again.
+  Entry &beside = entries_[Slot(position) ^ 1];
+  if (beside.code == code && beside.position == position) return beside.group;
   NumberGroup found;
   Decode(found, code, length, position);
   int32_t group = -1;
@@ -218,7 +222,9 @@ int32_t NumberGroups::Find(const uint8_t *code, uint32_t length, uint32_t positi
     groups_.push_back(found);
     group = static_cast<int32_t>(groups_.size() - 1);
   }
-  entries_[Slot(position)] = Entry{code, position, group};
+  Entry &entry = entries_[Slot(position)];
+  if (entry.code != nullptr) entries_[Slot(position) ^ 1] = entry;
+  entry = Entry{code, position, group};
   return group;
 }
 
@@ -499,6 +505,8 @@ bool IntegerAnswerOnly(BVSPlainMembers::Resolved::StringMember member) {
   std::memcpy(&objects, code + call + 1, 4);
   if (objects == 0 || objects > kMostJoinedArguments + 1 || objects > depth) return false;
   const uint32_t base = depth - objects;
+  // Where the run stood, for a run that goes on with the answer (and may yet end doing nothing).
+  const uint32_t runPosition = c.ip;
   if ((textMask & ((2u << base) - 1)) != 0) return false;
   // The arguments as the member would read them through their references: each variable's
   // object (a reference that holds nothing takes the call's own step).
@@ -610,6 +618,7 @@ bool IntegerAnswerOnly(BVSPlainMembers::Resolved::StringMember member) {
         answer->taken = true;
         stack.items[--stack.count] = nullptr;
         c.ReleaseTemporary(top);
+        c.ip = runPosition;
       } else if (top != nullptr && base != 0) {
         // Another answer: the entries below it first.
         stack.items[--stack.count] = nullptr;
@@ -884,7 +893,6 @@ integerCall: {
   // member only reads, so the run still has done nothing a script sees: where a later step
   // leaves the number path, the steps from the last end run one by one, the call again with them.
   const uint32_t base = depth - static_cast<uint32_t>(step->local);
-  const uint32_t k = static_cast<uint32_t>(step - group.steps);
   IntegerAnswer answer;
   *failed = nullptr;
   if (!CallMemberOnLeaves(c, step->position, depth, locals, arrays, indexes, values, masks, texts, step->target,
@@ -893,11 +901,9 @@ integerCall: {
   }
   if (*failed != nullptr || !answer.taken) {
     // Failed, or answered otherwise: the stack and the position as the call's own step leaves them.
-    *further = k;
+    *further = static_cast<uint32_t>(step - group.steps);
     return true;
   }
-  // The position as the run found it, for an end that does nothing.
-  c.ip = position + 1;
   depth = base + 1;
   value(base, LoadedNumber{false, answer.value, 0});
   RUXAL_NEXT_NUMBER_STEP();

@@ -77,9 +77,9 @@ struct NumberGroup {
 // The trace's readers find a slot's further steps by it.
 uint32_t RunStepEnd(const uint8_t *code, uint32_t length, uint32_t at);
 
-// Which position starts which run, direct-mapped by position (a position whose entry another
-// one took is decoded again); the runs themselves are kept apart, so that the many loads that
-// start none cost an entry only.
+// Which position starts which run, mapped by position to a slot (a position whose entry
+// another one took is looked for in the slot beside it, then decoded again); the runs
+// themselves are kept apart, so that the many loads that start none cost an entry only.
 class NumberGroups {
  public:
   // The run whose first load is at `position` of `code`, decoded on first use; null when the
