@@ -667,6 +667,27 @@ bool IntegerAnswerOnly(BVSPlainMembers::Resolved::StringMember member) {
   return true;
 }
 
+// Where a run stops at the member call of its step `k` (the call's opcode byte at step.position):
+// the remembered String member called as at a run's end (when `call`), else the entries pushed
+// as the steps push them (the call's String constants as their loads push them), for the call's
+// own step. The steps it ran after the load, for the trace. Out of the run's own code.
+[[gnu::noinline]] uint32_t StopAtCall(BVSContext &c, const NumberGroupStep &step, uint32_t k, uint32_t depth,
+                                      BVSObject *const *locals, BVSArray *const *arrays, const uint32_t *indexes,
+                                      const LoadedNumber *values, const int64_t *masks,
+                                      const BVSString *const *texts, const char **failed, bool call) {
+  c.ip = step.position;
+  *failed = nullptr;
+  if (call && CallMemberOnLeaves(c, step.position, depth, locals, arrays, indexes, values, masks, texts, step.target,
+                                 failed)) {
+    return k;
+  }
+  for (uint32_t d = 0; d < depth && *failed == nullptr; ++d) {
+    *failed = PushLeftEntry(c, locals[d], arrays[d], indexes[d], values[d], masks[d],
+                            (step.target >> d & 1) != 0 ? texts[d] : nullptr);
+  }
+  return k - 1;
+}
+
 }  // namespace
 
 bool RunNumberGroupAt(BVSContext &c, const NumberGroup &group, const char **failed, uint32_t *further) {
@@ -920,30 +941,16 @@ text: {
 }
 #undef RUXAL_NEXT_NUMBER_STEP
 
-beforeCall: {
+beforeCall:
   // Another member (or none remembered yet): the run stops before the call, leaving its
   // objects as its steps push them, and a remembered String member is called as at a run's end.
-  const uint32_t k = static_cast<uint32_t>(step - group.steps);
-  *further = k - 1;
-  c.ip = step->position;
-  *failed = nullptr;
-  if (CallMemberOnLeaves(c, step->position, depth, locals, arrays, indexes, values, masks, texts, step->target,
-                         failed)) {
-    *further = k;
-    return true;
-  }
-}
-beforeCallNotMade: {
-  const uint32_t k = static_cast<uint32_t>(step - group.steps);
-  *further = k - 1;
-  c.ip = step->position;
-  *failed = nullptr;
-  for (uint32_t d = 0; d < depth && *failed == nullptr; ++d) {
-    *failed = PushLeftEntry(c, locals[d], arrays[d], indexes[d], values[d], masks[d],
-                            (step->target >> d & 1) != 0 ? texts[d] : nullptr);
-  }
+  *further = StopAtCall(c, *step, static_cast<uint32_t>(step - group.steps), depth, locals, arrays, indexes, values,
+                        masks, texts, failed, true);
   return true;
-}
+beforeCallNotMade:
+  *further = StopAtCall(c, *step, static_cast<uint32_t>(step - group.steps), depth, locals, arrays, indexes, values,
+                        masks, texts, failed, false);
+  return true;
 
 end:
   // Where the steps stopped: at the step after the last when all of them ran.
