@@ -941,12 +941,16 @@ text: {
 }
 #undef RUXAL_NEXT_NUMBER_STEP
 
-beforeCall:
+beforeCall: {
   // Another member (or none remembered yet): the run stops before the call, leaving its
   // objects as its steps push them, and a remembered String member is called as at a run's end.
-  *further = StopAtCall(c, *step, static_cast<uint32_t>(step - group.steps), depth, locals, arrays, indexes, values,
-                        masks, texts, failed, true);
-  return true;
+  *failed = nullptr;
+  if (CallMemberOnLeaves(c, step->position, depth, locals, arrays, indexes, values, masks, texts, step->target,
+                         failed)) {
+    *further = static_cast<uint32_t>(step - group.steps);
+    return true;
+  }
+}
 beforeCallNotMade:
   *further = StopAtCall(c, *step, static_cast<uint32_t>(step - group.steps), depth, locals, arrays, indexes, values,
                         masks, texts, failed, false);
