@@ -485,13 +485,14 @@ bool IntegerAnswerOnly(BVSPlainMembers::Resolved::StringMember member) {
 // its arguments, the variables by reference, in the argument array). False, with nothing
 // changed, otherwise. The member reads the variables where they lie (`line.Char( run )`,
 // `counts.IsEmpty( word )`): no operand reference is made for them and given back, and the
-// numbers come from the pool, but for the Integer arguments, which are the context's own
-// (RememberedMemberCalls::ArgumentIntegers). Kept out of the run's own code, whose steps keep
-// their values in registers.
+// numbers come from the pool, but for the Integer arguments and the String constants, which
+// are the context's own (RememberedMemberCalls::ArgumentIntegers, ArgumentString). Kept out of
+// the run's own code, whose steps keep their values in registers.
 //
 // With `answer`, the call is a step inside the run (a member that only reads and answers an
 // Integer: IntegerAnswerOnly): the entries below the call stay with the run, and the Integer it
-// pushed is taken off the stack into *answer (answer->taken) for the run to go on with. Where
+// pushed is taken off the stack into *answer (answer->taken) for the run to go on with, the
+// position back where the run found it (the run may yet end having done nothing). Where
 // it answers anything else (never for those members) the entries go below that answer, as the
 // call's own step leaves them; a failed call pushes them before its arguments go to the list.
 [[gnu::noinline]] bool CallMemberOnLeaves(BVSContext &c, uint32_t call, uint32_t depth, BVSObject *const *locals,
