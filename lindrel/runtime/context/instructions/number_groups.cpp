@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "lindrel/runtime/containers/bvs_array.h"
 #include "lindrel/runtime/containers/bvs_hash.h"
@@ -198,6 +199,10 @@ uint32_t RunStepEnd(const uint8_t *code, uint32_t length, uint32_t at) {
 }
 
 int32_t NumberGroups::Find(const uint8_t *code, uint32_t length, uint32_t position) {
+  // Two positions whose entries share a slot both stay known: the one a new entry replaces
+  // moves to the slot beside it, where a miss looks before decoding again.
+  Entry &beside = entries_[Slot(position) ^ 1];
+  if (beside.code == code && beside.position == position) return beside.group;
   NumberGroup found;
   Decode(found, code, length, position);
   int32_t group = -1;
@@ -217,7 +222,9 @@ int32_t NumberGroups::Find(const uint8_t *code, uint32_t length, uint32_t positi
     groups_.push_back(found);
     group = static_cast<int32_t>(groups_.size() - 1);
   }
-  entries_[Slot(position)] = Entry{code, position, group};
+  Entry &entry = entries_[Slot(position)];
+  if (entry.code != nullptr) entries_[Slot(position) ^ 1] = entry;
+  entry = Entry{code, position, group};
   return group;
 }
 
@@ -376,18 +383,28 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
         break;
       }
       case kOpCallClassMember: {
-        // A member of the variable below the call's numbers, which may answer a number of its
-        // text (Char, GetLength: the receiver alone or with one number).
+        // A member of the variable below the call's arguments (numbers, variables, String
+        // constants), which may answer a number the run goes on with: Char and GetLength of its
+        // text, or a String member that only reads and answers an Integer (`Find`, `Compare`).
         if (length - at < kCallSize) return leave();
         uint32_t objects = 0;
         std::memcpy(&objects, code + at + 1, 4);
-        if (objects == 0 || objects > 2 || objects > depth || !loadedLocal[depth - objects] || texts != 0 ||
-            (objects == 2 && place[depth - 1] && !loadedLocal[depth - 1])) {
+        if (objects == 0 || objects > kMostJoinedArguments + 1 || objects > depth || !loadedLocal[depth - objects]) {
           return leave();
+        }
+        const uint32_t base = depth - objects;
+        // String constants only as the call's arguments; no element among them.
+        if ((texts & ((2u << base) - 1)) != 0) return leave();
+        for (uint32_t d = base + 1; d < depth; ++d) {
+          if (place[d] && !loadedLocal[d]) return leave();
         }
         step.kind = NumberGroupStep::kMemberValue;
         step.local = static_cast<int32_t>(objects);
-        depth -= objects - 1;
+        // Which of the entries are its String constants (bit d for entry d).
+        step.target = texts;
+        for (uint32_t d = base; d < depth; ++d) text[d] = false;
+        texts = 0;
+        depth = base + 1;
         loadedLocal[depth - 1] = place[depth - 1] = false;
         ++count;
         at += kCallSize;
@@ -444,6 +461,20 @@ BVSObject *NewNumber(BVSContext &c, const LoadedNumber &value, int64_t mask) {
   return number;
 }
 
+// The Integer a member called as a run's step answered (below).
+struct IntegerAnswer {
+  int64_t value = 0;
+  bool taken = false;
+};
+
+// The String members that only read their receiver and arguments, run no script and answer an
+// Integer: a run calls them as one of its steps and goes on with the answer.
+bool IntegerAnswerOnly(BVSPlainMembers::Resolved::StringMember member) {
+  return member == &BVSStringMembers::Find || member == &BVSStringMembers::Compare ||
+         member == &BVSStringMembers::CompareNoCase || member == &BVSStringMembers::CompareLeft ||
+         member == &BVSStringMembers::CompareLeftNoCase;
+}
+
 // The `depth` entries a run leaves for the class-member call at `call` (its opcode byte): when
 // the call's objects are the top ones, a variable and the variables or numbers after it, and
 // its site is remembered for a plain member of a String, Hash, Integer or Real of the
@@ -454,19 +485,29 @@ BVSObject *NewNumber(BVSContext &c, const LoadedNumber &value, int64_t mask) {
 // its arguments, the variables by reference, in the argument array). False, with nothing
 // changed, otherwise. The member reads the variables where they lie (`line.Char( run )`,
 // `counts.IsEmpty( word )`): no operand reference is made for them and given back, and the
-// numbers come from the pool, but for the Integer arguments, which are the context's own
-// (RememberedMemberCalls::ArgumentIntegers). Kept out of the run's own code, whose steps keep
-// their values in registers.
+// numbers come from the pool, but for the Integer arguments and the String constants, which
+// are the context's own (RememberedMemberCalls::ArgumentIntegers, ArgumentString). Kept out of
+// the run's own code, whose steps keep their values in registers.
+//
+// With `answer`, the call is a step inside the run (a member that only reads and answers an
+// Integer: IntegerAnswerOnly): the entries below the call stay with the run, and the Integer it
+// pushed is taken off the stack into *answer (answer->taken) for the run to go on with, the
+// position back where the run found it (the run may yet end having done nothing). Where
+// it answers anything else (never for those members) the entries go below that answer, as the
+// call's own step leaves them; a failed call pushes them before its arguments go to the list.
 [[gnu::noinline]] bool CallMemberOnLeaves(BVSContext &c, uint32_t call, uint32_t depth, BVSObject *const *locals,
                                           BVSArray *const *arrays, const uint32_t *indexes,
                                           const LoadedNumber *values, const int64_t *masks,
-                                          const BVSString *const *texts, uint32_t textMask, const char **failed) {
+                                          const BVSString *const *texts, uint32_t textMask, const char **failed,
+                                          IntegerAnswer *answer = nullptr) {
   const uint8_t *code = c.GetCode();
   if (c.GetCodeLength() - call < kCallSize) return false;
   uint32_t objects = 0;
   std::memcpy(&objects, code + call + 1, 4);
   if (objects == 0 || objects > kMostJoinedArguments + 1 || objects > depth) return false;
   const uint32_t base = depth - objects;
+  // Where the run stood, for a run that goes on with the answer (and may yet end doing nothing).
+  const uint32_t runPosition = c.ip;
   if ((textMask & ((2u << base) - 1)) != 0) return false;
   // The arguments as the member would read them through their references: each variable's
   // object (a reference that holds nothing takes the call's own step).
@@ -483,11 +524,15 @@ BVSObject *NewNumber(BVSContext &c, const LoadedNumber &value, int64_t mask) {
   BVSObject *self = receiver != nullptr ? FollowReferences(receiver) : NewNumber(c, values[base], masks[base]);
   if (self == nullptr) return false;
   taken[0] = self;
-  // The numbers made for the call, given back when it is done (or not made after all).
-  uint32_t ownedMade = 0;  // the context's own Integers among them (below)
-  auto releaseMade = [&](uint32_t below) {
-    for (uint32_t i = below; i-- > 0;) {
-      if (locals[base + i] == nullptr && (ownedMade >> i & 1) == 0) c.ReleaseTemporary(taken[i]);
+  // The objects made for the call from the pools (bit i for taken[i]), given back when it is
+  // done (or not made after all), the last first; the context's own (below) are not among them.
+  uint32_t pooledMade = receiver != nullptr ? 0u : 1u;
+  uint32_t ownedMade = 0;
+  auto releaseMade = [&](uint32_t below) __attribute__((always_inline)) {
+    for (uint32_t bits = pooledMade & ((1u << below) - 1); bits != 0;) {
+      const uint32_t i = 31u - static_cast<uint32_t>(__builtin_clz(bits));
+      bits &= ~(1u << i);
+      c.ReleaseTemporary(taken[i]);
     }
   };
   const RememberedMemberCall *known = c.MemberCalls().Find(code, call + 1);
@@ -503,21 +548,30 @@ BVSObject *NewNumber(BVSContext &c, const LoadedNumber &value, int64_t mask) {
     releaseMade(1);
     return false;
   }
-  // The Integer arguments (bit i of ownedMade for taken[i]) are the context's own when no other
-  // call holds them, never given to the pools.
+  // The Integer and String constant arguments (bit i of ownedMade for taken[i]) are the
+  // context's own when no other call holds them, never given to the pools.
   static_assert(kMostJoinedArguments + 1 <= RememberedMemberCalls::kArgumentIntegers);
   RememberedMemberCalls &calls = c.MemberCalls();
-  const bool ownIntegers = !calls.ArgumentIntegersHeld();
+  const bool ownArguments = !calls.ArgumentIntegersHeld();
   for (uint32_t i = 1; i < objects; ++i) {
     if (locals[base + i] != nullptr) continue;
     const uint32_t d = base + i;
     if ((textMask >> d & 1) != 0) {
+      BVSObject *&kept = calls.ArgumentString(i);
+      if (ownArguments && kept == nullptr) kept = new (std::nothrow) BVSString();
+      if (ownArguments && kept != nullptr) {
+        static_cast<BVSString *>(kept)->Stream().ShareConstant(texts[d]->Stream());
+        taken[i] = kept;
+        ownedMade |= 1u << i;
+        continue;
+      }
       taken[i] = NewText(c, texts[d]);
-    } else if (!values[d].isReal && ownIntegers) {
+    } else if (!values[d].isReal && ownArguments) {
       BVSInteger &number = calls.ArgumentIntegers()[i];
       number.Set(values[d].integer, masks[d]);
       taken[i] = &number;
       ownedMade |= 1u << i;
+      continue;
     } else {
       taken[i] = NewNumber(c, values[d], masks[d]);
     }
@@ -525,17 +579,23 @@ BVSObject *NewNumber(BVSContext &c, const LoadedNumber &value, int64_t mask) {
       releaseMade(i);
       return false;
     }
+    pooledMade |= 1u << i;
   }
   c.ip = call + kCallSize;
   *failed = nullptr;
-  for (uint32_t d = 0; d < base && *failed == nullptr; ++d) {
-    *failed = PushLeftEntry(c, locals[d], arrays[d], indexes[d], values[d], masks[d]);
-  }
-  if (*failed != nullptr) {
+  auto pushBelow = [&]() __attribute__((always_inline)) {
+    const char *pushFailed = nullptr;
+    for (uint32_t d = 0; d < base && pushFailed == nullptr; ++d) {
+      pushFailed = PushLeftEntry(c, locals[d], arrays[d], indexes[d], values[d], masks[d]);
+    }
+    return pushFailed;
+  };
+  if (answer == nullptr && (*failed = pushBelow()) != nullptr) {
     releaseMade(objects);
     return true;
   }
-  c.ClearArguments();
+  // Elements() above made the list's plain numbers objects: an empty list has nothing to clear.
+  if (own.count != 0) c.ClearArguments();
 
   // Plain members read their list and never change it, so it may stand on this frame.
   ObjectList list;
@@ -551,7 +611,29 @@ BVSObject *NewNumber(BVSContext &c, const LoadedNumber &value, int64_t mask) {
   list.count = list.capacity = 0;
   if (*failed == nullptr) {
     releaseMade(objects);
+    if (answer != nullptr) {
+      ObjectList &stack = c.objectStack.Elements();
+      BVSObject *top = stack.count != 0 ? stack.items[stack.count - 1] : nullptr;
+      if (top != nullptr && top->GetKind() == BVSKind::kInteger) {
+        answer->value = static_cast<BVSInteger *>(top)->GetValue();
+        answer->taken = true;
+        stack.items[--stack.count] = nullptr;
+        c.ReleaseTemporary(top);
+        c.ip = runPosition;
+      } else if (top != nullptr && base != 0) {
+        // Another answer: the entries below it first.
+        stack.items[--stack.count] = nullptr;
+        if ((*failed = pushBelow()) != nullptr) {
+          c.ReleaseTemporary(top);
+        } else {
+          *failed = Push(c, top);
+        }
+      }
+    }
     return true;
+  }
+  if (answer != nullptr) {
+    if (const char *pushFailed = pushBelow()) *failed = pushFailed;
   }
   // The failed call's arguments as its own step leaves them: the variables by reference.
   for (uint32_t i = 0; i < objects; ++i) {
@@ -566,19 +648,45 @@ BVSObject *NewNumber(BVSContext &c, const LoadedNumber &value, int64_t mask) {
     }
     taken[i] = reference;
   }
-  // The context's own Integers stay with the call: the list keeps pooled copies, as the call's
-  // own step would have collected them.
+  // The context's own Integers and Strings stay with the call: the list keeps pooled copies,
+  // as the call's own step would have collected them.
   for (uint32_t i = 0; i < objects; ++i) {
     if ((ownedMade >> i & 1) == 0) continue;
-    const auto *framed = static_cast<const BVSInteger *>(taken[i]);
-    BVSInteger *copy = NewInteger(c, framed->GetValue());
-    if (copy != nullptr) copy->Set(framed->GetValue(), framed->GetMask());
-    taken[i] = copy;
+    const uint32_t d = base + i;
+    if ((textMask >> d & 1) != 0) {
+      taken[i] = NewText(c, texts[d]);
+    } else {
+      const auto *framed = static_cast<const BVSInteger *>(taken[i]);
+      BVSInteger *copy = NewInteger(c, framed->GetValue());
+      if (copy != nullptr) copy->Set(framed->GetValue(), framed->GetMask());
+      taken[i] = copy;
+    }
     ownedMade &= ~(1u << i);
   }
   for (uint32_t i = 0; i < objects; ++i) own.items[i] = taken[i];
   own.count = objects;
   return true;
+}
+
+// Where a run stops at the member call of its step `k` (the call's opcode byte at step.position):
+// the remembered String member called as at a run's end (when `call`), else the entries pushed
+// as the steps push them (the call's String constants as their loads push them), for the call's
+// own step. The steps it ran after the load, for the trace. Out of the run's own code.
+[[gnu::noinline]] uint32_t StopAtCall(BVSContext &c, const NumberGroupStep &step, uint32_t k, uint32_t depth,
+                                      BVSObject *const *locals, BVSArray *const *arrays, const uint32_t *indexes,
+                                      const LoadedNumber *values, const int64_t *masks,
+                                      const BVSString *const *texts, const char **failed, bool call) {
+  c.ip = step.position;
+  *failed = nullptr;
+  if (call && CallMemberOnLeaves(c, step.position, depth, locals, arrays, indexes, values, masks, texts, step.target,
+                                 failed)) {
+    return k;
+  }
+  for (uint32_t d = 0; d < depth && *failed == nullptr; ++d) {
+    *failed = PushLeftEntry(c, locals[d], arrays[d], indexes[d], values[d], masks[d],
+                            (step.target >> d & 1) != 0 ? texts[d] : nullptr);
+  }
+  return k - 1;
 }
 
 }  // namespace
@@ -783,7 +891,7 @@ memberValue: {
   }
   const auto *text = static_cast<const BVSString *>(object);
   int64_t answer = 0;
-  if (known->member.stringMember == &BVSStringMembers::Char) {
+  if (known->member.stringMember == &BVSStringMembers::Char && step->local <= 2) {
     // The index as an Integer argument reads: its low 32 bits, unsigned; 0 when none is given.
     uint32_t i = 0;
     if (step->local == 2) {
@@ -793,11 +901,33 @@ memberValue: {
     answer = i < text->GetLength() ? static_cast<int32_t>(text->GetText()[i]) : 0;
   } else if (known->member.stringMember == &BVSStringMembers::GetLength && step->local == 1) {
     answer = text->GetLength();
+  } else if (IntegerAnswerOnly(known->member.stringMember)) {
+    goto integerCall;
   } else {
     goto beforeCall;
   }
   depth = base + 1;
   value(base, LoadedNumber{false, answer, 0});
+  RUXAL_NEXT_NUMBER_STEP();
+}
+integerCall: {
+  // A member that answers an Integer called as this step: the run goes on with its answer. The
+  // member only reads, so the run still has done nothing a script sees: where a later step
+  // leaves the number path, the steps from the last end run one by one, the call again with them.
+  const uint32_t base = depth - static_cast<uint32_t>(step->local);
+  IntegerAnswer answer;
+  *failed = nullptr;
+  if (!CallMemberOnLeaves(c, step->position, depth, locals, arrays, indexes, values, masks, texts, step->target,
+                          failed, &answer)) {
+    goto beforeCallNotMade;
+  }
+  if (*failed != nullptr || !answer.taken) {
+    // Failed, or answered otherwise: the stack and the position as the call's own step leaves them.
+    *further = static_cast<uint32_t>(step - group.steps);
+    return true;
+  }
+  depth = base + 1;
+  value(base, LoadedNumber{false, answer.value, 0});
   RUXAL_NEXT_NUMBER_STEP();
 }
 text: {
@@ -815,19 +945,17 @@ text: {
 beforeCall: {
   // Another member (or none remembered yet): the run stops before the call, leaving its
   // objects as its steps push them, and a remembered String member is called as at a run's end.
-  const uint32_t k = static_cast<uint32_t>(step - group.steps);
-  *further = k - 1;
-  c.ip = step->position;
   *failed = nullptr;
-  if (CallMemberOnLeaves(c, step->position, depth, locals, arrays, indexes, values, masks, texts, 0, failed)) {
-    *further = k;
+  if (CallMemberOnLeaves(c, step->position, depth, locals, arrays, indexes, values, masks, texts, step->target,
+                         failed)) {
+    *further = static_cast<uint32_t>(step - group.steps);
     return true;
   }
-  for (uint32_t d = 0; d < depth && *failed == nullptr; ++d) {
-    *failed = PushLeftEntry(c, locals[d], arrays[d], indexes[d], values[d], masks[d]);
-  }
-  return true;
 }
+beforeCallNotMade:
+  *further = StopAtCall(c, *step, static_cast<uint32_t>(step - group.steps), depth, locals, arrays, indexes, values,
+                        masks, texts, failed, false);
+  return true;
 
 end:
   // Where the steps stopped: at the step after the last when all of them ran.

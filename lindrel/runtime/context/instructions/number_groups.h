@@ -6,8 +6,9 @@
 // (`While i < n`, `If a[j] > t`, `j >= 0 && v[j] > key`), one after another, and the operands
 // such steps leave for the instruction after them (`Return 4.0 / ( 1.0 + x * x )`,
 // `F( x - 1, y )`), and the String members whose answer is a number of the text itself
-// (`line.Char( at ) != 42`, `line.GetLength( ) + 1`) called on a variable once their site is
-// remembered. Between two ends of a statement or jump a run only reads, so where a step
+// (`line.Char( at ) != 42`, `line.GetLength( ) + 1`) or that only read and answer an Integer
+// (`from := s.Find( ",", from ) + 1`) called on a variable once their site is remembered.
+// Between two ends of a statement or jump a run only reads, so where a step
 // would leave the number path (a local holding another kind, a division by zero, a Real stored
 // into an Integer) the run ends at the last such end before it (or does nothing) and the steps
 // from there run one by one as usual. A taken jump ends it. Each step is traced as its own, at
@@ -28,8 +29,10 @@ namespace BVSLegacy {
 
 struct NumberGroupStep {
   // kEnd stands after a run's last step. kMemberValue: a class-member call on a variable with
-  // the numbers after it, which the run takes where the site is remembered for a String's
-  // Char or GetLength (else the run stops before it, as at an instruction it does not take).
+  // the numbers, variables and String constants after it, which the run takes where the site
+  // is remembered for a String's Char or GetLength, or calls and goes on with its answer for a
+  // String member that only reads and answers an Integer (Find, Compare); else the run stops
+  // before it, as at an instruction it does not take, or calls it there as at its end.
   // kText: an image String constant, only ever an argument of the call after the run.
   // kConstantOperator: a number constant whose next step is an operator or a comparison that
   // takes it as its right operand (`i + 1`, `x % 6000`, `k < 8`): both run as this one step,
@@ -45,7 +48,7 @@ struct NumberGroupStep {
   uint32_t position = 0;  // the step's opcode byte
   int32_t local = 0;      // a local's index in the running frame, a member's in the this object or the globals,
                           // a member call's objects, a String constant's index
-  uint32_t target = 0;    // where a taken jump goes
+  uint32_t target = 0;    // where a taken jump goes; a member call's String constants (bit d for entry d)
   LoadedNumber constant{};
 };
 
@@ -77,9 +80,9 @@ struct NumberGroup {
 // The trace's readers find a slot's further steps by it.
 uint32_t RunStepEnd(const uint8_t *code, uint32_t length, uint32_t at);
 
-// Which position starts which run, direct-mapped by position (a position whose entry another
-// one took is decoded again); the runs themselves are kept apart, so that the many loads that
-// start none cost an entry only.
+// Which position starts which run, mapped by position to a slot (a position whose entry
+// another one took is looked for in the slot beside it, then decoded again); the runs
+// themselves are kept apart, so that the many loads that start none cost an entry only.
 class NumberGroups {
  public:
   // The run whose first load is at `position` of `code`, decoded on first use; null when the

@@ -46,11 +46,24 @@ class RememberedMemberCalls {
   BVSInteger *ArgumentIntegers() { return argumentIntegers_; }
   bool ArgumentIntegersHeld() const { return argumentIntegersHeld_; }
   void HoldArgumentIntegers(bool held) { argumentIntegersHeld_ = held; }
+  // Beside them, under the same hold, the Strings that hand such a member the image's String
+  // constants (`row.Find( ",", at )`): each shares its constant's text again for every call, as
+  // the constant's load would push it, without a temporary from the pool and its release.
+  // Made on first use (null until then, or when none could be made).
+  BVSObject *&ArgumentString(uint32_t i) { return argumentStrings_[i]; }
+
+  RememberedMemberCalls() = default;
+  RememberedMemberCalls(const RememberedMemberCalls &) = delete;
+  RememberedMemberCalls &operator=(const RememberedMemberCalls &) = delete;
+  ~RememberedMemberCalls() {
+    for (BVSObject *string : argumentStrings_) delete string;
+  }
 
  private:
   static constexpr uint32_t kSlots = 256;
   std::vector<RememberedMemberCall> slots_;
   BVSInteger argumentIntegers_[kArgumentIntegers];
+  BVSObject *argumentStrings_[kArgumentIntegers] = {};
   bool argumentIntegersHeld_ = false;
 };
 

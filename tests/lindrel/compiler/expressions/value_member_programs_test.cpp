@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/lindrel/compiler/support/whole_program.h"
+#include "system/memory/script_limits.h"
 
 using compilertest::ProgramRun;
 using compilertest::RunProgram;
@@ -651,4 +652,173 @@ EndFunc
       EXPECT_EQ(run.trace[k], expected[k]) << "line " << k;
     }
   }
+}
+
+// String constants handed to remembered members by the runs before them, each site many times
+// and several constants at one site (`s.Replace( ",", "-" )`): every call reads its own
+// constants' text, whatever the call before it at that argument had. A remembered member that
+// fails with two constants as its arguments (a replacement past the length limit), caught every
+// pass from the fourth on, keeps copies of its own for the failed step (the list's copies are
+// deleted with the next call's arguments: a constant handed on as the context's own String would
+// be deleted with them and read after), and the calls after it read their constants as before.
+TEST(ValueMemberPrograms, StringConstantArgumentsReadTheirOwnTextEveryCall) {
+  const SSystem::ScriptLimits saved = SSystem::GetScriptLimits();
+  SSystem::ScriptLimits small = saved;
+  small.maxStringUnits = 64;
+  SSystem::SetScriptLimits(small);
+  const ProgramRun run = RunProgram(LR"(
+Function Integer main( )
+	String s := "a,b;c,d;e"
+	String grown := "a,b"
+	Hash h
+	h["k"] := 1
+	Integer i := 0
+	Integer caught := 0
+	Integer sum := 0
+	String made := ""
+	While i < 6
+		Integer a := s.Find( ",", i % 3 )
+		Integer b := s.Find( ";", i % 6 + 2 )
+		String r := s.Replace( ",", "-" )
+		String t := r.Replace( ";", "" )
+		made += s.Middle( a + 1, 1 ) + r.Left( 3 ) + t.Right( 2 )
+		sum += s.Compare( "a,b;c,d;e" ) == 0
+		sum += h.IsEmpty( "k" ) * 100 + h.IsEmpty( "q" ) * 1000
+		grown += ",,,,"
+		Try
+			sum += grown.Replace( ",", "<-->" ).GetLength( ) * 100000
+		Catch( Integer code, String text )
+			caught += 1
+			If i == 3 || i == 5
+				Trace( text )
+			EndIf
+		EndTry
+		sum += a * 10 + b + s.Find( "d;", i )
+		i += 1
+	EndWhile
+	Trace( caught.Format( ) + " " + sum.Format( ) + " " + made )
+	Return 0
+EndFunc
+)");
+  SSystem::SetScriptLimits(saved);
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  const std::string s = "a,b;c,d;e";
+  auto find = [&](const std::string &what, size_t from) {
+    const size_t at = s.find(what, from);
+    return at == std::string::npos ? -1LL : static_cast<long long>(at);
+  };
+  long long sum = 0;
+  std::string made;
+  for (int i = 0; i < 6; ++i) {
+    const long long a = find(",", static_cast<size_t>(i % 3)), b = find(";", static_cast<size_t>(i % 6 + 2));
+    made += s.substr(static_cast<size_t>(a + 1), 1) + "a-b" + "de";
+    // A truth is -1: the comparison's and IsEmpty's of the absent key.
+    sum += -1 - 1000 + a * 10 + b + find("d;", static_cast<size_t>(i));
+    // "a,b" and four more commas a pass, each comma replaced by four units.
+    const long long commas = 1 + 4 * (i + 1), replaced = 3 + 4 * (i + 1) + 3 * commas;
+    if (replaced <= 64) sum += replaced * 100000;
+  }
+  ASSERT_EQ(run.trace.size(), 3u) << run.Describe();
+  // The limit's message at the call's own position, the same every pass.
+  const std::string failure = "メモリが不足しています。 (ip=";
+  EXPECT_EQ(run.trace[0].rfind(failure, 0), 0u) << run.trace[0];
+  EXPECT_EQ(run.trace[1], run.trace[0]);
+  EXPECT_EQ(run.trace[2], "3 " + std::to_string(sum) + " " + made);
+}
+
+// A String member that answers an Integer (Find, Compare) called as a step of the run around
+// it, which goes on with the answer (`from := words.Find( ",", from ) + 1`, `If s.Find( ";" ) >=
+// 0`), each site many times and the first pass before the site is remembered, beside the same
+// expressions with the call's answer through a function's result: the same values every pass.
+// Where a step after such a call leaves the number path (a division by zero, by a constant or
+// by a variable, a Real stored into an Integer), the statement runs step by step, with the
+// step's own message at its own position, the same on the first pass as on the later ones.
+// Members that answer a text, or take an element, are called where the run stops as before, and
+// Char with one argument too many fails as the member fails.
+TEST(ValueMemberPrograms, IntegerMembersAsStepsOfTheirRun) {
+  const ProgramRun run = RunProgram(LR"(
+Option loose type
+Function Integer Id( Integer v )
+	Return v
+EndFunc
+Function Integer main( )
+	String words := "sun,river,stone,apple,night,"
+	Array at
+	at[0] := 2
+	Integer zero := 0
+	Integer i := 0
+	Integer sum := 0
+	Integer same := 0
+	While i < 5
+		Integer from := 0
+		Integer slow := 0
+		Integer j := 0
+		While j < i
+			from := words.Find( ",", from ) + 1
+			slow := Id( words.Find( ",", slow ) ) + 1
+			j += 1
+		EndWhile
+		same += from == slow
+		Integer n := words.Compare( "sun" ) * 2 + words.CompareLeft( "sun" ) + words.Find( "o", at[0] ) * 1000
+		Integer m := Id( words.Compare( "sun" ) ) * 2 + Id( words.CompareLeft( "sun" ) ) + Id( words.Find( "o", at[0] ) ) * 1000
+		same += n == m
+		If words.Find( "ap", from ) >= 0 && words.Find( "zz" ) < 0
+			sum += 1
+		EndIf
+		String piece := words.Middle( from, words.Find( ",", from ) - from )
+		sum += piece.GetLength( ) * 100 + from * 10000
+		Integer half := words.Find( "t", from ) * 1.5
+		Integer halfSlow := Id( words.Find( "t", from ) ) * 1.5
+		same += half == halfSlow
+		sum += half
+		Try
+			sum += words.Find( "," ) / 0
+		Catch( Integer code, String text )
+			If i == 0 || i == 3
+				Trace( text )
+			EndIf
+		EndTry
+		Try
+			sum += words.Find( "," ) % zero
+		Catch( Integer code, String text )
+			If i == 0 || i == 3
+				Trace( text )
+			EndIf
+		EndTry
+		Try
+			sum += words.Char( 1, 2 ) * 1000000
+		Catch( Integer code, String text )
+			If i == 0 || i == 3
+				Trace( text )
+			EndIf
+		EndTry
+		i += 1
+	EndWhile
+	Trace( same.Format( ) + " " + sum.Format( ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  const std::string words = "sun,river,stone,apple,night,";
+  long long sum = 0;
+  for (int i = 0; i < 5; ++i) {
+    size_t from = 0;
+    for (int j = 0; j < i; ++j) from = words.find(',', from) + 1;
+    if (words.find("ap", from) != std::string::npos) sum += 1;
+    sum += static_cast<long long>(words.find(',', from) - from) * 100 + static_cast<long long>(from) * 10000;
+    // The Real product stored into an Integer, rounded as the loose store rounds it.
+    sum += std::llround(static_cast<double>(words.find('t', from)) * 1.5);
+  }
+  ASSERT_EQ(run.trace.size(), 7u) << run.Describe();
+  // The first pass (the sites not remembered yet) and the fourth give the same messages, at the
+  // same positions.
+  EXPECT_NE(run.trace[0], run.trace[1]);
+  for (size_t k = 0; k < 3; ++k) EXPECT_EQ(run.trace[k + 3], run.trace[k]);
+  for (size_t k = 0; k < 2; ++k) {
+    EXPECT_EQ(run.trace[k].rfind("零除算エラー。", 0), 0u) << run.trace[k];
+    EXPECT_NE(run.trace[k].find("(ip="), std::string::npos) << run.trace[k];
+  }
+  EXPECT_EQ(run.trace[2].rfind("String::Char の呼び出し\n関数の引数の数が一致しません。", 0), 0u) << run.trace[2];
+  // A truth is -1: every one of the 15 comparisons held.
+  EXPECT_EQ(run.trace[6], "-15 " + std::to_string(sum));
 }
