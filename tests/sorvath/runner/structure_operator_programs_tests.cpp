@@ -1,0 +1,51 @@
+// Binary operators of structures in whole programs.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/sorvath/stdlib/script_run.h"
+
+namespace {
+
+using SorvathTest::RunScript;
+
+// A structure reached through a raw fetched address has no operator functions to call: the
+// binary operator and the subscript are refused as operators, before any member call is
+// compiled, and the program is not run.
+TEST(SorvathStructureOperators, StructuresThroughFetchAddrRefuseTheirBinaryOperators) {
+  const std::string declarations =
+      "struct S { int a; int operator + (int b) const { return a + b; }"
+      " int operator [] (int i) const { return a * 10 + i; } }\n"
+      "S* p = new S[2];\n"
+      "fetch_addr S* q = p;\n";
+  struct Row {
+    const char *use;
+    const char *error;
+  } rows[] = {
+      {"int x = *q + 1;", "script.sv(4:14):error: 'S*' : fetch_addr ポインタから構造体の operator + を呼び出すことはできません"},
+      {"int x = q[1] + 1;", "script.sv(4:16):error: 'S*' : fetch_addr ポインタから構造体の operator + を呼び出すことはできません"},
+      {"int x = (*q)[1];", "script.sv(4:15):error: 'S*' : fetch_addr ポインタから構造体の operator [ を呼び出すことはできません"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.use);
+    const auto ran = RunScript(declarations + row.use + "\n");
+    EXPECT_EQ(ran.exitCode, 1);
+    std::vector<std::string> errors;
+    for (const std::string &line : ran.errors) {
+      if (line.find(":error:") != std::string::npos) errors.push_back(line);
+    }
+    ASSERT_EQ(errors.size(), 1u) << ran.AllErrors();
+    EXPECT_EQ(errors[0], std::string(row.error) + "\n");
+  }
+  // Through an ordinary pointer the same operators are called.
+  const auto plain = RunScript(
+      "struct S { int a; int operator + (int b) const { return a + b; }"
+      " int operator [] (int i) const { return a * 10 + i; } }\n"
+      "S* p = new S[2]; p[0].a = 4; p[1].a = 7;\n"
+      "Console.print(\"\" + (*p + 1) + \" \" + (p[1] + 1) + \" \" + (*p)[2]);\n");
+  EXPECT_EQ(plain.exitCode, 0) << plain.AllErrors();
+  EXPECT_EQ(plain.out, "5 8 42");
+}
+
+}  // namespace
