@@ -22,6 +22,14 @@ std::atomic<std::int64_t> g_frame_interval_ns{16'666'667};
 std::int64_t FrameIntervalNs() { return g_frame_interval_ns.load(std::memory_order_relaxed); }
 void SetFrameIntervalNs(std::int64_t ns) { g_frame_interval_ns.store(ns, std::memory_order_relaxed); }
 
+void EngineSession::TakeNewestFrame() {
+  if (back_sequence <= front_sequence) return;
+  front_buffer.swap(back_buffer);
+  front_width = back_width;
+  front_height = back_height;
+  front_sequence = back_sequence;
+}
+
 }  // namespace PDRuxalTez
 
 extern "C" {
@@ -33,12 +41,7 @@ PDRUXAL_API const void *pdruxal_frame(pdruxal_session *handle, int *width, int *
   if (s == nullptr) return nullptr;
   try {
     std::lock_guard<std::mutex> lock(s->mutex);
-    if (s->back_sequence > s->front_sequence) {
-      s->front_buffer.swap(s->back_buffer);
-      s->front_width = s->back_width;
-      s->front_height = s->back_height;
-      s->front_sequence = s->back_sequence;
-    }
+    s->TakeNewestFrame();
     if (width) *width = s->front_width;
     if (height) *height = s->front_height;
     if (stride) *stride = s->front_width * 4;

@@ -92,6 +92,8 @@ class EngineSession {
   bool previous_bgra = false;
   std::int32_t front_width = 0, front_height = 0, back_width = 0, back_height = 0;
   std::uint64_t front_sequence = 0, back_sequence = 0;
+  // Makes a newer published frame the host's front frame; the caller holds the mutex.
+  void TakeNewestFrame();
 
   // --- Host input and requests (under the mutex) ---
   std::deque<InputEvent> input_queue;

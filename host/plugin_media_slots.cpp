@@ -123,17 +123,17 @@ int PluginCopyFramePixels(pd_plugin_instance *handle, void *destination, std::si
     PluginInstance *instance = PluginInstance::From(handle);
     if (instance == nullptr || instance->session == nullptr) return -1;
     EngineSession &session = *instance->session;
-    int w = 0, h = 0, stride = 0;
-    std::uint64_t sequence = 0;
-    // Held across the copy: the front buffer may be swapped by another frame call otherwise.
-    const void *pixels = pdruxal_frame(session.Handle(), &w, &h, &stride, &sequence);
-    if (pixels == nullptr || w <= 0 || h <= 0) return 0;
+    // One hold of the mutex from the swap to the end of the copy: another frame call could
+    // otherwise swap a newer frame in between, pairing one frame's size with another's pixels.
+    std::lock_guard<std::mutex> lock(session.mutex);
+    session.TakeNewestFrame();
+    const int w = session.front_width, h = session.front_height;
+    if (session.front_sequence == 0 || w <= 0 || h <= 0) return 0;
     if (width != nullptr) *width = w;
     if (height != nullptr) *height = h;
     const std::size_t bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
     if (destination == nullptr) return static_cast<int>(bytes);
     if (size < bytes) return -2;
-    std::lock_guard<std::mutex> lock(session.mutex);
     if (session.front_buffer.size() < bytes) return 0;
     std::memcpy(destination, session.front_buffer.data(), bytes);
     return static_cast<int>(bytes);

@@ -1,7 +1,10 @@
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "host/engine_session.h"
 #include "host/include/pd_android_engine_plugin.h"
@@ -453,6 +456,42 @@ TEST_F(PluginSlots, CopyFramePixelsSizes) {
   EXPECT_EQ(frame.format, 1);
   EXPECT_EQ(frame.sequence, 1u);
   EXPECT_EQ(table_->copy_frame_pixels(nullptr, nullptr, 0, nullptr, nullptr), -1);
+}
+
+// Frames of two sizes published while two host threads copy: every copy is one whole frame,
+// its size and its pixels from the same frame (each frame is filled with its own width).
+TEST_F(PluginSlots, CopyFramePixelsNeverPairsOneFramesSizeWithAnothersPixels) {
+  std::atomic<bool> done{false};
+  std::thread publisher([&] {
+    for (std::uint64_t sequence = 1; !done.load(); ++sequence) {
+      const int side = sequence % 2 != 0 ? 8 : 16;
+      std::lock_guard<std::mutex> lock(session_->mutex);
+      session_->back_buffer.assign(static_cast<std::size_t>(side) * side * 4, static_cast<std::uint8_t>(side));
+      session_->back_width = side;
+      session_->back_height = side;
+      session_->back_sequence = sequence;
+    }
+  });
+  std::atomic<int> torn{0}, whole{0};
+  auto copier = [&] {
+    std::vector<std::uint8_t> pixels(16 * 16 * 4);
+    for (int i = 0; i < 20000; ++i) {
+      int width = 0, height = 0;
+      const int bytes = table_->copy_frame_pixels(instance_, pixels.data(), pixels.size(), &width, &height);
+      if (bytes <= 0) continue;
+      const bool same = bytes == width * height * 4 &&
+                        std::all_of(pixels.begin(), pixels.begin() + bytes,
+                                    [&](std::uint8_t v) { return v == static_cast<std::uint8_t>(width); });
+      ++(same ? whole : torn);
+    }
+  };
+  std::thread first(copier), second(copier);
+  first.join();
+  second.join();
+  done = true;
+  publisher.join();
+  EXPECT_EQ(torn.load(), 0);
+  EXPECT_GT(whole.load(), 0);
 }
 
 TEST_F(PluginSlots, LifecyclePauseReasonsAndMutedAudio) {

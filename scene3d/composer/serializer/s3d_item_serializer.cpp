@@ -281,19 +281,13 @@ int64_t S3DSceneComposer::ItemSerializer::InsertControllerAt(int64_t index, Cont
   return static_cast<int64_t>(at);
 }
 
-class S3DSceneComposer::ItemSerializer::ControllerPass {
- public:
-  explicit ControllerPass(ItemSerializer &item) : item_(item), lock_(&item.lock_) {
-    item_.controllerPasses_.fetch_add(1, std::memory_order_acq_rel);
-  }
-  ~ControllerPass() { item_.controllerPasses_.fetch_sub(1, std::memory_order_acq_rel); }
-  ControllerPass(const ControllerPass &) = delete;
-  ControllerPass &operator=(const ControllerPass &) = delete;
+S3DSceneComposer::ItemSerializer::ControllerPass::ControllerPass(ItemSerializer &item) : item_(item), lock_(&item.lock_) {
+  item_.controllerPasses_.fetch_add(1, std::memory_order_acq_rel);
+}
 
- private:
-  ItemSerializer &item_;
-  Lock lock_;
-};
+S3DSceneComposer::ItemSerializer::ControllerPass::~ControllerPass() {
+  item_.controllerPasses_.fetch_sub(1, std::memory_order_acq_rel);
+}
 
 uint32_t S3DSceneComposer::ItemSerializer::RemoveControllerAt(int64_t index) {
   Lock hold(&lock_);
@@ -447,7 +441,7 @@ uint32_t S3DSceneComposer::ItemSerializer::CollectSequenceFlags(int32_t frame, u
   uint32_t flags = 0;
   {
     ControllerPass hold(*this);
-    for (Controller *c : controllers_) flags |= c->CollectSequenceFlags(frame, this, mask);
+    for (size_t i = 0; i < controllers_.size(); ++i) flags |= controllers_[i]->CollectSequenceFlags(frame, this, mask);
   }
   const uint64_t count = GetParameterCount();
   for (uint64_t i = 0; i < count; ++i) {

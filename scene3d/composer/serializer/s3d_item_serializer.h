@@ -150,11 +150,24 @@ class S3DSceneComposer::ItemSerializer : public S3DSceneComposer::ParameterPrope
   SSystem::SCriticalSection lock_;
   std::vector<Controller *> controllers_;  // owned, never null
 
+  // A controller pass: the serializer lock, and the count of passes walking the controllers.
+  // A controller removed while one runs (perhaps the one called) goes at the next commit, so a
+  // pass that walks the list by index, as a call may also add to it, neither skips nor repeats
+  // a controller nor reads past the list's end.
+  class ControllerPass {
+   public:
+    explicit ControllerPass(ItemSerializer &item);
+    ~ControllerPass();
+    ControllerPass(const ControllerPass &) = delete;
+    ControllerPass &operator=(const ControllerPass &) = delete;
+
+   private:
+    ItemSerializer &item_;
+    SSystem::SCriticalSection::ScopedLock lock_;
+  };
+
  private:
   void DestroyControllers();
-  // A controller pass: the serializer lock, and the count of passes walking the controllers.
-  // A controller removed while one runs (perhaps the one called) goes at the next commit.
-  class ControllerPass;
   std::atomic<uint32_t> controllerPasses_{0};  // changed under lock_
   std::vector<Controller *> removedInPass_;     // still listed until the commit
   uint32_t RemoveControllerNow(int64_t index);

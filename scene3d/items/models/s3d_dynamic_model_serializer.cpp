@@ -232,9 +232,10 @@ void S3DDynamicModelSerializer::SetVariantDrawTarget(const wchar_t *id) {
 }
 
 void S3DDynamicModelSerializer::NotifyModelChanged(S3DModelBuffer *model) {
-  SSystem::SCriticalSection::ScopedLock hold(&GetSerializerLock());
+  ControllerPass pass(*this);
   C::Composition *composition = GetComposition();
-  for (C::Controller *controller : controllers_) {
+  for (size_t i = 0; i < controllers_.size(); ++i) {
+    C::Controller *controller = controllers_[i];
     auto *pose = BSLCast<PoseInterface>(static_cast<BSLObject *>(controller));
     if (pose != nullptr)
       pose->OnModelAttached(this, model);
@@ -307,8 +308,10 @@ void S3DDynamicModelSerializer::ApplyAnimators(S3DModelBuffer *model) {
       pose_.poseB->ApplyPoseTo(model, pose_.weight, pose_.timeB);
   }
   {
-    SSystem::SCriticalSection::ScopedLock hold(&GetSerializerLock());
-    for (C::Controller *controller : controllers_) {
+    // A script pose controller may remove or add controllers from its call.
+    ControllerPass pass(*this);
+    for (size_t i = 0; i < controllers_.size(); ++i) {
+      C::Controller *controller = controllers_[i];
       if (controller->IsDisabled()) continue;
       auto *pose = BSLCast<PoseInterface>(static_cast<BSLObject *>(controller));
       if (pose != nullptr) pose->ApplyPose(this, model);

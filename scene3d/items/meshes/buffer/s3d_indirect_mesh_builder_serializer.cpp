@@ -139,8 +139,10 @@ void S3DIndirectMeshBuilderSerializer::BuildIntoTarget(S3DScene *scene, S3DMeshB
   }
   CommitControllerChanges();
   {
-    SSystem::SCriticalSection::ScopedLock serializer(&lock_);
-    for (S3DSceneComposer::Controller *controller : controllers_) {
+    // A script controller may remove or add controllers from its call.
+    ControllerPass pass(*this);
+    for (size_t i = 0; i < controllers_.size(); ++i) {
+      S3DSceneComposer::Controller *controller = controllers_[i];
       auto *mesh = dynamic_cast<S3DMeshBufferItemSerializer::MeshInterface *>(controller);
       if (mesh == nullptr || controller->IsDisabled()) continue;
       mesh->BuildMesh(scene, &target, slots, count);

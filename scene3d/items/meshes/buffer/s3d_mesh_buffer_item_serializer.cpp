@@ -449,10 +449,12 @@ bool S3DMeshBufferItemSerializer::RefillStaticMeshes() {
 
 void S3DMeshBufferItemSerializer::CallMeshControllers(bool build, S3DScene *scene) {
   CommitControllerChanges();
-  SSystem::SCriticalSection::ScopedLock serializer(&lock_);
+  // A script controller may remove or add controllers from its call.
+  ControllerPass pass(*this);
   SSystem::SCriticalSection::ScopedLock lock(&bufferLock_);
   S3DVertexBufferInterface *const *buffers = PrepareControllerBuffers();
-  for (S3DSceneComposer::Controller *controller : controllers_) {
+  for (size_t i = 0; i < controllers_.size(); ++i) {
+    S3DSceneComposer::Controller *controller = controllers_[i];
     auto *mesh = dynamic_cast<MeshInterface *>(controller);
     if (mesh == nullptr || controller->IsDisabled()) continue;
     if (build) {

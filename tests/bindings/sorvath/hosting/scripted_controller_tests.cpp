@@ -11,6 +11,8 @@
 #include "bindings/sorvath/hosting/scene/scene_mesh_controller.h"
 #include "bindings/sorvath/hosting/scene/scene_pose_controller.h"
 #include "scene3d/composer/serializer/s3d_item_common_serializer.h"
+#include "scene3d/items/models/s3d_dynamic_model_serializer.h"
+#include "scene3d/model/s3d_model_buffer.h"
 #include "scene3d/scene/graph/s3d_scene_item.h"
 #include "scene3d/scene/graph/s3d_scene_space.h"
 #include "scene3d/scene/s3d_scene.h"
@@ -299,6 +301,138 @@ TEST_F(ScriptedController, ANativeTakingTheSceneLockInsideTheSceneUpdateDoesNotD
   EXPECT_EQ(visit.refused.load(), 0);
   EXPECT_EQ(scene.GetLockCount(), 0);  // every hold was given back
   EXPECT_TRUE(composer->reports.empty());
+}
+
+}  // namespace
+}  // namespace sorvath_hosting_test
+
+namespace sorvath_hosting_test {
+namespace {
+
+// MeshLog.note(letter) logs a call; MeshLog.take() gives the change to make once, then -1.
+std::string g_meshLog;
+int g_meshChange = -1;
+
+void NoteMesh(Sorvath::LContext &context) {
+  Sorvath::LArgumentReader args(context);
+  std::string utf8;
+  args.NextString().ToUtf8(utf8);
+  g_meshLog += utf8;
+}
+
+void TakeMeshChange(Sorvath::LContext &context) {
+  context.SetResultInteger(g_meshChange);
+  g_meshChange = -1;
+}
+
+// Script controllers of one kind (mesh or pose) that log their letter: "a", "b", "c", "l" for
+// the ones added later, and "x" for the changer, which changes its item's controllers once, as
+// ChangeLog.take says.
+std::u32string ChangerScript(const std::u32string &kind, const std::u32string &signature) {
+  std::u32string text;
+  auto logger = [&](const std::u32string &name, const std::u32string &letter, const std::u32string &more) {
+    text += U"class " + name + U" extends RuxalTez4.Scene" + kind + U"Controller {\n"
+            U"  public " + name + U"() : Scene" + kind + U"Controller(\"" + letter + U"\") { }\n"
+            U"  public void " + signature + U" { ChangeLog.note(\"" + letter + U"\");" + more + U" }\n}\n";
+  };
+  for (const char32_t *letter : {U"a", U"b", U"c"}) logger(kind + letter, letter, U"");
+  logger(kind + U"Late", U"l", U"");
+  logger(kind + U"Changer", U"x",
+         U" int how = ChangeLog.take(); RuxalTez4.SceneItem o = getOwnerItem();"
+         U" if (how == 0) o.removeControllerAt(2);"
+         U" else if (how == 1) o.removeControllerAt(0);"
+         U" else if (how == 2) { for (long i = o.getControllerCount() - 1; i >= 0; i--) o.removeControllerAt(i); }"
+         U" else if (how == 3) { for (int k = 0; k < 8; k++) o.getComposer().createController(o, -1, \"" + kind +
+             U"Late\", \"\"); }");
+  return text;
+}
+
+// ChangeLog.note(letter) logs a call; ChangeLog.take() gives the change to make once, then -1.
+std::string g_changeLog;
+int g_change = -1;
+
+void NoteChange(Sorvath::LContext &context) {
+  Sorvath::LArgumentReader args(context);
+  std::string utf8;
+  args.NextString().ToUtf8(utf8);
+  g_changeLog += utf8;
+}
+
+void TakeChange(Sorvath::LContext &context) {
+  context.SetResultInteger(g_change);
+  g_change = -1;
+}
+
+// A script controller that removes another controller of its item (after it or before it),
+// removes them all, or adds some, from the item's mesh build or pose pass: that pass calls
+// each controller the list held when it began, and the ones added, once each; what was removed
+// is gone from the next pass. The sanitizer build sees no read of a freed controller or past
+// the list's end.
+TEST_F(ScriptedController, AControllerChangingItsItemsControllersDuringAPassSkipsAndRepeatsNone) {
+  AddNative(U"ChangeLog.note", &NoteChange);
+  AddNative(U"ChangeLog.take", &TakeChange);
+  Compile((U"class ChangeLog { public static native void note(String letter); public static native int take(); }\n" +
+           ChangerScript(U"Mesh", U"addMesh(Object scene, Object item, Object[] buffers)") +
+           ChangerScript(U"Pose", U"onPoseTrack(Object item, Object model)"))
+              .c_str(),
+          "changers.sv");
+  for (const char32_t *kind : {U"Mesh", U"Pose"}) {
+    for (const char32_t *suffix : {U"a", U"b", U"c", U"Late", U"Changer"}) {
+      const std::u32string name = std::u32string(kind) + suffix;
+      const std::wstring wide(name.begin(), name.end());
+      manager->RegisterControllerCreator(wide.c_str(), new Sorvath::LSceneItemCreator(vm->GetClassPathAs(name.c_str())));
+    }
+  }
+  MovenaGL::S3DModelBuffer model;
+  struct Kind {
+    const char *item, *prefix;
+    void (*pass)(Composer::ItemSerializer *item, MovenaGL::S3DModelBuffer *model);
+  };
+  const Kind kinds[] = {
+      {"mesh_buffer", "Mesh",
+       [](Composer::ItemSerializer *item, MovenaGL::S3DModelBuffer *) { item->OnCollectRenderResources(nullptr, 0); }},
+      {"dynamic_model", "Pose",
+       [](Composer::ItemSerializer *item, MovenaGL::S3DModelBuffer *pose) {
+         auto *model = static_cast<MovenaGL::S3DDynamicModelSerializer *>(
+             item->DynamicCast(BSL_RUNTIME_CLASS(MovenaGL::S3DDynamicModelSerializer)));
+         ASSERT_NE(model, nullptr);
+         model->CommitControllerChanges();
+         model->ApplyAnimators(pose);
+       }},
+  };
+  struct Row {
+    const char *name;
+    int how;
+    const char *first, *second;
+  };
+  const Row rows[] = {
+      {"removes the one after it", 0, "axbc", "axc"},
+      {"removes the one before it", 1, "axbc", "xbc"},
+      {"removes every controller", 2, "axbc", ""},
+      {"adds eight at the end", 3, "axbcllllllll", "axbcllllllll"},
+  };
+  for (const Kind &kind : kinds) {
+    for (const Row &row : rows) {
+      SCOPED_TRACE(std::string(kind.item) + ": " + row.name);
+      const std::string p = kind.prefix;
+      Composer::Composition *made = Build("<" + std::string(kind.item) + " id=\"m\"><controllers><" + p + "a/><" + p +
+                                          "Changer/><" + p + "b/><" + p + "c/></controllers></" + kind.item + ">");
+      ASSERT_NE(made, nullptr);
+      BSLObject *found = made->FindItemByPath(L"m");
+      ASSERT_NE(found, nullptr);
+      auto *item = static_cast<Composer::ItemSerializer *>(found->DynamicCast(BSL_RUNTIME_CLASS(Composer::ItemSerializer)));
+      ASSERT_NE(item, nullptr);
+      ASSERT_EQ(item->GetControllerCount(), 4u);
+      g_change = row.how;
+      g_changeLog.clear();
+      kind.pass(item, &model);
+      EXPECT_EQ(g_changeLog, row.first);
+      g_changeLog.clear();
+      kind.pass(item, &model);
+      EXPECT_EQ(g_changeLog, row.second);
+      EXPECT_TRUE(composer->reports.empty());
+    }
+  }
 }
 
 }  // namespace

@@ -106,5 +106,27 @@ TEST(SorvathSpriteTimer, ATimerRemovedDuringThePassLeavesTheOthersRunning) {
   EXPECT_EQ(ran.out, "0133 0133 1133 ");
 }
 
+// A timer that changes the rest of the list during the pass: one taken off after it is not
+// called, the whole list cleared calls none of the others, and one attached waits for the next
+// tick; every timer still on the list is called once a tick.
+TEST(SorvathSpriteTimer, ATimerChangingTheOthersDuringThePassCallsEachRemainingOneOnce) {
+  const auto ran = RunSprites(
+      "class Count extends RuxalTez4.SpriteTimer { public int n;"
+      "  public boolean onTimer(RuxalTez4.Sprite s, uint ms) { n++; return false; } }"
+      "class Change extends RuxalTez4.SpriteTimer { public int n; public int how; public RuxalTez4.SpriteTimer other;"
+      "  public boolean onTimer(RuxalTez4.Sprite s, uint ms) { n++;"
+      "    if (how == 0) s.removeTimer(other); else if (how == 1) s.removeAllTimers();"
+      "    else if (n == 1) s.addTimer(other); return false; } }"
+      "String run(int how) { RuxalTez4.Sprite s = new RuxalTez4.Sprite();"
+      "  Count first = new Count(); Change q = new Change(); q.how = how; Count b = new Count(); Count c = new Count();"
+      "  Count added = new Count(); q.other = how == 2 ? added : b;"
+      "  s.addTimer(first); s.addTimer(q); s.addTimer(b); s.addTimer(c);"
+      "  for (int i = 0; i < 3; i++) RuxalTez4Test.Rig.tick(s, 7);"
+      "  return \"\" + first.n + q.n + b.n + c.n + added.n + \" \"; }"
+      "Console.print(run(0) + run(1) + run(2));");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "33030 11000 33332 ");
+}
+
 }  // namespace
 }  // namespace sorvath_sprite_test
