@@ -360,7 +360,7 @@ int32_t S3DModelBuffer::MergeMeshes(const uint64_t *meshes, uint64_t count) {
       widen(morph->positions, 4, S3DPrependArray16);
       widen(morph->normals, 4, S3DPrependArray16);
       widen(morph->texCoords, 2, S3DPrependArray8);
-      widen(morph->colours, 1, S3DPrependArrayColour8);
+      widen(morph->colours, 2, S3DPrependArrayColour8);  // {multiplied, added} a vertex
       widen(morph->weights, 1, S3DPrependArray4);
       morph->vertexCount = std::max(totalVertices, offset + n);
     }

@@ -45,7 +45,8 @@ int32_t S3DModelBuffer::ApplyMorphTargets() {
       const uint64_t n = morph->vertexCount;
       // Arrays shorter than the vertex count are not handed on: the device reads n items.
       auto floats = [n](const std::vector<float> &v, uint64_t per) { return v.size() >= n * per && n != 0 ? v.data() : nullptr; };
-      const uint32_t *colours = morph->colours.size() >= n && n != 0 ? morph->colours.data() : nullptr;
+      // Colours are {multiplied, added} pairs: the device reads two words a vertex.
+      const uint32_t *colours = morph->colours.size() >= n * 2 && n != 0 ? morph->colours.data() : nullptr;
       S3DVertexBuffer::SetMorphingTargetMesh(mesh, i, n, floats(morph->positions, 4), floats(morph->normals, 4),
                                              floats(morph->texCoords, 2), colours);
       if (morph->weights.size() >= n && n != 0) {

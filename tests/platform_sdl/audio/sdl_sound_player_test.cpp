@@ -325,6 +325,55 @@ TEST_F(SoundPlayerTest, PulledPcmMatchesStaticAndStreamedInput) {
   }
 }
 
+// Every input form reaches the stream as float samples: unsigned 8-bit around 128, signed 32-bit
+// over 2^31, float as it is. Refused data (a part of a frame, a NaN) leaves the sound before.
+TEST_F(SoundPlayerTest, EverySampleFormConvertsAndRefusedDataKeepsTheSound) {
+  struct FormRow {
+    const char *name;
+    MGLSoundFormat format;
+    std::vector<uint8_t> bytes;  // five stereo frames, both channels alike
+    double samples[5];           // what they stand for
+  };
+  const auto frames = [](auto... values) {
+    std::vector<uint8_t> out;
+    for (auto v : {values...}) {
+      for (int channel = 0; channel < 2; ++channel) {
+        const auto *b = reinterpret_cast<const uint8_t *>(&v);
+        out.insert(out.end(), b, b + sizeof v);
+      }
+    }
+    return out;
+  };
+  const FormRow rows[] = {
+      {"unsigned 8-bit", {0, kSoundRate, 2, 8}, frames(uint8_t{0}, uint8_t{64}, uint8_t{128}, uint8_t{192}, uint8_t{255}),
+       {-1.0, -0.5, 0.0, 0.5, 127.0 / 128}},
+      {"signed 32-bit", {0, kSoundRate, 2, 32}, frames(INT32_MIN, int32_t{-(1 << 30)}, int32_t{0}, int32_t{1 << 30}, INT32_MAX),
+       {-1.0, -0.5, 0.0, 0.5, 1.0}},
+      {"float", {1, kSoundRate, 2, 32}, frames(-1.0f, -0.25f, 0.0f, 0.25f, 0.75f), {-1.0, -0.25, 0.0, 0.25, 0.75}},
+  };
+  for (const FormRow &row : rows) {
+    SCOPED_TRACE(row.name);
+    MGLSDLSoundPlayer player;
+    ASSERT_EQ(player.Open(row.format), 0);
+    ASSERT_EQ(player.WriteStatic(row.bytes.data(), row.bytes.size()), 0);
+    const uint64_t frameSize = row.bytes.size() / 5;
+    EXPECT_EQ(player.WriteStatic(row.bytes.data(), frameSize * 2 + 1), 1) << "part of a frame";
+    if (row.format.format == 1) {
+      std::vector<uint8_t> nan = frames(0.25f, std::nanf(""));
+      EXPECT_EQ(player.WriteStatic(nan.data(), nan.size()), 1) << "a NaN sample";
+    }
+    EXPECT_EQ(player.SeekPosition(frameSize * 4), 0) << "the five frames are still there";
+    ASSERT_EQ(player.SeekPosition(0), 0);
+    ASSERT_EQ(player.Play(0), 0);
+    std::vector<int16_t> pulled(2 * 1024);
+    PDSDL_PullAudio(pulled.data(), 1024);
+    for (int i = 0; i < 5; ++i) {
+      EXPECT_NEAR(pulled[2 * i], row.samples[i] * 32767.0, 2.0) << "frame " << i;
+      EXPECT_EQ(pulled[2 * i], pulled[2 * i + 1]) << "frame " << i;
+    }
+  }
+}
+
 // A feeder thread that never gets the processor: what the host pulls still plays the static
 // sound without a gap, once through and looped, because the pull queues its next stretch.
 TEST_F(SoundPlayerTest, PullsPlayAStaticSoundWhoseFeederIsStarved) {

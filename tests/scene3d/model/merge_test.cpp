@@ -193,6 +193,52 @@ TEST_F(MergeTest, ColoursOfOneListedMeshGiveTheOthersWhite) {
                                    0x99AABBCCu, 3u}));
 }
 
+// Morph meshes widen to the joined mesh: zeros for the vertices before their mesh and after it,
+// in every array, colours counted as one {multiplied, added} pair a vertex.
+TEST_F(MergeTest, MorphMeshesWidenToTheJoinedMesh) {
+  S3DModelBuffer model;
+  AddFan(model, &material, 3, 0);
+  AddFan(model, &material, 2, 10);
+  auto *absorbed = new S3DModelBuffer::MorphMesh;
+  absorbed->vertexCount = 2;
+  absorbed->positions = {1, 2, 3, 0, 4, 5, 6, 0};
+  absorbed->normals = {0, 0, 1, 0, 0, 1, 0, 0};
+  absorbed->texCoords = {0.5f, 0.25f, 0.75f, 1};
+  absorbed->colours = {0x11111111u, 1, 0x22222222u, 2};
+  absorbed->weights = {0.5f, 1};
+  model.RegisterMeshName(L"m", absorbed);
+  model.meshRecords[1]->morphTargetNames.emplace_back(L"m");
+  auto *own = new S3DModelBuffer::MorphMesh;
+  own->vertexCount = 3;
+  own->positions.assign(12, 7.0f);
+  own->colours = {0xAu, 1, 0xBu, 2, 0xCu, 3};
+  own->weights = {1, 1, 1};
+  model.RegisterMeshName(L"s", own);
+  model.meshRecords[0]->morphTargetNames.emplace_back(L"s");
+
+  const uint64_t both[] = {0, 1};
+  ASSERT_EQ(model.MergeMeshes(both, 2), 0);
+  ASSERT_EQ(model.meshRecords.size(), 1u);
+  const auto &names = model.meshRecords[0]->morphTargetNames;
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(names[0].Compare(L"s"), 0);
+  EXPECT_EQ(names[1].Compare(L"m"), 0);
+
+  const S3DModelBuffer::MorphMesh *m = model.FindMorphMesh(L"m");
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->vertexCount, 5u);
+  EXPECT_EQ(m->positions, (std::vector<float>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 0, 4, 5, 6, 0}));
+  EXPECT_EQ(m->normals.size(), 20u);
+  EXPECT_EQ(m->texCoords, (std::vector<float>{0, 0, 0, 0, 0, 0, 0.5f, 0.25f, 0.75f, 1}));
+  EXPECT_EQ(m->colours, (std::vector<uint32_t>{0, 0, 0, 0, 0, 0, 0x11111111u, 1, 0x22222222u, 2}));
+  EXPECT_EQ(m->weights, (std::vector<float>{0, 0, 0, 0.5f, 1}));
+  const S3DModelBuffer::MorphMesh *s = model.FindMorphMesh(L"s");
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->vertexCount, 5u);
+  EXPECT_EQ(s->colours, (std::vector<uint32_t>{0xAu, 1, 0xBu, 2, 0xCu, 3, 0, 0, 0, 0}));
+  EXPECT_EQ(s->weights, (std::vector<float>{1, 1, 1, 0, 0}));
+}
+
 TEST_F(MergeTest, BonesLeftWithoutWeightsAreEmptied) {
   S3DModelBuffer model;
   AddFan(model, &material, 3, 0);

@@ -26,6 +26,7 @@ class RecordingStorage : public MovenaGL::S3DRenderVertexBuffer {
   std::vector<std::vector<std::vector<uint32_t>>> jointMaps;
   std::vector<std::vector<float>> boneMatrices, boneVectors;
   std::vector<std::pair<uint64_t, uint64_t>> targetMeshes, targetWeights;  // {target, vertex count}
+  std::vector<bool> targetHasColours;
   uint64_t vertexCount = 0;  // of the mesh being recorded
 
   int32_t SetBoneWeightMap(int64_t mesh, uint64_t count, const float *const *maps) override {
@@ -48,6 +49,7 @@ class RecordingStorage : public MovenaGL::S3DRenderVertexBuffer {
   int32_t SetMorphingTargetMesh(int64_t mesh, uint64_t target, uint64_t count, const float *positions,
                                 const float *normals, const float *texCoords, const uint32_t *colours) override {
     targetMeshes.emplace_back(target, count);
+    targetHasColours.push_back(colours != nullptr);
     return S3DRenderVertexBuffer::SetMorphingTargetMesh(mesh, target, count, positions, normals, texCoords, colours);
   }
   int32_t SetMorphingTargetWeight(int64_t mesh, uint64_t target, uint64_t count, const float *weights) override {
@@ -287,7 +289,7 @@ TEST_F(SkinningTest, AMeshTheRenderBufferRefusesIsNotKept) {
   EXPECT_TRUE(model.normalPool.empty());
 }
 
-TEST_F(SkinningTest, MorphTargetsWithTooFewWeightsSendTheMeshOnly) {
+TEST_F(SkinningTest, MorphTargetsWithTooFewWeightsOrColoursSendTheMeshOnly) {
   RecordingModel model;
   AddMesh(model, 3);
   auto *full = new S3DModelBuffer::MorphMesh;
@@ -298,6 +300,8 @@ TEST_F(SkinningTest, MorphTargetsWithTooFewWeightsSendTheMeshOnly) {
   short_->vertexCount = 3;
   short_->positions.assign(12, 2.0f);
   short_->weights.assign(2, 0.5f);
+  full->colours.assign(6, 7u);    // a {multiplied, added} pair a vertex
+  short_->colours.assign(3, 7u);  // one word a vertex: half of what the device reads
   model.RegisterMeshName(L"full", full);
   model.RegisterMeshName(L"short", short_);
   auto &names = model.meshRecords[0]->morphTargetNames;
@@ -309,6 +313,7 @@ TEST_F(SkinningTest, MorphTargetsWithTooFewWeightsSendTheMeshOnly) {
   using Pair = std::pair<uint64_t, uint64_t>;
   EXPECT_EQ(model.storage->targetMeshes, (std::vector<Pair>{{0, 3}, {2, 3}}));
   EXPECT_EQ(model.storage->targetWeights, (std::vector<Pair>{{2, 3}}));
+  EXPECT_EQ(model.storage->targetHasColours, (std::vector<bool>{false, true}));
   EXPECT_TRUE(model.meshRecords[0]->morphWeights.empty());
 }
 
