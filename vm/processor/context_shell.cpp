@@ -161,9 +161,13 @@ uint32_t ContextShell::ExecuteCore() {
       }
       if ((current & Status::kSystemCall) != 0) {
         mappingKept_ = false;
+        // Outside the fetch loop this processor is not counted as running: a heap access of
+        // another thread may begin and end while the native runs, and then the run maps again.
+        const uint32_t accesses = runtime.heapAccessesBegun.load();
         current = OnSystemCall(current);
         // A status raised meanwhile takes the whole way, as before (PrepareRun clears it).
-        mapped = current == 0 && mappingKept_ && GetStatus() == 0;
+        mapped = current == 0 && mappingKept_ && GetStatus() == 0 &&
+                 runtime.heapAccessesBegun.load() == accesses;
         mappingKept_ = false;
         if (current == 0) continue;
       }

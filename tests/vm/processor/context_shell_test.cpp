@@ -240,4 +240,27 @@ TEST_F(ContextShellTest, APlainNativeKeepsTheStackButNoOtherTranslation) {
   EXPECT_EQ(g_taken, 0u);
 }
 
+// A heap access that begins and ends while a native runs (another thread's, here the stack's
+// growth standing for one) may move what the run had mapped: the run maps again, though the
+// native said it kept the mapping.
+const wchar_t *GrowStackKeepingMapping(BVSMovena2Processor::Context *context, uint64_t *) {
+  BVSMovena2Processor::ContextShell *shell = BVSMovena2Processor::ShellOf(context);
+  shell->ExtendStack(BVSMovena2Processor::Status::kStackExtension);
+  shell->KeepMappingAcrossCall();
+  return nullptr;
+}
+
+TEST_F(ContextShellTest, AHeapAccessDuringAPlainNativeMapsTheRunAgain) {
+  machine_->RegisterNative(L"bvs_nakedcall_Test_GrowKeeping", reinterpret_cast<void *>(&GrowStackKeepingMapping));
+  Program program;
+  program.MoveImm(3, 123);
+  program.SyscallTo(u"Test_GrowKeeping");
+  program.Push(3).Pop(4).Push(3).Move(5, 8).AddSp(8).Ret();
+  const uint64_t entry = Load(program);
+  EXPECT_EQ(thread_->CallFunction(entry, nullptr, 0), nullptr);
+  EXPECT_EQ(thread_->registers[4], 123u);
+  // The word went to the stack where it is now.
+  EXPECT_EQ(vmtest::Quad(thread_, thread_->registers[5]), 123u);
+}
+
 }  // namespace
