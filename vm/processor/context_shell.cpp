@@ -351,7 +351,8 @@ uint32_t ContextShell::OnSuspend(uint32_t current) {
 }
 
 uint32_t ContextShell::OnSystemCall(uint32_t current) {
-  ClearStatusBits(Status::kSystemCall);
+  // The bit is this thread's own, raised by the fetch loop without the lock; others' bits stay.
+  status.fetch_and(~Status::kSystemCall);
   const wchar_t *message = L"仮想マシンが見つかりません";
   if (vm != nullptr) {
     SegmentDescriptor segment{};
