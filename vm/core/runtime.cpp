@@ -120,6 +120,7 @@ void BeginObjectHeapAccess() {
       // while this access works.
       if (g_runtime.runningCount.load() == 0) {
         g_runtime.heapAccessCount.fetch_add(1);
+        g_runtime.heapAccessesBegun.fetch_add(1);
         return;
       }
     }

@@ -35,6 +35,7 @@ struct RuntimeState {
   std::atomic<uint32_t> globalStatus{0};               // bit 0x10000000: pause
   std::atomic<int32_t> runningCount{0};                // processors inside their fetch loop
   std::atomic<int32_t> heapAccessCount{0};             // threads inside Begin/End
+  std::atomic<uint32_t> heapAccessesBegun{0};          // grows by one at every Begin let in
   std::atomic<int32_t> startCount{0};                  // InitializeRuntime calls not yet ended
   RuntimeNativeRow *nativeTable = nullptr;
   uint32_t runtimeNativeCount = 0;

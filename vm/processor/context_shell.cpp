@@ -27,6 +27,10 @@ using BVSMovena2::SelectorOf;
 constexpr uint64_t kReturnMarker = ~uint64_t{0};
 constexpr uint32_t kGroupBits = 0xF000000F;
 
+uint32_t TranslationSlot(uint64_t address) {
+  return static_cast<uint32_t>((address >> 32) ^ (address >> 53)) & 31;
+}
+
 const wchar_t kStackOverflowMessage[] = L"スタックオーバーフローが発生しました";
 
 }  // namespace
@@ -57,7 +61,7 @@ void ContextShell::SetExceptionText(const wchar_t *text) {
 
 bool ContextShell::TranslateCached(Context &context, SegmentDescriptor &segment, uint64_t address) {
   const uint32_t selector = SelectorOf(address);
-  const uint32_t slot = static_cast<uint32_t>((address >> 32) ^ (address >> 53)) & 31;
+  const uint32_t slot = TranslationSlot(address);
   SegmentDescriptor &entry = context.translationTable[slot];
   if ((context.translationMask & (1u << slot)) == 0 || entry.selector != selector) {
     // A miss asks the machine under its lock: objects may come and go on other threads.
@@ -109,6 +113,17 @@ void ContextShell::PrepareRun() {
   if (!TranslateCached(*this, stack, registers[Register::kSp])) stack.length = 0;
 }
 
+void ContextShell::ResumeMapped() {
+  // The native may have let go of an object whose translation is cached; the stack it did not
+  // touch keeps its own, so the next stack access takes no lock.
+  const uint64_t sp = registers[Register::kSp];
+  const uint32_t slot = TranslationSlot(sp);
+  const bool stackKept = (translationMask & (1u << slot)) != 0 &&
+                         translationTable[slot].selector == SelectorOf(sp);
+  ClearCaches();
+  if (stackKept) translationMask |= 1u << slot;
+}
+
 int32_t ContextShell::PassHold() {
   if (holdCount < 0) return 5;
   if (holdCount == 0) return 0;
@@ -119,15 +134,24 @@ uint32_t ContextShell::ExecuteCore() {
   if (runState.load() == kHeld && PassHold() == 5) return 0;
   runState.store(kRunning);
   BVSMovena2::RuntimeState &runtime = BVSMovena2::Runtime();
+  // Set only between a plain native's clean return and the next run: a pause in between maps
+  // again, since other threads may have changed the heap meanwhile.
+  bool mapped = false;
   for (;;) {
     uint32_t current;
     const uint32_t global = runtime.globalStatus.load(std::memory_order_relaxed);
     if ((global & Status::kHeapAccessPause) == 0) {
-      PrepareRun();
+      if (mapped) {
+        ResumeMapped();
+      } else {
+        PrepareRun();
+      }
+      mapped = false;
       if (IsAborting()) runState.store(kFinished);
       if (runState.load() != kRunning) return 0;
       current = BVSMovena2::RunInstructions(*this);
     } else {
+      mapped = false;
       current = global | GetStatus();
     }
     if ((current & kGroupBits) != 0) {
@@ -136,7 +160,15 @@ uint32_t ContextShell::ExecuteCore() {
         if (current == 0) continue;
       }
       if ((current & Status::kSystemCall) != 0) {
+        mappingKept_ = false;
+        // Outside the fetch loop this processor is not counted as running: a heap access of
+        // another thread may begin and end while the native runs, and then the run maps again.
+        const uint32_t accesses = runtime.heapAccessesBegun.load();
         current = OnSystemCall(current);
+        // A status raised meanwhile takes the whole way, as before (PrepareRun clears it).
+        mapped = current == 0 && mappingKept_ && GetStatus() == 0 &&
+                 runtime.heapAccessesBegun.load() == accesses;
+        mappingKept_ = false;
         if (current == 0) continue;
       }
       if ((current & Status::kStackExtension) != 0) current = ExtendStack(current);
@@ -319,7 +351,8 @@ uint32_t ContextShell::OnSuspend(uint32_t current) {
 }
 
 uint32_t ContextShell::OnSystemCall(uint32_t current) {
-  ClearStatusBits(Status::kSystemCall);
+  // The bit is this thread's own, raised by the fetch loop without the lock; others' bits stay.
+  status.fetch_and(~Status::kSystemCall);
   const wchar_t *message = L"仮想マシンが見つかりません";
   if (vm != nullptr) {
     SegmentDescriptor segment{};

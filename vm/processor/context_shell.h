@@ -64,6 +64,12 @@ class ContextShell : public BSLObject, public Context {
   // then end at their next check instead of starting.
   virtual bool IsAborting() const { return false; }
 
+  // Said by a system call's native, while it runs, that it neither moved nor let go of the
+  // code or the stack and ran no script code: the run goes on without mapping its code and
+  // stack again. Its other cached translations go as after any native, so it may have let
+  // other objects go.
+  void KeepMappingAcrossCall() { mappingKept_ = true; }
+
   // Status changes under the processor lock.
   void SetStatusBits(uint32_t bits);
   void ClearStatusBits(uint32_t bits);
@@ -86,7 +92,11 @@ class ContextShell : public BSLObject, public Context {
   static bool TranslateLocked(Context &context, SegmentDescriptor &segment, uint64_t address);
 
  protected:
+  // The run's start after such a native: the caches are cleared but for the stack's translation.
+  void ResumeMapped();
+
   bool failureReported_ = false;
+  bool mappingKept_ = false;
   BVSMovena2::ThreadObject *threadObject_ = nullptr;
   std::atomic<int32_t> activeRuns_{0};
   void *clientWord_ = nullptr;

@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "vm/machine/heap_access_scope.h"
 #include "vm/memory/buffer_object.h"
+#include "vm/processor/context_shell.h"
 #include "tests/vm/support/dialog_recorder.h"
 #include "tests/vm/support/machine_fixture.h"
 #include "tests/vm/support/machine_memory.h"
@@ -174,6 +176,91 @@ TEST_F(ContextShellTest, StackReservationAndHolds) {
   EXPECT_EQ(thread_->PassHold(), 5);
   EXPECT_EQ(thread_->ExecuteCore(), 0u);
   EXPECT_EQ(thread_->runState.load(), BVSMovena2Processor::kHeld);
+}
+
+// A native that says it kept the mapping: the run goes on without mapping code and stack
+// again. Here it also takes away an object that the code read before the call, as the object
+// stack's natives let go of elements whose addresses naked code may hold.
+BVSMovena2::StandardVM *g_machine = nullptr;
+uint64_t g_taken = 0;
+int g_plainCalls = 0;
+
+const wchar_t *TakeObjectKeepingMapping(BVSMovena2Processor::Context *context, uint64_t *) {
+  ++g_plainCalls;
+  if (g_taken != 0) {
+    BVSMovena2::HeapAccessScope access;
+    g_machine->RemoveObject(g_taken, context);
+    g_taken = 0;
+  }
+  context->registers[0] += 1;
+  BVSMovena2Processor::ShellOf(context)->KeepMappingAcrossCall();
+  return nullptr;
+}
+
+TEST_F(ContextShellTest, APlainNativeKeepsTheStackButNoOtherTranslation) {
+  g_machine = machine_.get();
+  machine_->RegisterNative(L"bvs_nakedcall_Test_TakeKeeping", reinterpret_cast<void *>(&TakeObjectKeepingMapping));
+  auto *buffer = new BVSMovena2::BufferObject;
+  ASSERT_EQ(buffer->Allocate(16, 0), 0);
+  uint64_t address = 0;
+  {
+    BVSMovena2::HeapAccessScope access;
+    address = machine_->AddObject(buffer, 0);
+  }
+  ASSERT_NE(address, 0u);
+  vmtest::PutQuad(thread_, address, 41);
+
+  // Three calls with a word pushed across each: the stack is read back after every one.
+  Program counted;
+  counted.MoveImm(0, 0).MoveImm(3, 7);
+  for (int i = 0; i < 3; ++i) {
+    counted.Push(3);
+    counted.SyscallTo(u"Test_TakeKeeping");
+    counted.Pop(4);
+  }
+  counted.Move(1, 4).Ret();
+  const uint64_t entry = Load(counted);
+  g_plainCalls = 0;
+  EXPECT_EQ(thread_->CallFunction(entry, nullptr, 0), nullptr);
+  EXPECT_EQ(g_plainCalls, 3);
+  EXPECT_EQ(thread_->registers[0], 3u);
+  EXPECT_EQ(thread_->registers[1], 7u);
+
+  // The object read before the call is gone after it: the read after it faults instead of
+  // reading freed memory through the translation cached before.
+  Program stale;
+  stale.MoveImm(1, address).Load(2, 1, 0);
+  stale.SyscallTo(u"Test_TakeKeeping");
+  stale.Load(0, 1, 0).Ret();
+  const uint64_t reader = Load(stale);
+  g_taken = address;
+  const wchar_t *failure = thread_->CallFunction(reader, nullptr, 0);
+  EXPECT_EQ(std::wstring(failure != nullptr ? failure : L"-"), L"メモリ読み込み例外が発生しました");
+  EXPECT_EQ(thread_->registers[2], 41u);
+  EXPECT_EQ(g_taken, 0u);
+}
+
+// A heap access that begins and ends while a native runs (another thread's, here the stack's
+// growth standing for one) may move what the run had mapped: the run maps again, though the
+// native said it kept the mapping.
+const wchar_t *GrowStackKeepingMapping(BVSMovena2Processor::Context *context, uint64_t *) {
+  BVSMovena2Processor::ContextShell *shell = BVSMovena2Processor::ShellOf(context);
+  shell->ExtendStack(BVSMovena2Processor::Status::kStackExtension);
+  shell->KeepMappingAcrossCall();
+  return nullptr;
+}
+
+TEST_F(ContextShellTest, AHeapAccessDuringAPlainNativeMapsTheRunAgain) {
+  machine_->RegisterNative(L"bvs_nakedcall_Test_GrowKeeping", reinterpret_cast<void *>(&GrowStackKeepingMapping));
+  Program program;
+  program.MoveImm(3, 123);
+  program.SyscallTo(u"Test_GrowKeeping");
+  program.Push(3).Pop(4).Push(3).Move(5, 8).AddSp(8).Ret();
+  const uint64_t entry = Load(program);
+  EXPECT_EQ(thread_->CallFunction(entry, nullptr, 0), nullptr);
+  EXPECT_EQ(thread_->registers[4], 123u);
+  // The word went to the stack where it is now.
+  EXPECT_EQ(vmtest::Quad(thread_, thread_->registers[5]), 123u);
 }
 
 }  // namespace

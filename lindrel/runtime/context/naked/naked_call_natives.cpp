@@ -51,6 +51,7 @@ const wchar_t *PushInt(Processor *processor, uint64_t *arguments) {
   NAKED_CONTEXT(processor);
   const auto value = static_cast<int64_t>(Argument(processor, arguments, 0));
   context->PushObject(BVSInteger::Create(context, value, BVSInteger::kFull));
+  context->KeepMappingAcrossCall();
   return nullptr;
 }
 
@@ -60,6 +61,7 @@ const wchar_t *PushDouble(Processor *processor, uint64_t *arguments) {
   double value;
   __builtin_memcpy(&value, &bits, sizeof value);
   context->PushObject(BVSReal::Create(context, value));
+  context->KeepMappingAcrossCall();
   return nullptr;
 }
 
@@ -154,10 +156,15 @@ const wchar_t *PopConverted(Processor *processor, Conversion conversion) {
   NAKED_CONTEXT(processor);
   BVSObject *top = context->PopAboveFrame();
   if (top == nullptr) return kPoppedNull;
+  // A number's own conversion runs no script code and letting it go touches no machine object;
+  // another object's may do either.
+  const int32_t kind = top->GetKind();
+  const bool plain = kind == BVSKind::kInteger || kind == BVSKind::kReal;
   uint64_t word = 0;
   const wchar_t *failure = Convert(top, conversion, word);
   context->ReleaseTemporary(top);
   if (failure == nullptr) processor->registers[0] = word;
+  if (plain) context->KeepMappingAcrossCall();
   return failure;
 }
 
