@@ -101,8 +101,9 @@ std::shared_ptr<LExprValue> LCompiler::GetSymbolInNamespace(const char32_t *name
   if (const LType *declared = ns->GetObjectTypeAs(name)) {
     const LType type = *declared;
     if (Usable(level, type.m_accMod)) {
-      if ((type.m_accMod & LType::modConst) != 0 && !IsStoredConst(ns, name)) {
-        if ((type.m_accMod & LType::modDeprecated) != 0) OnWarning(kDeprecatedVariable, 3, name, nullptr);
+      const bool constant = (type.m_accMod & LType::modConst) != 0;
+      if (constant && (type.m_accMod & LType::modDeprecated) != 0) OnWarning(kDeprecatedVariable, 3, name, nullptr);
+      if (constant && !IsStoredConst(ns, name)) {
         LObjPtr object = ns->GetObjectAs(name);
         return ConstantHolding(type, object.Get());
       }
