@@ -220,6 +220,12 @@ void LCompiler::StoreStaticInitialValue(DelayInitVar &delayed, const LType &type
     WriteConstantData(type, *value, window);
     return;
   }
+  // A const one is read as a constant wherever it is named, so it takes no value known only
+  // later.
+  if ((type.m_accMod & LType::modConst) != 0) {
+    OnError(kNotConstant, nullptr, nullptr);
+    return;
+  }
   auto variable = GetSymbolInNamespace(name, &source, delayed.m_pStaticScope, delayed.m_vecUsing);
   if (m_nPendingError != 0) return;
   if (!variable) {
@@ -269,6 +275,7 @@ void LCompiler::CompileDelayInitVar(DelayInitVar &delayed) {
     return;
   }
   OnWarning(kNonConstantMember, 4, name, nullptr);
+  if ((declared.m_accMod & LType::modConst) != 0) m_setStoredConsts.emplace(object, delayed.m_name.Text());
   auto element = MakePooled<LExprValue>();
   element->m_type = declared;
   // The store goes to the object itself: a pushed constant object is otherwise a fresh copy.
@@ -277,6 +284,10 @@ void LCompiler::CompileDelayInitVar(DelayInitVar &delayed) {
   element->SetKeyedElement(std::move(holder), MakeConstString(delayed.m_name));
   StoreValue(element, std::move(value), true);
   FlushFreeStack();
+}
+
+bool LCompiler::IsStoredConst(const LObject *holder, const char32_t *name) const {
+  return !m_setStoredConsts.empty() && m_setStoredConsts.count({holder, std::u32string(name)}) != 0;
 }
 
 }  // namespace Sorvath

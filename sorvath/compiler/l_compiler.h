@@ -8,8 +8,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sorvath/objects/l_obj_ptr.h"
@@ -462,6 +464,11 @@ class LCompiler : public Object {
     std::vector<LNamespace *> m_vecUsing;
   };
   void CompileDelayInitVar(DelayInitVar &delayed);
+  // Const object variables of a scope whose initial value the enclosing code stores when it
+  // runs: until then the element holds nothing, so their reads load the element at run time
+  // rather than take what it holds while compiling.
+  std::set<std::pair<const LObject *, std::u32string>> m_setStoredConsts;
+  bool IsStoredConst(const LObject *holder, const char32_t *name) const;
   void StoreStaticInitialValue(DelayInitVar &delayed, const LType &type, const DataWindow &window);
   // The value of a local at its declaration: an expression, "[...]" or "{...}".
   void ParseInitialValue(LStringParser &source, const std::shared_ptr<LExprValue> &target,

@@ -95,13 +95,15 @@ std::shared_ptr<LExprValue> LCompiler::GetSymbolInNamespace(const char32_t *name
   LClass *asClass = ns->AsClass();
   const uint32_t level = asClass != nullptr ? GetAccessLevel(asClass) : 1;
 
-  // Object variables of the scope: a const one is its current object, the others are read
-  // and written at run time by their element index.
+  // Object variables of the scope: a const one is its current object, the others, and a const
+  // one the enclosing code has yet to store, are read and written at run time by their element
+  // index (the const type refuses the writes).
   if (const LType *declared = ns->GetObjectTypeAs(name)) {
     const LType type = *declared;
     if (Usable(level, type.m_accMod)) {
-      if ((type.m_accMod & LType::modConst) != 0) {
-        if ((type.m_accMod & LType::modDeprecated) != 0) OnWarning(kDeprecatedVariable, 3, name, nullptr);
+      const bool constant = (type.m_accMod & LType::modConst) != 0;
+      if (constant && (type.m_accMod & LType::modDeprecated) != 0) OnWarning(kDeprecatedVariable, 3, name, nullptr);
+      if (constant && !IsStoredConst(ns, name)) {
         LObjPtr object = ns->GetObjectAs(name);
         return ConstantHolding(type, object.Get());
       }

@@ -80,7 +80,9 @@ static std::shared_ptr<LExprValue> LoadElement(LCompiler &compiler, std::shared_
   key.reset();
   auto loaded = MakePooled<LExprValue>();
   loaded->m_type = value->m_type;
-  loaded->m_type.m_accMod &= ~static_cast<uint32_t>(LType::modConst);
+  // A const variable of a scope stays const through the copy, as a const local does, so that
+  // its members and non-const methods stay out of reach.
+  if (!variableOfScope) loaded->m_type.m_accMod &= ~static_cast<uint32_t>(LType::modConst);
   if (!compiler.m_spContext || !compiler.m_spContext->m_spCode) {
     compiler.OnError(kNotConstant, nullptr, nullptr);
     return loaded;

@@ -209,3 +209,37 @@ EndFunc
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (Lines{"6"}));
 }
+
+// A const global whose value is computed from another variable is stored by the module's
+// initialiser code before main runs, in declaration order: it holds that value (and a later
+// global computed from it sees it), at the top level and in a namespace; its writes are refused.
+TEST(DeclarationStatementPrograms, ConstGlobalsComputedFromVariablesHoldTheirValues) {
+  const ProgramRun run = RunProgram(LR"(
+Variable naked Integer g := 3
+Variable naked const Integer c := g + 1
+Variable naked Integer e := c * 10
+Namespace N
+Variable const Integer d := g * 2
+EndNamespace
+Function Integer Sum( ) naked
+	Return c * 100 + e + N::d
+EndFunc
+Function void main( )
+	Trace( Sum( ).Format( ) )
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"446"}));
+
+  const ProgramRun written = RunProgram(LR"(
+Variable naked Integer g := 3
+Variable naked const Integer c := g + 1
+Function void Put( ) naked
+	c := 7
+EndFunc
+Function void main( )
+EndFunc
+)");
+  ASSERT_EQ(written.errors.size(), 1u) << written.Describe();
+  EXPECT_EQ(written.errors[0].message, "不変オブジェクトへ変更を加えようとしています。");
+}
