@@ -27,14 +27,15 @@ LegacyRuntimeStatus &g_status = LegacyStatus();
 // newest step the cached position (LegacyRuntimeStatus::CachedIp). Only the game's own script
 // thread runs this context, so the ring has one writer. In line with the run loop: a call of
 // its own costs about as much as its body.
-[[gnu::always_inline]] inline const char *GameContext::HookedInstruction(LegacyRuntimeStatus &status) {
+[[gnu::always_inline]] inline const char *GameContext::HookedInstruction(LegacyRuntimeStatus &status,
+                                                                           std::uint32_t selfTraced) {
   if (StopRequested()) return ResultCode(2);
   const std::uint32_t at = ip;
   if (at < GetCodeLength()) [[likely]] {
     // The opcode the trace records is the one dispatched: read once.
     const std::uint8_t opcode = GetCode()[at];
     if (opcode < kLegacyOpcodeCount) [[likely]] {
-      RecordStep(status, at, opcode, TracesOwnStep(opcode));
+      RecordStep(status, at, opcode, (selfTraced >> opcode & 1) != 0);
       if (!HasThreadHooks()) [[likely]] return StepLegacyInstruction(opcode);
     } else {
       RecordStep(status, at, opcode, false);
@@ -48,14 +49,17 @@ LegacyRuntimeStatus &g_status = LegacyStatus();
 // A step called outside the run loop below runs in whatever state the context is in.
 const char *GameContext::ExecuteInstruction() {
   g_status.stepping_state.store(static_cast<std::uint32_t>(GetExecutionState()), std::memory_order_relaxed);
-  return HookedInstruction(g_status);
+  return HookedInstruction(g_status, SelfTracedOpcodes());
 }
 
 // The loop steps only while the state is run.
 BVSRuntime::LegacyResult GameContext::Execute(std::int32_t state) {
   LegacyRuntimeStatus &status = g_status;
   status.stepping_state.store(kRun, std::memory_order_relaxed);
-  return RunSteps(state, [this, &status] { return HookedInstruction(status); });
+  // Read once for the run: the handler table does not change while its steps run, and a
+  // register saves a load every step.
+  const std::uint32_t selfTraced = SelfTracedOpcodes();
+  return RunSteps(state, [this, &status, selfTraced] { return HookedInstruction(status, selfTraced); });
 }
 
 GameContext::GameContext() { TraceStepsInto(&g_status); }

@@ -30,7 +30,7 @@ class GameContext final : public BVSContext {
 
  private:
   // The stop check and the hook's records, then the instruction.
-  const char *HookedInstruction(LegacyRuntimeStatus &status);
+  const char *HookedInstruction(LegacyRuntimeStatus &status, std::uint32_t selfTraced);
   // The trace slot of one instruction (which raises the step count), unless its handler writes
   // it (`selfTraced`).
   void RecordStep(LegacyRuntimeStatus &status, std::uint32_t at, std::uint8_t opcode, bool selfTraced);

@@ -658,6 +658,30 @@ TEST_F(LegacyGameRunner, TheRingAfterCallsANativeAndAFaultIsAsRecorded) {
   std::string expected = "400000000 11 ";
   for (int k = 0; k < 6; ++k) expected += round;
   EXPECT_EQ(words, expected + "20000005b 80000006a 10000007e 20000007f ");
+  // The readers (the diagnostics' copy and the crash report's text) give the same newest steps,
+  // each with its slot's clock, and the report lists exactly what the copy gives.
+  const std::vector<PDRuxalTez::RecentOp> ops = PDRuxalTez::CopyRecentOps(16);
+  ASSERT_EQ(ops.size(), 16u);
+  const std::vector<TracedStep> newest = {{0x5b, 2}, {0x6a, 8}, {0x7e, 1}, {0x7f, 2}};
+  for (std::size_t k = 0; k < newest.size(); ++k) {
+    const PDRuxalTez::RecentOp &op = ops[ops.size() - newest.size() + k];
+    EXPECT_EQ(op.position, newest[k].first) << k;
+    EXPECT_EQ(op.opcode, newest[k].second) << k;
+    // Each of these slots stands for one step: the step's clock is its slot's.
+    const std::uint64_t n = slots - newest.size() + k;
+    EXPECT_EQ(op.tick, st.trace[n % PDRuxalTez::LegacyRuntimeStatus::kTraceRing].ms.load()) << k;
+  }
+  std::string report;
+  for (const PDRuxalTez::RecentOp &op : ops) {
+    EXPECT_GE(op.tick + 1000, before);
+    EXPECT_LE(op.tick, after);
+    char item[40];
+    std::snprintf(item, sizeof item, "%s0x%08x:0x%02x@%u", report.empty() ? "" : ",", op.position, op.opcode, op.tick);
+    report += item;
+  }
+  char formatted[512];
+  PDRuxalTez::FormatRecentOps(formatted, sizeof formatted);
+  EXPECT_EQ(formatted, report);
 }
 
 TEST_F(LegacyGameRunner, TwoGamesInOneProcessBothRun) {

@@ -275,6 +275,8 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   // Whether the handler dispatched for `opcode` (a legacy one, below kLegacyOpcodeCount) writes
   // its own trace slot.
   bool TracesOwnStep(uint8_t opcode) const { return (selfTracedOpcodes_ >> opcode & 1) != 0; }
+  // The set TracesOwnStep tests, one bit an opcode (it changes only with the handler table).
+  uint32_t SelfTracedOpcodes() const { return selfTracedOpcodes_; }
   // A self-traced step (not the jump) dispatched at `position`, with `count` steps in all from
   // it as the readers find them, the last at `last` when known. Only the standard table's
   // handlers trace themselves (another table's load is traced by the dispatcher).
