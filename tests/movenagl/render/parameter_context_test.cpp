@@ -323,12 +323,25 @@ TEST(RenderParameterContext, EnvironmentMapsKeepTheInverse) {
   ASSERT_EQ(context.GetOptionalFeature(MovenaGL::featureEnvMap, 0x100, &got, sizeof(got)), 0);
   EXPECT_EQ(got.typeMap, 3u);
   EXPECT_FLOAT_EQ(got.matMap[5], 2);
-  // The whole-state copy restores the caller's matrix.
+  // The third image (0x200, the OpenGL renderer's viewport depth) wins over the refraction
+  // flag and leaves the other two images alone.
+  auto *third = reinterpret_cast<MovenaGL::MGLImageObject *>(&got);
+  context.SetEnvironmentMappingImage(third, 0x300);
+  ASSERT_EQ(context.GetOptionalFeature(MovenaGL::featureEnvMap, 0x200, &got, sizeof(got)), 0);
+  EXPECT_EQ(got.pImage, third);
+  ASSERT_EQ(context.GetOptionalFeature(MovenaGL::featureEnvMap, 0x100, &got, sizeof(got)), 0);
+  EXPECT_EQ(got.pImage, nullptr);
+  EXPECT_EQ(got.typeMap, 3u);
+  // The whole-state copy restores the caller's matrix and hands on all three images.
   RecordingContext copy;
   context.CopyRenderParametersTo(&copy);
   ASSERT_EQ(copy.GetOptionalFeature(MovenaGL::featureEnvMap, 0, &got, sizeof(got)), 0);
   EXPECT_FLOAT_EQ(got.matMap[10], 8);
   EXPECT_EQ(got.pImage, &context);
+  ASSERT_EQ(copy.GetOptionalFeature(MovenaGL::featureEnvMap, 0x200, &got, sizeof(got)), 0);
+  EXPECT_EQ(got.pImage, third);
+  ASSERT_EQ(copy.GetOptionalFeature(MovenaGL::featureEnvMap, 0x100, &got, sizeof(got)), 0);
+  EXPECT_EQ(got.typeMap, 3u);
 }
 
 // A temporary object that notes its deletion.
