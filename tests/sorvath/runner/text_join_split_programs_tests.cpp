@@ -89,23 +89,23 @@ class SorvathTextJoinsInASmallTotal : public ::testing::Test {
 // A join past the total raises where it stands and makes no text: the handler runs, what was
 // kept goes back, and joins fit again after it.
 TEST_F(SorvathTextJoinsInASmallTotal, AJoinPastTheTotalRaisesWhereItStands) {
-  const auto caught = Run(
-      "String s = \"x\";\n"
-      "String grown = s;\n"
-      "long joins = 0;\n"
-      "try {\n"
-      "  for (;;) { grown = grown + s + joins; joins++; }\n"
-      "} catch (Exception e) { Console.print(e.toString() + \"\\n\"); }\n"
-      "grown = null;\n"
-      "String again = \"\";\n"
-      "for (long i = 0; i < 20000; i++) again = \"y\" + i;\n"
-      "Console.print(again + \" \" + (joins > 100) + \"\\n\");\n");
+  // Each join copies 4,096 units: the refusal comes from a join, not from the Array's slots.
+  const std::string wide = "String wide = \"abcdefgh\";\nfor (int i = 0; i < 9; i++) wide = wide + wide;\nArray keep = [];\n";
+  const auto caught = Run(wide +
+                          "long joins = 0;\n"
+                          "try {\n"
+                          "  for (;;) { keep.add(wide + joins); joins++; }\n"
+                          "} catch (Exception e) { Console.print(e.toString() + \"\\n\"); }\n"
+                          "keep = [];\n"
+                          "String again = \"\";\n"
+                          "for (long i = 0; i < 20000; i++) again = \"y\" + i;\n"
+                          "Console.print(again + \" \" + (joins > 30) + \"\\n\");\n");
   EXPECT_EQ(caught.exitCode, 0) << caught.AllErrors();
   EXPECT_EQ(caught.out, "メモリが不足しています\ny19999 1\n");
 
-  const auto uncaught = Run("String s = \"x\";\nString grown = s;\nfor (;;) {\n  grown = grown + s;\n}\n");
+  const auto uncaught = Run(wide + "for (;;) {\n  keep.add(wide + keep.length());\n}\n");
   EXPECT_EQ(uncaught.exitCode, 1);
-  EXPECT_NE(uncaught.AllErrors().find("script.sv:4: OutOfMemoryException: メモリが不足しています\n"), std::string::npos)
+  EXPECT_NE(uncaught.AllErrors().find("script.sv:5: OutOfMemoryException: メモリが不足しています\n"), std::string::npos)
       << uncaught.AllErrors();
 }
 
