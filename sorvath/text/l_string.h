@@ -21,8 +21,7 @@ class LString : public Object {
   LString() = default;
   LString(const char32_t *text);  // NOLINT: null is the empty text
   LString(std::u32string text) : m_str(std::move(text)) {}  // NOLINT
-  // The units of a view, or of two joined, copied into a buffer of their exact size.
-  explicit LString(std::u32string_view text) : m_str(text) {}
+  // Two texts joined, their buffer taken once at their summed size.
   LString(std::u32string_view head, std::u32string_view tail);
   LString(const char *utf8);                               // NOLINT
   explicit LString(const std::string &utf8);
