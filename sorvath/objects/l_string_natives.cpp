@@ -34,6 +34,11 @@ namespace {
 class HeldText {
  public:
   explicit HeldText(LObject *object) {
+    // A String (most operands) read without asking the object twice where its text lies.
+    if (object != nullptr && typeid(*object) == typeid(LStringObj)) {
+      m_pFixed = &static_cast<const LStringObj *>(object)->GetString();
+      return;
+    }
     LStringObj *text = object != nullptr ? object->AsTextObject() : nullptr;
     if (text == nullptr) return;
     m_pFixed = text->FixedText();
@@ -133,7 +138,7 @@ LClass *CurrentStringClass() {
 LObject *NewText(std::u32string &&text) {
   if (LContext::t_pCurrent == nullptr) return nullptr;
   if (!SorvathHeapHasRoom(sizeof(LStringObj) + text.size() * sizeof(char32_t))) return nullptr;
-  return new LStringObj(CurrentStringClass(), LString(std::move(text)));
+  return new LStringObj(CurrentStringClass(), std::move(text));
 }
 
 // Appends `count` units at `tail` to the left text within the limit; null after raising past it.
@@ -145,10 +150,16 @@ LObject *JoinedUnits(LObject *left, const char32_t *tail, size_t count) {
     ThrowExceptionInCurrent(kOutOfMemoryMessage, kOutOfMemoryException);
     return nullptr;
   }
-  std::u32string joined;
-  joined.reserve(head.size() + count);
-  // A long copy looks for a posted stop between its chunks; the abort then ends the run.
+  // A long copy looks for a posted stop between its chunks; the abort then ends the run. A
+  // shorter one is copied once, into the new String's own text.
   constexpr size_t kChunkUnits = size_t{1} << 20;
+  const size_t units = head.size() + count;
+  if (units <= kChunkUnits) {
+    if (!SorvathHeapHasRoom(sizeof(LStringObj) + units * sizeof(char32_t))) return nullptr;
+    return new LStringObj(CurrentStringClass(), head, std::u32string_view(tail, count));
+  }
+  std::u32string joined;
+  joined.reserve(units);
   const std::u32string_view parts[] = {head, std::u32string_view(tail, count)};
   for (const std::u32string_view part : parts) {
     if (part.size() <= kChunkUnits) {
@@ -505,6 +516,10 @@ LObject *LStringObj::operator_addDouble(LObject *left, double right) {
 }
 
 LObject *LStringObj::operator_addObject(LObject *left, LObject *right) {
+  // A String's text joined from where it lies, without the copy its text form would make.
+  if (right != nullptr && typeid(*right) == typeid(LStringObj)) {
+    return Joined(left, static_cast<const LStringObj *>(right)->GetString().Text());
+  }
   LString tail;
   if (right != nullptr && !right->ToString(tail)) tail = LString();
   return Joined(left, tail.Text());
@@ -527,8 +542,14 @@ LObject *LStringObj::operator_div(LObject *left, LObject *right) {
       left->AsTextObject() == nullptr) {
     return nullptr;
   }
-  LString delimiter;
-  if (right != nullptr && !right->ToString(delimiter)) delimiter = LString();
+  // A String delimiter is read where it lies; anything else through its text form, as before.
+  LString delimiterCopy;
+  const LString *delimiter = &delimiterCopy;
+  if (right != nullptr && typeid(*right) == typeid(LStringObj)) {
+    delimiter = &static_cast<const LStringObj *>(right)->GetString();
+  } else if (right != nullptr && !right->ToString(delimiterCopy)) {
+    delimiterCopy = LString();
+  }
   LVirtualMachine *vm = context->m_pVM;
   auto *array = new LArrayObj(vm->GetArrayClassAs(vm->m_pStringClass));
   std::vector<LObject *> &elements = array->m_vecElements;
@@ -536,16 +557,30 @@ LObject *LStringObj::operator_div(LObject *left, LObject *right) {
   const std::u32string &text = held->Text();
   // The pieces between the delimiters, left to right: an empty delimiter gives the whole text,
   // a delimiter at the end no empty piece after it. Each is made as its element at once.
-  const std::u32string_view cut(delimiter.c_str());
+  const std::u32string_view cut(delimiter->c_str());
   const auto add = [&](size_t from, size_t count) {
-    elements.push_back(new LStringObj(vm->m_pStringClass, LString(text.substr(from, count))));
+    elements.push_back(new LStringObj(vm->m_pStringClass, text.substr(from, count)));
   };
+  // A short text's pieces counted first, so that the elements take their room once rather
+  // than growing by one, two and four; a long one's growth costs less than a second pass.
+  constexpr size_t kCountedUnits = 1024;
   if (cut.empty()) {
     add(0, text.size());
+  } else if (cut.size() == 1) {
+    // One unit (a space, a comma), the usual delimiter: compared unit by unit, no search.
+    const char32_t unit = cut[0];
+    if (text.size() <= kCountedUnits && !text.empty()) {
+      const auto found = static_cast<size_t>(std::count(text.begin(), text.end(), unit));
+      elements.reserve(found + (text.back() != unit ? 1 : 0));
+    }
+    size_t from = 0;
+    for (size_t at = 0; at < text.size(); ++at) {
+      if (text[at] != unit) continue;
+      add(from, at - from);
+      from = at + 1;
+    }
+    if (from < text.size()) add(from, text.size() - from);
   } else {
-    // A short text's pieces counted first, so that the elements take their room once rather
-    // than growing by one, two and four; a long one's growth costs less than a second pass.
-    constexpr size_t kCountedUnits = 1024;
     if (text.size() <= kCountedUnits) {
       size_t pieces = 0, end = 0;
       for (size_t at = text.find(cut, 0); at != std::u32string::npos; at = text.find(cut, end)) {

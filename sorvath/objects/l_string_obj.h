@@ -16,6 +16,12 @@ class LStringObj : public LObject {
   // A null text is the empty text.
   LStringObj(LClass *cls, const char32_t *text) : LObject(cls), m_string(text) { ChargeText(); }
   LStringObj(LClass *cls, LString text) : LObject(cls), m_string(std::move(text)) { ChargeText(); }
+  // A text made for the object where it stays: no LString passed through on the way.
+  LStringObj(LClass *cls, std::u32string &&text) : LObject(cls), m_string(std::move(text)) { ChargeText(); }
+  LStringObj(LClass *cls, std::u32string_view head, std::u32string_view tail)
+      : LObject(cls), m_string(head, tail) {
+    ChargeText();
+  }
 
   uint64_t GetElementCount() override;
   // A character's code as an Integer object of the machine's Integer class.

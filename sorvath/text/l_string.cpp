@@ -43,6 +43,12 @@ LString::LString(const std::string &utf8) {
   FromUtf8(reinterpret_cast<const uint8_t *>(utf8.data()), utf8.size());
 }
 
+LString::LString(std::u32string_view head, std::u32string_view tail) {
+  m_str.reserve(head.size() + tail.size());
+  m_str.append(head);
+  m_str.append(tail);
+}
+
 LString::~LString() = default;
 
 LString &LString::operator=(const LString &other) {

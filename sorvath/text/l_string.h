@@ -21,6 +21,8 @@ class LString : public Object {
   LString() = default;
   LString(const char32_t *text);  // NOLINT: null is the empty text
   LString(std::u32string text) : m_str(std::move(text)) {}  // NOLINT
+  // Two texts joined, their buffer taken once at their summed size.
+  LString(std::u32string_view head, std::u32string_view tail);
   LString(const char *utf8);                               // NOLINT
   explicit LString(const std::string &utf8);
   LString(const LString &other) : Object(other), m_str(other.m_str) {}

@@ -1,5 +1,6 @@
 // The classes a machine derives from types on first use, registered in its global namespace
 // under names built from the type, and the lookup of a class by its dotted path.
+#include <atomic>
 #include <mutex>
 
 #include "sorvath/classes/l_object_classes.h"
@@ -17,6 +18,13 @@ namespace {
 bool IsVoid(const LType &type) { return type.m_type == LType::typeObject && type.m_pClass == nullptr; }
 
 std::u32string TypeName(const LType &type) { return type.GetTypeName().Text(); }
+
+// An element class's derived class, set once under the global namespace's lock and read without
+// it after (a split's String[] each time): published whole, so a reader sees null or the class.
+LClass *DerivedOnce(LClass *&slot) { return std::atomic_ref<LClass *>(slot).load(std::memory_order_acquire); }
+void PublishDerived(LClass *&slot, LClass *cls) {
+  std::atomic_ref<LClass *>(slot).store(cls, std::memory_order_release);
+}
 
 }  // namespace
 
@@ -36,15 +44,16 @@ LClass *LVirtualMachine::GetArrayClassAs(LClass *element) {
   if (element == nullptr || element == m_pObjectClass) return m_pArrayClass;
   LNamespace *global = GetGlobal();
   if (global == nullptr) return nullptr;
+  if (LClass *made = DerivedOnce(element->m_pArrayClass)) return made;
   std::lock_guard<std::recursive_mutex> lock(global->m_mutex);
-  if (element->m_pArrayClass != nullptr) return element->m_pArrayClass;
+  if (LClass *made = DerivedOnce(element->m_pArrayClass)) return made;
   const std::u32string name = element->GetFullName().Text() + U"[]";
   LClass *cls = global->GetLocalClassAs(name.c_str());
   if (cls == nullptr) {
     cls = Register(name, new LArrayClass(this, m_pGlobal, m_pClassClass, name.c_str(), element),
                    m_pArrayClass);
   }
-  element->m_pArrayClass = cls;
+  PublishDerived(element->m_pArrayClass, cls);
   return cls;
 }
 
@@ -52,15 +61,16 @@ LClass *LVirtualMachine::GetMapClassAs(LClass *element) {
   if (element == nullptr || element == m_pObjectClass) return m_pMapClass;
   LNamespace *global = GetGlobal();
   if (global == nullptr) return nullptr;
+  if (LClass *made = DerivedOnce(element->m_pMapClass)) return made;
   std::lock_guard<std::recursive_mutex> lock(global->m_mutex);
-  if (element->m_pMapClass != nullptr) return element->m_pMapClass;
+  if (LClass *made = DerivedOnce(element->m_pMapClass)) return made;
   const std::u32string name = U"Map<" + element->GetFullName().Text() + U">";
   LClass *cls = global->GetLocalClassAs(name.c_str());
   if (cls == nullptr) {
     cls = Register(name, new LMapClass(this, m_pGlobal, m_pClassClass, name.c_str(), element),
                    m_pMapClass);
   }
-  element->m_pMapClass = cls;
+  PublishDerived(element->m_pMapClass, cls);
   return cls;
 }
 
