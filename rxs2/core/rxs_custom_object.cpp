@@ -1075,15 +1075,19 @@ tRXSCustomObject::Member *tRXSCustomObject::BindDeferred(const char16_t *name, u
   return m;
 }
 
-RXS_HOT_CODE const tRXSVariant *tRXSCustomObject::DeferredCallable(tRXSVariantString *name, iRXSDispatch2 *&boundTo) {
-  if (invalidated_) return nullptr;
+template <bool kNoteHint>
+inline const tRXSVariant *tRXSCustomObject::DeferredLookUp(tRXSVariantString *name, iRXSDispatch2 *&boundTo) {
   uint32_t hash = name->HashHint;
   if (!HashKnown(*name)) {
     hash = NameHash(name->Text());
     name->HashHint = hash;
   }
-  // A listed member not bound yet is not in the table: the list answers first.
   const int32_t i = pending_->IndexOf(name->Text(), hash);
+  // The entry's place is kept for the next call when the list's names are unique.
+  if (kNoteHint && i >= 0 && pending_->UniqueNames() && pending_->Entries()[size_t(i)].Name.Record() == name) {
+    pending_->SetHint(hash, i);
+  }
+  // A listed member not bound yet is not in the table: the list answers first.
   if (i >= 0 && (unbound_ >> i & 1)) {
     const tRXSVariant &value = pending_->Entries()[size_t(i)].Value;
     if (value.Type() != tRXSVariant::kObject) return nullptr;
@@ -1097,26 +1101,15 @@ RXS_HOT_CODE const tRXSVariant *tRXSCustomObject::DeferredCallable(tRXSVariantSt
   return m ? &m->Value : nullptr;
 }
 
+RXS_HOT_CODE const tRXSVariant *tRXSCustomObject::DeferredCallable(tRXSVariantString *name, iRXSDispatch2 *&boundTo) {
+  if (invalidated_) return nullptr;
+  return DeferredLookUp<false>(name, boundTo);
+}
+
 const tRXSVariant *tRXSCustomObject::CallableMemberNoting(tRXSVariantString *name, iRXSDispatch2 *&boundTo) {
   boundTo = nullptr;
   if (!deferred_ || invalidated_) return CallableMemberOf(name, boundTo);
-  uint32_t hash = name->HashHint;
-  if (!HashKnown(*name)) {
-    hash = NameHash(name->Text());
-    name->HashHint = hash;
-  }
-  // DeferredCallable's steps, the list asked once, with the entry's place kept for the next call.
-  const int32_t i = pending_->IndexOf(name->Text(), hash);
-  if (i >= 0 && pending_->UniqueNames() && pending_->Entries()[size_t(i)].Name.Record() == name) pending_->SetHint(hash, i);
-  if (i >= 0 && (unbound_ >> i & 1)) {
-    const tRXSVariant &value = pending_->Entries()[size_t(i)].Value;
-    if (value.Type() != tRXSVariant::kObject) return nullptr;
-    boundTo = this;
-    return &value;
-  }
-  if (Member *m = HeadMemberOf(name)) return &m->Value;
-  Member *m = Search(name->Text(), hash);
-  return m ? &m->Value : nullptr;
+  return DeferredLookUp<true>(name, boundTo);
 }
 
 void tRXSCustomObject::SettleDeferred() {

@@ -386,6 +386,9 @@ class tRXSCustomObject : public tRXSDispatch {
   // The deferred class member of that name bound into the table, if it is one not bound yet.
   Member *BindDeferred(const char16_t *name, uint32_t hash);
   const tRXSVariant *DeferredCallable(tRXSVariantString *name, iRXSDispatch2 *&boundTo);
+  // The look-up both callable readers share; kNoteHint keeps the entry's place in the list.
+  template <bool kNoteHint>
+  const tRXSVariant *DeferredLookUp(tRXSVariantString *name, iRXSDispatch2 *&boundTo);
   // Remakes the table as CopyMembersIntoEmpty and the stores since would have made it: the
   // class members in the list's order, then the table's own members in the order they came.
   void SettleDeferred();
