@@ -278,69 +278,56 @@ TEST_F(PhysicsCollision, OppositeContactsOfATurningBody) {
   EXPECT_NEAR(actor.angularSpeed, 0.0f, 1e-6f);
 }
 
+// Two unit spheres head on at 10 each, weightless (only the pair's own motion counts), each
+// shape placed where its body will be after the step and carrying the body as user data.
+struct HeadOnPair {
+  static constexpr float kSphere[1][4] = {{0, 0, 0, 1.0f}};
+  Actor left{nullptr}, right{nullptr};
+
+  HeadOnPair(const Parameters &leftParameters, const Parameters &rightParameters) {
+    left.parameters = &leftParameters;
+    right.parameters = &rightParameters;
+    for (Actor *a : {&left, &right}) {
+      a->collisionPoints = kSphere;
+      a->collisionPointCount = 1;
+    }
+    S3DPhysicsScene world;
+    for (float &g : world.GetEnvironment().gravity) g = 0;
+    left.position[0] = -1.5;
+    left.velocity[0] = 10;
+    right.position[0] = 1.5;
+    right.velocity[0] = -10;
+    S3DCollision bodies;
+    const float leftAt[3] = {-0.5f, 0, 0}, rightAt[3] = {0.5f, 0, 0};
+    bodies.AttachMeshUserData(static_cast<BSLObject *>(&left));
+    bodies.AddSolidSphere(leftAt, 1, 1.0f);
+    bodies.AttachMeshUserData(static_cast<BSLObject *>(&right));
+    bodies.AddSolidSphere(rightAt, 2, 1.0f);
+    world.Actors() = {&left, &right};
+    world.Step(&bodies, {0.0001f, 0.001f}, 0.1f);
+  }
+};
+
 // The heavier body of a pair takes less of the exchange: with masses 1 and 3 (f = 1/4) and
 // elasticity 0.5, head on at 10 each, the light body leaves at 7.5 and the heavy one at 2.5.
 TEST_F(PhysicsCollision, PairResponseIsWeightedByMass) {
   const Parameters light = {S3DPhysicsScene::physicsNoRotation, 1, 1.5f, 0, 2, 0, 0.5f};
   const Parameters heavy = {S3DPhysicsScene::physicsNoRotation, 3, 1.5f, 0, 2, 0, 0.5f};
-  const float sphere[1][4] = {{0, 0, 0, 1.0f}};
-  Actor left(nullptr), right(nullptr);
-  left.parameters = &light;
-  right.parameters = &heavy;
-  for (Actor *a : {&left, &right}) {
-    a->collisionPoints = sphere;
-    a->collisionPointCount = 1;
-  }
-  S3DPhysicsScene world;
-  for (float &g : world.GetEnvironment().gravity) g = 0;
-  left.position[0] = -1.5;
-  left.velocity[0] = 10;
-  right.position[0] = 1.5;
-  right.velocity[0] = -10;
-  S3DCollision bodies;
-  const float leftAt[3] = {-0.5f, 0, 0}, rightAt[3] = {0.5f, 0, 0};
-  bodies.AttachMeshUserData(static_cast<BSLObject *>(&left));
-  bodies.AddSolidSphere(leftAt, 1, 1.0f);
-  bodies.AttachMeshUserData(static_cast<BSLObject *>(&right));
-  bodies.AddSolidSphere(rightAt, 2, 1.0f);
-  world.Actors() = {&left, &right};
-  world.Step(&bodies, {0.0001f, 0.001f}, 0.1f);
-  ExpectVector(left.velocity, {-7.5f, 0, 0}, 1e-4f, "light body");
-  ExpectVector(right.velocity, {2.5f, 0, 0}, 1e-4f, "heavy body");
+  const HeadOnPair pair(light, heavy);
+  ExpectVector(pair.left.velocity, {-7.5f, 0, 0}, 1e-4f, "light body");
+  ExpectVector(pair.right.velocity, {2.5f, 0, 0}, 1e-4f, "heavy body");
 }
 
 TEST_F(PhysicsCollision, TwoBodiesThatMeetAreAnsweredOnce) {
   const Parameters parameters = {S3DPhysicsScene::physicsNoRotation, 1, 1.5f, 0, 2, 0, 0.5f};
-  const float sphere[1][4] = {{0, 0, 0, 1.0f}};
-  Actor left(nullptr), right(nullptr);
-  for (Actor *a : {&left, &right}) {
-    a->parameters = &parameters;
-    a->collisionPoints = sphere;
-    a->collisionPointCount = 1;
-  }
-  // Weightless: only the pair's own motion counts.
-  S3DPhysicsScene world;
-  for (float &g : world.GetEnvironment().gravity) g = 0;
-  left.position[0] = -1.5;
-  left.velocity[0] = 10;
-  right.position[0] = 1.5;
-  right.velocity[0] = -10;
-  // Each body's shape where it will be after the step, carrying the body as user data.
-  S3DCollision bodies;
-  const float leftAt[3] = {-0.5f, 0, 0}, rightAt[3] = {0.5f, 0, 0};
-  bodies.AttachMeshUserData(static_cast<BSLObject *>(&left));
-  bodies.AddSolidSphere(leftAt, 1, 1.0f);
-  bodies.AttachMeshUserData(static_cast<BSLObject *>(&right));
-  bodies.AddSolidSphere(rightAt, 2, 1.0f);
-  world.Actors() = {&left, &right};
-  world.Step(&bodies, {0.0001f, 0.001f}, 0.1f);
-  ASSERT_EQ(left.touching.size(), 1u);
-  ASSERT_EQ(right.touching.size(), 1u);
-  EXPECT_EQ(left.touching[0], &right);
-  EXPECT_EQ(right.touching[0], &left);
+  const HeadOnPair pair(parameters, parameters);
+  ASSERT_EQ(pair.left.touching.size(), 1u);
+  ASSERT_EQ(pair.right.touching.size(), 1u);
+  EXPECT_EQ(pair.left.touching[0], &pair.right);
+  EXPECT_EQ(pair.right.touching[0], &pair.left);
   // The two met head on: both now move apart.
-  EXPECT_LT(left.velocity[0], 0.0f);
-  EXPECT_GT(right.velocity[0], 0.0f);
+  EXPECT_LT(pair.left.velocity[0], 0.0f);
+  EXPECT_GT(pair.right.velocity[0], 0.0f);
 }
 
 }  // namespace
