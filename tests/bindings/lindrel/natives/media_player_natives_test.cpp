@@ -37,6 +37,15 @@ class MediaPlayerNativesTest : public vmtest::NativeCallTest {
     WriteHostFile(path, std::string(bytes.begin(), bytes.end()));
     return path;
   }
+  // A listener whose frame and end notifications both delete their player, counted at `calls`.
+  uint64_t SelfDeletingListener(uint64_t calls) {
+    const uint64_t function = SelfDeletingHandler(calls);
+    const uint64_t table = Block(16), listener = Block(8);
+    vmtest::PutQuad(Context(), table, function);
+    vmtest::PutQuad(Context(), table + 8, function);
+    vmtest::PutQuad(Context(), listener, table);
+    return listener;
+  }
   // A listener object whose functions 0 (a frame) and 1 (the end) count into the first two
   // quads at `counters`; the end also copies the frame count into the third, so a frame
   // notified after the end shows.
@@ -209,11 +218,7 @@ TEST_F(MediaPlayerNativesTest, ASavedPlayerKeepsItsListenerAndACutRecordFails) {
 TEST_F(MediaPlayerNativesTest, AListenerDeletingItsPlayerInsideANotification) {
   const std::string movie = WriteMovie(3, 30);
   const uint64_t calls = Block(8);
-  const uint64_t function = SelfDeletingHandler(calls);
-  const uint64_t table = Block(16), listener = Block(8);
-  vmtest::PutQuad(Context(), table, function);
-  vmtest::PutQuad(Context(), table + 8, function);
-  vmtest::PutQuad(Context(), listener, table);
+  const uint64_t listener = SelfDeletingListener(calls);
 
   const uint64_t player = New(L"MovenaGL_MediaPlayer");
   ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_Open", {player, Text(Units(movie)), 0}), L"");
@@ -231,11 +236,7 @@ TEST_F(MediaPlayerNativesTest, AListenerDeletingItsPlayerInsideANotification) {
 TEST_F(MediaPlayerNativesTest, TheEngineEndWaitsForAPlayerDeletedInsideItsNotification) {
   const std::string movie = WriteMovie(3, 30);
   const uint64_t calls = Block(8);
-  const uint64_t function = SelfDeletingHandler(calls);
-  const uint64_t table = Block(16), listener = Block(8);
-  vmtest::PutQuad(Context(), table, function);
-  vmtest::PutQuad(Context(), table + 8, function);
-  vmtest::PutQuad(Context(), listener, table);
+  const uint64_t listener = SelfDeletingListener(calls);
 
   const uint64_t player = New(L"MovenaGL_MediaPlayer");
   ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_Open", {player, Text(Units(movie)), 0}), L"");
