@@ -346,4 +346,31 @@ TEST_F(SpriteWalkChanges, ARadioGroupClearedByAListenerChangingItClearsEveryOthe
   }
 }
 
+// A button whose status listener lets go of it as it loses the focus to a sibling: it ends once
+// the focus move is done with it, and the sibling has the focus.
+TEST_F(SpriteWalkChanges, AButtonLettingItselfGoAsItLosesTheFocusEndsAfterTheMove) {
+  MGLSprite parent;
+  ClearingListener listener;
+  auto *leaving = new MGLSpriteButton();
+  auto *next = new MGLSpriteButton();
+  SSystem::SSyncReference leavingOwner(new MovenaGL::MGLOwningBox(leaving));
+  SSystem::SSyncReference nextOwner(new MovenaGL::MGLOwningBox(next));
+  for (MGLSpriteButton *button : {leaving, next}) {
+    button->ModifyUIFlags(MGLSprite::uiFocusable, 0);
+    parent.AppendChild(button);
+  }
+  leaving->SetKeyFocus();
+  leaving->AttachButtonListener(&listener);
+  bool fired = false;
+  listener.onStatus = [&](MGLSpriteButton *button) {
+    if (fired || button != leaving) return;
+    fired = true;
+    leavingOwner.Detach();
+  };
+  next->SetKeyFocus();
+  EXPECT_TRUE(fired);
+  EXPECT_EQ(parent.GetChildCount(), 1u);
+  EXPECT_EQ(parent.GetKeyFocus(), next);
+}
+
 }  // namespace

@@ -405,7 +405,11 @@ int32_t MGLSprite::SetKeyFocus() {
   if (parent == nullptr) return 1;
   if ((uiFlags_ & uiFocusable) != 0) {
     if (parent->keyFocus_.Get() != this) {
-      if (MGLSprite *old = parent->keyFocus_.Get()) old->OnKillFocus();
+      // The one losing the focus is held for its handler (a button's status listener may be a
+      // script that lets go of it).
+      if (MGLSprite *old = parent->keyFocus_.Get()) {
+        SpriteLists::CallChild(old, [](MGLSprite *held) { held->OnKillFocus(); });
+      }
       parent->keyFocus_ = this;
       OnSetFocus();
     }
