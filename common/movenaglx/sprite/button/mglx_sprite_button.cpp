@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "common/movenagl/object/mgl_class_registry.h"
 #include "common/movenagl/paint/mgl_paint_context_interface.h"
+#include "common/movenaglx/sprite/core/mglx_sprite_lists.h"
 #include "common/movenaglx/sprite/image/mglx_sprite_animator.h"
 #include "system/object/s_smart_object.h"
 
@@ -460,9 +462,18 @@ void MGLSpriteButton::CheckButton(bool check) {
       break;
     }
   }
+  // A button's status listener (a script's) may take buttons out of the group or put some in:
+  // the group is the buttons there were at the start, each let go of when it ends, and held
+  // while it is cleared.
+  std::vector<SpriteRef> group;
   for (uint32_t i = start; i < end; ++i) {
     MGLSprite *child = parent->GetChildAt(i);
-    if (child != nullptr && child != this) child->CheckButton(false);
+    if (child != nullptr && child != this) group.emplace_back(child);
+  }
+  for (SpriteRef &member : group) {
+    MGLSprite *child = member.Get();
+    if (child == nullptr || child->GetParent() != parent) continue;
+    SpriteLists::CallChild(child, [](MGLSprite *held) { held->CheckButton(false); });
   }
 }
 

@@ -44,13 +44,13 @@ inline BSLObject *TakeOutOfHolder(SSystem::SSyncReference *entry) {
   return static_cast<SSystem::SSmartObject *>(entry->GetTarget())->TakeWrappedObject();
 }
 
-// Walks a cursor array from the first element to the last; elements inserted or removed
+// Walks a cursor array from the element at `first` to the last; elements inserted or removed
 // meanwhile move the walk with them.
 template <class T>
 class ForwardWalk {
  public:
-  explicit ForwardWalk(SSystem::SCursorObjectArray<T> &array) {
-    cursor_.end = 0;
+  explicit ForwardWalk(SSystem::SCursorObjectArray<T> &array, uint64_t first = 0) {
+    cursor_.end = first;
     array.LinkCursor(&cursor_);
   }
   ForwardWalk(const ForwardWalk &) = delete;
@@ -77,13 +77,15 @@ class ForwardWalk {
   typename SSystem::SCursorObjectArray<T>::Cursor cursor_;
 };
 
-// The end of a cursor array as it was when the mark was made, moved by removals and insertions
-// before it: a pass over the elements there were at its start, whatever its calls change.
+// The end of a cursor array as it was when the mark was made (or the place `at`), moved by
+// removals and insertions before it: a pass over the elements there were at its start, whatever
+// its calls change.
 template <class T>
 class EndMark {
  public:
-  explicit EndMark(SSystem::SCursorObjectArray<T> &array) {
-    cursor_.end = array.count;
+  explicit EndMark(SSystem::SCursorObjectArray<T> &array) : EndMark(array, array.count) {}
+  EndMark(SSystem::SCursorObjectArray<T> &array, uint64_t at) {
+    cursor_.end = at < array.count ? at : array.count;
     array.LinkCursor(&cursor_);
   }
   EndMark(const EndMark &) = delete;

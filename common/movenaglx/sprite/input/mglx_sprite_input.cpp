@@ -101,8 +101,12 @@ MGLSprite *MGLSprite::GetHoverChild(uint32_t pointer) const {
 // Hit testing.
 
 MGLSprite *MGLSprite::GetHitSpriteAt(double point[2]) {
-  for (uint32_t i = 0; i < children_.count; ++i) {
-    MGLSprite *child = GetChildAt(i);
+  // A scripted hit test may take children out or put some in: the walk moves with the list, so
+  // no child is skipped or tested twice.
+  SpriteLists::ForwardWalk<SpriteRef> walk(children_);
+  SpriteRef *entry = nullptr;
+  while (walk.Next(&entry)) {
+    MGLSprite *child = SpriteLists::EntryObject(entry);
     if (child == nullptr || !child->visible_ || static_cast<uint32_t>(child->param_.nTransparency) >= 256 ||
         (child->uiFlags_ & uiHitTransparent) != 0) {
       continue;
@@ -112,8 +116,8 @@ MGLSprite *MGLSprite::GetHitSpriteAt(double point[2]) {
     SpriteRef alive(child);
     const bool hit =
         SpriteLists::CallChild(child, [&local](MGLSprite *held) { return held->IsHitSprite(local[0], local[1]); });
-    // A scripted hit test may let go of the child: one that went is no target.
-    if (alive.Get() != child) continue;
+    // A child its own hit test let go of, or took out of this sprite, is no target.
+    if (alive.Get() != child || walk.CurrentIndex() < 0) continue;
     if (hit) {
       point[0] = local[0];
       point[1] = local[1];
@@ -401,7 +405,11 @@ int32_t MGLSprite::SetKeyFocus() {
   if (parent == nullptr) return 1;
   if ((uiFlags_ & uiFocusable) != 0) {
     if (parent->keyFocus_.Get() != this) {
-      if (MGLSprite *old = parent->keyFocus_.Get()) old->OnKillFocus();
+      // The one losing the focus is held for its handler (a button's status listener may be a
+      // script that lets go of it).
+      if (MGLSprite *old = parent->keyFocus_.Get()) {
+        SpriteLists::CallChild(old, [](MGLSprite *held) { held->OnKillFocus(); });
+      }
       parent->keyFocus_ = this;
       OnSetFocus();
     }
@@ -433,39 +441,53 @@ void MGLSprite::OnKillFocus() {
   keyFocus_.Detach();
 }
 
+// A focus move runs the children's focus handlers (a button's status listener may be a script),
+// which may take children out or put some in: the walks move with the list and hold the child
+// they call into.
 bool MGLSprite::MoveNextKeyFocus() {
   SpriteLists::LockScope hold(this, __LINE__);
   const int32_t current = FindChildIndex(keyFocus_.Get());
   const uint32_t start = current >= 0 ? static_cast<uint32_t>(current) + 1 : 0;
-  for (uint32_t i = start; i < children_.count; ++i) {
-    MGLSprite *child = GetChildAt(i);
+  SpriteLists::ForwardWalk<SpriteRef> walk(children_, start);
+  SpriteRef *entry = nullptr;
+  while (walk.Next(&entry)) {
+    MGLSprite *child = SpriteLists::EntryObject(entry);
     if (child == nullptr) continue;
     if ((child->uiFlags_ & uiFocusable) != 0) {
-      child->SetKeyFocus();
+      SpriteLists::CallChild(child, [](MGLSprite *held) { return held->SetKeyFocus(); });
       return true;
     }
     if ((child->uiFlags_ & uiModalEnd) != 0) return true;
-    if (child->MoveNextKeyFocus()) return true;
+    if (SpriteLists::CallChild(child, [](MGLSprite *held) { return held->MoveNextKeyFocus(); })) return true;
   }
-  if (MGLSprite *focus = keyFocus_.Get()) focus->KillKeyFocus();
+  if (MGLSprite *focus = keyFocus_.Get()) {
+    SpriteLists::CallChild(focus, [](MGLSprite *held) { return held->KillKeyFocus(); });
+  }
   return false;
 }
 
 bool MGLSprite::MovePrevKeyFocus() {
   SpriteLists::LockScope hold(this, __LINE__);
   const int32_t current = FindChildIndex(keyFocus_.Get());
-  int64_t index = current >= 0 ? int64_t{current} - 1 : int64_t{children_.count} - 1;
-  for (; index >= 0; --index) {
-    MGLSprite *child = GetChildAt(static_cast<uint32_t>(index));
+  const int64_t first = current >= 0 ? int64_t{current} - 1 : int64_t{children_.count} - 1;
+  ChildList::Walker walk(children_);
+  // The children after the first one to try are passed over before any call is made.
+  bool reached = false;
+  while (walk.Next()) {
+    if (!reached && walk.CurrentIndex() > first) continue;
+    reached = true;
+    MGLSprite *child = SpriteLists::EntryObject(walk.Current());
     if (child == nullptr) continue;
     if ((child->uiFlags_ & uiFocusable) != 0) {
-      child->SetKeyFocus();
+      SpriteLists::CallChild(child, [](MGLSprite *held) { return held->SetKeyFocus(); });
       return true;
     }
     if ((child->uiFlags_ & uiModalFirst) != 0) return true;
-    if (child->MovePrevKeyFocus()) return true;
+    if (SpriteLists::CallChild(child, [](MGLSprite *held) { return held->MovePrevKeyFocus(); })) return true;
   }
-  if (MGLSprite *focus = keyFocus_.Get()) focus->KillKeyFocus();
+  if (MGLSprite *focus = keyFocus_.Get()) {
+    SpriteLists::CallChild(focus, [](MGLSprite *held) { return held->KillKeyFocus(); });
+  }
   return false;
 }
 
@@ -477,7 +499,7 @@ bool MGLSprite::MoveKeyFocusDirectionOf(const double direction[2]) {
     if (!GetFocusPosition(origin)) return false;
     MGLSprite *target = parent->FindFocusTarget(this, origin, direction);
     if (target == nullptr) return false;
-    target->SetKeyFocus();
+    SpriteLists::CallChild(target, [](MGLSprite *held) { return held->SetKeyFocus(); });
     return true;
   }
   if (keyFocus_.Get() != nullptr) return false;
@@ -504,13 +526,20 @@ MGLSprite *MGLSprite::FindFocusTarget(MGLSprite *current, const double origin[2]
       break;
     }
   }
-  MGLSprite *best = nullptr;
+  // A scripted rectangle may take children out or put some in: the walk and its end move with
+  // the list, and a candidate is kept by a reference that lets go of it when it ends.
+  SpriteLists::ForwardWalk<SpriteRef> walk(children_, start);
+  SpriteLists::EndMark<SpriteRef> passEnd(children_, end);
+  SpriteRef best;
   double bestScore = 100000.0;
-  for (uint32_t i = start; i < end; ++i) {
-    MGLSprite *child = GetChildAt(i);
+  SpriteRef *entry = nullptr;
+  while (walk.NextIndex() < passEnd.Index() && walk.Next(&entry)) {
+    MGLSprite *child = SpriteLists::EntryObject(entry);
     if (child == nullptr || child == current || (child->uiFlags_ & uiFocusable) == 0) continue;
     double q[2];
-    if (!child->GetFocusPosition(q)) continue;
+    SpriteRef alive(child);
+    const bool placed = SpriteLists::CallChild(child, [&q](MGLSprite *held) { return held->GetFocusPosition(q); });
+    if (!placed || alive.Get() != child || walk.CurrentIndex() < 0) continue;
     const double dx = q[0] - origin[0], dy = q[1] - origin[1];
     const double along = direction[0] * dx + direction[1] * dy;
     if (!(along > 1.0)) continue;
@@ -520,7 +549,9 @@ MGLSprite *MGLSprite::FindFocusTarget(MGLSprite *current, const double origin[2]
       best = child;
     }
   }
-  return best;
+  // One a later child's rectangle took out of this sprite is no target.
+  MGLSprite *found = best.Get();
+  return found != nullptr && found->parent_.Get() == this ? found : nullptr;
 }
 
 // Keys.
