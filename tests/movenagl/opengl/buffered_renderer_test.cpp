@@ -195,6 +195,10 @@ TEST(BufferedRendererGL, CopiesAndRefusals) {
   EXPECT_EQ(to.CopyBufferFrom(&handle, 1, 0, 0, nullptr), 3);
   const MovenaGL::MGLRect half{0, 0, 8, 16};
   EXPECT_EQ(to.CopyBufferFrom(&from, 1, 4, 0, &half), 0);
+  EXPECT_EQ(rig.producer->GetFlushingRenderer(), nullptr) << "a copy rebinds frame buffers: state is rebuilt";
+  MovenaGL::S3DRenderContextInterface::RenderingCapacity capacity{};
+  to.GetRenderingCapacity(&capacity);
+  EXPECT_EQ(capacity.kind, 3u);
   to.Finish();
   to.DetachTargetImage();
   from.DetachTargetImage();
