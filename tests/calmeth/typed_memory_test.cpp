@@ -74,6 +74,7 @@ TEST_F(TypedMemory, ACopyOfAnOwnedBufferIsSeparateAndOfABorrowedOneShared) {
   CMArrayBuffer *owned = Buffer(4);
   owned->GetViewAddress()[0] = 7;
   auto *copy = static_cast<CMArrayBuffer *>(owned->CloneDeep(ctx_));
+  EXPECT_EQ(copy->GetViewAddress()[0], 7) << "the copy starts with the source's bytes";
   copy->GetViewAddress()[0] = 9;
   EXPECT_EQ(owned->GetViewAddress()[0], 7);
   EXPECT_EQ(copy->GetViewLength(), 4u);

@@ -141,6 +141,18 @@ TEST(DescriptionTagList, HotSpot) {
   EXPECT_EQ(point.x, 0);
 }
 
+TEST(DescriptionTagList, GettersMatchWholeNamesOnly) {
+  // Names that only begin with a standard name, or differ in case, are other tags.
+  DescriptionTagList list;
+  list.Parse(L"#hot-spots\r\n5,6\r\n#Hot-Spot\r\n7,8\r\n#hot-spot\r\n1,2\r\n#rewind-point-old\r\n9\r\n");
+  DescriptionTagList::Point point{0, 0};
+  EXPECT_EQ(list.GetHotSpot(point), 0);
+  EXPECT_EQ(point.x, 1);
+  EXPECT_EQ(point.y, 2);
+  EXPECT_EQ(list.GetRewindPoint(0), -1);
+  EXPECT_EQ(list.GetEndLoopPoint(), -1);
+}
+
 TEST(DescriptionTagList, HotSpotWrittenByFormatReadsBackThroughParse) {
   // The image encoder's form: x, a comma and y in decimal, no spaces.
   DescriptionTagList written;

@@ -64,6 +64,7 @@ TEST_F(HeapFixture, SizesOfSmallAndLargeBlocks) {
   void *standard = heap->Allocate(65424, 1);
   ASSERT_NE(standard, nullptr);
   EXPECT_EQ(heap->GetMappedBytes(), 65536u) << "the largest standard request fits a fresh page";
+  EXPECT_EQ(heap->BlockPayloadSize(standard), 65424u) << "cut from a standard page, not a page of its own";
   void *large = heap->Allocate(65425, 1);
   ASSERT_NE(large, nullptr);
   EXPECT_EQ(heap->GetMappedBytes(), 2 * 65536u) << "65440 + 96 rounded to 4 KiB";
@@ -80,6 +81,32 @@ TEST_F(HeapFixture, SizesOfSmallAndLargeBlocks) {
   EXPECT_EQ(static_cast<char *>(a) - static_cast<char *>(b), 16);  // cut from the free block's end
   EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % 8, 0u);
 
+}
+
+// A free block is split only when the rest can hold a header and a 32-byte payload; the
+// same holds for a block that grows into its free neighbour.
+TEST_F(HeapFixture, WholeBlockWhenTheRestIsTooSmallToSplit) {
+  const struct {
+    uint64_t request, payload;
+  } rows[] = {
+      {424, 456},  // 32 bytes would remain: the whole free block
+      {416, 416},  // 40 bytes remain: split
+  };
+  for (const auto &row : rows) {
+    void *first = heap->Allocate(65000, 1);  // leaves a free block of 65464 - 65000 - 8 bytes
+    void *block = heap->Allocate(row.request, 1);
+    ASSERT_TRUE(first && block);
+    EXPECT_EQ(heap->BlockPayloadSize(block), row.payload) << row.request;
+    heap->Free(block);
+    heap->Free(first);
+  }
+  auto *last = static_cast<uint8_t *>(heap->Allocate(64, 1));
+  auto *before = static_cast<uint8_t *>(heap->Allocate(64, 1));
+  ASSERT_EQ(before + 72, last);
+  heap->Free(last);
+  // 64 + 8 + 64 bytes joined, 104 asked: the 32 left over stay with the block.
+  EXPECT_EQ(heap->Reallocate(before, 104), before);
+  EXPECT_EQ(heap->BlockPayloadSize(before), 136u);
 }
 
 TEST_F(HeapFixture, OneEmptyStandardPageStaysAsSpare) {

@@ -195,6 +195,10 @@ TEST(BufferedRendererGL, CopiesAndRefusals) {
   EXPECT_EQ(to.CopyBufferFrom(&handle, 1, 0, 0, nullptr), 3);
   const MovenaGL::MGLRect half{0, 0, 8, 16};
   EXPECT_EQ(to.CopyBufferFrom(&from, 1, 4, 0, &half), 0);
+  EXPECT_EQ(rig.producer->GetFlushingRenderer(), nullptr) << "a copy rebinds frame buffers: state is rebuilt";
+  MovenaGL::S3DRenderContextInterface::RenderingCapacity capacity{};
+  to.GetRenderingCapacity(&capacity);
+  EXPECT_EQ(capacity.kind, 3u);
   to.Finish();
   to.DetachTargetImage();
   from.DetachTargetImage();
@@ -205,6 +209,27 @@ TEST(BufferedRendererGL, CopiesAndRefusals) {
   S3DOpenGLBufferedRenderer lone(nullptr);
   EXPECT_EQ(lone.AttachRenderDevice(nullptr), 3);
   EXPECT_EQ(lone.GetRenderDeviceObject(), nullptr);
+}
+
+// A source attached to a new target since its last flush, with nothing to replay, is copied
+// from that new target.
+TEST(BufferedRendererGL, CopyFollowsTheSourcesNewTarget) {
+  gltest::Rig rig;
+  RendererImage first(8, 8), second(8, 8, 0xFF00FF00u), destination(8, 8);
+  ASSERT_TRUE(first.ok && second.ok && destination.ok);
+  S3DOpenGLBufferedRenderer from(rig.producer), to(rig.producer);
+  from.AttachTargetImage(&first.image, nullptr, nullptr);
+  from.FillClearTarget(0xFFFF0000u, 0);
+  from.Finish();
+  from.AttachTargetImage(&second.image, nullptr, nullptr);
+  to.AttachTargetImage(&destination.image, nullptr, nullptr);
+  to.FillClearTarget(0xFF0000FFu, 0);
+  to.Finish();
+  EXPECT_EQ(to.CopyBufferFrom(&from, 1, 0, 0, nullptr), 0);
+  to.Finish();
+  to.DetachTargetImage();
+  from.DetachTargetImage();
+  EXPECT_TRUE(RendererColourNear(destination.At(4, 4), 0x00FF00));
 }
 
 TEST(BufferedRendererGL, RendererOutlivesNoPostedFlush) {

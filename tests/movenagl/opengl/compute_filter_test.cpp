@@ -134,6 +134,12 @@ TEST(ComputeFilter, FlatDepthGivesDepthAndSquaredDepth) {
   EXPECT_EQ(groups[0], 63u);
   EXPECT_EQ(groups[1], 38u);
   EXPECT_EQ(groups[2], 1u);
+  {
+    // Without an input image no sizes are exported: images and kernel only.
+    MovenaGL::S3DShaderParameterTable sizeless;
+    filter->WriteParameters(&sizeless);
+    EXPECT_EQ(sizeless.GetCount(), 3u);
+  }
   filter->SetInputImage(&input);
   filter->SetOutputImage(&output);
   filter->GetDispatchSize(groups);
@@ -143,7 +149,9 @@ TEST(ComputeFilter, FlatDepthGivesDepthAndSquaredDepth) {
   MovenaGL::S3DShaderParameterTable table;
   filter->WriteParameters(&table);
   EXPECT_EQ(table.GetCount(), 6u);
+  MovenaGL::MGLOpenGLShaderProgram *before = rig.producer->GetCurrentProgram();
   ASSERT_EQ(filter->MovenaGL::S3DShadowmapDepthFilter5x5Interface::Execute(rig.producer, 17), 0);
+  EXPECT_EQ(rig.producer->GetCurrentProgram(), before) << "the dispatch gives the program it found back";
 
   std::vector<float> texels(static_cast<size_t>(kWidth) * kHeight * 4 * kLayers, -1.0f);
   bool ran = false;

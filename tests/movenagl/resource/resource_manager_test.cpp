@@ -121,19 +121,20 @@ TEST_F(ResourceManagerTest, CleanupKeepsReferencedObjectsAndEmptyEntries) {
   MGLResourceManager manager;
   auto *kept = new ResourceProbeObject(&deletions);
   manager.SetResource(L"a", new ResourceProbeObject(&deletions));
+  manager.SetResource(L"a2", new ResourceProbeObject(&deletions));  // two in a row go together
   manager.SetResource(L"b", kept);
   manager.SetResource(L"c", new ResourceProbeObject(&deletions));
   manager.SetResource(L"empty", nullptr);
   {
     SSystem::SSmartReference<SSystem::SObject> holder(kept);
     manager.CleanupResource();
-    EXPECT_EQ(deletions, 2);
+    EXPECT_EQ(deletions, 3);
     EXPECT_EQ(manager.GetResource(L"b"), kept);
     EXPECT_EQ(manager.GetResourceCount(), 2u);  // "b" and "empty"
   }
   // Once nothing refers to it, it goes too.
   manager.CleanupResource();
-  EXPECT_EQ(deletions, 3);
+  EXPECT_EQ(deletions, 4);
   EXPECT_EQ(manager.GetResourceCount(), 1u);
 }
 

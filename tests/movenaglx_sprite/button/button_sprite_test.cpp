@@ -235,6 +235,31 @@ TEST_F(ButtonSpriteTest, RadioGroupRunsOverContinuedSiblings) {
   EXPECT_TRUE(fourth->IsButtonChecked());
 }
 
+// The second child may start a group: the first child then stands alone.
+TEST_F(ButtonSpriteTest, ARadioGroupMayStartAtTheSecondChild) {
+  MGLSpriteButton *alone = AddButton(0x47, MGLSpriteButton::typeRadio, L"r1");
+  MGLSpriteButton *start = AddButton(0x47, MGLSpriteButton::typeRadio, L"r2");
+  MGLSpriteButton *next = AddButton(0x47, MGLSpriteButton::typeRadio, L"r3");
+  next->ModifyUIFlags(MGLSprite::uiGroupContinued, 0);
+  alone->CheckButton(true);
+  start->CheckButton(true);
+  next->CheckButton(true);
+  EXPECT_TRUE(alone->IsButtonChecked());
+  EXPECT_FALSE(start->IsButtonChecked());
+}
+
+// Losing the focus while pressed keeps the pressed look; the release still pushes.
+TEST_F(ButtonSpriteTest, APressedButtonKeepsItsLookWhenTheFocusGoes) {
+  MGLSpriteButton *button = AddButton(0x47, MGLSpriteButton::typeNormal, L"ok");
+  button->OnLButtonDown(1, 1, 1);
+  const int32_t pressed = button->GetButtonStatus();
+  EXPECT_EQ(pressed, MGLSpriteButton::statusActive);
+  button->OnKillFocus();
+  EXPECT_EQ(button->GetButtonStatus(), pressed);
+  button->OnLButtonUp(1, 1, 1);
+  EXPECT_EQ(parent_.commands.size(), 1u);
+}
+
 TEST_F(ButtonSpriteTest, StatusAndRightClickCommandsCarryTheirParameters) {
   MGLSpriteButton *button = AddButton(0x47, MGLSpriteButton::typeNormal, L"ok");
   button->SetStatusNotification(true, 77);

@@ -88,6 +88,29 @@ TEST_F(MainThreadTaskTest, OnTheMainThreadTheBodyRunsInline) {
   EXPECT_EQ(kestrin::platform::sdl::RunWindowTask(SSystem::SystemLock, [&] { return std::this_thread::get_id(); }),
             self);
   EXPECT_EQ(sdl3::PendingMainThreadCallbacksForTesting(), 0);
+  // Inline, the caller keeps its holds: another thread cannot take the lock meanwhile.
+  SSystem::SystemLock->Wait(-1);
+  const bool othersLockedOut = kestrin::platform::sdl::RunWindowTask(SSystem::SystemLock, [] {
+    bool taken = false;
+    std::thread([&] {
+      taken = SSystem::SystemLock->Wait(0) == 0;
+      if (taken) SSystem::SystemLock->Unlock();
+    }).join();
+    return !taken;
+  });
+  const MovenaGL::MGLError retried = kestrin::platform::sdl::WindowMainRetry(
+      [](bool &, bool) -> MovenaGL::MGLError {
+        bool taken = false;
+        std::thread([&] {
+          taken = SSystem::SystemLock->Wait(0) == 0;
+          if (taken) SSystem::SystemLock->Unlock();
+        }).join();
+        return taken ? 1 : 0;
+      },
+      SSystem::SystemLock);
+  SSystem::SystemLock->Unlock();
+  EXPECT_TRUE(othersLockedOut);
+  EXPECT_EQ(retried, 0) << "the retrying form keeps the holds too";
 }
 
 TEST_F(MainThreadTaskTest, WindowLockHeldElsewhereFailsAtOnceOnTheMainThread) {

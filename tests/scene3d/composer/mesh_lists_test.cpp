@@ -182,6 +182,19 @@ TEST_F(SeamTest, RemovingAVertexRangeDropsAndRenumbersOnlyThatPatchsPoints) {
   EXPECT_EQ(list.GetSeam(0)->points.GetCapacity(), capacity);
 }
 
+// The degenerate map ends at its count, whatever its block still holds past it.
+TEST_F(SeamTest, AVertexAtTheMapsEndCoversOnlyItself) {
+  const uint32_t both[] = {3, 7};
+  P.degenerateSet.AppendList(0, both, 2);
+  P.degenerateMap.Resize(9);
+  P.degenerateMap[8] = 1;  // stays in the block once the count is cut below
+  P.degenerateMap.Resize(8);
+  P.degenerateMap[3] = P.degenerateMap[7] = 1;
+  S3DMeshSeamList target = List({{{&P, 8}}});
+  target.MergeSeams(List({{{&P, 3}}}));
+  EXPECT_EQ(Text(target), "{P8}{P3}");
+}
+
 TEST_F(SeamTest, MergesJoinTheTargetSeamsThatCoverTheSourcePoints) {
   // P's vertices 3 and 7 are one degenerated point.
   const uint32_t both[] = {3, 7};

@@ -67,7 +67,9 @@ TEST_F(BakeComposition, ThePoseTimesFollowTheDescriptor) {
   struct Row {
     int64_t frames;
     uint32_t fps, scale, duration, ratio;
-  } rows[] = {{30, 30, 1, 1000, 1966080}, {30, 0, 1, 0, 0}, {30, 30, 0, 0, 0}, {90, 60, 2, 3000, 1966080}};
+  } rows[] = {{30, 30, 1, 1000, 1966080}, {30, 0, 1, 0, 0}, {30, 30, 0, 0, 0}, {90, 60, 2, 3000, 1966080},
+              // Both are rounded to the nearest: 666.7 ms and 280868.6.
+              {2, 3, 1, 667, 196608}, {30, 30, 7, 7000, 280869}};
   for (const Row &row : rows) {
     ASSERT_TRUE(Make(""));
     info->totalFrames = row.frames;

@@ -116,6 +116,54 @@ TEST_F(LegacyModelTest, AlphaHintsFollowTheTexturePixels) {
     image.UnlockBuffer(MovenaGL::lockWrite);
     EXPECT_EQ(MovenaGL::S3DModelMDFLoader::AlphaHintOf(&image), row.hint);
   }
+  // A format without alpha is opaque whatever its pixels hold.
+  MovenaGL::MGLSmartImage plain;
+  MovenaGL::MGLImageBufferInfo info{};
+  info.format = MovenaGL::formatRGB;
+  info.depth = 32;
+  info.width = 4;
+  info.height = 4;
+  ASSERT_EQ(plain.CreateBuffer(&info, 0, 1, 0), 0);
+  EXPECT_EQ(MovenaGL::S3DModelMDFLoader::AlphaHintOf(&plain), 0x100000u);
+}
+
+// Each triangle is turned to face where the sum of its corner normals points.
+TEST_F(LegacyModelTest, TrianglesFaceTheirCornerNormals) {
+  const float corners[3][2] = {{0, 0}, {1, 0}, {0, 1}};
+  for (const float z : {1.0f, -1.0f}) {
+    SCOPED_TRACE(z);
+    std::string positions, normals;
+    for (const auto &corner : corners) {
+      const float p[4] = {corner[0], corner[1], 0, 1}, n[4] = {0, 0, z, 0};
+      positions += std::string(reinterpret_cast<const char *>(p), 16);
+      normals += std::string(reinterpret_cast<const char *>(n), 16);
+    }
+    std::string record = Raw(uint32_t{0x10}) + Raw(uint32_t{0}) + Raw(uint32_t{3}) + Raw(uint32_t{0}) + Raw(uint32_t{0}) +
+                         Raw(uint32_t{0}) + std::string(3 * 8, '\0') + Raw(uint32_t{12}) + Raw(uint32_t{1}) +
+                         Raw(uint32_t{3}) + Raw(uint32_t{0}) + Raw(uint32_t{1}) + Raw(uint32_t{2});
+    const uint32_t at = static_cast<uint32_t>(record.size());
+    record += std::string(reinterpret_cast<const char *>(u"m"), 2) + std::string(2, '\0');
+    std::memcpy(&record[4], &at, 4);
+    const std::string file =
+        Header(kLegacyID) + Surfaces(Surface(0, 0)) +
+        Chunk("model   ", Chunk("vertexes", positions) + Chunk("normals ", normals) +
+                              Chunk("primitiv", Raw(uint32_t{1}) + Raw(static_cast<uint32_t>(record.size())) + record));
+    S3DModelBuffer model;
+    ASSERT_EQ(Read(model, file), 0);
+    ASSERT_EQ(model.GetMeshRecordCount(), 1u);
+    const std::vector<uint32_t> &i = model.meshRecords[0]->indices;
+    ASSERT_EQ(i.size(), 3u);
+    const float *a = corners[i[0]], *b = corners[i[1]], *c = corners[i[2]];
+    const float faceZ = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
+    EXPECT_GT(faceZ * z, 0.0f);
+  }
+}
+
+// Only the whole flags words 0x0A and 0x100 skip a record: 0x1A is a polygon list.
+TEST_F(LegacyModelTest, SkippingComparesTheWholeFlagsWord) {
+  S3DModelBuffer model;
+  ASSERT_EQ(Read(model, Header(kLegacyID) + Surfaces(Surface(0, 0)) + Geometry(3, {{0, 1, 2}}, 0x1A)), 0);
+  EXPECT_EQ(model.GetMeshRecordCount(), 1u);
 }
 
 TEST_F(LegacyModelTest, TransparentTwoSidedSurfacesGetABackSurface) {

@@ -241,6 +241,7 @@ TEST_F(ThrownSource, TiesTakeTheEarliestRangeAndAPlacePastTheTextNoLine) {
       {"two starting first after it", {{30, 40, 5, 8}, {30, 50, 2, 3}}, 1, true, 3},
       {"the later listed starting first after it", {{40, 50, 5, 8}, {30, 35, 2, 3}}, 1, true, 2},
       {"placed past the text", {{0, 10, 100, 101}}, 5, false, 0},
+      {"placed at the text's end", {{0, 10, 8, 9}}, 5, false, 0},
   };
   for (const Row &row : rows) {
     code.m_debugRanges = row.ranges;

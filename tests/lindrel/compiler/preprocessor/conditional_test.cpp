@@ -19,6 +19,8 @@ TEST(ConditionalCompilation, OnlyTheFirstTrueBranchIsCompiled) {
       {L"@If 0 then X := 7 else X := 8", 8},
       {L"@If 0 then X := 7", 0},
       {L"@If 0\nThis is no statement at all\n@EndIf", 0},
+      // In a skipped branch the one-line form takes neither of its texts.
+      {L"@If 0\n@If 1 then X := 5 else X := 6\n@EndIf", 0},
   };
   for (const auto& row : rows) {
     RecordingCompiler c;
@@ -42,6 +44,9 @@ TEST(ConditionalCompilation, MisplacedBranches) {
       {L"@If 1 +", "定数式の解析中に行末に到達しました。"},
       {L"@If \"x\"", nullptr},
       {L"@If Undefined\n@EndIf", "定数式の中で使用できないシンボル 'Undefined' があります。"},
+      // Inside an @For the record on top is the loop's: the loop names its round.
+      {L"@For to 0\n@EndIf\n@Next", "@For(1): @EndIf に対応する @If がありません。"},
+      {L"@If {1}\n@EndIf", "条件式の型が不正です。"},
   };
   for (const auto& row : rows) {
     RecordingCompiler c;
