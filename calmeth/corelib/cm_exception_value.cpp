@@ -1,8 +1,17 @@
 #include "calmeth/corelib/cm_exception_value.h"
 
+#include "system/string/s_string.h"
+
 namespace Calmeth {
 
 BSL_IMPLEMENT_RUNTIME_CLASS(CMExceptionValue, "Calmeth::CMExceptionValue", CMGenericObject)
+
+const wchar_t *CMExceptionValue::GetScriptClassName() { return L"Exception"; }
+
+CMObject *CMExceptionValue::IsInstanceOfName(const wchar_t *className) {
+  if (className != nullptr && SSystem::CompareWideText(className, L"Exception") == 0) return this;
+  return CMGenericObject::IsInstanceOfName(className);
+}
 
 bool CMExceptionValue::ToText(SSystem::SString &out) {
   out = message_;

@@ -25,6 +25,10 @@ class CMExceptionValue : public CMGenericObject {
     positionIndex_ = index;
   }
 
+  // Every exception names itself "Exception", whatever class it was made with (its class
+  // field keeps that): casts, dumps and saved records see that name.
+  const wchar_t *GetScriptClassName() override;
+  CMObject *IsInstanceOfName(const wchar_t *className) override;
   bool ToText(SSystem::SString &out) override;
   CMObject *Clone(CMContext *ctx) override;
   CMObject *CloneDeep(CMContext *ctx) override;

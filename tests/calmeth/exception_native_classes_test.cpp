@@ -55,6 +55,25 @@ TEST_F(ExceptionClasses, ClassesNamedByThrowsAreMadeOnceAndDeriveFromException) 
   EXPECT_EQ(Run("try { throw new BrandNewException(\"x\"); } catch (BrandNewException e) { return e; }"), "x");
 }
 
+// An exception names itself "Exception" whatever class made it, and still answers to that
+// class's name: a failed cast reports the name it gives.
+TEST_F(ExceptionClasses, ExceptionsNameThemselvesExceptionAndAnswerToTheirClass) {
+  CMContext *ctx = machine_->GetMainContext();
+  CMObject *npe = ctx->NewExceptionByClassName(L"m", L"NullPointerException");
+  ASSERT_NE(npe, nullptr);
+  EXPECT_EQ(npe->GetClassField(), machine_->FindClass(L"NullPointerException"));
+  EXPECT_STREQ(npe->GetScriptClassName(), L"Exception");
+  EXPECT_EQ(npe->IsInstanceOfName(L"NullPointerException"), npe);
+  EXPECT_EQ(npe->IsInstanceOfName(L"Exception"), npe);
+  EXPECT_EQ(npe->IsInstanceOfName(L"IOException"), nullptr);
+  ctx->ReleaseObject(npe);
+  const Row rows[] = {
+      {"class Foo { } var e = new NullPointerException(\"x\"); Foo g = (Foo)e; return 0;",
+       "!Exception から Foo へキャストできません"},
+  };
+  RunRows(rows, std::size(rows));
+}
+
 TEST_F(ExceptionClasses, BothClassesCarryTheirDescriptions) {
   Calmeth::CMClass *exception = machine_->FindClass(L"Exception");
   ASSERT_EQ(exception->GetDocumentationCount(), 1u);
