@@ -12,6 +12,7 @@
 #include "log_capture.h"
 #include "system/file/file_metrics.h"
 #include "system/file/game_file_miss_log.h"
+#include "system/file/s_memory_reference_file.h"
 #include "system/file/shared_read_file.h"
 
 namespace {
@@ -112,6 +113,32 @@ TEST_F(GameFileOpenerTest, ReadersShareOneFileAtTheirOwnPositions) {
   second->Seek(0, SSystem::SeekBegin);
   EXPECT_EQ(ruxal_test::ReadAll(second), "0123456789");
   delete second;
+}
+
+// A stream that claims one byte more than it was asked for.
+class OverReportingFile : public SSystem::SMemoryReferenceFile {
+ public:
+  using SMemoryReferenceFile::SMemoryReferenceFile;
+  uint64_t Read(void *buffer, uint64_t count) override { return SMemoryReferenceFile::Read(buffer, count) + 1; }
+};
+
+TEST(SharedReadFile, AnImpossibleReadCountIsReportedAndReadsNothing) {
+  char bytes[] = "0123456789";
+  SSystem::SFileInterface *file =
+      kestrin::platform::sdl::SharedReadFile::WrapForReading(new OverReportingFile(bytes, 10), SSystem::OpenRead);
+  ASSERT_NE(file, nullptr);
+  ruxal_test::LogCapture log;
+  SDL_ClearError();
+  char buffer[4] = {};
+  EXPECT_EQ(file->Read(buffer, 4), 0u);
+  EXPECT_EQ(file->GetPosition(), 0u);
+  EXPECT_STREQ(SDL_GetError(), "Game stream returned an invalid read count");
+  std::vector<std::string> errors;
+  for (const ruxal_test::LogLine &line : log.Lines()) {
+    if (line.priority == SDL_LOG_PRIORITY_ERROR) errors.push_back(line.text);
+  }
+  EXPECT_EQ(errors, std::vector<std::string>{"Game folder: Game stream returned an invalid read count"});
+  delete file;
 }
 
 TEST_F(GameFileOpenerTest, LinksLeadingOutOfTheFolderAreRefused) {

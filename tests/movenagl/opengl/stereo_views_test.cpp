@@ -141,6 +141,7 @@ TEST_F(StereoViews, LayoutRows) {
       {"plain halves", 800, 600, 800, 600, 0, 1.0f, 400, 600, 0, 0},
       {"aspect, wide half", 1200, 300, 800, 600, MovenaGL::stereoFitAspect, 1.0f, 400, 300, 100, 0},
       {"half width of a double image", 800, 600, 1600, 600, MovenaGL::stereoFitHalfWidth, 1.0f, 400, 300, 0, 150},
+      {"half width, wide half", 2400, 300, 1600, 600, MovenaGL::stereoFitHalfWidth, 1.0f, 400, 300, 400, 0},
       {"lens scale 1.0 keeps the viewport", 800, 600, 800, 600, MovenaGL::stereoLensScale, 1.0f, 400, 600, 0, 0},
       {"lens scale 0.5", 800, 600, 800, 600, MovenaGL::stereoLensScale, 0.5f, 200, 300, 100, 150},
   };

@@ -126,3 +126,50 @@ TEST(VirtualVectors, ObjectModeOverrideGetsAnObjectModeGate) {
   EXPECT_EQ(c.NakedMode, 0);
   EXPECT_EQ(c.ControlNests.GetLength(), 0u);
 }
+
+TEST(VirtualVectors, NativeGatesCallTheSystemAndUnsupportedGatesStopTheBuild) {
+  // A native override pops the return address into the second temporary and calls the
+  // system function by name.
+  {
+    RecordingCompiler c;
+    c.BeginModule(nullptr, "m");
+    std::unique_ptr<BVSClassInfo> k(Named(L"C"));
+    k->AddCastInfo(L"C", new BVSClassInfo::CastInfo{0, 0, -1, 0, 0, k.get(), 0});
+    Function(*k, L"C::N", P::kVirtual | P::kNakedCall | P::kNative, k->FindCastInfo(L"C"));
+    ASSERT_EQ(c.BuildVirtualFunctionVector(k.get()), nullptr);
+    const std::vector<std::uint8_t> code = Code(*c.InlineFunctions.FindValue(L"C::<vfvector>"));
+    ASSERT_GE(code.size(), 8u);
+    BVSExecutionImageCompiler gate;
+    gate.EmitPop(17);
+    gate.EmitSyscall(L"C::N");
+    EXPECT_EQ(Hex(std::vector<std::uint8_t>(code.begin() + 8, code.end())), Hex(Code(gate)));
+    EXPECT_EQ(c.TempRegisterCount, 0);
+  }
+  struct Row {
+    const char* name;
+    std::uint32_t flags;
+    const char* message;
+  } rows[] = {
+      {"naked gate into object mode", P::kVirtual | P::kNakedCall | 0x80,
+       "naked モードから object モードへのコールゲートは現在対応していない機能です"},
+      {"object-mode gate of a variadic function", P::kVirtual | P::kVariadic | 0x40,
+       "仮想関数に可変長引数が指定されています"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    BVSExecutionImage image;
+    RecordingCompiler c;
+    c.BeginModule(&image, "m");
+    c.WarningLevel = 0;
+    BVSClassInfo* k = Named(L"C");
+    image.AddClassInfo(k);
+    k->AddCastInfo(L"C", new BVSClassInfo::CastInfo{0, 0, -1, 0, 0, k, 0});
+    Function(*k, L"C::F", row.flags, k->FindCastInfo(L"C"))->Name = L"F";
+    const char* result = c.BuildVirtualFunctionVector(k);
+    EXPECT_STREQ(result != nullptr ? result : "(built)", row.message);
+    EXPECT_EQ(c.Output, &c.ModuleCode);
+    EXPECT_EQ(c.NakedMode, 0);
+    EXPECT_EQ(c.TempRegisterCount, 0);
+    EXPECT_EQ(c.ControlNests.GetLength(), 0u);
+  }
+}

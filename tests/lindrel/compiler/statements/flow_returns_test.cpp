@@ -53,6 +53,32 @@ TEST(FlowReturns, Refusals) {
   }
 }
 
+TEST(FlowReturns, FunctionsWithoutDeclaredResultReturnLoosely) {
+  // Without a prototype a plain Return gives the integer 0, and every form leaves with the
+  // loose return (Leave marks its own); naked code has no loose return at all.
+  struct Case {
+    bool naked;
+    const wchar_t* line;
+    std::string message;
+    std::string bytes;  // the tail the Return wrote
+  };
+  const Case cases[] = {
+      {false, L"Return", "", "02 00 04 00 00 00 00 09 00 "},
+      {false, L"Return Leave", "", "02 00 04 00 00 00 00 09 02 "},
+      {false, L"Return 7", "", "02 00 04 07 00 00 00 09 00 "},
+      {true, L"Return 7", "naked モードでルーズなリターン文です", ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(NameToUTF8(k.line) + (k.naked ? " (naked)" : " (legacy)"));
+    FlowFixture f(k.naked);
+    f.Function()->Prototype = nullptr;
+    EXPECT_EQ(f.Lines({k.line}), k.message);
+    if (k.bytes.empty()) continue;
+    const std::string body = Hex(f.Body());
+    EXPECT_EQ(body.substr(body.size() - std::min(body.size(), k.bytes.size())), k.bytes) << body;
+  }
+}
+
 TEST(FlowReturns, ExpressionStatementRefusesLeftoverText) {
   FlowFixture f(true);
   f.Local(L"a");
