@@ -442,6 +442,20 @@ tRXSCustomObject::Member *tRXSCustomObject::FindOwn(const char16_t *name, uint32
   return Search(name, h);
 }
 
+tRXSCustomObject::Member *tRXSCustomObject::FindByFreshRecord(tRXSVariantString *name) {
+  const char16_t *text = name->Text();
+  bool zero = false;
+  const uint32_t h = HashTextNotingZero(text, name->Length, zero);
+  // A text holding a zero unit names the member of the units before it: Find's way.
+  if (zero) return Find(text, &name->HashHint);
+  name->ZeroFree.store(1, std::memory_order_relaxed);
+  // Written only when it was not set yet, as Find writes it: the record may be shared.
+  if (name->HashHint != h) name->HashHint = h;
+  Member *m = Search(text, h);
+  if (!m && deferred_) m = Find(text, &name->HashHint);
+  return m;
+}
+
 tRXSCustomObject::Member *tRXSCustomObject::Place(Member *buckets, uint32_t mask, uint32_t hash) {
   Member *head = &buckets[hash & mask];
   if (head->Flags & kInUse) {
