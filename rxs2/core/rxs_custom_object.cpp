@@ -442,8 +442,9 @@ tRXSCustomObject::Member *tRXSCustomObject::FindOwn(const char16_t *name, uint32
   return Search(name, h);
 }
 
-tRXSCustomObject::Member *tRXSCustomObject::FindByFreshRecord(tRXSVariantString *name) {
+tRXSCustomObject::Member *tRXSCustomObject::FindByRecord(tRXSVariantString *name) {
   const char16_t *text = name->Text();
+  if (name->HashHint != 0 || (pending_ && !deferred_)) return Find(text, &name->HashHint);
   bool zero = false;
   const uint32_t h = HashTextNotingZero(text, name->Length, zero);
   // A text holding a zero unit names the member of the units before it: Find's way.
@@ -1278,7 +1279,7 @@ int32_t tRXSCustomObject::IsInstanceOf(uint32_t flags, const char16_t *membernam
 bool tRXSCustomObject::OperatePlainMember(uint32_t flags, tRXSVariantString *name, tRXSVariant *result,
                                           const tRXSVariant *param) {
   if (invalidated_ || !IsValidOperation(flags, param)) return false;
-  Member *m = MemberOf(name);
+  Member *m = KeyMemberOf(name);
   if (!m || m->Value.Type() == tRXSVariant::kObject || (param && param->Type() == tRXSVariant::kObject)) return false;
   CountChange();
   ApplyOperation(flags & MemberFlag::OperationMask, m->Value, param);

@@ -136,12 +136,23 @@ class tRXSCustomObject : public tRXSDispatch {
       // is one (a deferred class member is bound by Find).
       m = Search(name->Text(), name->HashHint);
       if (!m && deferred_) m = Find(name->Text(), &name->HashHint);
-    } else if ((!pending_ || deferred_) && name->HashHint == 0) {
-      m = FindByFreshRecord(name);
     } else {
       m = Find(name->Text(), &name->HashHint);
     }
     return m;
+  }
+  // MemberOf for a key made just now, whose record's hash is often not known yet: found as
+  // MemberOf finds it, a record whose hash is not known yet by FindByRecord.
+  Member *KeyMemberOf(tRXSVariantString *name) {
+    if (invalidated_) return nullptr;
+    if (Member *head = HeadMemberOf(name)) [[likely]]
+      return head;
+    if (remembers_ || name->HashHint != 0) return MemberOf(name);
+    return FindByRecord(name);
+  }
+  tRXSVariant *KeyMemberValueOf(tRXSVariantString *name) {
+    Member *m = KeyMemberOf(name);
+    return m ? &m->Value : nullptr;
   }
   // The member of that name record where the record itself names it among the first links of
   // its bucket, as it names most members of a small table: a record of that name in use is the
@@ -376,10 +387,11 @@ class tRXSCustomObject : public tRXSDispatch {
  private:
   bool SelfBound(const tRXSVariant &v) const { return v.Type() == tRXSVariant::kObject && v.Context() == this; }
   Member *Search(const char16_t *name, uint32_t hash);
-  // MemberOf for a name record whose hash is not known yet (a key made just now): its units
-  // hashed once, by its length, with the zero-free flag noted in the same pass, so neither a
-  // scan for the text's end nor a later one for a zero unit is needed.
-  Member *FindByFreshRecord(tRXSVariantString *name);
+  // Find by a name record's text, for KeyMemberOf. A record whose hash is not known yet (a key
+  // made just now) has its units hashed once, by its length, with the zero-free flag noted in
+  // the same pass, so neither a scan for the text's end nor a later one for a zero unit is
+  // needed.
+  Member *FindByRecord(tRXSVariantString *name);
   // While the class's members wait in their list uncopied (pending_, not deferred_): the
   // listed member of that name that holds an object, as its copy would hold it (bound to this
   // object), into `out`, for a read or call that then runs on it as on the copy and leaves the

@@ -180,7 +180,7 @@ TEST(RxsCustomObject, FreshNameRecordsFindWhatTheirTextFinds) {
     const tRXSString key = made(c.units);
     ASSERT_EQ(key.Record()->HashHint, 0u) << c.name;
     for (int again = 0; again < 2; ++again) {
-      const tRXSVariant *value = o->MemberValueOf(key.Record());
+      const tRXSVariant *value = o->KeyMemberValueOf(key.Record());
       EXPECT_EQ(value ? value->Integer() : 0, c.found) << c.name << " " << again;
       EXPECT_EQ(value, o->MemberValueOf(made(c.units).Record())) << c.name;
     }
