@@ -1401,78 +1401,15 @@ inline bool IsFunctionKind(const tRXSInterCodeContext &callee) {
 // its own again: a few, as each run of the loop keeps their records on the C++ stack.
 constexpr int32_t kLoopCallDepth = 6;
 
-// The last count on a function a call held, after its code has run.
-__attribute__((noinline)) void ReleaseHeldFunction(tRXSInterCodeContext *function) { function->Release(); }
-
-// The whole leave, for a frame the inline leave below does not take: every release in its
-// order, a finalizer's error passed on once all steps are taken.
-__attribute__((noinline)) void LeaveLoopCallFrameFully(const tRXSMachineRun &run) {
-  std::exception_ptr error;
-  LeavePlainFrame(run.Engine, *run.Context, run.Base, error, !run.ScalarFrame, run.Proxy);
-  if (run.Held && !run.Held->ReleaseUnlessLast(1)) [[unlikely]] ReleaseKeepingError(run.Held, error);
-  if (error) [[unlikely]] std::rethrow_exception(error);
-}
-
-// The rest of a leave whose this registers are let go of already, from the frame's value at
-// `from` on, which needs its own release (a last count, or an object whose release may run
-// code): the values in order, then the segment, the nesting and the function's count.
-__attribute__((noinline)) void LeaveLoopCallFrameFrom(const tRXSMachineRun &run, tRXSVariant *from) {
-  const tRXSInterCodeContext &callee = *run.Context;
-  tRXSVariant *end = run.Base - callee.PlainFrameBelow + callee.PlainFrameValues;
-  std::exception_ptr error;
-  LetGoOfReferencesFrom(from, int32_t(end - from), error);
-  PopPlainFrame(run.Engine, callee);
-  if (run.Held && !run.Held->ReleaseUnlessLast(1)) [[unlikely]] ReleaseKeepingError(run.Held, error);
-  if (error) [[unlikely]] std::rethrow_exception(error);
-}
-
-// The this registers of a call the loop ran let go of where none of their counts is the last
-// (a plain call's three counts of the global object, a method's of its instance and the
-// global object through its proxy), so nothing runs. False, with nothing changed, otherwise.
-RXS_ALWAYS_INLINE inline bool ForgetThisRegistersInline(const tRXSMachineRun &run) {
-  const tRXSInterCodeContext &callee = *run.Context;
-  if (!callee.ReadsThisRegisters) return true;
-  tRXSCustomObject *global = run.Engine->GetGlobal();
-  tRXSVariant &proxy = run.Base[kThisProxyRegister], &self = run.Base[kThisRegister];
-  if (run.Proxy) return LetGoOfMethodRegisters(proxy, self, *run.Proxy, global);
-  if (!HoldsObject(proxy, global, nullptr) || !HoldsObject(self, global, global) || !global->ReleaseUnlessLast(3))
-    return false;
-  proxy.ForgetObject();
-  self.ForgetObject();
-  return true;
-}
-
-// The references among the values from `v` up to `end` whose counts can go inline
-// (ForgetCountedInline), in order; the first value that needs its own release, null where none
-// does. One value at a time: frames are short, and four at a time takes as many steps here
-// with more registers to save.
-RXS_ALWAYS_INLINE inline tRXSVariant *ForgetInlineUpTo(tRXSVariant *v, tRXSVariant *end) {
-  for (; v < end; ++v)
-    if (HoldsReferences(*v) && !ForgetCountedInline(*v)) [[unlikely]] return v;
-  return nullptr;
-}
-
 // A plain call the loop ran, left as it returns: its frame let go of, a finalizer's error
 // there passed on. No value with a destructor may live in the loop function where its computed
-// jumps leave a scope. The usual return (this registers and frame values none of whose counts
-// is its last) is taken in one pass here, with nothing to save and no error to keep: the this
-// registers first, then each value as it comes, as the whole leave orders them. The first
-// value that needs its own release hands the rest of the frame on in the same order.
+// jumps leave a scope.
 RXS_HOT_CODE __attribute__((noinline)) void LeaveLoopCallFrame(const tRXSMachineRun &run) {
-  if (!ForgetThisRegistersInline(run)) [[unlikely]] return LeaveLoopCallFrameFully(run);
-  const tRXSInterCodeContext &callee = *run.Context;
-  if (!run.ScalarFrame) {
-    // The this registers hold no reference by now: let go of above, or, in code that never
-    // names them, left as the segment's free place holds them (numbers and voids).
-    tRXSVariant *const base = run.Base;
-    if (tRXSVariant *v = ForgetInlineUpTo(base - callee.PlainFrameBelow, base + kThisProxyRegister)) [[unlikely]]
-      return LeaveLoopCallFrameFrom(run, v);
-    if (tRXSVariant *v = ForgetInlineUpTo(base, base - callee.PlainFrameBelow + callee.PlainFrameValues)) [[unlikely]]
-      return LeaveLoopCallFrameFrom(run, v);
-  }
-  PopPlainFrame(run.Engine, callee);
+  std::exception_ptr error;
+  LeavePlainFrame(run.Engine, *run.Context, run.Base, error, !run.ScalarFrame, run.Proxy);
   // The function's count is nearly never its last: taken back inline.
-  if (run.Held && !run.Held->ReleaseUnlessLast(1)) [[unlikely]] ReleaseHeldFunction(run.Held);
+  if (run.Held && !run.Held->ReleaseUnlessLast(1)) [[unlikely]] ReleaseKeepingError(run.Held, error);
+  if (error) [[unlikely]] std::rethrow_exception(error);
 }
 
 // A plain call the loop ran, left while an error passes: its frame let go of, a finalizer's
@@ -1580,6 +1517,8 @@ RXS_ALWAYS_INLINE inline const tRXSVariant *FusedMemberValue(const tRXSMachineRu
   return MemberValueInPlace(base, run.Constants, ip);
 }
 
+// The last count on a function a call held, after its code has run.
+__attribute__((noinline)) void ReleaseHeldFunction(tRXSInterCodeContext *function) { function->Release(); }
 
 // The function a call by the constant `name` on `holder` reaches when it is a plain function of
 // the loop's engine and the machine may read the holder's member table (MemberValueByName), with
