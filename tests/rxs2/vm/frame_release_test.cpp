@@ -1,8 +1,8 @@
-// A call's frame let go of as it returns: the loop takes the usual return (this registers and
-// values none of whose counts is the last) in one pass of inline releases, and hands anything
-// else on to the full release in the same order. Each program runs twice, as it is and with the
-// call-stack trace list on, which sends every call through its own full entry and leave; both
-// must log the same, and what the row expects.
+// A call's frame let go of as it returns: the calls the loop runs on frames of its own release
+// their this registers and values inline where no count is the last, and take the full release
+// for the rest, in the same order. Each program runs twice, as it is and with the call-stack
+// trace list on, which sends every call through its own full entry and leave; both must log the
+// same, and what the row expects.
 #include <gtest/gtest.h>
 
 #include <string>
