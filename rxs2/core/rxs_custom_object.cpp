@@ -444,7 +444,14 @@ tRXSCustomObject::Member *tRXSCustomObject::FindOwn(const char16_t *name, uint32
 
 tRXSCustomObject::Member *tRXSCustomObject::FindByRecord(tRXSVariantString *name) {
   const char16_t *text = name->Text();
-  if (name->HashHint != 0 || (pending_ && !deferred_)) return Find(text, &name->HashHint);
+  if (remembers_) return FindRemembered(name, &name->HashHint);
+  if (pending_ && !deferred_) return Find(text, &name->HashHint);
+  if (name->HashHint != 0) {
+    if (!HashKnown(*name)) return Find(text, &name->HashHint);
+    Member *m = Search(text, name->HashHint);
+    if (!m && deferred_) m = Find(text, &name->HashHint);
+    return m;
+  }
   bool zero = false;
   const uint32_t h = HashTextNotingZero(text, name->Length, zero);
   // A text holding a zero unit names the member of the units before it: Find's way.

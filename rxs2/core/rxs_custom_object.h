@@ -142,12 +142,11 @@ class tRXSCustomObject : public tRXSDispatch {
     return m;
   }
   // MemberOf for a key made just now, whose record's hash is often not known yet: found as
-  // MemberOf finds it, a record whose hash is not known yet by FindByRecord.
+  // MemberOf finds it, past the record's own place by FindByRecord.
   Member *KeyMemberOf(tRXSVariantString *name) {
     if (invalidated_) return nullptr;
     if (Member *head = HeadMemberOf(name)) [[likely]]
       return head;
-    if (remembers_ || name->HashHint != 0) return MemberOf(name);
     return FindByRecord(name);
   }
   tRXSVariant *KeyMemberValueOf(tRXSVariantString *name) {
@@ -387,10 +386,10 @@ class tRXSCustomObject : public tRXSDispatch {
  private:
   bool SelfBound(const tRXSVariant &v) const { return v.Type() == tRXSVariant::kObject && v.Context() == this; }
   Member *Search(const char16_t *name, uint32_t hash);
-  // Find by a name record's text, for KeyMemberOf. A record whose hash is not known yet (a key
-  // made just now) has its units hashed once, by its length, with the zero-free flag noted in
-  // the same pass, so neither a scan for the text's end nor a later one for a zero unit is
-  // needed.
+  // MemberOf's steps past the record's own place, for KeyMemberOf. A record whose hash is not
+  // known yet (a key made just now) has its units hashed once, by its length, with the
+  // zero-free flag noted in the same pass, so neither a scan for the text's end nor a later one
+  // for a zero unit is needed.
   Member *FindByRecord(tRXSVariantString *name);
   // While the class's members wait in their list uncopied (pending_, not deferred_): the
   // listed member of that name that holds an object, as its copy would hold it (bound to this
