@@ -442,28 +442,6 @@ tRXSCustomObject::Member *tRXSCustomObject::FindOwn(const char16_t *name, uint32
   return Search(name, h);
 }
 
-tRXSCustomObject::Member *tRXSCustomObject::FindByRecord(tRXSVariantString *name) {
-  const char16_t *text = name->Text();
-  if (remembers_) return FindRemembered(name, &name->HashHint);
-  if (pending_ && !deferred_) return Find(text, &name->HashHint);
-  if (name->HashHint != 0) {
-    if (!HashKnown(*name)) return Find(text, &name->HashHint);
-    Member *m = Search(text, name->HashHint);
-    if (!m && deferred_) m = Find(text, &name->HashHint);
-    return m;
-  }
-  bool zero = false;
-  const uint32_t h = HashTextNotingZero(text, name->Length, zero);
-  // A text holding a zero unit names the member of the units before it: Find's way.
-  if (zero) return Find(text, &name->HashHint);
-  name->ZeroFree.store(1, std::memory_order_relaxed);
-  // Written only when it was not set yet, as Find writes it: the record may be shared.
-  if (name->HashHint != h) name->HashHint = h;
-  Member *m = Search(text, h);
-  if (!m && deferred_) m = Find(text, &name->HashHint);
-  return m;
-}
-
 tRXSCustomObject::Member *tRXSCustomObject::Place(Member *buckets, uint32_t mask, uint32_t hash) {
   Member *head = &buckets[hash & mask];
   if (head->Flags & kInUse) {
@@ -1286,7 +1264,7 @@ int32_t tRXSCustomObject::IsInstanceOf(uint32_t flags, const char16_t *membernam
 bool tRXSCustomObject::OperatePlainMember(uint32_t flags, tRXSVariantString *name, tRXSVariant *result,
                                           const tRXSVariant *param) {
   if (invalidated_ || !IsValidOperation(flags, param)) return false;
-  Member *m = KeyMemberOf(name);
+  Member *m = MemberOf(name);
   if (!m || m->Value.Type() == tRXSVariant::kObject || (param && param->Type() == tRXSVariant::kObject)) return false;
   CountChange();
   ApplyOperation(flags & MemberFlag::OperationMask, m->Value, param);

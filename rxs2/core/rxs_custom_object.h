@@ -141,18 +141,6 @@ class tRXSCustomObject : public tRXSDispatch {
     }
     return m;
   }
-  // MemberOf for a key made just now, whose record's hash is often not known yet: found as
-  // MemberOf finds it, past the record's own place by FindByRecord.
-  Member *KeyMemberOf(tRXSVariantString *name) {
-    if (invalidated_) return nullptr;
-    if (Member *head = HeadMemberOf(name)) [[likely]]
-      return head;
-    return FindByRecord(name);
-  }
-  tRXSVariant *KeyMemberValueOf(tRXSVariantString *name) {
-    Member *m = KeyMemberOf(name);
-    return m ? &m->Value : nullptr;
-  }
   // The member of that name record where the record itself names it among the first links of
   // its bucket, as it names most members of a small table: a record of that name in use is the
   // table's member of that name wherever it sits, so the record's address alone tells it, with
@@ -386,11 +374,6 @@ class tRXSCustomObject : public tRXSDispatch {
  private:
   bool SelfBound(const tRXSVariant &v) const { return v.Type() == tRXSVariant::kObject && v.Context() == this; }
   Member *Search(const char16_t *name, uint32_t hash);
-  // MemberOf's steps past the record's own place, for KeyMemberOf. A record whose hash is not
-  // known yet (a key made just now) has its units hashed once, by its length, with the
-  // zero-free flag noted in the same pass, so neither a scan for the text's end nor a later one
-  // for a zero unit is needed.
-  Member *FindByRecord(tRXSVariantString *name);
   // While the class's members wait in their list uncopied (pending_, not deferred_): the
   // listed member of that name that holds an object, as its copy would hold it (bound to this
   // object), into `out`, for a read or call that then runs on it as on the copy and leaves the

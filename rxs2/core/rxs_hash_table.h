@@ -13,8 +13,6 @@ namespace RXS {
 // The engine's string hash; 0 only for the empty string.
 uint32_t HashString(const tRXSVariantString *s);
 uint32_t HashText(const char16_t *text, size_t length);
-// HashText, telling in the same pass whether a unit among the `length` is zero.
-uint32_t HashTextNotingZero(const char16_t *text, size_t length, bool &zero);
 
 // Same record, or equal non-null texts; null equals only null.
 bool KeysEqual(const tRXSVariantString *a, const tRXSVariantString *b);

@@ -1052,7 +1052,7 @@ tRXSCustomObject *KeyedMemberHolder(const tRXSVariant &target) {
 bool ReadKeyedMemberInPlace(tRXSMachineRun &r) {
   tRXSVariantString *name = NameRecordOf(r.R(3));
   tRXSCustomObject *holder = name ? KeyedMemberHolder(r.R(2)) : nullptr;
-  const tRXSVariant *value = holder ? holder->KeyMemberValueOf(name) : nullptr;
+  const tRXSVariant *value = holder ? holder->MemberValueOf(name) : nullptr;
   if (!value) return false;
   tRXSVariant &out = r.R(1);
   if (value->Type() == tRXSVariant::kObject && value->Object()) return CopySelfReadingObject(*value, out);

@@ -151,43 +151,6 @@ TEST(RxsCustomObject, LookUpsByNameRecordAlongAChainAgreeWithLookUpsByText) {
   EXPECT_EQ(byRecord->MemberValueOf(records[2].Record()), nullptr);
 }
 
-// A name record first looked up (a key made just now, its hash not known yet) finds what a
-// look-up by its text finds: the member of its whole text, or, for a text holding a zero unit,
-// the member of the units before it; the hash of its whole text is kept for the next look-up
-// only in the first case.
-TEST(RxsCustomObject, FreshNameRecordsFindWhatTheirTextFinds) {
-  Owned o;
-  ASSERT_EQ(Set(o.obj, u"ab", I(1)), Ok);
-  ASSERT_EQ(Set(o.obj, u"abcd", I(2)), Ok);
-  const auto made = [](std::u16string_view units) {
-    tRXSVariantString *r = AllocVariantStringLength(units.size());
-    std::copy(units.begin(), units.end(), r->MutableText());
-    return tRXSString::Adopt(r);
-  };
-  struct Case {
-    const char *name;
-    std::u16string units;
-    int64_t found;  // 0: none
-    bool hashKept;
-  } cases[] = {
-      {"a whole text", u"abcd", 2, true},
-      {"a shorter one", u"ab", 1, true},
-      {"a text not there", u"abc", 0, true},
-      {"a zero unit: the units before it", std::u16string(u"ab\0d", 4), 1, false},
-      {"a zero unit first", std::u16string(u"\0ab", 3), 0, false},
-  };
-  for (const Case &c : cases) {
-    const tRXSString key = made(c.units);
-    ASSERT_EQ(key.Record()->HashHint, 0u) << c.name;
-    for (int again = 0; again < 2; ++again) {
-      const tRXSVariant *value = o->KeyMemberValueOf(key.Record());
-      EXPECT_EQ(value ? value->Integer() : 0, c.found) << c.name << " " << again;
-      EXPECT_EQ(value, o->MemberValueOf(made(c.units).Record())) << c.name;
-    }
-    if (c.hashKept) EXPECT_EQ(key.Record()->HashHint, HashText(c.units.data(), c.units.size())) << c.name;
-  }
-}
-
 TEST(RxsCustomObject, MethodsBoundToTheirOwnerDoNotKeepItAlive) {
   Owned o;
   int32_t base = o->RefCount();
