@@ -1,0 +1,96 @@
+// A call's frame let go of as it returns: the calls the loop runs on frames of its own release
+// their this registers and values inline where no count is the last, and take the full release
+// for the rest, in the same order. Each program runs twice, as it is and with the call-stack
+// trace list on, which sends every call through its own full entry and leave; both must log the
+// same, and what the row expects.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "rxs2/core/rxs_engine.h"
+#include "vm/program_run.h"
+
+namespace {
+
+using rxs2program::Joined;
+using rxs2program::Outcome;
+using rxs2program::RunProgram;
+
+struct Row {
+  const char *name;
+  std::u16string source;
+  const char *log;
+  int code = 0;
+  // The first error line, where the program fails.
+  const char *error = "";
+};
+
+void RunRows(const std::u16string &prelude, const Row *rows, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const Row &row = rows[i];
+    const Outcome fast = RunProgram(prelude + row.source);
+    const Outcome general =
+        RunProgram(prelude + row.source, -1, false, [](RXS::tRXS *engine) { engine->EnableCallStackTrace(); });
+    EXPECT_EQ(fast.code, row.code) << row.name << ": " << Joined(fast.err);
+    EXPECT_EQ(Joined(fast.log), row.log) << row.name;
+    EXPECT_EQ(Joined(fast.log), Joined(general.log)) << row.name;
+    EXPECT_EQ(fast.code, general.code) << row.name;
+    const std::string error = fast.err.empty() ? "" : fast.err[0];
+    EXPECT_EQ(error, row.error) << row.name;
+    EXPECT_EQ(error, general.err.empty() ? "" : general.err[0]) << row.name;
+  }
+}
+
+TEST(RxsFrameRelease, ReturnsLetGoOfTheFrameAsTheFullLeaveDoes) {
+  // Each call runs three times or more: the first takes the function's own entry, the others
+  // the loop's frames.
+  const std::u16string prelude =
+      u"class F { var id; function F(i) { id = i; } function finalize() { log('fin ' + id); } }\n"
+      u"class Bad { function finalize() { throw 'from finalize'; } }\n";
+  const Row rows[] = {
+      {"a method's locals held elsewhere, its own, a made text and an Array, in frame order",
+       u"class K { var a, b; function K() { a = new F('a'); b = new F('b'); }\n"
+       u" function m(n) { var x = a, own = new F('own' + n), y = b, more = new F('more' + n), t = 'text' + n;\n"
+       u" var list = [x, y]; return x.id + y.id + t + list.count; } }\n"
+       u"var k = new K(); var s = ''; for (var i = 0; i < 3; i++) s += k.m(i); log(s); k = void; log('end');",
+       "fin more0|fin own0|fin more1|fin own1|fin more2|fin own2|abtext02abtext12abtext22|fin a|fin b|end"},
+      {"a plain function's objects on the global object's this registers",
+       u"var keep = new F('kept');\n"
+       u"function g(n) { var x = keep, own = new F('g' + n); globalCount(); return x.id; }\n"
+       u"var s = ''; for (var i = 0; i < 3; i++) s += g(i); log(s); keep = void; log('end');",
+       "fin g0|fin g1|fin g2|keptkeptkept|fin kept|end"},
+      {"objects a callee held alone between ones held elsewhere",
+       u"class H { var f; function H() { f = new F('field'); }\n"
+       u" function m(n) { var a = f, b = new F('b' + n), c = f, d = new F('d' + n); return a === c; } }\n"
+       u"var h = new H(); var all = true; for (var i = 0; i < 3; i++) all = all && h.m(i); log(all); log(h.f.id);"
+       u" h = void; log('end');",
+       "fin d0|fin b0|fin d1|fin b1|fin d2|fin b2|1|field|end|fin field"},
+      {"a finalizer's error at the call, the values after it still let go of",
+       u"class M { function m(n) { var e = new Bad(), g = new F('after' + n); return n; } }\n"
+       u"var mm = new M(); for (var i = 0; i < 3; i++) { try { mm.m(i); log('no error'); } catch (x) { log('caught ' + x); } }",
+       "fin after0|caught from finalize|fin after1|caught from finalize|fin after2|caught from finalize"},
+      {"an uncaught finalizer's error stands at its throw",
+       u"class M { function m(n) { var e = n == 2 ? new Bad() : void; return n; } }\n"
+       u"var mm = new M();\n"
+       u"for (var i = 0; i < 3; i++) { log(mm.m(i)); }",
+       "0|1", 1, "test(2): script exception"},
+      {"an error leaving the frame lets go of its objects",
+       u"class T { var keep; function T() { keep = new F('keep'); }\n"
+       u" function m(n) { var k = keep, own = new F('t' + n); if (n > 0) throw 'thrown ' + n; return n; } }\n"
+       u"var t = new T(); for (var i = 0; i < 3; i++) { try { log(t.m(i)); } catch (x) { log(x); } } log(t.keep.id);"
+       u" t = void; log('end');",
+       "fin t0|0|fin t1|thrown 1|fin t2|thrown 2|keep|end|fin keep"},
+      {"a method closure, texts and octets in registers",
+       u"class C { var id = 'c'; function get() { return id; }\n"
+       u" function m(n) { var f = get, o = <% 01 02 %>, t = 'made' + n, u = t; return f() + o.length + u; } }\n"
+       u"var c = new C(); var s = ''; for (var i = 0; i < 3; i++) s += c.m(i) + ' '; log(s);",
+       "c2made0 c2made1 c2made2 "},
+      {"an instance's members added and deleted between calls",
+       u"class D { var a = 1; function m(n) { var x = this, y = new F('y' + n); return typeof x.b; } }\n"
+       u"var d = new D(); d.b = new F('b'); log(d.m(0)); log(d.m(1)); delete d.b; log(d.m(2)); log(d.m(3));",
+       "fin y0|Object|fin y1|Object|fin b|fin y2|undefined|fin y3|undefined"},
+  };
+  RunRows(prelude, rows, std::size(rows));
+}
+
+}  // namespace
