@@ -374,3 +374,44 @@ TEST_F(SpriteWalkChanges, AButtonLettingItselfGoAsItLosesTheFocusEndsAfterTheMov
 }
 
 }  // namespace
+
+namespace {
+
+// A focused button whose status listener lets go of it as it loses the focus, by each way the
+// focus goes without a move to a sibling: the call ends without touching it after its end, and
+// its parent keeps neither the focus nor the child.
+TEST_F(SpriteWalkChanges, AButtonLettingItselfGoAsTheFocusLeavesItEndsAfterTheCall) {
+  struct Row {
+    const char *name;
+    std::function<void(MGLSprite &, MGLSpriteButton *)> call;
+  };
+  const std::vector<Row> rows = {
+      {"KillKeyFocus", [](MGLSprite &, MGLSpriteButton *b) { b->KillKeyFocus(); }},
+      {"DetachChild", [](MGLSprite &p, MGLSpriteButton *b) { p.DetachChild(b); }},
+      {"RemoveChild", [](MGLSprite &p, MGLSpriteButton *b) { p.RemoveChild(b); }},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    MGLSprite parent;
+    ClearingListener listener;
+    auto *button = new MGLSpriteButton();
+    SSystem::SSyncReference owner(new MovenaGL::MGLOwningBox(button));
+    button->ModifyUIFlags(MGLSprite::uiFocusable, 0);
+    parent.AppendChild(button);
+    button->SetKeyFocus();
+    ASSERT_EQ(parent.GetKeyFocus(), button);
+    button->AttachButtonListener(&listener);
+    bool fired = false;
+    listener.onStatus = [&](MGLSpriteButton *changed) {
+      if (fired || changed != button) return;
+      fired = true;
+      owner.Detach();
+    };
+    row.call(parent, button);
+    EXPECT_TRUE(fired);
+    EXPECT_EQ(parent.GetKeyFocus(), nullptr);
+    EXPECT_EQ(parent.GetChildCount(), 0u);
+  }
+}
+
+}  // namespace

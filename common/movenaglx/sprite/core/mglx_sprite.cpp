@@ -435,7 +435,10 @@ void MGLSprite::UnlinkChild(MGLSprite *child) {
   }
 }
 
+// The child's leave and focus handlers (a button's status listener may be a script) may let go
+// of it; it is held until the removal is done with it.
 MGLSprite *MGLSprite::DetachChild(MGLSprite *child) {
+  MGLObjectHold held(child);
   SpriteLists::LockScope hold(this, __LINE__);
   const int32_t index = FindChildIndex(child);
   if (index < 0) return nullptr;
@@ -454,6 +457,7 @@ MGLSprite *MGLSprite::DetachChild(MGLSprite *child) {
 }
 
 bool MGLSprite::RemoveChild(MGLSprite *child) {
+  MGLObjectHold held(child);
   SpriteLists::LockScope hold(this, __LINE__);
   const int32_t index = FindChildIndex(child);
   if (index < 0) return false;

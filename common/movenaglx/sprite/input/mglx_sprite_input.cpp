@@ -419,6 +419,9 @@ int32_t MGLSprite::SetKeyFocus() {
 }
 
 int32_t MGLSprite::KillKeyFocus() {
+  // Its own handler (a button's status listener may be a script) may let go of it; it ends only
+  // once the move is done with it, after the lock is given back.
+  MGLObjectHold self(this);
   SpriteLists::LockScope hold(this, __LINE__);
   MGLSprite *parent = parent_.Get();
   if (parent == nullptr) return 1;
