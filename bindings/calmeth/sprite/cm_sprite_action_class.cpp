@@ -30,7 +30,9 @@ MGLSpriteAction *This(CMContext *ctx, CMObject *self) {
   return ResolveEngineThis<MGLSpriteAction>(ctx, self, CMThisForm::kPlain, L"SpriteAction", nullptr);
 }
 
-// The sprite lock for a change of an action a sprite may be running on its tick thread.
+// The sprite lock for a change of an action a sprite may be running on its tick thread. It is
+// taken before `this` is resolved: a tick that completes the action deletes it under this lock,
+// so an action resolved outside it could be freed before the change reaches it.
 class ActionLock {
  public:
   ActionLock() {
@@ -50,19 +52,18 @@ CMObject *Construct(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_
 }
 
 CMObject *SetActionType(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  ActionLock lock;
   MGLSpriteAction *action = This(ctx, self);
   if (action == nullptr) return nullptr;
-  const auto type = static_cast<uint32_t>(CMNativeArguments(arguments, count).GetInteger(0));
-  ActionLock lock;
-  action->type = type;
+  action->type = static_cast<uint32_t>(CMNativeArguments(arguments, count).GetInteger(0));
   return nullptr;
 }
 
 CMObject *SetDuration(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  ActionLock lock;
   MGLSpriteAction *action = This(ctx, self);
   if (action == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
-  ActionLock lock;
   action->duration = static_cast<uint32_t>(args.GetInteger(0));
   action->delay = static_cast<uint32_t>(args.GetInteger(1));
   return nullptr;
@@ -73,12 +74,12 @@ enum class Target { kMove, kZoom, kRotation, kTransparency, kFilter, kFilter2 };
 
 CMObject *SetTarget(CMContext *ctx, CMObject *self, CMObject **arguments, uint32_t count, Target target,
                     const wchar_t *message) {
+  ActionLock lock;
   MGLSpriteAction *action = This(ctx, self);
   if (action == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
   MGLSprite *sprite = SpriteArgument(args, 0);
   if (sprite == nullptr) return RaiseOnce(ctx, message);
-  ActionLock lock;
   switch (target) {
     case Target::kMove:
       action->SetMoveTo(sprite, args.GetNumber(1), args.GetNumber(2), args.GetNumber(3), args.GetNumber(4));
@@ -128,6 +129,7 @@ using CurveSetter = void (MGLSpriteAction::*)(const double *, uint32_t, bool);
 
 CMObject *SetCurve(CMContext *ctx, CMObject *self, CMObject **arguments, uint32_t count, CurveSetter setter,
                    uint32_t width, uint32_t dimension) {
+  ActionLock lock;
   MGLSpriteAction *action = This(ctx, self);
   if (action == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
@@ -147,7 +149,6 @@ CMObject *SetCurve(CMContext *ctx, CMObject *self, CMObject **arguments, uint32_
     }
   }
   const bool offset = args.GetBoolean(1);
-  ActionLock lock;
   (action->*setter)(points.empty() ? nullptr : points.data(), static_cast<uint32_t>(n), offset);
   return nullptr;
 }

@@ -1,6 +1,8 @@
 // Script timers and actions on a sprite, driven by the sprite's own timer pass as the tick
 // thread drives it: handlers run on the calling thread, a released timer is never called, and
 // actions move the sprite and then leave their values empty.
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "loaded_program_fixture.h"
@@ -160,6 +162,31 @@ TEST_F(SpriteTicks, AScriptActionRunsOnceOrTurnsAndThenEmptiesItsValue) {
   Tick(t, 200);
   EXPECT_NEAR(t->GetParameter().zAngle, 900.0, 1e-3);
   EXPECT_EQ(Raised("b.setDuration(5);"), "this が SpriteAction ではありません");
+}
+
+// The tick thread holds the sprite lock while it completes an action and deletes it. A setter
+// that the script calls meanwhile waits for that lock before it looks its action up, so it finds
+// the action gone instead of writing into it after the tick freed it.
+TEST_F(SpriteTicks, ASetterWaitingForTheTickFindsTheActionTheTickCompleted) {
+  Load("Sprite s = new Sprite(); SpriteAction a = new SpriteAction(); a.setTransparencyTo(s, 255); "
+       "a.setDuration(100); s.addAction(a); ");
+  MovenaGL::MGLSprite *s = Sprite(L"s");
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(s->GetActionCount(), 1u);
+  std::atomic<bool> held{false};
+  std::thread tick([&] {
+    s->Lock(-1);
+    held = true;
+    // Long enough for the script's call below to reach the lock.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    s->OnTimer(100);
+    s->Unlock();
+  });
+  while (!held) std::this_thread::yield();
+  const std::string raised = Raised("a.setDuration(5000);");
+  tick.join();
+  EXPECT_EQ(raised, "this が SpriteAction ではありません");
+  EXPECT_EQ(s->GetActionCount(), 0u);
 }
 
 // A filter parameter is a 32-bit word the script reads back signed: an action towards -1 (or a
