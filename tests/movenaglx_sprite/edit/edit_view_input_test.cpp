@@ -60,6 +60,9 @@ TEST_F(EditViewTest, CaretAfterAFinalLineBreakStartsTheNextRow) {
   EXPECT_EQ(rect.x, 20);
   EXPECT_EQ(rect.y, 0);
   EXPECT_EQ(edit_->IndexFromPoint(12, 3), 1);
+  // Anywhere below the last row of the text is its end, from the row right under it on.
+  for (const int32_t y : {16, 40, 63, 600}) EXPECT_EQ(edit_->IndexFromPoint(5, y), 2) << y;
+  EXPECT_EQ(edit_->IndexFromPoint(5, 15), 0);
   EXPECT_TRUE(edit_->IsHitSprite(199, 63));
   EXPECT_FALSE(edit_->IsHitSprite(200, 10));
 }

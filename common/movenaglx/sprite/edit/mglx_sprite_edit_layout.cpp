@@ -356,9 +356,11 @@ int64_t MGLSpriteEdit::IndexFromPoint(int32_t x, int32_t y) {
       if (px < int64_t{box.x} + box.w || isBreak || k + 1 == count) return static_cast<int64_t>(candidate);
     }
   }
+  // Below the last row of a text laid out to its end: the end of the text (in pixels, as the
+  // record's height is).
   if (!cache_.empty()) {
     const LineRecord *last = cache_.back();
-    if (last->start + last->Count() >= text_.size() && row >= int64_t{last->y} + last->height) {
+    if (last->start + last->Count() >= text_.size() && int64_t{y} + scrollY_ >= int64_t{last->y} + last->height) {
       return static_cast<int64_t>(text_.size());
     }
   }
