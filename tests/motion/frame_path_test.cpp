@@ -49,6 +49,8 @@ TEST(MimicFramePath, RoutesThroughEdgesAndNodes) {
        R"({"edge": [[0, 10], [-5, -1]], "node": [[10, -1]]})", 5, -3, {{-3, -3}}, 0},
       {"two jumps", R"({"edge": [[0, 10], [20, 30], [40, 50]], "node": [[10, 20], [30, 40]]})", 5, 45,
        {{5, 10}, {20, 30}, {40, 45}}, 20},
+      {"a dead end after a jump steps back and turns downward",
+       R"({"edge": [[0, 10], [20, 30], [40, 50]], "node": [[10, 20], [0, 40]]})", 5, 45, {{5, 0}, {40, 45}}, 10},
       {"no edges", R"({"edge": [], "node": []})", 1, 2, {{2, 2}}, 0},
   };
   for (const auto &r : rows) {

@@ -293,9 +293,12 @@ struct BVSExecutionImage::Reader {
     using namespace ImageFormat;
     BSLFileObject* f = &file;
     if (IsTag(tag, kHeader)) {
+      // The record's bytes go over the header's: a short one (even one that ends inside a
+      // word) leaves the bytes behind it as they were.
       std::uint8_t bytes[36];
-      const std::uint64_t n = f->Read(bytes, sizeof bytes);
-      for (std::uint64_t w = 0; w < n / 4; ++w) image.header_.words[w] = ImageIO::LoadU32(bytes + 4 * w);
+      for (int w = 0; w < 9; ++w) ImageIO::StoreU32(bytes + 4 * w, image.header_.words[w]);
+      f->Read(bytes, sizeof bytes);
+      for (int w = 0; w < 9; ++w) image.header_.words[w] = ImageIO::LoadU32(bytes + 4 * w);
       return !valuesRead || image.header_.Uses64BitValues() == values64;
     }
     if (IsTag(tag, kImage)) return ReadBody(f, image.code_, &image.codeLength_);

@@ -35,7 +35,9 @@ void FileRelease(BVS_FILE *self) {
 }
 
 // Defaults of a plug-in object's new table.
-void DefaultRelease(BVS_OBJECT *) {}
+// As a program object's: a plug-in that lets go of its object deletes it (the destructor clears
+// the owner word first, so the Release it calls in turn finds nothing more to delete).
+void DefaultRelease(BVS_OBJECT *self) { delete BVSPlugin::ObjectOf(self); }
 void *DefaultQueryInterface(BVS_OBJECT *self, const wchar_t *id) {
   if (InterfaceIdEquals(id, "BVS_OBJECT")) return self;
   if (InterfaceIdEquals(id, "BVSObject")) return BVSPlugin::ObjectOf(self);

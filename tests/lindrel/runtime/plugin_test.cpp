@@ -35,6 +35,21 @@ TEST(PluginObject, WhateverThePluginThrowsBecomesAMessage) {
   EXPECT_EQ(table->QueryInterface(table, L"bvsobject"), &object);
 }
 
+// A plug-in object whose Release entry the plug-in left at its default is deleted by it, once.
+TEST(PluginObject, TheDefaultReleaseDeletesThePluginObject) {
+  struct CountedPlugin : BVSPIObject {
+    explicit CountedPlugin(int &alive) : alive(alive) { ++alive; }
+    ~CountedPlugin() override { --alive; }
+    int &alive;
+  };
+  int alive = 0;
+  auto *object = new CountedPlugin(alive);
+  BVS_OBJECT *table = BVSPlugin::InterfaceOf(object);
+  ASSERT_EQ(alive, 1);
+  table->Release(table);
+  EXPECT_EQ(alive, 0);
+}
+
 TEST(PluginObject, SavedDataAndDumpsPassThroughTheFileTables) {
   ContextDouble context;
   // A plug-in object's dump is what it wrote to the file table, and only that.

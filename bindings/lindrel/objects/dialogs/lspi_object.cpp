@@ -97,7 +97,8 @@ class LspiSaveLoadDialog : public LspiObject {
         return BVSMessage::kIntegerArgument;
       }
     }
-    return PushLspiInteger(context, RunSaveLoadDialog(*this, context, static_cast<int32_t>(mode)));
+    // Any mode but 0 loads, also one whose low 32 bits are 0.
+    return PushLspiInteger(context, RunSaveLoadDialog(*this, context, mode != 0 ? 1 : 0));
   }
 };
 

@@ -70,6 +70,11 @@ TEST(ExecutionImage, ReaderTolerance) {
     w.Begin("header").U32(3).U32(64).End();
     return w.Finish();
   }();
+  auto headerCutInAWord = [] {
+    ImageWriter w;
+    w.Begin("header").U32(1).Raw({64, 0}).End();
+    return w.Finish();
+  }();
   auto repeatedFunction = [] {
     ImageWriter w;
     w.Begin("funcinfo").U32(1).FunctionEntry(0, 10, 1, u"f").End();
@@ -109,6 +114,12 @@ TEST(ExecutionImage, ReaderTolerance) {
       {"a short header keeps the defaults behind it", shortHeader,
        [](const BVSExecutionImage& i) {
          EXPECT_EQ(i.GetHeader().words[0], 3u);
+         EXPECT_EQ(i.GetHeader().words[1], 64u);
+         EXPECT_EQ(i.GetHeader().words[4], 4096u);
+       }},
+      {"a header that ends inside a word sets that word's first bytes", headerCutInAWord,
+       [](const BVSExecutionImage& i) {
+         EXPECT_EQ(i.GetHeader().words[0], 1u);
          EXPECT_EQ(i.GetHeader().words[1], 64u);
          EXPECT_EQ(i.GetHeader().words[4], 4096u);
        }},

@@ -365,6 +365,10 @@ TEST(SaveLoadDialog, LoadingWithoutSavesShowsOnlyCancelAndRestoresTheSystemLock)
   EXPECT_EQ(DialogDouble::shown[0].labels, std::vector<std::string>{"Cancel"});
   EXPECT_EQ(DialogDouble::shown[0].systemLockDepth, 0);
   EXPECT_EQ(SSystem::SystemLock->GetLockCount(), 3);
+  // Any mode but 0 loads, also one beyond 32 bits.
+  EXPECT_EQ(CallInteger(dialog, context, L"DoModal", {new BVSInteger(int64_t{1} << 32)}), 2);
+  ASSERT_EQ(DialogDouble::shown.size(), 2u);
+  EXPECT_EQ(DialogDouble::shown[1].message, "There is no saved game.");
   // Saving into the first free slot writes its number back.
   DialogDouble::answer = 1;
   EXPECT_EQ(CallInteger(dialog, context, L"DoModal", {new BVSInteger(0)}), 6);
