@@ -190,7 +190,8 @@ bool mglScanThinLine(MGLSpanTable *table, float xs, float ys, float xe, float ye
     return static_cast<int64_t>(std::clamp<double>(std::llround(v * 65536.0), -2147483647.0, 2147483647.0));
   };
   const double slopeValue = (Bx - Tx) * 65536.0 / (By - Ty);
-  const int64_t slope = static_cast<int64_t>(std::clamp(slopeValue, -4e12, 4e12));
+  // Rounded to the nearest, as the end points are.
+  const int64_t slope = std::llround(std::clamp(slopeValue, -4e12, 4e12));
   const int64_t sign = slope < 0 ? -1 : 1;
   const int64_t tx = fixed(Tx), ty = fixed(Ty), bx = fixed(Bx), by = fixed(By);
   const int64_t topRow = static_cast<int64_t>(std::floor(Ty)), bottomRow = static_cast<int64_t>(std::floor(By));

@@ -54,6 +54,10 @@ TEST(ScanConversion, ThinLinesSkipTheirMarkedEnds) {
   ASSERT_TRUE(mglScanThinLine(&t.table, 2.5f, 1.5f, 2.5f, 4.5f, clip, 2));
   EXPECT_EQ(t.Ranges(), (std::vector<std::pair<int32_t, int32_t>>{{2, 2}, {2, 2}, {2, 2}}));
   EXPECT_FALSE(mglScanThinLine(&t.table, 1.5f, 2.5f, 1.5f, 2.5f, clip, 1));
+  // The slope in 16.16 is rounded: 2/3 pixel a row is 43691, so the third row ends at x = 2
+  // (cut to 43690 it would end in column 1).
+  ASSERT_TRUE(mglScanThinLine(&t.table, 0.0f, 0.0f, 2.0f, 3.0f, clip, 0));
+  EXPECT_EQ(t.Ranges(), (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {1, 1}, {2, 2}, {2, 2}}));
 }
 
 TEST(ScanConversion, MaskTrianglesToggleIntoEvenOddCoverage) {

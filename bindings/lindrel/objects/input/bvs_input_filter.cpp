@@ -396,6 +396,7 @@ const char *BVSInputFilter::Deserialize(BSLFileObject *file, BVSContextServices 
   EDescription document;
   const std::uintptr_t loaded = EDescription::EStreamXMLString::LoadXML(&document, &buffer, 0, 0);
   if (const char *message = EDescription::EStreamXMLString::ResultMessage(loaded)) return message;
+  if (loaded != EDescription::EStreamXMLString::kLoadOK) return BVSContext::ResultCode(1);
   BVSInputFilter scratch;
   if (const int32_t code = scratch.ApplyDescription(document)) return BVSContext::ResultCode(code);
   {

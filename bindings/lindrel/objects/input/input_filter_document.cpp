@@ -204,6 +204,7 @@ int32_t InputFilterDocument::ApplyStream(BVSInputFilter &filter, BSLFileObject &
   if (length != 0) buffer.Write(bytes.data(), static_cast<uint32_t>(length));
   EDescription document;
   const std::uintptr_t loaded = EDescription::EStreamXMLString::LoadXML(&document, &buffer, 0, 0);
-  if (EDescription::EStreamXMLString::ResultMessage(loaded) != nullptr) return 1;
+  // After a syntax error the tree holds what was read around it: no document.
+  if (loaded != EDescription::EStreamXMLString::kLoadOK) return 1;
   return filter.ApplyDescription(document);
 }

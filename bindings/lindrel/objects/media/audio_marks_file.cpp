@@ -39,6 +39,8 @@ int32_t ReadMarksDocument(BSLFileObject &file, std::vector<AudioMark> &marks, co
     *message = refused;
     return 3;
   }
+  // After a syntax error the tree holds what was read around it: no document.
+  if (loaded != EDescription::EStreamXMLString::kLoadOK) return 3;
   EDescription *root = nullptr;
   for (EDescription *child : document.GetChildren()) {
     if (child != nullptr && IsMarksRoot(child->GetTag())) {

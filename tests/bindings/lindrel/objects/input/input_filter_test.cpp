@@ -441,6 +441,38 @@ TEST(InputFilterDocuments, FilesAbove4MiBAreRefused) {
   }
 }
 
+// A text with a syntax error is refused as a whole, though the reader went on past it.
+TEST(InputFilterDocuments, TextsWithSyntaxErrorsChangeNothing) {
+  const std::string text = "<filter><key_assign><input device=\"keyboard\" key=\"code:65\"/><output "
+                           "device=\"command\" command=\"c\"/></key_assign></input></filter>";
+  EMemoryFile file;
+  file.SetBufferLength(text.size());
+  file.Write(text.data(), text.size());
+  file.Seek(0, 0);
+  BVSInputFilter loaded;
+  loaded.SetKeyAssign(FilterKey(0, 1), FilterKey(0, 2));
+  EXPECT_EQ(InputFilterDocument::ApplyStream(loaded, file), 1);
+  ASSERT_EQ(loaded.GetKeyMap().size(), 1u);
+  EXPECT_EQ(loaded.GetKeyMap().begin()->first.key, 1);
+
+  ContextDouble context;
+  EMemoryFile saved;
+  saved.SetBufferLength(64);
+  const int32_t head[5] = {0, -1, 0, 0, 0};  // a reference to nothing, no path
+  const uint8_t none = 0xFF;
+  const uint32_t rest[2] = {0, static_cast<uint32_t>(text.size())};  // open mode, text length
+  const uint32_t limit = 0;
+  saved.Write(head, sizeof head);
+  saved.Write(&none, 1);
+  saved.Write(rest, sizeof rest);
+  saved.Write(text.data(), text.size());
+  saved.Write(&limit, sizeof limit);
+  saved.Seek(0, 0);
+  BVSInputFilter restored;
+  EXPECT_NE(restored.Deserialize(&saved, &context), nullptr);
+  EXPECT_TRUE(restored.GetKeyMap().empty());
+}
+
 TEST(InputFilterSaving, SavedFiltersComeBackWithTheirAssignmentsAndAnEmptyQueue) {
   ContextDouble context;
   BVSInputFilter filter;

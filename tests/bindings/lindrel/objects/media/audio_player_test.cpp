@@ -303,6 +303,8 @@ TEST(AudioPlayerMarksFile, MalformedDocumentsAreRefused) {
       {"negative pos", "<marks><mark pos=\"-5\" length=\"1\"/></marks>", 3},
       {"empty", "", 3},
       {"no marks", "<marks></marks>", 0},
+      // What the reader took in before a syntax error is no document.
+      {"stray end tag", "<marks><mark pos=\"1\" length=\"1\"/></mark></marks>", 3},
   };
   for (const Row &row : rows) {
     EMemoryFile file;
