@@ -16,7 +16,9 @@ gen_arithmetic_differential.py): the cases where a number's value is easy to los
 - shift: shifts of 64-bit integers by the width, above it and by negative counts (the count
   taken modulo 64), and right shifts of negative values;
 - join: reals joined into text (1e20, zeros of both signs, 1e-7, NaN, infinity), each language's
-  own number text.
+  own number text;
+- short circuit: && and || whose left side decides, written as a constant or a variable, never
+  call their right side; the others call it once.
 
 Each row is checked folded (literals where the source writes them) and through variables
 (a function whose parameters hold the same values). Every expected value is exact: the checks
@@ -480,12 +482,44 @@ def join_body(lang, text):
     return body
 
 
+def short_circuit_rows(lang):
+    rows = []
+    for op in ('&&', '||'):
+        for left in (True, False):
+            for right in (True, False):
+                want = (left and right) if op == '&&' else (left or right)
+                calls = 0 if (op == '&&') != left else 1
+                rows.append(Row('short circuit %s %s %s' % (left, op, right),
+                                [('c', 'b', 'true' if left else 'false')],
+                                short_circuit_body(lang, op, right, want, calls)))
+    return rows
+
+
+def short_circuit_body(lang, op, right, want, calls):
+    def body(args, tag):
+        _stores[0] += 1
+        name = 'v%d' % _stores[0]
+        r = ('true' if right else 'false') if lang.name != 'rxs2' else ('1' if right else '0')
+        e = '(%s %s bump(%s))' % (args['c'], op, r)
+        declare = 'var %s = bumps; ' % name if lang.name == 'rxs2' else 'long %s = bumps; ' % name
+        return [declare + lang.check('b', tag, e, want), lang.check('l', tag + ' calls', 'bumps - ' + name, calls)]
+    return body
+
+
+SHORT_CIRCUIT_HELPERS = {
+    'sorvath': ['long bumps = 0;', 'boolean bump(boolean v) { bumps = bumps + 1; return v; }'],
+    'calmeth': ['long bumps = 0;', 'boolean bump(boolean v) { bumps = bumps + 1; return v; }'],
+    'rxs2': ['var bumps = 0;', 'function bump(v) { bumps++; return v; }'],
+}
+
+
 # --- programs --------------------------------------------------------------------------------
 
 
 def all_rows(lang, rng):
     return (conditional_rows(rng, lang) + wide_rows(lang) + nan_rows(lang) + to_integer_rows(lang) +
-            decimal_rows(rng, lang) + fixed_rows(lang) + own_kind_rows(lang) + shift_rows(lang) + join_rows(lang))
+            decimal_rows(rng, lang) + fixed_rows(lang) + own_kind_rows(lang) + shift_rows(lang) + join_rows(lang) +
+            short_circuit_rows(lang))
 
 
 def program(lang, header):
@@ -496,6 +530,7 @@ def program(lang, header):
     out = [header, '']
     out.extend(RXS2_CHECKS if rxs else TYPED_CHECKS)
     out.extend(TYPED_WIDE_HELPERS.get(lang.name, []))
+    out.extend(SHORT_CIRCUIT_HELPERS[lang.name])
     out.append('')
     empty = "''" if rxs else '""'
     for index, row in enumerate(rows):
