@@ -112,5 +112,16 @@ TEST(FoldedConstantPrograms, RealsAndTheirConversionsFoldAsTheyRun) {
       table.Add(type, a, "RId( " + std::string(a) + " )");
     }
   }
-  table.Run(kRealHelpers);
+  const std::vector<std::string> got = table.Run(kRealHelpers);
+  ASSERT_EQ(got.size(), table.rows.size());
+  // Pinned: a real becomes an integer rounded to the nearest, halves away from zero.
+  const std::pair<const char*, const char*> pinned[] = {
+      {"Real 1.5 * -2.5", "-3.75"}, {"Real -2.5 < 1.5", "-1."}, {"Integer 1.5", "2"}, {"Integer -2.5", "-3"},
+      {"Uint8 1.5", "2"}, {"Int8 -2.5", "-3"}, {"Integer 4294967296.5", "4294967297"}};
+  for (const auto& [row, value] : pinned) {
+    size_t at = 0;
+    while (at < table.rows.size() && table.rows[at] != row) ++at;
+    ASSERT_LT(at, table.rows.size()) << row;
+    EXPECT_EQ(got[at], value) << row;
+  }
 }
