@@ -10,7 +10,15 @@ gen_arithmetic_differential.py): the cases where a number's value is easy to los
 - to_integer: reals outside the 64-bit range (and NaN, the infinities) converted to integers,
   which saturate, NaN giving 0;
 - decimal: decimal literals and decimal texts read by the text-to-number routines, compared
-  exactly with the quotient of two whole numbers, which IEEE division rounds correctly.
+  exactly with the quotient of two whole numbers, which IEEE division rounds correctly;
+- own kind: a computed value of a narrow integer kind cast to that same kind (Sorvath and
+  Calmeth), which gives the value wrapped to the kind's width, as the cast of the constant does;
+- shift: shifts of 64-bit integers by the width, above it and by negative counts (the count
+  taken modulo 64), and right shifts of negative values;
+- join: reals joined into text (1e20, zeros of both signs, 1e-7, NaN, infinity), each language's
+  own number text;
+- short circuit: && and || whose left side decides, written as a constant or a variable, never
+  call their right side; the others call it once.
 
 Each row is checked folded (literals where the source writes them) and through variables
 (a function whose parameters hold the same values). Every expected value is exact: the checks
@@ -87,6 +95,8 @@ class Typed:
             return str(want)
         if kind == 'b':
             return 'true' if want else 'false'
+        if kind == 's':
+            return '"%s"' % want
         return real_text(want)
 
     def param(self, kind):
@@ -116,15 +126,21 @@ class Rxs2:
             return "failed += checki('%s', %s, %d);" % (tag, e, 1 if want else 0)
         if kind == 'l':
             return "failed += checki('%s', %s, %d);" % (tag, e, want)
+        if kind == 's':
+            return "failed += checks('%s', %s, '%s');" % (tag, e, want)
         return "failed += checkx('%s', %s, %s);" % (tag, e, real_text(want))
 
 
 TYPED_CHECKS = (typed_exact_check('checkl', 'long') + typed_exact_check('checkx', 'double') +
-                typed_exact_check('checkb', 'boolean'))
+                typed_exact_check('checkb', 'boolean') + typed_exact_check('checks', 'String'))
 
 RXS2_CHECKS = RXS2_CHECKI + [
     "function checkx(what, got, want) {",
     "  if (typeof got != 'Real' || got != want) return what + ': ' + typeof got + ' ' + got + ' for ' + want + '\\n';",
+    "  return '';",
+    "}",
+    "function checks(what, got, want) {",
+    "  if (typeof got != 'String' || got != want) return what + ': ' + typeof got + ' ' + got + ' for ' + want + '\\n';",
     "  return '';",
     "}",
 ]
@@ -367,12 +383,143 @@ def fixed_rows(lang):
     return rows
 
 
+# The narrow integer kinds a cast names, with their width and sign.
+OWN_KINDS = {
+    'sorvath': [('byte', 8, True), ('uint8', 8, False), ('short', 16, True), ('uint16', 16, False),
+                ('int', 32, True), ('uint', 32, False)],
+    'calmeth': [('byte', 8, True), ('short', 16, True), ('int', 32, True)],
+}
+
+
+ARITHMETIC = {'+': lambda a, b: a + b, '-': lambda a, b: a - b, '*': lambda a, b: a * b}
+
+
+def wrap(v, bits, signed):
+    v &= (1 << bits) - 1
+    return v - (1 << bits) if signed and v >> (bits - 1) else v
+
+
+def own_kind_rows(lang):
+    rows = []
+    for name, bits, signed in OWN_KINDS.get(lang.name, []):
+        low = -(1 << (bits - 1)) if signed else 0
+        high = (1 << (bits - 1)) - 1 if signed else (1 << bits) - 1
+        cases = [(high, '+', 1), (low, '-', 1), (high, '*', 3), (1 << (bits // 2), '*', 1 << (bits // 2)),
+                 (high // 2 + 1, '+', high // 2 + 1), (5, '-', 7)]
+        for a, op, b in cases:
+            want = wrap(ARITHMETIC[op](a, b), bits, signed)
+            rows.append(Row('own kind %s %d %s %d' % (name, a, op, b), [('a', 'l', str(a)), ('b', 'l', str(b))],
+                            own_kind_body(lang, name, op, want)))
+        for a in (low, 1):
+            rows.append(Row('own kind %s -%d' % (name, a), [('a', 'l', str(a))],
+                            own_kind_negated_body(lang, name, wrap(-a, bits, signed))))
+    return rows
+
+
+def own_kind_body(lang, kind, op, want):
+    def body(args, tag):
+        e = '(%s)((%s)%s %s (%s)%s)' % (kind, kind, args['a'], op, kind, args['b'])
+        return [lang.check('l', tag, e, want), lang.check('l', tag + ' halved', '%s / 2' % e, trunc_div(want, 2))]
+    return body
+
+
+def own_kind_negated_body(lang, kind, want):
+    def body(args, tag):
+        return [lang.check('l', tag, '(%s)(-(%s)%s)' % (kind, kind, args['a']), want)]
+    return body
+
+
+SHIFT_VALUES = [1, -1, -8, 5, INT64_MIN, INT64_MAX]
+SHIFT_COUNTS = [0, 1, 31, 32, 63, 64, 65, 127, -1, -63, -64]
+
+
+def shift_rows(lang):
+    rows = []
+    for a in SHIFT_VALUES:
+        for n in SHIFT_COUNTS:
+            k = n & 63
+            wants = [('<<', wrap(a << k, 64, True)), ('>>', a >> k)]
+            if lang.name != 'sorvath':
+                # Calmeth and RXS2 shift right logically with >>>.
+                wants.append(('>>>', wrap((a & ((1 << 64) - 1)) >> k, 64, True)))
+            a_text = '(%d - 1)' % (a + 1) if a == INT64_MIN else str(a)
+            rows.append(Row('shift %d by %d' % (a, n), [('a', 'l', a_text), ('n', 'l', str(n))],
+                            shift_body(lang, wants)))
+    return rows
+
+
+def shift_body(lang, wants):
+    def body(args, tag):
+        # A count written as a negative literal is a negation: parenthesised, as a program writes it.
+        n = '(%s)' % args['n'] if args['n'].startswith('-') else args['n']
+        return [lang.check('l', '%s %s' % (tag, op), '(%s %s %s)' % (args['a'], op, n), want) for op, want in wants]
+    return body
+
+
+# Each language's own text of a real joined to a string, by its own number-to-text rules.
+JOIN_TEXTS = {
+    'sorvath': ['nan', '0.', '0.', '0.0000001', 'nan', 'nan', '0.1', '-2.5'],
+    'calmeth': ['1.E+20', '0.', '0.', '1.E-7', '0.0', 'Infinity', '0.1', '-2.5'],
+    'rxs2': ['1e+20', '+0.0', '-0.0', '1e-07', 'NaN', '+Infinity', '0.1', '-2.5'],
+}
+
+
+def join_rows(lang):
+    values = [1.0e20, 0.0, -0.0, 1.0e-7, NAN, INF, 0.1, -2.5]
+    rows = []
+    for v, text in zip(values, JOIN_TEXTS[lang.name]):
+        source = lang.special(v)
+        if v == 0.0 and str(v).startswith('-'):
+            source = '(-0.0)'
+        rows.append(Row('join %s' % text, [('v', 'x', source)], join_body(lang, text)))
+    return rows
+
+
+def join_body(lang, text):
+    def body(args, tag):
+        prefix = "'<'" if lang.name == 'rxs2' else '"<"'
+        return [lang.check('s', tag, '%s + %s' % (prefix, args['v']), '<' + text)]
+    return body
+
+
+def short_circuit_rows(lang):
+    rows = []
+    for op in ('&&', '||'):
+        for left in (True, False):
+            for right in (True, False):
+                want = (left and right) if op == '&&' else (left or right)
+                calls = 0 if (op == '&&') != left else 1
+                rows.append(Row('short circuit %s %s %s' % (left, op, right),
+                                [('c', 'b', 'true' if left else 'false')],
+                                short_circuit_body(lang, op, right, want, calls)))
+    return rows
+
+
+def short_circuit_body(lang, op, right, want, calls):
+    def body(args, tag):
+        _stores[0] += 1
+        name = 'v%d' % _stores[0]
+        r = ('true' if right else 'false') if lang.name != 'rxs2' else ('1' if right else '0')
+        e = '(%s %s bump(%s))' % (args['c'], op, r)
+        declare = 'var %s = bumps; ' % name if lang.name == 'rxs2' else 'long %s = bumps; ' % name
+        return [declare + lang.check('b', tag, e, want), lang.check('l', tag + ' calls', 'bumps - ' + name, calls)]
+    return body
+
+
+SHORT_CIRCUIT_HELPERS = {
+    'sorvath': ['long bumps = 0;', 'boolean bump(boolean v) { bumps = bumps + 1; return v; }'],
+    'calmeth': ['long bumps = 0;', 'boolean bump(boolean v) { bumps = bumps + 1; return v; }'],
+    'rxs2': ['var bumps = 0;', 'function bump(v) { bumps++; return v; }'],
+}
+
+
 # --- programs --------------------------------------------------------------------------------
 
 
 def all_rows(lang, rng):
     return (conditional_rows(rng, lang) + wide_rows(lang) + nan_rows(lang) + to_integer_rows(lang) +
-            decimal_rows(rng, lang) + fixed_rows(lang))
+            decimal_rows(rng, lang) + fixed_rows(lang) + own_kind_rows(lang) + shift_rows(lang) + join_rows(lang) +
+            short_circuit_rows(lang))
 
 
 def program(lang, header):
@@ -383,6 +530,7 @@ def program(lang, header):
     out = [header, '']
     out.extend(RXS2_CHECKS if rxs else TYPED_CHECKS)
     out.extend(TYPED_WIDE_HELPERS.get(lang.name, []))
+    out.extend(SHORT_CIRCUIT_HELPERS[lang.name])
     out.append('')
     empty = "''" if rxs else '""'
     for index, row in enumerate(rows):

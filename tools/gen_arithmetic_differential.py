@@ -14,7 +14,8 @@ readers need not round a long decimal exactly.
 Beside them, differential_number_edges.py writes a second program a language (number_edges.*)
 of the cases where a value is easy to lose, all checked exactly: "?:" of mixed kinds, wide
 integers into reals, NaN comparisons, out-of-range conversions to integers, decimal literals and
-texts.
+texts, computed values cast to their own narrow kind, shifts by and past the width, and reals
+joined into text.
 
 A program collects the failed checks and throws them at its end, so a passing program ends
 quietly. Run with no arguments from the repository root; the seed is fixed, so the output only

@@ -405,10 +405,15 @@ std::shared_ptr<LExprValue> LCompiler::CastWrittenTo(std::shared_ptr<LExprValue>
   const bool signChange = type.IsPrimitive() && value->m_type.IsPrimitive() && !type.IsFloatKind() &&
                           !value->m_type.IsFloatKind() && value->m_type.CanImplicitCastTo(type) == 9 &&
                           CutCanChange(from, type.m_type);
+  // A computed value cast to its own narrow kind is cut too: arithmetic and returns leave the
+  // whole word in a narrow kind (two ints of 65536 multiply to 2^32 until stored), and (int)(i * j)
+  // is to give what the same cast of the folded constants gives. Variables hold stored words.
+  const bool ownKind = type.IsIntegerKind() && from == type.m_type && LType::PrimitiveSizeOf(from) < 8 &&
+                       !value->m_bLocalVar && value->m_exprForm == LExprValue::exprValue && !IsConstant(*value);
   auto result = CastExprTo(std::move(value), type, explicitCast);
   // A structure written as cast to a pointer is that pointer: a subscript indexes memory.
   if (result && !type.IsPrimitive() && type.IsPointer()) result->m_bStructureStorage = false;
-  if (!signChange || !result || m_nPendingError != 0 || IsConstant(*result)) return result;
+  if (!(signChange || ownKind) || !result || m_nPendingError != 0 || IsConstant(*result)) return result;
   const LType converted = result->m_type;
   result = EvaluateToStack(CutWordToKind(std::move(result), converted.m_type));
   if (m_nPendingError == 0) result->m_type = converted;
