@@ -319,6 +319,24 @@ tRXSVariantString *ConcatStrings(const char16_t *a, const char16_t *b) {
   return r;
 }
 
+bool KnownZeroFree(const tRXSVariantString *s) {
+  if (s->ZeroFree.load(std::memory_order_relaxed) != 0) return true;
+  return s->Length <= tRXSVariantString::kInlineMax && s->UnitsBeforeZero() == s->Length;
+}
+
+tRXSVariantString *JoinTextRecords(const tRXSVariantString *left, size_t leftUnits, const tRXSVariantString *right) {
+  const size_t rightUnits = right->Length;
+  const bool zeroFree = leftUnits == left->Length && left->ZeroFree.load(std::memory_order_relaxed) != 0 &&
+                        KnownZeroFree(right);
+  tRXSVariantString *r = AllocVariantStringLength(leftUnits + rightUnits);
+  // Extend's zero was written at the full length; the units before it are filled here.
+  char16_t *t = r->MutableText();
+  std::memcpy(t, left->Text(), leftUnits * 2);
+  if (rightUnits) std::memcpy(t + leftUnits, right->Text(), rightUnits * 2);
+  if (zeroFree) r->ZeroFree.store(1, std::memory_order_relaxed);
+  return r;
+}
+
 tRXSVariantString *ToLowerCase(const tRXSVariantString *s) {
   if (!s || s->Length == 0) return nullptr;
   tRXSVariantString *r = AllocVariantStringCount(s->Text(), s->Length);
@@ -482,11 +500,12 @@ void tRXSString::AssignText(const char16_t *text) {
 
 void tRXSString::Append(const char16_t *text, size_t count) {
   if (!text || count == 0) return;
+  // A shared text whose first unit is zero copies to no record: it appends as the empty text.
+  Unshare();
   if (!record_) {
     record_ = AllocVariantStringCount(text, count);
     return;
   }
-  Unshare();
   record_->Append(text, count);
 }
 

@@ -67,6 +67,12 @@ tRXSVariantString *AllocVariantStringFromNarrow(const char *utf8);
 // A record of length n whose characters the caller fills.
 tRXSVariantString *AllocVariantStringLength(size_t n);
 tRXSVariantString *ConcatStrings(const char16_t *a, const char16_t *b);
+// A new record of the first `leftUnits` units of `left` then all of `right` (zero units
+// included), marked free of zero units where both sides are known to be.
+tRXSVariantString *JoinTextRecords(const tRXSVariantString *left, size_t leftUnits, const tRXSVariantString *right);
+// Whether the record holds no zero unit as far as its mark tells, a short one scanned (and
+// marked) when it has no mark yet.
+bool KnownZeroFree(const tRXSVariantString *s);
 tRXSVariantString *ToLowerCase(const tRXSVariantString *s);
 
 // The length of a terminated UTF-16 text; 0 for null.

@@ -92,6 +92,17 @@ RXS_HOT_CODE void tRXSVariant::ClearReferences() {
 
 RXS_HOT_CODE void tRXSVariant::AssignReferences(const tRXSVariant &o) {
   if (this == &o) return;
+  // A text over a text or a number (a register's copy of a variable's text, an element read
+  // into the register that held the last one): the record counted first, as it may be the one
+  // let go of, and no general copy; letting go of a text runs nothing else.
+  if (o.tag_ == kString && tag_ != kObject && tag_ != kOctet) {
+    tRXSVariantString *s = o.payload_.string, *old = tag_ == kString ? payload_.string : nullptr;
+    if (s) s->AddHolder();
+    payload_ = o.payload_;
+    tag_ = kString;
+    if (old) old->Release();
+    return;
+  }
   tRXSVariant copy(o);
   ReleasePayload();
   payload_ = copy.payload_;

@@ -145,6 +145,27 @@ bool tRXSVariant::GreaterOrEqual(const tRXSVariant &a, const tRXSVariant &b) {
 void tRXSVariant::AddAssign(const tRXSVariant &o) {
   if (tag_ == kString && o.tag_ == kString) {
     if (!o.payload_.string) return;
+    tRXSVariantString *left = payload_.string, *right = o.payload_.string;
+    if (left && left != right && !left->IsShared()) {
+      // A record of its own grows in place: `o` holds the other text throughout and nothing
+      // here runs script. Where neither side holds a zero unit the join holds none either, so
+      // a key built by joins is not scanned again before its look-ups.
+      const bool zeroFree = left->ZeroFree.load(std::memory_order_relaxed) != 0 && KnownZeroFree(right);
+      left->Append(right->Text(), right->Length);
+      if (zeroFree) left->ZeroFree.store(1, std::memory_order_relaxed);
+      return;
+    }
+    if (left && left->IsShared()) {
+      // A text held elsewhere too (a variable copied into a register, an Array's element): the
+      // join made at once in a record of both lengths, not copied and then grown. The copy takes
+      // the units before a zero unit, as copying the shared record does; a text that starts
+      // with one takes the path below.
+      if (const size_t units = left->UnitsBeforeZero()) {
+        payload_.string = JoinTextRecords(left, units, right);
+        left->Release();
+        return;
+      }
+    }
     // The other's holder first: it may be this very value.
     o.payload_.string->AddHolder();
     tRXSString other = tRXSString::Adopt(o.payload_.string);
