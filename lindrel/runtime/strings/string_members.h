@@ -44,6 +44,9 @@ const char *GetCDecoded(BVSString *, BVSContextServices *, ObjectList &);
 const char *GetXMLEncoded(BVSString *, BVSContextServices *, ObjectList &);
 const char *GetXMLDecoded(BVSString *, BVSContextServices *, ObjectList &);
 const char *Find(BVSString *, BVSContextServices *, ObjectList &);
+// What Find answers for the `n` units of `needle` looked for from `start` (the Integer
+// argument as it reads it): the place, or -1.
+int64_t FindAnswer(const BVSString &self, const wchar_t *needle, uint32_t n, int32_t start);
 const char *Replace(BVSString *, BVSContextServices *, ObjectList &);
 const char *Separate(BVSString *, BVSContextServices *, ObjectList &);
 const char *Calculate(BVSString *, BVSContextServices *, ObjectList &);

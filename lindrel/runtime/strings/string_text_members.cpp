@@ -317,12 +317,15 @@ const char *Find(BVSString *self, BVSContextServices *context, ObjectList &argum
   if (const char *m = needle.Read(context, arguments, 1)) return m;
   int32_t start = 0;
   if (const char *m = IntegerArgument(arguments, 2, &start)) return m;
-  const uint32_t length = self->GetLength(), from = static_cast<uint32_t>(start);
-  if (from >= length) return PushInteger(context, -1);
-  const uint32_t n = needle.length;
-  if (n == 0) return PushInteger(context, start);
-  const uint32_t found = FindUnits(self->GetText(), length, from, needle.text, n);
-  return PushInteger(context, found < length ? static_cast<int64_t>(found) : -1);
+  return PushInteger(context, FindAnswer(*self, needle.text, needle.length, start));
+}
+
+int64_t FindAnswer(const BVSString &self, const wchar_t *needle, uint32_t n, int32_t start) {
+  const uint32_t length = self.GetLength(), from = static_cast<uint32_t>(start);
+  if (from >= length) return -1;
+  if (n == 0) return start;
+  const uint32_t found = FindUnits(self.GetText(), length, from, needle, n);
+  return found < length ? static_cast<int64_t>(found) : -1;
 }
 
 namespace {

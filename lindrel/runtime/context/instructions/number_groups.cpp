@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 #include <new>
 
 #include "lindrel/runtime/containers/bvs_array.h"
@@ -475,6 +476,38 @@ bool IntegerAnswerOnly(BVSPlainMembers::Resolved::StringMember member) {
          member == &BVSStringMembers::CompareLeftNoCase;
 }
 
+// A String's Find of a String (a constant or a String variable's text) from an Integer start,
+// answered from the texts where they lie as the member reads its arguments: the entries from
+// `base` are the receiver and the `objects` - 1 arguments. False, for the member to be called,
+// for any other argument (a number to be written out, a Real start, an element).
+[[gnu::noinline]] bool FindInPlace(const BVSString &text, uint32_t base, uint32_t objects, uint32_t textMask,
+                                   BVSObject *const *locals, BVSArray *const *arrays, const LoadedNumber *values,
+                                   const bool *numbers, const BVSString *const *texts, int64_t *answer) {
+  const uint32_t at = base + 1;
+  const BVSString *needle = nullptr;
+  if ((textMask >> at & 1) != 0) {
+    needle = texts[at];
+  } else if (locals[at] != nullptr) {
+    const BVSObject *object = FollowReferences(locals[at]);
+    if (object != nullptr && object->GetKind() == BVSKind::kString) needle = static_cast<const BVSString *>(object);
+  }
+  if (needle == nullptr) return false;
+  int32_t start = 0;
+  if (objects == 3) {
+    const uint32_t s = base + 2;
+    if (!numbers[s] || values[s].isReal || arrays[s] != nullptr) return false;
+    start = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(values[s].integer)));
+  }
+  // The needle ends at its first zero unit, as the member's text argument reads it.
+  const wchar_t *units = needle->GetText();
+  uint32_t n = needle->GetLength();
+  if (n != 0) {
+    if (const wchar_t *zero = std::wmemchr(units, 0, n)) n = static_cast<uint32_t>(zero - units);
+  }
+  *answer = BVSStringMembers::FindAnswer(text, units, n, start);
+  return true;
+}
+
 // The `depth` entries a run leaves for the class-member call at `call` (its opcode byte): when
 // the call's objects are the top ones, a variable and the variables or numbers after it, and
 // its site is remembered for a plain member of a String, Hash, Integer or Real of the
@@ -901,6 +934,11 @@ memberValue: {
     answer = i < text->GetLength() ? static_cast<int32_t>(text->GetText()[i]) : 0;
   } else if (known->member.stringMember == &BVSStringMembers::GetLength && step->local == 1) {
     answer = text->GetLength();
+  } else if (known->member.stringMember == &BVSStringMembers::Find && step->local >= 2 && step->local <= 3) {
+    if (!FindInPlace(*text, base, static_cast<uint32_t>(step->local), step->target, locals, arrays, values, numbers,
+                     texts, &answer)) {
+      goto integerCall;
+    }
   } else if (IntegerAnswerOnly(known->member.stringMember)) {
     goto integerCall;
   } else {

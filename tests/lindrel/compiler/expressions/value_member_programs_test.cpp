@@ -822,3 +822,80 @@ EndFunc
   // A truth is -1: every one of the 15 comparisons held.
   EXPECT_EQ(run.trace[6], "-15 " + std::to_string(sum));
 }
+
+// A String's Find of a String constant or a String variable from an Integer start, answered by
+// the run from the texts where they lie: every row beside the same call made through a
+// function's argument (the member's own call) and the answer worked out here, each pass after
+// the first with the site remembered. The rows cover an empty needle, a start at or past the
+// end, a negative start, a start wider than 32 bits (its low 32 bits count), a needle longer
+// than what is left, and arguments the run leaves to the member: an Integer needle (written
+// out as text), a Real start, an element start.
+TEST(ValueMemberPrograms, FindAnsweredInItsRunAsTheMemberAnswers) {
+  struct Row {
+    const wchar_t *expression;
+    long long (*expected)(long long k);
+  };
+  static const std::string s = "sun,river,stone,apple,night,5";
+  auto find = [](const std::string &needle, long long from) -> long long {
+    const uint32_t start = static_cast<uint32_t>(static_cast<uint64_t>(from));
+    if (start >= s.size()) return -1;
+    const size_t at = s.find(needle, start);
+    return at == std::string::npos ? -1 : static_cast<long long>(at);
+  };
+  static long long (*const kFind)(const std::string &, long long) = +find;
+  const Row rows[] = {
+      {L"s.Find( \"o\" )", [](long long) { return kFind("o", 0); }},
+      {L"s.Find( \",\", k )", [](long long k) { return kFind(",", k); }},
+      {L"s.Find( comma, k + 1 )", [](long long k) { return kFind(",", k + 1); }},
+      {L"s.Find( none, k )", [](long long k) { return k; }},
+      {L"s.Find( \"\", k * 10 )", [](long long k) { return k * 10 < 29 ? k * 10 : -1LL; }},
+      {L"s.Find( \",\", k - 5 )", [](long long k) { return kFind(",", k - 5); }},
+      {L"s.Find( \",\", big + k )", [](long long k) { return kFind(",", 4294967298LL + k); }},
+      {L"s.Find( \"night,5x\" )", [](long long) { return -1LL; }},
+      {L"s.Find( \"e\", k ) * 100 + s.Find( \"r\", k + 1 )",
+       [](long long k) { return kFind("e", k) * 100 + kFind("r", k + 1); }},
+      {L"s.Find( digit, k )", [](long long k) { return kFind("5", k); }},
+      {L"s.Find( \",\", r + k )", [](long long k) { return kFind(",", 7 + k); }},
+      {L"s.Find( \",\", at[0] + k )", [](long long k) { return kFind(",", 2 + k); }},
+  };
+  std::wstring body;
+  for (size_t n = 0; n < std::size(rows); ++n) {
+    const std::wstring e = rows[n].expression;
+    body += L"\t\tInteger v" + std::to_wstring(n) + L" := " + e + L"\n";
+    body += L"\t\tInteger w" + std::to_wstring(n) + L" := Id( " + e + L" )\n";
+    body += L"\t\tTrace( v" + std::to_wstring(n) + L".Format( ) + \" \" + w" + std::to_wstring(n) + L".Format( ) )\n";
+  }
+  const ProgramRun run = RunProgram(LR"(
+Option loose type
+Function Integer Id( Integer v )
+	Return v
+EndFunc
+Function Integer main( )
+	String s := "sun,river,stone,apple,night,5"
+	String comma := ","
+	String none := ""
+	Integer digit := 5
+	Real r := 7.0
+	Integer big := 4294967298
+	Array at
+	at[0] := 2
+	Integer i := 0
+	While i < 4
+		Integer k := i * 3
+)" + body + LR"(		i += 1
+	EndWhile
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  ASSERT_EQ(run.trace.size(), 4 * std::size(rows)) << run.Describe();
+  for (long long i = 0; i < 4; ++i) {
+    for (size_t n = 0; n < std::size(rows); ++n) {
+      const std::string &line = run.trace[static_cast<size_t>(i) * std::size(rows) + n];
+      const size_t space = line.find(' ');
+      ASSERT_NE(space, std::string::npos) << line;
+      EXPECT_EQ(line.substr(0, space), line.substr(space + 1)) << "pass " << i << ", row " << n;
+      EXPECT_EQ(line.substr(0, space), std::to_string(rows[n].expected(i * 3))) << "pass " << i << ", row " << n;
+    }
+  }
+}
