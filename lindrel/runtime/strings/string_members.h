@@ -25,6 +25,10 @@ const char *SetChar(BVSString *, BVSContextServices *, ObjectList &);
 const char *Left(BVSString *, BVSContextServices *, ObjectList &);
 const char *Right(BVSString *, BVSContextServices *, ObjectList &);
 const char *Middle(BVSString *, BVSContextServices *, ObjectList &);
+// What Left and Middle push for their Integer arguments as they read them (a count of -1:
+// Middle without one).
+const char *PushLeft(BVSContextServices *context, const BVSString &self, int32_t count);
+const char *PushMiddle(BVSContextServices *context, const BVSString &self, int32_t start, int32_t count);
 const char *MakeUpper(BVSString *, BVSContextServices *, ObjectList &);
 const char *MakeLower(BVSString *, BVSContextServices *, ObjectList &);
 const char *TrimLeft(BVSString *, BVSContextServices *, ObjectList &);

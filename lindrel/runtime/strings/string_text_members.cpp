@@ -148,9 +148,13 @@ const char *Left(BVSString *self, BVSContextServices *context, ObjectList &argum
   if (arguments.count != 2) return BVSMessage::kArgumentCount;
   int32_t count = 0;
   if (const char *m = IntegerArgument(arguments, 1, &count)) return m;
-  const uint32_t n = static_cast<uint32_t>(count) < self->GetLength() ? static_cast<uint32_t>(count)
-                                                                     : self->GetLength();
-  return PushString(context, self->GetText(), n);
+  return PushLeft(context, *self, count);
+}
+
+const char *PushLeft(BVSContextServices *context, const BVSString &self, int32_t count) {
+  const uint32_t n = static_cast<uint32_t>(count) < self.GetLength() ? static_cast<uint32_t>(count)
+                                                                    : self.GetLength();
+  return PushString(context, self.GetText(), n);
 }
 
 const char *Right(BVSString *self, BVSContextServices *context, ObjectList &arguments) {
@@ -168,11 +172,15 @@ const char *Middle(BVSString *self, BVSContextServices *context, ObjectList &arg
   if (arguments.count == 3) {
     if (const char *m = IntegerArgument(arguments, 2, &count)) return m;
   }
-  const uint32_t length = self->GetLength(), from = static_cast<uint32_t>(start);
+  return PushMiddle(context, *self, start, count);
+}
+
+const char *PushMiddle(BVSContextServices *context, const BVSString &self, int32_t start, int32_t count) {
+  const uint32_t length = self.GetLength(), from = static_cast<uint32_t>(start);
   if (from >= length) return PushString(context, L"", 0);
   uint32_t take = length - from;
   if (count >= 0 && uint64_t{from} + static_cast<uint32_t>(count) <= length) take = static_cast<uint32_t>(count);
-  return PushString(context, self->GetText() + from, take);
+  return PushString(context, self.GetText() + from, take);
 }
 
 const char *MakeUpper(BVSString *self, BVSContextServices *context, ObjectList &arguments) {

@@ -508,6 +508,42 @@ bool IntegerAnswerOnly(BVSPlainMembers::Resolved::StringMember member) {
   return true;
 }
 
+// Left (`middle` false) or Middle of the String variable `text` called on the run's entries
+// from `base` (`objects` with the receiver; `taken` the arguments' objects where they are
+// variables) when each argument is an Integer: the entries below pushed and the piece pushed as
+// the member pushes it, the arguments read where they lie (the member never fails on
+// Integers), the stack and the position as the call's own step leaves them. False, with
+// nothing changed, for any other argument (a Real, a text) or count.
+[[gnu::noinline]] bool PieceOnLeaves(BVSContext &c, uint32_t call, uint32_t base, uint32_t objects, bool middle,
+                                     const BVSString &text, BVSObject *const *taken, BVSObject *const *locals,
+                                     BVSArray *const *arrays, const uint32_t *indexes, const LoadedNumber *values,
+                                     const int64_t *masks, uint32_t textMask, const char **failed) {
+  if (objects < 2 || objects > (middle ? 3u : 2u)) return false;
+  int32_t numbers[2] = {0, -1};
+  for (uint32_t i = 1; i < objects; ++i) {
+    const uint32_t d = base + i;
+    int64_t wide = values[d].integer;
+    if (locals[d] != nullptr) {
+      if (taken[i]->GetKind() != BVSKind::kInteger) return false;
+      wide = static_cast<const BVSInteger *>(taken[i])->GetValue();
+    } else if ((textMask >> d & 1) != 0 || values[d].isReal) {
+      return false;
+    }
+    // As the member reads an Integer argument: its low 32 bits.
+    numbers[i - 1] = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(wide)));
+  }
+  c.ip = call + kCallSize;
+  *failed = nullptr;
+  for (uint32_t d = 0; d < base && *failed == nullptr; ++d) {
+    *failed = PushLeftEntry(c, locals[d], arrays[d], indexes[d], values[d], masks[d]);
+  }
+  if (*failed != nullptr) return true;
+  if (c.arguments.Elements().count != 0) c.ClearArguments();
+  *failed = middle ? BVSStringMembers::PushMiddle(&c, text, numbers[0], numbers[1])
+                   : BVSStringMembers::PushLeft(&c, text, numbers[0]);
+  return true;
+}
+
 // The `depth` entries a run leaves for the class-member call at `call` (its opcode byte): when
 // the call's objects are the top ones, a variable and the variables or numbers after it, and
 // its site is remembered for a plain member of a String, Hash, Integer or Real of the
@@ -573,6 +609,14 @@ bool IntegerAnswerOnly(BVSPlainMembers::Resolved::StringMember member) {
       self->GetClassInfo() != known->info) {
     releaseMade(1);
     return false;
+  }
+  // Left and Middle of a String variable by Integers.
+  const BVSPlainMembers::Resolved::StringMember piece = known->member.stringMember;
+  if (piece != nullptr && (piece == &BVSStringMembers::Middle || piece == &BVSStringMembers::Left) &&
+      answer == nullptr && receiver != nullptr &&
+      PieceOnLeaves(c, call, base, objects, piece == &BVSStringMembers::Middle, *static_cast<const BVSString *>(self),
+                    taken, locals, arrays, indexes, values, masks, textMask, failed)) {
+    return true;
   }
   // The argument array must be able to take them back should the member fail, as collecting
   // them would have reserved it.
