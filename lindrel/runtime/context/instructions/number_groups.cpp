@@ -479,10 +479,10 @@ bool IntegerAnswerOnly(BVSPlainMembers::Resolved::StringMember member) {
 // A String's Find of a String (a constant or a String variable's text) from an Integer start,
 // answered from the texts where they lie as the member reads its arguments: the entries from
 // `base` are the receiver and the `objects` - 1 arguments. False, for the member to be called,
-// for any other argument (a number to be written out, a Real start, an element).
+// for any other argument (a number to be written out, a Real or a text start, an element).
 [[gnu::noinline]] bool FindInPlace(const BVSString &text, uint32_t base, uint32_t objects, uint32_t textMask,
                                    BVSObject *const *locals, BVSArray *const *arrays, const LoadedNumber *values,
-                                   const bool *numbers, const BVSString *const *texts, int64_t *answer) {
+                                   const BVSString *const *texts, int64_t *answer) {
   const uint32_t at = base + 1;
   const BVSString *needle = nullptr;
   if ((textMask >> at & 1) != 0) {
@@ -494,9 +494,18 @@ bool IntegerAnswerOnly(BVSPlainMembers::Resolved::StringMember member) {
   if (needle == nullptr) return false;
   int32_t start = 0;
   if (objects == 3) {
+    // A variable's Integer, or an Integer the steps worked out (never a text entry).
     const uint32_t s = base + 2;
-    if (!numbers[s] || values[s].isReal || arrays[s] != nullptr) return false;
-    start = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(values[s].integer)));
+    int64_t wide = values[s].integer;
+    if (arrays[s] != nullptr || (textMask >> s & 1) != 0) return false;
+    if (locals[s] != nullptr) {
+      const BVSObject *object = FollowReferences(locals[s]);
+      if (object == nullptr || object->GetKind() != BVSKind::kInteger) return false;
+      wide = static_cast<const BVSInteger *>(object)->GetValue();
+    } else if (values[s].isReal) {
+      return false;
+    }
+    start = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(wide)));
   }
   // The needle ends at its first zero unit, as the member's text argument reads it.
   const wchar_t *units = needle->GetText();
@@ -745,6 +754,28 @@ bool IntegerAnswerOnly(BVSPlainMembers::Resolved::StringMember member) {
   return true;
 }
 
+// A run's step that calls a String's Find of a String from an Integer start (the site is
+// remembered for Find on a String of the receiver's class), answered where the texts lie; any
+// other argument is left to CallMemberOnLeaves, whose form it takes: the run picks one or the
+// other at one call, so that its own steps keep their registers.
+[[gnu::noinline]] bool FindOnLeaves(BVSContext &c, uint32_t call, uint32_t depth, BVSObject *const *locals,
+                                    BVSArray *const *arrays, const uint32_t *indexes, const LoadedNumber *values,
+                                    const int64_t *masks, const BVSString *const *texts, uint32_t textMask,
+                                    const char **failed, IntegerAnswer *answer) {
+  uint32_t objects = 0;
+  if (c.GetCodeLength() - call >= kCallSize) std::memcpy(&objects, c.GetCode() + call + 1, 4);
+  if (objects >= 2 && objects <= 3 && objects <= depth) {
+    const uint32_t base = depth - objects;
+    const BVSObject *self = FollowReferences(locals[base]);
+    if (FindInPlace(*static_cast<const BVSString *>(self), base, objects, textMask, locals, arrays, values, texts,
+                    &answer->value)) {
+      answer->taken = true;
+      return true;
+    }
+  }
+  return CallMemberOnLeaves(c, call, depth, locals, arrays, indexes, values, masks, texts, textMask, failed, answer);
+}
+
 // Where a run stops at the member call of its step `k` (the call's opcode byte at step.position):
 // the remembered String member called as at a run's end (when `call`), else the entries pushed
 // as the steps push them (the call's String constants as their loads push them), for the call's
@@ -792,6 +823,10 @@ bool RunNumberGroupAt(BVSContext &c, const NumberGroup &group, const char **fail
   BVSObject *self = nullptr;
   // A taken jump that pushes its truth.
   bool pushTruth = false;
+  // The member call a step that goes on with an Integer answer makes (set where it is chosen).
+  bool (*answerCall)(BVSContext &, uint32_t, uint32_t, BVSObject *const *, BVSArray *const *, const uint32_t *,
+                     const LoadedNumber *, const int64_t *, const BVSString *const *, uint32_t, const char **,
+                     IntegerAnswer *) = nullptr;
   int64_t truth = 0;
   // An entry for a variable (a local, a member, an element): an operator reads what a
   // reference to it leads to.
@@ -978,12 +1013,8 @@ memberValue: {
     answer = i < text->GetLength() ? static_cast<int32_t>(text->GetText()[i]) : 0;
   } else if (known->member.stringMember == &BVSStringMembers::GetLength && step->local == 1) {
     answer = text->GetLength();
-  } else if (known->member.stringMember == &BVSStringMembers::Find && step->local >= 2 && step->local <= 3) {
-    if (!FindInPlace(*text, base, static_cast<uint32_t>(step->local), step->target, locals, arrays, values, numbers,
-                     texts, &answer)) {
-      goto integerCall;
-    }
   } else if (IntegerAnswerOnly(known->member.stringMember)) {
+    answerCall = known->member.stringMember == &BVSStringMembers::Find ? &FindOnLeaves : &CallMemberOnLeaves;
     goto integerCall;
   } else {
     goto beforeCall;
@@ -999,8 +1030,8 @@ integerCall: {
   const uint32_t base = depth - static_cast<uint32_t>(step->local);
   IntegerAnswer answer;
   *failed = nullptr;
-  if (!CallMemberOnLeaves(c, step->position, depth, locals, arrays, indexes, values, masks, texts, step->target,
-                          failed, &answer)) {
+  if (!answerCall(c, step->position, depth, locals, arrays, indexes, values, masks, texts, step->target, failed,
+                  &answer)) {
     goto beforeCallNotMade;
   }
   if (*failed != nullptr || !answer.taken) {

@@ -829,7 +829,7 @@ EndFunc
 // the first with the site remembered. The rows cover an empty needle, a start at or past the
 // end, a negative start, a start wider than 32 bits (its low 32 bits count), a needle longer
 // than what is left, and arguments the run leaves to the member: an Integer needle (written
-// out as text), a Real start, an element start.
+// out as text), a Real start worked out or in a variable, an element start.
 TEST(ValueMemberPrograms, FindAnsweredInItsRunAsTheMemberAnswers) {
   struct Row {
     const wchar_t *expression;
@@ -856,6 +856,7 @@ TEST(ValueMemberPrograms, FindAnsweredInItsRunAsTheMemberAnswers) {
        [](long long k) { return kFind("e", k) * 100 + kFind("r", k + 1); }},
       {L"s.Find( digit, k )", [](long long k) { return kFind("5", k); }},
       {L"s.Find( \",\", r + k )", [](long long k) { return kFind(",", 7 + k); }},
+      {L"s.Find( \",\", r )", [](long long) { return kFind(",", 7); }},
       {L"s.Find( \",\", at[0] + k )", [](long long k) { return kFind(",", 2 + k); }},
   };
   std::wstring body;
