@@ -767,7 +767,8 @@ bool IntegerAnswerOnly(BVSPlainMembers::Resolved::StringMember member) {
   if (objects >= 2 && objects <= 3 && objects <= depth) {
     const uint32_t base = depth - objects;
     const BVSObject *self = FollowReferences(locals[base]);
-    if (FindInPlace(*static_cast<const BVSString *>(self), base, objects, textMask, locals, arrays, values, texts,
+    if (self != nullptr && self->GetKind() == BVSKind::kString &&
+        FindInPlace(*static_cast<const BVSString *>(self), base, objects, textMask, locals, arrays, values, texts,
                     &answer->value)) {
       answer->taken = true;
       return true;
