@@ -553,6 +553,29 @@ bool IntegerAnswerOnly(BVSPlainMembers::Resolved::StringMember member) {
   return true;
 }
 
+// A run's step whose remembered member is a String's Find of a String from an Integer start,
+// answered where the texts lie (the run has found the receiver a String of the site's class):
+// true with the answer; false, with nothing changed, for the member to be called.
+[[gnu::noinline]] bool FindAnswered(BVSContext &c, uint32_t call, uint32_t depth, BVSObject *const *locals,
+                                    BVSArray *const *arrays, const LoadedNumber *values,
+                                    const BVSString *const *texts, uint32_t textMask, IntegerAnswer *answer) {
+  const uint8_t *code = c.GetCode();
+  uint32_t objects = 0;
+  if (c.GetCodeLength() - call >= kCallSize) std::memcpy(&objects, code + call + 1, 4);
+  if (objects < 2 || objects > 3 || objects > depth) return false;
+  const RememberedMemberCall *known = c.MemberCalls().Find(code, call + 1);
+  if (known == nullptr || known->member.stringMember != &BVSStringMembers::Find) return false;
+  const uint32_t base = depth - objects;
+  const BVSObject *self = FollowReferences(locals[base]);
+  if (self == nullptr || self->GetKind() != BVSKind::kString || self->GetClassInfo() != known->info ||
+      !FindInPlace(*static_cast<const BVSString *>(self), base, objects, textMask, locals, arrays, values, texts,
+                   &answer->value)) {
+    return false;
+  }
+  answer->taken = true;
+  return true;
+}
+
 // The `depth` entries a run leaves for the class-member call at `call` (its opcode byte): when
 // the call's objects are the top ones, a variable and the variables or numbers after it, and
 // its site is remembered for a plain member of a String, Hash, Integer or Real of the
@@ -578,6 +601,7 @@ bool IntegerAnswerOnly(BVSPlainMembers::Resolved::StringMember member) {
                                           const LoadedNumber *values, const int64_t *masks,
                                           const BVSString *const *texts, uint32_t textMask, const char **failed,
                                           IntegerAnswer *answer = nullptr) {
+  if (answer != nullptr && FindAnswered(c, call, depth, locals, arrays, values, texts, textMask, answer)) return true;
   const uint8_t *code = c.GetCode();
   if (c.GetCodeLength() - call < kCallSize) return false;
   uint32_t objects = 0;
@@ -754,29 +778,6 @@ bool IntegerAnswerOnly(BVSPlainMembers::Resolved::StringMember member) {
   return true;
 }
 
-// A run's step that calls a String's Find of a String from an Integer start (the site is
-// remembered for Find on a String of the receiver's class), answered where the texts lie; any
-// other argument is left to CallMemberOnLeaves, whose form it takes: the run picks one or the
-// other at one call, so that its own steps keep their registers.
-[[gnu::noinline]] bool FindOnLeaves(BVSContext &c, uint32_t call, uint32_t depth, BVSObject *const *locals,
-                                    BVSArray *const *arrays, const uint32_t *indexes, const LoadedNumber *values,
-                                    const int64_t *masks, const BVSString *const *texts, uint32_t textMask,
-                                    const char **failed, IntegerAnswer *answer) {
-  uint32_t objects = 0;
-  if (c.GetCodeLength() - call >= kCallSize) std::memcpy(&objects, c.GetCode() + call + 1, 4);
-  if (objects >= 2 && objects <= 3 && objects <= depth) {
-    const uint32_t base = depth - objects;
-    const BVSObject *self = FollowReferences(locals[base]);
-    if (self != nullptr && self->GetKind() == BVSKind::kString &&
-        FindInPlace(*static_cast<const BVSString *>(self), base, objects, textMask, locals, arrays, values, texts,
-                    &answer->value)) {
-      answer->taken = true;
-      return true;
-    }
-  }
-  return CallMemberOnLeaves(c, call, depth, locals, arrays, indexes, values, masks, texts, textMask, failed, answer);
-}
-
 // Where a run stops at the member call of its step `k` (the call's opcode byte at step.position):
 // the remembered String member called as at a run's end (when `call`), else the entries pushed
 // as the steps push them (the call's String constants as their loads push them), for the call's
@@ -824,10 +825,6 @@ bool RunNumberGroupAt(BVSContext &c, const NumberGroup &group, const char **fail
   BVSObject *self = nullptr;
   // A taken jump that pushes its truth.
   bool pushTruth = false;
-  // The member call a step that goes on with an Integer answer makes (set where it is chosen).
-  bool (*answerCall)(BVSContext &, uint32_t, uint32_t, BVSObject *const *, BVSArray *const *, const uint32_t *,
-                     const LoadedNumber *, const int64_t *, const BVSString *const *, uint32_t, const char **,
-                     IntegerAnswer *) = nullptr;
   int64_t truth = 0;
   // An entry for a variable (a local, a member, an element): an operator reads what a
   // reference to it leads to.
@@ -1015,7 +1012,6 @@ memberValue: {
   } else if (known->member.stringMember == &BVSStringMembers::GetLength && step->local == 1) {
     answer = text->GetLength();
   } else if (IntegerAnswerOnly(known->member.stringMember)) {
-    answerCall = known->member.stringMember == &BVSStringMembers::Find ? &FindOnLeaves : &CallMemberOnLeaves;
     goto integerCall;
   } else {
     goto beforeCall;
@@ -1031,8 +1027,8 @@ integerCall: {
   const uint32_t base = depth - static_cast<uint32_t>(step->local);
   IntegerAnswer answer;
   *failed = nullptr;
-  if (!answerCall(c, step->position, depth, locals, arrays, indexes, values, masks, texts, step->target, failed,
-                  &answer)) {
+  if (!CallMemberOnLeaves(c, step->position, depth, locals, arrays, indexes, values, masks, texts, step->target,
+                          failed, &answer)) {
     goto beforeCallNotMade;
   }
   if (*failed != nullptr || !answer.taken) {
