@@ -25,6 +25,10 @@ const char *SetChar(BVSString *, BVSContextServices *, ObjectList &);
 const char *Left(BVSString *, BVSContextServices *, ObjectList &);
 const char *Right(BVSString *, BVSContextServices *, ObjectList &);
 const char *Middle(BVSString *, BVSContextServices *, ObjectList &);
+// What Left and Middle push for their Integer arguments as they read them (a count of -1:
+// Middle without one).
+const char *PushLeft(BVSContextServices *context, const BVSString &self, int32_t count);
+const char *PushMiddle(BVSContextServices *context, const BVSString &self, int32_t start, int32_t count);
 const char *MakeUpper(BVSString *, BVSContextServices *, ObjectList &);
 const char *MakeLower(BVSString *, BVSContextServices *, ObjectList &);
 const char *TrimLeft(BVSString *, BVSContextServices *, ObjectList &);
@@ -44,6 +48,9 @@ const char *GetCDecoded(BVSString *, BVSContextServices *, ObjectList &);
 const char *GetXMLEncoded(BVSString *, BVSContextServices *, ObjectList &);
 const char *GetXMLDecoded(BVSString *, BVSContextServices *, ObjectList &);
 const char *Find(BVSString *, BVSContextServices *, ObjectList &);
+// What Find answers for the `n` units of `needle` looked for from `start` (the Integer
+// argument as it reads it): the place, or -1.
+int64_t FindAnswer(const BVSString &self, const wchar_t *needle, uint32_t n, int32_t start);
 const char *Replace(BVSString *, BVSContextServices *, ObjectList &);
 const char *Separate(BVSString *, BVSContextServices *, ObjectList &);
 const char *Calculate(BVSString *, BVSContextServices *, ObjectList &);

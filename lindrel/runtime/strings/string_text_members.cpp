@@ -148,9 +148,13 @@ const char *Left(BVSString *self, BVSContextServices *context, ObjectList &argum
   if (arguments.count != 2) return BVSMessage::kArgumentCount;
   int32_t count = 0;
   if (const char *m = IntegerArgument(arguments, 1, &count)) return m;
-  const uint32_t n = static_cast<uint32_t>(count) < self->GetLength() ? static_cast<uint32_t>(count)
-                                                                     : self->GetLength();
-  return PushString(context, self->GetText(), n);
+  return PushLeft(context, *self, count);
+}
+
+const char *PushLeft(BVSContextServices *context, const BVSString &self, int32_t count) {
+  const uint32_t n = static_cast<uint32_t>(count) < self.GetLength() ? static_cast<uint32_t>(count)
+                                                                    : self.GetLength();
+  return PushString(context, self.GetText(), n);
 }
 
 const char *Right(BVSString *self, BVSContextServices *context, ObjectList &arguments) {
@@ -168,11 +172,15 @@ const char *Middle(BVSString *self, BVSContextServices *context, ObjectList &arg
   if (arguments.count == 3) {
     if (const char *m = IntegerArgument(arguments, 2, &count)) return m;
   }
-  const uint32_t length = self->GetLength(), from = static_cast<uint32_t>(start);
+  return PushMiddle(context, *self, start, count);
+}
+
+const char *PushMiddle(BVSContextServices *context, const BVSString &self, int32_t start, int32_t count) {
+  const uint32_t length = self.GetLength(), from = static_cast<uint32_t>(start);
   if (from >= length) return PushString(context, L"", 0);
   uint32_t take = length - from;
   if (count >= 0 && uint64_t{from} + static_cast<uint32_t>(count) <= length) take = static_cast<uint32_t>(count);
-  return PushString(context, self->GetText() + from, take);
+  return PushString(context, self.GetText() + from, take);
 }
 
 const char *MakeUpper(BVSString *self, BVSContextServices *context, ObjectList &arguments) {
@@ -317,12 +325,15 @@ const char *Find(BVSString *self, BVSContextServices *context, ObjectList &argum
   if (const char *m = needle.Read(context, arguments, 1)) return m;
   int32_t start = 0;
   if (const char *m = IntegerArgument(arguments, 2, &start)) return m;
-  const uint32_t length = self->GetLength(), from = static_cast<uint32_t>(start);
-  if (from >= length) return PushInteger(context, -1);
-  const uint32_t n = needle.length;
-  if (n == 0) return PushInteger(context, start);
-  const uint32_t found = FindUnits(self->GetText(), length, from, needle.text, n);
-  return PushInteger(context, found < length ? static_cast<int64_t>(found) : -1);
+  return PushInteger(context, FindAnswer(*self, needle.text, needle.length, start));
+}
+
+int64_t FindAnswer(const BVSString &self, const wchar_t *needle, uint32_t n, int32_t start) {
+  const uint32_t length = self.GetLength(), from = static_cast<uint32_t>(start);
+  if (from >= length) return -1;
+  if (n == 0) return start;
+  const uint32_t found = FindUnits(self.GetText(), length, from, needle, n);
+  return found < length ? static_cast<int64_t>(found) : -1;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 #include <new>
 
 #include "lindrel/runtime/containers/bvs_array.h"
@@ -475,6 +476,106 @@ bool IntegerAnswerOnly(BVSPlainMembers::Resolved::StringMember member) {
          member == &BVSStringMembers::CompareLeftNoCase;
 }
 
+// A String's Find of a String (a constant or a String variable's text) from an Integer start,
+// answered from the texts where they lie as the member reads its arguments: the entries from
+// `base` are the receiver and the `objects` - 1 arguments. False, for the member to be called,
+// for any other argument (a number to be written out, a Real or a text start, an element).
+[[gnu::noinline]] bool FindInPlace(const BVSString &text, uint32_t base, uint32_t objects, uint32_t textMask,
+                                   BVSObject *const *locals, BVSArray *const *arrays, const LoadedNumber *values,
+                                   const BVSString *const *texts, int64_t *answer) {
+  const uint32_t at = base + 1;
+  const BVSString *needle = nullptr;
+  if ((textMask >> at & 1) != 0) {
+    needle = texts[at];
+  } else if (locals[at] != nullptr) {
+    const BVSObject *object = FollowReferences(locals[at]);
+    if (object != nullptr && object->GetKind() == BVSKind::kString) needle = static_cast<const BVSString *>(object);
+  }
+  if (needle == nullptr) return false;
+  int32_t start = 0;
+  if (objects == 3) {
+    // A variable's Integer, or an Integer the steps worked out (never a text entry).
+    const uint32_t s = base + 2;
+    int64_t wide = values[s].integer;
+    if (arrays[s] != nullptr || (textMask >> s & 1) != 0) return false;
+    if (locals[s] != nullptr) {
+      const BVSObject *object = FollowReferences(locals[s]);
+      if (object == nullptr || object->GetKind() != BVSKind::kInteger) return false;
+      wide = static_cast<const BVSInteger *>(object)->GetValue();
+    } else if (values[s].isReal) {
+      return false;
+    }
+    start = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(wide)));
+  }
+  // The needle ends at its first zero unit, as the member's text argument reads it.
+  const wchar_t *units = needle->GetText();
+  uint32_t n = needle->GetLength();
+  if (n != 0) {
+    if (const wchar_t *zero = std::wmemchr(units, 0, n)) n = static_cast<uint32_t>(zero - units);
+  }
+  *answer = BVSStringMembers::FindAnswer(text, units, n, start);
+  return true;
+}
+
+// Left (`middle` false) or Middle of the String variable `text` called on the run's entries
+// from `base` (`objects` with the receiver; `taken` the arguments' objects where they are
+// variables) when each argument is an Integer: the entries below pushed and the piece pushed as
+// the member pushes it, the arguments read where they lie (the member never fails on
+// Integers), the stack and the position as the call's own step leaves them. False, with
+// nothing changed, for any other argument (a Real, a text) or count.
+[[gnu::noinline]] bool PieceOnLeaves(BVSContext &c, uint32_t call, uint32_t base, uint32_t objects, bool middle,
+                                     const BVSString &text, BVSObject *const *taken, BVSObject *const *locals,
+                                     BVSArray *const *arrays, const uint32_t *indexes, const LoadedNumber *values,
+                                     const int64_t *masks, uint32_t textMask, const char **failed) {
+  if (objects < 2 || objects > (middle ? 3u : 2u)) return false;
+  int32_t numbers[2] = {0, -1};
+  for (uint32_t i = 1; i < objects; ++i) {
+    const uint32_t d = base + i;
+    int64_t wide = values[d].integer;
+    if (locals[d] != nullptr) {
+      if (taken[i]->GetKind() != BVSKind::kInteger) return false;
+      wide = static_cast<const BVSInteger *>(taken[i])->GetValue();
+    } else if ((textMask >> d & 1) != 0 || values[d].isReal) {
+      return false;
+    }
+    // As the member reads an Integer argument: its low 32 bits.
+    numbers[i - 1] = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(wide)));
+  }
+  c.ip = call + kCallSize;
+  *failed = nullptr;
+  for (uint32_t d = 0; d < base && *failed == nullptr; ++d) {
+    *failed = PushLeftEntry(c, locals[d], arrays[d], indexes[d], values[d], masks[d]);
+  }
+  if (*failed != nullptr) return true;
+  if (c.arguments.Elements().count != 0) c.ClearArguments();
+  *failed = middle ? BVSStringMembers::PushMiddle(&c, text, numbers[0], numbers[1])
+                   : BVSStringMembers::PushLeft(&c, text, numbers[0]);
+  return true;
+}
+
+// A run's step whose remembered member is a String's Find of a String from an Integer start,
+// answered where the texts lie (the run has found the receiver a String of the site's class):
+// true with the answer; false, with nothing changed, for the member to be called.
+[[gnu::noinline]] bool FindAnswered(BVSContext &c, uint32_t call, uint32_t depth, BVSObject *const *locals,
+                                    BVSArray *const *arrays, const LoadedNumber *values,
+                                    const BVSString *const *texts, uint32_t textMask, IntegerAnswer *answer) {
+  const uint8_t *code = c.GetCode();
+  uint32_t objects = 0;
+  if (c.GetCodeLength() - call >= kCallSize) std::memcpy(&objects, code + call + 1, 4);
+  if (objects < 2 || objects > 3 || objects > depth) return false;
+  const RememberedMemberCall *known = c.MemberCalls().Find(code, call + 1);
+  if (known == nullptr || known->member.stringMember != &BVSStringMembers::Find) return false;
+  const uint32_t base = depth - objects;
+  const BVSObject *self = FollowReferences(locals[base]);
+  if (self == nullptr || self->GetKind() != BVSKind::kString || self->GetClassInfo() != known->info ||
+      !FindInPlace(*static_cast<const BVSString *>(self), base, objects, textMask, locals, arrays, values, texts,
+                   &answer->value)) {
+    return false;
+  }
+  answer->taken = true;
+  return true;
+}
+
 // The `depth` entries a run leaves for the class-member call at `call` (its opcode byte): when
 // the call's objects are the top ones, a variable and the variables or numbers after it, and
 // its site is remembered for a plain member of a String, Hash, Integer or Real of the
@@ -500,6 +601,7 @@ bool IntegerAnswerOnly(BVSPlainMembers::Resolved::StringMember member) {
                                           const LoadedNumber *values, const int64_t *masks,
                                           const BVSString *const *texts, uint32_t textMask, const char **failed,
                                           IntegerAnswer *answer = nullptr) {
+  if (answer != nullptr && FindAnswered(c, call, depth, locals, arrays, values, texts, textMask, answer)) return true;
   const uint8_t *code = c.GetCode();
   if (c.GetCodeLength() - call < kCallSize) return false;
   uint32_t objects = 0;
@@ -540,6 +642,14 @@ bool IntegerAnswerOnly(BVSPlainMembers::Resolved::StringMember member) {
       self->GetClassInfo() != known->info) {
     releaseMade(1);
     return false;
+  }
+  // Left and Middle of a String variable by Integers.
+  const BVSPlainMembers::Resolved::StringMember piece = known->member.stringMember;
+  if (piece != nullptr && (piece == &BVSStringMembers::Middle || piece == &BVSStringMembers::Left) &&
+      answer == nullptr && receiver != nullptr &&
+      PieceOnLeaves(c, call, base, objects, piece == &BVSStringMembers::Middle, *static_cast<const BVSString *>(self),
+                    taken, locals, arrays, indexes, values, masks, textMask, failed)) {
+    return true;
   }
   // The argument array must be able to take them back should the member fail, as collecting
   // them would have reserved it.

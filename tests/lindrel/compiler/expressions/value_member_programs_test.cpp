@@ -822,3 +822,163 @@ EndFunc
   // A truth is -1: every one of the 15 comparisons held.
   EXPECT_EQ(run.trace[6], "-15 " + std::to_string(sum));
 }
+
+// A String's Find of a String constant or a String variable from an Integer start, answered by
+// the run from the texts where they lie: every row beside the same call made through a
+// function's argument (the member's own call) and the answer worked out here, each pass after
+// the first with the site remembered. The rows cover an empty needle, a start at or past the
+// end, a negative start, a start wider than 32 bits (its low 32 bits count), a needle longer
+// than what is left, and arguments the run leaves to the member: an Integer needle (written
+// out as text), a Real start worked out or in a variable, an element start.
+TEST(ValueMemberPrograms, FindAnsweredInItsRunAsTheMemberAnswers) {
+  struct Row {
+    const wchar_t *expression;
+    long long (*expected)(long long k);
+  };
+  static const std::string s = "sun,river,stone,apple,night,5";
+  auto find = [](const std::string &needle, long long from) -> long long {
+    const uint32_t start = static_cast<uint32_t>(static_cast<uint64_t>(from));
+    if (start >= s.size()) return -1;
+    const size_t at = s.find(needle, start);
+    return at == std::string::npos ? -1 : static_cast<long long>(at);
+  };
+  static long long (*const kFind)(const std::string &, long long) = +find;
+  const Row rows[] = {
+      {L"s.Find( \"o\" )", [](long long) { return kFind("o", 0); }},
+      {L"s.Find( \",\", k )", [](long long k) { return kFind(",", k); }},
+      {L"s.Find( comma, k + 1 )", [](long long k) { return kFind(",", k + 1); }},
+      {L"s.Find( none, k )", [](long long k) { return k; }},
+      {L"s.Find( \"\", k * 10 )", [](long long k) { return k * 10 < 29 ? k * 10 : -1LL; }},
+      {L"s.Find( \",\", k - 5 )", [](long long k) { return kFind(",", k - 5); }},
+      {L"s.Find( \",\", big + k )", [](long long k) { return kFind(",", 4294967298LL + k); }},
+      {L"s.Find( \"night,5x\" )", [](long long) { return -1LL; }},
+      {L"s.Find( \"e\", k ) * 100 + s.Find( \"r\", k + 1 )",
+       [](long long k) { return kFind("e", k) * 100 + kFind("r", k + 1); }},
+      {L"s.Find( digit, k )", [](long long k) { return kFind("5", k); }},
+      {L"s.Find( \",\", r + k )", [](long long k) { return kFind(",", 7 + k); }},
+      {L"s.Find( \",\", r )", [](long long) { return kFind(",", 7); }},
+      {L"s.Find( \",\", at[0] + k )", [](long long k) { return kFind(",", 2 + k); }},
+  };
+  std::wstring body;
+  for (size_t n = 0; n < std::size(rows); ++n) {
+    const std::wstring e = rows[n].expression;
+    body += L"\t\tInteger v" + std::to_wstring(n) + L" := " + e + L"\n";
+    body += L"\t\tInteger w" + std::to_wstring(n) + L" := Id( " + e + L" )\n";
+    body += L"\t\tTrace( v" + std::to_wstring(n) + L".Format( ) + \" \" + w" + std::to_wstring(n) + L".Format( ) )\n";
+  }
+  const ProgramRun run = RunProgram(LR"(
+Option loose type
+Function Integer Id( Integer v )
+	Return v
+EndFunc
+Function Integer main( )
+	String s := "sun,river,stone,apple,night,5"
+	String comma := ","
+	String none := ""
+	Integer digit := 5
+	Real r := 7.0
+	Integer big := 4294967298
+	Array at
+	at[0] := 2
+	Integer i := 0
+	While i < 4
+		Integer k := i * 3
+)" + body + LR"(		i += 1
+	EndWhile
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  ASSERT_EQ(run.trace.size(), 4 * std::size(rows)) << run.Describe();
+  for (long long i = 0; i < 4; ++i) {
+    for (size_t n = 0; n < std::size(rows); ++n) {
+      const std::string &line = run.trace[static_cast<size_t>(i) * std::size(rows) + n];
+      const size_t space = line.find(' ');
+      ASSERT_NE(space, std::string::npos) << line;
+      EXPECT_EQ(line.substr(0, space), line.substr(space + 1)) << "pass " << i << ", row " << n;
+      EXPECT_EQ(line.substr(0, space), std::to_string(rows[n].expected(i * 3))) << "pass " << i << ", row " << n;
+    }
+  }
+}
+
+// Left and Middle of a String variable by Integers, pushed by the run that works the arguments
+// out: every row beside the same call with its arguments through a function's result (the
+// member's own call) and the piece worked out here. Starts and counts past either end, negative
+// and wider than 32 bits (their low 32 bits count), Middle without a count, entries the run
+// pushes below the call, and arguments the run leaves to the member (a Real, a String
+// variable, a String constant).
+TEST(ValueMemberPrograms, LeftAndMiddleMadeByTheRunAsTheMemberMakesThem) {
+  struct Row {
+    const wchar_t *fast;
+    const wchar_t *slow;
+    std::string (*expected)(long long k);
+  };
+  static const std::string s = "sun,river,stone,apple,night,5";
+  static std::string (*const kMiddle)(long long, long long) = [](long long start, long long count) {
+    const uint32_t from = static_cast<uint32_t>(static_cast<uint64_t>(start));
+    const int32_t n = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(count)));
+    if (from >= s.size()) return std::string();
+    if (n >= 0 && uint64_t{from} + static_cast<uint32_t>(n) <= s.size()) return s.substr(from, static_cast<size_t>(n));
+    return s.substr(from);
+  };
+  static std::string (*const kLeft)(long long) = [](long long count) {
+    return s.substr(0, std::min<uint64_t>(static_cast<uint32_t>(static_cast<uint64_t>(count)), s.size()));
+  };
+  const Row rows[] = {
+      {L"s.Middle( k )", L"s.Middle( Id( k ) )", [](long long k) { return kMiddle(k, -1); }},
+      {L"s.Middle( k, 4 )", L"s.Middle( Id( k ), Id( 4 ) )", [](long long k) { return kMiddle(k, 4); }},
+      {L"s.Middle( k + 20, 15 )", L"s.Middle( Id( k + 20 ), Id( 15 ) )", [](long long k) { return kMiddle(k + 20, 15); }},
+      {L"s.Middle( k - 4, 2 )", L"s.Middle( Id( k - 4 ), Id( 2 ) )", [](long long k) { return kMiddle(k - 4, 2); }},
+      {L"s.Middle( 2, k - 4 )", L"s.Middle( Id( 2 ), Id( k - 4 ) )", [](long long k) { return kMiddle(2, k - 4); }},
+      {L"s.Middle( big + k, width )", L"s.Middle( Id( big + k ), Id( width ) )",
+       [](long long k) { return kMiddle(4294967298LL + k, 3); }},
+      {L"s.Middle( k, big )", L"s.Middle( Id( k ), Id( big ) )", [](long long k) { return kMiddle(k, 2); }},
+      {L"s.Left( k )", L"s.Left( Id( k ) )", [](long long k) { return kLeft(k); }},
+      {L"s.Left( k - 4 )", L"s.Left( Id( k - 4 ) )", [](long long k) { return kLeft(k - 4); }},
+      {L"s.Left( k * 10 )", L"s.Left( Id( k * 10 ) )", [](long long k) { return kLeft(k * 10); }},
+      {L"Pick( k + 1, s.Middle( k, 2 ) )", L"Pick( k + 1, s.Middle( Id( k ), Id( 2 ) ) )",
+       [](long long k) { return std::to_string(k + 1) + kMiddle(k, 2); }},
+      {L"s.Middle( r + k, 2 )", L"s.Middle( Id( r + k ), Id( 2 ) )", [](long long k) { return kMiddle(7 + k, 2); }},
+      {L"s.Middle( three, k )", L"s.Middle( three, Id( k ) )", nullptr},
+      {L"s.Left( \"3\" )", L"s.Left( three )", nullptr},
+  };
+  std::wstring body;
+  for (size_t n = 0; n < std::size(rows); ++n) {
+    body += L"\t\tTrace( " + std::wstring(rows[n].fast) + L" + \"|\" + " + rows[n].slow + L" )\n";
+  }
+  const ProgramRun run = RunProgram(LR"(
+Option loose type
+Function Integer Id( Integer v )
+	Return v
+EndFunc
+Function String Pick( Integer a, String t )
+	Return a.Format( ) + t
+EndFunc
+Function Integer main( )
+	String s := "sun,river,stone,apple,night,5"
+	String three := "3"
+	Real r := 7.0
+	Integer big := 4294967298
+	Integer width := 3
+	Integer i := 0
+	While i < 4
+		Integer k := i * 3
+)" + body + LR"(		i += 1
+	EndWhile
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  ASSERT_EQ(run.trace.size(), 4 * std::size(rows)) << run.Describe();
+  for (long long i = 0; i < 4; ++i) {
+    for (size_t n = 0; n < std::size(rows); ++n) {
+      const std::string &line = run.trace[static_cast<size_t>(i) * std::size(rows) + n];
+      const size_t bar = line.find('|');
+      ASSERT_NE(bar, std::string::npos) << line;
+      EXPECT_EQ(line.substr(0, bar), line.substr(bar + 1)) << "pass " << i << ", row " << n;
+      if (rows[n].expected != nullptr) {
+        EXPECT_EQ(line.substr(0, bar), rows[n].expected(i * 3)) << "pass " << i << ", row " << n;
+      }
+    }
+  }
+}
