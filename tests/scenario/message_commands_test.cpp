@@ -85,6 +85,34 @@ TEST_F(MessageCommands, TimeoutAutoAsyncAndFadeout) {
   EXPECT_EQ(trace.text, "taf");
 }
 
+// A message that fades out after its click leaves its voice speaking; a click while the text
+// fades ends the message at once with the window emptied.
+TEST_F(MessageCommands, AFadingMessageKeepsItsVoiceAndAClickCutsTheFadeShort) {
+  Run("<msg text='fade' voices='v' fadeout='500'/><trace text='f'/>"
+      "<msg text='long' fadeout='5000'/><trace text='g'/><nop/>");
+  Step();
+  StepFor(400);  // the text is complete
+  Click();
+  Step();
+  EXPECT_EQ(At(), "msg");
+  EXPECT_TRUE(Window()->IsMessageClearing());
+  StepWhileAt("msg", 1000);
+  EXPECT_EQ(trace.text, "f");
+  EXPECT_EQ(message->GetPlayingVoiceCount(), 1u);
+
+  StepFor(400);
+  Click();
+  Step();
+  ASSERT_EQ(At(), "msg");
+  ASSERT_TRUE(Window()->IsMessageClearing());
+  Click();
+  Step();
+  Step();
+  EXPECT_EQ(trace.text, "fg");
+  EXPECT_FALSE(Window()->IsMessageClearing());
+  EXPECT_EQ(Shown(), "");
+}
+
 TEST_F(MessageCommands, AutoAdvanceWaitsForTheAutoTimeAndASecond) {
   Run("<msg text='auto'/><trace text='!'/>");
   buttons.on[0] = true;

@@ -54,7 +54,7 @@ class InstanceTarget : public S3DSceneComposer::ItemBasicSerializer, public S3DP
   }
   int32_t GetAnimationFrameCount() override { return 4; }
   void GetInverseTransformation(double matrix[9], double translation[3]) override {
-    std::copy(kControllerIdentity, kControllerIdentity + 9, matrix);
+    std::copy(turn, turn + 9, matrix);
     for (int i = 0; i < 3; ++i) translation[i] = -shift[i];
   }
   void AddParticleSprites(uint64_t, const float *, const int64_t *, const uint32_t *, const float *, const float *,
@@ -70,6 +70,7 @@ class InstanceTarget : public S3DSceneComposer::ItemBasicSerializer, public S3DP
     matrices.assign(matrixList, matrixList + 12 * count);
   }
 
+  double turn[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   double shift[3] = {0, 0, 0};
   std::vector<S3DParticleSerializer::ParticleInstance> instances;
   std::vector<float> positions, matrices;
@@ -214,6 +215,25 @@ TEST_F(BulletControllers, AMatrixTargetGetsOneRunABulletFacingAwayWithoutACamera
   EXPECT_NEAR(target->matrices[2], 0, 1e-6);
   EXPECT_NEAR(target->matrices[6], 0, 1e-6);
   EXPECT_NEAR(target->matrices[10], -2, 1e-6);
+}
+
+// Bullets that live in their item's own space are carried through the item's placement first and
+// the target's transformation after it.
+TEST_F(BulletControllers, BulletsInTheItemsSpaceAreDrawnThroughItsPlacementThenTheTargets) {
+  manager.RegisterItemClass({L"instance_target", &InstanceTarget::kClassRecord});
+  Make("<bullet_drawer id=\"d\"><render_target value=\"it\"/></bullet_drawer>", "<instance_target id=\"it\"/>",
+       "<position value=\"10 0 0\"/><rotation value=\"0 -1 0 1 0 0 0 0 1\"/><enable_transform value=\"true\"/>");
+  auto *target = Find<InstanceTarget>(*composition, L"it");
+  ASSERT_NE(target, nullptr);
+  const double halfX[9] = {0.5, 0, 0, 0, 1, 0, 0, 0, 1};
+  std::copy(halfX, halfX + 9, target->turn);
+  target->shift[2] = 3;
+  Fire({1, 0, 0}, {0, 0, 1});
+  bullets->DrawBullets(nullptr);
+  ASSERT_EQ(target->instances.size(), 1u);
+  // The item turns (1, 0, 0) to (0, 1, 0) and moves it to (10, 1, 0); the target halves x.
+  EXPECT_EQ(std::vector<float>(target->positions.begin(), target->positions.begin() + 3),
+            (std::vector<float>{5, 1, -3}));
 }
 
 // The frame is the age's share of the animation's frames, rounded half away from zero and
