@@ -228,13 +228,19 @@ TEST_F(FormedWithForm, TimerTurnsAChangedFormIntoAWholeRedraw) {
   EXPECT_EQ(formed->GetBufferUpdateState(), 2);
 }
 
+// What a form-clearing sprite saw; outlives the sprite, which ends with the form.
+struct ClearingNotes {
+  bool formEnded = false;
+  bool cleared = false;
+  bool endedWhenCleared = false;
+};
+
 // A hosted sprite that clears the form showing it from inside one of its calls, as a hosted
 // message whose command reaches a script may; it notes whether its form had ended by then.
 class FormClearingSprite : public MovenaGL::MGLSprite {
  public:
   enum Pass { tick, hit, draw, press };
-  FormClearingSprite(MGLSpriteFormed *host, Pass pass, const bool *formEnded)
-      : host_(host), pass_(pass), formEnded_(formEnded) {}
+  FormClearingSprite(MGLSpriteFormed *host, Pass pass, ClearingNotes *notes) : host_(host), pass_(pass), notes_(notes) {}
   void OnTimer(uint32_t elapsed) override {
     ClearIn(tick);
     MGLSprite::OnTimer(elapsed);
@@ -251,19 +257,17 @@ class FormClearingSprite : public MovenaGL::MGLSprite {
     ClearIn(press);
     return true;
   }
-  bool cleared = false;
-  bool endedWhenCleared = false;
 
  private:
   void ClearIn(Pass pass) {
-    if (pass != pass_ || cleared) return;
-    cleared = true;
+    if (pass != pass_ || notes_->cleared) return;
+    notes_->cleared = true;
     host_->SetForm(nullptr);
-    endedWhenCleared = *formEnded_;
+    notes_->endedWhenCleared = notes_->formEnded;
   }
   MGLSpriteFormed *host_;
   Pass pass_;
-  const bool *formEnded_;
+  ClearingNotes *notes_;
 };
 
 // Notes its form's end.
@@ -296,12 +300,11 @@ TEST_F(FormedWithForm, FormClearedByAHostedSpriteEndsAfterThePass) {
     MovenaGL::MGLSprite parent;
     auto *host = new MGLSpriteFormed();
     parent.AddOwnedChild(host);
-    bool ended = false;
+    ClearingNotes notes;
     auto *form = new MGLBasicForm();
-    form->AddTimerListener(new FormEndNote(&ended));
+    form->AddTimerListener(new FormEndNote(&notes.formEnded));
     auto *hosting = new MGLBasicForm::Sprite();
-    auto *hosted = new FormClearingSprite(host, p.pass, &ended);
-    hosting->SetSprite(hosted);
+    hosting->SetSprite(new FormClearingSprite(host, p.pass, &notes));
     form->AddItem(hosting, L"hosted");
     host->SetForm(form);
     switch (p.pass) {
@@ -310,9 +313,9 @@ TEST_F(FormedWithForm, FormClearedByAHostedSpriteEndsAfterThePass) {
       case FormClearingSprite::draw: host->PrepareFrame(); break;
       case FormClearingSprite::press: EXPECT_TRUE(host->OnButtonDown(1, 1, 0)); break;
     }
-    ASSERT_TRUE(hosted->cleared);
-    EXPECT_FALSE(hosted->endedWhenCleared);
-    EXPECT_TRUE(ended);
+    ASSERT_TRUE(notes.cleared);
+    EXPECT_FALSE(notes.endedWhenCleared);
+    EXPECT_TRUE(notes.formEnded);
     EXPECT_EQ(host->GetForm(), nullptr);
   }
 }
