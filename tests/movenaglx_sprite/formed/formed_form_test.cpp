@@ -240,7 +240,8 @@ struct ClearingNotes {
 class FormClearingSprite : public MovenaGL::MGLSprite {
  public:
   enum Pass { tick, hit, draw, press };
-  FormClearingSprite(MGLSpriteFormed *host, Pass pass, ClearingNotes *notes) : host_(host), pass_(pass), notes_(notes) {}
+  FormClearingSprite(MGLSpriteFormed *host, Pass pass, ClearingNotes *notes)
+      : host_(host), pass_(pass), notes_(notes) {}
   void OnTimer(uint32_t elapsed) override {
     ClearIn(tick);
     MGLSprite::OnTimer(elapsed);

@@ -121,7 +121,9 @@ void MGLSpriteFormed::SetForm(MGLBasicForm *form) {
   if (form_ == form) return;
   MGLBasicForm *replaced = form_;
   // A form put back inside the pass that replaced it no longer ends with the pass.
-  if (form != nullptr) retiredForms_.erase(std::remove(retiredForms_.begin(), retiredForms_.end(), form), retiredForms_.end());
+  if (form != nullptr) {
+    retiredForms_.erase(std::remove(retiredForms_.begin(), retiredForms_.end(), form), retiredForms_.end());
+  }
   form_ = form;
   formSet_ = form != nullptr ? 1 : 0;
   if (form != nullptr) form->SetHostSprite(this);
