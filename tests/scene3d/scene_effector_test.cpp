@@ -247,6 +247,26 @@ TEST_F(SceneEffectors, DepthOfFieldBlursTwiceAndBlendsByDepth) {
   EXPECT_GE(h, 60u);
 }
 
+// A second work image that is missing (its make failed, or it was let go) is made again on the
+// next frame, though the first one is large enough.
+TEST_F(SceneEffectors, DepthOfFieldMakesAgainAMissingSecondWorkImage) {
+  MGLImage colour, depth;
+  scene_test::MakeImage(colour, 40, 30);
+  scene_test::MakeImage(depth, 40, 30);
+  MGLImageObject *layers[1] = {&colour};
+  S3DScene::DepthOfFieldEffector dof;
+  dof.Apply(&scene, &view, layers, 1, &depth);
+  ASSERT_EQ(view.drawn.size(), 1u);
+  dof.WorkImageB().ReleaseBuffer();
+  dof.Apply(&scene, &view, layers, 1, &depth);
+  uint32_t w = 0, h = 0;
+  Size(dof.WorkImageB(), w, h);
+  EXPECT_GE(w, 40u);
+  EXPECT_GE(h, 30u);
+  ASSERT_EQ(view.drawn.size(), 2u);
+  EXPECT_EQ(view.drawn[1].image, static_cast<MGLImageObject *>(&dof.WorkImageB()));
+}
+
 TEST_F(SceneEffectors, WorkImagesGrowInEachDirectionTheyFallShort) {
   MGLImage narrow, wide;
   scene_test::MakeImage(narrow, 16, 32);

@@ -31,16 +31,17 @@ int32_t S3DScene::DepthOfFieldEffector::Apply(S3DScene *scene, S3DRenderContextI
   MGLImageObject *colour = count > 0 && images != nullptr ? images[0] : nullptr;
   if (blur == nullptr || blender == nullptr || colour == nullptr || depth == nullptr) return 0;
 
-  uint32_t W = 0, H = 0, aw = 0, ah = 0;
+  uint32_t W = 0, H = 0, aw = 0, ah = 0, bw = 0, bh = 0;
   ImageSize(colour, W, H);
   ImageSize(&WorkImageA(), aw, ah);
-  if (aw < W || ah < H) {
-    // Both passes share one size.
+  ImageSize(&WorkImageB(), bw, bh);
+  // Both passes share one size; the second image is measured too, so one whose make failed is
+  // made again on the next frame. A frame without both leaves the view sharp.
+  if (aw < W || ah < H || bw != aw || bh != ah) {
     const uint32_t w = std::max(aw, W), h = std::max(ah, H);
     WorkImageA().ReleaseBuffer();
     WorkImageB().ReleaseBuffer();
-    GrowWorkImage(WorkImageA(), w, h);
-    GrowWorkImage(WorkImageB(), w, h);
+    if (!GrowWorkImage(WorkImageA(), w, h) || !GrowWorkImage(WorkImageB(), w, h)) return 0;
   }
   S3DRenderContextInterface *renderer = UpkeepRenderer(device);
   if (renderer == nullptr) return 0;

@@ -1,6 +1,10 @@
 // Track bars, stretch frames and item animations.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <utility>
+
 #include "common/movenagl/paint/mgl_draw_image_param_list.h"
 #include "common/movenaglx/sprite/form/mglx_basic_form_animation.h"
 #include "common/movenaglx/sprite/form/mglx_basic_form_stretch_frame.h"
@@ -210,6 +214,127 @@ TEST_F(FormBarTest, ObserversMayLeaveWhileTheyAreCalled) {
   bar->ChangeValue(20);
   EXPECT_EQ(first.values, (std::vector<int32_t>{10}));
   EXPECT_EQ(second.values, (std::vector<int32_t>{10}));
+}
+
+// Notes when the form it is listed in ends.
+class FormEndProbe : public MGLBasicForm::TimerListener {
+ public:
+  explicit FormEndProbe(bool *ended) : ended_(ended) {}
+  int32_t OnTimer(MGLBasicForm *, uint32_t) override { return MGLBasicForm::disposeKeep; }
+  int32_t OnFormReleased(MGLBasicForm *) override {
+    *ended_ = true;
+    return MGLBasicForm::disposeDelete;
+  }
+  int32_t Stop(MGLBasicForm *) override { return MGLBasicForm::disposeKeep; }
+
+ private:
+  bool *ended_;
+};
+
+// Runs its action once, from whichever call of the bar comes first, as a script's handler that
+// lets go of the page may.
+class OnceListener : public MGLBasicForm::ItemListener {
+ public:
+  bool OnItemCommand(MGLBasicForm::Item *, uint32_t, const wchar_t *) override { return Run(false); }
+  void OnItemMouseLeave(MGLBasicForm::Item *) override { Run(false); }
+  bool OnItemMouseWheel(MGLBasicForm::Item *, const float[2], float) override { return Run(true); }
+  bool OnItemButtonUp(MGLBasicForm::Item *, const float[2], uint32_t) override { return Run(true); }
+  std::function<void()> action;
+
+ private:
+  bool Run(bool answer) {
+    if (action) std::exchange(action, nullptr)();
+    return answer;
+  }
+};
+
+// An empty form whose end sets *ended.
+MGLBasicForm *ProbedForm(bool *ended) {
+  auto *form = new MGLBasicForm();
+  form->AddTimerListener(new FormEndProbe(ended));
+  return form;
+}
+
+// The shown form is cleared or replaced from inside each kind of the bar's events, through the
+// formed sprite: the bar and its form live to the event's end, then the form ends; what the
+// replaced form does after that reaches the sprite no more, and every capture is given back.
+TEST_F(FormBarTest, FormReplacedInsideABarEventEndsAfterIt) {
+  enum Kind { down, drag, leave, wheel, up };
+  const struct {
+    const char *label;
+    Kind kind;
+  } kinds[] = {{"press on the track", down}, {"drag", drag}, {"leave", leave}, {"wheel", wheel}, {"release", up}};
+  for (const auto &k : kinds) {
+    for (const bool replaceWithAnother : {false, true}) {
+      SCOPED_TRACE(std::string(k.label) + (replaceWithAnother ? ", another form" : ", no form"));
+      RecordingHost host;
+      bool firstEnded = false, nextEnded = false, endedInsideTheCall = true;
+      MGLBasicForm *first = ProbedForm(&firstEnded);
+      MGLBasicForm::TrackBar *bar = AddBar(first);
+      OnceListener listener;
+      bar->listener = &listener;
+      host.SetForm(first);
+      MGLBasicForm *next = replaceWithAnother ? ProbedForm(&nextEnded) : nullptr;
+
+      if (k.kind == drag || k.kind == up) {
+        ASSERT_TRUE(host.OnButtonDown(5, 5, 0));  // on the thumb
+      }
+      if (k.kind == leave) host.OnMouseMove(100, 10, 0);
+      ASSERT_EQ(host.GetForm(), first);
+      listener.action = [&] {
+        host.SetForm(next);
+        endedInsideTheCall = firstEnded;
+      };
+      switch (k.kind) {
+        case down: host.OnButtonDown(100, 10, 0); break;
+        case drag: host.OnMouseMove(100, 10, 0); break;
+        case leave: host.OnMouseLeave(0); break;
+        case wheel: host.OnMouseWheel(100, 10, 256, 0); break;
+        case up: host.OnButtonUp(100, 10, 0); break;
+      }
+      EXPECT_FALSE(listener.action) << "the listener was not reached";
+      EXPECT_FALSE(endedInsideTheCall);
+      EXPECT_TRUE(firstEnded);
+      EXPECT_FALSE(nextEnded);
+      EXPECT_EQ(host.GetForm(), next);
+      EXPECT_TRUE(host.posted.empty());
+      EXPECT_EQ(host.releases, host.captures);
+    }
+  }
+}
+
+// Forms replaced more than once inside one event: every form that left ends after it, and one
+// put back stays.
+TEST_F(FormBarTest, FormsReplacedTwiceInsideOneEvent) {
+  for (const bool putBack : {false, true}) {
+    SCOPED_TRACE(putBack ? "the first put back" : "a third form");
+    RecordingHost host;
+    bool firstEnded = false, secondEnded = false, thirdEnded = false;
+    MGLBasicForm *first = ProbedForm(&firstEnded);
+    MGLBasicForm *second = ProbedForm(&secondEnded);
+    MGLBasicForm *third = putBack ? first : ProbedForm(&thirdEnded);
+    MGLBasicForm::TrackBar *bar = AddBar(first);
+    OnceListener listener;
+    bar->listener = &listener;
+    host.SetForm(first);
+    listener.action = [&] {
+      host.SetForm(second);
+      host.SetForm(third);
+    };
+    host.OnButtonDown(100, 10, 0);
+    EXPECT_EQ(host.GetForm(), third);
+    EXPECT_TRUE(secondEnded);
+    EXPECT_EQ(firstEnded, !putBack);
+    EXPECT_FALSE(thirdEnded);
+    // The form kept (put back or new) takes the events from here on.
+    if (putBack) {
+      EXPECT_EQ(host.GetForm()->GetHostSprite(), &host);
+      host.OnButtonDown(10, 10, 0);
+      EXPECT_EQ(bar->value, 0);
+      ASSERT_FALSE(host.posted.empty());
+      EXPECT_EQ(host.posted.back(), (PostedCommand{L"volume", 0, 0, 0, true}));
+    }
+  }
 }
 
 TEST_F(FormBarTest, StretchFramePlacesAndScalesItsPieces) {

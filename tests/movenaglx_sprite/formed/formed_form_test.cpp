@@ -228,4 +228,97 @@ TEST_F(FormedWithForm, TimerTurnsAChangedFormIntoAWholeRedraw) {
   EXPECT_EQ(formed->GetBufferUpdateState(), 2);
 }
 
+// What a form-clearing sprite saw; outlives the sprite, which ends with the form.
+struct ClearingNotes {
+  bool formEnded = false;
+  bool cleared = false;
+  bool endedWhenCleared = false;
+};
+
+// A hosted sprite that clears the form showing it from inside one of its calls, as a hosted
+// message whose command reaches a script may; it notes whether its form had ended by then.
+class FormClearingSprite : public MovenaGL::MGLSprite {
+ public:
+  enum Pass { tick, hit, draw, press };
+  FormClearingSprite(MGLSpriteFormed *host, Pass pass, ClearingNotes *notes)
+      : host_(host), pass_(pass), notes_(notes) {}
+  void OnTimer(uint32_t elapsed) override {
+    ClearIn(tick);
+    MGLSprite::OnTimer(elapsed);
+  }
+  bool IsHitSprite(double, double) override {
+    ClearIn(hit);
+    return true;
+  }
+  void PrepareFrame() override {
+    ClearIn(draw);
+    MGLSprite::PrepareFrame();
+  }
+  bool OnButtonDown(double, double, uint64_t) override {
+    ClearIn(press);
+    return true;
+  }
+
+ private:
+  void ClearIn(Pass pass) {
+    if (pass != pass_ || notes_->cleared) return;
+    notes_->cleared = true;
+    host_->SetForm(nullptr);
+    notes_->endedWhenCleared = notes_->formEnded;
+  }
+  MGLSpriteFormed *host_;
+  Pass pass_;
+  ClearingNotes *notes_;
+};
+
+// Notes its form's end.
+class FormEndNote : public MGLBasicForm::TimerListener {
+ public:
+  explicit FormEndNote(bool *ended) : ended_(ended) {}
+  int32_t OnTimer(MGLBasicForm *, uint32_t) override { return MGLBasicForm::disposeKeep; }
+  int32_t OnFormReleased(MGLBasicForm *) override {
+    *ended_ = true;
+    return MGLBasicForm::disposeDelete;
+  }
+  int32_t Stop(MGLBasicForm *) override { return MGLBasicForm::disposeKeep; }
+
+ private:
+  bool *ended_;
+};
+
+// The tick, the hit test, the draw list and a press each run in the items of the form they
+// found: a form cleared from inside one ends when that pass is done with it.
+TEST_F(FormedWithForm, FormClearedByAHostedSpriteEndsAfterThePass) {
+  const struct {
+    const char *label;
+    FormClearingSprite::Pass pass;
+  } passes[] = {{"tick", FormClearingSprite::tick},
+                {"hit test", FormClearingSprite::hit},
+                {"draw list", FormClearingSprite::draw},
+                {"press", FormClearingSprite::press}};
+  for (const auto &p : passes) {
+    SCOPED_TRACE(p.label);
+    MovenaGL::MGLSprite parent;
+    auto *host = new MGLSpriteFormed();
+    parent.AddOwnedChild(host);
+    ClearingNotes notes;
+    auto *form = new MGLBasicForm();
+    form->AddTimerListener(new FormEndNote(&notes.formEnded));
+    auto *hosting = new MGLBasicForm::Sprite();
+    hosting->SetSprite(new FormClearingSprite(host, p.pass, &notes));
+    form->AddItem(hosting, L"hosted");
+    host->SetForm(form);
+    switch (p.pass) {
+      case FormClearingSprite::tick: host->OnTimer(16); break;
+      case FormClearingSprite::hit: EXPECT_TRUE(host->IsHitSprite(1, 1)); break;
+      case FormClearingSprite::draw: host->PrepareFrame(); break;
+      case FormClearingSprite::press: EXPECT_TRUE(host->OnButtonDown(1, 1, 0)); break;
+    }
+    ASSERT_TRUE(notes.cleared);
+    EXPECT_FALSE(notes.endedWhenCleared);
+    EXPECT_TRUE(notes.formEnded);
+    EXPECT_EQ(host->GetForm(), nullptr);
+  }
+}
+
 }  // namespace

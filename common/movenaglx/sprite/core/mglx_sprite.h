@@ -207,6 +207,9 @@ class MGLSprite : public MGLObject {
   // The tree.
   virtual void AddChild(MGLSprite *child);
   virtual void AddOwnedChild(MGLSprite *child);
+  // Takes the child out; the child, or null when it was not one. The child is held for the
+  // call only: one its owner let go of meanwhile (in its leave handler) has ended by the return,
+  // so a caller compares the result and never reads through it.
   virtual MGLSprite *DetachChild(MGLSprite *child);
   virtual bool RemoveChild(MGLSprite *child);
   virtual void ReleaseChildLinks();

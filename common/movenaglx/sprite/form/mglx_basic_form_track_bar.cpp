@@ -181,6 +181,8 @@ void MGLBasicForm::TrackBar::ChangeValue(int32_t newValue) {
     observers_.erase(std::remove(observers_.begin(), observers_.end(), nullptr), observers_.end());
   }
   static const wchar_t kOverwritable[] = L"overwitable=\"true\"";
+  // An observer or the listener may replace the listener, or the host's form (which then lives to
+  // the end of the event and reaches no host): each is read again after any call out.
   const bool taken = listener != nullptr && listener->OnItemCommand(this, static_cast<uint32_t>(newValue), kOverwritable);
   if (!taken && form != nullptr) form->OnItemCommand(this, static_cast<uint32_t>(newValue), kOverwritable);
 }

@@ -76,6 +76,21 @@ class FormedIdLock {
 
 }  // namespace
 
+// Items of a form (and of its sub-forms) stay alive while a pass runs in them: a form replaced
+// or cleared inside the pass only leaves the list the outermost pass ends.
+class MGLSpriteFormed::FormPass {
+ public:
+  explicit FormPass(MGLSpriteFormed *sprite) : sprite_(sprite) { ++sprite_->formPasses_; }
+  ~FormPass() {
+    if (--sprite_->formPasses_ == 0 && !sprite_->retiredForms_.empty()) sprite_->EndRetiredForms();
+  }
+  FormPass(const FormPass &) = delete;
+  FormPass &operator=(const FormPass &) = delete;
+
+ private:
+  MGLSpriteFormed *sprite_;
+};
+
 BSL_IMPLEMENT_CREATABLE_CLASS(MGLSpriteFormed, "MovenaGL::MGLSpriteFormed", CreatePlainFormedSprite, MGLSprite)
 BSL_IMPLEMENT_CREATABLE_CLASS(MGLSpriteFormFramed, "MovenaGL::MGLSpriteFormFramed", CreateFormFramedSprite,
                               MGLSpriteFormed)
@@ -92,6 +107,8 @@ MGLSpriteFormed::~MGLSpriteFormed() {
     }
   }
   drawList_.Reset();
+  for (MGLBasicForm *retired : retiredForms_) delete retired;
+  retiredForms_.clear();
   delete form_;
   form_ = nullptr;
   formSet_ = 0;
@@ -102,10 +119,38 @@ MGLSpriteFormed::~MGLSpriteFormed() {
 void MGLSpriteFormed::SetForm(MGLBasicForm *form) {
   FormedIdLock hold(this, __LINE__);
   if (form_ == form) return;
-  delete form_;
+  MGLBasicForm *replaced = form_;
+  // A form put back inside the pass that replaced it no longer ends with the pass.
+  if (form != nullptr) {
+    retiredForms_.erase(std::remove(retiredForms_.begin(), retiredForms_.end(), form), retiredForms_.end());
+  }
   form_ = form;
   formSet_ = form != nullptr ? 1 : 0;
   if (form != nullptr) form->SetHostSprite(this);
+  if (replaced != nullptr) RetireForm(replaced);
+}
+
+void MGLSpriteFormed::RetireForm(MGLBasicForm *form) {
+  // The pointer a replaced form's item held is given back: nothing of that form would ever
+  // release it. What the form's items still do in the running pass reaches no host.
+  if (form->GetCaptureItem() != nullptr) {
+    form->SetCaptureItem(nullptr);
+    ReleaseMouseCapture();
+  }
+  form->SetHostSprite(nullptr);
+  if (formPasses_ != 0) {
+    retiredForms_.push_back(form);
+  } else {
+    delete form;
+  }
+}
+
+void MGLSpriteFormed::EndRetiredForms() {
+  FormedIdLock hold(this, __LINE__);
+  // Taken out first: an item's end (a hosted sprite's) may replace a form again.
+  std::vector<MGLBasicForm *> ending;
+  ending.swap(retiredForms_);
+  for (MGLBasicForm *form : ending) delete form;
 }
 
 void MGLSpriteFormed::SetFormParser(MGLBasicFormParser *parser) {
@@ -123,6 +168,7 @@ void MGLSpriteFormed::SetSkinManager(MGLSkinManager *skin) {
 MGLSkinManager *MGLSpriteFormed::GetSkinManager() const { return skinManager_.Get(); }
 
 void MGLSpriteFormed::BuildFormDrawList(MGLDrawImageParamList *list) {
+  FormPass pass(this);
   if (form_ != nullptr) form_->DrawItems(list);
 }
 
@@ -130,10 +176,12 @@ void MGLSpriteFormed::OnTimer(uint32_t elapsed) {
   // A child's timer may let go of this sprite; the form still moves on after the children.
   MGLObjectHold hold(this);
   MGLSprite::OnTimer(elapsed);
-  if (form_ == nullptr) return;
-  form_->UpdateItems(elapsed);
-  if (form_->IsDirty()) {
-    form_->ClearDirty();
+  FormPass pass(this);
+  MGLBasicForm *form = form_;
+  if (form == nullptr) return;
+  form->UpdateItems(elapsed);
+  if (form->IsDirty()) {
+    form->ClearDirty();
     PostUpdate(nullptr);
   }
 }
@@ -170,63 +218,82 @@ bool MGLSpriteFormed::GetRectangle(MGLSpriteRect *rect) {
 
 bool MGLSpriteFormed::IsHitSprite(double x, double y) {
   if (MGLSprite::IsHitSprite(x, y)) return true;
-  if (form_ == nullptr) return false;
+  FormPass pass(this);
+  MGLBasicForm *form = form_;
+  if (form == nullptr) return false;
   const float point[2] = {static_cast<float>(x), static_cast<float>(y)};
-  SSystem::SCriticalSection::ScopedLock hold(form_->GetLock());
-  for (uint64_t i = 0; i < form_->GetItemCount(); ++i) {
-    MGLBasicForm::Item *item = form_->GetItemAt(i);
+  SSystem::SCriticalSection::ScopedLock hold(form->GetLock());
+  for (uint64_t i = 0; i < form->GetItemCount(); ++i) {
+    MGLBasicForm::Item *item = form->GetItemAt(i);
     if (item != nullptr && item->IsHitAt(point)) return true;
   }
   return false;
 }
 
+// The events run in the form they found: a form the item's call replaced lives to the pass's
+// end. The sprite itself is held by whoever hands it the event.
 bool MGLSpriteFormed::OnMouseMove(double x, double y, uint64_t flags) {
-  if (form_ != nullptr) {
-    const float point[2] = {static_cast<float>(x), static_cast<float>(y)};
-    float local[2] = {0, 0};
-    if (MGLBasicForm::Item *item = form_->FindItemAt(local, point)) {
-      item->OnMouseMove(local);
-      PostUpdate(nullptr);
-      return true;
+  {
+    FormPass pass(this);
+    if (MGLBasicForm *form = form_) {
+      const float point[2] = {static_cast<float>(x), static_cast<float>(y)};
+      float local[2] = {0, 0};
+      if (MGLBasicForm::Item *item = form->FindItemAt(local, point)) {
+        item->OnMouseMove(local);
+        PostUpdate(nullptr);
+        return true;
+      }
     }
   }
   return MGLSprite::OnMouseMove(x, y, flags);
 }
 
 void MGLSpriteFormed::OnMouseLeave(uint64_t flags) {
-  if (form_ != nullptr) {
-    if (MGLBasicForm::Item *hover = form_->GetHoverItem()) hover->OnMouseLeave();
-    form_->ClearHoverItem();
+  {
+    FormPass pass(this);
+    if (MGLBasicForm *form = form_) {
+      if (MGLBasicForm::Item *hover = form->GetHoverItem()) hover->OnMouseLeave();
+      form->ClearHoverItem();
+    }
   }
   MGLSprite::OnMouseLeave(flags);
 }
 
 bool MGLSpriteFormed::OnMouseWheel(double x, double y, int32_t delta, uint64_t flags) {
-  if (form_ != nullptr) {
-    const float point[2] = {static_cast<float>(x), static_cast<float>(y)};
-    float local[2] = {0, 0};
-    MGLBasicForm::Item *item = form_->FindItemAt(local, point);
-    if (item != nullptr && item->OnMouseWheel(local, static_cast<float>(delta) / 256.0f)) return true;
+  {
+    FormPass pass(this);
+    if (MGLBasicForm *form = form_) {
+      const float point[2] = {static_cast<float>(x), static_cast<float>(y)};
+      float local[2] = {0, 0};
+      MGLBasicForm::Item *item = form->FindItemAt(local, point);
+      if (item != nullptr && item->OnMouseWheel(local, static_cast<float>(delta) / 256.0f)) return true;
+    }
   }
   return MGLSprite::OnMouseWheel(x, y, delta, flags);
 }
 
 bool MGLSpriteFormed::OnButtonDown(double x, double y, uint64_t flags) {
-  if (form_ != nullptr) {
-    const float point[2] = {static_cast<float>(x), static_cast<float>(y)};
-    float local[2] = {0, 0};
-    MGLBasicForm::Item *item = form_->FindItemAt(local, point);
-    if (item != nullptr && item->OnButtonDown(local, FormedButtonOf(flags))) return true;
+  {
+    FormPass pass(this);
+    if (MGLBasicForm *form = form_) {
+      const float point[2] = {static_cast<float>(x), static_cast<float>(y)};
+      float local[2] = {0, 0};
+      MGLBasicForm::Item *item = form->FindItemAt(local, point);
+      if (item != nullptr && item->OnButtonDown(local, FormedButtonOf(flags))) return true;
+    }
   }
   return MGLSprite::OnButtonDown(x, y, flags);
 }
 
 bool MGLSpriteFormed::OnButtonUp(double x, double y, uint64_t flags) {
-  if (form_ != nullptr) {
-    const float point[2] = {static_cast<float>(x), static_cast<float>(y)};
-    float local[2] = {0, 0};
-    MGLBasicForm::Item *item = form_->FindItemAt(local, point);
-    if (item != nullptr && item->OnButtonUp(local, FormedButtonOf(flags))) return true;
+  {
+    FormPass pass(this);
+    if (MGLBasicForm *form = form_) {
+      const float point[2] = {static_cast<float>(x), static_cast<float>(y)};
+      float local[2] = {0, 0};
+      MGLBasicForm::Item *item = form->FindItemAt(local, point);
+      if (item != nullptr && item->OnButtonUp(local, FormedButtonOf(flags))) return true;
+    }
   }
   return MGLSprite::OnButtonUp(x, y, flags);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "common/movenagl/paint/mgl_draw_image_param_list.h"
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
@@ -78,7 +79,10 @@ class MGLSpriteFormed : public MGLSprite {
   // Fills the list with the form items' images, from the last item to the first.
   virtual void BuildFormDrawList(MGLDrawImageParamList *list);
 
-  // Takes the form over (null removes it); the form's host becomes this sprite.
+  // Takes the form over (null removes it); the form's host becomes this sprite. The form it
+  // replaces stops reaching this sprite at once (its pointer capture goes) and ends at once, or
+  // after the outermost form event when one is running: an item's listener or command may reach
+  // a script that replaces the form the event is still running in.
   void SetForm(MGLBasicForm *form);
   MGLBasicForm *GetForm() const { return form_; }
   void SetFormParser(MGLBasicFormParser *parser);
@@ -99,6 +103,16 @@ class MGLSpriteFormed : public MGLSprite {
   MGLBasicForm *form_ = nullptr;
   uint32_t formSet_ = 0;
   MGLDrawImageParamList drawList_;
+
+ private:
+  // Counts a pass into the form's items (an event, the tick, a hit test, the draw list); the
+  // forms replaced while one runs end with the outermost.
+  class FormPass;
+  void RetireForm(MGLBasicForm *form);
+  void EndRetiredForms();
+
+  uint32_t formPasses_ = 0;
+  std::vector<MGLBasicForm *> retiredForms_;
 };
 
 // A formed sprite with an overlay image drawn after everything else.
