@@ -1714,13 +1714,19 @@ int PlainContainerKind(const LObject *object) {
 bool LContext::GetPlainElementInPlace(const Word &w, int how) {
   LStackBuffer &stack = *m_spStack;
   const uint64_t top = stack.m_nTop;
-  if (w.imm32 <= 0 || static_cast<uint64_t>(w.imm32) > top || w.op1 >= top || w.op2 >= top) return false;
+  const int32_t popped = w.imm32;
+  if (popped < 0 || static_cast<uint64_t>(popped) > top || w.op1 >= top || w.op2 >= top) return false;
   uint64_t *words = stack.m_pWords;
   auto *object = reinterpret_cast<LObject *>(words[top - 1 - w.op1]);
   if (object == nullptr) return false;
-  const auto k = static_cast<int64_t>(top) - w.imm32;
-  // As Pop finds it when it lets go of nothing: no pair linked, no pin above the new top.
-  if (stack.m_iHoldChain >= k || (!m_vecPins.empty() && m_vecPins.back().frame > k)) return false;
+  const auto k = static_cast<int64_t>(top) - popped;
+  if (popped == 0) {
+    // The container and key stay (a compound store's): a push the stack has room for.
+    if (top + 1 > stack.m_nCapacity) return false;
+  } else if (stack.m_iHoldChain >= k || (!m_vecPins.empty() && m_vecPins.back().frame > k)) {
+    // As Pop finds it when it lets go of nothing: no pair linked, no pin above the new top.
+    return false;
+  }
   const uint64_t key = words[top - 1 - w.op2];
   LObject *element;
   const int kind = PlainContainerKind(object);
@@ -1733,7 +1739,7 @@ bool LContext::GetPlainElementInPlace(const Word &w, int how) {
     element = static_cast<LMapObj *>(object)->LMapObj::GetElementAs(
         static_cast<const LStringObj *>(name)->GetString().c_str());
   }
-  if (stack.m_iFrameEnd > k) stack.m_iFrameEnd = k;
+  if (popped != 0 && stack.m_iFrameEnd > k) stack.m_iFrameEnd = k;
   words[k] = reinterpret_cast<uint64_t>(element);
   stack.m_nTop = static_cast<uint64_t>(k) + 1;
   return true;

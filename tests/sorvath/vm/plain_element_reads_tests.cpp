@@ -17,7 +17,8 @@ using SorvathTest::RunScript;
 
 constexpr const char *kFinalised =
     "long gone = 0;\n"
-    "class F { public long v; public F(long k) { v = k; } public void finalize() { gone += v; } }\n"
+    "class F { public long v; public F(long k) { v = k; } public void finalize() { gone += v; }"
+    " public long twice() { return v * 2; } }\n"
     "Array make(long k) { return [new F(k), new F(k + 10)]; }\n"
     "long readB(Map m) { long s = 0; for (long i = 0; i < 2; i++) s += ((F) m[\"b\"]).v; return s; }\n";
 
@@ -39,6 +40,15 @@ TEST(PlainElementReads, GiveWhatTheGeneralReadGives) {
        " long before = gone; a = null;"
        " Console.print(\"\" + s + \":\" + x + \":\" + before + \":\" + gone + \"\\n\");",
        "461109:x:36:39\n"},
+      // Objects of an Array whose members are stored through the element read (the read keeps
+      // the Array and the index beneath it) and whose methods are called on the element.
+      {"members through elements",
+       "Array all = [new F(1), new F(2), new F(3)]; long s = 0;"
+       " for (long r = 0; r < 3; r++) for (long i = 0; i < 3; i++) {"
+       " ((F) all[i]).v += i; s += ((F) all[i]).twice(); }"
+       " long before = gone; all = null;"
+       " Console.print(\"\" + s + \":\" + before + \":\" + gone + \"\\n\");",
+       "72:0:15\n"},
       // A Map by a String key (one above U+FFFF among them), by an Integer key read by its
       // text, by an index, by a key it lacks, by a literal key that the read's pop lets go of
       // (a pop left undone releases the element in its place later); a String's character by
