@@ -2,6 +2,7 @@
 // and limits raise through LRunFault before a handler changes anything.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <new>
@@ -13,6 +14,8 @@
 #include "sorvath/classes/l_object_classes.h"
 #include "sorvath/objects/l_exception_obj.h"
 #include "sorvath/objects/l_function_obj.h"
+#include "sorvath/objects/l_generic_obj.h"
+#include "sorvath/objects/l_map_obj.h"
 #include "sorvath/objects/l_namespace.h"
 #include "sorvath/objects/l_number_obj.h"
 #include "sorvath/objects/l_pointer_obj.h"
@@ -1675,7 +1678,75 @@ bool LContext::IsInlinedOperator(uint64_t function) {
   return false;
 }
 
+namespace {
+
+// What an object is for an element read in place: 1 a plain Array, 2 a plain Map or an object
+// of a script's class (its members are its elements; neither read is its own), 0 anything else.
+// The tables of the three, and the last table found to be none of them, are kept, so that the
+// type is asked once a table and not at each read.
+int PlainContainerKind(const LObject *object) {
+  static std::atomic<uintptr_t> s_array{0}, s_map{0}, s_generic{0}, s_other{0};
+  uintptr_t table;
+  std::memcpy(&table, static_cast<const void *>(object), sizeof table);
+  if (table == s_generic.load(std::memory_order_relaxed)) return 2;
+  if (table == s_array.load(std::memory_order_relaxed)) return 1;
+  if (table == s_map.load(std::memory_order_relaxed)) return 2;
+  if (table == s_other.load(std::memory_order_relaxed)) return 0;
+  const std::type_info &type = typeid(*object);
+  if (type == typeid(LGenericObj)) {
+    s_generic.store(table, std::memory_order_relaxed);
+    return 2;
+  }
+  if (type == typeid(LArrayObj)) {
+    s_array.store(table, std::memory_order_relaxed);
+    return 1;
+  }
+  if (type == typeid(LMapObj)) {
+    s_map.store(table, std::memory_order_relaxed);
+    return 2;
+  }
+  s_other.store(table, std::memory_order_relaxed);
+  return 0;
+}
+
+}  // namespace
+
+bool LContext::GetPlainElementInPlace(const Word &w, int how) {
+  LStackBuffer &stack = *m_spStack;
+  const uint64_t top = stack.m_nTop;
+  const int32_t popped = w.imm32;
+  if (popped < 0 || static_cast<uint64_t>(popped) > top || w.op1 >= top || w.op2 >= top) return false;
+  uint64_t *words = stack.m_pWords;
+  auto *object = reinterpret_cast<LObject *>(words[top - 1 - w.op1]);
+  if (object == nullptr) return false;
+  const auto k = static_cast<int64_t>(top) - popped;
+  if (popped == 0) {
+    // The container and key stay (a compound store's): a push the stack has room for.
+    if (top + 1 > stack.m_nCapacity) return false;
+  } else if (stack.m_iHoldChain >= k || (!m_vecPins.empty() && m_vecPins.back().frame > k)) {
+    // As Pop finds it when it lets go of nothing: no pair linked, no pin above the new top.
+    return false;
+  }
+  const uint64_t key = words[top - 1 - w.op2];
+  LObject *element;
+  const int kind = PlainContainerKind(object);
+  if (how == 0) {
+    if (kind == 0) return false;
+    element = static_cast<LArrayObj *>(object)->LArrayObj::GetElementAt(key);
+  } else {
+    auto *name = reinterpret_cast<LObject *>(key);
+    if (kind != 2 || name == nullptr || !IsExactly<LStringObj>(name)) return false;
+    element = static_cast<LMapObj *>(object)->LMapObj::GetElementAs(
+        static_cast<const LStringObj *>(name)->GetString().c_str());
+  }
+  if (popped != 0 && stack.m_iFrameEnd > k) stack.m_iFrameEnd = k;
+  words[k] = reinterpret_cast<uint64_t>(element);
+  stack.m_nTop = static_cast<uint64_t>(k) + 1;
+  return true;
+}
+
 void LContext::instruction_GetElement(const Word &w, int how) {
+  if (how != 2 && GetPlainElementInPlace(w, how)) return;
   LObject *object = AsObject(T(w.op1));
   const uint64_t key = T(w.op2);
   if (object == nullptr || (how == 1 && key == 0)) {

@@ -496,6 +496,11 @@ h_word_in_place: {
       case opGetElement:
       case opGetElementAs:
         UnparkPin();
+        // A plain container's read runs nothing that could leave the run.
+        if (GetPlainElementInPlace(word, word.opcode == opGetElement ? 0 : 1)) {
+          ranCode = false;
+          break;
+        }
         instruction_GetElement(word, word.opcode == opGetElement ? 0 : 1);
         break;
       case opExchangeLocal:

@@ -260,6 +260,11 @@ class LContext : public Object {
   void instruction_OperatorCall(const Word &w);
   void instruction_SetElement(const Word &w, bool byName);
   void instruction_GetElement(const Word &w, int how);
+  // GetElement (how 0) of a plain Array, a plain Map or a script class's object by its index,
+  // or GetElementAs (how 1) of a plain Map or such an object by a String, where the word's pop
+  // lets go of nothing: the read runs no script code and raises nothing, so the pop and the
+  // push are done in place. False, and nothing done, for anything else.
+  bool GetPlainElementInPlace(const Word &w, int how);
 
   std::vector<Pin> m_vecPins;
   // The buffer of the last pin let go of, kept (unpinned) so that a function called in a loop

@@ -1,0 +1,103 @@
+// Element reads of plain Arrays and Maps done in place (the pop and push of the read's word
+// without the general read) against what the general read gives: whole programs, each run in a
+// function and at the top level, printing the values read and the finalisers' totals, so that a
+// container read in place that should have been let go of (a returned Array), a read of an
+// object that is no plain container (a String's character) or a key that is no String (an
+// Integer, read by its text) shows in what the program prints.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/sorvath/stdlib/script_run.h"
+
+namespace {
+
+using SorvathTest::InAFunctionAndAtTheTopLevel;
+using SorvathTest::RunScript;
+
+constexpr const char *kFinalised =
+    "long gone = 0;\n"
+    "class F { public long v; public F(long k) { v = k; } public void finalize() { gone += v; }"
+    " public long twice() { return v * 2; } }\n"
+    "Array make(long k) { return [new F(k), new F(k + 10)]; }\n"
+    "long readB(Map m) { long s = 0; for (long i = 0; i < 2; i++) s += ((F) m[\"b\"]).v; return s; }\n";
+
+TEST(PlainElementReads, GiveWhatTheGeneralReadGives) {
+  const struct {
+    const char *name;
+    const char *body;
+    const char *printed;
+  } cases[] = {
+      // Elements by index: counted objects, a null element, one past the end, a String; a
+      // returned Array read at once and let go of by the read's pop (its finalisers' total).
+      {"array elements",
+       "Array a = [new F(1), new F(2), null, \"x\"]; long s = 0;"
+       " for (long i = 0; i < 6; i++) { F e = (F) a[i % 2]; s += e.v; }"
+       " Object n = a[2]; if (n == null) s += 100;"
+       " Object past = a[10]; if (past == null) s += 1000;"
+       " String x = (String) a[3];"
+       " for (long i = 0; i < 4; i++) s += ((F) make(i)[1]).v * 10000;"
+       " long before = gone; a = null;"
+       " Console.print(\"\" + s + \":\" + x + \":\" + before + \":\" + gone + \"\\n\");",
+       "461109:x:36:39\n"},
+      // Objects of an Array whose members are stored through the element read (the read keeps
+      // the Array and the index beneath it) and whose methods are called on the element.
+      {"members through elements",
+       "Array all = [new F(1), new F(2), new F(3)]; long s = 0;"
+       " for (long r = 0; r < 3; r++) for (long i = 0; i < 3; i++) {"
+       " ((F) all[i]).v += i; s += ((F) all[i]).twice(); }"
+       " long before = gone; all = null;"
+       " Console.print(\"\" + s + \":\" + before + \":\" + gone + \"\\n\");",
+       "72:0:15\n"},
+      // A Map by a String key (one above U+FFFF among them), by an Integer key read by its
+      // text, by an index, by a key it lacks, by a literal key that the read's pop lets go of
+      // (a pop left undone releases the element in its place later); a String's character by
+      // its index.
+      {"map keys and string characters",
+       "Map m = {}; m[\"a\"] = new F(10); m[\"b\"] = new F(20); m[\"\\U0001D11E\"] = new F(40);"
+       " m[\"0\"] = new F(80); long s = 0; String k = \"a\";"
+       " for (long i = 0; i < 3; i++) { F got = (F) m[k]; s += got.v; }"
+       " String clef = \"\\U0001D11E\"; s += ((F) m[clef]).v;"
+       " Object ik = new Integer(0); F byText = (F) m[ik]; if (byText != null) s += byText.v * 10;"
+       " s += ((F) m[1]).v * 100;"
+       " String none = \"zz\"; if (m[none] == null) s += 7;"
+       " s += readB(m) * 1000;"
+       " String str = \"abc\"; Object c = str[1];"
+       " long before = gone; m = null;"
+       " Console.print(\"\" + s + \":\" + c + \":\" + before + \":\" + gone + \"\\n\");",
+       "42877:98:0:70\n"},
+      // Counting words in a Map read and stored by String keys, an Array's elements compared
+      // with the one before: the word count's loop.
+      {"counted words",
+       "Array words = \"b a b c b a\" / \" \"; Map counts = {}; long run = 0;"
+       " for (long i = 0; i < words.length(); i++) {"
+       " String w = (String) words[i]; Integer seen = (Integer) counts[w]; long c = 1;"
+       " if (seen != null) c = (long) seen + 1; counts[w] = new Integer(c);"
+       " if (i > 0 && w == (String) words[i - 1]) run++; }"
+       " Console.print(\"\" + (long) (Integer) counts[\"b\"] + \":\" + (long) (Integer) counts[\"a\"] + \":\" +"
+       " counts.size() + \":\" + run + \"\\n\");",
+       "3:2:3:0\n"},
+  };
+  for (const auto &c : cases) {
+    for (const std::string &program : InAFunctionAndAtTheTopLevel(kFinalised, c.body)) {
+      SCOPED_TRACE(testing::Message() << c.name << "\n" << program);
+      const auto ran = RunScript(program);
+      EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+      EXPECT_EQ(ran.out, c.printed);
+    }
+  }
+}
+
+// A read whose container is null raises where the general read raises, with its position.
+TEST(PlainElementReads, ANullContainerRaisesAsTheGeneralReadDoes) {
+  for (const std::string &program :
+       InAFunctionAndAtTheTopLevel("", "Array a = null; long i = 1;\nObject e = a[i]; Console.print(\"not here\");")) {
+    SCOPED_TRACE(program);
+    const auto ran = RunScript(program);
+    EXPECT_NE(ran.exitCode, 0);
+    EXPECT_EQ(ran.out, "");
+    EXPECT_NE(ran.AllErrors().find("NullPointerException"), std::string::npos) << ran.AllErrors();
+  }
+}
+
+}  // namespace
