@@ -210,10 +210,21 @@ const char* BVSCompiler::CompileNakedNativeArithmetic(BVSTypeInfo& result, const
   if (aConstant || bConstant) {
     BVSTypeInfo& value = aConstant ? b : a;
     const std::int64_t k = static_cast<BVSInteger*>(aConstant ? x : y)->GetValue();
+    // The value is typed as the same operands in two registers are: a byte times 2 is as wide
+    // as a byte times a byte, so that a narrow target cuts both alike.
+    const std::int64_t leftRange = static_cast<BVSInteger*>(x)->GetMask();
+    const std::int64_t rightRange = static_cast<BVSInteger*>(y)->GetMask();
+    const std::int64_t valueRange = aConstant ? rightRange : leftRange;
+    std::int64_t range = valueRange;
+    if (operation == kAdd) range = NakedSumRange(leftRange, rightRange);
+    if (operation == kMultiply) range = NakedProductRange(leftRange, rightRange);
     AllocOperandRegister(value);
     bool done = false;
     if (const char* m = EmitIntegerImmediateOperation(result, value, k, bConstant, operation, &done)) return m;
-    if (done) return nullptr;
+    if (done) {
+      if (range != valueRange) result.SetTypeObject(new BVSInteger(0, range));
+      return nullptr;
+    }
   }
   AllocOperandRegister(a);
   AllocOperandRegister(b);
