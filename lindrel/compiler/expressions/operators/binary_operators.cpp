@@ -317,12 +317,17 @@ const char* BVSCompiler::EmitIntegerImmediateOperation(BVSTypeInfo& result, BVST
     case kShiftLeft:
     case kShiftRight:
       if (!constantOnRight || k < -128 || k > 127) return nullptr;
-      if (operation == kShiftLeft) {
-        ReportEncoderResult(Output->EmitShiftImmediate(v, v, static_cast<std::int32_t>(k)));
-      } else if (isSigned) {
-        ReportEncoderResult(Output->EmitShiftRightArithmetic(v, v, static_cast<std::int32_t>(k)));
-      } else {
-        ReportEncoderResult(Output->EmitShiftRightLogical(v, v, static_cast<std::int32_t>(k)));
+      {
+        // The count is taken modulo 64, as the shift of two registers and the folded shift
+        // take it: x << -1 is x << 63, not x. A count of 0 leaves x.
+        const auto count = static_cast<std::int32_t>(k & 63);
+        if (operation == kShiftLeft) {
+          ReportEncoderResult(Output->EmitShiftImmediate(v, v, count));
+        } else if (isSigned) {
+          ReportEncoderResult(Output->EmitShiftRightArithmetic(v, v, count));
+        } else {
+          ReportEncoderResult(Output->EmitShiftRightLogical(v, v, count));
+        }
       }
       break;
     default: return nullptr;

@@ -83,3 +83,46 @@ TEST(OperandPathPrograms, NakedProductsAndSumsAreCutAlikeByTheirTarget) {
         << " (forms: constant right, constant left, variable right, variable left, assigned, folded)";
   }
 }
+
+// A naked shift takes its count modulo 64 whether the count is a constant, a variable or
+// folded with the shifted value: a count below 0 shifts too (x << -1 is x << 63).
+TEST(OperandPathPrograms, NakedShiftCountsAreTakenModulo64) {
+  const struct {
+    const char* type;
+    const char* x;
+    const char* op;
+    const char* count;
+    const char* value;
+  } rows[] = {
+      {"Integer", "5", "<<", "-1", "-9223372036854775808"},
+      {"Integer", "5", "<<", "-63", "10"},
+      {"Integer", "5", "<<", "-64", "5"},
+      {"Integer", "5", "<<", "-128", "5"},
+      {"Integer", "5", "<<", "0", "5"},
+      {"Integer", "5", "<<", "65", "10"},
+      {"Integer", "5", "<<", "127", "-9223372036854775808"},
+      {"Integer", "-5", ">>", "-1", "-1"},
+      {"Integer", "-5", ">>", "-63", "-3"},
+      {"Integer", "-5", ">>", "-64", "-5"},
+      {"Integer", "-5", ">>", "0", "-5"},
+      {"Integer", "-5", ">>", "65", "-3"},
+      {"Uint32", "4294967295", ">>", "-1", "0"},
+      {"Uint32", "4294967295", ">>", "-33", "1"},
+      {"Uint32", "4294967295", ">>", "-63", "2147483647"},
+  };
+  for (const auto& row : rows) {
+    const std::string t = row.type, x = row.x, op = row.op, n = row.count;
+    const std::string decl = "\t" + t + " x := " + x + "\n";
+    const std::vector<std::string> bodies = {
+        decl + "\tReturn x " + op + " " + n + "\n",
+        decl + "\tInteger n := " + n + "\n\tReturn x " + op + " n\n",
+        decl + "\tx := x " + op + " " + n + "\n\tReturn x\n",
+        "\tReturn " + t + "( " + x + " ) " + op + " " + n + "\n",
+        "\tReturn " + x + " " + op + " " + n + "\n",
+    };
+    const ProgramRun run = RunNakedForms(bodies);
+    ASSERT_TRUE(run.Ok()) << run.Describe();
+    EXPECT_EQ(run.trace, (std::vector<std::string>{Repeated(row.value, bodies.size())}))
+        << t << " " << x << " " << op << " " << n << " (forms: constant, variable, assigned, cast constant, folded)";
+  }
+}
