@@ -126,3 +126,47 @@ TEST(OperandPathPrograms, NakedShiftCountsAreTakenModulo64) {
         << t << " " << x << " " << op << " " << n << " (forms: constant, variable, assigned, cast constant, folded)";
   }
 }
+
+// A String plus a Real appends the Real's text in a declaration, an assignment, with the Real
+// in a variable or behind a reference and with the String in a variable; a String plus an
+// Integer is refused in every form.
+TEST(OperandPathPrograms, StringPlusRealJoinsTheTextInEveryForm) {
+  const struct {
+    const char* real;
+    const char* text;  // null: only that the forms agree
+  } rows[] = {
+      {"0.5", "x0.5"}, {"-2.5", "x-2.5"}, {"1.0", nullptr}, {"100000000000000000000.0", nullptr},
+      {"0.0000001", nullptr},
+  };
+  for (const auto& row : rows) {
+    const std::string v = row.real;
+    const std::string body =
+        "\tString a := \"x\" + " + v + "\n"
+        "\tString b := \"\"\n\tb := \"x\" + " + v + "\n"
+        "\tReal r := " + v + "\n\tString c := \"x\" + r\n"
+        "\tString d := \"\"\n\td := \"x\" + r\n"
+        "\tString t := \"x\"\n\tString e := t + " + v + "\n"
+        "\tReal& q := r\n\tString f := \"x\" + q\n"
+        "\tTrace( a + \"|\" + b + \"|\" + c + \"|\" + d + \"|\" + e + \"|\" + f + \"|\" + ( \"x\" + " + v + " ) )\n";
+    const ProgramRun run =
+        RunProgram(Wide("Function Integer main( String argument )\n" + body + "\tReturn 0\nEndFunc\n"));
+    ASSERT_TRUE(run.Ok()) << run.Describe();
+    ASSERT_EQ(run.trace.size(), 1u);
+    const std::string& line = run.trace[0];
+    const std::string first = line.substr(0, line.find('|'));
+    EXPECT_EQ(line, Repeated(first, 7, "|")) << v;
+    if (row.text != nullptr) EXPECT_EQ(first, row.text) << v;
+  }
+
+  const char* refused[] = {
+      "\tString s := \"x\" + 7\n",
+      "\tString s := \"\"\n\ts := \"x\" + 7\n",
+      "\tInteger i := 7\n\tString s := \"x\" + i\n",
+  };
+  for (const char* body : refused) {
+    const ProgramRun run = RunProgram(
+        Wide(std::string("Function Integer main( String argument )\n") + body + "\tReturn 0\nEndFunc\n"));
+    ASSERT_EQ(run.errors.size(), 1u) << body << run.Describe();
+    EXPECT_EQ(run.errors[0].message, "適合する演算子オーバーロードが見つかりませんでした。") << body;
+  }
+}
