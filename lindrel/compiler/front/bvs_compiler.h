@@ -627,6 +627,11 @@ class BVSCompiler : public BSLObject {
                               std::int32_t elementSize);
   const char* EmitPointerCompare(BVSTypeInfo& result, const BVSTypeInfo& left, const BVSTypeInfo& right,
                                  std::int32_t comparison);
+  // The integer range of a naked sum, difference or bitwise operation (the wider operand's,
+  // the left one's at equal width) and of a naked product (the wider width, doubled unless the
+  // C-like options are all on), whether the operands come in registers or as a constant.
+  static std::int64_t NakedSumRange(std::int64_t left, std::int64_t right);
+  std::int64_t NakedProductRange(std::int64_t left, std::int64_t right) const;
   // Naked mode: the result of an operation on registers a and b goes to the lower one.
   std::uint32_t MoveToLowerRegister(std::uint32_t a, std::uint32_t b);
   void MakeBooleanInRegister(BVSTypeInfo& result, std::uint32_t reg);
@@ -1513,6 +1518,8 @@ class BVSCompiler : public BSLObject {
   const char* CompileShortCircuit(BVSTypeInfo& result, BVSSourceStream& stream, std::int32_t operation,
                                   const wchar_t* terminators);
   const char* CompileConditional(BVSTypeInfo& result, BVSSourceStream& stream, const wchar_t* terminators);
+  // Object mode: a String plus a Real, the Real's text appended.
+  const char* EmitRealTextJoin(BVSTypeInfo& result);
   const char* EmitIntegerImmediateOperation(BVSTypeInfo& result, BVSTypeInfo& value, std::int64_t constant,
                                             bool constantOnRight, std::int32_t operation, bool* done);
   // Removes ';' comments from the position (quoted texts and brackets excepted).

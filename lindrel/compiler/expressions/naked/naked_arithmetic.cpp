@@ -79,6 +79,20 @@ std::uint8_t DivisionInstruction(std::int64_t left, std::int64_t right, std::uin
 
 }  // namespace
 
+std::int64_t BVSCompiler::NakedSumRange(std::int64_t left, std::int64_t right) {
+  return Width(left) < Width(right) ? right : left;
+}
+
+std::int64_t BVSCompiler::NakedProductRange(std::int64_t left, std::int64_t right) const {
+  const std::int32_t wl = Width(left), wr = Width(right);
+  if (wl > 32 || wr > 32) return NakedSumRange(left, right);
+  const std::int32_t m = wl > wr ? wl : wr;
+  const bool isSigned = IsSignedRange(left) || IsSignedRange(right);
+  constexpr std::uint32_t kCLike = kCStyleCast | kCStyleBasicType | kCompatibleInt32 | kDefaultNaked;
+  const std::int32_t width = m <= 8 ? 8 : m <= 16 ? 16 : 32;
+  return RangeOfWidth((Options & kCLike) == kCLike ? width : width * 2, isSigned);
+}
+
 const char* BVSCompiler::EmitNakedArithmetic(BVSTypeInfo& result, const BVSTypeInfo& left, const BVSTypeInfo& right,
                                              std::int32_t operation) {
   result = left;
@@ -92,7 +106,7 @@ const char* BVSCompiler::EmitNakedArithmetic(BVSTypeInfo& result, const BVSTypeI
     const std::int64_t rr = RangeOf(rightType);
     const std::int32_t wl = Width(lr), wr = Width(rr);
     const auto widen = [&] {
-      if (wl < wr) result.SetTypeObject(new BVSInteger(0, rr));
+      if (NakedSumRange(lr, rr) != lr) result.SetTypeObject(new BVSInteger(0, rr));
     };
     switch (operation) {
       case 0: opcode = kAdd; widen(); break;
@@ -105,25 +119,20 @@ const char* BVSCompiler::EmitNakedArithmetic(BVSTypeInfo& result, const BVSTypeI
       case 2: {
         if (wl > 32 || wr > 32) {
           opcode = kMul;
-          widen();
-          break;
-        }
-        const bool ls = IsSignedRange(lr), rs = IsSignedRange(rr);
-        if (ls && rs) {
-          opcode = kImulDq;
-        } else if (ls) {
-          opcode = rr == BVSInteger::kUInt32 ? kMul : kImulDq;
-        } else if (!rs) {
-          opcode = kMulDq;
         } else {
-          opcode = wl < 32 ? kImulDq : kMul;
+          const bool ls = IsSignedRange(lr), rs = IsSignedRange(rr);
+          if (ls && rs) {
+            opcode = kImulDq;
+          } else if (ls) {
+            opcode = rr == BVSInteger::kUInt32 ? kMul : kImulDq;
+          } else if (!rs) {
+            opcode = kMulDq;
+          } else {
+            opcode = wl < 32 ? kImulDq : kMul;
+          }
         }
-        const std::int32_t m = wl > wr ? wl : wr;
-        const bool isSigned = ls || rs;
-        const bool cLike = (Options & (kCStyleCast | kCStyleBasicType | kCompatibleInt32 | kDefaultNaked)) ==
-                           (kCStyleCast | kCStyleBasicType | kCompatibleInt32 | kDefaultNaked);
-        const std::int32_t width = m <= 8 ? 8 : m <= 16 ? 16 : 32;
-        result.SetTypeObject(new BVSInteger(0, RangeOfWidth(cLike ? width : width * 2, isSigned)));
+        const std::int64_t range = NakedProductRange(lr, rr);
+        if ((wl <= 32 && wr <= 32) || range != lr) result.SetTypeObject(new BVSInteger(0, range));
         break;
       }
       case 3:

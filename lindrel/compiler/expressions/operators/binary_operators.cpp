@@ -13,6 +13,7 @@
 #include "lindrel/runtime/numbers/bvs_real.h"
 #include "lindrel/runtime/objects/bvs_object.h"
 #include "lindrel/runtime/references/bvs_reference.h"
+#include "lindrel/runtime/strings/bvs_string.h"
 #include "lindrel/runtime/types/bvs_class_info.h"
 
 using namespace BVSExpressions;
@@ -74,6 +75,15 @@ std::int32_t PowerOfTwo(std::int64_t k) {
   return i;
 }
 
+// A String plus a Real appends the Real's text: the String object's own "+" does that for any
+// operand that is no String or Integer, and a declaration's initial value folds it so. The
+// String class declares no operator for it (one taking a Real would take Integers too, whose
+// "+" the String object refuses), so the operator is known here.
+bool JoinsRealText(BVSObject* leftType, const BVSTypeInfo& right, std::int32_t operation) {
+  return operation == kAdd && IsKind(leftType, BVSKind::kString) &&
+         IsKind(SkipTypeReferences(right.TypeObject), BVSKind::kReal);
+}
+
 }  // namespace
 
 const char* BVSCompiler::CompileBinaryOperator(BVSTypeInfo& result, const BVSTypeInfo& left, const BVSTypeInfo& right,
@@ -92,6 +102,9 @@ const char* BVSCompiler::CompileBinaryOperator(BVSTypeInfo& result, const BVSTyp
         BVSRememberedOperators::MatchOperator(*this, match, info, EOperatorFamily::kBinary, operation, right,
                                               NakedMode != 0)) {
       if (match.count == 0) MatchNativeOperator(match, info, EOperatorFamily::kBinary, operation, right, NakedMode == 0);
+      if (match.count == 0 && !NakedMode && JoinsRealText(leftType, right, operation)) {
+        return EmitRealTextJoin(result);
+      }
       if (match.count == 0) return kNoOverload;
       if (NakedMode) return CompileNakedNativeArithmetic(result, left, right, operation);
       if (const char* m = TakeNativePartOfRight(info, right)) return m;
@@ -135,6 +148,14 @@ const char* BVSCompiler::CompileBinaryOperator(BVSTypeInfo& result, const BVSTyp
   result.ResetLocation();
   BVSObject* rightType = SkipTypeReferences(right.TypeObject);
   if (IsKind(leftType, BVSKind::kInteger) && IsKind(rightType, BVSKind::kReal)) result.SetTypeObject(new BVSReal(0.0));
+  return nullptr;
+}
+
+const char* BVSCompiler::EmitRealTextJoin(BVSTypeInfo& result) {
+  EmitOperate(static_cast<std::uint8_t>(kAdd));
+  result.SetTypeObject(new BVSString(L""));
+  result.Flags = 0;
+  result.ResetLocation();
   return nullptr;
 }
 
@@ -210,10 +231,21 @@ const char* BVSCompiler::CompileNakedNativeArithmetic(BVSTypeInfo& result, const
   if (aConstant || bConstant) {
     BVSTypeInfo& value = aConstant ? b : a;
     const std::int64_t k = static_cast<BVSInteger*>(aConstant ? x : y)->GetValue();
+    // The value is typed as the same operands in two registers are: a byte times 2 is as wide
+    // as a byte times a byte, so that a narrow target cuts both alike.
+    const std::int64_t leftRange = static_cast<BVSInteger*>(x)->GetMask();
+    const std::int64_t rightRange = static_cast<BVSInteger*>(y)->GetMask();
+    const std::int64_t valueRange = aConstant ? rightRange : leftRange;
+    std::int64_t range = valueRange;
+    if (operation == kAdd) range = NakedSumRange(leftRange, rightRange);
+    if (operation == kMultiply) range = NakedProductRange(leftRange, rightRange);
     AllocOperandRegister(value);
     bool done = false;
     if (const char* m = EmitIntegerImmediateOperation(result, value, k, bConstant, operation, &done)) return m;
-    if (done) return nullptr;
+    if (done) {
+      if (range != valueRange) result.SetTypeObject(new BVSInteger(0, range));
+      return nullptr;
+    }
   }
   AllocOperandRegister(a);
   AllocOperandRegister(b);
@@ -306,12 +338,17 @@ const char* BVSCompiler::EmitIntegerImmediateOperation(BVSTypeInfo& result, BVST
     case kShiftLeft:
     case kShiftRight:
       if (!constantOnRight || k < -128 || k > 127) return nullptr;
-      if (operation == kShiftLeft) {
-        ReportEncoderResult(Output->EmitShiftImmediate(v, v, static_cast<std::int32_t>(k)));
-      } else if (isSigned) {
-        ReportEncoderResult(Output->EmitShiftRightArithmetic(v, v, static_cast<std::int32_t>(k)));
-      } else {
-        ReportEncoderResult(Output->EmitShiftRightLogical(v, v, static_cast<std::int32_t>(k)));
+      {
+        // The count is taken modulo 64, as the shift of two registers and the folded shift
+        // take it: x << -1 is x << 63, not x. A count of 0 leaves x.
+        const auto count = static_cast<std::int32_t>(k & 63);
+        if (operation == kShiftLeft) {
+          ReportEncoderResult(Output->EmitShiftImmediate(v, v, count));
+        } else if (isSigned) {
+          ReportEncoderResult(Output->EmitShiftRightArithmetic(v, v, count));
+        } else {
+          ReportEncoderResult(Output->EmitShiftRightLogical(v, v, count));
+        }
       }
       break;
     default: return nullptr;
