@@ -17,6 +17,7 @@ constexpr std::uint8_t kAddSp = 0x9A, kCall = 0xD4, kPush = 0xDC, kPushBlock = 0
                        kJump = 0xD0;
 constexpr std::uint8_t kSp = 8, kTp = 10;
 constexpr std::int32_t kFirstArgument = 16;  // above the saved bp and the return address
+constexpr std::int32_t kStoreLocalLength = 7;
 
 std::int32_t Read32(const std::uint8_t* at) {
   std::int32_t v;
@@ -70,6 +71,17 @@ const char* BVSExecutionImageCompiler::TakeTailCall(const wchar_t* name, std::ui
     }
     start = push.offset;
   }
+  // The frame slots written just before the push (locals written back for the call): nothing
+  // of this run reads them again, and the next run finds in a slot it has not written what a
+  // fresh frame would hold there, a word nobody set for it. They go with the call.
+  for (std::int32_t k = arguments != 0 ? pushIndex + 1 : 0; k < kEarlierInstructions; ++k) {
+    const LastInstruction store = before_[k];
+    if (store.offset < 0 || store.offset + kStoreLocalLength != start || code[store.offset] != kStoreLocal ||
+        static_cast<std::uint32_t>(store.offset) < keptPosition_) {
+      break;
+    }
+    start = store.offset;
+  }
   // A position handed out after the push would be jumped to past the arguments.
   if (static_cast<std::uint32_t>(start) < keptPosition_) return nullptr;
   // The call's operand is listed for the linker to patch: it goes with the call (the newest
@@ -86,7 +98,7 @@ const char* BVSExecutionImageCompiler::TakeTailCall(const wchar_t* name, std::ui
   SettleRegisterCache();
   CutTo(start);
   for (std::int32_t i = 0; i < arguments; ++i) {
-    std::uint8_t store[7] = {kStoreLocal, 0, static_cast<std::uint8_t>(first + static_cast<std::uint32_t>(i))};
+    std::uint8_t store[kStoreLocalLength] = {kStoreLocal, 0, static_cast<std::uint8_t>(first + static_cast<std::uint32_t>(i))};
     const std::int32_t displacement = kFirstArgument + 8 * i;
     std::memcpy(store + 3, &displacement, 4);
     Begin(-1);

@@ -21,6 +21,14 @@ namespace {
 // The body's first instruction, at 0: move r16, r1.
 void Body(BVSExecutionImageCompiler& c) { ASSERT_EQ(c.EmitMove(16, 1), nullptr); }
 
+// store.64 [bp + d], r, as the register cache writes a local back.
+void StoreLocal(BVSExecutionImageCompiler& c, std::uint8_t reg, std::int32_t d) {
+  const std::uint8_t operands[6] = {0, reg, static_cast<std::uint8_t>(d), static_cast<std::uint8_t>(d >> 8),
+                                    static_cast<std::uint8_t>(d >> 16), static_cast<std::uint8_t>(d >> 24)};
+  ASSERT_EQ(c.WriteOpcode(0x8A), nullptr);
+  ASSERT_EQ(c.WriteBytes(operands, sizeof operands), nullptr);
+}
+
 std::uint32_t LinkEntries(BVSExecutionImageCompiler& c, const wchar_t* name) {
   const ImageNumberList* list = c.GetNamedList(L::kFunctionNames).FindValue(name);
   return list != nullptr ? list->GetLength() : 0;
@@ -52,6 +60,23 @@ TEST(TailCalls, TheCallBecomesStoresAndAJumpToTheBody) {
        },
        1, {0x8A, 0, 20, 16, 0, 0, 0, 0xD0, 0xF1, 0xFF, 0xFF, 0xFF}},
       {"no argument", [](auto& c) { ASSERT_EQ(c.EmitCall(L"F"), nullptr); }, 0, {0xD0, 0xF8, 0xFF, 0xFF, 0xFF}},
+      {"locals written back for the call go with it",
+       [](auto& c) {
+         StoreLocal(c, 3, -8);
+         StoreLocal(c, 4, 24);
+         ASSERT_EQ(c.EmitPush(20), nullptr);
+         ASSERT_EQ(c.EmitCall(L"F"), nullptr);
+         ASSERT_EQ(c.EmitAddSP(8), nullptr);
+       },
+       1, {0x8A, 0, 20, 16, 0, 0, 0, 0xD0, 0xF1, 0xFF, 0xFF, 0xFF}},
+      {"a local's store before a position handed out stays",
+       [](auto& c) {
+         StoreLocal(c, 3, -8);
+         c.GetCodeSize();
+         StoreLocal(c, 4, -16);
+         ASSERT_EQ(c.EmitCall(L"F"), nullptr);
+       },
+       0, {0x8A, 0, 3, 0xF8, 0xFF, 0xFF, 0xFF, 0xD0, 0xF1, 0xFF, 0xFF, 0xFF}},
   };
   for (const auto& row : rows) {
     BVSExecutionImageCompiler c;
