@@ -151,6 +151,9 @@ void BVSCompiler::EmitScopeExitKeeping(EControlNest* nest, std::int32_t reg, boo
 
 namespace {
 
+// Named apart: other files of the same unity batch have helpers of their own.
+namespace tail_frame {
+
 // A local or parameter that the frame holds as a plain number or a pointer: nothing to
 // release, nothing that refers into the frame by itself.
 bool IsPlainSlot(const BVSTypeInfo* local) {
@@ -160,13 +163,16 @@ bool IsPlainSlot(const BVSTypeInfo* local) {
          (kind != BVSKind::kReference && BVSTypeInfo::IsPrimitiveObject(local->TypeObject));
 }
 
+}  // namespace tail_frame
+
 }  // namespace
 
-// Whether a Return of a call of the function itself, from the nests `nests` (innermost first,
-// the function's last), may reuse the frame (TakeTailCall): a frame of plain numbers whose
-// slots no address reaches, no Try open or begun in the function, no `this`, no hidden
-// "<return>" and a result in a register.
+// Whether a Return of a call of `function` itself, from the nests open now (`tried`: a Try
+// among them), may reuse the frame (TakeTailCall): a frame of plain numbers whose slots no
+// address reaches, no Try open or begun in the function, no `this`, no hidden "<return>" and a
+// result in a register.
 bool BVSCompiler::ReturnMayReuseFrame(const EControlNest& function, bool tried) const {
+  using tail_frame::IsPlainSlot;
   const BVSExecutionImageCompiler& out = *Output;
   const BVSPrototypeInfo* prototype = function.Prototype;
   if (tried || prototype == nullptr || function.FrameImage != Output || function.FrameSizeOffset < 0 ||
