@@ -11,6 +11,8 @@
 #include "lindrel/compiler/encoder/operand_location.h"
 #include "lindrel/compiler/front/bvs_compiler.h"
 #include "lindrel/runtime/types/bvs_class_info.h"
+#include "lindrel/runtime/types/bvs_prototype_info.h"
+#include "lindrel/runtime/types/bvs_type_info.h"
 
 namespace {
 
@@ -147,15 +149,64 @@ void BVSCompiler::EmitScopeExitKeeping(EControlNest* nest, std::int32_t reg, boo
   Report(*this, Output->EmitPop(static_cast<std::uint32_t>(reg)));
 }
 
+namespace {
+
+// Named apart: other files of the same unity batch have helpers of their own.
+namespace tail_frame {
+
+// A local or parameter that the frame holds as a plain number or a pointer: nothing to
+// release, nothing that refers into the frame by itself.
+bool IsPlainSlot(const BVSTypeInfo* local) {
+  if (local == nullptr || local->TypeObject == nullptr) return false;
+  const std::int32_t kind = local->TypeObject->GetKind();
+  return kind == BVSKind::kInteger || kind == BVSKind::kReal || kind == BVSKind::kPointer ||
+         (kind != BVSKind::kReference && BVSTypeInfo::IsPrimitiveObject(local->TypeObject));
+}
+
+}  // namespace tail_frame
+
+}  // namespace
+
+// Whether a Return of a call of `function` itself, from the nests open now (`tried`: a Try
+// among them), may reuse the frame (TakeTailCall): a frame of plain numbers whose slots no
+// address reaches, no Try open or begun in the function, no `this`, no hidden "<return>" and a
+// result in a register.
+bool BVSCompiler::ReturnMayReuseFrame(const EControlNest& function, bool tried) const {
+  using tail_frame::IsPlainSlot;
+  const BVSExecutionImageCompiler& out = *Output;
+  const BVSPrototypeInfo* prototype = function.Prototype;
+  if (tried || prototype == nullptr || function.FrameImage != Output || function.FrameSizeOffset < 0 ||
+      out.FrameMayBeReached() || out.HandlerInFunction() || (prototype->Flags & BVSPrototypeInfo::kMember) != 0) {
+    return false;
+  }
+  BVSObject* result = prototype->ResultType.TypeObject;
+  if (result != nullptr && !IsPlainSlot(&prototype->ResultType)) return false;
+  if (function.LocalNames.FindTag(L"this") >= 0 || function.LocalNames.FindTag(L"<return>") >= 0) return false;
+  for (std::uint32_t i = ControlNests.GetLength(); i-- > 0;) {
+    const EControlNest* nest = ControlNests.GetAt(i);
+    if (nest == nullptr) continue;
+    for (const BVSTypeInfo* local : nest->LocalObjects) {
+      if (!IsPlainSlot(local)) return false;
+    }
+    if (nest == &function) break;
+  }
+  for (const BVSTypeInfo* argument : prototype->ArgumentTypes) {
+    if (!IsPlainSlot(argument)) return false;
+  }
+  return true;
+}
+
 const char* BVSCompiler::EmitFunctionReturn(const BVSTypeInfo* value) {
   BVSExecutionImageCompiler& out = *Output;
   const EControlNest* function = nullptr;
+  bool tried = false;  // a Try open at the Return
   const std::uint32_t count = ControlNests.GetLength();
   for (std::uint32_t i = count; i-- > 0;) {
     EControlNest* nest = ControlNests.GetAt(i);
     if (nest == nullptr) continue;
     Report(*this, EmitScopeExit(nest, static_cast<std::int32_t>(count - 1 - i)));
     if (nest->Kind == kTryNest) {
+      tried = true;
       Report(*this, out.EmitAddImmediate(kStackPointer, kTryFrame, 8));
       Report(*this, out.EmitPopRange(kTryFrame, 2));
       Report(*this, out.EmitPopRange(kFrameBase, 2));
@@ -184,6 +235,13 @@ const char* BVSCompiler::EmitFunctionReturn(const BVSTypeInfo* value) {
     if (NakedMode != 0) ReleaseTempRegister();
     // "add t, n, 1; move acc, t": with the temporary spent, the operation writes the result.
     if (NakedMode != 0 && TempRegisterCount == 0) out.DropSpentCopies();
+  }
+  // Returning what a call of the function itself returns: the frame serves that call.
+  if (NakedMode != 0 && function != nullptr && !keepsThis && ReturnMayReuseFrame(*function, tried)) {
+    bool taken = false;
+    Report(*this, out.TakeTailCall(function->ScopeName.GetText(), static_cast<std::uint32_t>(function->FrameSizeOffset) + 4,
+                                   static_cast<std::int32_t>(function->Prototype->ArgumentTypes.GetLength()), taken));
+    if (taken) return nullptr;
   }
   out.SettleRegisterCache();
   Report(*this, out.EmitMove(kStackPointer, kFrameBase));

@@ -239,6 +239,15 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   // that every way in reaches with sp at bp already pops bp and returns at once (see
   // frame_exits.cpp). Code whose stack the walk cannot follow stays as it is.
   void DropNeedlessFrameExits(std::uint32_t body);
+  // A naked function's return of its own call's result, the call being the last code written:
+  // "push r, n; call f; add.sp 8n", "push r; call f; add.sp 8" or "call f" alone, f being
+  // `name`, with `arguments` words pushed and no position handed out since the push. The call
+  // goes: each argument is stored into the frame's own slot for it (bp + 16 + 8i) and a jump
+  // to `body` (the code after the frame's entry) takes its place, so the frame serves the new
+  // run and its exit returns to the first caller. The caller vouches that the frame holds
+  // nothing that outlives the return (see tail_calls.cpp). `taken` says whether it was made
+  // (nothing changed otherwise); the message of a full buffer.
+  const char* TakeTailCall(const wchar_t* name, std::uint32_t body, std::int32_t arguments, bool& taken);
 
   // ---- what an element access may overlap
   // A local of the function that is an array or a structure takes the frame bytes

@@ -1225,6 +1225,7 @@ class BVSCompiler : public BSLObject {
   void EmitScopeExitKeeping(EControlNest* nest, std::int32_t reg, bool keep);
   // A naked function's complete exit from any depth; `value` the returned operand (null: none).
   const char* EmitFunctionReturn(const BVSTypeInfo* value);
+  bool ReturnMayReuseFrame(const EControlNest& function, bool tried) const;
   // End of a destructor: own members first to last, then parents first to last. The caller
   // has put this in a new temporary (naked) or loaded argument 0 (object mode).
   const char* EmitMemberDestruction(BVSClassInfo* info);

@@ -1,0 +1,113 @@
+// A naked function that returns what a call of itself returns reuses its frame: the call's
+// arguments go into the frame's argument slots and a jump back to the body takes the place of
+// the call, the frame's exit and the caller's exit after it. The frame then looks exactly as a
+// fresh call of the function would find it (the same return address, the same saved bp, the
+// same argument words), so a fault, a stop or a save between any two of these instructions
+// sees a well-formed stack.
+#include <cstdint>
+#include <cstring>
+
+#include "lindrel/compiler/encoder/bvs_execution_image_compiler.h"
+
+namespace {
+
+namespace tail_call {
+
+constexpr std::uint8_t kAddSp = 0x9A, kCall = 0xD4, kPush = 0xDC, kPushBlock = 0xDE, kStoreLocal = 0x8A,
+                       kJump = 0xD0;
+constexpr std::uint8_t kSp = 8, kTp = 10;
+constexpr std::int32_t kFirstArgument = 16;  // above the saved bp and the return address
+constexpr std::int32_t kStoreLocalLength = 7;
+
+std::int32_t Read32(const std::uint8_t* at) {
+  std::int32_t v;
+  std::memcpy(&v, at, 4);
+  return v;
+}
+
+}  // namespace tail_call
+
+}  // namespace
+
+const char* BVSExecutionImageCompiler::TakeTailCall(const wchar_t* name, std::uint32_t body, std::int32_t arguments,
+                                                    bool& taken) {
+  using namespace tail_call;
+  taken = false;
+  if (name == nullptr || arguments < 0 || arguments > 127 || body >= GetCodeLength()) return nullptr;
+  const std::uint8_t* code = CodeBytes().GetData();
+  // The call: the last instruction, or the one before an add.sp that drops exactly the arguments.
+  LastInstruction call = last_;
+  std::int32_t pushIndex = 0;  // before_[pushIndex] is the push
+  if (arguments != 0) {
+    if (last_.opcode != kAddSp || !EndsAtCode(5) || code[last_.offset] != kAddSp ||
+        Read32(code + last_.offset + 1) != 8 * arguments) {
+      return nullptr;
+    }
+    call = before_[0];
+    pushIndex = 1;
+    if (call.offset < 0 || call.offset + 5 != last_.offset) return nullptr;
+  } else if (!EndsAtCode(5)) {
+    return nullptr;
+  }
+  if (call.offset < 0 || code[call.offset] != kCall) return nullptr;
+  const auto target = callTargets_.find(static_cast<std::uint32_t>(call.offset));
+  if (target == callTargets_.end() || target->second != name) return nullptr;
+  std::int32_t start = call.offset;
+  std::uint32_t first = 0;
+  if (arguments != 0) {
+    const LastInstruction push = before_[pushIndex];
+    if (push.offset < 0) return nullptr;
+    const std::uint8_t op = code[push.offset];
+    if (op == kPushBlock && push.offset + 3 == call.offset && code[push.offset + 2] == arguments) {
+      first = code[push.offset + 1];
+    } else if (op == kPush && arguments == 1 && push.offset + 2 == call.offset) {
+      first = code[push.offset + 1];
+    } else {
+      return nullptr;
+    }
+    // sp, bp and tp are no arguments' registers: their values change on the way
+    if (first + static_cast<std::uint32_t>(arguments) > 256 || (first <= kTp && kSp < first + static_cast<std::uint32_t>(arguments))) {
+      return nullptr;
+    }
+    start = push.offset;
+  }
+  // The frame slots written just before the push (locals written back for the call): nothing
+  // of this run reads them again, and the next run finds in a slot it has not written what a
+  // fresh frame would hold there, a word nobody set for it. They go with the call.
+  for (std::int32_t k = arguments != 0 ? pushIndex + 1 : 0; k < kEarlierInstructions; ++k) {
+    const LastInstruction store = before_[k];
+    if (store.offset < 0 || store.offset + kStoreLocalLength != start || code[store.offset] != kStoreLocal ||
+        static_cast<std::uint32_t>(store.offset) < keptPosition_) {
+      break;
+    }
+    start = store.offset;
+  }
+  // A position handed out after the push would be jumped to past the arguments.
+  if (static_cast<std::uint32_t>(start) < keptPosition_) return nullptr;
+  // The call's operand is listed for the linker to patch: it goes with the call (the newest
+  // entry of the name, looked for from the end).
+  ImageNumberList* offsets = GetNamedList(kFunctionNames).FindValue(name);
+  const std::uint32_t operand = static_cast<std::uint32_t>(call.offset) + 1;
+  std::uint32_t listed = offsets != nullptr ? offsets->GetLength() : 0;
+  while (listed > 0 && offsets->GetAt(listed - 1) != operand) --listed;
+  if (listed == 0) return nullptr;
+  offsets->RemoveAt(listed - 1);
+
+  // The cache lets go without writing: the frame's slots are the next run's from here on, and
+  // nothing of this run reads them again.
+  SettleRegisterCache();
+  CutTo(start);
+  for (std::int32_t i = 0; i < arguments; ++i) {
+    std::uint8_t store[kStoreLocalLength] = {kStoreLocal, 0, static_cast<std::uint8_t>(first + static_cast<std::uint32_t>(i))};
+    const std::int32_t displacement = kFirstArgument + 8 * i;
+    std::memcpy(store + 3, &displacement, 4);
+    Begin(-1);
+    if (const char* m = Append(store, sizeof store)) return m;
+    ++stores_;
+  }
+  const auto back = static_cast<std::int32_t>(body) - static_cast<std::int32_t>(GetCodeLength() + 5);
+  ++clobbers_;
+  if (const char* m = EmitDisplacementForm(kJump, -1, back, nullptr)) return m;
+  taken = true;
+  return nullptr;
+}
