@@ -9,6 +9,7 @@
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/values/class/cm_class.h"
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
+#include "system/thread/system_locks.h"
 
 namespace Calmeth {
 
@@ -19,6 +20,14 @@ MovenaGL::MGLSprite *SpriteThis(CMContext *ctx, CMObject *self) {
     return nullptr;
   }
   return ResolveEngineThis<MovenaGL::MGLSprite>(ctx, value, CMThisForm::kPlain, L"Sprite", nullptr);
+}
+
+CMSpriteLockScope::CMSpriteLockScope() {
+  if (SSystem::SystemLock != nullptr) SSystem::SystemLock->Lock(-1);
+}
+
+CMSpriteLockScope::~CMSpriteLockScope() {
+  if (SSystem::SystemLock != nullptr) SSystem::SystemLock->Unlock();
 }
 
 MovenaGL::MGLSprite *SpriteArgument(const CMNativeArguments &arguments, uint32_t i) {

@@ -20,6 +20,18 @@ class CMObject;
 // for anything else that holds no sprite, each raised only when nothing is pending.
 MovenaGL::MGLSprite *SpriteThis(CMContext *ctx, CMObject *self);
 
+// The sprite lock (the engine's system lock, which every sprite's lock is) for a scope. A
+// member that works under it takes it before it resolves `this`: a tick whose handler lets go
+// of a sprite's owner deletes the sprite under this lock, so a sprite resolved outside it could
+// be freed while the member waits for the lock.
+class CMSpriteLockScope {
+ public:
+  CMSpriteLockScope();
+  ~CMSpriteLockScope();
+  CMSpriteLockScope(const CMSpriteLockScope &) = delete;
+  CMSpriteLockScope &operator=(const CMSpriteLockScope &) = delete;
+};
+
 // The engine sprite of a Sprite argument (dereferenced); null when absent or holding none.
 MovenaGL::MGLSprite *SpriteArgument(const CMNativeArguments &arguments, uint32_t i);
 

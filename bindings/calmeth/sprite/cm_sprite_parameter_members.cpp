@@ -83,14 +83,13 @@ CMObject *GetUIFlag(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_
 }
 
 CMObject *ModifyUIFlag(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
   // Under the sprite lock: the input thread reads and changes the same word.
-  sprite->LockAt(MGLSprite::kLockSource, __LINE__, -1);
   sprite->ModifyUIFlags(static_cast<uint64_t>(args.GetInteger(0)), static_cast<uint64_t>(args.GetInteger(1)));
   const uint64_t flags = sprite->GetUIFlags();
-  sprite->Unlock();
   return Long(ctx, static_cast<int64_t>(flags));
 }
 
@@ -106,30 +105,32 @@ CMObject *GetClickableRect(CMContext *ctx, void *, CMObject *self, CMObject **, 
 }
 
 CMObject *SetClickableRect(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite == nullptr) return nullptr;
   // Only a Rect's 16 bytes are read; anything smaller leaves the rectangle as it is.
   const uint8_t *bytes = StructureArgument(CMNativeArguments(arguments, count), 0, 16);
   if (bytes == nullptr) return nullptr;
-  sprite->Lock(-1);
   sprite->SetClickableRect(LoadInt32(bytes), LoadInt32(bytes + 4), LoadInt32(bytes + 8), LoadInt32(bytes + 12));
-  sprite->Unlock();
   return nullptr;
 }
 
 CMObject *GetParameter(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
-  MGLSprite *sprite = SpriteThis(ctx, self);
-  if (sprite == nullptr) return nullptr;
+  MGLSprite::Parameter param;
+  std::vector<uint8_t> vertices;
+  {
+    // The values are copied under the lock; the record is filled after it.
+    CMSpriteLockScope lock;
+    MGLSprite *sprite = SpriteThis(ctx, self);
+    if (sprite == nullptr) return nullptr;
+    param = sprite->GetParameter();
+    if (param.countVertex != 0 && param.pVertices != nullptr) {
+      vertices.resize(static_cast<size_t>(param.countVertex) * 8);
+      std::memcpy(vertices.data(), param.pVertices, vertices.size());
+    }
+  }
   CMObject *record = ctx->NewObjectByTypeName(L"Sprite.Parameter");
   if (record == nullptr) return nullptr;
-  sprite->LockAt(MGLSprite::kLockSource, __LINE__, -1);
-  const MGLSprite::Parameter param = sprite->GetParameter();
-  std::vector<uint8_t> vertices;
-  if (param.countVertex != 0 && param.pVertices != nullptr) {
-    vertices.resize(static_cast<size_t>(param.countVertex) * 8);
-    std::memcpy(vertices.data(), param.pVertices, vertices.size());
-  }
-  sprite->Unlock();
   AssignMember(ctx, record, L"nFlags", Long(ctx, param.nFlags));
   AssignMember(ctx, record, L"nSpriteFlags", Long(ctx, param.nSpriteFlags));
   StoreComponents(ctx, record, L"vDst", param.vDst, 3);
@@ -326,13 +327,12 @@ CMObject *ChangePriority(CMContext *ctx, void *, CMObject *self, CMObject **argu
 }
 
 CMObject *SetID(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite == nullptr) return nullptr;
   const SSystem::SString id = CMNativeArguments(arguments, count).GetTextOrEmpty(0);
   // Id lookups walk the tree from other threads under the lock.
-  sprite->LockAt(MGLSprite::kLockSource, __LINE__, -1);
   sprite->SetId(id);
-  sprite->Unlock();
   return nullptr;
 }
 

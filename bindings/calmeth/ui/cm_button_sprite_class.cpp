@@ -9,6 +9,7 @@
 #include "bindings/calmeth/cm_member_value.h"
 #include "bindings/calmeth/cm_structure_bytes.h"
 #include "bindings/calmeth/imaging/cm_image_class.h"
+#include "bindings/calmeth/sprite/cm_sprite_access.h"
 #include "bindings/calmeth/ui/cm_text_style_mapping.h"
 #include "calmeth/corelib/declaration/cm_native_arguments.h"
 #include "calmeth/corelib/declaration/cm_native_declarer.h"
@@ -126,17 +127,16 @@ CMObject *Construct(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_
 }
 
 CMObject *AttachButtonListener(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSpriteButton *button = This(ctx, self);
   if (button == nullptr) return nullptr;
   auto *listener = BSLCast<CMButtonSpriteClass::Listener>(CMNativeArguments(arguments, count).GetObject(0));
-  button->Lock(-1);
   auto *current = BSLCast<CMButtonSpriteClass::ListenerLink>(button->GetButtonListener());
   if (listener == nullptr) {
     button->AttachButtonListener(nullptr);
   } else if (current == nullptr || current->GetListener() != listener) {
     button->AttachOwnedButtonListener(new CMButtonSpriteClass::ListenerLink(listener));
   }
-  button->Unlock();
   return nullptr;
 }
 
@@ -231,11 +231,11 @@ void StoreElement(CMContext *ctx, CMObject *array, uint32_t i, CMObject *value) 
 }
 
 CMObject *GetButtonStyle(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   MGLSpriteButton *button = This(ctx, self);
   if (button == nullptr) return nullptr;
   CMObject *result = ctx->NewObjectByTypeName(L"ButtonSprite.ButtonStyle");
   if (result == nullptr) return nullptr;
-  button->Lock(-1);
   const MGLSpriteButton::ButtonStyle style = button->GetButtonStyle();
   AssignMember(ctx, result, L"typeButton", ctx->NewInteger(style.typeButton, 7));
   AssignMember(ctx, result, L"flagHitRect", ctx->NewBoolean(style.flagHitRect));
@@ -254,7 +254,6 @@ CMObject *GetButtonStyle(CMContext *ctx, void *, CMObject *self, CMObject **, ui
     }
     StoreElement(ctx, colors.Designated(), i, ctx->NewInteger(style.rgbaBackColor[i], 7));
   }
-  button->Unlock();
   if (ctx->GetPendingException() != nullptr) ctx->ClearPendingException();
   return result;
 }
@@ -327,12 +326,11 @@ CMObject *NewButtonImageReference(CMContext *ctx, void *, CMObject *self, CMObje
 // The settings below are read by the input thread: they change under the sprite lock.
 template <typename Apply>
 CMObject *SetUnderSpriteLock(CMContext *ctx, CMObject *self, CMObject **arguments, uint32_t count, Apply apply) {
+  CMSpriteLockScope lock;
   MGLSpriteButton *button = This(ctx, self);
   if (button == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
-  button->Lock(-1);
   apply(button, args);
-  button->Unlock();
   return nullptr;
 }
 

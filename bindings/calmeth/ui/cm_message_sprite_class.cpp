@@ -3,6 +3,7 @@
 #include "bindings/calmeth/ui/cm_message_sprite_class.h"
 
 #include "bindings/calmeth/cm_member_value.h"
+#include "bindings/calmeth/sprite/cm_sprite_access.h"
 #include "bindings/calmeth/ui/cm_text_style_mapping.h"
 #include "calmeth/corelib/declaration/cm_native_arguments.h"
 #include "calmeth/corelib/declaration/cm_native_declarer.h"
@@ -12,7 +13,6 @@
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/values/native/cm_native_object.h"
 #include "calmeth/values/objects/cm_generic_object.h"
-#include "common/movenaglx/sprite/core/mglx_sprite_lists.h"
 #include "common/movenaglx/sprite/message/mglx_sprite_message.h"
 #include "common/movenaglx/sprite/skin/mglx_skin_manager.h"
 
@@ -25,7 +25,6 @@ BSL_IMPLEMENT_RUNTIME_CLASS(CMMessageSpriteClass::ViewActionStyleClass,
 namespace message_sprite_members {
 
 using MovenaGL::MGLSpriteMessage;
-using SpriteLock = MovenaGL::SpriteLists::LockScope;
 
 MGLSpriteMessage *This(CMContext *ctx, CMObject *self) {
   return ResolveEngineThis<MGLSpriteMessage>(ctx, self, CMThisForm::kPlain, L"MessageSprite", nullptr);
@@ -202,10 +201,10 @@ CMObject *IsMessagePending(CMContext *ctx, void *, CMObject *self, CMObject **, 
 }
 
 CMObject *SetMessageSpeedRatio(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSpriteMessage *sprite = This(ctx, self);
   if (sprite == nullptr) return nullptr;
   const auto ratio = static_cast<int32_t>(CMNativeArguments(arguments, count).GetInteger(0));
-  SpriteLock hold(sprite, __LINE__);  // the timer tick reads it
   sprite->SetMessageSpeedRatio(ratio);
   return nullptr;
 }
