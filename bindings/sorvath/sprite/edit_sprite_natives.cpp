@@ -5,6 +5,7 @@
 
 #include "bindings/sorvath/frame/native_frame.h"
 #include "bindings/sorvath/hosting/converters/style_converters.h"
+#include "bindings/sorvath/sprite/callbacks/system_lock_scope.h"
 #include "common/movenagl/image/mgl_image_object.h"
 #include "common/movenaglx/sprite/core/mglx_sprite_lists.h"
 #include "common/movenaglx/sprite/edit/mglx_sprite_edit.h"
@@ -71,6 +72,7 @@ SORVATH_NATIVE(RuxalTez4_EditSprite_setEditStyle) {
 
 SORVATH_NATIVE(RuxalTez4_EditSprite_getEditStyle) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSpriteEdit *edit = This(args);
   if (edit == nullptr) return;
   LClass *cls = context.m_pVM->GetClassPathAs(kEditStyleClass);
@@ -175,6 +177,7 @@ SORVATH_NATIVE(RuxalTez4_EditSprite_getCharPosFromIndex) {
 // The line positions are read under the sprite lock: edits on other threads rebuild them.
 SORVATH_NATIVE(RuxalTez4_EditSprite_getLineFromIndex) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSpriteEdit *edit = This(args);
   if (edit == nullptr) return;
   const auto index = static_cast<uint64_t>(args.NextInt64());
@@ -186,6 +189,7 @@ SORVATH_NATIVE(RuxalTez4_EditSprite_getLineFromIndex) {
 
 SORVATH_NATIVE(RuxalTez4_EditSprite_getLineIndex) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSpriteEdit *edit = This(args);
   if (edit == nullptr) return;
   const auto line = static_cast<uint64_t>(args.NextInt64());
@@ -195,6 +199,7 @@ SORVATH_NATIVE(RuxalTez4_EditSprite_getLineIndex) {
 
 SORVATH_NATIVE(RuxalTez4_EditSprite_getLineLength) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSpriteEdit *edit = This(args);
   if (edit == nullptr) return;
   const auto line = static_cast<uint64_t>(args.NextInt64());
@@ -205,6 +210,7 @@ SORVATH_NATIVE(RuxalTez4_EditSprite_getLineLength) {
 
 SORVATH_NATIVE(RuxalTez4_EditSprite_getLineCount) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSpriteEdit *edit = This(args);
   if (edit == nullptr) return;
   SpriteLock hold(edit, __LINE__);
@@ -213,6 +219,7 @@ SORVATH_NATIVE(RuxalTez4_EditSprite_getLineCount) {
 
 SORVATH_NATIVE(RuxalTez4_EditSprite_getLength) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSpriteEdit *edit = This(args);
   if (edit == nullptr) return;
   SpriteLock hold(edit, __LINE__);
@@ -256,6 +263,7 @@ SORVATH_NATIVE(RuxalTez4_EditSprite_setScrollPos_1) {
 
 SORVATH_NATIVE(RuxalTez4_EditSprite_getMaxLineWidth) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSpriteEdit *edit = This(args);
   if (edit == nullptr) return;
   SpriteLock hold(edit, __LINE__);
@@ -276,6 +284,7 @@ SORVATH_NATIVE(RuxalTez4_EditSprite_getMaxLineWidth) {
 
 SORVATH_NATIVE(RuxalTez4_EditSprite_getLineHeight) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSpriteEdit *edit = This(args);
   if (edit == nullptr) return;
   SpriteLock hold(edit, __LINE__);

@@ -1,6 +1,7 @@
 // RuxalTez4.MessageSprite: the message style, the character atlas, adding and showing message
 // text over time, and what the laid-out message tells back.
 #include "bindings/sorvath/frame/native_frame.h"
+#include "bindings/sorvath/sprite/callbacks/system_lock_scope.h"
 #include "bindings/sorvath/sprite/message_style_converter.h"
 #include "bindings/sorvath/sprite/sprite_record.h"
 #include "common/movenaglx/sprite/core/mglx_sprite_lists.h"
@@ -86,6 +87,7 @@ SORVATH_NATIVE(RuxalTez4_MessageSprite_isMessagePending) {
 
 SORVATH_NATIVE(RuxalTez4_MessageSprite_setMessageSpeedRatio) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSpriteMessage *message = This(args);
   if (message == nullptr) return;
   const int32_t ratio = args.NextInt32();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "bindings/sorvath/image/image_file_io.h"
+#include "bindings/sorvath/sprite/callbacks/system_lock_scope.h"
 #include "bindings/sorvath/sprite/sprite_natives.h"
 #include "common/movenagl/image/mgl_image.h"
 #include "common/movenagl/opengl/device/s3d_render_device.h"
@@ -68,6 +69,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_loadImage) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_attachAnimation) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   MGLImageObject *image = args.NeedEngineObject<MGLImageObject>();
@@ -85,6 +87,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_attachAnimation) {
 // Loop count, loop start, end position, position and duration; the next tick plays from there.
 SORVATH_NATIVE(RuxalTez4_Sprite_beginAnimation) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   const int64_t loops = args.NextInt64();
@@ -105,6 +108,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_beginAnimation) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_setLoopAnimation) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   const int64_t loops = args.NextInt64();
@@ -129,6 +133,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_attachImage) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_getAttachedImage) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   SpriteLock hold(sprite, __LINE__);
@@ -137,6 +142,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_getAttachedImage) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_getAttachedLeftImage) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   SpriteLock hold(sprite, __LINE__);
@@ -145,6 +151,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_getAttachedLeftImage) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_getImageSize) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   int32_t size[2] = {0, 0};
@@ -162,6 +169,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_getImageSize) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_getImageInfo) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   void *at = args.NeedPointer(sizeof(MGLImageBufferInfo));
@@ -198,6 +206,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_releaseBuffer) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_isBuffered) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   SpriteLock hold(sprite, __LINE__);
@@ -207,6 +216,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_isBuffered) {
 // True when the buffer's render context now has the device.
 SORVATH_NATIVE(RuxalTez4_Sprite_setRenderDevice) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   auto *device = args.NeedEngineObject<MovenaGL::S3DRenderDevice>();
@@ -222,6 +232,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_setRenderDevice) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_getBufferRenderDevice) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   SpriteLock hold(sprite, __LINE__);

@@ -3,6 +3,7 @@
 // sprite's 3D view: projection screen, parallax and virtual camera.
 #include <cstring>
 
+#include "bindings/sorvath/sprite/callbacks/system_lock_scope.h"
 #include "bindings/sorvath/sprite/sprite_natives.h"
 #include "bindings/sorvath/sprite/sprite_record.h"
 #include "bindings/sorvath/sprite/sprite_views.h"
@@ -105,6 +106,7 @@ void ItemRectangle(LContext &context) {
 // A field of the 3D view, or the value a sprite without one answers.
 void CameraField(LContext &context, float Camera::*field, double none) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   SpriteLock hold(sprite, __LINE__);
@@ -187,6 +189,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_setProjectionScreen) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_getProjectionScreen) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   void *screen = args.NeedPointer(12);
@@ -239,6 +242,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_setVirtualCamera) {
 // A view: revoked with the sprite, as every view into sprite memory.
 SORVATH_NATIVE(RuxalTez4_Sprite_getVirtual3DParam) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   const Camera *camera = nullptr;

@@ -5,6 +5,7 @@
 #include "bindings/sorvath/sprite/callbacks/l_sprite_key_listener.h"
 #include "bindings/sorvath/sprite/callbacks/l_sprite_mouse_listener.h"
 #include "bindings/sorvath/sprite/callbacks/l_sprite_timer.h"
+#include "bindings/sorvath/sprite/callbacks/system_lock_scope.h"
 #include "bindings/sorvath/sprite/sprite_natives.h"
 #include "bindings/sorvath/sprite/sprite_wrapper.h"
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
@@ -24,6 +25,7 @@ MGLSprite *This(LNativeArgs &args) { return args.NeedEngineObject<MGLSprite>(); 
 template <class Listener, void (MGLSprite::*Link)(Listener *)>
 void ListenerLink(LContext &context) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   if (Listener *listener = args.NeedEngineObject<Listener>()) {
@@ -96,6 +98,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_releaseMouseCapture) { StatusCall<&MGLSprite::Re
 
 SORVATH_NATIVE(RuxalTez4_Sprite_getMouseCapture) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   SpriteLock hold(sprite, __LINE__);
@@ -107,6 +110,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_killKeyFocus) { StatusCall<&MGLSprite::KillKeyFo
 
 SORVATH_NATIVE(RuxalTez4_Sprite_hasKeyFocus) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   SpriteLock hold(sprite, __LINE__);

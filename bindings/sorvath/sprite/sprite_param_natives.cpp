@@ -2,6 +2,7 @@
 // centre, zoom, rotation, transparency and the filters' parameters.
 #include <cstring>
 
+#include "bindings/sorvath/sprite/callbacks/system_lock_scope.h"
 #include "bindings/sorvath/sprite/sprite_natives.h"
 #include "bindings/sorvath/sprite/sprite_record.h"
 #include "bindings/sorvath/sprite/sprite_views.h"
@@ -22,6 +23,7 @@ MGLSprite *This(LNativeArgs &args) { return args.NeedEngineObject<MGLSprite>(); 
 template <class Read>
 void ResultInteger(LContext &context, Read read) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   int64_t value = 0;
@@ -89,6 +91,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_getParameter) {
 // Every field of the 96 bytes; the vertex list stays the sprite's own.
 SORVATH_NATIVE(RuxalTez4_Sprite_setParameter) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   const void *bytes = args.NeedPointer(kSpriteParameterBytes);
@@ -115,6 +118,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_getUIFlag) {
 // Stored at once, nothing redrawn; under the sprite lock, which the input dispatch reads it in.
 SORVATH_NATIVE(RuxalTez4_Sprite_modifyUIFlag) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   const auto set = static_cast<uint64_t>(args.NextInt64());
@@ -134,6 +138,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_getPosition) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_getPosition2D) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   double xy[2];
@@ -156,6 +161,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_getZoom) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_getRotation) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   double angle = 0;

@@ -4,6 +4,7 @@
 
 #include "bindings/sorvath/frame/native_frame.h"
 #include "bindings/sorvath/hosting/converters/style_converters.h"
+#include "bindings/sorvath/sprite/callbacks/system_lock_scope.h"
 #include "bindings/sorvath/sprite/sprite_record.h"
 #include "bindings/sorvath/sprite/sprite_wrapper.h"
 #include "common/movenaglx/sprite/text/mglx_sprite_text.h"
@@ -91,6 +92,7 @@ SORVATH_NATIVE(RuxalTez4_RectangleSprite_setRectangleSize) {
 
 SORVATH_NATIVE(RuxalTez4_RectangleSprite_getRectangleSize) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   auto *rectangle = args.NeedEngineObject<MGLSpriteRectangle>();
   if (rectangle == nullptr) return;
   int32_t size[2];
@@ -110,6 +112,7 @@ SORVATH_NATIVE(RuxalTez4_RectangleSprite_setRectangleColor) {
 
 SORVATH_NATIVE(RuxalTez4_RectangleSprite_getRectangleColor) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   auto *rectangle = args.NeedEngineObject<MGLSpriteRectangle>();
   if (rectangle == nullptr) return;
   rectangle->Lock(-1);
