@@ -144,21 +144,25 @@ CMObject *RemoveTimer(CMContext *ctx, void *, CMObject *self, CMObject **argumen
 }
 
 CMObject *SetMouseCapture(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   if (MGLSprite *sprite = SpriteThis(ctx, self)) sprite->SetMouseCapture();
   return nullptr;
 }
 
 CMObject *ReleaseMouseCapture(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   if (MGLSprite *sprite = SpriteThis(ctx, self)) sprite->ReleaseMouseCapture();
   return nullptr;
 }
 
 CMObject *SetKeyFocus(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   if (MGLSprite *sprite = SpriteThis(ctx, self)) sprite->SetKeyFocus();
   return nullptr;
 }
 
 CMObject *KillKeyFocus(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   if (MGLSprite *sprite = SpriteThis(ctx, self)) sprite->KillKeyFocus();
   return nullptr;
 }

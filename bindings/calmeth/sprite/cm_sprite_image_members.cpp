@@ -1,5 +1,7 @@
 // `Sprite`'s image and animation, its off-screen buffer, and the control state the widget
-// sprites answer (the plain sprite answers neutrally).
+// sprites answer (the plain sprite answers neutrally). The members take the sprite lock before
+// they resolve `this` (see CMSpriteLockScope), except those whose work runs outside it: loading
+// an image, making or letting go of a buffer, setting text, running commands.
 #include "bindings/calmeth/cm_engine_argument.h"
 #include "bindings/calmeth/cm_structure_bytes.h"
 #include "bindings/calmeth/sprite/cm_sprite_access.h"
@@ -42,6 +44,7 @@ CMObject *LoadImage(CMContext *ctx, void *, CMObject *self, CMObject **arguments
 }
 
 CMObject *AttachAnimation(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite == nullptr) return nullptr;
   auto *animator = new MGLSpriteAnimator();
@@ -51,6 +54,7 @@ CMObject *AttachAnimation(CMContext *ctx, void *, CMObject *self, CMObject **arg
 }
 
 CMObject *BeginAnimation(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
@@ -68,6 +72,7 @@ CMObject *BeginAnimation(CMContext *ctx, void *, CMObject *self, CMObject **argu
 }
 
 CMObject *SetLoopAnimation(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
@@ -81,6 +86,7 @@ CMObject *SetLoopAnimation(CMContext *ctx, void *, CMObject *self, CMObject **ar
 }
 
 CMObject *GetImageSize(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite == nullptr) return nullptr;
   const MGLSprite::ImageSize size = sprite->GetImageSize();
@@ -114,11 +120,13 @@ CMObject *ReleaseBuffer(CMContext *ctx, void *, CMObject *self, CMObject **, uin
 }
 
 CMObject *IsBuffered(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   return sprite != nullptr ? ctx->NewBoolean(sprite->IsBuffered()) : nullptr;
 }
 
 CMObject *SetFillBackColor(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
@@ -128,6 +136,7 @@ CMObject *SetFillBackColor(CMContext *ctx, void *, CMObject *self, CMObject **ar
 }
 
 CMObject *GetText(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   return sprite != nullptr ? NewStringResult(ctx, sprite->GetText()) : nullptr;
 }
@@ -149,23 +158,27 @@ CMObject *SetTextFont(CMContext *ctx, void *, CMObject *self, CMObject **argumen
 }
 
 CMObject *IsEnabled(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   return sprite != nullptr ? ctx->NewBoolean(sprite->IsEnabled()) : nullptr;
 }
 
 CMObject *SetEnable(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite != nullptr) sprite->SetEnable(CMNativeArguments(arguments, count).GetBoolean(0));
   return nullptr;
 }
 
 CMObject *GetScrollPos(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite == nullptr) return nullptr;
   return ctx->NewInteger(sprite->GetScrollPos(Direction(CMNativeArguments(arguments, count), 0)), 7);
 }
 
 CMObject *SetScrollPos(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   const CMNativeArguments args(arguments, count);
   if (sprite != nullptr) sprite->SetScrollPos(static_cast<int32_t>(args.GetInteger(0)), Direction(args, 1));
@@ -173,12 +186,14 @@ CMObject *SetScrollPos(CMContext *ctx, void *, CMObject *self, CMObject **argume
 }
 
 CMObject *GetScrollRange(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite == nullptr) return nullptr;
   return ctx->NewInteger(sprite->GetScrollRange(Direction(CMNativeArguments(arguments, count), 0)), 7);
 }
 
 CMObject *SetScrollRange(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   const CMNativeArguments args(arguments, count);
   if (sprite != nullptr) sprite->SetScrollRange(static_cast<int32_t>(args.GetInteger(0)), Direction(args, 1));
@@ -186,12 +201,14 @@ CMObject *SetScrollRange(CMContext *ctx, void *, CMObject *self, CMObject **argu
 }
 
 CMObject *GetScrollPageSize(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite == nullptr) return nullptr;
   return ctx->NewInteger(sprite->GetScrollPageSize(Direction(CMNativeArguments(arguments, count), 0)), 7);
 }
 
 CMObject *SetScrollPageSize(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   const CMNativeArguments args(arguments, count);
   if (sprite != nullptr) sprite->SetScrollPageSize(static_cast<int32_t>(args.GetInteger(0)), Direction(args, 1));
@@ -199,11 +216,13 @@ CMObject *SetScrollPageSize(CMContext *ctx, void *, CMObject *self, CMObject **a
 }
 
 CMObject *IsButtonChecked(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   return sprite != nullptr ? ctx->NewBoolean(sprite->IsButtonChecked()) : nullptr;
 }
 
 CMObject *CheckButton(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite != nullptr) sprite->CheckButton(CMNativeArguments(arguments, count).GetBoolean(0));
   return nullptr;

@@ -1,5 +1,6 @@
 // `Sprite`'s draw parameters: the Parameter record both ways, the single-field getters and
-// setters, the UI flags, the clickable rectangle and the buffer-update guard.
+// setters, the UI flags, the clickable rectangle and the buffer-update guard. Each member takes
+// the sprite lock before it resolves `this` (see CMSpriteLockScope).
 #include <cstring>
 #include <vector>
 
@@ -78,6 +79,7 @@ CMObject *Construct(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_
 }
 
 CMObject *GetUIFlag(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   return sprite != nullptr ? Long(ctx, static_cast<int64_t>(sprite->GetUIFlags())) : nullptr;
 }
@@ -94,6 +96,7 @@ CMObject *ModifyUIFlag(CMContext *ctx, void *, CMObject *self, CMObject **argume
 }
 
 CMObject *GetClickableRect(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite == nullptr) return nullptr;
   uint8_t *bytes = nullptr;
@@ -153,6 +156,7 @@ CMObject *GetParameter(CMContext *ctx, void *, CMObject *self, CMObject **, uint
 }
 
 CMObject *SetParameter(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite == nullptr) return nullptr;
   CMObject *source = CMNativeArguments(arguments, count).GetObject(0);
@@ -188,6 +192,7 @@ CMObject *SetParameter(CMContext *ctx, void *, CMObject *self, CMObject **argume
 }
 
 CMObject *GetPosition(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite == nullptr) return nullptr;
   const MGLSprite::Parameter &param = sprite->GetParameter();
@@ -195,6 +200,7 @@ CMObject *GetPosition(CMContext *ctx, void *, CMObject *self, CMObject **, uint3
 }
 
 CMObject *GetCenterPosition(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite == nullptr) return nullptr;
   const MGLSprite::Parameter &param = sprite->GetParameter();
@@ -202,6 +208,7 @@ CMObject *GetCenterPosition(CMContext *ctx, void *, CMObject *self, CMObject **,
 }
 
 CMObject *GetZoom(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite == nullptr) return nullptr;
   const MGLSprite::Parameter &param = sprite->GetParameter();
@@ -209,41 +216,49 @@ CMObject *GetZoom(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t)
 }
 
 CMObject *GetRotation(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   return sprite != nullptr ? ctx->NewNumber(sprite->GetParameter().zAngle) : nullptr;
 }
 
 CMObject *GetTransparency(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   return sprite != nullptr ? Long(ctx, static_cast<uint32_t>(sprite->GetParameter().nTransparency)) : nullptr;
 }
 
 CMObject *GetFilterParameter(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   return sprite != nullptr ? Long(ctx, static_cast<int32_t>(sprite->GetParameter().paramFilter)) : nullptr;
 }
 
 CMObject *GetFilter2Parameter(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   return sprite != nullptr ? Long(ctx, static_cast<int32_t>(sprite->GetParameter().paramFilter2)) : nullptr;
 }
 
 CMObject *IsVisible(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   return sprite != nullptr ? ctx->NewBoolean(sprite->IsVisible()) : nullptr;
 }
 
 CMObject *GetPriority(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   return sprite != nullptr ? Long(ctx, sprite->GetPriority()) : nullptr;
 }
 
 CMObject *GetID(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   return sprite != nullptr ? NewStringResult(ctx, sprite->GetId()) : nullptr;
 }
 
 CMObject *GetRectangle(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite == nullptr) return nullptr;
   MovenaGL::MGLSpriteRect box = {0, 0, -1, -1};
@@ -252,6 +267,7 @@ CMObject *GetRectangle(CMContext *ctx, void *, CMObject *self, CMObject **, uint
 }
 
 CMObject *SetPosition(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   const CMNativeArguments args(arguments, count);
   if (sprite != nullptr) sprite->SetPosition(args.GetNumber(0), args.GetNumber(1));
@@ -259,6 +275,7 @@ CMObject *SetPosition(CMContext *ctx, void *, CMObject *self, CMObject **argumen
 }
 
 CMObject *SetCenterPosition(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   const CMNativeArguments args(arguments, count);
   if (sprite != nullptr) sprite->SetCenterPosition(args.GetNumber(0), args.GetNumber(1));
@@ -266,6 +283,7 @@ CMObject *SetCenterPosition(CMContext *ctx, void *, CMObject *self, CMObject **a
 }
 
 CMObject *SetZoom(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   const CMNativeArguments args(arguments, count);
   if (sprite != nullptr) sprite->SetZoom(args.GetNumber(0), args.GetNumber(1));
@@ -273,12 +291,14 @@ CMObject *SetZoom(CMContext *ctx, void *, CMObject *self, CMObject **arguments, 
 }
 
 CMObject *SetRotation(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite != nullptr) sprite->SetRotation(CMNativeArguments(arguments, count).GetNumber(0));
   return nullptr;
 }
 
 CMObject *SetTransparency(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite != nullptr) {
     sprite->SetTransparency(static_cast<int32_t>(CMNativeArguments(arguments, count).GetInteger(0)));
@@ -287,6 +307,7 @@ CMObject *SetTransparency(CMContext *ctx, void *, CMObject *self, CMObject **arg
 }
 
 CMObject *SetFilterParameter(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite != nullptr) {
     SetFilterField(sprite, 0,
@@ -296,6 +317,7 @@ CMObject *SetFilterParameter(CMContext *ctx, void *, CMObject *self, CMObject **
 }
 
 CMObject *SetFilter2Parameter(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite != nullptr) {
     SetFilterField(sprite, 1,
@@ -305,6 +327,7 @@ CMObject *SetFilter2Parameter(CMContext *ctx, void *, CMObject *self, CMObject *
 }
 
 CMObject *RegulateCenter(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
@@ -313,12 +336,14 @@ CMObject *RegulateCenter(CMContext *ctx, void *, CMObject *self, CMObject **argu
 }
 
 CMObject *SetVisible(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite != nullptr) sprite->SetVisible(CMNativeArguments(arguments, count).GetBoolean(0));
   return nullptr;
 }
 
 CMObject *ChangePriority(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite != nullptr) {
     sprite->ChangePriority(static_cast<int32_t>(CMNativeArguments(arguments, count).GetInteger(0)));
@@ -337,18 +362,21 @@ CMObject *SetID(CMContext *ctx, void *, CMObject *self, CMObject **arguments, ui
 }
 
 CMObject *PostUpdate(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite != nullptr) sprite->PostUpdate(nullptr);
   return nullptr;
 }
 
 CMObject *FreezeFrameUpdate(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite != nullptr) sprite->AdjustBufferFreeze(1);
   return nullptr;
 }
 
 CMObject *DefrostFrameUpdate(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite != nullptr) sprite->AdjustBufferFreeze(-1);
   return nullptr;
