@@ -62,11 +62,13 @@ SORVATH_NATIVE(RuxalTez4_Sprite_setActionLinearTo) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_flushAction) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   if (MGLSprite *sprite = This(args)) sprite->FlushAction();
 }
 
 SORVATH_NATIVE(RuxalTez4_Sprite_cancelAction) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   if (MGLSprite *sprite = This(args)) sprite->RemoveAllActions();
 }
 

@@ -81,6 +81,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_isVisible) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_setVisible) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   if (MGLSprite *sprite = This(args)) sprite->SetVisible(args.NextBoolean());
 }
 
@@ -159,6 +160,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_globalToLocal) { ConvertPoint<&MGLSprite::Global
 // window sprite's answer is.
 SORVATH_NATIVE(RuxalTez4_Sprite_postUpdate) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   const void *at = args.NextPointer(sizeof(ScriptRect));
@@ -188,11 +190,13 @@ SORVATH_NATIVE(RuxalTez4_Sprite_hasUpdate) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_freezeFrameUpdate) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   if (MGLSprite *sprite = This(args)) sprite->AdjustBufferFreeze(1);
 }
 
 SORVATH_NATIVE(RuxalTez4_Sprite_defrostFrameUpdate) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   if (MGLSprite *sprite = This(args)) context.SetResultBoolean(sprite->AdjustBufferFreeze(-1) <= 0);
 }
 

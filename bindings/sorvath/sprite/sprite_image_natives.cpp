@@ -124,6 +124,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_setLoopAnimation) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_attachImage) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   MGLImageObject *image = args.NextEngineObject<MGLImageObject>();
@@ -241,6 +242,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_getBufferRenderDevice) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_getFillBackColor) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   void *at = args.NeedPointer(4);
@@ -255,6 +257,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_getFillBackColor) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_setFillBackColor) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   const auto argb = static_cast<uint32_t>(args.NextInt32());
@@ -264,6 +267,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_setFillBackColor) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_addFilter) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   if (MGLSpriteFilter *filter = args.NeedEngineObject<MGLSpriteFilter>()) sprite->AddFilter(filter);
@@ -271,6 +275,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_addFilter) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_removeFilter) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   if (MGLSpriteFilter *filter = args.NeedEngineObject<MGLSpriteFilter>()) sprite->RemoveFilter(filter);
@@ -278,6 +283,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_removeFilter) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_removeAllFilters) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   if (MGLSprite *sprite = This(args)) sprite->RemoveAllFilters();
 }
 

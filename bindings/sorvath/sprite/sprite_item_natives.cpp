@@ -32,6 +32,7 @@ const wchar_t *Wide(const LString &text) { return reinterpret_cast<const wchar_t
 template <bool (MGLSprite::*Get)(const wchar_t *)>
 void ItemBoolean(LContext &context) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   const LString path = args.Reader().NextString();
@@ -41,6 +42,7 @@ void ItemBoolean(LContext &context) {
 template <void (MGLSprite::*Set)(const wchar_t *, bool)>
 void ItemSetBoolean(LContext &context) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   const LString path = args.Reader().NextString();
@@ -50,6 +52,7 @@ void ItemSetBoolean(LContext &context) {
 template <int32_t (MGLSprite::*Get)(const wchar_t *), bool kUnsigned>
 void ItemInteger(LContext &context) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   const LString path = args.Reader().NextString();
@@ -60,6 +63,7 @@ void ItemInteger(LContext &context) {
 template <void (MGLSprite::*Set)(const wchar_t *, int32_t)>
 void ItemSetInteger(LContext &context) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   const LString path = args.Reader().NextString();
@@ -69,6 +73,7 @@ void ItemSetInteger(LContext &context) {
 template <int32_t (MGLSprite::*Get)(const wchar_t *, int32_t)>
 void ItemScroll(LContext &context) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   const LString path = args.Reader().NextString();
@@ -78,6 +83,7 @@ void ItemScroll(LContext &context) {
 template <void (MGLSprite::*Set)(const wchar_t *, int32_t, int32_t)>
 void ItemSetScroll(LContext &context) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   const LString path = args.Reader().NextString();
@@ -89,6 +95,7 @@ void ItemSetScroll(LContext &context) {
 template <bool (MGLSprite::*Get)(const wchar_t *, MGLSpriteRect *)>
 void ItemRectangle(LContext &context) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   const LString path = args.Reader().NextString();
@@ -176,6 +183,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_checkSpriteButton) { ItemSetBoolean<&MGLSprite::
 
 SORVATH_NATIVE(RuxalTez4_Sprite_setProjectionScreen) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   const void *at = args.NeedPointer(12);
@@ -212,6 +220,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_getProjectionScreen) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_setParallax) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   const double parallax = args.NextDouble();
@@ -226,6 +235,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_getParallaxScreenX) { CameraField(context, &Came
 
 SORVATH_NATIVE(RuxalTez4_Sprite_setVirtualCamera) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   const void *cameraAt = args.NeedPointer(24);

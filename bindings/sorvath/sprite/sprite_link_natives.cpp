@@ -37,12 +37,14 @@ void ListenerLink(LContext &context) {
 template <int32_t (MGLSprite::*Operation)()>
 void StatusCall(LContext &context) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   if (MGLSprite *sprite = This(args)) context.SetResultBoolean((sprite->*Operation)() == 0);
 }
 
 template <bool (MGLSprite::*Operation)()>
 void FocusMove(LContext &context) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   if (MGLSprite *sprite = This(args)) context.SetResultBoolean((sprite->*Operation)());
 }
 
@@ -50,6 +52,7 @@ void FocusMove(LContext &context) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_addTimer) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   if (auto *timer = args.NeedEngineObject<LSpriteTimer>()) sprite->AddTimer(timer);
@@ -57,6 +60,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_addTimer) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_removeTimer) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   if (auto *timer = args.NeedEngineObject<LSpriteTimer>()) sprite->RemoveTimer(timer);
@@ -64,6 +68,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_removeTimer) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_removeAllTimers) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   if (MGLSprite *sprite = This(args)) sprite->RemoveAllTimers();
 }
 
@@ -122,6 +127,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_movePrevKeyFocus) { FocusMove<&MGLSprite::MovePr
 
 SORVATH_NATIVE(RuxalTez4_Sprite_moveKeyFocusDirectionOf) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   const void *at = args.NeedPointer(16);

@@ -37,6 +37,7 @@ void ResultInteger(LContext &context, Read read) {
 template <void (MGLSprite::*Set)(double, double)>
 void SetPair(LContext &context) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   const double x = args.NextDouble();
@@ -47,6 +48,7 @@ void SetPair(LContext &context) {
 template <void (MGLSprite::*Modify)(uint32_t, uint32_t)>
 void ModifyFlags(LContext &context) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   const auto set = static_cast<uint32_t>(args.NextInt32());
@@ -186,6 +188,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_setPosition) { SetPair<&MGLSprite::SetPosition>(
 
 SORVATH_NATIVE(RuxalTez4_Sprite_setPosition3D) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   const double x = args.NextDouble();
@@ -196,6 +199,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_setPosition3D) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_setPosition3D_1) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   const void *vector = args.NeedPointer(24);
@@ -210,21 +214,25 @@ SORVATH_NATIVE(RuxalTez4_Sprite_setZoom) { SetPair<&MGLSprite::SetZoom>(context)
 
 SORVATH_NATIVE(RuxalTez4_Sprite_setRotation) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   if (MGLSprite *sprite = This(args)) sprite->SetRotation(args.NextDouble());
 }
 
 SORVATH_NATIVE(RuxalTez4_Sprite_setTransparency) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   if (MGLSprite *sprite = This(args)) sprite->SetTransparency(args.NextInt32());
 }
 
 SORVATH_NATIVE(RuxalTez4_Sprite_setFilterParameter) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   if (MGLSprite *sprite = This(args)) sprite->SetFilterParameter(static_cast<uint32_t>(args.NextInt32()));
 }
 
 SORVATH_NATIVE(RuxalTez4_Sprite_setFilter2Parameter) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   if (MGLSprite *sprite = This(args)) sprite->SetFilter2Parameter(static_cast<uint32_t>(args.NextInt32()));
 }
 

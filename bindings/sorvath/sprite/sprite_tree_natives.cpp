@@ -20,6 +20,7 @@ MGLSprite *This(LNativeArgs &args) { return args.NeedEngineObject<MGLSprite>(); 
 
 SORVATH_NATIVE(RuxalTez4_Sprite_addChild) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   if (MGLSprite *child = args.NeedEngineObject<MGLSprite>()) sprite->AddChild(child);
@@ -27,6 +28,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_addChild) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_removeChild) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   if (MGLSprite *child = args.NeedEngineObject<MGLSprite>()) context.SetResultBoolean(sprite->RemoveChild(child));
@@ -34,6 +36,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_removeChild) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_removeAllChildren) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   if (MGLSprite *sprite = This(args)) sprite->RemoveAllChildren();
 }
 

@@ -30,20 +30,28 @@ constexpr const char *kDrop =
     "    if (which == 5) b.isAction();"
     "    if (which == 6) b.hasKeyFocus();"
     "    if (which == 7) b.getAttachedImage();"
-    "    if (which == 8) ((RuxalTez4.EditSprite) b).getLineCount();"
-    "    if (which == 9) ((RuxalTez4.MessageSprite) b).setMessageSpeedRatio(256);"
+    "    if (which == 8) b.setVisible(false);"
+    "    if (which == 9) b.setTransparency(10);"
+    "    if (which == 10) b.setRotation(1.5);"
+    "    if (which == 11) b.addChild(new RuxalTez4.Sprite());"
+    "    if (which == 12) b.removeAllTimers();"
+    "    if (which == 13) b.flushAction();"
+    "    if (which == 14) b.setEnable(false);"
+    "    if (which == 15) b.removeAllFilters();"
+    "    if (which == 16) ((RuxalTez4.EditSprite) b).getLineCount();"
+    "    if (which == 17) ((RuxalTez4.MessageSprite) b).setMessageSpeedRatio(256);"
     "  } catch (Exception e) { out = e.getClass().toString(); }"
     "  RuxalTez4Test.Rig.joinTicks(); return out; }";
 
 TEST(SorvathSpriteLetGoOnTick, ANativeWaitingForTheTickFindsTheSpriteItsOwnerLetGo) {
   if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
   const auto ran = RunSprites(std::string(kDrop) +
-      "for (int i = 0; i < 8; i++) Console.print(call(new RuxalTez4.Sprite(), i) + \" \");"
-      "Console.print(call(new RuxalTez4.EditSprite(), 8) + \" \");"
-      "Console.print(call(new RuxalTez4.MessageSprite(), 9));");
+      "for (int i = 0; i < 16; i++) Console.print(call(new RuxalTez4.Sprite(), i) + \" \");"
+      "Console.print(call(new RuxalTez4.EditSprite(), 16) + \" \");"
+      "Console.print(call(new RuxalTez4.MessageSprite(), 17));");
   EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
   std::string expected;
-  for (int i = 0; i < 9; ++i) expected += "NullPointerException ";
+  for (int i = 0; i < 17; ++i) expected += "NullPointerException ";
   EXPECT_EQ(ran.out, expected + "NullPointerException");
 }
 
