@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace MovenaGL {
+class MGLObjectHold;
 class MGLSprite;
 struct MGLSpriteRect;
 }
@@ -30,6 +32,23 @@ class CMSpriteLockScope {
   ~CMSpriteLockScope();
   CMSpriteLockScope(const CMSpriteLockScope &) = delete;
   CMSpriteLockScope &operator=(const CMSpriteLockScope &) = delete;
+};
+
+// `this` resolved under the sprite lock and then held through its owner for the scope, for a
+// member whose engine work runs outside the lock (an image load, a buffer, text, commands): an
+// owner let go of meanwhile ends the sprite only when the member is done with it. A sprite the
+// engine owns itself has no owner to hold. Null after the message, as SpriteThis gives.
+class CMHeldSpriteThis {
+ public:
+  CMHeldSpriteThis(CMContext *ctx, CMObject *self);
+  ~CMHeldSpriteThis();
+  CMHeldSpriteThis(const CMHeldSpriteThis &) = delete;
+  CMHeldSpriteThis &operator=(const CMHeldSpriteThis &) = delete;
+  MovenaGL::MGLSprite *Get() const { return sprite_; }
+
+ private:
+  MovenaGL::MGLSprite *sprite_ = nullptr;
+  std::unique_ptr<MovenaGL::MGLObjectHold> hold_;
 };
 
 // The engine sprite of a Sprite argument (dereferenced); null when absent or holding none.

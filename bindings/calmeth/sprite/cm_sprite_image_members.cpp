@@ -1,7 +1,8 @@
 // `Sprite`'s image and animation, its off-screen buffer, and the control state the widget
 // sprites answer (the plain sprite answers neutrally). The members take the sprite lock before
-// they resolve `this` (see CMSpriteLockScope), except those whose work runs outside it: loading
-// an image, making or letting go of a buffer, setting text, running commands.
+// they resolve `this` (see CMSpriteLockScope); those whose work runs outside it (loading an
+// image, making or letting go of a buffer, setting text, running commands) hold the sprite
+// through its owner instead (CMHeldSpriteThis).
 #include "bindings/calmeth/cm_engine_argument.h"
 #include "bindings/calmeth/cm_structure_bytes.h"
 #include "bindings/calmeth/sprite/cm_sprite_access.h"
@@ -36,7 +37,8 @@ void ChangeAnimation(MGLSprite *sprite, Change change) {
 }  // namespace
 
 CMObject *LoadImage(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLSprite *sprite = SpriteThis(ctx, self);
+  const CMHeldSpriteThis held(ctx, self);
+  MGLSprite *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   SSystem::SString path;
   if (!CMNativeArguments(arguments, count).GetText(0, path)) return ctx->NewBoolean(false);
@@ -100,7 +102,8 @@ CMObject *GetImageSize(CMContext *ctx, void *, CMObject *self, CMObject **, uint
 }
 
 CMObject *CreateBuffer(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLSprite *sprite = SpriteThis(ctx, self);
+  const CMHeldSpriteThis held(ctx, self);
+  MGLSprite *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
   const int64_t width = Signed32Argument(args, 0), height = Signed32Argument(args, 1);
@@ -114,7 +117,8 @@ CMObject *CreateBuffer(CMContext *ctx, void *, CMObject *self, CMObject **argume
 }
 
 CMObject *ReleaseBuffer(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
-  MGLSprite *sprite = SpriteThis(ctx, self);
+  const CMHeldSpriteThis held(ctx, self);
+  MGLSprite *sprite = held.Get();
   if (sprite != nullptr) sprite->ReleaseBuffer();
   return nullptr;
 }
@@ -142,13 +146,15 @@ CMObject *GetText(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t)
 }
 
 CMObject *SetText(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLSprite *sprite = SpriteThis(ctx, self);
+  const CMHeldSpriteThis held(ctx, self);
+  MGLSprite *sprite = held.Get();
   if (sprite != nullptr) sprite->SetText(CMNativeArguments(arguments, count).GetTextOrEmpty(0));
   return nullptr;
 }
 
 CMObject *SetTextFont(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLSprite *sprite = SpriteThis(ctx, self);
+  const CMHeldSpriteThis held(ctx, self);
+  MGLSprite *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
   SSystem::SString font;
@@ -229,7 +235,8 @@ CMObject *CheckButton(CMContext *ctx, void *, CMObject *self, CMObject **argumen
 }
 
 CMObject *InvokeCommands(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLSprite *sprite = SpriteThis(ctx, self);
+  const CMHeldSpriteThis held(ctx, self);
+  MGLSprite *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   SSystem::SString text;
   if (CMNativeArguments(arguments, count).GetText(0, text)) sprite->InvokeCommands(text.GetWideCharArray(), nullptr);

@@ -15,6 +15,25 @@ namespace {
 class SpriteLetGoOnTick : public LoadedProgramTest {
  protected:
   // The message a statement list leaves pending on this machine ("" for none).
+  // Runs call while another thread holds the sprite lock and then ticks p, whose timer lets
+  // go of c; the message the call left ("" for none).
+  std::string RaisedWhileTheTickLetsGo(const char *call) {
+    MovenaGL::MGLSprite *parent = Sprite(L"p");
+    if (parent == nullptr) return "no parent";
+    std::atomic<bool> held{false};
+    std::thread tick([&] {
+      parent->Lock(-1);
+      held = true;
+      // Long enough for the script's call below to reach the lock.
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      parent->OnTimer(16);
+      parent->Unlock();
+    });
+    while (!held) std::this_thread::yield();
+    const std::string raised = Raised(call);
+    tick.join();
+    return raised;
+  }
   std::string Raised(const std::string &source) {
     SSystem::SString text;
     text.AssignUTF8(source.c_str());
@@ -69,6 +88,9 @@ TEST_F(SpriteLetGoOnTick, AMemberWaitingForTheTickFindsTheSpriteItsOwnerLetGo) {
       {"Sprite", "b.setKeyFocus();", "this が Sprite ではありません"},
       {"Sprite", "b.setMouseCapture();", "this が Sprite ではありません"},
       {"Sprite", "b.setSpriteVisible(\"x\", false);", "this が Sprite ではありません"},
+      {"Sprite", "b.setText(\"a\");", "this が Sprite ではありません"},
+      {"Sprite", "b.createBuffer(4, 4);", "this が Sprite ではありません"},
+      {"Sprite", "b.invokeCommands(\"<commands/>\");", "this が Sprite ではありません"},
       {"ButtonSprite", "b.setButtonRepeat(true, 10, 10);", "this が ButtonSprite ではありません"},
       {"ButtonSprite", "b.getButtonStyle();", "this が ButtonSprite ではありません"},
       {"MessageSprite", "b.setMessageSpeedRatio(256);", "this が MessageSprite ではありません"},
@@ -77,21 +99,8 @@ TEST_F(SpriteLetGoOnTick, AMemberWaitingForTheTickFindsTheSpriteItsOwnerLetGo) {
   for (const LetGoCase &row : kCases) {
     SCOPED_TRACE(row.call);
     Load(std::string("p = new Sprite(); c = new ") + row.made + "(); " + kSetUp);
-    MovenaGL::MGLSprite *parent = Sprite(L"p");
-    ASSERT_NE(parent, nullptr);
     ASSERT_NE(Sprite(L"b"), nullptr);
-    std::atomic<bool> held{false};
-    std::thread tick([&] {
-      parent->Lock(-1);
-      held = true;
-      // Long enough for the script's call below to reach the lock.
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      parent->OnTimer(16);
-      parent->Unlock();
-    });
-    while (!held) std::this_thread::yield();
-    const std::string raised = Raised(row.call);
-    tick.join();
+    const std::string raised = RaisedWhileTheTickLetsGo(row.call);
     EXPECT_EQ(raised, row.raised);
     EXPECT_EQ(Sprite(L"b"), nullptr);
   }
