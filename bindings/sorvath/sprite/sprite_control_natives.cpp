@@ -4,6 +4,7 @@
 
 #include "bindings/sorvath/hosting/converters/record_converters.h"
 #include "bindings/sorvath/sprite/callbacks/system_lock_scope.h"
+#include "bindings/sorvath/sprite/held_sprite_this.h"
 #include "bindings/sorvath/sprite/sprite_natives.h"
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
 #include "sorvath/objects/l_native_obj.h"
@@ -65,7 +66,8 @@ SORVATH_NATIVE(RuxalTez4_Sprite_getText) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_setText) {
   LNativeArgs args(context);
-  MGLSprite *sprite = This(args);
+  HeldSpriteThis<MGLSprite> held(args);
+  MGLSprite *sprite = held.Get();
   if (sprite == nullptr) return;
   const LString text = args.Reader().NextString();
   SSystem::SString converted;
@@ -75,7 +77,8 @@ SORVATH_NATIVE(RuxalTez4_Sprite_setText) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_setTextFont) {
   LNativeArgs args(context);
-  MGLSprite *sprite = This(args);
+  HeldSpriteThis<MGLSprite> held(args);
+  MGLSprite *sprite = held.Get();
   if (sprite == nullptr) return;
   const LString face = args.Reader().NextString();
   sprite->SetTextFont(Wide(face), args.NextInt32());
@@ -118,7 +121,8 @@ SORVATH_NATIVE(RuxalTez4_Sprite_detachScrollBar) { ScrollBarLink<&MGLSprite::Det
 // The reply object (any native object) receives a copy of the reply document on success only.
 SORVATH_NATIVE(RuxalTez4_Sprite_invokeCommands) {
   LNativeArgs args(context);
-  MGLSprite *sprite = This(args);
+  HeldSpriteThis<MGLSprite> held(args);
+  MGLSprite *sprite = held.Get();
   if (sprite == nullptr) return;
   const LString text = args.Reader().NextString();
   LObjPtr replyObject = args.Reader().NextObject();

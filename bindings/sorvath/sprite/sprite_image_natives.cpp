@@ -4,6 +4,7 @@
 
 #include "bindings/sorvath/image/image_file_io.h"
 #include "bindings/sorvath/sprite/callbacks/system_lock_scope.h"
+#include "bindings/sorvath/sprite/held_sprite_this.h"
 #include "bindings/sorvath/sprite/sprite_natives.h"
 #include "common/movenagl/image/mgl_image.h"
 #include "common/movenagl/opengl/device/s3d_render_device.h"
@@ -52,7 +53,8 @@ MGLSpriteAnimator *AnimatorOf(MGLSprite &sprite) {
 // keeps its image and imager when it does not decode.
 SORVATH_NATIVE(RuxalTez4_Sprite_loadImage) {
   LNativeArgs args(context);
-  MGLSprite *sprite = This(args);
+  HeldSpriteThis<MGLSprite> held(args);
+  MGLSprite *sprite = held.Get();
   if (sprite == nullptr) return;
   const LString path = args.Reader().NextString();
   auto *loaded = new MovenaGL::MGLImage();
@@ -188,7 +190,8 @@ SORVATH_NATIVE(RuxalTez4_Sprite_getImageInfo) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_createBuffer) {
   LNativeArgs args(context);
-  MGLSprite *sprite = This(args);
+  HeldSpriteThis<MGLSprite> held(args);
+  MGLSprite *sprite = held.Get();
   if (sprite == nullptr) return;
   const auto width = static_cast<uint32_t>(args.NextInt32());
   const auto height = static_cast<uint32_t>(args.NextInt32());
@@ -202,7 +205,8 @@ SORVATH_NATIVE(RuxalTez4_Sprite_createBuffer) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_releaseBuffer) {
   LNativeArgs args(context);
-  if (MGLSprite *sprite = This(args)) sprite->ReleaseBuffer();
+  HeldSpriteThis<MGLSprite> held(args);
+  if (MGLSprite *sprite = held.Get()) sprite->ReleaseBuffer();
 }
 
 SORVATH_NATIVE(RuxalTez4_Sprite_isBuffered) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "bindings/sorvath/sprite/callbacks/system_lock_scope.h"
+#include "bindings/sorvath/sprite/held_sprite_this.h"
 #include "bindings/sorvath/sprite/sprite_natives.h"
 #include "bindings/sorvath/sprite/sprite_record.h"
 #include "bindings/sorvath/sprite/sprite_views.h"
@@ -134,7 +135,8 @@ SORVATH_NATIVE(RuxalTez4_Sprite_getSpriteTextRectangle) { ItemRectangle<&MGLSpri
 
 SORVATH_NATIVE(RuxalTez4_Sprite_getSpriteText) {
   LNativeArgs args(context);
-  MGLSprite *sprite = This(args);
+  HeldSpriteThis<MGLSprite> held(args);
+  MGLSprite *sprite = held.Get();
   if (sprite == nullptr) return;
   const LString path = args.Reader().NextString();
   SSystem::SString text = sprite->GetSpriteText(Wide(path));
@@ -143,7 +145,8 @@ SORVATH_NATIVE(RuxalTez4_Sprite_getSpriteText) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_setSpriteText) {
   LNativeArgs args(context);
-  MGLSprite *sprite = This(args);
+  HeldSpriteThis<MGLSprite> held(args);
+  MGLSprite *sprite = held.Get();
   if (sprite == nullptr) return;
   const LString path = args.Reader().NextString();
   const LString text = args.Reader().NextString();
@@ -154,7 +157,8 @@ SORVATH_NATIVE(RuxalTez4_Sprite_setSpriteText) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_setSpriteTextFont) {
   LNativeArgs args(context);
-  MGLSprite *sprite = This(args);
+  HeldSpriteThis<MGLSprite> held(args);
+  MGLSprite *sprite = held.Get();
   if (sprite == nullptr) return;
   const LString path = args.Reader().NextString();
   const LString face = args.Reader().NextString();
@@ -163,7 +167,8 @@ SORVATH_NATIVE(RuxalTez4_Sprite_setSpriteTextFont) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_setSpriteImage) {
   LNativeArgs args(context);
-  MGLSprite *sprite = This(args);
+  HeldSpriteThis<MGLSprite> held(args);
+  MGLSprite *sprite = held.Get();
   if (sprite == nullptr) return;
   const LString path = args.Reader().NextString();
   const LString image = args.Reader().NextString();

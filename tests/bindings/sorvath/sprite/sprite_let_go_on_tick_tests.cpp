@@ -38,20 +38,26 @@ constexpr const char *kDrop =
     "    if (which == 13) b.flushAction();"
     "    if (which == 14) b.setEnable(false);"
     "    if (which == 15) b.removeAllFilters();"
-    "    if (which == 16) ((RuxalTez4.EditSprite) b).getLineCount();"
-    "    if (which == 17) ((RuxalTez4.MessageSprite) b).setMessageSpeedRatio(256);"
+    "    if (which == 16) b.setText(\"a\");"
+    "    if (which == 17) b.invokeCommands(\"<commands/>\");"
+    "    if (which == 18) ((RuxalTez4.EditSprite) b).getLineCount();"
+    "    if (which == 19) ((RuxalTez4.EditSprite) b).getCursorIndex();"
+    "    if (which == 20) ((RuxalTez4.MessageSprite) b).setMessageSpeedRatio(256);"
+    "    if (which == 21) ((RuxalTez4.MessageSprite) b).isMessagePending();"
+    "    if (which == 22) ((RuxalTez4.MovieSprite) b).isMovieLoop();"
     "  } catch (Exception e) { out = e.getClass().toString(); }"
     "  RuxalTez4Test.Rig.joinTicks(); return out; }";
 
 TEST(SorvathSpriteLetGoOnTick, ANativeWaitingForTheTickFindsTheSpriteItsOwnerLetGo) {
   if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
   const auto ran = RunSprites(std::string(kDrop) +
-      "for (int i = 0; i < 16; i++) Console.print(call(new RuxalTez4.Sprite(), i) + \" \");"
-      "Console.print(call(new RuxalTez4.EditSprite(), 16) + \" \");"
-      "Console.print(call(new RuxalTez4.MessageSprite(), 17));");
+      "for (int i = 0; i < 18; i++) Console.print(call(new RuxalTez4.Sprite(), i) + \" \");"
+      "for (int i = 18; i < 20; i++) Console.print(call(new RuxalTez4.EditSprite(), i) + \" \");"
+      "for (int i = 20; i < 22; i++) Console.print(call(new RuxalTez4.MessageSprite(), i) + \" \");"
+      "Console.print(call(new RuxalTez4.MovieSprite(), 22));");
   EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
   std::string expected;
-  for (int i = 0; i < 17; ++i) expected += "NullPointerException ";
+  for (int i = 0; i < 22; ++i) expected += "NullPointerException ";
   EXPECT_EQ(ran.out, expected + "NullPointerException");
 }
 
