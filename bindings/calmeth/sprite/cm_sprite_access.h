@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "common/movenagl/object/mgl_object_hold.h"
+
 namespace MovenaGL {
-class MGLObjectHold;
 class MGLSprite;
 struct MGLSpriteRect;
 }
@@ -48,6 +49,24 @@ class CMHeldSpriteThis {
 
  private:
   MovenaGL::MGLSprite *sprite_ = nullptr;
+  std::unique_ptr<MovenaGL::MGLObjectHold> hold_;
+};
+
+// The same for a sprite class's own `this`, found by that class's lookup (with its message).
+template <class T>
+class CMHeldThis {
+ public:
+  CMHeldThis(T *(*resolve)(CMContext *, CMObject *), CMContext *ctx, CMObject *self) {
+    CMSpriteLockScope lock;
+    object_ = resolve(ctx, self);
+    if (object_ != nullptr) hold_ = std::make_unique<MovenaGL::MGLObjectHold>(object_);
+  }
+  CMHeldThis(const CMHeldThis &) = delete;
+  CMHeldThis &operator=(const CMHeldThis &) = delete;
+  T *Get() const { return object_; }
+
+ private:
+  T *object_ = nullptr;
   std::unique_ptr<MovenaGL::MGLObjectHold> hold_;
 };
 

@@ -141,7 +141,8 @@ CMObject *AttachButtonListener(CMContext *ctx, void *, CMObject *self, CMObject 
 }
 
 CMObject *AttachSoundEffect(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLSpriteButton *button = This(ctx, self);
+  const CMHeldThis<MGLSpriteButton> held(&This, ctx, self);
+  MGLSpriteButton *button = held.Get();
   if (button == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
   button->AttachSoundEffect(EngineArgumentAs<MovenaGL::MGLAudioPlayerInterface>(args, 0),
@@ -150,7 +151,8 @@ CMObject *AttachSoundEffect(CMContext *ctx, void *, CMObject *self, CMObject **a
 }
 
 CMObject *CreateSimpleButton(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLSpriteButton *button = This(ctx, self);
+  const CMHeldThis<MGLSpriteButton> held(&This, ctx, self);
+  MGLSpriteButton *button = held.Get();
   if (button == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
   Simple simple;
@@ -170,7 +172,8 @@ CMObject *CreateSimpleButton(CMContext *ctx, void *, CMObject *self, CMObject **
 }
 
 CMObject *CreateSimpleImageButton(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLSpriteButton *button = This(ctx, self);
+  const CMHeldThis<MGLSpriteButton> held(&This, ctx, self);
+  MGLSpriteButton *button = held.Get();
   if (button == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
   Simple simple;
@@ -184,7 +187,8 @@ CMObject *CreateSimpleImageButton(CMContext *ctx, void *, CMObject *self, CMObje
 }
 
 CMObject *CreateSimpleTextButton(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLSpriteButton *button = This(ctx, self);
+  const CMHeldThis<MGLSpriteButton> held(&This, ctx, self);
+  MGLSpriteButton *button = held.Get();
   if (button == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
   Simple simple;
@@ -202,7 +206,8 @@ CMObject *CreateSimpleTextButton(CMContext *ctx, void *, CMObject *self, CMObjec
 }
 
 CMObject *CreateSimpleRectButton(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLSpriteButton *button = This(ctx, self);
+  const CMHeldThis<MGLSpriteButton> held(&This, ctx, self);
+  MGLSpriteButton *button = held.Get();
   if (button == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
   Simple simple;
@@ -259,7 +264,8 @@ CMObject *GetButtonStyle(CMContext *ctx, void *, CMObject *self, CMObject **, ui
 }
 
 CMObject *SetButtonStyle(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLSpriteButton *button = This(ctx, self);
+  const CMHeldThis<MGLSpriteButton> held(&This, ctx, self);
+  MGLSpriteButton *button = held.Get();
   if (button == nullptr) return nullptr;
   CMObject *source = CMNativeArguments(arguments, count).GetObject(0);
   if (source == nullptr) return nullptr;
@@ -298,25 +304,29 @@ CMObject *SetButtonStyle(CMContext *ctx, void *, CMObject *self, CMObject **argu
 }
 
 CMObject *SetButtonSize(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLSpriteButton *button = This(ctx, self);
+  const CMHeldThis<MGLSpriteButton> held(&This, ctx, self);
+  MGLSpriteButton *button = held.Get();
   const CMNativeArguments args(arguments, count);
   if (button != nullptr) button->SetButtonSize(Signed32Argument(args, 0), Signed32Argument(args, 1));
   return nullptr;
 }
 
 CMObject *GetButtonStatus(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
-  MGLSpriteButton *button = This(ctx, self);
+  const CMHeldThis<MGLSpriteButton> held(&This, ctx, self);
+  MGLSpriteButton *button = held.Get();
   return button != nullptr ? ctx->NewInteger(button->GetButtonStatus(), 7) : nullptr;
 }
 
 CMObject *SetButtonStatus(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLSpriteButton *button = This(ctx, self);
+  const CMHeldThis<MGLSpriteButton> held(&This, ctx, self);
+  MGLSpriteButton *button = held.Get();
   if (button != nullptr) button->SetButtonStatus(Signed32Argument(CMNativeArguments(arguments, count), 0));
   return nullptr;
 }
 
 CMObject *NewButtonImageReference(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLSpriteButton *button = This(ctx, self);
+  const CMHeldThis<MGLSpriteButton> held(&This, ctx, self);
+  MGLSpriteButton *button = held.Get();
   if (button == nullptr) return nullptr;
   const int64_t status = Signed32Argument(CMNativeArguments(arguments, count), 0);
   if (status < 0 || status >= kStatuses) return nullptr;

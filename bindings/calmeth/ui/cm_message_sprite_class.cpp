@@ -85,7 +85,8 @@ CMObject *Construct(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_
 }
 
 CMObject *GetTextStyle(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
-  MGLSpriteMessage *sprite = This(ctx, self);
+  const CMHeldThis<MGLSpriteMessage> held(&This, ctx, self);
+  MGLSpriteMessage *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   CMObject *style = ctx->NewObjectByTypeName(L"TextSprite.TextStyle");
   if (style == nullptr) return RaiseOnce(ctx, L"TextSprite.TextStyle インスタンスの生成に失敗しました");
@@ -96,7 +97,8 @@ CMObject *GetTextStyle(CMContext *ctx, void *, CMObject *self, CMObject **, uint
 }
 
 CMObject *SetTextStyle(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLSpriteMessage *sprite = This(ctx, self);
+  const CMHeldThis<MGLSpriteMessage> held(&This, ctx, self);
+  MGLSpriteMessage *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   CMObject *source = CMNativeArguments(arguments, count).GetObject(0);
   if (source == nullptr) return nullptr;
@@ -108,7 +110,8 @@ CMObject *SetTextStyle(CMContext *ctx, void *, CMObject *self, CMObject **argume
 }
 
 CMObject *GetRubyFontStyle(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
-  MGLSpriteMessage *sprite = This(ctx, self);
+  const CMHeldThis<MGLSpriteMessage> held(&This, ctx, self);
+  MGLSpriteMessage *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   CMObject *font = ctx->NewObjectByTypeName(L"FontStyle");
   if (font == nullptr) return RaiseOnce(ctx, L"FontStyle インスタンスの生成に失敗しました");
@@ -123,7 +126,8 @@ CMObject *GetRubyFontStyle(CMContext *ctx, void *, CMObject *self, CMObject **, 
 }
 
 CMObject *SetRubyFontStyle(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLSpriteMessage *sprite = This(ctx, self);
+  const CMHeldThis<MGLSpriteMessage> held(&This, ctx, self);
+  MGLSpriteMessage *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   CMObject *source = CMNativeArguments(arguments, count).GetObject(0);
   if (source == nullptr) return nullptr;
@@ -138,7 +142,8 @@ CMObject *SetRubyFontStyle(CMContext *ctx, void *, CMObject *self, CMObject **ar
 }
 
 CMObject *GetViewActionStyle(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
-  MGLSpriteMessage *sprite = This(ctx, self);
+  const CMHeldThis<MGLSpriteMessage> held(&This, ctx, self);
+  MGLSpriteMessage *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   CMObject *style = ctx->NewObjectByTypeName(L"MessageSprite.ViewActionStyle");
   if (style == nullptr) return RaiseOnce(ctx, L"MessageSprite.ViewActionStyle インスタンスの生成に失敗しました");
@@ -153,7 +158,8 @@ CMObject *GetViewActionStyle(CMContext *ctx, void *, CMObject *self, CMObject **
 }
 
 CMObject *SetViewActionStyle(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLSpriteMessage *sprite = This(ctx, self);
+  const CMHeldThis<MGLSpriteMessage> held(&This, ctx, self);
+  MGLSpriteMessage *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   CMObject *source = CMNativeArguments(arguments, count).GetObject(0);
   if (source == nullptr) return nullptr;
@@ -169,7 +175,8 @@ CMObject *SetViewActionStyle(CMContext *ctx, void *, CMObject *self, CMObject **
 
 // A SkinManager value that refers to the attached skin without owning it.
 CMObject *GetAttachedSkin(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
-  MGLSpriteMessage *sprite = This(ctx, self);
+  const CMHeldThis<MGLSpriteMessage> held(&This, ctx, self);
+  MGLSpriteMessage *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   MovenaGL::MGLSkinManager *skin = sprite->GetAttachedSkin();
   return skin != nullptr ? NewWrappedResult(ctx, L"SkinManager", static_cast<MovenaGL::MGLObject *>(skin), false) : nullptr;
@@ -177,7 +184,8 @@ CMObject *GetAttachedSkin(CMContext *ctx, void *, CMObject *self, CMObject **, u
 
 // Anything that is no SkinManager detaches the skin.
 CMObject *AttachSkin(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLSpriteMessage *sprite = This(ctx, self);
+  const CMHeldThis<MGLSpriteMessage> held(&This, ctx, self);
+  MGLSpriteMessage *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   SSystem::SObject *engine = ResolveEngineObject(CMNativeArguments(arguments, count).GetObject(0));
   sprite->AttachSkin(engine != nullptr ? BSLCast<MovenaGL::MGLSkinManager>(engine) : nullptr);
@@ -185,18 +193,21 @@ CMObject *AttachSkin(CMContext *ctx, void *, CMObject *self, CMObject **argument
 }
 
 CMObject *ClearMessage(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
-  if (MGLSpriteMessage *sprite = This(ctx, self)) sprite->ClearMessage();
+  const CMHeldThis<MGLSpriteMessage> held(&This, ctx, self);
+  if (MGLSpriteMessage *sprite = held.Get()) sprite->ClearMessage();
   return nullptr;
 }
 
 // Shows every pending character and posts the redraw, under the sprite lock.
 CMObject *FlushMessage(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
-  if (MGLSpriteMessage *sprite = This(ctx, self)) sprite->FlushMessage();
+  const CMHeldThis<MGLSpriteMessage> held(&This, ctx, self);
+  if (MGLSpriteMessage *sprite = held.Get()) sprite->FlushMessage();
   return nullptr;
 }
 
 CMObject *IsMessagePending(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
-  MGLSpriteMessage *sprite = This(ctx, self);
+  const CMHeldThis<MGLSpriteMessage> held(&This, ctx, self);
+  MGLSpriteMessage *sprite = held.Get();
   return sprite != nullptr ? ctx->NewBoolean(sprite->IsMessagePending()) : nullptr;
 }
 
@@ -211,7 +222,8 @@ CMObject *SetMessageSpeedRatio(CMContext *ctx, void *, CMObject *self, CMObject 
 
 // As written: markup characters are shown, not interpreted.
 CMObject *AddMessageText(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLSpriteMessage *sprite = This(ctx, self);
+  const CMHeldThis<MGLSpriteMessage> held(&This, ctx, self);
+  MGLSpriteMessage *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   SSystem::SString text = CMNativeArguments(arguments, count).GetTextOrEmpty(0);
   sprite->AddMessageText(text.GetWideCharArray());
@@ -219,7 +231,8 @@ CMObject *AddMessageText(CMContext *ctx, void *, CMObject *self, CMObject **argu
 }
 
 CMObject *AddMessageXML(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLSpriteMessage *sprite = This(ctx, self);
+  const CMHeldThis<MGLSpriteMessage> held(&This, ctx, self);
+  MGLSpriteMessage *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   SSystem::SString text = CMNativeArguments(arguments, count).GetTextOrEmpty(0);
   sprite->AddMessageXML(text.GetWideCharArray());
@@ -227,7 +240,8 @@ CMObject *AddMessageXML(CMContext *ctx, void *, CMObject *self, CMObject **argum
 }
 
 CMObject *GetNextMessagePoint(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
-  MGLSpriteMessage *sprite = This(ctx, self);
+  const CMHeldThis<MGLSpriteMessage> held(&This, ctx, self);
+  MGLSpriteMessage *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   CMObject *point = ctx->NewObjectByTypeName(L"Point");
   if (point == nullptr) return nullptr;
@@ -240,7 +254,8 @@ CMObject *GetNextMessagePoint(CMContext *ctx, void *, CMObject *self, CMObject *
 
 // The Rect argument in place (16 bytes at least); it keeps its values when the engine has none.
 CMObject *GetCircumscribedRect(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLSpriteMessage *sprite = This(ctx, self);
+  const CMHeldThis<MGLSpriteMessage> held(&This, ctx, self);
+  MGLSpriteMessage *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   uint8_t *bytes = StructureArgument(CMNativeArguments(arguments, count), 0, 16);
   if (bytes == nullptr) return ctx->NewBoolean(false);
@@ -255,7 +270,8 @@ CMObject *GetCircumscribedRect(CMContext *ctx, void *, CMObject *self, CMObject 
 }
 
 CMObject *GetMessageCharacterCount(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
-  MGLSpriteMessage *sprite = This(ctx, self);
+  const CMHeldThis<MGLSpriteMessage> held(&This, ctx, self);
+  MGLSpriteMessage *sprite = held.Get();
   return sprite != nullptr ? Unsigned(ctx, sprite->GetMessageCharacterCount()) : nullptr;
 }
 

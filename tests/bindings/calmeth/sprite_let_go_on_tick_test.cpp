@@ -93,7 +93,13 @@ TEST_F(SpriteLetGoOnTick, AMemberWaitingForTheTickFindsTheSpriteItsOwnerLetGo) {
       {"Sprite", "b.invokeCommands(\"<commands/>\");", "this が Sprite ではありません"},
       {"ButtonSprite", "b.setButtonRepeat(true, 10, 10);", "this が ButtonSprite ではありません"},
       {"ButtonSprite", "b.getButtonStyle();", "this が ButtonSprite ではありません"},
+      {"ButtonSprite", "b.setButtonStatus(1);", "this が ButtonSprite ではありません"},
+      {"ButtonSprite", "b.setButtonSize(4, 4);", "this が ButtonSprite ではありません"},
       {"MessageSprite", "b.setMessageSpeedRatio(256);", "this が MessageSprite ではありません"},
+      {"MessageSprite", "b.addMessageText(\"a\");", "this が MessageSprite ではありません"},
+      {"MessageSprite", "b.clearMessage();", "this が MessageSprite ではありません"},
+      {"MovieSprite", "b.closeMovieFile();", "this が MovieSprite ではありません"},
+      {"MovieSprite", "b.isMoviePlaying();", "this が MovieSprite ではありません"},
   };
   Load(kProgram);
   for (const LetGoCase &row : kCases) {
