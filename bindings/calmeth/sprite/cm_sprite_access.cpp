@@ -8,7 +8,9 @@
 #include "calmeth/corelib/declaration/cm_native_wrapper.h"
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/values/class/cm_class.h"
+#include "common/movenagl/object/mgl_object_hold.h"
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
+#include "system/thread/system_locks.h"
 
 namespace Calmeth {
 
@@ -20,6 +22,22 @@ MovenaGL::MGLSprite *SpriteThis(CMContext *ctx, CMObject *self) {
   }
   return ResolveEngineThis<MovenaGL::MGLSprite>(ctx, value, CMThisForm::kPlain, L"Sprite", nullptr);
 }
+
+CMSpriteLockScope::CMSpriteLockScope() {
+  if (SSystem::SystemLock != nullptr) SSystem::SystemLock->Lock(-1);
+}
+
+CMSpriteLockScope::~CMSpriteLockScope() {
+  if (SSystem::SystemLock != nullptr) SSystem::SystemLock->Unlock();
+}
+
+CMHeldSpriteThis::CMHeldSpriteThis(CMContext *ctx, CMObject *self) {
+  CMSpriteLockScope lock;
+  sprite_ = SpriteThis(ctx, self);
+  if (sprite_ != nullptr) hold_ = std::make_unique<MovenaGL::MGLObjectHold>(sprite_);
+}
+
+CMHeldSpriteThis::~CMHeldSpriteThis() = default;
 
 MovenaGL::MGLSprite *SpriteArgument(const CMNativeArguments &arguments, uint32_t i) {
   return EngineArgumentAs<MovenaGL::MGLSprite>(arguments, i);

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+
+#include "common/movenagl/object/mgl_object_hold.h"
 
 namespace MovenaGL {
 class MGLSprite;
@@ -19,6 +22,53 @@ class CMObject;
 // 呼び出しています" (NullPointerException) for a null `this` or "this が Sprite ではありません"
 // for anything else that holds no sprite, each raised only when nothing is pending.
 MovenaGL::MGLSprite *SpriteThis(CMContext *ctx, CMObject *self);
+
+// The sprite lock (the engine's system lock, which every sprite's lock is) for a scope. A
+// member that works under it takes it before it resolves `this`: a tick whose handler lets go
+// of a sprite's owner deletes the sprite under this lock, so a sprite resolved outside it could
+// be freed while the member waits for the lock.
+class CMSpriteLockScope {
+ public:
+  CMSpriteLockScope();
+  ~CMSpriteLockScope();
+  CMSpriteLockScope(const CMSpriteLockScope &) = delete;
+  CMSpriteLockScope &operator=(const CMSpriteLockScope &) = delete;
+};
+
+// `this` resolved under the sprite lock and then held through its owner for the scope, for a
+// member whose engine work runs outside the lock (an image load, a buffer, text, commands): an
+// owner let go of meanwhile ends the sprite only when the member is done with it. A sprite the
+// engine owns itself has no owner to hold. Null after the message, as SpriteThis gives.
+class CMHeldSpriteThis {
+ public:
+  CMHeldSpriteThis(CMContext *ctx, CMObject *self);
+  ~CMHeldSpriteThis();
+  CMHeldSpriteThis(const CMHeldSpriteThis &) = delete;
+  CMHeldSpriteThis &operator=(const CMHeldSpriteThis &) = delete;
+  MovenaGL::MGLSprite *Get() const { return sprite_; }
+
+ private:
+  MovenaGL::MGLSprite *sprite_ = nullptr;
+  std::unique_ptr<MovenaGL::MGLObjectHold> hold_;
+};
+
+// The same for a sprite class's own `this`, found by that class's lookup (with its message).
+template <class T>
+class CMHeldThis {
+ public:
+  CMHeldThis(T *(*resolve)(CMContext *, CMObject *), CMContext *ctx, CMObject *self) {
+    CMSpriteLockScope lock;
+    object_ = resolve(ctx, self);
+    if (object_ != nullptr) hold_ = std::make_unique<MovenaGL::MGLObjectHold>(object_);
+  }
+  CMHeldThis(const CMHeldThis &) = delete;
+  CMHeldThis &operator=(const CMHeldThis &) = delete;
+  T *Get() const { return object_; }
+
+ private:
+  T *object_ = nullptr;
+  std::unique_ptr<MovenaGL::MGLObjectHold> hold_;
+};
 
 // The engine sprite of a Sprite argument (dereferenced); null when absent or holding none.
 MovenaGL::MGLSprite *SpriteArgument(const CMNativeArguments &arguments, uint32_t i);

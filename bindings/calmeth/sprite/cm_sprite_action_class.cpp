@@ -13,7 +13,6 @@
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/values/native/cm_native_object.h"
 #include "common/movenaglx/sprite/action/mglx_sprite_action.h"
-#include "system/thread/system_locks.h"
 
 namespace Calmeth {
 
@@ -30,20 +29,10 @@ MGLSpriteAction *This(CMContext *ctx, CMObject *self) {
   return ResolveEngineThis<MGLSpriteAction>(ctx, self, CMThisForm::kPlain, L"SpriteAction", nullptr);
 }
 
-// The sprite lock for a change of an action a sprite may be running on its tick thread. It is
-// taken before `this` is resolved: a tick that completes the action deletes it under this lock,
-// so an action resolved outside it could be freed before the change reaches it.
-class ActionLock {
- public:
-  ActionLock() {
-    if (SSystem::SystemLock != nullptr) SSystem::SystemLock->Lock(-1);
-  }
-  ~ActionLock() {
-    if (SSystem::SystemLock != nullptr) SSystem::SystemLock->Unlock();
-  }
-  ActionLock(const ActionLock &) = delete;
-  ActionLock &operator=(const ActionLock &) = delete;
-};
+// Each change takes the sprite lock (CMSpriteLockScope) before `this` is resolved: a tick that
+// completes the action deletes it under this lock, so an action resolved outside it could be
+// freed before the change reaches it.
+using ActionLock = CMSpriteLockScope;
 
 CMObject *Construct(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
   CMNativeObject *wrapper = WrapperConstructorThis(ctx, self, L"SpriteAction");

@@ -1,5 +1,7 @@
 // `Sprite`'s timed animations (actions), script timers, mouse capture and key focus. The sprite
-// owns the actions it is given; script values only observe them afterwards.
+// owns the actions it is given; script values only observe them afterwards. Each member takes
+// the sprite lock before it resolves `this` or an action argument: a tick deletes completed
+// actions, and sprites whose owner a handler lets go of, under that lock.
 #include "bindings/calmeth/cm_engine_argument.h"
 #include "bindings/calmeth/cm_member_value.h"
 #include "bindings/calmeth/sprite/cm_sprite_access.h"
@@ -44,17 +46,17 @@ CMSpriteTimerLink *FindTimerLink(MGLSprite *sprite, CMSpriteTimer *timer) {
   return nullptr;
 }
 
+// The caller holds the sprite lock.
 void SetHoldFlags(MGLSprite *sprite, bool hold) {
-  sprite->LockAt(MGLSprite::kLockSource, __LINE__, -1);
   for (uint32_t i = 0; i < sprite->GetActionCount(); ++i) {
     if (MGLSprite::Action *action = sprite->GetActionAt(i)) action->delayFlag = hold;
   }
-  sprite->Unlock();
 }
 
 }  // namespace
 
 CMObject *SetActionLinearTo(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
@@ -78,6 +80,7 @@ CMObject *SetActionLinearTo(CMContext *ctx, void *, CMObject *self, CMObject **a
 }
 
 CMObject *AddAction(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite == nullptr) return nullptr;
   auto *wrapper = BSLCast<CMNativeObject>(CMNativeArguments(arguments, count).GetObject(0));
@@ -93,79 +96,82 @@ CMObject *AddAction(CMContext *ctx, void *, CMObject *self, CMObject **arguments
 }
 
 CMObject *FlushAction(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   if (MGLSprite *sprite = SpriteThis(ctx, self)) sprite->FlushAction();
   return nullptr;
 }
 
 CMObject *IsAction(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite == nullptr) return nullptr;
   // Under the lock: the tick thread removes finished actions.
-  sprite->LockAt(MGLSprite::kLockSource, __LINE__, -1);
   const bool any = sprite->GetActionCount() != 0;
-  sprite->Unlock();
   return ctx->NewBoolean(any);
 }
 
 CMObject *PauseAllAction(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   if (MGLSprite *sprite = SpriteThis(ctx, self)) SetHoldFlags(sprite, true);
   return nullptr;
 }
 
 CMObject *RestartAllAction(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   if (MGLSprite *sprite = SpriteThis(ctx, self)) SetHoldFlags(sprite, false);
   return nullptr;
 }
 
 CMObject *AddTimer(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite == nullptr) return nullptr;
   auto *timer = BSLCast<CMSpriteTimer>(CMNativeArguments(arguments, count).GetObject(0));
   if (timer == nullptr) return nullptr;
-  sprite->LockAt(MGLSprite::kLockSource, __LINE__, -1);
   // One link per timer and sprite; the sprite owns the link.
   if (FindTimerLink(sprite, timer) == nullptr) sprite->AddTimerObject(new CMSpriteTimerLink(timer));
-  sprite->Unlock();
   return nullptr;
 }
 
 CMObject *RemoveTimer(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite == nullptr) return nullptr;
   auto *timer = BSLCast<CMSpriteTimer>(CMNativeArguments(arguments, count).GetObject(0));
   if (timer == nullptr) return nullptr;
-  sprite->LockAt(MGLSprite::kLockSource, __LINE__, -1);
   if (CMSpriteTimerLink *link = FindTimerLink(sprite, timer)) sprite->RemoveTimer(link);
-  sprite->Unlock();
   return nullptr;
 }
 
 CMObject *SetMouseCapture(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   if (MGLSprite *sprite = SpriteThis(ctx, self)) sprite->SetMouseCapture();
   return nullptr;
 }
 
 CMObject *ReleaseMouseCapture(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   if (MGLSprite *sprite = SpriteThis(ctx, self)) sprite->ReleaseMouseCapture();
   return nullptr;
 }
 
 CMObject *SetKeyFocus(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   if (MGLSprite *sprite = SpriteThis(ctx, self)) sprite->SetKeyFocus();
   return nullptr;
 }
 
 CMObject *KillKeyFocus(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   if (MGLSprite *sprite = SpriteThis(ctx, self)) sprite->KillKeyFocus();
   return nullptr;
 }
 
 CMObject *HasKeyFocus(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite == nullptr) return nullptr;
-  sprite->LockAt(MGLSprite::kLockSource, __LINE__, -1);
   const bool focused = (sprite->GetUIFlags() & MGLSprite::uiKeyFocused) != 0;
-  sprite->Unlock();
   return ctx->NewBoolean(focused);
 }
 

@@ -15,7 +15,8 @@ using MovenaGL::MGLSprite;
 
 namespace {
 
-// `this` and the id path of a by-id method; the path's wide text lives as long as this.
+// `this` and the id path of a by-id method; the path's wide text lives as long as this. The
+// sprite lock is taken first and held for the call (see CMSpriteLockScope).
 class ById {
  public:
   ById(CMContext *ctx, CMObject *self, CMObject **arguments, uint32_t count)
@@ -28,6 +29,8 @@ class ById {
   SSystem::SString Text(uint32_t i) const { return args_.GetTextOrEmpty(i); }
 
  private:
+  // Declared first: taken before `this` is resolved.
+  CMSpriteLockScope lock_;
   CMNativeArguments args_;
   MGLSprite *sprite_;
   SSystem::SString path_;

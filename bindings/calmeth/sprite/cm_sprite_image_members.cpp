@@ -1,5 +1,8 @@
 // `Sprite`'s image and animation, its off-screen buffer, and the control state the widget
-// sprites answer (the plain sprite answers neutrally).
+// sprites answer (the plain sprite answers neutrally). The members take the sprite lock before
+// they resolve `this` (see CMSpriteLockScope); those whose work runs outside it (loading an
+// image, making or letting go of a buffer, setting text, running commands) hold the sprite
+// through its owner instead (CMHeldSpriteThis).
 #include "bindings/calmeth/cm_engine_argument.h"
 #include "bindings/calmeth/cm_structure_bytes.h"
 #include "bindings/calmeth/sprite/cm_sprite_access.h"
@@ -34,7 +37,8 @@ void ChangeAnimation(MGLSprite *sprite, Change change) {
 }  // namespace
 
 CMObject *LoadImage(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLSprite *sprite = SpriteThis(ctx, self);
+  const CMHeldSpriteThis held(ctx, self);
+  MGLSprite *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   SSystem::SString path;
   if (!CMNativeArguments(arguments, count).GetText(0, path)) return ctx->NewBoolean(false);
@@ -42,6 +46,7 @@ CMObject *LoadImage(CMContext *ctx, void *, CMObject *self, CMObject **arguments
 }
 
 CMObject *AttachAnimation(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite == nullptr) return nullptr;
   auto *animator = new MGLSpriteAnimator();
@@ -51,6 +56,7 @@ CMObject *AttachAnimation(CMContext *ctx, void *, CMObject *self, CMObject **arg
 }
 
 CMObject *BeginAnimation(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
@@ -68,6 +74,7 @@ CMObject *BeginAnimation(CMContext *ctx, void *, CMObject *self, CMObject **argu
 }
 
 CMObject *SetLoopAnimation(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
@@ -81,6 +88,7 @@ CMObject *SetLoopAnimation(CMContext *ctx, void *, CMObject *self, CMObject **ar
 }
 
 CMObject *GetImageSize(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite == nullptr) return nullptr;
   const MGLSprite::ImageSize size = sprite->GetImageSize();
@@ -94,7 +102,8 @@ CMObject *GetImageSize(CMContext *ctx, void *, CMObject *self, CMObject **, uint
 }
 
 CMObject *CreateBuffer(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLSprite *sprite = SpriteThis(ctx, self);
+  const CMHeldSpriteThis held(ctx, self);
+  MGLSprite *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
   const int64_t width = Signed32Argument(args, 0), height = Signed32Argument(args, 1);
@@ -108,17 +117,20 @@ CMObject *CreateBuffer(CMContext *ctx, void *, CMObject *self, CMObject **argume
 }
 
 CMObject *ReleaseBuffer(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
-  MGLSprite *sprite = SpriteThis(ctx, self);
+  const CMHeldSpriteThis held(ctx, self);
+  MGLSprite *sprite = held.Get();
   if (sprite != nullptr) sprite->ReleaseBuffer();
   return nullptr;
 }
 
 CMObject *IsBuffered(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   return sprite != nullptr ? ctx->NewBoolean(sprite->IsBuffered()) : nullptr;
 }
 
 CMObject *SetFillBackColor(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
@@ -128,18 +140,21 @@ CMObject *SetFillBackColor(CMContext *ctx, void *, CMObject *self, CMObject **ar
 }
 
 CMObject *GetText(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   return sprite != nullptr ? NewStringResult(ctx, sprite->GetText()) : nullptr;
 }
 
 CMObject *SetText(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLSprite *sprite = SpriteThis(ctx, self);
+  const CMHeldSpriteThis held(ctx, self);
+  MGLSprite *sprite = held.Get();
   if (sprite != nullptr) sprite->SetText(CMNativeArguments(arguments, count).GetTextOrEmpty(0));
   return nullptr;
 }
 
 CMObject *SetTextFont(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLSprite *sprite = SpriteThis(ctx, self);
+  const CMHeldSpriteThis held(ctx, self);
+  MGLSprite *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
   SSystem::SString font;
@@ -149,23 +164,27 @@ CMObject *SetTextFont(CMContext *ctx, void *, CMObject *self, CMObject **argumen
 }
 
 CMObject *IsEnabled(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   return sprite != nullptr ? ctx->NewBoolean(sprite->IsEnabled()) : nullptr;
 }
 
 CMObject *SetEnable(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite != nullptr) sprite->SetEnable(CMNativeArguments(arguments, count).GetBoolean(0));
   return nullptr;
 }
 
 CMObject *GetScrollPos(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite == nullptr) return nullptr;
   return ctx->NewInteger(sprite->GetScrollPos(Direction(CMNativeArguments(arguments, count), 0)), 7);
 }
 
 CMObject *SetScrollPos(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   const CMNativeArguments args(arguments, count);
   if (sprite != nullptr) sprite->SetScrollPos(static_cast<int32_t>(args.GetInteger(0)), Direction(args, 1));
@@ -173,12 +192,14 @@ CMObject *SetScrollPos(CMContext *ctx, void *, CMObject *self, CMObject **argume
 }
 
 CMObject *GetScrollRange(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite == nullptr) return nullptr;
   return ctx->NewInteger(sprite->GetScrollRange(Direction(CMNativeArguments(arguments, count), 0)), 7);
 }
 
 CMObject *SetScrollRange(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   const CMNativeArguments args(arguments, count);
   if (sprite != nullptr) sprite->SetScrollRange(static_cast<int32_t>(args.GetInteger(0)), Direction(args, 1));
@@ -186,12 +207,14 @@ CMObject *SetScrollRange(CMContext *ctx, void *, CMObject *self, CMObject **argu
 }
 
 CMObject *GetScrollPageSize(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite == nullptr) return nullptr;
   return ctx->NewInteger(sprite->GetScrollPageSize(Direction(CMNativeArguments(arguments, count), 0)), 7);
 }
 
 CMObject *SetScrollPageSize(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   const CMNativeArguments args(arguments, count);
   if (sprite != nullptr) sprite->SetScrollPageSize(static_cast<int32_t>(args.GetInteger(0)), Direction(args, 1));
@@ -199,18 +222,21 @@ CMObject *SetScrollPageSize(CMContext *ctx, void *, CMObject *self, CMObject **a
 }
 
 CMObject *IsButtonChecked(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   return sprite != nullptr ? ctx->NewBoolean(sprite->IsButtonChecked()) : nullptr;
 }
 
 CMObject *CheckButton(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite != nullptr) sprite->CheckButton(CMNativeArguments(arguments, count).GetBoolean(0));
   return nullptr;
 }
 
 CMObject *InvokeCommands(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLSprite *sprite = SpriteThis(ctx, self);
+  const CMHeldSpriteThis held(ctx, self);
+  MGLSprite *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   SSystem::SString text;
   if (CMNativeArguments(arguments, count).GetText(0, text)) sprite->InvokeCommands(text.GetWideCharArray(), nullptr);

@@ -14,54 +14,50 @@ namespace sprite_members {
 using MovenaGL::MGLSprite;
 
 CMObject *AttachMouseListener(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite == nullptr) return nullptr;
   auto *listener = BSLCast<CMSpriteMouseListener>(CMNativeArguments(arguments, count).GetObject(0));
   if (listener == nullptr) return nullptr;
-  sprite->Lock(-1);
   auto *current = BSLCast<CMSpriteMouseLink>(sprite->GetMouseListener());
   if (current == nullptr || current->GetListener() != listener) {
     sprite->AttachMouseListenerObject(new CMSpriteMouseLink(listener));
   }
-  sprite->Unlock();
   return nullptr;
 }
 
 CMObject *DetachMouseListener(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite == nullptr) return nullptr;
   auto *listener = BSLCast<CMSpriteMouseListener>(CMNativeArguments(arguments, count).GetObject(0));
   if (listener == nullptr) return nullptr;
-  sprite->Lock(-1);
   auto *current = BSLCast<CMSpriteMouseLink>(sprite->GetMouseListener());
   if (current != nullptr && current->GetListener() == listener) sprite->DetachMouseListener(current);
-  sprite->Unlock();
   return nullptr;
 }
 
 CMObject *AttachKeyListener(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite == nullptr) return nullptr;
   auto *listener = BSLCast<CMSpriteKeyListener>(CMNativeArguments(arguments, count).GetObject(0));
   if (listener == nullptr) return nullptr;
-  sprite->Lock(-1);
   auto *current = BSLCast<CMSpriteKeyLink>(sprite->GetKeyListener());
   if (current == nullptr || current->GetListener() != listener) {
     sprite->AttachKeyListenerObject(new CMSpriteKeyLink(listener));
   }
-  sprite->Unlock();
   return nullptr;
 }
 
 CMObject *DetachKeyListener(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite == nullptr) return nullptr;
   auto *listener = BSLCast<CMSpriteKeyListener>(CMNativeArguments(arguments, count).GetObject(0));
   if (listener == nullptr) return nullptr;
-  sprite->Lock(-1);
   auto *current = BSLCast<CMSpriteKeyLink>(sprite->GetKeyListener());
   if (current != nullptr && current->GetListener() == listener) sprite->DetachKeyListener(current);
-  sprite->Unlock();
   return nullptr;
 }
 

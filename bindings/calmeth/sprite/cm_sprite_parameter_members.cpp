@@ -1,5 +1,6 @@
 // `Sprite`'s draw parameters: the Parameter record both ways, the single-field getters and
-// setters, the UI flags, the clickable rectangle and the buffer-update guard.
+// setters, the UI flags, the clickable rectangle and the buffer-update guard. Each member takes
+// the sprite lock before it resolves `this` (see CMSpriteLockScope).
 #include <cstring>
 #include <vector>
 
@@ -78,23 +79,24 @@ CMObject *Construct(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_
 }
 
 CMObject *GetUIFlag(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   return sprite != nullptr ? Long(ctx, static_cast<int64_t>(sprite->GetUIFlags())) : nullptr;
 }
 
 CMObject *ModifyUIFlag(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
   // Under the sprite lock: the input thread reads and changes the same word.
-  sprite->LockAt(MGLSprite::kLockSource, __LINE__, -1);
   sprite->ModifyUIFlags(static_cast<uint64_t>(args.GetInteger(0)), static_cast<uint64_t>(args.GetInteger(1)));
   const uint64_t flags = sprite->GetUIFlags();
-  sprite->Unlock();
   return Long(ctx, static_cast<int64_t>(flags));
 }
 
 CMObject *GetClickableRect(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite == nullptr) return nullptr;
   uint8_t *bytes = nullptr;
@@ -106,30 +108,32 @@ CMObject *GetClickableRect(CMContext *ctx, void *, CMObject *self, CMObject **, 
 }
 
 CMObject *SetClickableRect(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite == nullptr) return nullptr;
   // Only a Rect's 16 bytes are read; anything smaller leaves the rectangle as it is.
   const uint8_t *bytes = StructureArgument(CMNativeArguments(arguments, count), 0, 16);
   if (bytes == nullptr) return nullptr;
-  sprite->Lock(-1);
   sprite->SetClickableRect(LoadInt32(bytes), LoadInt32(bytes + 4), LoadInt32(bytes + 8), LoadInt32(bytes + 12));
-  sprite->Unlock();
   return nullptr;
 }
 
 CMObject *GetParameter(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
-  MGLSprite *sprite = SpriteThis(ctx, self);
-  if (sprite == nullptr) return nullptr;
+  MGLSprite::Parameter param;
+  std::vector<uint8_t> vertices;
+  {
+    // The values are copied under the lock; the record is filled after it.
+    CMSpriteLockScope lock;
+    MGLSprite *sprite = SpriteThis(ctx, self);
+    if (sprite == nullptr) return nullptr;
+    param = sprite->GetParameter();
+    if (param.countVertex != 0 && param.pVertices != nullptr) {
+      vertices.resize(static_cast<size_t>(param.countVertex) * 8);
+      std::memcpy(vertices.data(), param.pVertices, vertices.size());
+    }
+  }
   CMObject *record = ctx->NewObjectByTypeName(L"Sprite.Parameter");
   if (record == nullptr) return nullptr;
-  sprite->LockAt(MGLSprite::kLockSource, __LINE__, -1);
-  const MGLSprite::Parameter param = sprite->GetParameter();
-  std::vector<uint8_t> vertices;
-  if (param.countVertex != 0 && param.pVertices != nullptr) {
-    vertices.resize(static_cast<size_t>(param.countVertex) * 8);
-    std::memcpy(vertices.data(), param.pVertices, vertices.size());
-  }
-  sprite->Unlock();
   AssignMember(ctx, record, L"nFlags", Long(ctx, param.nFlags));
   AssignMember(ctx, record, L"nSpriteFlags", Long(ctx, param.nSpriteFlags));
   StoreComponents(ctx, record, L"vDst", param.vDst, 3);
@@ -152,6 +156,7 @@ CMObject *GetParameter(CMContext *ctx, void *, CMObject *self, CMObject **, uint
 }
 
 CMObject *SetParameter(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite == nullptr) return nullptr;
   CMObject *source = CMNativeArguments(arguments, count).GetObject(0);
@@ -187,6 +192,7 @@ CMObject *SetParameter(CMContext *ctx, void *, CMObject *self, CMObject **argume
 }
 
 CMObject *GetPosition(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite == nullptr) return nullptr;
   const MGLSprite::Parameter &param = sprite->GetParameter();
@@ -194,6 +200,7 @@ CMObject *GetPosition(CMContext *ctx, void *, CMObject *self, CMObject **, uint3
 }
 
 CMObject *GetCenterPosition(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite == nullptr) return nullptr;
   const MGLSprite::Parameter &param = sprite->GetParameter();
@@ -201,6 +208,7 @@ CMObject *GetCenterPosition(CMContext *ctx, void *, CMObject *self, CMObject **,
 }
 
 CMObject *GetZoom(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite == nullptr) return nullptr;
   const MGLSprite::Parameter &param = sprite->GetParameter();
@@ -208,41 +216,49 @@ CMObject *GetZoom(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t)
 }
 
 CMObject *GetRotation(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   return sprite != nullptr ? ctx->NewNumber(sprite->GetParameter().zAngle) : nullptr;
 }
 
 CMObject *GetTransparency(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   return sprite != nullptr ? Long(ctx, static_cast<uint32_t>(sprite->GetParameter().nTransparency)) : nullptr;
 }
 
 CMObject *GetFilterParameter(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   return sprite != nullptr ? Long(ctx, static_cast<int32_t>(sprite->GetParameter().paramFilter)) : nullptr;
 }
 
 CMObject *GetFilter2Parameter(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   return sprite != nullptr ? Long(ctx, static_cast<int32_t>(sprite->GetParameter().paramFilter2)) : nullptr;
 }
 
 CMObject *IsVisible(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   return sprite != nullptr ? ctx->NewBoolean(sprite->IsVisible()) : nullptr;
 }
 
 CMObject *GetPriority(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   return sprite != nullptr ? Long(ctx, sprite->GetPriority()) : nullptr;
 }
 
 CMObject *GetID(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   return sprite != nullptr ? NewStringResult(ctx, sprite->GetId()) : nullptr;
 }
 
 CMObject *GetRectangle(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite == nullptr) return nullptr;
   MovenaGL::MGLSpriteRect box = {0, 0, -1, -1};
@@ -251,6 +267,7 @@ CMObject *GetRectangle(CMContext *ctx, void *, CMObject *self, CMObject **, uint
 }
 
 CMObject *SetPosition(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   const CMNativeArguments args(arguments, count);
   if (sprite != nullptr) sprite->SetPosition(args.GetNumber(0), args.GetNumber(1));
@@ -258,6 +275,7 @@ CMObject *SetPosition(CMContext *ctx, void *, CMObject *self, CMObject **argumen
 }
 
 CMObject *SetCenterPosition(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   const CMNativeArguments args(arguments, count);
   if (sprite != nullptr) sprite->SetCenterPosition(args.GetNumber(0), args.GetNumber(1));
@@ -265,6 +283,7 @@ CMObject *SetCenterPosition(CMContext *ctx, void *, CMObject *self, CMObject **a
 }
 
 CMObject *SetZoom(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   const CMNativeArguments args(arguments, count);
   if (sprite != nullptr) sprite->SetZoom(args.GetNumber(0), args.GetNumber(1));
@@ -272,12 +291,14 @@ CMObject *SetZoom(CMContext *ctx, void *, CMObject *self, CMObject **arguments, 
 }
 
 CMObject *SetRotation(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite != nullptr) sprite->SetRotation(CMNativeArguments(arguments, count).GetNumber(0));
   return nullptr;
 }
 
 CMObject *SetTransparency(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite != nullptr) {
     sprite->SetTransparency(static_cast<int32_t>(CMNativeArguments(arguments, count).GetInteger(0)));
@@ -286,6 +307,7 @@ CMObject *SetTransparency(CMContext *ctx, void *, CMObject *self, CMObject **arg
 }
 
 CMObject *SetFilterParameter(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite != nullptr) {
     SetFilterField(sprite, 0,
@@ -295,6 +317,7 @@ CMObject *SetFilterParameter(CMContext *ctx, void *, CMObject *self, CMObject **
 }
 
 CMObject *SetFilter2Parameter(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite != nullptr) {
     SetFilterField(sprite, 1,
@@ -304,6 +327,7 @@ CMObject *SetFilter2Parameter(CMContext *ctx, void *, CMObject *self, CMObject *
 }
 
 CMObject *RegulateCenter(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
@@ -312,12 +336,14 @@ CMObject *RegulateCenter(CMContext *ctx, void *, CMObject *self, CMObject **argu
 }
 
 CMObject *SetVisible(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite != nullptr) sprite->SetVisible(CMNativeArguments(arguments, count).GetBoolean(0));
   return nullptr;
 }
 
 CMObject *ChangePriority(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite != nullptr) {
     sprite->ChangePriority(static_cast<int32_t>(CMNativeArguments(arguments, count).GetInteger(0)));
@@ -326,29 +352,31 @@ CMObject *ChangePriority(CMContext *ctx, void *, CMObject *self, CMObject **argu
 }
 
 CMObject *SetID(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite == nullptr) return nullptr;
   const SSystem::SString id = CMNativeArguments(arguments, count).GetTextOrEmpty(0);
   // Id lookups walk the tree from other threads under the lock.
-  sprite->LockAt(MGLSprite::kLockSource, __LINE__, -1);
   sprite->SetId(id);
-  sprite->Unlock();
   return nullptr;
 }
 
 CMObject *PostUpdate(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite != nullptr) sprite->PostUpdate(nullptr);
   return nullptr;
 }
 
 CMObject *FreezeFrameUpdate(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite != nullptr) sprite->AdjustBufferFreeze(1);
   return nullptr;
 }
 
 CMObject *DefrostFrameUpdate(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite != nullptr) sprite->AdjustBufferFreeze(-1);
   return nullptr;

@@ -1,5 +1,6 @@
 // `Sprite`'s tree: children added and detached, the parent, lookups by id path and by point,
-// and the child list. Sprites found here go to the script as values that borrow them.
+// and the child list. Sprites found here go to the script as values that borrow them. Each
+// member takes the sprite lock before `this` is resolved (see CMSpriteLockScope).
 #include "bindings/calmeth/sprite/cm_sprite_access.h"
 #include "bindings/calmeth/sprite/cm_sprite_members.h"
 #include "calmeth/corelib/declaration/cm_native_arguments.h"
@@ -11,23 +12,8 @@ namespace sprite_members {
 
 using MovenaGL::MGLSprite;
 
-namespace {
-
-// Holds the sprite lock for a scope: the engine threads walk and change the same lists.
-class TreeLock {
- public:
-  explicit TreeLock(MGLSprite *sprite) : sprite_(sprite) { sprite_->LockAt(MGLSprite::kLockSource, __LINE__, -1); }
-  ~TreeLock() { sprite_->Unlock(); }
-  TreeLock(const TreeLock &) = delete;
-  TreeLock &operator=(const TreeLock &) = delete;
-
- private:
-  MGLSprite *sprite_;
-};
-
-}  // namespace
-
 CMObject *AddChild(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite == nullptr) return nullptr;
   MGLSprite *child = SpriteArgument(CMNativeArguments(arguments, count), 0);
@@ -37,6 +23,7 @@ CMObject *AddChild(CMContext *ctx, void *, CMObject *self, CMObject **arguments,
 }
 
 CMObject *DetachChild(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite == nullptr) return nullptr;
   MGLSprite *child = SpriteArgument(CMNativeArguments(arguments, count), 0);
@@ -46,56 +33,57 @@ CMObject *DetachChild(CMContext *ctx, void *, CMObject *self, CMObject **argumen
 }
 
 CMObject *DetachAllChildren(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite != nullptr) sprite->ReleaseChildLinks();
   return nullptr;
 }
 
 CMObject *GetParent(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite == nullptr) return nullptr;
-  TreeLock lock(sprite);
   return WrapEngineSprite(ctx, sprite->GetParent());
 }
 
 CMObject *GetItemAs(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite == nullptr) return nullptr;
   SSystem::SString path = CMNativeArguments(arguments, count).GetTextOrEmpty(0);
-  TreeLock lock(sprite);
   MGLSprite *found = path.GetLength() == 0 ? sprite : sprite->FindSprite(path.GetWideCharArray());
   return WrapEngineSprite(ctx, found);
 }
 
 CMObject *GetHitSpriteAt(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
   double point[2] = {args.GetNumber(0), args.GetNumber(1)};
-  TreeLock lock(sprite);
   return WrapEngineSprite(ctx, sprite->GetHitSpriteAt(point));
 }
 
 CMObject *IsHitSprite(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
-  TreeLock lock(sprite);
   return ctx->NewBoolean(sprite->IsHitSprite(args.GetNumber(0), args.GetNumber(1)));
 }
 
 CMObject *GetChildCount(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite == nullptr) return nullptr;
-  TreeLock lock(sprite);
   return ctx->NewInteger(sprite->GetChildCount(), 7);
 }
 
 CMObject *GetChildAt(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite == nullptr) return nullptr;
   const int64_t index = CMNativeArguments(arguments, count).GetInteger(0);
-  TreeLock lock(sprite);
   if (index < 0 || index >= sprite->GetChildCount()) return nullptr;
   return WrapEngineSprite(ctx, sprite->GetChildAt(static_cast<uint32_t>(index)));
 }

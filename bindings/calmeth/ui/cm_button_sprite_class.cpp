@@ -9,6 +9,7 @@
 #include "bindings/calmeth/cm_member_value.h"
 #include "bindings/calmeth/cm_structure_bytes.h"
 #include "bindings/calmeth/imaging/cm_image_class.h"
+#include "bindings/calmeth/sprite/cm_sprite_access.h"
 #include "bindings/calmeth/ui/cm_text_style_mapping.h"
 #include "calmeth/corelib/declaration/cm_native_arguments.h"
 #include "calmeth/corelib/declaration/cm_native_declarer.h"
@@ -126,22 +127,22 @@ CMObject *Construct(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_
 }
 
 CMObject *AttachButtonListener(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSpriteButton *button = This(ctx, self);
   if (button == nullptr) return nullptr;
   auto *listener = BSLCast<CMButtonSpriteClass::Listener>(CMNativeArguments(arguments, count).GetObject(0));
-  button->Lock(-1);
   auto *current = BSLCast<CMButtonSpriteClass::ListenerLink>(button->GetButtonListener());
   if (listener == nullptr) {
     button->AttachButtonListener(nullptr);
   } else if (current == nullptr || current->GetListener() != listener) {
     button->AttachOwnedButtonListener(new CMButtonSpriteClass::ListenerLink(listener));
   }
-  button->Unlock();
   return nullptr;
 }
 
 CMObject *AttachSoundEffect(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLSpriteButton *button = This(ctx, self);
+  const CMHeldThis<MGLSpriteButton> held(&This, ctx, self);
+  MGLSpriteButton *button = held.Get();
   if (button == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
   button->AttachSoundEffect(EngineArgumentAs<MovenaGL::MGLAudioPlayerInterface>(args, 0),
@@ -150,7 +151,8 @@ CMObject *AttachSoundEffect(CMContext *ctx, void *, CMObject *self, CMObject **a
 }
 
 CMObject *CreateSimpleButton(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLSpriteButton *button = This(ctx, self);
+  const CMHeldThis<MGLSpriteButton> held(&This, ctx, self);
+  MGLSpriteButton *button = held.Get();
   if (button == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
   Simple simple;
@@ -170,7 +172,8 @@ CMObject *CreateSimpleButton(CMContext *ctx, void *, CMObject *self, CMObject **
 }
 
 CMObject *CreateSimpleImageButton(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLSpriteButton *button = This(ctx, self);
+  const CMHeldThis<MGLSpriteButton> held(&This, ctx, self);
+  MGLSpriteButton *button = held.Get();
   if (button == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
   Simple simple;
@@ -184,7 +187,8 @@ CMObject *CreateSimpleImageButton(CMContext *ctx, void *, CMObject *self, CMObje
 }
 
 CMObject *CreateSimpleTextButton(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLSpriteButton *button = This(ctx, self);
+  const CMHeldThis<MGLSpriteButton> held(&This, ctx, self);
+  MGLSpriteButton *button = held.Get();
   if (button == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
   Simple simple;
@@ -202,7 +206,8 @@ CMObject *CreateSimpleTextButton(CMContext *ctx, void *, CMObject *self, CMObjec
 }
 
 CMObject *CreateSimpleRectButton(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLSpriteButton *button = This(ctx, self);
+  const CMHeldThis<MGLSpriteButton> held(&This, ctx, self);
+  MGLSpriteButton *button = held.Get();
   if (button == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
   Simple simple;
@@ -231,11 +236,11 @@ void StoreElement(CMContext *ctx, CMObject *array, uint32_t i, CMObject *value) 
 }
 
 CMObject *GetButtonStyle(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
+  CMSpriteLockScope lock;
   MGLSpriteButton *button = This(ctx, self);
   if (button == nullptr) return nullptr;
   CMObject *result = ctx->NewObjectByTypeName(L"ButtonSprite.ButtonStyle");
   if (result == nullptr) return nullptr;
-  button->Lock(-1);
   const MGLSpriteButton::ButtonStyle style = button->GetButtonStyle();
   AssignMember(ctx, result, L"typeButton", ctx->NewInteger(style.typeButton, 7));
   AssignMember(ctx, result, L"flagHitRect", ctx->NewBoolean(style.flagHitRect));
@@ -254,13 +259,13 @@ CMObject *GetButtonStyle(CMContext *ctx, void *, CMObject *self, CMObject **, ui
     }
     StoreElement(ctx, colors.Designated(), i, ctx->NewInteger(style.rgbaBackColor[i], 7));
   }
-  button->Unlock();
   if (ctx->GetPendingException() != nullptr) ctx->ClearPendingException();
   return result;
 }
 
 CMObject *SetButtonStyle(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLSpriteButton *button = This(ctx, self);
+  const CMHeldThis<MGLSpriteButton> held(&This, ctx, self);
+  MGLSpriteButton *button = held.Get();
   if (button == nullptr) return nullptr;
   CMObject *source = CMNativeArguments(arguments, count).GetObject(0);
   if (source == nullptr) return nullptr;
@@ -299,25 +304,29 @@ CMObject *SetButtonStyle(CMContext *ctx, void *, CMObject *self, CMObject **argu
 }
 
 CMObject *SetButtonSize(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLSpriteButton *button = This(ctx, self);
+  const CMHeldThis<MGLSpriteButton> held(&This, ctx, self);
+  MGLSpriteButton *button = held.Get();
   const CMNativeArguments args(arguments, count);
   if (button != nullptr) button->SetButtonSize(Signed32Argument(args, 0), Signed32Argument(args, 1));
   return nullptr;
 }
 
 CMObject *GetButtonStatus(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
-  MGLSpriteButton *button = This(ctx, self);
+  const CMHeldThis<MGLSpriteButton> held(&This, ctx, self);
+  MGLSpriteButton *button = held.Get();
   return button != nullptr ? ctx->NewInteger(button->GetButtonStatus(), 7) : nullptr;
 }
 
 CMObject *SetButtonStatus(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLSpriteButton *button = This(ctx, self);
+  const CMHeldThis<MGLSpriteButton> held(&This, ctx, self);
+  MGLSpriteButton *button = held.Get();
   if (button != nullptr) button->SetButtonStatus(Signed32Argument(CMNativeArguments(arguments, count), 0));
   return nullptr;
 }
 
 CMObject *NewButtonImageReference(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLSpriteButton *button = This(ctx, self);
+  const CMHeldThis<MGLSpriteButton> held(&This, ctx, self);
+  MGLSpriteButton *button = held.Get();
   if (button == nullptr) return nullptr;
   const int64_t status = Signed32Argument(CMNativeArguments(arguments, count), 0);
   if (status < 0 || status >= kStatuses) return nullptr;
@@ -327,12 +336,11 @@ CMObject *NewButtonImageReference(CMContext *ctx, void *, CMObject *self, CMObje
 // The settings below are read by the input thread: they change under the sprite lock.
 template <typename Apply>
 CMObject *SetUnderSpriteLock(CMContext *ctx, CMObject *self, CMObject **arguments, uint32_t count, Apply apply) {
+  CMSpriteLockScope lock;
   MGLSpriteButton *button = This(ctx, self);
   if (button == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
-  button->Lock(-1);
   apply(button, args);
-  button->Unlock();
   return nullptr;
 }
 

@@ -3,6 +3,7 @@
 #include "bindings/calmeth/ui/cm_message_sprite_class.h"
 
 #include "bindings/calmeth/cm_member_value.h"
+#include "bindings/calmeth/sprite/cm_sprite_access.h"
 #include "bindings/calmeth/ui/cm_text_style_mapping.h"
 #include "calmeth/corelib/declaration/cm_native_arguments.h"
 #include "calmeth/corelib/declaration/cm_native_declarer.h"
@@ -12,7 +13,6 @@
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/values/native/cm_native_object.h"
 #include "calmeth/values/objects/cm_generic_object.h"
-#include "common/movenaglx/sprite/core/mglx_sprite_lists.h"
 #include "common/movenaglx/sprite/message/mglx_sprite_message.h"
 #include "common/movenaglx/sprite/skin/mglx_skin_manager.h"
 
@@ -25,7 +25,6 @@ BSL_IMPLEMENT_RUNTIME_CLASS(CMMessageSpriteClass::ViewActionStyleClass,
 namespace message_sprite_members {
 
 using MovenaGL::MGLSpriteMessage;
-using SpriteLock = MovenaGL::SpriteLists::LockScope;
 
 MGLSpriteMessage *This(CMContext *ctx, CMObject *self) {
   return ResolveEngineThis<MGLSpriteMessage>(ctx, self, CMThisForm::kPlain, L"MessageSprite", nullptr);
@@ -86,7 +85,8 @@ CMObject *Construct(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_
 }
 
 CMObject *GetTextStyle(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
-  MGLSpriteMessage *sprite = This(ctx, self);
+  const CMHeldThis<MGLSpriteMessage> held(&This, ctx, self);
+  MGLSpriteMessage *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   CMObject *style = ctx->NewObjectByTypeName(L"TextSprite.TextStyle");
   if (style == nullptr) return RaiseOnce(ctx, L"TextSprite.TextStyle インスタンスの生成に失敗しました");
@@ -97,7 +97,8 @@ CMObject *GetTextStyle(CMContext *ctx, void *, CMObject *self, CMObject **, uint
 }
 
 CMObject *SetTextStyle(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLSpriteMessage *sprite = This(ctx, self);
+  const CMHeldThis<MGLSpriteMessage> held(&This, ctx, self);
+  MGLSpriteMessage *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   CMObject *source = CMNativeArguments(arguments, count).GetObject(0);
   if (source == nullptr) return nullptr;
@@ -109,7 +110,8 @@ CMObject *SetTextStyle(CMContext *ctx, void *, CMObject *self, CMObject **argume
 }
 
 CMObject *GetRubyFontStyle(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
-  MGLSpriteMessage *sprite = This(ctx, self);
+  const CMHeldThis<MGLSpriteMessage> held(&This, ctx, self);
+  MGLSpriteMessage *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   CMObject *font = ctx->NewObjectByTypeName(L"FontStyle");
   if (font == nullptr) return RaiseOnce(ctx, L"FontStyle インスタンスの生成に失敗しました");
@@ -124,7 +126,8 @@ CMObject *GetRubyFontStyle(CMContext *ctx, void *, CMObject *self, CMObject **, 
 }
 
 CMObject *SetRubyFontStyle(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLSpriteMessage *sprite = This(ctx, self);
+  const CMHeldThis<MGLSpriteMessage> held(&This, ctx, self);
+  MGLSpriteMessage *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   CMObject *source = CMNativeArguments(arguments, count).GetObject(0);
   if (source == nullptr) return nullptr;
@@ -139,7 +142,8 @@ CMObject *SetRubyFontStyle(CMContext *ctx, void *, CMObject *self, CMObject **ar
 }
 
 CMObject *GetViewActionStyle(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
-  MGLSpriteMessage *sprite = This(ctx, self);
+  const CMHeldThis<MGLSpriteMessage> held(&This, ctx, self);
+  MGLSpriteMessage *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   CMObject *style = ctx->NewObjectByTypeName(L"MessageSprite.ViewActionStyle");
   if (style == nullptr) return RaiseOnce(ctx, L"MessageSprite.ViewActionStyle インスタンスの生成に失敗しました");
@@ -154,7 +158,8 @@ CMObject *GetViewActionStyle(CMContext *ctx, void *, CMObject *self, CMObject **
 }
 
 CMObject *SetViewActionStyle(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLSpriteMessage *sprite = This(ctx, self);
+  const CMHeldThis<MGLSpriteMessage> held(&This, ctx, self);
+  MGLSpriteMessage *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   CMObject *source = CMNativeArguments(arguments, count).GetObject(0);
   if (source == nullptr) return nullptr;
@@ -170,7 +175,8 @@ CMObject *SetViewActionStyle(CMContext *ctx, void *, CMObject *self, CMObject **
 
 // A SkinManager value that refers to the attached skin without owning it.
 CMObject *GetAttachedSkin(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
-  MGLSpriteMessage *sprite = This(ctx, self);
+  const CMHeldThis<MGLSpriteMessage> held(&This, ctx, self);
+  MGLSpriteMessage *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   MovenaGL::MGLSkinManager *skin = sprite->GetAttachedSkin();
   return skin != nullptr ? NewWrappedResult(ctx, L"SkinManager", static_cast<MovenaGL::MGLObject *>(skin), false) : nullptr;
@@ -178,7 +184,8 @@ CMObject *GetAttachedSkin(CMContext *ctx, void *, CMObject *self, CMObject **, u
 
 // Anything that is no SkinManager detaches the skin.
 CMObject *AttachSkin(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLSpriteMessage *sprite = This(ctx, self);
+  const CMHeldThis<MGLSpriteMessage> held(&This, ctx, self);
+  MGLSpriteMessage *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   SSystem::SObject *engine = ResolveEngineObject(CMNativeArguments(arguments, count).GetObject(0));
   sprite->AttachSkin(engine != nullptr ? BSLCast<MovenaGL::MGLSkinManager>(engine) : nullptr);
@@ -186,33 +193,37 @@ CMObject *AttachSkin(CMContext *ctx, void *, CMObject *self, CMObject **argument
 }
 
 CMObject *ClearMessage(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
-  if (MGLSpriteMessage *sprite = This(ctx, self)) sprite->ClearMessage();
+  const CMHeldThis<MGLSpriteMessage> held(&This, ctx, self);
+  if (MGLSpriteMessage *sprite = held.Get()) sprite->ClearMessage();
   return nullptr;
 }
 
 // Shows every pending character and posts the redraw, under the sprite lock.
 CMObject *FlushMessage(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
-  if (MGLSpriteMessage *sprite = This(ctx, self)) sprite->FlushMessage();
+  const CMHeldThis<MGLSpriteMessage> held(&This, ctx, self);
+  if (MGLSpriteMessage *sprite = held.Get()) sprite->FlushMessage();
   return nullptr;
 }
 
 CMObject *IsMessagePending(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
-  MGLSpriteMessage *sprite = This(ctx, self);
+  const CMHeldThis<MGLSpriteMessage> held(&This, ctx, self);
+  MGLSpriteMessage *sprite = held.Get();
   return sprite != nullptr ? ctx->NewBoolean(sprite->IsMessagePending()) : nullptr;
 }
 
 CMObject *SetMessageSpeedRatio(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMSpriteLockScope lock;
   MGLSpriteMessage *sprite = This(ctx, self);
   if (sprite == nullptr) return nullptr;
   const auto ratio = static_cast<int32_t>(CMNativeArguments(arguments, count).GetInteger(0));
-  SpriteLock hold(sprite, __LINE__);  // the timer tick reads it
   sprite->SetMessageSpeedRatio(ratio);
   return nullptr;
 }
 
 // As written: markup characters are shown, not interpreted.
 CMObject *AddMessageText(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLSpriteMessage *sprite = This(ctx, self);
+  const CMHeldThis<MGLSpriteMessage> held(&This, ctx, self);
+  MGLSpriteMessage *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   SSystem::SString text = CMNativeArguments(arguments, count).GetTextOrEmpty(0);
   sprite->AddMessageText(text.GetWideCharArray());
@@ -220,7 +231,8 @@ CMObject *AddMessageText(CMContext *ctx, void *, CMObject *self, CMObject **argu
 }
 
 CMObject *AddMessageXML(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLSpriteMessage *sprite = This(ctx, self);
+  const CMHeldThis<MGLSpriteMessage> held(&This, ctx, self);
+  MGLSpriteMessage *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   SSystem::SString text = CMNativeArguments(arguments, count).GetTextOrEmpty(0);
   sprite->AddMessageXML(text.GetWideCharArray());
@@ -228,7 +240,8 @@ CMObject *AddMessageXML(CMContext *ctx, void *, CMObject *self, CMObject **argum
 }
 
 CMObject *GetNextMessagePoint(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
-  MGLSpriteMessage *sprite = This(ctx, self);
+  const CMHeldThis<MGLSpriteMessage> held(&This, ctx, self);
+  MGLSpriteMessage *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   CMObject *point = ctx->NewObjectByTypeName(L"Point");
   if (point == nullptr) return nullptr;
@@ -241,7 +254,8 @@ CMObject *GetNextMessagePoint(CMContext *ctx, void *, CMObject *self, CMObject *
 
 // The Rect argument in place (16 bytes at least); it keeps its values when the engine has none.
 CMObject *GetCircumscribedRect(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLSpriteMessage *sprite = This(ctx, self);
+  const CMHeldThis<MGLSpriteMessage> held(&This, ctx, self);
+  MGLSpriteMessage *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   uint8_t *bytes = StructureArgument(CMNativeArguments(arguments, count), 0, 16);
   if (bytes == nullptr) return ctx->NewBoolean(false);
@@ -256,7 +270,8 @@ CMObject *GetCircumscribedRect(CMContext *ctx, void *, CMObject *self, CMObject 
 }
 
 CMObject *GetMessageCharacterCount(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
-  MGLSpriteMessage *sprite = This(ctx, self);
+  const CMHeldThis<MGLSpriteMessage> held(&This, ctx, self);
+  MGLSpriteMessage *sprite = held.Get();
   return sprite != nullptr ? Unsigned(ctx, sprite->GetMessageCharacterCount()) : nullptr;
 }
 

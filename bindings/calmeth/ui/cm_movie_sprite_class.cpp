@@ -6,6 +6,7 @@
 
 #include "bindings/calmeth/cm_integer_constants.h"
 #include "bindings/calmeth/cm_member_value.h"
+#include "bindings/calmeth/sprite/cm_sprite_access.h"
 #include "calmeth/corelib/declaration/cm_native_arguments.h"
 #include "calmeth/corelib/declaration/cm_native_declarer.h"
 #include "calmeth/corelib/declaration/cm_native_this.h"
@@ -43,7 +44,8 @@ CMObject *Construct(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_
 }
 
 CMObject *OpenMovieFile(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLSpriteMovie *movie = This(ctx, self);
+  const CMHeldThis<MGLSpriteMovie> held(&This, ctx, self);
+  MGLSpriteMovie *movie = held.Get();
   if (movie == nullptr) return nullptr;
   SSystem::SString path;
   if (!CMNativeArguments(arguments, count).GetText(0, path)) return ctx->NewBoolean(false);
@@ -51,12 +53,14 @@ CMObject *OpenMovieFile(CMContext *ctx, void *, CMObject *self, CMObject **argum
 }
 
 CMObject *CloseMovieFile(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
-  MGLSpriteMovie *movie = This(ctx, self);
+  const CMHeldThis<MGLSpriteMovie> held(&This, ctx, self);
+  MGLSpriteMovie *movie = held.Get();
   return movie != nullptr ? ctx->NewBoolean(movie->CloseMovieFile() == 0) : nullptr;
 }
 
 CMObject *PlayMovie(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLSpriteMovie *movie = This(ctx, self);
+  const CMHeldThis<MGLSpriteMovie> held(&This, ctx, self);
+  MGLSpriteMovie *movie = held.Get();
   if (movie == nullptr) return nullptr;
   if (PlayerOf(movie) == nullptr) return ctx->NewBoolean(false);
   return ctx->NewBoolean(movie->PlayMovie(static_cast<uint64_t>(CMNativeArguments(arguments, count).GetInteger(0))) ==
@@ -64,14 +68,16 @@ CMObject *PlayMovie(CMContext *ctx, void *, CMObject *self, CMObject **arguments
 }
 
 CMObject *StopMovie(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
-  MGLSpriteMovie *movie = This(ctx, self);
+  const CMHeldThis<MGLSpriteMovie> held(&This, ctx, self);
+  MGLSpriteMovie *movie = held.Get();
   if (movie == nullptr) return nullptr;
   auto *player = PlayerOf(movie);
   return ctx->NewBoolean(player != nullptr && player->Stop() == 0);
 }
 
 CMObject *SetMovieLoop(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLSpriteMovie *movie = This(ctx, self);
+  const CMHeldThis<MGLSpriteMovie> held(&This, ctx, self);
+  MGLSpriteMovie *movie = held.Get();
   if (movie == nullptr) return nullptr;
   if (PlayerOf(movie) == nullptr) return ctx->NewBoolean(false);
   const CMNativeArguments args(arguments, count);
@@ -81,14 +87,16 @@ CMObject *SetMovieLoop(CMContext *ctx, void *, CMObject *self, CMObject **argume
 }
 
 CMObject *PauseMovie(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
-  MGLSpriteMovie *movie = This(ctx, self);
+  const CMHeldThis<MGLSpriteMovie> held(&This, ctx, self);
+  MGLSpriteMovie *movie = held.Get();
   if (movie == nullptr) return nullptr;
   auto *player = PlayerOf(movie);
   return ctx->NewBoolean(player != nullptr && player->Pause() == 0);
 }
 
 CMObject *RestartMovie(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
-  MGLSpriteMovie *movie = This(ctx, self);
+  const CMHeldThis<MGLSpriteMovie> held(&This, ctx, self);
+  MGLSpriteMovie *movie = held.Get();
   if (movie == nullptr) return nullptr;
   if (PlayerOf(movie) == nullptr) return ctx->NewBoolean(false);
   return ctx->NewBoolean(movie->RestartMovie() == 0);
@@ -102,7 +110,8 @@ bool Channels(const CMNativeArguments &args, int64_t &n) {
 }
 
 CMObject *GetVolume(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLSpriteMovie *movie = This(ctx, self);
+  const CMHeldThis<MGLSpriteMovie> held(&This, ctx, self);
+  MGLSpriteMovie *movie = held.Get();
   if (movie == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
   CMObject *array = args.GetObject(0);
@@ -121,7 +130,8 @@ CMObject *GetVolume(CMContext *ctx, void *, CMObject *self, CMObject **arguments
 }
 
 CMObject *SetVolume(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLSpriteMovie *movie = This(ctx, self);
+  const CMHeldThis<MGLSpriteMovie> held(&This, ctx, self);
+  MGLSpriteMovie *movie = held.Get();
   if (movie == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
   CMObject *array = args.GetObject(0);
@@ -144,7 +154,8 @@ CMObject *SetVolume(CMContext *ctx, void *, CMObject *self, CMObject **arguments
 
 // Answers nothing, as it always has, although declared boolean.
 CMObject *SetVolumeLine(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLSpriteMovie *movie = This(ctx, self);
+  const CMHeldThis<MGLSpriteMovie> held(&This, ctx, self);
+  MGLSpriteMovie *movie = held.Get();
   if (movie == nullptr) return nullptr;
   auto *player = PlayerOf(movie);
   auto *audio = player != nullptr ? BSLCast<MovenaGL::MGLAudioPlayer>(player) : nullptr;
@@ -153,49 +164,56 @@ CMObject *SetVolumeLine(CMContext *ctx, void *, CMObject *self, CMObject **argum
 }
 
 CMObject *IsMoviePlaying(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
-  MGLSpriteMovie *movie = This(ctx, self);
+  const CMHeldThis<MGLSpriteMovie> held(&This, ctx, self);
+  MGLSpriteMovie *movie = held.Get();
   if (movie == nullptr) return nullptr;
   auto *player = PlayerOf(movie);
   return ctx->NewBoolean(player != nullptr && player->IsPlaying());
 }
 
 CMObject *IsMoviePaused(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
-  MGLSpriteMovie *movie = This(ctx, self);
+  const CMHeldThis<MGLSpriteMovie> held(&This, ctx, self);
+  MGLSpriteMovie *movie = held.Get();
   if (movie == nullptr) return nullptr;
   auto *player = PlayerOf(movie);
   return ctx->NewBoolean(player != nullptr && player->IsPaused());
 }
 
 CMObject *GetMovieFrequency(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
-  MGLSpriteMovie *movie = This(ctx, self);
+  const CMHeldThis<MGLSpriteMovie> held(&This, ctx, self);
+  MGLSpriteMovie *movie = held.Get();
   if (movie == nullptr) return nullptr;
   auto *player = PlayerOf(movie);
   return ctx->NewInteger(player != nullptr ? player->GetSampleFrequency() : 0, 7);
 }
 
 CMObject *GetMovieLength(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
-  MGLSpriteMovie *movie = This(ctx, self);
+  const CMHeldThis<MGLSpriteMovie> held(&This, ctx, self);
+  MGLSpriteMovie *movie = held.Get();
   if (movie == nullptr) return nullptr;
   auto *player = PlayerOf(movie);
   return ctx->NewInteger(player != nullptr ? player->GetTotalLength() : 0, 7);
 }
 
 CMObject *GetMoviePosition(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
-  MGLSpriteMovie *movie = This(ctx, self);
+  const CMHeldThis<MGLSpriteMovie> held(&This, ctx, self);
+  MGLSpriteMovie *movie = held.Get();
   if (movie == nullptr) return nullptr;
   auto *player = PlayerOf(movie);
   return ctx->NewInteger(player != nullptr ? player->GetPosition() : 0, 7);
 }
 
 CMObject *SeekMovie(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLSpriteMovie *movie = This(ctx, self);
+  const CMHeldThis<MGLSpriteMovie> held(&This, ctx, self);
+  MGLSpriteMovie *movie = held.Get();
   if (movie == nullptr) return nullptr;
   if (auto *player = PlayerOf(movie)) player->SeekPosition(CMNativeArguments(arguments, count).GetInteger(0));
   return nullptr;
 }
 
 CMObject *GetMovieSize(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
-  MGLSpriteMovie *movie = This(ctx, self);
+  const CMHeldThis<MGLSpriteMovie> held(&This, ctx, self);
+  MGLSpriteMovie *movie = held.Get();
   if (movie == nullptr) return nullptr;
   int32_t width = 0, height = 0;
   movie->GetMovieSize(&width, &height);
@@ -207,12 +225,14 @@ CMObject *GetMovieSize(CMContext *ctx, void *, CMObject *self, CMObject **, uint
 }
 
 CMObject *HasEndedOfDuration(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
-  MGLSpriteMovie *movie = This(ctx, self);
+  const CMHeldThis<MGLSpriteMovie> held(&This, ctx, self);
+  MGLSpriteMovie *movie = held.Get();
   return movie != nullptr ? ctx->NewBoolean(movie->HasEndedOfDuration()) : nullptr;
 }
 
 CMObject *ResetEndOfDuration(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
-  if (MGLSpriteMovie *movie = This(ctx, self)) movie->ResetEndOfDuration();
+  const CMHeldThis<MGLSpriteMovie> held(&This, ctx, self);
+  if (MGLSpriteMovie *movie = held.Get()) movie->ResetEndOfDuration();
   return nullptr;
 }
 

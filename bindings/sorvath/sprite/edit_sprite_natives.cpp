@@ -5,6 +5,8 @@
 
 #include "bindings/sorvath/frame/native_frame.h"
 #include "bindings/sorvath/hosting/converters/style_converters.h"
+#include "bindings/sorvath/sprite/callbacks/system_lock_scope.h"
+#include "bindings/sorvath/sprite/held_sprite_this.h"
 #include "common/movenagl/image/mgl_image_object.h"
 #include "common/movenaglx/sprite/core/mglx_sprite_lists.h"
 #include "common/movenaglx/sprite/edit/mglx_sprite_edit.h"
@@ -32,13 +34,15 @@ void ReturnText(LContext &context, SSystem::SString text) { ReturnString(context
 template <bool (MGLSpriteEdit::*Query)()>
 void EditQuery(LContext &context) {
   LNativeArgs args(context);
-  if (MGLSpriteEdit *edit = This(args)) context.SetResultBoolean((edit->*Query)());
+  HeldSpriteThis<MGLSpriteEdit> held(args);
+  if (MGLSpriteEdit *edit = held.Get()) context.SetResultBoolean((edit->*Query)());
 }
 
 template <void (MGLSpriteEdit::*Operation)()>
 void EditCall(LContext &context) {
   LNativeArgs args(context);
-  if (MGLSpriteEdit *edit = This(args)) (edit->*Operation)();
+  HeldSpriteThis<MGLSpriteEdit> held(args);
+  if (MGLSpriteEdit *edit = held.Get()) (edit->*Operation)();
 }
 
 // The start of a line, or the length for one that does not exist (compared without sign).
@@ -56,7 +60,8 @@ SORVATH_NATIVE(RuxalTez4_EditSprite_init) {
 
 SORVATH_NATIVE(RuxalTez4_EditSprite_setEditStyle) {
   LNativeArgs args(context);
-  MGLSpriteEdit *edit = This(args);
+  HeldSpriteThis<MGLSpriteEdit> held(args);
+  MGLSpriteEdit *edit = held.Get();
   if (edit == nullptr) return;
   LObjPtr structure = args.Reader().NextObject();
   if (!structure) {
@@ -71,6 +76,7 @@ SORVATH_NATIVE(RuxalTez4_EditSprite_setEditStyle) {
 
 SORVATH_NATIVE(RuxalTez4_EditSprite_getEditStyle) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSpriteEdit *edit = This(args);
   if (edit == nullptr) return;
   LClass *cls = context.m_pVM->GetClassPathAs(kEditStyleClass);
@@ -84,12 +90,14 @@ SORVATH_NATIVE(RuxalTez4_EditSprite_getEditStyle) {
 
 SORVATH_NATIVE(RuxalTez4_EditSprite_getCursorIndex) {
   LNativeArgs args(context);
-  if (MGLSpriteEdit *edit = This(args)) context.SetResultInteger(static_cast<int64_t>(edit->GetCursorIndex()));
+  HeldSpriteThis<MGLSpriteEdit> held(args);
+  if (MGLSpriteEdit *edit = held.Get()) context.SetResultInteger(static_cast<int64_t>(edit->GetCursorIndex()));
 }
 
 SORVATH_NATIVE(RuxalTez4_EditSprite_getSel) {
   LNativeArgs args(context);
-  MGLSpriteEdit *edit = This(args);
+  HeldSpriteThis<MGLSpriteEdit> held(args);
+  MGLSpriteEdit *edit = held.Get();
   if (edit == nullptr) return;
   void *start = args.NeedPointer(uint64_t{8});
   if (start == nullptr) return;
@@ -104,7 +112,8 @@ SORVATH_NATIVE(RuxalTez4_EditSprite_getSel) {
 
 SORVATH_NATIVE(RuxalTez4_EditSprite_setSel) {
   LNativeArgs args(context);
-  MGLSpriteEdit *edit = This(args);
+  HeldSpriteThis<MGLSpriteEdit> held(args);
+  MGLSpriteEdit *edit = held.Get();
   if (edit == nullptr) return;
   const int64_t start = args.NextInt64();
   const int64_t end = args.NextInt64();
@@ -113,12 +122,14 @@ SORVATH_NATIVE(RuxalTez4_EditSprite_setSel) {
 
 SORVATH_NATIVE(RuxalTez4_EditSprite_getSelText) {
   LNativeArgs args(context);
-  if (MGLSpriteEdit *edit = This(args)) ReturnText(context, edit->GetSelText());
+  HeldSpriteThis<MGLSpriteEdit> held(args);
+  if (MGLSpriteEdit *edit = held.Get()) ReturnText(context, edit->GetSelText());
 }
 
 SORVATH_NATIVE(RuxalTez4_EditSprite_getRangeText) {
   LNativeArgs args(context);
-  MGLSpriteEdit *edit = This(args);
+  HeldSpriteThis<MGLSpriteEdit> held(args);
+  MGLSpriteEdit *edit = held.Get();
   if (edit == nullptr) return;
   const auto start = static_cast<uint64_t>(args.NextInt64());
   const auto end = static_cast<uint64_t>(args.NextInt64());
@@ -135,7 +146,8 @@ SORVATH_NATIVE(RuxalTez4_EditSprite_doPaste) { EditCall<&MGLSpriteEdit::DoPaste>
 
 SORVATH_NATIVE(RuxalTez4_EditSprite_doReplace) {
   LNativeArgs args(context);
-  MGLSpriteEdit *edit = This(args);
+  HeldSpriteThis<MGLSpriteEdit> held(args);
+  MGLSpriteEdit *edit = held.Get();
   if (edit == nullptr) return;
   const LString text = args.Reader().NextString();
   edit->DoReplace(Wide(text));
@@ -148,7 +160,8 @@ SORVATH_NATIVE(RuxalTez4_EditSprite_redo) { EditCall<&MGLSpriteEdit::Redo>(conte
 
 SORVATH_NATIVE(RuxalTez4_EditSprite_doFindText) {
   LNativeArgs args(context);
-  MGLSpriteEdit *edit = This(args);
+  HeldSpriteThis<MGLSpriteEdit> held(args);
+  MGLSpriteEdit *edit = held.Get();
   if (edit == nullptr) return;
   const LString text = args.Reader().NextString();
   context.SetResultBoolean(edit->DoFindText(Wide(text), static_cast<uint32_t>(args.NextInt32())));
@@ -156,7 +169,8 @@ SORVATH_NATIVE(RuxalTez4_EditSprite_doFindText) {
 
 SORVATH_NATIVE(RuxalTez4_EditSprite_doFindTextFrom) {
   LNativeArgs args(context);
-  MGLSpriteEdit *edit = This(args);
+  HeldSpriteThis<MGLSpriteEdit> held(args);
+  MGLSpriteEdit *edit = held.Get();
   if (edit == nullptr) return;
   const auto from = static_cast<uint64_t>(args.NextInt64());
   const LString text = args.Reader().NextString();
@@ -165,7 +179,8 @@ SORVATH_NATIVE(RuxalTez4_EditSprite_doFindTextFrom) {
 
 SORVATH_NATIVE(RuxalTez4_EditSprite_getCharPosFromIndex) {
   LNativeArgs args(context);
-  MGLSpriteEdit *edit = This(args);
+  HeldSpriteThis<MGLSpriteEdit> held(args);
+  MGLSpriteEdit *edit = held.Get();
   if (edit == nullptr) return;
   int32_t position[2] = {0, 0};
   edit->GetCharPosFromIndex(static_cast<uint64_t>(args.NextInt64()), &position[0], &position[1]);
@@ -175,6 +190,7 @@ SORVATH_NATIVE(RuxalTez4_EditSprite_getCharPosFromIndex) {
 // The line positions are read under the sprite lock: edits on other threads rebuild them.
 SORVATH_NATIVE(RuxalTez4_EditSprite_getLineFromIndex) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSpriteEdit *edit = This(args);
   if (edit == nullptr) return;
   const auto index = static_cast<uint64_t>(args.NextInt64());
@@ -186,6 +202,7 @@ SORVATH_NATIVE(RuxalTez4_EditSprite_getLineFromIndex) {
 
 SORVATH_NATIVE(RuxalTez4_EditSprite_getLineIndex) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSpriteEdit *edit = This(args);
   if (edit == nullptr) return;
   const auto line = static_cast<uint64_t>(args.NextInt64());
@@ -195,6 +212,7 @@ SORVATH_NATIVE(RuxalTez4_EditSprite_getLineIndex) {
 
 SORVATH_NATIVE(RuxalTez4_EditSprite_getLineLength) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSpriteEdit *edit = This(args);
   if (edit == nullptr) return;
   const auto line = static_cast<uint64_t>(args.NextInt64());
@@ -205,6 +223,7 @@ SORVATH_NATIVE(RuxalTez4_EditSprite_getLineLength) {
 
 SORVATH_NATIVE(RuxalTez4_EditSprite_getLineCount) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSpriteEdit *edit = This(args);
   if (edit == nullptr) return;
   SpriteLock hold(edit, __LINE__);
@@ -213,6 +232,7 @@ SORVATH_NATIVE(RuxalTez4_EditSprite_getLineCount) {
 
 SORVATH_NATIVE(RuxalTez4_EditSprite_getLength) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSpriteEdit *edit = This(args);
   if (edit == nullptr) return;
   SpriteLock hold(edit, __LINE__);
@@ -221,7 +241,8 @@ SORVATH_NATIVE(RuxalTez4_EditSprite_getLength) {
 
 SORVATH_NATIVE(RuxalTez4_EditSprite_getLineText) {
   LNativeArgs args(context);
-  MGLSpriteEdit *edit = This(args);
+  HeldSpriteThis<MGLSpriteEdit> held(args);
+  MGLSpriteEdit *edit = held.Get();
   if (edit == nullptr) return;
   const auto line = static_cast<uint64_t>(args.NextInt64());
   const auto offset = static_cast<uint64_t>(args.NextInt64());
@@ -230,7 +251,8 @@ SORVATH_NATIVE(RuxalTez4_EditSprite_getLineText) {
 
 SORVATH_NATIVE(RuxalTez4_EditSprite_getScrollPos_1) {
   LNativeArgs args(context);
-  MGLSpriteEdit *edit = This(args);
+  HeldSpriteThis<MGLSpriteEdit> held(args);
+  MGLSpriteEdit *edit = held.Get();
   if (edit == nullptr) return;
   void *offsetAt = args.NextPointer(uint64_t{8});
   int32_t topOffset = 0;
@@ -245,7 +267,8 @@ SORVATH_NATIVE(RuxalTez4_EditSprite_getScrollPos_1) {
 
 SORVATH_NATIVE(RuxalTez4_EditSprite_setScrollPos_1) {
   LNativeArgs args(context);
-  MGLSpriteEdit *edit = This(args);
+  HeldSpriteThis<MGLSpriteEdit> held(args);
+  MGLSpriteEdit *edit = held.Get();
   if (edit == nullptr) return;
   const int32_t x = args.NextInt32();
   const int32_t line = args.NextInt32();
@@ -256,6 +279,7 @@ SORVATH_NATIVE(RuxalTez4_EditSprite_setScrollPos_1) {
 
 SORVATH_NATIVE(RuxalTez4_EditSprite_getMaxLineWidth) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSpriteEdit *edit = This(args);
   if (edit == nullptr) return;
   SpriteLock hold(edit, __LINE__);
@@ -276,6 +300,7 @@ SORVATH_NATIVE(RuxalTez4_EditSprite_getMaxLineWidth) {
 
 SORVATH_NATIVE(RuxalTez4_EditSprite_getLineHeight) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSpriteEdit *edit = This(args);
   if (edit == nullptr) return;
   SpriteLock hold(edit, __LINE__);
@@ -284,7 +309,8 @@ SORVATH_NATIVE(RuxalTez4_EditSprite_getLineHeight) {
 
 SORVATH_NATIVE(RuxalTez4_EditSprite_scrollDeltaVertical) {
   LNativeArgs args(context);
-  if (MGLSpriteEdit *edit = This(args)) edit->ScrollDeltaVertical(args.NextInt32());
+  HeldSpriteThis<MGLSpriteEdit> held(args);
+  if (MGLSpriteEdit *edit = held.Get()) edit->ScrollDeltaVertical(args.NextInt32());
 }
 
 namespace {

@@ -1,6 +1,8 @@
 // RuxalTez4.MessageSprite: the message style, the character atlas, adding and showing message
 // text over time, and what the laid-out message tells back.
 #include "bindings/sorvath/frame/native_frame.h"
+#include "bindings/sorvath/sprite/callbacks/system_lock_scope.h"
+#include "bindings/sorvath/sprite/held_sprite_this.h"
 #include "bindings/sorvath/sprite/message_style_converter.h"
 #include "bindings/sorvath/sprite/sprite_record.h"
 #include "common/movenaglx/sprite/core/mglx_sprite_lists.h"
@@ -24,7 +26,8 @@ const wchar_t *Wide(const LString &text) { return reinterpret_cast<const wchar_t
 template <void (MGLSpriteMessage::*Operation)()>
 void PlainCall(LContext &context) {
   LNativeArgs args(context);
-  if (MGLSpriteMessage *message = This(args)) (message->*Operation)();
+  HeldSpriteThis<MGLSpriteMessage> held(args);
+  if (MGLSpriteMessage *message = held.Get()) (message->*Operation)();
 }
 
 }  // namespace
@@ -37,7 +40,8 @@ SORVATH_NATIVE(RuxalTez4_MessageSprite_init) {
 // From the engine's defaults, not the sprite's style; the sprite copies what it keeps.
 SORVATH_NATIVE(RuxalTez4_MessageSprite_setMessageStyle) {
   LNativeArgs args(context);
-  MGLSpriteMessage *message = This(args);
+  HeldSpriteThis<MGLSpriteMessage> held(args);
+  MGLSpriteMessage *message = held.Get();
   if (message == nullptr) return;
   LObjPtr structure = args.Reader().NextObject();
   if (!structure) {
@@ -53,7 +57,8 @@ SORVATH_NATIVE(RuxalTez4_MessageSprite_setMessageStyle) {
 
 SORVATH_NATIVE(RuxalTez4_MessageSprite_getMessageStyle) {
   LNativeArgs args(context);
-  MGLSpriteMessage *message = This(args);
+  HeldSpriteThis<MGLSpriteMessage> held(args);
+  MGLSpriteMessage *message = held.Get();
   if (message == nullptr) return;
   LClass *cls = context.m_pVM->GetClassPathAs(kMessageStyleClass);
   LObjPtr made = LObjPtr::Adopt(cls != nullptr ? cls->CreateInstance() : nullptr);
@@ -68,7 +73,8 @@ SORVATH_NATIVE(RuxalTez4_MessageSprite_getMessageStyle) {
 
 SORVATH_NATIVE(RuxalTez4_MessageSprite_setCharacterAtlas) {
   LNativeArgs args(context);
-  MGLSpriteMessage *message = This(args);
+  HeldSpriteThis<MGLSpriteMessage> held(args);
+  MGLSpriteMessage *message = held.Get();
   if (message == nullptr) return;
   const int32_t width = args.NextInt32();
   const int32_t height = args.NextInt32();
@@ -81,11 +87,13 @@ SORVATH_NATIVE(RuxalTez4_MessageSprite_flushMessage) { PlainCall<&MGLSpriteMessa
 
 SORVATH_NATIVE(RuxalTez4_MessageSprite_isMessagePending) {
   LNativeArgs args(context);
-  if (MGLSpriteMessage *message = This(args)) context.SetResultBoolean(message->IsMessagePending());
+  HeldSpriteThis<MGLSpriteMessage> held(args);
+  if (MGLSpriteMessage *message = held.Get()) context.SetResultBoolean(message->IsMessagePending());
 }
 
 SORVATH_NATIVE(RuxalTez4_MessageSprite_setMessageSpeedRatio) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSpriteMessage *message = This(args);
   if (message == nullptr) return;
   const int32_t ratio = args.NextInt32();
@@ -96,7 +104,8 @@ SORVATH_NATIVE(RuxalTez4_MessageSprite_setMessageSpeedRatio) {
 // The text as it is, markup characters included.
 SORVATH_NATIVE(RuxalTez4_MessageSprite_addMessageText) {
   LNativeArgs args(context);
-  MGLSpriteMessage *message = This(args);
+  HeldSpriteThis<MGLSpriteMessage> held(args);
+  MGLSpriteMessage *message = held.Get();
   if (message == nullptr) return;
   const LString text = args.Reader().NextString();
   message->AddMessageText(Wide(text));
@@ -104,7 +113,8 @@ SORVATH_NATIVE(RuxalTez4_MessageSprite_addMessageText) {
 
 SORVATH_NATIVE(RuxalTez4_MessageSprite_addMessageXML) {
   LNativeArgs args(context);
-  MGLSpriteMessage *message = This(args);
+  HeldSpriteThis<MGLSpriteMessage> held(args);
+  MGLSpriteMessage *message = held.Get();
   if (message == nullptr) return;
   const LString markup = args.Reader().NextString();
   message->AddMessageXML(Wide(markup));
@@ -116,7 +126,8 @@ SORVATH_NATIVE(RuxalTez4_MessageSprite_verticalAlignmentMessage) {
 
 SORVATH_NATIVE(RuxalTez4_MessageSprite_getNextMessagePoint) {
   LNativeArgs args(context);
-  MGLSpriteMessage *message = This(args);
+  HeldSpriteThis<MGLSpriteMessage> held(args);
+  MGLSpriteMessage *message = held.Get();
   if (message == nullptr) return;
   int32_t point[2] = {0, 0};
   message->GetNextMessagePoint(point);
@@ -125,7 +136,8 @@ SORVATH_NATIVE(RuxalTez4_MessageSprite_getNextMessagePoint) {
 
 SORVATH_NATIVE(RuxalTez4_MessageSprite_getCircumscribedRect) {
   LNativeArgs args(context);
-  MGLSpriteMessage *message = This(args);
+  HeldSpriteThis<MGLSpriteMessage> held(args);
+  MGLSpriteMessage *message = held.Get();
   if (message == nullptr) return;
   MovenaGL::MGLSpriteRect rect = {0, 0, -1, -1};
   message->GetCircumscribedRect(&rect);
@@ -135,14 +147,16 @@ SORVATH_NATIVE(RuxalTez4_MessageSprite_getCircumscribedRect) {
 
 SORVATH_NATIVE(RuxalTez4_MessageSprite_getMessageCharacterCount) {
   LNativeArgs args(context);
-  if (MGLSpriteMessage *message = This(args)) {
+  HeldSpriteThis<MGLSpriteMessage> held(args);
+  if (MGLSpriteMessage *message = held.Get()) {
     context.SetResultInteger(static_cast<int64_t>(static_cast<uint32_t>(message->GetMessageCharacterCount())));
   }
 }
 
 SORVATH_NATIVE(RuxalTez4_MessageSprite_getPlainText) {
   LNativeArgs args(context);
-  MGLSpriteMessage *message = This(args);
+  HeldSpriteThis<MGLSpriteMessage> held(args);
+  MGLSpriteMessage *message = held.Get();
   if (message == nullptr) return;
   SSystem::SString text = message->GetPlainText();
   ReturnString(context, text.GetWideCharArray());

@@ -6,6 +6,7 @@
 
 #include "bindings/sorvath/frame/native_frame.h"
 #include "bindings/sorvath/models/staged_engine_file.h"
+#include "bindings/sorvath/sprite/held_sprite_this.h"
 #include "common/movenagl/movie/mgl_media_player.h"
 #include "common/movenaglx/sprite/movie/mglx_sprite_movie.h"
 #include "sorvath/objects/l_pointer_obj.h"
@@ -27,7 +28,8 @@ MGLMediaPlayer *PlayerOf(MGLSpriteMovie &movie) { return movie.HasMovie() ? movi
 template <int32_t (MovenaGL::MGLAudioPlayerInterface::*Operation)()>
 void PlayerStatus(LContext &context) {
   LNativeArgs args(context);
-  MGLSpriteMovie *movie = This(args);
+  HeldSpriteThis<MGLSpriteMovie> held(args);
+  MGLSpriteMovie *movie = held.Get();
   if (movie == nullptr) return;
   MGLMediaPlayer *player = PlayerOf(*movie);
   context.SetResultBoolean(player != nullptr && (player->*Operation)() == 0);
@@ -36,7 +38,8 @@ void PlayerStatus(LContext &context) {
 template <bool (MovenaGL::MGLAudioPlayerInterface::*Query)()>
 void PlayerQuery(LContext &context) {
   LNativeArgs args(context);
-  MGLSpriteMovie *movie = This(args);
+  HeldSpriteThis<MGLSpriteMovie> held(args);
+  MGLSpriteMovie *movie = held.Get();
   if (movie == nullptr) return;
   MGLMediaPlayer *player = PlayerOf(*movie);
   context.SetResultBoolean(player != nullptr && (player->*Query)());
@@ -65,7 +68,8 @@ SORVATH_NATIVE(RuxalTez4_MovieSprite_init) {
 
 SORVATH_NATIVE(RuxalTez4_MovieSprite_openMovieFile) {
   LNativeArgs args(context);
-  MGLSpriteMovie *movie = This(args);
+  HeldSpriteThis<MGLSpriteMovie> held(args);
+  MGLSpriteMovie *movie = held.Get();
   if (movie == nullptr) return;
   const LString path = args.Reader().NextString();
   // The script's path opens through the hosting's confined opening (the URL roots, plain files
@@ -81,12 +85,14 @@ SORVATH_NATIVE(RuxalTez4_MovieSprite_openMovieFile) {
 
 SORVATH_NATIVE(RuxalTez4_MovieSprite_closeMovieFile) {
   LNativeArgs args(context);
-  if (MGLSpriteMovie *movie = This(args)) context.SetResultBoolean(movie->CloseMovieFile() == 0);
+  HeldSpriteThis<MGLSpriteMovie> held(args);
+  if (MGLSpriteMovie *movie = held.Get()) context.SetResultBoolean(movie->CloseMovieFile() == 0);
 }
 
 SORVATH_NATIVE(RuxalTez4_MovieSprite_playMovie) {
   LNativeArgs args(context);
-  MGLSpriteMovie *movie = This(args);
+  HeldSpriteThis<MGLSpriteMovie> held(args);
+  MGLSpriteMovie *movie = held.Get();
   if (movie == nullptr) return;
   const auto flags = static_cast<uint64_t>(args.NextInt64());
   context.SetResultBoolean(PlayerOf(*movie) != nullptr && movie->PlayMovie(flags) == 0);
@@ -96,7 +102,8 @@ SORVATH_NATIVE(RuxalTez4_MovieSprite_stopMovie) { PlayerStatus<&MovenaGL::MGLAud
 
 SORVATH_NATIVE(RuxalTez4_MovieSprite_setMovieLoop) {
   LNativeArgs args(context);
-  MGLSpriteMovie *movie = This(args);
+  HeldSpriteThis<MGLSpriteMovie> held(args);
+  MGLSpriteMovie *movie = held.Get();
   if (movie == nullptr) return;
   const bool loop = args.NextBoolean();
   const int64_t start = args.NextInt64();
@@ -106,7 +113,8 @@ SORVATH_NATIVE(RuxalTez4_MovieSprite_setMovieLoop) {
 
 SORVATH_NATIVE(RuxalTez4_MovieSprite_isMovieLoop) {
   LNativeArgs args(context);
-  MGLSpriteMovie *movie = This(args);
+  HeldSpriteThis<MGLSpriteMovie> held(args);
+  MGLSpriteMovie *movie = held.Get();
   if (movie == nullptr) return;
   void *start = args.NextPointer(uint64_t{8});
   void *end = args.NextPointer(uint64_t{8});
@@ -121,14 +129,16 @@ SORVATH_NATIVE(RuxalTez4_MovieSprite_pauseMovie) { PlayerStatus<&MovenaGL::MGLAu
 
 SORVATH_NATIVE(RuxalTez4_MovieSprite_restartMovie) {
   LNativeArgs args(context);
-  MGLSpriteMovie *movie = This(args);
+  HeldSpriteThis<MGLSpriteMovie> held(args);
+  MGLSpriteMovie *movie = held.Get();
   if (movie == nullptr) return;
   context.SetResultBoolean(PlayerOf(*movie) != nullptr && movie->RestartMovie() == 0);
 }
 
 SORVATH_NATIVE(RuxalTez4_MovieSprite_getVolume) {
   LNativeArgs args(context);
-  MGLSpriteMovie *movie = This(args);
+  HeldSpriteThis<MGLSpriteMovie> held(args);
+  MGLSpriteMovie *movie = held.Get();
   if (movie == nullptr) return;
   uint32_t count = 0;
   float *volumes = Volumes(args, count);
@@ -139,7 +149,8 @@ SORVATH_NATIVE(RuxalTez4_MovieSprite_getVolume) {
 
 SORVATH_NATIVE(RuxalTez4_MovieSprite_setVolume) {
   LNativeArgs args(context);
-  MGLSpriteMovie *movie = This(args);
+  HeldSpriteThis<MGLSpriteMovie> held(args);
+  MGLSpriteMovie *movie = held.Get();
   if (movie == nullptr) return;
   uint32_t count = 0;
   const float *volumes = Volumes(args, count);
@@ -153,7 +164,8 @@ SORVATH_NATIVE(RuxalTez4_MovieSprite_isMoviePaused) { PlayerQuery<&MovenaGL::MGL
 
 SORVATH_NATIVE(RuxalTez4_MovieSprite_getMovieFrequency) {
   LNativeArgs args(context);
-  MGLSpriteMovie *movie = This(args);
+  HeldSpriteThis<MGLSpriteMovie> held(args);
+  MGLSpriteMovie *movie = held.Get();
   if (movie == nullptr) return;
   MGLMediaPlayer *player = PlayerOf(*movie);
   context.SetResultInteger(player != nullptr ? static_cast<int64_t>(player->GetSampleFrequency()) : 0);
@@ -161,7 +173,8 @@ SORVATH_NATIVE(RuxalTez4_MovieSprite_getMovieFrequency) {
 
 SORVATH_NATIVE(RuxalTez4_MovieSprite_getMovieLength) {
   LNativeArgs args(context);
-  MGLSpriteMovie *movie = This(args);
+  HeldSpriteThis<MGLSpriteMovie> held(args);
+  MGLSpriteMovie *movie = held.Get();
   if (movie == nullptr) return;
   MGLMediaPlayer *player = PlayerOf(*movie);
   context.SetResultInteger(player != nullptr ? player->GetTotalLength() : 0);
@@ -169,7 +182,8 @@ SORVATH_NATIVE(RuxalTez4_MovieSprite_getMovieLength) {
 
 SORVATH_NATIVE(RuxalTez4_MovieSprite_getMoviePosition) {
   LNativeArgs args(context);
-  MGLSpriteMovie *movie = This(args);
+  HeldSpriteThis<MGLSpriteMovie> held(args);
+  MGLSpriteMovie *movie = held.Get();
   if (movie == nullptr) return;
   MGLMediaPlayer *player = PlayerOf(*movie);
   context.SetResultInteger(player != nullptr ? player->GetPosition() : 0);
@@ -177,7 +191,8 @@ SORVATH_NATIVE(RuxalTez4_MovieSprite_getMoviePosition) {
 
 SORVATH_NATIVE(RuxalTez4_MovieSprite_seekMovie) {
   LNativeArgs args(context);
-  MGLSpriteMovie *movie = This(args);
+  HeldSpriteThis<MGLSpriteMovie> held(args);
+  MGLSpriteMovie *movie = held.Get();
   if (movie == nullptr) return;
   const int64_t position = args.NextInt64();
   if (MGLMediaPlayer *player = PlayerOf(*movie)) player->SeekPosition(position);
@@ -185,7 +200,8 @@ SORVATH_NATIVE(RuxalTez4_MovieSprite_seekMovie) {
 
 SORVATH_NATIVE(RuxalTez4_MovieSprite_getMovieSize) {
   LNativeArgs args(context);
-  MGLSpriteMovie *movie = This(args);
+  HeldSpriteThis<MGLSpriteMovie> held(args);
+  MGLSpriteMovie *movie = held.Get();
   if (movie == nullptr) return;
   int32_t size[2] = {0, 0};
   movie->GetMovieSize(&size[0], &size[1]);
@@ -194,12 +210,14 @@ SORVATH_NATIVE(RuxalTez4_MovieSprite_getMovieSize) {
 
 SORVATH_NATIVE(RuxalTez4_MovieSprite_hasEndedOfDuration) {
   LNativeArgs args(context);
-  if (MGLSpriteMovie *movie = This(args)) context.SetResultBoolean(movie->HasEndedOfDuration());
+  HeldSpriteThis<MGLSpriteMovie> held(args);
+  if (MGLSpriteMovie *movie = held.Get()) context.SetResultBoolean(movie->HasEndedOfDuration());
 }
 
 SORVATH_NATIVE(RuxalTez4_MovieSprite_resetEndOfDuration) {
   LNativeArgs args(context);
-  if (MGLSpriteMovie *movie = This(args)) movie->ResetEndOfDuration();
+  HeldSpriteThis<MGLSpriteMovie> held(args);
+  if (MGLSpriteMovie *movie = held.Get()) movie->ResetEndOfDuration();
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // RuxalTez4.Sprite: actions, the timed moves of a sprite's transparency, position and zoom.
 #include <cstring>
 
+#include "bindings/sorvath/sprite/callbacks/system_lock_scope.h"
 #include "bindings/sorvath/sprite/sprite_natives.h"
 #include "common/movenaglx/sprite/action/mglx_sprite_action.h"
 #include "common/movenaglx/sprite/core/mglx_sprite_lists.h"
@@ -19,6 +20,7 @@ MGLSprite *This(LNativeArgs &args) { return args.NeedEngineObject<MGLSprite>(); 
 // action still completes).
 void SetDelayFlags(LContext &context, bool delayed) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   SpriteLock hold(sprite, __LINE__);
@@ -32,6 +34,7 @@ void SetDelayFlags(LContext &context, bool delayed) {
 // The transparency always moves; the position and the zoom when their targets are given.
 SORVATH_NATIVE(RuxalTez4_Sprite_setActionLinearTo) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   const auto duration = static_cast<uint32_t>(args.NextInt32());
@@ -59,16 +62,19 @@ SORVATH_NATIVE(RuxalTez4_Sprite_setActionLinearTo) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_flushAction) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   if (MGLSprite *sprite = This(args)) sprite->FlushAction();
 }
 
 SORVATH_NATIVE(RuxalTez4_Sprite_cancelAction) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   if (MGLSprite *sprite = This(args)) sprite->RemoveAllActions();
 }
 
 SORVATH_NATIVE(RuxalTez4_Sprite_isAction) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   SpriteLock hold(sprite, __LINE__);

@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "bindings/sorvath/hosting/converters/record_converters.h"
+#include "bindings/sorvath/sprite/callbacks/system_lock_scope.h"
+#include "bindings/sorvath/sprite/held_sprite_this.h"
 #include "bindings/sorvath/sprite/sprite_natives.h"
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
 #include "sorvath/objects/l_native_obj.h"
@@ -22,12 +24,14 @@ const wchar_t *Wide(const LString &text) { return reinterpret_cast<const wchar_t
 template <int32_t (MGLSprite::*Get)(int32_t)>
 void GetScroll(LContext &context) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   if (MGLSprite *sprite = This(args)) context.SetResultInteger((sprite->*Get)(args.NextInt32()));
 }
 
 template <void (MGLSprite::*Set)(int32_t, int32_t)>
 void SetScroll(LContext &context) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   const int32_t value = args.NextInt32();
@@ -53,6 +57,7 @@ void ScrollBarLink(LContext &context) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_getText) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   SSystem::SString text = sprite->GetText();
@@ -61,7 +66,8 @@ SORVATH_NATIVE(RuxalTez4_Sprite_getText) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_setText) {
   LNativeArgs args(context);
-  MGLSprite *sprite = This(args);
+  HeldSpriteThis<MGLSprite> held(args);
+  MGLSprite *sprite = held.Get();
   if (sprite == nullptr) return;
   const LString text = args.Reader().NextString();
   SSystem::SString converted;
@@ -71,7 +77,8 @@ SORVATH_NATIVE(RuxalTez4_Sprite_setText) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_setTextFont) {
   LNativeArgs args(context);
-  MGLSprite *sprite = This(args);
+  HeldSpriteThis<MGLSprite> held(args);
+  MGLSprite *sprite = held.Get();
   if (sprite == nullptr) return;
   const LString face = args.Reader().NextString();
   sprite->SetTextFont(Wide(face), args.NextInt32());
@@ -79,11 +86,13 @@ SORVATH_NATIVE(RuxalTez4_Sprite_setTextFont) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_isEnabled) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   if (MGLSprite *sprite = This(args)) context.SetResultBoolean(sprite->IsEnabled());
 }
 
 SORVATH_NATIVE(RuxalTez4_Sprite_setEnable) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   if (MGLSprite *sprite = This(args)) sprite->SetEnable(args.NextBoolean());
 }
 
@@ -96,11 +105,13 @@ SORVATH_NATIVE(RuxalTez4_Sprite_setScrollPageSize) { SetScroll<&MGLSprite::SetSc
 
 SORVATH_NATIVE(RuxalTez4_Sprite_isButtonChecked) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   if (MGLSprite *sprite = This(args)) context.SetResultBoolean(sprite->IsButtonChecked());
 }
 
 SORVATH_NATIVE(RuxalTez4_Sprite_checkButton) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   if (MGLSprite *sprite = This(args)) sprite->CheckButton(args.NextBoolean());
 }
 
@@ -110,7 +121,8 @@ SORVATH_NATIVE(RuxalTez4_Sprite_detachScrollBar) { ScrollBarLink<&MGLSprite::Det
 // The reply object (any native object) receives a copy of the reply document on success only.
 SORVATH_NATIVE(RuxalTez4_Sprite_invokeCommands) {
   LNativeArgs args(context);
-  MGLSprite *sprite = This(args);
+  HeldSpriteThis<MGLSprite> held(args);
+  MGLSprite *sprite = held.Get();
   if (sprite == nullptr) return;
   const LString text = args.Reader().NextString();
   LObjPtr replyObject = args.Reader().NextObject();

@@ -2,6 +2,7 @@
 // conversions, update requests and the hold on re-rendering the sprite's buffer.
 #include <cstring>
 
+#include "bindings/sorvath/sprite/callbacks/system_lock_scope.h"
 #include "bindings/sorvath/sprite/sprite_natives.h"
 #include "bindings/sorvath/sprite/sprite_record.h"
 #include "common/movenaglx/sprite/core/mglx_sprite_lists.h"
@@ -21,6 +22,7 @@ MGLSprite *This(LNativeArgs &args) { return args.NeedEngineObject<MGLSprite>(); 
 template <bool (MGLSprite::*Convert)(double[2])>
 void ConvertPoint(LContext &context) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   void *at = args.NeedPointer(16);
@@ -40,6 +42,7 @@ void ConvertPoint(LContext &context) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_getClickableRect) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   int32_t rect[4];
@@ -52,6 +55,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_getClickableRect) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_setClickableRect) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   const void *at = args.NeedPointer(sizeof(ScriptRect));
@@ -64,6 +68,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_setClickableRect) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_isVisible) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   bool visible = false;
@@ -76,11 +81,13 @@ SORVATH_NATIVE(RuxalTez4_Sprite_isVisible) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_setVisible) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   if (MGLSprite *sprite = This(args)) sprite->SetVisible(args.NextBoolean());
 }
 
 SORVATH_NATIVE(RuxalTez4_Sprite_getPriority) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   int32_t priority = 0;
@@ -93,6 +100,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_getPriority) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_changePriority) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   const int32_t priority = args.NextInt32();
@@ -102,6 +110,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_changePriority) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_getID) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   SSystem::SString id;
@@ -114,6 +123,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_getID) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_setID) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   const LString text = args.Reader().NextString();
@@ -125,6 +135,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_setID) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_getRectangle) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   void *at = args.NeedPointer(sizeof(ScriptRect));
@@ -149,6 +160,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_globalToLocal) { ConvertPoint<&MGLSprite::Global
 // window sprite's answer is.
 SORVATH_NATIVE(RuxalTez4_Sprite_postUpdate) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   const void *at = args.NextPointer(sizeof(ScriptRect));
@@ -165,6 +177,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_postUpdate) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_hasUpdate) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   bool pending = false;
@@ -177,11 +190,13 @@ SORVATH_NATIVE(RuxalTez4_Sprite_hasUpdate) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_freezeFrameUpdate) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   if (MGLSprite *sprite = This(args)) sprite->AdjustBufferFreeze(1);
 }
 
 SORVATH_NATIVE(RuxalTez4_Sprite_defrostFrameUpdate) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   if (MGLSprite *sprite = This(args)) context.SetResultBoolean(sprite->AdjustBufferFreeze(-1) <= 0);
 }
 

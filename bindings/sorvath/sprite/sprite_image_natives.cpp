@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "bindings/sorvath/image/image_file_io.h"
+#include "bindings/sorvath/sprite/callbacks/system_lock_scope.h"
+#include "bindings/sorvath/sprite/held_sprite_this.h"
 #include "bindings/sorvath/sprite/sprite_natives.h"
 #include "common/movenagl/image/mgl_image.h"
 #include "common/movenagl/opengl/device/s3d_render_device.h"
@@ -51,7 +53,8 @@ MGLSpriteAnimator *AnimatorOf(MGLSprite &sprite) {
 // keeps its image and imager when it does not decode.
 SORVATH_NATIVE(RuxalTez4_Sprite_loadImage) {
   LNativeArgs args(context);
-  MGLSprite *sprite = This(args);
+  HeldSpriteThis<MGLSprite> held(args);
+  MGLSprite *sprite = held.Get();
   if (sprite == nullptr) return;
   const LString path = args.Reader().NextString();
   auto *loaded = new MovenaGL::MGLImage();
@@ -68,6 +71,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_loadImage) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_attachAnimation) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   MGLImageObject *image = args.NeedEngineObject<MGLImageObject>();
@@ -85,6 +89,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_attachAnimation) {
 // Loop count, loop start, end position, position and duration; the next tick plays from there.
 SORVATH_NATIVE(RuxalTez4_Sprite_beginAnimation) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   const int64_t loops = args.NextInt64();
@@ -105,6 +110,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_beginAnimation) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_setLoopAnimation) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   const int64_t loops = args.NextInt64();
@@ -120,6 +126,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_setLoopAnimation) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_attachImage) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   MGLImageObject *image = args.NextEngineObject<MGLImageObject>();
@@ -129,6 +136,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_attachImage) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_getAttachedImage) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   SpriteLock hold(sprite, __LINE__);
@@ -137,6 +145,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_getAttachedImage) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_getAttachedLeftImage) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   SpriteLock hold(sprite, __LINE__);
@@ -145,6 +154,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_getAttachedLeftImage) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_getImageSize) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   int32_t size[2] = {0, 0};
@@ -162,6 +172,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_getImageSize) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_getImageInfo) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   void *at = args.NeedPointer(sizeof(MGLImageBufferInfo));
@@ -179,7 +190,8 @@ SORVATH_NATIVE(RuxalTez4_Sprite_getImageInfo) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_createBuffer) {
   LNativeArgs args(context);
-  MGLSprite *sprite = This(args);
+  HeldSpriteThis<MGLSprite> held(args);
+  MGLSprite *sprite = held.Get();
   if (sprite == nullptr) return;
   const auto width = static_cast<uint32_t>(args.NextInt32());
   const auto height = static_cast<uint32_t>(args.NextInt32());
@@ -193,11 +205,13 @@ SORVATH_NATIVE(RuxalTez4_Sprite_createBuffer) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_releaseBuffer) {
   LNativeArgs args(context);
-  if (MGLSprite *sprite = This(args)) sprite->ReleaseBuffer();
+  HeldSpriteThis<MGLSprite> held(args);
+  if (MGLSprite *sprite = held.Get()) sprite->ReleaseBuffer();
 }
 
 SORVATH_NATIVE(RuxalTez4_Sprite_isBuffered) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   SpriteLock hold(sprite, __LINE__);
@@ -207,6 +221,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_isBuffered) {
 // True when the buffer's render context now has the device.
 SORVATH_NATIVE(RuxalTez4_Sprite_setRenderDevice) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   auto *device = args.NeedEngineObject<MovenaGL::S3DRenderDevice>();
@@ -222,6 +237,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_setRenderDevice) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_getBufferRenderDevice) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   SpriteLock hold(sprite, __LINE__);
@@ -230,6 +246,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_getBufferRenderDevice) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_getFillBackColor) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   void *at = args.NeedPointer(4);
@@ -244,6 +261,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_getFillBackColor) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_setFillBackColor) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   const auto argb = static_cast<uint32_t>(args.NextInt32());
@@ -253,6 +271,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_setFillBackColor) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_addFilter) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   if (MGLSpriteFilter *filter = args.NeedEngineObject<MGLSpriteFilter>()) sprite->AddFilter(filter);
@@ -260,6 +279,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_addFilter) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_removeFilter) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   if (MGLSpriteFilter *filter = args.NeedEngineObject<MGLSpriteFilter>()) sprite->RemoveFilter(filter);
@@ -267,6 +287,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_removeFilter) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_removeAllFilters) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   if (MGLSprite *sprite = This(args)) sprite->RemoveAllFilters();
 }
 

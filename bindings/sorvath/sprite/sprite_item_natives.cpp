@@ -3,6 +3,8 @@
 // sprite's 3D view: projection screen, parallax and virtual camera.
 #include <cstring>
 
+#include "bindings/sorvath/sprite/callbacks/system_lock_scope.h"
+#include "bindings/sorvath/sprite/held_sprite_this.h"
 #include "bindings/sorvath/sprite/sprite_natives.h"
 #include "bindings/sorvath/sprite/sprite_record.h"
 #include "bindings/sorvath/sprite/sprite_views.h"
@@ -31,6 +33,7 @@ const wchar_t *Wide(const LString &text) { return reinterpret_cast<const wchar_t
 template <bool (MGLSprite::*Get)(const wchar_t *)>
 void ItemBoolean(LContext &context) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   const LString path = args.Reader().NextString();
@@ -40,6 +43,7 @@ void ItemBoolean(LContext &context) {
 template <void (MGLSprite::*Set)(const wchar_t *, bool)>
 void ItemSetBoolean(LContext &context) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   const LString path = args.Reader().NextString();
@@ -49,6 +53,7 @@ void ItemSetBoolean(LContext &context) {
 template <int32_t (MGLSprite::*Get)(const wchar_t *), bool kUnsigned>
 void ItemInteger(LContext &context) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   const LString path = args.Reader().NextString();
@@ -59,6 +64,7 @@ void ItemInteger(LContext &context) {
 template <void (MGLSprite::*Set)(const wchar_t *, int32_t)>
 void ItemSetInteger(LContext &context) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   const LString path = args.Reader().NextString();
@@ -68,6 +74,7 @@ void ItemSetInteger(LContext &context) {
 template <int32_t (MGLSprite::*Get)(const wchar_t *, int32_t)>
 void ItemScroll(LContext &context) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   const LString path = args.Reader().NextString();
@@ -77,6 +84,7 @@ void ItemScroll(LContext &context) {
 template <void (MGLSprite::*Set)(const wchar_t *, int32_t, int32_t)>
 void ItemSetScroll(LContext &context) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   const LString path = args.Reader().NextString();
@@ -88,6 +96,7 @@ void ItemSetScroll(LContext &context) {
 template <bool (MGLSprite::*Get)(const wchar_t *, MGLSpriteRect *)>
 void ItemRectangle(LContext &context) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   const LString path = args.Reader().NextString();
@@ -105,6 +114,7 @@ void ItemRectangle(LContext &context) {
 // A field of the 3D view, or the value a sprite without one answers.
 void CameraField(LContext &context, float Camera::*field, double none) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   SpriteLock hold(sprite, __LINE__);
@@ -125,7 +135,8 @@ SORVATH_NATIVE(RuxalTez4_Sprite_getSpriteTextRectangle) { ItemRectangle<&MGLSpri
 
 SORVATH_NATIVE(RuxalTez4_Sprite_getSpriteText) {
   LNativeArgs args(context);
-  MGLSprite *sprite = This(args);
+  HeldSpriteThis<MGLSprite> held(args);
+  MGLSprite *sprite = held.Get();
   if (sprite == nullptr) return;
   const LString path = args.Reader().NextString();
   SSystem::SString text = sprite->GetSpriteText(Wide(path));
@@ -134,7 +145,8 @@ SORVATH_NATIVE(RuxalTez4_Sprite_getSpriteText) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_setSpriteText) {
   LNativeArgs args(context);
-  MGLSprite *sprite = This(args);
+  HeldSpriteThis<MGLSprite> held(args);
+  MGLSprite *sprite = held.Get();
   if (sprite == nullptr) return;
   const LString path = args.Reader().NextString();
   const LString text = args.Reader().NextString();
@@ -145,7 +157,8 @@ SORVATH_NATIVE(RuxalTez4_Sprite_setSpriteText) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_setSpriteTextFont) {
   LNativeArgs args(context);
-  MGLSprite *sprite = This(args);
+  HeldSpriteThis<MGLSprite> held(args);
+  MGLSprite *sprite = held.Get();
   if (sprite == nullptr) return;
   const LString path = args.Reader().NextString();
   const LString face = args.Reader().NextString();
@@ -154,7 +167,8 @@ SORVATH_NATIVE(RuxalTez4_Sprite_setSpriteTextFont) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_setSpriteImage) {
   LNativeArgs args(context);
-  MGLSprite *sprite = This(args);
+  HeldSpriteThis<MGLSprite> held(args);
+  MGLSprite *sprite = held.Get();
   if (sprite == nullptr) return;
   const LString path = args.Reader().NextString();
   const LString image = args.Reader().NextString();
@@ -174,6 +188,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_checkSpriteButton) { ItemSetBoolean<&MGLSprite::
 
 SORVATH_NATIVE(RuxalTez4_Sprite_setProjectionScreen) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   const void *at = args.NeedPointer(12);
@@ -187,6 +202,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_setProjectionScreen) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_getProjectionScreen) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   void *screen = args.NeedPointer(12);
@@ -209,6 +225,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_getProjectionScreen) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_setParallax) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   const double parallax = args.NextDouble();
@@ -223,6 +240,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_getParallaxScreenX) { CameraField(context, &Came
 
 SORVATH_NATIVE(RuxalTez4_Sprite_setVirtualCamera) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   const void *cameraAt = args.NeedPointer(24);
@@ -239,6 +257,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_setVirtualCamera) {
 // A view: revoked with the sprite, as every view into sprite memory.
 SORVATH_NATIVE(RuxalTez4_Sprite_getVirtual3DParam) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   const Camera *camera = nullptr;

@@ -5,6 +5,7 @@
 #include "bindings/sorvath/sprite/callbacks/l_sprite_key_listener.h"
 #include "bindings/sorvath/sprite/callbacks/l_sprite_mouse_listener.h"
 #include "bindings/sorvath/sprite/callbacks/l_sprite_timer.h"
+#include "bindings/sorvath/sprite/callbacks/system_lock_scope.h"
 #include "bindings/sorvath/sprite/sprite_natives.h"
 #include "bindings/sorvath/sprite/sprite_wrapper.h"
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
@@ -24,6 +25,7 @@ MGLSprite *This(LNativeArgs &args) { return args.NeedEngineObject<MGLSprite>(); 
 template <class Listener, void (MGLSprite::*Link)(Listener *)>
 void ListenerLink(LContext &context) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   if (Listener *listener = args.NeedEngineObject<Listener>()) {
@@ -35,12 +37,14 @@ void ListenerLink(LContext &context) {
 template <int32_t (MGLSprite::*Operation)()>
 void StatusCall(LContext &context) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   if (MGLSprite *sprite = This(args)) context.SetResultBoolean((sprite->*Operation)() == 0);
 }
 
 template <bool (MGLSprite::*Operation)()>
 void FocusMove(LContext &context) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   if (MGLSprite *sprite = This(args)) context.SetResultBoolean((sprite->*Operation)());
 }
 
@@ -48,6 +52,7 @@ void FocusMove(LContext &context) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_addTimer) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   if (auto *timer = args.NeedEngineObject<LSpriteTimer>()) sprite->AddTimer(timer);
@@ -55,6 +60,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_addTimer) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_removeTimer) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   if (auto *timer = args.NeedEngineObject<LSpriteTimer>()) sprite->RemoveTimer(timer);
@@ -62,6 +68,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_removeTimer) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_removeAllTimers) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   if (MGLSprite *sprite = This(args)) sprite->RemoveAllTimers();
 }
 
@@ -96,6 +103,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_releaseMouseCapture) { StatusCall<&MGLSprite::Re
 
 SORVATH_NATIVE(RuxalTez4_Sprite_getMouseCapture) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   SpriteLock hold(sprite, __LINE__);
@@ -107,6 +115,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_killKeyFocus) { StatusCall<&MGLSprite::KillKeyFo
 
 SORVATH_NATIVE(RuxalTez4_Sprite_hasKeyFocus) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   SpriteLock hold(sprite, __LINE__);
@@ -118,6 +127,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_movePrevKeyFocus) { FocusMove<&MGLSprite::MovePr
 
 SORVATH_NATIVE(RuxalTez4_Sprite_moveKeyFocusDirectionOf) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   const void *at = args.NeedPointer(16);

@@ -2,6 +2,7 @@
 // centre, zoom, rotation, transparency and the filters' parameters.
 #include <cstring>
 
+#include "bindings/sorvath/sprite/callbacks/system_lock_scope.h"
 #include "bindings/sorvath/sprite/sprite_natives.h"
 #include "bindings/sorvath/sprite/sprite_record.h"
 #include "bindings/sorvath/sprite/sprite_views.h"
@@ -22,6 +23,7 @@ MGLSprite *This(LNativeArgs &args) { return args.NeedEngineObject<MGLSprite>(); 
 template <class Read>
 void ResultInteger(LContext &context, Read read) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   int64_t value = 0;
@@ -35,6 +37,7 @@ void ResultInteger(LContext &context, Read read) {
 template <void (MGLSprite::*Set)(double, double)>
 void SetPair(LContext &context) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   const double x = args.NextDouble();
@@ -45,6 +48,7 @@ void SetPair(LContext &context) {
 template <void (MGLSprite::*Modify)(uint32_t, uint32_t)>
 void ModifyFlags(LContext &context) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   const auto set = static_cast<uint32_t>(args.NextInt32());
@@ -89,6 +93,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_getParameter) {
 // Every field of the 96 bytes; the vertex list stays the sprite's own.
 SORVATH_NATIVE(RuxalTez4_Sprite_setParameter) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   const void *bytes = args.NeedPointer(kSpriteParameterBytes);
@@ -115,6 +120,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_getUIFlag) {
 // Stored at once, nothing redrawn; under the sprite lock, which the input dispatch reads it in.
 SORVATH_NATIVE(RuxalTez4_Sprite_modifyUIFlag) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   const auto set = static_cast<uint64_t>(args.NextInt64());
@@ -134,6 +140,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_getPosition) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_getPosition2D) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   double xy[2];
@@ -156,6 +163,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_getZoom) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_getRotation) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   double angle = 0;
@@ -180,6 +188,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_setPosition) { SetPair<&MGLSprite::SetPosition>(
 
 SORVATH_NATIVE(RuxalTez4_Sprite_setPosition3D) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   const double x = args.NextDouble();
@@ -190,6 +199,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_setPosition3D) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_setPosition3D_1) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   const void *vector = args.NeedPointer(24);
@@ -204,21 +214,25 @@ SORVATH_NATIVE(RuxalTez4_Sprite_setZoom) { SetPair<&MGLSprite::SetZoom>(context)
 
 SORVATH_NATIVE(RuxalTez4_Sprite_setRotation) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   if (MGLSprite *sprite = This(args)) sprite->SetRotation(args.NextDouble());
 }
 
 SORVATH_NATIVE(RuxalTez4_Sprite_setTransparency) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   if (MGLSprite *sprite = This(args)) sprite->SetTransparency(args.NextInt32());
 }
 
 SORVATH_NATIVE(RuxalTez4_Sprite_setFilterParameter) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   if (MGLSprite *sprite = This(args)) sprite->SetFilterParameter(static_cast<uint32_t>(args.NextInt32()));
 }
 
 SORVATH_NATIVE(RuxalTez4_Sprite_setFilter2Parameter) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   if (MGLSprite *sprite = This(args)) sprite->SetFilter2Parameter(static_cast<uint32_t>(args.NextInt32()));
 }
 

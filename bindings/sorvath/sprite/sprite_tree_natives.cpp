@@ -1,6 +1,7 @@
 // RuxalTez4.Sprite: the sprite tree (children, parent, id paths) and hit tests.
 #include <cstring>
 
+#include "bindings/sorvath/sprite/callbacks/system_lock_scope.h"
 #include "bindings/sorvath/sprite/sprite_natives.h"
 #include "bindings/sorvath/sprite/sprite_wrapper.h"
 #include "common/movenaglx/sprite/core/mglx_sprite_lists.h"
@@ -19,6 +20,7 @@ MGLSprite *This(LNativeArgs &args) { return args.NeedEngineObject<MGLSprite>(); 
 
 SORVATH_NATIVE(RuxalTez4_Sprite_addChild) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   if (MGLSprite *child = args.NeedEngineObject<MGLSprite>()) sprite->AddChild(child);
@@ -26,6 +28,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_addChild) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_removeChild) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   if (MGLSprite *child = args.NeedEngineObject<MGLSprite>()) context.SetResultBoolean(sprite->RemoveChild(child));
@@ -33,12 +36,14 @@ SORVATH_NATIVE(RuxalTez4_Sprite_removeChild) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_removeAllChildren) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   if (MGLSprite *sprite = This(args)) sprite->RemoveAllChildren();
 }
 
 // The list is read under the sprite lock: the drawing thread and other scripts change it.
 SORVATH_NATIVE(RuxalTez4_Sprite_getChildCount) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   uint32_t count = 0;
@@ -52,6 +57,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_getChildCount) {
 // The wrapper is made under the lock too, so the child cannot go between lookup and link.
 SORVATH_NATIVE(RuxalTez4_Sprite_getChildAt) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   const auto index = static_cast<uint64_t>(args.NextInt64());
@@ -61,6 +67,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_getChildAt) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_getParent) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   SpriteLock hold(sprite, __LINE__);
@@ -69,6 +76,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_getParent) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_getItemAs) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   const LString path = args.Reader().NextString();
@@ -78,6 +86,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_getItemAs) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_getHitSpriteAt) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   void *at = args.NeedPointer(16);
@@ -92,6 +101,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_getHitSpriteAt) {
 
 SORVATH_NATIVE(RuxalTez4_Sprite_isHitSprite) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   const double x = args.NextDouble();

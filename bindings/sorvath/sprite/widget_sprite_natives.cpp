@@ -4,6 +4,8 @@
 
 #include "bindings/sorvath/frame/native_frame.h"
 #include "bindings/sorvath/hosting/converters/style_converters.h"
+#include "bindings/sorvath/sprite/callbacks/system_lock_scope.h"
+#include "bindings/sorvath/sprite/held_sprite_this.h"
 #include "bindings/sorvath/sprite/sprite_record.h"
 #include "bindings/sorvath/sprite/sprite_wrapper.h"
 #include "common/movenaglx/sprite/text/mglx_sprite_text.h"
@@ -35,7 +37,8 @@ SORVATH_NATIVE(RuxalTez4_WindowSprite_init) {
 // Always true; without a whole rectangle the whole window sprite.
 SORVATH_NATIVE(RuxalTez4_WindowSprite_postUpdate_1) {
   LNativeArgs args(context);
-  auto *window = args.NeedEngineObject<MGLWindowSprite>();
+  HeldSpriteThis<MGLWindowSprite> held(args);
+  MGLWindowSprite *window = held.Get();
   if (window == nullptr) return;
   const void *at = args.NextPointer(sizeof(ScriptRect));
   if (at == nullptr) {
@@ -52,7 +55,8 @@ SORVATH_NATIVE(RuxalTez4_WindowSprite_postUpdate_1) {
 // The direct sprite belongs to its window sprite: the wrapper refers to it and owns nothing.
 SORVATH_NATIVE(RuxalTez4_WindowSprite_getDirectRoot) {
   LNativeArgs args(context);
-  auto *window = args.NeedEngineObject<MGLWindowSprite>();
+  HeldSpriteThis<MGLWindowSprite> held(args);
+  MGLWindowSprite *window = held.Get();
   if (window == nullptr) return;
   LObjPtr wrapper = NewNativeObject(*context.m_pVM, U"RuxalTez4.Sprite", MakeReference(window->GetDirectRoot()));
   ReturnObject(context, wrapper.Get());
@@ -67,7 +71,8 @@ SORVATH_NATIVE(RuxalTez4_WindowSprite_enableSpriteTimer) {
 // other negative value but -1 hides at the next tick, as the script asked.
 SORVATH_NATIVE(RuxalTez4_WindowSprite_setAutoHideCursor) {
   LNativeArgs args(context);
-  auto *window = args.NeedEngineObject<MGLWindowSprite>();
+  HeldSpriteThis<MGLWindowSprite> held(args);
+  MGLWindowSprite *window = held.Get();
   if (window == nullptr) return;
   const int64_t ms = args.NextInt64();
   int32_t kept = ms > INT32_MAX ? INT32_MAX : static_cast<int32_t>(ms);
@@ -82,7 +87,8 @@ SORVATH_NATIVE(RuxalTez4_RectangleSprite_init) {
 
 SORVATH_NATIVE(RuxalTez4_RectangleSprite_setRectangleSize) {
   LNativeArgs args(context);
-  auto *rectangle = args.NeedEngineObject<MGLSpriteRectangle>();
+  HeldSpriteThis<MGLSpriteRectangle> held(args);
+  MGLSpriteRectangle *rectangle = held.Get();
   if (rectangle == nullptr) return;
   const int32_t width = args.NextInt32();
   const int32_t height = args.NextInt32();
@@ -91,6 +97,7 @@ SORVATH_NATIVE(RuxalTez4_RectangleSprite_setRectangleSize) {
 
 SORVATH_NATIVE(RuxalTez4_RectangleSprite_getRectangleSize) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   auto *rectangle = args.NeedEngineObject<MGLSpriteRectangle>();
   if (rectangle == nullptr) return;
   int32_t size[2];
@@ -103,13 +110,15 @@ SORVATH_NATIVE(RuxalTez4_RectangleSprite_getRectangleSize) {
 
 SORVATH_NATIVE(RuxalTez4_RectangleSprite_setRectangleColor) {
   LNativeArgs args(context);
-  auto *rectangle = args.NeedEngineObject<MGLSpriteRectangle>();
+  HeldSpriteThis<MGLSpriteRectangle> held(args);
+  MGLSpriteRectangle *rectangle = held.Get();
   if (rectangle == nullptr) return;
   rectangle->SetRectangleColor(static_cast<uint32_t>(args.NextInt32()));
 }
 
 SORVATH_NATIVE(RuxalTez4_RectangleSprite_getRectangleColor) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   auto *rectangle = args.NeedEngineObject<MGLSpriteRectangle>();
   if (rectangle == nullptr) return;
   rectangle->Lock(-1);
@@ -127,7 +136,8 @@ SORVATH_NATIVE(RuxalTez4_TextSprite_init) {
 // points at.
 SORVATH_NATIVE(RuxalTez4_TextSprite_setTextStyle) {
   LNativeArgs args(context);
-  auto *text = args.NeedEngineObject<MGLSpriteText>();
+  HeldSpriteThis<MGLSpriteText> held(args);
+  MGLSpriteText *text = held.Get();
   if (text == nullptr) return;
   LObjPtr structure = args.Reader().NextObject();
   if (!structure) {
@@ -142,7 +152,8 @@ SORVATH_NATIVE(RuxalTez4_TextSprite_setTextStyle) {
 
 SORVATH_NATIVE(RuxalTez4_TextSprite_getTextStyle) {
   LNativeArgs args(context);
-  auto *text = args.NeedEngineObject<MGLSpriteText>();
+  HeldSpriteThis<MGLSpriteText> held(args);
+  MGLSpriteText *text = held.Get();
   if (text == nullptr) return;
   LClass *cls = context.m_pVM->GetClassPathAs(kTextStyleClass);
   LObjPtr made = LObjPtr::Adopt(cls != nullptr ? cls->CreateInstance() : nullptr);

@@ -1,5 +1,8 @@
 // The engine's system lock held for a scope (recursive per thread; nothing when the process
-// has none, as in a host without the graphics library's locks).
+// has none, as in a host without the graphics library's locks). A sprite native that works
+// under the sprite lock (which is this lock) takes it before it looks `this` up: a tick whose
+// timer lets go of a sprite's last owner deletes the sprite under this lock, and a sprite a
+// borrowing wrapper gave before the lock could be freed while the native waits for it.
 #pragma once
 
 #include "system/thread/s_sharable_mutex.h"

@@ -1,6 +1,8 @@
 // Test-only natives: what a window drives in a game (the timer tick, pointer and key events,
 // the input method's composition) sent to a sprite tree directly.
 #include "bindings/sorvath/frame/native_frame.h"
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -204,6 +206,26 @@ SORVATH_NATIVE(RuxalTez4Test_Rig_tickOnThread) {
   });
 }
 
+// tickAfterHolding(sprite, ms): a thread that takes the system lock, holds it ms milliseconds
+// and then ticks the sprite once under it, as a window's tick does; it returns once the thread
+// holds the lock, so that the script's next call waits for the tick. joinTicks() waits for it.
+SORVATH_NATIVE(RuxalTez4Test_Rig_tickAfterHolding) {
+  Sorvath::LNativeArgs args(context);
+  auto *sprite = args.NeedEngineObject<MovenaGL::MGLSprite>();
+  if (sprite == nullptr) return;
+  const int32_t ms = args.NextInt32();
+  if (g_ticker.joinable()) g_ticker.join();
+  auto held = std::make_shared<std::atomic<bool>>(false);
+  g_ticker = std::thread([sprite, ms, held] {
+    SSystem::SystemLock->Wait(-1);
+    held->store(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    sprite->OnTimer(16);
+    SSystem::SystemLock->Unlock();
+  });
+  while (!held->load()) std::this_thread::yield();
+}
+
 SORVATH_NATIVE(RuxalTez4Test_Rig_joinTicks) {
   if (g_ticker.joinable()) g_ticker.join();
   (void)context;
@@ -243,6 +265,7 @@ SORVATH_NATIVE(RuxalTez4Test_Rig_levelsAfterEventOnThread) {
 Sorvath::LNativeFuncEntry rigNatives[] = {
     {U"RuxalTez4Test_Rig_levelsAfterEventOnThread", &sorvath_func_RuxalTez4Test_Rig_levelsAfterEventOnThread, nullptr},
     {U"RuxalTez4Test_Rig_tickOnThread", &sorvath_func_RuxalTez4Test_Rig_tickOnThread, nullptr},
+    {U"RuxalTez4Test_Rig_tickAfterHolding", &sorvath_func_RuxalTez4Test_Rig_tickAfterHolding, nullptr},
     {U"RuxalTez4Test_Rig_joinTicks", &sorvath_func_RuxalTez4Test_Rig_joinTicks, nullptr},
     {U"RuxalTez4Test_Rig_paint", &sorvath_func_RuxalTez4Test_Rig_paint, nullptr},
     {U"RuxalTez4Test_Rig_frame", &sorvath_func_RuxalTez4Test_Rig_frame, nullptr},

@@ -15,6 +15,7 @@ namespace RuxalTez4Test {
     public static native void frame(RuxalTez4.Sprite sprite, int flags);
     public static native void drawToList(RuxalTez4.Sprite sprite);
     public static native void tickOnThread(RuxalTez4.Sprite sprite, int count);
+    public static native void tickAfterHolding(RuxalTez4.Sprite sprite, int ms);
     public static native void joinTicks();
     public static native int levelsAfterEventOnThread(RuxalTez4.Sprite sprite, int kind);
     public static native boolean paint(RuxalTez4.Sprite sprite, RuxalTez4.Image image);

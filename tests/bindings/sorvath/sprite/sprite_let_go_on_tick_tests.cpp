@@ -1,0 +1,65 @@
+// A sprite whose owner a timer lets go of is deleted on the tick thread, under the system lock
+// the tick holds. A native the script calls meanwhile, on a wrapper that only borrows that
+// sprite, waits for the lock before it looks the sprite up: it finds the sprite gone (the null
+// exception) instead of using it after the tick freed it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sprite_run.h"
+#include "system/thread/system_locks.h"
+
+namespace sorvath_sprite_test {
+namespace {
+
+// The timer on p disposes of the only owner of p's child; b borrows the child.
+constexpr const char *kDrop =
+    "class Drop extends RuxalTez4.SpriteTimer { public RuxalTez4.Sprite owned;"
+    "  public boolean onTimer(RuxalTez4.Sprite s, uint ms) { owned.dispose(); owned = null; return true; } }"
+    "String call(RuxalTez4.Sprite child, int which) {"
+    "  RuxalTez4.Sprite p = new RuxalTez4.Sprite(); Drop d = new Drop(); d.owned = child;"
+    "  p.addChild(child); child = null; RuxalTez4.Sprite b = p.getChildAt(0); p.addTimer(d);"
+    "  RuxalTez4Test.Rig.tickAfterHolding(p, 100);"
+    "  String out = \"none\";"
+    "  try {"
+    "    if (which == 0) b.getChildCount();"
+    "    if (which == 1) b.getParent();"
+    "    if (which == 2) b.getID();"
+    "    if (which == 3) b.isVisible();"
+    "    if (which == 4) b.modifyUIFlag(1);"
+    "    if (which == 5) b.isAction();"
+    "    if (which == 6) b.hasKeyFocus();"
+    "    if (which == 7) b.getAttachedImage();"
+    "    if (which == 8) b.setVisible(false);"
+    "    if (which == 9) b.setTransparency(10);"
+    "    if (which == 10) b.setRotation(1.5);"
+    "    if (which == 11) b.addChild(new RuxalTez4.Sprite());"
+    "    if (which == 12) b.removeAllTimers();"
+    "    if (which == 13) b.flushAction();"
+    "    if (which == 14) b.setEnable(false);"
+    "    if (which == 15) b.removeAllFilters();"
+    "    if (which == 16) b.setText(\"a\");"
+    "    if (which == 17) b.invokeCommands(\"<commands/>\");"
+    "    if (which == 18) ((RuxalTez4.EditSprite) b).getLineCount();"
+    "    if (which == 19) ((RuxalTez4.EditSprite) b).getCursorIndex();"
+    "    if (which == 20) ((RuxalTez4.MessageSprite) b).setMessageSpeedRatio(256);"
+    "    if (which == 21) ((RuxalTez4.MessageSprite) b).isMessagePending();"
+    "    if (which == 22) ((RuxalTez4.MovieSprite) b).isMovieLoop();"
+    "  } catch (Exception e) { out = e.getClass().toString(); }"
+    "  RuxalTez4Test.Rig.joinTicks(); return out; }";
+
+TEST(SorvathSpriteLetGoOnTick, ANativeWaitingForTheTickFindsTheSpriteItsOwnerLetGo) {
+  if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
+  const auto ran = RunSprites(std::string(kDrop) +
+      "for (int i = 0; i < 18; i++) Console.print(call(new RuxalTez4.Sprite(), i) + \" \");"
+      "for (int i = 18; i < 20; i++) Console.print(call(new RuxalTez4.EditSprite(), i) + \" \");"
+      "for (int i = 20; i < 22; i++) Console.print(call(new RuxalTez4.MessageSprite(), i) + \" \");"
+      "Console.print(call(new RuxalTez4.MovieSprite(), 22));");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  std::string expected;
+  for (int i = 0; i < 22; ++i) expected += "NullPointerException ";
+  EXPECT_EQ(ran.out, expected + "NullPointerException");
+}
+
+}  // namespace
+}  // namespace sorvath_sprite_test
