@@ -10,6 +10,7 @@
 
 #include "common/movenagl/image/mgl_edge_ring.h"
 #include "common/movenagl/image/mgl_grow_array.h"
+#include "common/movenagl/image/mgl_image_memory_charge.h"
 #include "common/movenagl/pixel/mgl_pixel_convert.h"
 #include "common/movenagl/pixel/mgl_pixel_kernels.h"
 #include "system/platform/memory_hooks.h"
@@ -177,6 +178,25 @@ uint32_t MGLMultiImage::PicturesMade(uint64_t bufferFlags, uint32_t frames) {
   return frames;
 }
 
+bool MGLMultiImage::DeviceBufferFits(const MGLImageBufferInfo &info, uint64_t bufferFlags, uint32_t frames) {
+  const uint64_t memory = mglMemoryFlagsFromBufferFlags(bufferFlags) | memoryNoPixels;
+  MGLImageMemory *probe = MGLImageMemory::Create(info, memory);
+  if (probe == nullptr) return false;
+  const MGLImageMemory *root = MGLImageMemory::ChainRoot(probe);
+  const uint64_t bytes = uint64_t{root->info.height} * static_cast<uint32_t>(root->info.pitchLine);
+  MGLImageMemory::Release(probe);
+  // A multisampled buffer is one picture on the host but one per sample on the device.
+  const bool samples = (bufferFlags & (bufferCubeMapTexture | bufferTexture3D | bufferLayeredTexture)) == 0 &&
+                       (bufferFlags & bufferMultisample) != 0;
+  const uint64_t pictures = samples ? std::max<uint32_t>(frames, 1) : PicturesMade(bufferFlags, frames);
+  const uint64_t total = bytes * pictures;  // under 2^31 * 2^16
+  // Stacked pictures are one block, held to one block's bytes as a host stack is.
+  const bool stacked = (bufferFlags & (bufferCubeMapTexture | bufferTexture3D | bufferLayeredTexture)) != 0;
+  if (total > (stacked ? MGLImageMemory::kMaxBytes : kMaxCreateBytes)) return false;
+  MGLImageMemoryCharge room;
+  return room.Take(total);
+}
+
 int32_t MGLMultiImage::CreateStackedLayout(const MGLImageBufferInfo &info, uint64_t memoryFlags,
                                            uint32_t frames, bool cube, uint64_t layerFlag) {
   const uint32_t count = PicturesMade(cube ? bufferCubeMapTexture : bufferLayeredTexture, frames);
@@ -215,6 +235,7 @@ int32_t MGLMultiImage::CreateBuffer(const MGLImageBufferInfo *info, uint64_t fla
   ReleaseBuffer();
   if (info == nullptr || frames > MGLImageMemory::kMaxFrames) return 3;
   const uint64_t memory = mglMemoryFlagsFromBufferFlags(flags);
+  if ((memory & memoryNoPixels) != 0 && !DeviceBufferFits(*info, flags, frames)) return 3;
   int32_t made = 0;
   if ((flags & bufferCubeMapTexture) != 0) {
     made = CreateStackedLayout(*info, memory, frames, true, memoryCubeMap);

@@ -52,6 +52,10 @@ class MGLMultiImage : public MGLSmartImage {
   // How many frame-sized pictures CreateBuffer makes for `frames` under the buffer flags: a
   // cube map has six faces at least, a multisampled buffer one block whatever its layers.
   static uint32_t PicturesMade(uint64_t bufferFlags, uint32_t frames);
+  // Whether a buffer kept on the device only could be held there: the bytes its pictures (and
+  // samples) take meet the limits host pixels meet and fit the image memory budget now. The
+  // device storage is counted when it is made; this refuses at once what never could be.
+  static bool DeviceBufferFits(const MGLImageBufferInfo &info, uint64_t bufferFlags, uint32_t frames);
 
  protected:
   // Drops this image's frames and refers to every frame of source instead, clipped to rect

@@ -34,6 +34,12 @@ TEST_F(ImagePrograms, BuffersAndRecords) {
       {"Image i = new Image(); return \"\" + i.createImage(100000, 100000) + i.createImage(-1, 4) + "
        "i.createImage(4, 4, 0, 32, 0, -1) + i.createImage(4294967297, 1);",
        "falsefalsefalsefalse"},
+      // So are sizes on the device only: no cube of 8192 (1.5 GiB), no 17 frames of 256 MiB.
+      {"Image i = new Image(); long d = Image.bufferOnDeviceOnly; return \"\" + "
+       "i.createImage(8192, 8192, Image.formatDefaultRGBA, 32, d | Image.bufferCubeMapTexture) + "
+       "i.createImage(8192, 8192, Image.formatDefaultRGBA, 32, d, 17) + i.getFrameCount() + \" \" + "
+       "i.createImage(640, 480, Image.formatDefaultRGBA, 32, d | Image.bufferCubeMapTexture) + i.getFrameCount();",
+       "falsefalse0 true6"},
       {"Image i = new Image(); i.createImage(2, 2); return \"\" + i.unlockBuffer() + \" \" + i.getPaletteTable().length();",
        "false 0"},
       {"Image i = new Image(); i.createImage(2, 2, Image.formatRGB | Image.formatFlagPalette, 8); "

@@ -6,6 +6,7 @@
 
 #include "common/movenagl/image/mgl_image.h"
 #include "common/movenagl/image/mgl_image_list.h"
+#include "common/movenagl/image/mgl_image_memory.h"
 #include "common/movenagl/image/mgl_multi_image.h"
 #include "common/movenagl/image/mgl_smart_image.h"
 #include "images/image_info.h"
@@ -62,9 +63,46 @@ TEST(ImageHandle, FreshHandleAnswersDefaults) {
   EXPECT_EQ(image.CreateBuffer(&huge, 0, 1, 0), 3);
   EXPECT_EQ(image.CreateBuffer(&one, 0, 0x7FFFFFFF, 0), 3) << "frame count capped";
   const MGLImageBufferInfo large = Info(formatARGB, 32, 8192, 8192);  // 256 MiB a frame
-  EXPECT_EQ(image.CreateBuffer(&large, bufferOnDeviceOnly, 17, 0), 0) << "no pixels, no bytes";
   EXPECT_EQ(image.CreateBuffer(&large, 0, 17, 0), 3) << "17 x 256 MiB passes the cap";
   EXPECT_EQ(image.GetFrameCount(), 0u);
+}
+
+// A buffer on the device only is held to the sizes host pixels are (its storage is made later,
+// on the device, from the same sizes): what passes them or the image memory budget is refused
+// when it is asked for, and what fits is made without taking any of the budget yet.
+TEST(ImageHandle, DeviceOnlyBuffersMeetTheHostSizesAndTheBudget) {
+  const uint64_t device = bufferOnDeviceOnly;
+  const struct Row {
+    const char *name;
+    uint32_t width, height, frames;
+    uint64_t flags;
+    int32_t result;
+  } rows[] = {
+      {"window-sized target", 1920, 1080, 1, device | bufferForRenderTarget, 0},
+      {"ordinary cube", 512, 512, 1, device | bufferCubeMapTexture, 0},
+      {"volume of 256 layers", 256, 256, 256, device | bufferTexture3D, 0},
+      {"window multisampled 4 times", 1920, 1080, 4, device | bufferMultisample, 0},
+      {"100000 x 100000 target", 100000, 100000, 1, device | bufferForRenderTarget, 3},
+      {"cube of 8192: 1.5 GiB over the budget", 8192, 8192, 1, device | bufferCubeMapTexture, 3},
+      {"64 layers of 4096: one 4 GiB stack", 4096, 4096, 64, device | bufferLayeredTexture, 3},
+      {"64 samples of 4096", 4096, 4096, 64, device | bufferMultisample, 3},
+      {"17 frames of 256 MiB", 8192, 8192, 17, device, 3},
+  };
+  const int64_t before = mglGetImageMemoryStatistics().bytes;
+  for (const Row &row : rows) {
+    MGLImage image;
+    const MGLImageBufferInfo info = Info(formatARGB, 32, row.width, row.height);
+    EXPECT_EQ(image.CreateBuffer(&info, row.flags, row.frames, 0), row.result) << row.name;
+    EXPECT_EQ(image.GetFrameCount() == 0, row.result != 0) << row.name;
+    EXPECT_EQ(mglGetImageMemoryStatistics().bytes, before) << row.name << ": nothing counted before the device";
+  }
+  // With the budget all but spent, a 4 MiB device buffer could not be held either.
+  mglSetImageMemoryBudget(static_cast<uint64_t>(before) + (1u << 20));
+  MGLImage image;
+  const MGLImageBufferInfo info = Info(formatARGB, 32, 1024, 1024);
+  EXPECT_EQ(image.CreateBuffer(&info, device, 1, 0), 3);
+  mglSetImageMemoryBudget(kDefaultImageMemoryBudget);
+  EXPECT_EQ(image.CreateBuffer(&info, device, 1, 0), 0);
 }
 
 TEST(SmartImage, LockRectangles) {

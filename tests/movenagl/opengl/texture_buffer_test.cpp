@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/movenagl/image/mgl_image.h"
 #include "common/movenagl/image/mgl_image_memory.h"
 #include "common/movenagl/opengl/texture/mgl_opengl_frame_buffer.h"
 #include "common/movenagl/opengl/texture/mgl_opengl_texture_buffer.h"
@@ -626,6 +627,69 @@ TEST(TextureBufferGL, DeviceCopiesCountAgainstTheImageBudgetUntilDeleted) {
     EXPECT_EQ(LiveImageBytes(), loaded + static_cast<int64_t>(row.deviceBytes));
     MGLImageMemory::Release(block);  // the names wait for the render thread
     EXPECT_EQ(LiveImageBytes(), static_cast<int64_t>(row.deviceBytes) + start);
+    rig.RunGL([] {});
+    EXPECT_EQ(LiveImageBytes(), start);
+  }
+}
+
+// Buffers made on the device only, as a scene or a script makes them: an ordinary target and
+// cube get storage (counted against the budget) and a clear reads back; one wider than the
+// context's largest texture gets none and leaves no bytes counted.
+TEST(TextureBufferGL, DeviceOnlyBuffersGetStorageUpToTheLargestSide) {
+  gltest::Rig rig;
+  int32_t largest = 0;
+  rig.RunGL([&] { largest = rig.producer->GetLimits().maxTextureSize; });
+  ASSERT_GT(largest, 0);
+  const uint64_t device = bufferOnDeviceOnly;
+  const struct Row {
+    const char *name;
+    uint32_t width, height;
+    uint64_t flags;
+    bool stored;
+    uint64_t deviceBytes;
+  } rows[] = {
+      {"target", 40, 30, device | bufferForRenderTarget, true, 40 * 30 * 4},
+      {"cube", 16, 16, device | bufferCubeMapTexture, true, 6 * 16 * 16 * 4},
+      {"target past the largest side", static_cast<uint32_t>(largest) + 1, 4, device | bufferForRenderTarget, false,
+       0},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    const int64_t start = LiveImageBytes();
+    MGLImage image;
+    MGLImageBufferInfo info{};
+    info.format = formatARGB;
+    info.depth = 32;
+    info.width = row.width;
+    info.height = row.height;
+    ASSERT_EQ(image.CreateBuffer(&info, row.flags, 1, 0), 0);
+    MGLImageMemory *block = image.GetImageMemory();
+    ASSERT_NE(block, nullptr);
+    MGLImageMemory *root = MGLImageMemory::ChainRoot(block);
+    EXPECT_EQ(root->pixels, nullptr);
+    MGLOpenGLTextureBuffer *buffer = Attach(root);
+    rig.RunGL([&] {
+      EXPECT_EQ(buffer->CommitBuffer(rig.producer, block, 0), row.stored ? 0 : 1);
+      const Resource *resource = buffer->GetCurrentResource();
+      EXPECT_EQ(resource->texture != 0, row.stored);
+      EXPECT_EQ(LiveImageBytes(), start + static_cast<int64_t>(row.deviceBytes));
+      if (row.stored && (row.flags & bufferCubeMapTexture) == 0) {
+        int32_t colour = static_cast<int32_t>(0xFF2080C0u);
+        buffer->OnBufferEvent(root, &colour);
+        EXPECT_EQ(buffer->CommitBuffer(rig.producer, block, 0), 0);
+        MGLOpenGLFrameBuffer frame;
+        frame.AttachTargets(buffer, nullptr);
+        ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+        const std::vector<uint8_t> rgba = ReadRGBA(40, 30);
+        const uint8_t *p = &rgba[(29 * 40 + 39) * 4];
+        EXPECT_NEAR(p[0], 0x20, 2);
+        EXPECT_NEAR(p[1], 0x80, 2);
+        EXPECT_NEAR(p[2], 0xC0, 2);
+        EXPECT_NEAR(p[3], 0xFF, 2);
+        frame.Unbind();
+      }
+      image.ReleaseBuffer();
+    });
     rig.RunGL([] {});
     EXPECT_EQ(LiveImageBytes(), start);
   }

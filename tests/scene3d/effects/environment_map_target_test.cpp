@@ -93,6 +93,26 @@ TEST_F(EnvironmentMapTarget, WithoutUpdatesTheCubeIsDrawnAgainOnlyWhenItsImagesA
   EXPECT_EQ(scene.cubeImage_, &target->GetCubeImage()) << "the scene is still handed the empty images";
 }
 
+// A scene file's side is cut to the largest the target makes, and a cube of that side would
+// pass the image memory budget on the device: it is not made (a face-less cube, as for a side
+// of 0), and an ordinary side asked for afterwards is.
+TEST_F(EnvironmentMapTarget, ACubeTooLargeForTheDeviceIsNotMadeAndAnOrdinaryOneIsAfterwards) {
+  Build("<envmap_target id=\"env\"><cubemap_width value=\"1000000\"/></envmap_target>");
+  auto *target = Find<S3DCubeEnvironmentMapSerializer>(L"env");
+  ASSERT_NE(target, nullptr);
+  Prepare();
+  uint32_t w, h, format;
+  Size(target->GetCubeImage(), w, h, format);
+  EXPECT_EQ(w, 0u) << "six faces of 8192 take 1.5 GiB";
+  EXPECT_EQ(target->GetCubeImage().GetFrameCount(), 0u);
+  EXPECT_EQ(scene.cubeImage_, &target->GetCubeImage());
+  target->SetIntegerValue(S3DCubeEnvironmentMapSerializer::indexCubemapWidth, 128);
+  Prepare();
+  Size(target->GetCubeImage(), w, h, format);
+  EXPECT_EQ(w, 128u);
+  EXPECT_EQ(target->GetCubeImage().GetFrameCount(), 6u);
+}
+
 TEST_F(EnvironmentMapTarget, TwoTargetsTakeTheRequestInTurnAndKeepItDirty) {
   Build(
       "<envmap_target id=\"a\"><update_envmap value=\"false\"/></envmap_target>"

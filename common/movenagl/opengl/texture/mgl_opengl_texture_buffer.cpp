@@ -196,6 +196,26 @@ void LogBudgetRefusal(MGLOpenGLTextureBuffer::GLResource *r, const char *what, u
                  static_cast<unsigned long long>(bytes));
 }
 
+// Whether a texture of this storage passes the context's largest side for its target (a
+// context that did not tell its limits holds none).
+bool PassesLargestSide(const MGLOpenGLContext *c, GLenum target, uint32_t w, uint32_t h, int64_t layers) {
+  if (c == nullptr) return false;
+  const MGLOpenGLContext::Limits &limits = c->GetLimits();
+  const int32_t side = target == GL_TEXTURE_CUBE_MAP ? limits.maxCubeMapSize
+                       : target == GL_TEXTURE_3D     ? limits.max3DTextureSize
+                                                     : limits.maxTextureSize;
+  if (side <= 0) return false;
+  const uint32_t largest = static_cast<uint32_t>(side);
+  return w > largest || h > largest || (target == GL_TEXTURE_3D && layers > side);
+}
+
+void LogSizeRefusal(MGLOpenGLTextureBuffer::GLResource *r, uint32_t w, uint32_t h, int64_t layers) {
+  if (r->budgetRefused) return;
+  r->budgetRefused = true;
+  SSystem::Trace("the device holds no %ux%u texture of %lld layers: it passes the largest side\n", w, h,
+                 static_cast<long long>(layers));
+}
+
 }  // namespace
 
 // --- Resources ---
@@ -480,9 +500,13 @@ void MGLOpenGLTextureBuffer::CreateTexture(MGLOpenGLContext *c, GLResource *r, M
   uint64_t bytes = static_cast<uint64_t>(layers) * (s->info.depth / 8) * w * h;
   if (g.internalFormat == GL_COMPRESSED_RGBA_S3TC_DXT1_EXT) bytes /= 8;
   if (s->memoryFlags & memoryMipmap) bytes *= 2;
-  if (r->texture != 0 && !r->textureCharge.Take(bytes)) {
+  // A side past what the context can hold gets no storage (GL would refuse it, and the bytes
+  // would stay counted for nothing), as one past the budget does.
+  const bool tooLarge = PassesLargestSide(c, target, w, h, layers);
+  if (tooLarge) LogSizeRefusal(r, w, h, layers);
+  if (r->texture != 0 && (tooLarge || !r->textureCharge.Take(bytes))) {
     // No storage past the budget: the image draws nothing until memory is given back.
-    LogBudgetRefusal(r, "texture", w, h, bytes);
+    if (!tooLarge) LogBudgetRefusal(r, "texture", w, h, bytes);
     glBindTexture(target, 0);
     mglCheckGLError("glBindTexture(GL_TEXTURE_2D,0)");
     glDeleteTextures(1, &r->texture);
