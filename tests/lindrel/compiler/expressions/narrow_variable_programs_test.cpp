@@ -87,6 +87,8 @@ TEST(NarrowVariablePrograms, AStoreWrapsTheValueToTheVariablesType) {
         {"assignment's value", ab + "\t" + t + " r := 0\n\tInteger w := ( r := a " + op + " b )\n\tReturn w\n"},
         {"in memory", ab + "\t" + t + " r[2]\n\tr[1] := a " + op + " b\n\tReturn r[1]\n"},
         {"global", ab + "\tg := a " + op + " b\n\tReturn g\n"},
+        {"through a reference", ab + "\t" + t + " r := 0\n\t" + t + "& q := r\n\tq := a " + op + " b\n\tReturn r\n"},
+        {"through a pointer", ab + "\t" + t + " r := 0\n\t" + t + "* p := &r\n\t*p := a " + op + " b\n\tReturn *p\n"},
         {"parameter", ab + "\tReturn Pass( a " + op + " b )\n"},
         {"returned", "\tReturn Give( " + a + ", " + b + " )\n"},
     };
