@@ -4,7 +4,6 @@
 #include "lindrel/compiler/encoder/operand_location.h"
 #include "lindrel/compiler/expressions/conversions/conversion_support.h"
 #include "lindrel/compiler/expressions/conversions/naked_integer_width.h"
-#include "lindrel/compiler/expressions/expression_common.h"
 #include "lindrel/compiler/front/bvs_compiler.h"
 #include "vm/core/instruction_set.h"
 
