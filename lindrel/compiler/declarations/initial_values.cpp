@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "lindrel/compiler/declarations/declaration_codes.h"
+#include "lindrel/compiler/expressions/conversions/naked_integer_width.h"
 #include "lindrel/compiler/front/bvs_compiler.h"
 #include "lindrel/runtime/containers/bvs_array.h"
 #include "lindrel/runtime/references/bvs_reference.h"
@@ -13,6 +14,9 @@
 
 namespace {
 
+using BVSConversions::CutToRange;
+using BVSConversions::IsNarrowStorageCode;
+using BVSConversions::RangeStorageCode;
 using declarations::kTopLevel;
 using declarations::kStructureNest;
 using declarations::kClassNest;
@@ -181,7 +185,20 @@ const char* BVSCompiler::ConvertNakedInitialValue(BVSObject** value, BVSTypeInfo
 
   const bool numbers = (kind == BVSKind::kReal && strippedKind == BVSKind::kInteger) ||
                        (kind == BVSKind::kInteger && strippedKind == BVSKind::kReal);
-  if (type != nullptr && (kind == type->GetKind() || numbers)) return AssignInitialValue(value, declared, owned.release());
+  if (type != nullptr && (kind == type->GetKind() || numbers)) {
+    // A naked variable is memory: a number it cannot hold keeps the low bytes of its type, as
+    // an assigned one does, not the sign and low bits an Integer object of that range keeps.
+    std::int64_t whole = 0;
+    const bool cut = (kind == BVSKind::kInteger || kind == BVSKind::kReal) && type->GetKind() == BVSKind::kInteger &&
+                     IsNarrowStorageCode(RangeStorageCode(static_cast<BVSInteger*>(type)->GetMask())) &&
+                     constant->ToInteger(&whole) == nullptr;
+    if (const char* m = AssignInitialValue(value, declared, owned.release())) return m;
+    if (cut && *value != nullptr && (*value)->GetKind() == BVSKind::kInteger) {
+      auto* integer = static_cast<BVSInteger*>(*value);
+      integer->Set(CutToRange(whole, integer->GetMask()), integer->GetMask());
+    }
+    return nullptr;
+  }
 
   if (strippedKind == BVSKind::kPointer) {
     if (kind == BVSKind::kReference && static_cast<BVSReference*>(constant)->GetTarget() == nullptr) {

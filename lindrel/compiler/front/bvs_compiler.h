@@ -531,6 +531,12 @@ class BVSCompiler : public BSLObject {
                                 std::int32_t operation, bool initialise);
   // Naked mode: stores the register into the storage the target describes.
   void EmitStore(std::int32_t reg, const BVSTypeInfo& target, std::int32_t extraDisplacement, bool uncached);
+  // Naked mode: cuts the register to the width of the narrow integer the target stores
+  // (Int8 to Uint32), before a value that may lie outside its type is stored there.
+  void NarrowStoredValue(std::int32_t reg, const BVSTypeInfo& target);
+  // A value about to be stored may lie outside its type: a worked-out register, not a
+  // constant (cut at compile time) nor memory (loaded to its width).
+  static bool MayExceedItsType(const BVSTypeInfo& value);
   // A named constant (macro locals, the open nests up to a template, visible namespaces),
   // borrowed, or null.
   BVSObject* FindConstant(const wchar_t* name) { return FindSymbol(name); }

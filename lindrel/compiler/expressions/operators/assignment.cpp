@@ -124,7 +124,9 @@ const char* BVSCompiler::CompileAssignment(BVSTypeInfo& dest, const BVSTypeInfo&
       return nullptr;
     }
     for (std::int32_t guard = 0; guard < 4 && IsTypedReference(value.TypeObject); ++guard) LoadReference(value, -1);
+    const bool narrow = MayExceedItsType(value);
     AllocOperandRegister(value);
+    if (narrow) NarrowStoredValue(valueRegister(value), left);
     EmitStore(valueRegister(value), left, 0, false);
     ReleaseOperandRegisters(value);
     dest.ShareFrom(left);
@@ -266,14 +268,17 @@ const char* BVSCompiler::CompileAssignment(BVSTypeInfo& dest, const BVSTypeInfo&
   BVSTypeInfo value;
   if (const char* m = CompileCast(value, left, right, ConvertToValue)) return m;
   for (std::int32_t guard = 0; guard < 4 && IsTypedReference(value.TypeObject); ++guard) LoadReference(value, -1);
+  const bool narrow = MayExceedItsType(value);
   AllocOperandRegister(value);
   if (operation < 0) {
+    if (narrow) NarrowStoredValue(valueRegister(value), target);
     EmitStore(valueRegister(value), target, 0, false);
     ReleaseOperandRegisters(value);
   } else {
     BVSTypeInfo combined;
     if (const char* m = EmitNakedArithmetic(combined, current, value, operation)) return m;
     AllocOperandRegister(combined);
+    NarrowStoredValue(valueRegister(combined), target);
     EmitStore(valueRegister(combined), target, 0, false);
     ReleaseTempRegister();
   }

@@ -102,6 +102,7 @@ const char* BVSCompiler::CompileUnaryOperator(BVSTypeInfo& result, const BVSType
     const std::int32_t sum = postfix ? AllocTempRegister() : loaded;
     ReportEncoderResult(Output->EmitAddImmediate(static_cast<std::uint32_t>(sum), static_cast<std::uint32_t>(loaded),
                                                  static_cast<std::int32_t>(step)));
+    NarrowStoredValue(sum, storage);
     ReportEncoderResult(Output->EmitStoreInstruction(sum, storage, false, 0, false));
     AliasedAccess::AfterStore(*Output, storage);
     if (postfix) ReleaseTempRegister();

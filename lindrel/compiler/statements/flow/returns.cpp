@@ -147,7 +147,9 @@ const char* BVSCompiler::StatementReturn(BVSSourceStream& statement) {
         BVSTypeInfo result;
         if (const char* m = CompileCast(result, prototype->ResultType, value, 0, 0)) return m;
         if (NakedMode != 0) {
+          const bool narrow = MayExceedItsType(result);
           AllocOperandRegister(result);
+          if (narrow) NarrowStoredValue(OperandLocation::ValueRegister(result), prototype->ResultType);
           CheckReturnRegister(result);
           valueInRegister = true;
         }
