@@ -352,11 +352,27 @@ inline int32_t Clamp32(int64_t d) {
   return static_cast<int32_t>(d);
 }
 
+// The wide text is taken as the UTF-16 units it stores as (a character past U+FFFF as its
+// pair), so a text compares equal to its own copy and in the order two copies compare.
 int32_t CompareUnits(const char16_t *units, uint32_t n, const wchar_t *other, bool fold) {
   if (other == nullptr) return n != 0 ? 1 : 0;
+  const wchar_t *next = other;
+  int64_t low = 0;  // the second half of a pair, still to compare
   for (uint32_t i = 0; i < n; ++i) {
     int64_t a = units[i];
-    int64_t b = static_cast<int64_t>(other[i]);
+    int64_t b;
+    if (low != 0) {
+      b = low;
+      low = 0;
+    } else {
+      const auto code = static_cast<uint32_t>(*next++);
+      if (code > 0xFFFF && code <= 0x10FFFF) {
+        b = 0xD800 + ((code - 0x10000) >> 10);
+        low = 0xDC00 + ((code - 0x10000) & 0x3FF);
+      } else {
+        b = static_cast<int64_t>(next[-1]);
+      }
+    }
     if (fold) {
       a = FoldAscii(a);
       b = FoldAscii(b);
@@ -364,7 +380,7 @@ int32_t CompareUnits(const char16_t *units, uint32_t n, const wchar_t *other, bo
     if (b == 0) return a != 0 ? Clamp32(a) : 1;  // the other text ended first
     if (a != b) return Clamp32(a - b);
   }
-  return other[n] != 0 ? -1 : 0;
+  return low != 0 || *next != 0 ? -1 : 0;
 }
 
 int32_t CompareWide(const wchar_t *first, const wchar_t *second, bool fold) {

@@ -170,7 +170,7 @@ TEST_F(SceneModelItem, CollisionShapesComeFromTheOwnSetOnceBuilt) {
   EXPECT_TRUE(item.BuildCollision() == false && !item.HasOwnCollision());
 }
 
-TEST_F(SceneModelItem, ABodyRoundTripsItsModelsAndRefusesOneCutShort) {
+TEST_F(SceneModelItem, ABodyRoundTripsItsModelsAndReadsMissingIdLengthsAsNull) {
   RunsModel display;
   ModelItem item;
   item.SetModel(&display);
@@ -188,11 +188,22 @@ TEST_F(SceneModelItem, ABodyRoundTripsItsModelsAndRefusesOneCutShort) {
   ASSERT_EQ(loaded.LoadObject(&in), 0);
   EXPECT_EQ(loaded.GetModel(), nullptr);
   EXPECT_EQ(loaded.GetRenderClass(), 12);
-  for (size_t cut : {size_t{100}, size_t{130}, bytes.size() - 2}) {
-    SCOPED_TRACE(cut);
-    scene_test::MemoryFile shorter(scene_test::Bytes(bytes.begin(), bytes.begin() + cut));
-    ModelItem refused;
-    EXPECT_EQ(refused.LoadObject(&shorter), 1);
+  // Cut inside the placement block: refused. Cut at or inside an id's length (a save without a
+  // mapper ends after the flags): that id and the ones after it are null, and the body loads.
+  const struct {
+    size_t cut;
+    int32_t result;
+  } kCuts[] = {{100, 1}, {128, 0}, {130, 0}, {bytes.size() - 2, 0}};
+  for (const auto &row : kCuts) {
+    SCOPED_TRACE(row.cut);
+    scene_test::MemoryFile shorter(scene_test::Bytes(bytes.begin(), bytes.begin() + row.cut));
+    ModelItem cut;
+    cut.SetModel(&display);
+    EXPECT_EQ(cut.LoadObject(&shorter), row.result);
+    if (row.result == 0) {
+      EXPECT_EQ(cut.GetModel(), nullptr);
+      EXPECT_EQ(cut.GetRenderClass(), 12);
+    }
   }
   scene_test::Bytes huge(bytes.begin(), bytes.begin() + 128);
   scene_test::WriteU32(huge, 0x7FFFFFFF);

@@ -176,6 +176,19 @@ TEST(SStringTest, Compare) {
   EXPECT_EQ(abc.Compare(L"abcd"), -1);
   EXPECT_EQ(abc.Compare(L"ab"), 'c');  // this unit minus the other's terminator
   EXPECT_EQ(abc.CompareNoCase(L"ABC"), 0);
+  // A wide text past U+FFFF compares as the pair its copy stores.
+  SString emoji;
+  emoji.AssignWide(L"a\U0001F600b");
+  EXPECT_EQ(emoji.Compare(L"a\U0001F600b"), 0);
+  EXPECT_EQ(emoji.CompareNoCase(L"A\U0001F600B"), 0);
+  EXPECT_EQ(emoji.Compare(L"a\U0001F600"), 'b');
+  EXPECT_EQ(emoji.Compare(L"a\U0001F600bc"), -1);
+  EXPECT_EQ(emoji.Compare(L"a\U0001F601b"), 0xDE00 - 0xDE01);
+  EXPECT_EQ(emoji.Compare(L"a\uE000"), 0xD83D - 0xE000) << "unit order, as two copies compare";
+  EXPECT_EQ(emoji.Compare(L"a"), 0xD83D);
+  SString half;
+  half.AssignUTF16(u"a\xD83D");
+  EXPECT_EQ(half.Compare(L"a\U0001F600"), -1) << "a lone first half is a prefix of the pair";
   EXPECT_EQ(SString(L"ab").CompareNoCase(SString(L"ABCD")), -2);
   EXPECT_EQ(CompareWideText(L"abc", L"abd"), -1);
   EXPECT_EQ(CompareWideText(L"a", nullptr), 1);

@@ -54,6 +54,11 @@ bool SceneReadName(SSystem::SFileInterface *stream, std::vector<wchar_t> *name) 
   name->assign(1, 0);
   uint32_t n = 0;
   if (!SceneReadU32(stream, &n)) return false;
+  return SceneReadNameUnits(stream, n, name);
+}
+
+bool SceneReadNameUnits(SSystem::SFileInterface *stream, uint32_t n, std::vector<wchar_t> *name) {
+  name->assign(1, 0);
   if (n == 0 || n == 0xFFFFFFFFu) return true;
   if (!SceneFits(stream, n, 2)) return false;
   std::vector<uint8_t> bytes(static_cast<size_t>(n) * 2);

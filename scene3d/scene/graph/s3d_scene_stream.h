@@ -23,5 +23,7 @@ bool SceneWriteName(SSystem::SFileInterface *stream, const wchar_t *name);
 // Reads what SceneWriteName wrote, each unit widened (no pairing), zero-terminated; a length
 // of 0 or 0xFFFFFFFF gives an empty name. False on a short read or a length past the end.
 bool SceneReadName(SSystem::SFileInterface *stream, std::vector<wchar_t> *name);
+// The same after its length n has been read.
+bool SceneReadNameUnits(SSystem::SFileInterface *stream, uint32_t n, std::vector<wchar_t> *name);
 
 }  // namespace MovenaGL

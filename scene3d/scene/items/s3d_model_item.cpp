@@ -170,9 +170,18 @@ int32_t S3DScene::ModelItem::LoadObject(SSystem::SFileInterface *stream) {
   if (Item::LoadObject(stream) != 0) return 1;
   MGLObjectSavingMapper *mapper = MGLObjectSavingMapper::GetCurrent();
   if (mapper == nullptr) return 1;
-  // A body cut short is refused rather than read as null models.
+  // A body that ends before an id's length holds a null id there (a save without a mapper stops
+  // after the flags); an id whose units are cut short is refused.
+  auto readId = [stream](std::vector<wchar_t> *name) {
+    uint32_t n = 0;
+    if (!SceneReadU32(stream, &n)) {
+      name->assign(1, 0);
+      return true;
+    }
+    return SceneReadNameUnits(stream, n, name);
+  };
   std::vector<wchar_t> display, collision;
-  if (!SceneReadName(stream, &display) || !SceneReadName(stream, &collision)) return 1;
+  if (!readId(&display) || !readId(&collision)) return 1;
   model_ = display[0] != 0 ? AsModel(mapper->FindObjectByName(display.data())) : nullptr;
   collisionModel_ = collision[0] != 0 ? AsModel(mapper->FindObjectByName(collision.data())) : nullptr;
   return 0;

@@ -101,6 +101,14 @@ TEST(StringMembers, ResultsTable) {
       {L"ab", L"Compare", {std::wstring(L"abc")}, L"-99", nullptr},
       {L"abc", L"CompareLeft", {std::wstring(L"ab")}, L"0", nullptr},
       {L"", L"CompareLeft", {std::wstring(L"a")}, L"-97", nullptr},
+      // Differing codes are folded and compared again; a String that ends first answers minus
+      // the argument's next code as it stands.
+      {L"aBc", L"CompareNoCase", {std::wstring(L"AbC")}, L"0", nullptr},
+      {L"ABC", L"CompareNoCase", {std::wstring(L"abd")}, L"-1", nullptr},
+      {L"ab", L"CompareNoCase", {std::wstring(L"abc")}, L"-99", nullptr},
+      {L"abc", L"CompareNoCase", {std::wstring(L"AB")}, L"67", nullptr},
+      {L"AB", L"CompareLeftNoCase", {std::wstring(L"abc")}, L"0", nullptr},
+      {L"AbX", L"CompareLeftNoCase", {std::wstring(L"aby")}, L"-1", nullptr},
       {L"  ab ", L"TrimLeft", {}, L"0", L"ab "},
       {L"aBc", L"MakeUpper", {}, L"0", L"ABC"},
       {L"aaa", L"Replace", {std::wstring(L"aa"), std::wstring(L"b")}, L"ba", nullptr},

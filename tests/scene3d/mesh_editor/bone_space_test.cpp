@@ -159,6 +159,20 @@ TEST_F(BoneSpace, EditsOfTheBoneWriteThroughToItsMaterialItemButNotBack) {
   EXPECT_EQ(composer_test::Utf8(*choices.items[8]), "cloth");
 }
 
+TEST_F(BoneSpace, TheSameReferenceTextPastUFFFFAgainCopiesNothing) {
+  S3DBoneSerializer *bone =
+      Bone("<phys_material_ref value=\"cloth\U0001F600\"/>",
+           "<bone_phys_material id=\"cloth\U0001F600\"><elasticity value=\"0.6\"/></bone_phys_material>");
+  ASSERT_NE(bone, nullptr);
+  auto *item = Find<S3DBonePhysMaterialSerializer>(*composition, L"cloth\U0001F600");
+  ASSERT_NE(item, nullptr);
+  ASSERT_EQ(bone->GetMaterialItem(), item);
+  item->SetRealValue(S3DBonePhysMaterialSerializer::indexFirstReal + 2, 0.2);
+  bone->SetStringValue(B::indexPhysMaterialRef, L"cloth\U0001F600");
+  EXPECT_DOUBLE_EQ(bone->GetPhysMaterial().elasticity, 0.9) << "the text it holds: nothing is copied";
+  EXPECT_EQ(bone->GetMaterialItem(), item);
+}
+
 TEST_F(BoneSpace, AMaterialItemThatDiesLeavesTheBoneWithoutIt) {
   S3DBoneSerializer *bone =
       Bone("<phys_material_ref value=\"cloth\"/>", "<bone_phys_material id=\"cloth\"/>");

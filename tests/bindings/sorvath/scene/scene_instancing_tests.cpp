@@ -9,8 +9,11 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "scene3d/items/meshes/buffer/s3d_mesh_buffer_item_serializer.h"
+#include "scene3d/items/instancing/s3d_instancing_interfaces.h"
+#include "scene3d/items/instancing/s3d_item_instancing_serializer.h"
 #include "scene3d/items/models/s3d_multi_model_serializer.h"
 #include "tests/bindings/sorvath/image/package_run.h"
 #include "tests/bindings/sorvath/scene/scene_probe.h"
@@ -84,6 +87,48 @@ TEST(SorvathSceneInstancing, StaticInstancesInsertClampAndReadBack) {
                 "z[0] = 2.0; i.setBaseZoom(z); Console.print(\"\" + ((double*) i.getBaseZoom())[0] + \" \");"
                 "try { i.setBaseRotation(new double[3]); } catch (Exception e) { Console.print(cls(e)); }"),
             "2 12.,7,9 001 NullPointerException 21 1.0.1. 2. NullPointerException");
+}
+
+// Leaves the multi-model's full table current, as a frame's collection through a
+// potential-instancing controller does: each static instance with the first number of its
+// matrix raised by 10 and colour (5, 6), then one instance of the frame's own (first number 9).
+void ProbeCollect(Sorvath::LContext &) {
+  auto *multi = BSLCast<MovenaGL::S3DMultiModelSerializer>(static_cast<BSLObject *>(ProbeItem("mm")));
+  MovenaGL::S3DItemInstancingSerializer *record = multi != nullptr ? multi->GetInstancingRecord() : nullptr;
+  if (record == nullptr) return;
+  std::vector<MovenaGL::S3DInstanceMatrix> matrices(record->staticMatrices.items,
+                                                    record->staticMatrices.items + record->staticMatrices.count);
+  for (MovenaGL::S3DInstanceMatrix &m : matrices) m.m[0] += 10.0f;
+  matrices.push_back(MovenaGL::S3DInstanceMatrix{{9.0f}});
+  std::vector<MovenaGL::Color3D> colours(matrices.size(), MovenaGL::Color3D{5, 6});
+  MovenaGL::S3DInstancingItemInterface::SetCollectedInstances(*record, matrices.data(), colours.data(), matrices.size());
+  record->staticsLeadCollected = true;
+}
+
+const bool collectProbeRegistered = [] {
+  static Sorvath::LNativeFuncEntry natives[] = {{U"InstancingProbe_collect", &ProbeCollect, nullptr}};
+  for (Sorvath::LNativeFuncEntry &entry : natives) Sorvath::LNativeFuncRegistration link(entry);
+  return true;
+}();
+
+TEST(SorvathSceneInstancing, StaticInstancesReadFromTheFullTableWhileItIsCurrent) {
+  // Two statics (the inserted one, 2, before the item's own identity, 1); once collected the full
+  // table holds 12, 11 and 9.
+  const auto ran = RunWithPackage(
+      std::string(kSceneProbeSource) +
+      "class InstancingProbe { public static native void collect(); }\n"
+      "void body() {\n" + kInstancingScene +
+      "RuxalTez4.SceneInstancingItem i = (RuxalTez4.SceneInstancingItem) SceneProbe.find(\"mm\");"
+      "float* m = new float[16]; m[0] = 2.0; uint* c = new uint[2]; c[0] = 3; i.insertStaticInstanceAt(0, m, c);"
+      "InstancingProbe.collect();"
+      "float* mo = new float[16]; uint* co = new uint[2];"
+      "for (long k = 0; k < 4; ++k) { mo[0] = -1.0; co[0] = 0;"
+      "  Console.print(\"\" + i.getStaticInstanceAt(k, mo, co) + mo[0] + \",\" + co[0] + \" \"); }"
+      "Console.print(\"\" + i.getStaticInstanceCount());"
+      "\n}\nbody();\n");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  // Inside the full table its entries win, also past the statics; past it nothing is copied.
+  EXPECT_EQ(ran.out, "112.,5 111.,5 19.,5 0-1.,0 2");
 }
 
 TEST(SorvathSceneInstancing, TemporaryInstanceBuffersMustCoverTheCount) {
