@@ -1,6 +1,7 @@
 // `RenderBuffer`'s optional features and shader uniforms. Native addresses inside what a
 // script passes (an environment image, a context set's shader, texture uniforms) reach the
 // engine only when they name a live object the bindings handed to this machine's scripts.
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -79,6 +80,9 @@ void WriteEnvRecord(CMContext *ctx, CMObject *param, const EnvRecord &record) {
 }
 
 struct FeatureArguments {
+  // The engine takes 32-bit feature codes: a wider code names none of its features, and
+  // narrowed it would reach a feature whose addresses were never checked.
+  bool known;
   int32_t feature;
   int32_t param1;
   uint8_t *data = nullptr;
@@ -87,7 +91,9 @@ struct FeatureArguments {
 
 FeatureArguments ReadFeatureArguments(const CMNativeArguments &args) {
   FeatureArguments out;
-  out.feature = static_cast<int32_t>(args.GetInteger(0));
+  const int64_t code = args.GetInteger(0);
+  out.known = code >= INT32_MIN && code <= INT32_MAX;
+  out.feature = static_cast<int32_t>(code);
   out.param1 = static_cast<int32_t>(args.GetInteger(1));
   if (args.GetCount() >= 3) {
     out.size = static_cast<int32_t>(args.GetInteger(3));
@@ -103,13 +109,14 @@ CMObject *SetOptionalFeature(CMContext *ctx, void *, CMObject *self, CMObject **
   if (buffer == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
   FeatureArguments in = ReadFeatureArguments(args);
-  if (args.GetInteger(0) == kFeatureEnvMap) {
+  if (!in.known) return ctx->NewBoolean(false);
+  if (in.feature == kFeatureEnvMap) {
     EnvRecord record;
     // Without a parameter object there is nothing to read: refused before the engine.
     if (!ReadEnvRecord(ctx, args.GetRaw(2), record)) return ctx->NewBoolean(false);
     return ctx->NewBoolean(buffer->SetOptionalFeature(in.feature, in.param1, &record, kEnvRecordBytes) == 0);
   }
-  if (args.GetInteger(0) == kFeatureContextSet && in.data != nullptr &&
+  if (in.feature == kFeatureContextSet && in.data != nullptr &&
       static_cast<uint64_t>(in.size) >= sizeof(MovenaGL::OptionalContextSet)) {
     // The engine reads the shader address: a copy carries the trusted one, or none.
     std::vector<uint8_t> copy(in.data, in.data + in.size);
@@ -129,7 +136,8 @@ CMObject *GetOptionalFeature(CMContext *ctx, void *, CMObject *self, CMObject **
   if (buffer == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
   FeatureArguments in = ReadFeatureArguments(args);
-  if (args.GetInteger(0) == kFeatureEnvMap) {
+  if (!in.known) return ctx->NewBoolean(false);
+  if (in.feature == kFeatureEnvMap) {
     CMObject *param = args.GetRaw(2);
     if (param == nullptr || param->Dereference() == nullptr) return ctx->NewBoolean(false);
     EnvRecord record{};
@@ -139,7 +147,7 @@ CMObject *GetOptionalFeature(CMContext *ctx, void *, CMObject *self, CMObject **
   }
   const bool done =
       buffer->GetOptionalFeature(in.feature, in.param1, in.data, in.data != nullptr ? static_cast<uint64_t>(in.size) : 0) == 0;
-  if (done && args.GetInteger(0) == kFeatureContextSet && in.data != nullptr &&
+  if (done && in.feature == kFeatureContextSet && in.data != nullptr &&
       static_cast<uint64_t>(in.size) >= kShaderAt + 8) {
     // The shader the engine wrote back becomes an address scripts may hand in again.
     uint64_t address;

@@ -227,6 +227,20 @@ TEST_F(RenderBuffers, NativeAddressesFromScriptsPassOnlyWhenHandedOut) {
   EXPECT_EQ(rows[1], 7.0f);
   EXPECT_EQ(rows[3], 0.0f);
   EXPECT_EQ(rows[4], 9.0f);
+
+  // A feature code past 32 bits names no feature: narrowed, it would carry raw script bytes
+  // (a forged image or shader address) into the environment or context-set feature.
+  const char *const wide[] = {"setOptionalFeature(4294967297, 0, p, 64)", "setOptionalFeature(4294967302, 0, p, 64)",
+                              "getOptionalFeature(4294967297, 0, p, 64)"};
+  for (const char *call : wide) {
+    ASSERT_EQ(Run(std::string("RenderBuffer b = Probe.recorder(); Uint8Pointer p = new Uint8Pointer(new "
+                              "ArrayBuffer(64)); Int64Pointer q = new Int64Pointer(p); q[0] = 4096; q[1] = 2; "
+                              "q[2] = 4096; return b.") +
+                  call + ";"),
+              "false")
+        << call;
+    EXPECT_EQ(gRecorder->featureCode, -1) << call;
+  }
 }
 
 }  // namespace

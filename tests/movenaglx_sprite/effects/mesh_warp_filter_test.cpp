@@ -131,6 +131,41 @@ TEST_F(MeshWarpFilterTest, EffectorsMoveTheGridKeepTheBorderAndFinish) {
   EXPECT_EQ(filter.GetEffectorCount(), 0u);
 }
 
+// Counts the updates posted to it.
+class MeshWarpUpdateCounter : public MovenaGL::MGLSprite {
+ public:
+  int updates = 0;
+  void PostUpdate(const MovenaGL::MGLSpriteRect *rect) override {
+    ++updates;
+    MGLSprite::PostUpdate(rect);
+  }
+};
+
+// A tick with effectors redraws what its mode needs: the sprite's buffer when the warp is
+// rendered into it, only the parent's area when the mesh is drawn at display time. A tick
+// without effectors posts nothing.
+TEST_F(MeshWarpFilterTest, TicksPostTheRedrawTheirModeNeeds) {
+  const struct {
+    bool meshDrawing;
+    bool effector;
+    bool ownPosted, parentPosted;
+  } cases[] = {{false, true, true, true}, {true, true, false, true}, {false, false, false, false},
+               {true, false, false, false}};
+  for (const auto &c : cases) {
+    MeshWarpUpdateCounter parent;
+    auto *sprite = new MeshWarpUpdateCounter();
+    parent.AddOwnedChild(sprite);
+    MGLSpriteFilterMeshWarp filter;
+    filter.SetMeshGrid(20, 20, 2, 2);
+    filter.SetFlags(false, c.meshDrawing, true);
+    if (c.effector) filter.AddEffector(new MeshWarpPushEffector());
+    sprite->updates = parent.updates = 0;
+    filter.OnTimer(sprite, 16);
+    EXPECT_EQ(sprite->updates > 0, c.ownPosted) << c.meshDrawing << c.effector;
+    EXPECT_EQ(parent.updates > 0, c.parentPosted) << c.meshDrawing << c.effector;
+  }
+}
+
 TEST_F(MeshWarpFilterTest, MeshDrawingUsesTheSecondParameterAsTransparency) {
   struct WarpDrawCase {
     int32_t p2, callerTransparency, drawn;  // drawn: -1 nothing
