@@ -382,13 +382,12 @@ inline bool NameMatchesRecord(const tRXSVariantString *member, const tRXSVariant
 
 }  // namespace
 
-template <typename Matches>
-__attribute__((always_inline)) inline tRXSCustomObject::Member *tRXSCustomObject::SearchBucket(uint32_t hash, Matches matches) {
+RXS_HOT_CODE tRXSCustomObject::Member *tRXSCustomObject::Search(const char16_t *name, uint32_t hash) {
   if (!buckets_) return nullptr;
   Member *head = &buckets_[hash & HashMask()];
   int passed = 0;
   for (Member *prev = head, *m = head->Next; m; prev = m, m = m->Next, ++passed) {
-    if ((m->Flags & kInUse) && m->Hash == hash && matches(m->Name)) {
+    if ((m->Flags & kInUse) && m->Hash == hash && TextEquals(m->Name->Text(), name)) {
       if (passed >= kLinksByRecord - 1) {
         // The order the table lists its members in changes with it.
         CountChange();
@@ -399,16 +398,28 @@ __attribute__((always_inline)) inline tRXSCustomObject::Member *tRXSCustomObject
       return m;
     }
   }
-  if ((head->Flags & kInUse) && head->Hash == hash && matches(head->Name)) return head;
+  if ((head->Flags & kInUse) && head->Hash == hash && TextEquals(head->Name->Text(), name)) return head;
   return nullptr;
 }
 
-RXS_HOT_CODE tRXSCustomObject::Member *tRXSCustomObject::Search(const char16_t *name, uint32_t hash) {
-  return SearchBucket(hash, [name](const tRXSVariantString *m) { return TextEquals(m->Text(), name); });
-}
-
+// The same walk as Search's, the same link moved to the front.
 RXS_HOT_CODE tRXSCustomObject::Member *tRXSCustomObject::SearchRecord(const tRXSVariantString *name, uint32_t hash) {
-  return SearchBucket(hash, [name](const tRXSVariantString *m) { return NameMatchesRecord(m, name); });
+  if (!buckets_) return nullptr;
+  Member *head = &buckets_[hash & HashMask()];
+  int passed = 0;
+  for (Member *prev = head, *m = head->Next; m; prev = m, m = m->Next, ++passed) {
+    if ((m->Flags & kInUse) && m->Hash == hash && NameMatchesRecord(m->Name, name)) {
+      if (passed >= kLinksByRecord - 1) {
+        CountChange();
+        prev->Next = m->Next;
+        m->Next = head->Next;
+        head->Next = m;
+      }
+      return m;
+    }
+  }
+  if ((head->Flags & kInUse) && head->Hash == hash && NameMatchesRecord(head->Name, name)) return head;
+  return nullptr;
 }
 
 bool tRXSCustomObject::HashOnce(tRXSVariantString &name) {
@@ -435,6 +446,19 @@ void tRXSCustomObject::Settle() {
   tRXSMemberTemplateHold hold{members};
   ReserveMembers(int32_t(members->Entries().size()));
   members->CopyInto(this);
+}
+
+// Find's own part, kept in it.
+__attribute__((always_inline)) inline tRXSCustomObject::Member *tRXSCustomObject::FindOwn(const char16_t *name, uint32_t *hint) {
+  if (hint && *hint) {
+    if (Member *m = Search(name, *hint)) return m;
+  }
+  uint32_t h = NameHash(name);
+  if (hint) {
+    if (*hint && *hint == h) return nullptr;
+    *hint = h;
+  }
+  return Search(name, h);
 }
 
 tRXSCustomObject::Member *tRXSCustomObject::Find(const char16_t *name, uint32_t *hint) {
@@ -468,18 +492,6 @@ bool tRXSCustomObject::ListedObject(const char16_t *name, uint32_t *hint, tRXSVa
   if (!value) return false;
   out.SetObject(value->Object(), value->Context() ? value->Context() : this);
   return true;
-}
-
-tRXSCustomObject::Member *tRXSCustomObject::FindOwn(const char16_t *name, uint32_t *hint) {
-  if (hint && *hint) {
-    if (Member *m = Search(name, *hint)) return m;
-  }
-  uint32_t h = NameHash(name);
-  if (hint) {
-    if (*hint && *hint == h) return nullptr;
-    *hint = h;
-  }
-  return Search(name, h);
 }
 
 tRXSCustomObject::Member *tRXSCustomObject::Place(Member *buckets, uint32_t mask, uint32_t hash) {

@@ -133,9 +133,9 @@ class tRXSCustomObject : public tRXSDispatch {
       m = FindRemembered(name, &name->HashHint);
     } else if ((!pending_ || deferred_) && (HashKnown(*name) || HashOnce(*name))) {
       // The record's hint is its text's hash: the table is searched by it alone, and a miss
-      // is one (a deferred class member is bound by Find).
+      // is one (a deferred class member is then bound, as Find binds it after the same miss).
       m = SearchRecord(name, name->HashHint);
-      if (!m && deferred_) m = Find(name->Text(), &name->HashHint);
+      if (!m && deferred_) m = BindDeferred(name->Text(), name->HashHint);
     } else {
       m = Find(name->Text(), &name->HashHint);
     }
@@ -380,8 +380,6 @@ class tRXSCustomObject : public tRXSDispatch {
   // Search for a record known to hold no zero unit: a member's name matched by its record, or
   // by its length before its units.
   Member *SearchRecord(const tRXSVariantString *name, uint32_t hash);
-  template <typename Matches>
-  Member *SearchBucket(uint32_t hash, Matches matches);
   // While the class's members wait in their list uncopied (pending_, not deferred_): the
   // listed member of that name that holds an object, as its copy would hold it (bound to this
   // object), into `out`, for a read or call that then runs on it as on the copy and leaves the
