@@ -358,6 +358,30 @@ bool tRXSCustomObject::SetCallName(tRXSString name, tRXSString tExtras::*slot) {
   return true;
 }
 
+namespace {
+
+// A member's name against a text that holds no zero unit, as TextEquals compares them: the
+// same length decides by the units; a longer name matches only up to a zero unit of its own.
+inline bool NameMatchesRecord(const tRXSVariantString *member, const tRXSVariantString *key) {
+  if (member == key) return true;
+  const size_t n = key->Length;
+  if (member->Length != n) return member->Length > n && TextEquals(member->Text(), key->Text());
+  // Four units a step: a key is a short text, where a call of memcmp costs more than the compare.
+  const char16_t *a = member->Text(), *b = key->Text();
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) return false;
+  }
+  for (; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+}  // namespace
+
 RXS_HOT_CODE tRXSCustomObject::Member *tRXSCustomObject::Search(const char16_t *name, uint32_t hash) {
   if (!buckets_) return nullptr;
   Member *head = &buckets_[hash & HashMask()];
@@ -378,6 +402,33 @@ RXS_HOT_CODE tRXSCustomObject::Member *tRXSCustomObject::Search(const char16_t *
   return nullptr;
 }
 
+// The same walk as Search's, the same link moved to the front.
+RXS_HOT_CODE tRXSCustomObject::Member *tRXSCustomObject::SearchRecord(const tRXSVariantString *name, uint32_t hash) {
+  if (!buckets_) return nullptr;
+  Member *head = &buckets_[hash & HashMask()];
+  int passed = 0;
+  for (Member *prev = head, *m = head->Next; m; prev = m, m = m->Next, ++passed) {
+    if ((m->Flags & kInUse) && m->Hash == hash && NameMatchesRecord(m->Name, name)) {
+      if (passed >= kLinksByRecord - 1) {
+        CountChange();
+        prev->Next = m->Next;
+        m->Next = head->Next;
+        head->Next = m;
+      }
+      return m;
+    }
+  }
+  if ((head->Flags & kInUse) && head->Hash == hash && NameMatchesRecord(head->Name, name)) return head;
+  return nullptr;
+}
+
+bool tRXSCustomObject::HashOnce(tRXSVariantString &name) {
+  // Most texts are marked where they are made; one that is not is scanned here only when short.
+  if (name.HashHint != 0 || name.Length == 0 || !KnownZeroFree(&name)) return false;
+  name.HashHint = HashText(name.Text(), name.Length);
+  return true;
+}
+
 void tRXSCustomObject::DropPending() {
   if (tRXSMemberTemplate *members = pending_) {
     pending_ = nullptr;
@@ -395,6 +446,19 @@ void tRXSCustomObject::Settle() {
   tRXSMemberTemplateHold hold{members};
   ReserveMembers(int32_t(members->Entries().size()));
   members->CopyInto(this);
+}
+
+// Find's own part, kept in it.
+__attribute__((always_inline)) inline tRXSCustomObject::Member *tRXSCustomObject::FindOwn(const char16_t *name, uint32_t *hint) {
+  if (hint && *hint) {
+    if (Member *m = Search(name, *hint)) return m;
+  }
+  uint32_t h = NameHash(name);
+  if (hint) {
+    if (*hint && *hint == h) return nullptr;
+    *hint = h;
+  }
+  return Search(name, h);
 }
 
 tRXSCustomObject::Member *tRXSCustomObject::Find(const char16_t *name, uint32_t *hint) {
@@ -428,18 +492,6 @@ bool tRXSCustomObject::ListedObject(const char16_t *name, uint32_t *hint, tRXSVa
   if (!value) return false;
   out.SetObject(value->Object(), value->Context() ? value->Context() : this);
   return true;
-}
-
-tRXSCustomObject::Member *tRXSCustomObject::FindOwn(const char16_t *name, uint32_t *hint) {
-  if (hint && *hint) {
-    if (Member *m = Search(name, *hint)) return m;
-  }
-  uint32_t h = NameHash(name);
-  if (hint) {
-    if (*hint && *hint == h) return nullptr;
-    *hint = h;
-  }
-  return Search(name, h);
 }
 
 tRXSCustomObject::Member *tRXSCustomObject::Place(Member *buckets, uint32_t mask, uint32_t hash) {
@@ -819,7 +871,11 @@ int32_t tRXSCustomObject::SetMember(uint32_t flags, const char16_t *name, uint32
     if (CallMissingSet(name, *param)) return Ok;
   }
   // An object that remembers records (the global object) finds a named member through them.
-  auto find = [&] { return nameRecord && remembers_ ? FindRemembered(nameRecord, hint) : Find(name, hint); };
+  // A store by a key record (d[k] = v) finds the member as a read by that record does.
+  auto find = [&] {
+    if (!nameRecord) return Find(name, hint);
+    return remembers_ ? FindRemembered(nameRecord, hint) : MemberOf(nameRecord);
+  };
   Member *m = nullptr;
   if (flags & MemberFlag::MemberEnsure) {
     m = find();

@@ -131,11 +131,11 @@ class tRXSCustomObject : public tRXSDispatch {
     Member *m;
     if (remembers_) {
       m = FindRemembered(name, &name->HashHint);
-    } else if ((!pending_ || deferred_) && HashKnown(*name)) {
+    } else if ((!pending_ || deferred_) && (HashKnown(*name) || HashOnce(*name))) {
       // The record's hint is its text's hash: the table is searched by it alone, and a miss
-      // is one (a deferred class member is bound by Find).
-      m = Search(name->Text(), name->HashHint);
-      if (!m && deferred_) m = Find(name->Text(), &name->HashHint);
+      // is one (a deferred class member is then bound, as Find binds it after the same miss).
+      m = SearchRecord(name, name->HashHint);
+      if (!m && deferred_) m = BindDeferred(name->Text(), name->HashHint);
     } else {
       m = Find(name->Text(), &name->HashHint);
     }
@@ -171,6 +171,9 @@ class tRXSCustomObject : public tRXSDispatch {
     return name.HashHint != 0 && (name.ZeroFree.load(std::memory_order_relaxed) != 0 ||
                                   name.UnitsBeforeZero() == name.Length);
   }
+  // Gives a record with no hint yet, known to hold no zero unit, its text's hash as its hint
+  // (a key made at run time, hashed once however often it is looked up); false for any other.
+  static bool HashOnce(tRXSVariantString &name);
   // A store that ensures the member (spde, spds): as StorePlainMember, and a member not there
   // is made. False where SetMember must run.
   bool StorePlainEnsured(tRXSVariantString *name, const tRXSVariant &value);
@@ -374,6 +377,9 @@ class tRXSCustomObject : public tRXSDispatch {
  private:
   bool SelfBound(const tRXSVariant &v) const { return v.Type() == tRXSVariant::kObject && v.Context() == this; }
   Member *Search(const char16_t *name, uint32_t hash);
+  // Search for a record known to hold no zero unit: a member's name matched by its record, or
+  // by its length before its units.
+  Member *SearchRecord(const tRXSVariantString *name, uint32_t hash);
   // While the class's members wait in their list uncopied (pending_, not deferred_): the
   // listed member of that name that holds an object, as its copy would hold it (bound to this
   // object), into `out`, for a read or call that then runs on it as on the copy and leaves the

@@ -208,6 +208,8 @@ void tRXSVariantString::SetText(const char16_t *text, int64_t count) {
   if (len) std::memcpy(dst, text, len * 2);
   dst[len] = 0;
   Length = uint32_t(len);
+  // Taken up to the first zero unit, so none is among them.
+  ZeroFree.store(1, std::memory_order_relaxed);
 }
 
 void tRXSVariantString::SetNarrowText(const char *utf8) {
@@ -221,6 +223,8 @@ void tRXSVariantString::SetNarrowText(const char *utf8) {
   Utf8ToUtf16(dst, utf8, n);
   dst[n] = 0;
   Length = uint32_t(n);
+  // The conversion ends at the first zero byte and makes no zero unit of its own.
+  ZeroFree.store(1, std::memory_order_relaxed);
 }
 
 void tRXSVariantString::Extend(size_t n) {
@@ -316,6 +320,8 @@ tRXSVariantString *ConcatStrings(const char16_t *a, const char16_t *b) {
   char16_t *t = r->MutableText();
   if (la) std::memcpy(t, a, la * 2);
   if (lb) std::memcpy(t + la, b, lb * 2);
+  // Both counted to their terminators: the join holds no zero unit.
+  r->ZeroFree.store(1, std::memory_order_relaxed);
   return r;
 }
 

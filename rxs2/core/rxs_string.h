@@ -20,7 +20,8 @@ struct tRXSVariantString {
   uint16_t InUse;
   // 1 once a scan found no zero unit among the Length units; every change of the text clears it.
   mutable std::atomic<uint16_t> ZeroFree;
-  // The member tables keep the hash of a member name here.
+  // The member tables keep the hash of a member name here (0 until one is made); every change
+  // of the text clears it.
   uint32_t HashHint;
 
   static constexpr uint32_t kInlineMax = 21;
@@ -36,8 +37,10 @@ struct tRXSVariantString {
   bool IsShared() const { return ExtraHolders.load(std::memory_order_acquire) != 0; }
 
   const char16_t *Text() const { return HeapText ? HeapText : InlineText; }
+  // A text changed in place is scanned and hashed afresh.
   char16_t *MutableText() {
     ZeroFree.store(0, std::memory_order_relaxed);
+    HashHint = 0;
     return HeapText ? HeapText : InlineText;
   }
   // The units before the first zero unit (Length when there is none); a text searched again

@@ -113,6 +113,14 @@ TEST(RxsKeyedReads, ReadsByATextKeyMatchTheObjectsOwn) {
        u"var d = %[]; d.e = new E(1); d.f = new E(2); var y, z; for (var i = 0; i < 5; i++) { y = d['e']; z = d['f'];"
        u" y = d['f']; } d = void; log('dictionary gone'); z = void; log('z'); y = void; log('end');",
        "fin1|dictionary gone|z|end|fin2"},
+      {"made keys totalled by += beside an Array by number, members deleted and made again",
+       u"var d = %[], a = [], names = ['n', 'south', 'a region name longer than inline'];"
+       u" for (var s = 0; s < 300; s++) { var i = s * 7 % 11, k = names[s % 3] + '/' + i, j = (s % 3) * 11 + i;"
+       u" if (d[k] === void) d[k] = s; else d[k] += s; a[j] = (a[j] === void ? 0 : a[j]) + s;"
+       u" if (s % 50 == 49) { delete d[k]; a[j] = void; } } var same = 0, there = 0;"
+       u" for (var j = 0; j < 33; j++) { var v = d[names[j \\ 11] + '/' + (j % 11)]; if (v === a[j]) same++;"
+       u" if (v !== void) there++; } log(same + ':' + there + ':' + d['south/3']);",
+       "33:32:1305"},
       {"a missing-member handler answers for a member not there",
        u"var q = new P(); askMissing(q); var t = ''; for (var i = 0; i < 2; i++) t += q['n'] + q['other'] + ',';"
        u" log(t);",

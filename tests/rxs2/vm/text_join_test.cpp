@@ -52,7 +52,8 @@ TEST(RxsTextJoin, JoinsMatchTheCopyThenAppendRoute) {
       {"a text held once, marked", u"north/", true, false, u"item100", false, true},
       {"a text held once, not scanned yet", u"north/", false, false, u"item100", false, false},
       {"a shared text holding a zero unit", zeroInside, false, true, u"x", false, false},
-      {"a shared text starting with one", zeroFirst, false, true, u"x", false, false},
+      // Joined as the empty text: the right one copied, and marked as every copied text is.
+      {"a shared text starting with one", zeroFirst, false, true, u"x", false, true},
       {"a zero unit on the right of a shared text", u"ab", true, true, rightZero, false, false},
       {"a zero unit on the right of one held once", u"ab", true, false, rightZero, false, false},
       {"two long shared texts", longLeft, true, true, longRight, false, false},
