@@ -15,7 +15,11 @@ using BVSMovena2Processor::Register::kSp;
 namespace Status = BVSMovena2Processor::Status;
 
 const char *BVSContext::PrepareNakedStack() {
+  // A new binding: what the numbers named and what was mapped belong to the old one (another
+  // machine may even sit where the old one was).
   entryMapping.valid = false;
+  plainCalls.clear();
+  plainCallsMachine = nullptr;
   if (nakedStackAddress == 0 && image != nullptr) {
     BVSNaked::RegisterNakedCalls(*image);
     auto *stack = new BVSBuffer;
