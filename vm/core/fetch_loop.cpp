@@ -416,6 +416,13 @@ uint32_t Run(Context &context, uint64_t budget) {
   uint32_t status;
   try {
     status = Loop<Budgeted>(context, runtime.globalStatus, budget);
+    // A budgeted run (single steps, traces) leaves at each system call as before.
+    if constexpr (!Budgeted) {
+      while (status == Status::kSystemCall && context.plainSystemCall != nullptr &&
+             context.plainSystemCall(context)) {
+        status = Loop<Budgeted>(context, runtime.globalStatus, budget);
+      }
+    }
   } catch (...) {
     SSystem::Trace("exception in Context::ExecuteCore\n");
     context.RaiseStatus(Status::kInvalidInstruction);

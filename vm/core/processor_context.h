@@ -76,6 +76,12 @@ using GuardedStoreFunction = void (*)(Context &context, uint64_t address, uint64
 // Fills `segment` for the machine address; false when the address is not mapped (the
 // operation then sets the descriptor's length to 0).
 using TranslateFunction = bool (*)(Context &context, SegmentDescriptor &segment, uint64_t address);
+// Asked by the fetch loop's caller when a run stopped on a system call alone: true when the
+// owner ran it in place, inside the run that is still counted as running (its status then
+// holds what the call left: 0 to go on, or the failure it raised); false to leave the run and
+// take the whole way. Only a native that takes no heap access, waits for nothing and runs no
+// script code may run so: a heap access begun on this thread then would wait for itself.
+using PlainSystemCall = bool (*)(Context &context);
 
 struct MemoryAccessTable {
   GuardedLoadFunction load[8];    // by width code
@@ -147,6 +153,7 @@ class Context {
   uint32_t nativeImageLength = 0;
   TranslateFunction translate = nullptr;  // through the translation table
   TranslateFunction resolve = nullptr;    // asks the owning machine under its lock
+  PlainSystemCall plainSystemCall = nullptr;  // set by the owner, kept by Initialize
   BVSMovena2::StandardVM *vm = nullptr;
 };
 

@@ -97,6 +97,9 @@ class StandardVM : public VirtualMachine {
   Object *InvokeImportedNative(ProcessorContext *context, uint32_t index) override;
   virtual const wchar_t *InvokeSystemCall(ProcessorContext *context, uint32_t index,
                                           uint64_t *arguments);
+  // The native a system-call number names, resolved under the machine lock (null when none;
+  // then `name`, when given, gets the number's name or null).
+  SystemCallNative ResolveSystemCall(uint32_t index, const SSystem::SString **name = nullptr);
   virtual ClassNativeFunction FindClassNative(const wchar_t *name);
   virtual SystemCallNative FindSystemCall(const wchar_t *name);
   virtual void *FindRegisteredNative(const wchar_t *name);

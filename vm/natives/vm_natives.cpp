@@ -199,21 +199,25 @@ const wchar_t *StandardVM::SystemCallFailure(const SSystem::SString *name) {
   return systemCallMessage_.c_str();
 }
 
-const wchar_t *StandardVM::InvokeSystemCall(ProcessorContext *context, uint32_t index,
-                                            uint64_t *arguments) {
-  SystemCallNative function;
-  {
-    SSystem::SCriticalSection::ScopedLock hold(&lock_);
-    function = reinterpret_cast<SystemCallNative>(systemCallImports_.GetCached(index));
-    if (function == nullptr) {
-      const SSystem::SString *name = systemCallImports_.GetName(index);
-      if (name != nullptr) {
-        function = FindSystemCall(WideOf(name).c_str());
-        systemCallImports_.SetCached(index, reinterpret_cast<void *>(function));
-      }
-      if (function == nullptr) return SystemCallFailure(name);
+SystemCallNative StandardVM::ResolveSystemCall(uint32_t index, const SSystem::SString **name) {
+  SSystem::SCriticalSection::ScopedLock hold(&lock_);
+  auto function = reinterpret_cast<SystemCallNative>(systemCallImports_.GetCached(index));
+  if (function == nullptr) {
+    const SSystem::SString *found = systemCallImports_.GetName(index);
+    if (name != nullptr) *name = found;
+    if (found != nullptr) {
+      function = FindSystemCall(WideOf(found).c_str());
+      systemCallImports_.SetCached(index, reinterpret_cast<void *>(function));
     }
   }
+  return function;
+}
+
+const wchar_t *StandardVM::InvokeSystemCall(ProcessorContext *context, uint32_t index,
+                                            uint64_t *arguments) {
+  const SSystem::SString *name = nullptr;
+  SystemCallNative function = ResolveSystemCall(index, &name);
+  if (function == nullptr) return SystemCallFailure(name);
   return function(context, arguments);
 }
 

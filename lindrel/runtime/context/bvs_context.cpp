@@ -61,6 +61,7 @@ BVSContext::BVSContext() {
   for (int i = 0; i < kPoolCount; ++i) pools[i] = new ETemporaryStack(kinds[i]);
   UseLegacyHandlers(LegacyInstructionTable());
   InstallContextServicesLookup(&LookUpServices);
+  plainSystemCall = &RunPlainSystemCall;
 }
 
 BVSContext::~BVSContext() {

@@ -399,6 +399,22 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   BVSBuffer *nakedStackBuffer = nullptr;  // not owned
   uint64_t nakedStackAddress = 0;
   uint64_t nakedStackResets = 0;  // the image's reset count when the stack was placed
+  // What each system-call number of the bound machine names among the natives that run inside
+  // the machine's run (BVSNaked::PlainCall codes), for the machine and reset count below;
+  // never saved, dropped when either changes.
+  std::vector<uint8_t> plainCalls;
+  const void *plainCallsMachine = nullptr;
+  uint64_t plainCallsResets = 0;
+  // The code and stack a run last mapped in full, and the machine's state then: an entry that
+  // finds all of it unchanged (no heap access begun since, the same reset count and code
+  // selector) maps nothing again. Never saved.
+  struct EntryMapping {
+    const void *machine = nullptr;
+    uint64_t resets = 0;
+    uint32_t accesses = 0;
+    uint32_t codeSelector = 0;
+    bool valid = false;
+  } entryMapping;
   uint64_t elapsedTime = 0;          // ms of script running time
   uint32_t lastSampleTime = 0;       // monotonic ms of the last update
   ETemporaryStack *pools[kPoolCount] = {};
@@ -480,6 +496,7 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   // Whether the machine's heap still holds this context's naked stack at its address.
   bool HoldsNakedStack();
   uint32_t ExtendStack(uint32_t status) override;
+  void PrepareRun() override;
   const wchar_t *GetExceptionMessage(uint32_t status) override;
   // The script object at a machine address (heaps and context stacks), or null.
   BVSObject *FindObjectAtAddress(uint64_t address);
@@ -487,6 +504,13 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   // The element on top of the object stack when it lies above the innermost frame's base and
   // is not null, taken off; null when there is nothing to pop.
   BVSObject *PopAboveFrame();
+  // That element left in place, or null.
+  BVSObject *TopAboveFrame();
+  // The machine's in-place system call (see PlainSystemCall): the object stack's number
+  // natives run without leaving the run.
+  static bool RunPlainSystemCall(BVSMovena2Processor::Context &processor);
+  bool RunPlainCall();
+  uint8_t PlainCallAt(uint32_t index);
   // The handle plug-ins receive: words 3 to 30 of the callback block, made on first use (null
   // when it cannot be made); the word 16 bytes before it holds the context.
   BVS_CONTEXT *GetPluginContextHandle();

@@ -330,6 +330,8 @@ const char *BVSContext::ReadProcessorState(BSLFileObject *file) {
   }
   ip = LoadU32(block + kIpAt);
   codeSelector = LoadU32(block + kCodeSegmentAt);
+  // The loaded state runs from a full mapping.
+  entryMapping.valid = false;
   // The loaded run goes on in the saved state, a halt or stop that older saves recorded read
   // as running; a stop that reached this context meanwhile stays.
   const int32_t resumed = SavedRunState(static_cast<int32_t>(state));

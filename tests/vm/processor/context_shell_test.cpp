@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "vm/core/runtime.h"
 #include "vm/machine/heap_access_scope.h"
 #include "vm/memory/buffer_object.h"
 #include "vm/processor/context_shell.h"
@@ -261,6 +262,83 @@ TEST_F(ContextShellTest, AHeapAccessDuringAPlainNativeMapsTheRunAgain) {
   EXPECT_EQ(thread_->registers[4], 123u);
   // The word went to the stack where it is now.
   EXPECT_EQ(vmtest::Quad(thread_, thread_->registers[5]), 123u);
+}
+
+// The owner's in-place system call: the natives it takes run inside the run, which stays
+// counted as running (so no heap access of another thread can begin meanwhile); the others,
+// and every call of a budgeted run, take the whole way.
+int g_wholeWayCalls = 0;
+std::vector<int32_t> g_countedDuringInPlace;
+
+const wchar_t *CountWholeWay(BVSMovena2Processor::Context *context, uint64_t *) {
+  ++g_wholeWayCalls;
+  context->registers[1] += 100;
+  return nullptr;
+}
+
+const wchar_t *FailWholeWay(BVSMovena2Processor::Context *, uint64_t *) { return L"whole way"; }
+
+bool RunInPlace(BVSMovena2Processor::Context &context) {
+  const auto native = reinterpret_cast<void *>(g_machine->ResolveSystemCall(context.systemCallNumber));
+  const bool counting = native == reinterpret_cast<void *>(&CountWholeWay);
+  const bool failing = native == reinterpret_cast<void *>(&FailWholeWay);
+  if (!counting && !failing) return false;
+  g_countedDuringInPlace.push_back(BVSMovena2::Runtime().runningCount.load());
+  context.status.fetch_and(~BVSMovena2Processor::Status::kSystemCall);
+  context.registers[1] += 1;
+  if (failing) {
+    BVSMovena2Processor::ContextShell *shell = BVSMovena2Processor::ShellOf(&context);
+    shell->SetExceptionText(L"in place");
+    shell->SetStatusBits(BVSMovena2Processor::Status::kMessage);
+  }
+  return true;
+}
+
+TEST_F(ContextShellTest, TheOwnersInPlaceCallsRunInsideTheCountedRun) {
+  g_machine = machine_.get();
+  machine_->RegisterNative(L"bvs_nakedcall_Test_Counted", reinterpret_cast<void *>(&CountWholeWay));
+  machine_->RegisterNative(L"bvs_nakedcall_Test_Failing", reinterpret_cast<void *>(&FailWholeWay));
+  Program program;
+  program.MoveImm(1, 0).MoveImm(3, 5);
+  for (int i = 0; i < 3; ++i) {
+    program.Push(3);
+    program.SyscallTo(u"Test_Counted");
+    program.Pop(4);
+  }
+  program.SyscallTo(u"SSystem::GetCPUFamily");
+  program.Move(2, 0).Ret();
+  const uint64_t entry = Load(program);
+
+  struct Row {
+    bool hooked;
+    int inPlace;
+    int wholeWay;
+    uint64_t r1;
+  };
+  for (const Row &row : {Row{true, 3, 0, 3}, Row{false, 0, 3, 300}}) {
+    thread_->plainSystemCall = row.hooked ? &RunInPlace : nullptr;
+    g_countedDuringInPlace.clear();
+    g_wholeWayCalls = 0;
+    EXPECT_EQ(thread_->CallFunction(entry, nullptr, 0), nullptr);
+    EXPECT_EQ(static_cast<int>(g_countedDuringInPlace.size()), row.inPlace);
+    for (int32_t counted : g_countedDuringInPlace) EXPECT_EQ(counted, 1);
+    EXPECT_EQ(g_wholeWayCalls, row.wholeWay);
+    EXPECT_EQ(thread_->registers[1], row.r1);
+    EXPECT_EQ(thread_->registers[4], 5u);  // the word pushed across each call
+    EXPECT_EQ(thread_->registers[2], 3u);  // the declined native ran the whole way
+  }
+
+  // A failure raised in place ends the run with its text, like a native's.
+  Program failing;
+  failing.SyscallTo(u"Test_Failing");
+  failing.MoveImm(5, 1).Ret();
+  const uint64_t failingEntry = Load(failing);
+  thread_->plainSystemCall = &RunInPlace;
+  thread_->registers[5] = 0;
+  const wchar_t *failure = thread_->CallFunction(failingEntry, nullptr, 0);
+  EXPECT_EQ(std::wstring(failure != nullptr ? failure : L"-"), L"in place");
+  EXPECT_EQ(thread_->registers[5], 0u);
+  thread_->plainSystemCall = nullptr;
 }
 
 }  // namespace

@@ -8,12 +8,18 @@
 #include "lindrel/runtime/context/naked/naked_stack.h"
 #include "lindrel/runtime/context/naked/naked_text.h"
 #include "lindrel/runtime/image/bvs_execution_image.h"
+#include "vm/core/runtime.h"
 #include "vm/machine/heap_access_scope.h"
 
 using BVSMovena2Processor::Register::kSp;
 namespace Status = BVSMovena2Processor::Status;
 
 const char *BVSContext::PrepareNakedStack() {
+  // A new binding: what the numbers named and what was mapped belong to the old one (another
+  // machine may even sit where the old one was).
+  entryMapping.valid = false;
+  plainCalls.clear();
+  plainCallsMachine = nullptr;
   if (nakedStackAddress == 0 && image != nullptr) {
     BVSNaked::RegisterNakedCalls(*image);
     auto *stack = new BVSBuffer;
@@ -38,6 +44,7 @@ const char *BVSContext::PrepareNakedStack() {
 }
 
 void BVSContext::SetNakedStack(BVSBuffer *stack) {
+  entryMapping.valid = false;
   nakedStackBuffer = stack;
   if (image != nullptr) nakedStackResets = image->GetResetCount();
 }
@@ -51,6 +58,7 @@ bool BVSContext::HoldsNakedStack() {
 }
 
 void BVSContext::ReleaseNakedStack() {
+  entryMapping.valid = false;
   // A start of the image empties the machine's heaps: a stack made before it is gone, and its
   // slot may hold another context's stack by now.
   if (HoldsNakedStack()) {
@@ -59,6 +67,31 @@ void BVSContext::ReleaseNakedStack() {
   }
   nakedStackAddress = 0;
   nakedStackBuffer = nullptr;
+}
+
+void BVSContext::PrepareRun() {
+  BVSMovena2::RuntimeState &runtime = BVSMovena2::Runtime();
+  // Read before the mapping: a heap access begun while it maps makes the next entry map again.
+  const uint32_t accesses = runtime.heapAccessesBegun.load();
+  const uint64_t sp = registers[kSp];
+  const EntryMapping &last = entryMapping;
+  if (last.valid && vm != nullptr && last.machine == vm && last.accesses == accesses &&
+      last.codeSelector == codeSelector && last.resets == vm->GetResetCount() && code != nullptr &&
+      stack.length != 0 && stack.selector == BVSMovena2::SelectorOf(sp)) {
+    // Nothing can have moved or let go of the code or the stack: no heap access began since
+    // they were mapped. Other cached translations go, as after a native.
+    ResumeMapped();
+    status.store(0);
+    return;
+  }
+  entryMapping.valid = false;
+  ContextShell::PrepareRun();
+  if (vm == nullptr || code == nullptr || stack.length == 0 || GetStatus() != 0) return;
+  entryMapping.machine = vm;
+  entryMapping.resets = vm->GetResetCount();
+  entryMapping.accesses = accesses;
+  entryMapping.codeSelector = codeSelector;
+  entryMapping.valid = true;
 }
 
 uint32_t BVSContext::ExtendStack(uint32_t status) {
@@ -106,14 +139,75 @@ BVSObject *BVSContext::FindObjectAtAddress(uint64_t address) {
   return BSLCast<BVSObject>(image->GetObject(BVSMovena2::SelectorOf(address)));
 }
 
-BVSObject *BVSContext::PopAboveFrame() {
+BVSObject *BVSContext::TopAboveFrame() {
   ObjectList &elements = objectStack.Elements();
   if (elements.count == 0) return nullptr;
   const uint32_t blocks = objectStack.GetBlockCount();
   const BVSStack::EStackBlock *innermost = blocks != 0 ? objectStack.GetBlock(blocks - 1) : nullptr;
   if (innermost != nullptr && elements.count <= innermost->base) return nullptr;
-  BVSObject *top = elements.items[elements.count - 1];
+  return elements.items[elements.count - 1];
+}
+
+BVSObject *BVSContext::PopAboveFrame() {
+  BVSObject *top = TopAboveFrame();
   if (top == nullptr) return nullptr;
+  ObjectList &elements = objectStack.Elements();
   elements.items[--elements.count] = nullptr;
   return top;
+}
+
+bool BVSContext::RunPlainSystemCall(BVSMovena2Processor::Context &processor) {
+  BVSContext *context = FromProcessor(&processor);
+  return context != nullptr && context->RunPlainCall();
+}
+
+uint8_t BVSContext::PlainCallAt(uint32_t index) {
+  // The numbers come from the game's code: a wild one is not remembered.
+  constexpr uint32_t kRememberedNumbers = 4096;
+  if (vm == nullptr) return static_cast<uint8_t>(BVSNaked::PlainCall::kNone);
+  const uint64_t resets = vm->GetResetCount();
+  if (plainCallsMachine != vm || plainCallsResets != resets) {
+    plainCalls.clear();
+    plainCallsMachine = vm;
+    plainCallsResets = resets;
+  }
+  if (index < plainCalls.size() && plainCalls[index] != 0) return plainCalls[index];
+  const auto call = static_cast<uint8_t>(BVSNaked::PlainCallOf(reinterpret_cast<const void *>(vm->ResolveSystemCall(index))));
+  if (index < kRememberedNumbers) {
+    if (index >= plainCalls.size()) plainCalls.resize(index + 1, 0);
+    plainCalls[index] = call;
+  }
+  return call;
+}
+
+bool BVSContext::RunPlainCall() {
+  using BVSNaked::PlainCall;
+  const auto call = static_cast<PlainCall>(PlainCallAt(systemCallNumber));
+  if (call == PlainCall::kNone) return false;
+  if (call == PlainCall::kPopInt || call == PlainCall::kPopDouble) {
+    // Letting go of a number nobody refers to runs nothing of the script's and touches no
+    // machine object; any other element takes the whole way.
+    BVSObject *top = TopAboveFrame();
+    if (top == nullptr || top->GetReferrers() != nullptr) return false;
+    const int32_t kind = top->GetKind();
+    if (kind != BVSKind::kInteger && kind != BVSKind::kReal) return false;
+  }
+  // The bit is this thread's own, raised by the fetch loop without the lock.
+  status.fetch_and(~Status::kSystemCall);
+  BVSMovena2Processor::SegmentDescriptor segment{};
+  uint64_t *words = nullptr;
+  const uint64_t sp = registers[kSp];
+  if (TranslateCached(*this, segment, sp)) {
+    words = reinterpret_cast<uint64_t *>(
+        BVSMovena2::SegmentBytes(segment, BVSMovena2::OffsetOf(sp), 0));
+  }
+  const wchar_t *failure = BVSNaked::RunPlainCall(call, this, words);
+  mappingKept_ = false;
+  // As after any native: the caches go but for the stack's own translation.
+  ResumeMapped();
+  if (failure != nullptr) {
+    SetExceptionText(failure);
+    SetStatusBits(Status::kMessage);
+  }
+  return true;
 }

@@ -277,6 +277,25 @@ const wchar_t *const kNames[BVSRuntime::kNakedCallCount] = {
 
 }  // namespace
 
+PlainCall PlainCallOf(const void *native) {
+  if (native == nullptr) return PlainCall::kNone;
+  if (native == reinterpret_cast<const void *>(&PushInt)) return PlainCall::kPushInt;
+  if (native == reinterpret_cast<const void *>(&PushDouble)) return PlainCall::kPushDouble;
+  if (native == reinterpret_cast<const void *>(&PopInt)) return PlainCall::kPopInt;
+  if (native == reinterpret_cast<const void *>(&PopDouble)) return PlainCall::kPopDouble;
+  return PlainCall::kNone;
+}
+
+const wchar_t *RunPlainCall(PlainCall call, Processor *processor, uint64_t *arguments) {
+  switch (call) {
+    case PlainCall::kPushInt: return PushInt(processor, arguments);
+    case PlainCall::kPushDouble: return PushDouble(processor, arguments);
+    case PlainCall::kPopInt: return PopInt(processor, arguments);
+    case PlainCall::kPopDouble: return PopDouble(processor, arguments);
+    default: return nullptr;
+  }
+}
+
 NakedCall ObjectNakedCall(int index) {
   return index >= 0 && index < kObjectNakedCallCount ? kObjectCalls[index] : nullptr;
 }

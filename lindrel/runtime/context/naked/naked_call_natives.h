@@ -24,6 +24,13 @@ void RegisterNakedCalls(BVSMovena2::StandardVM &machine);
 
 using NakedCall = const wchar_t *(*)(BVSMovena2Processor::Context *context, uint64_t *arguments);
 NakedCall ObjectNakedCall(int index);
+
+// The object stack's number natives: they may run inside the machine's run, which stays
+// counted as running (a pop only when its element is a number nobody refers to).
+enum class PlainCall : uint8_t { kNotKnown = 0, kNone, kPushInt, kPushDouble, kPopInt, kPopDouble };
+PlainCall PlainCallOf(const void *native);
+// Runs one of them; its failure text or null.
+const wchar_t *RunPlainCall(PlainCall call, BVSMovena2Processor::Context *context, uint64_t *arguments);
 // Its name, for the table's users.
 const wchar_t *NakedCallName(int index);
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "lindrel/runtime/buffers/bvs_buffer.h"
 #include "lindrel/runtime/context/context_segment_table.h"
@@ -14,6 +15,7 @@
 #include "lindrel/runtime/pointers/bvs_pointer_reference.h"
 #include "lindrel/runtime/references/bvs_reference.h"
 #include "lindrel/runtime/strings/bvs_string.h"
+#include "lindrel/runtime/strings/string_natives.h"
 #include "vm/environment/environment_vm.h"
 #include "tests/lindrel/runtime/context/natives/natives_fixture.h"
 
@@ -173,6 +175,66 @@ TEST_F(NakedCalls, MachineFindsEveryNakedCallByName) {
         << i;
     EXPECT_NE(BVSNaked::NakedCallAddress(i), nullptr) << i;
   }
+}
+
+// The natives the machine may run inside its counted run: the number pushes, and the pops
+// only of a number nobody refers to; every other element, call and number takes the whole way
+// with the object stack as it was.
+TEST_F(NakedCalls, OnlyNumberCrossingsRunInsideTheRun) {
+  auto number = [this](const char16_t *name) {
+    return image.GetSystemCallImports().FindOrAdd(name, static_cast<uint32_t>(std::char_traits<char16_t>::length(name)));
+  };
+  const uint32_t pushInt = number(u"object_push_int");
+  const uint32_t popInt = number(u"object_pop_int");
+  const uint32_t popDouble = number(u"object_pop_double");
+  const uint32_t popNew = number(u"object_pop_new");
+  auto inPlace = [this](uint32_t call) {
+    context.systemCallNumber = call;
+    return context.RunPlainCall();
+  };
+
+  const uint64_t word = 77;
+  ASSERT_EQ(context.PushArguments(&word, 1), nullptr);
+  EXPECT_TRUE(inPlace(pushInt));
+  context.ReleaseStackWords(1);
+  EXPECT_TRUE(inPlace(popInt));
+  EXPECT_EQ(R0(), 77u);
+  EXPECT_EQ(context.objectStack.GetCount(), 0u);
+
+  context.PushObject(BVSReal::Create(&context, 2.5));
+  EXPECT_TRUE(inPlace(popDouble));
+  double half = 0;
+  std::memcpy(&half, &context.registers[0], 8);
+  EXPECT_EQ(half, 2.5);
+
+  struct Row {
+    const char *what;
+    BVSObject *top;  // pushed, or null for an empty stack
+    uint32_t call;
+  };
+  BVSInteger *referred = BVSInteger::Create(&context, 5, BVSInteger::kFull);
+  BVSReference holder;
+  holder.SetReference(referred, &context, 0, -1, 0, nullptr, 0);
+  ASSERT_NE(referred->GetReferrers(), nullptr);
+  const Row rows[] = {
+      {"a String", CreateString(&context, L"12"), popInt},
+      {"a number referred to", referred, popInt},
+      {"nothing to pop", nullptr, popInt},
+      {"another native", BVSInteger::Create(&context, 1, BVSInteger::kFull), popNew},
+      {"a number no call names", BVSInteger::Create(&context, 1, BVSInteger::kFull), 0xFFFFFF00u},
+  };
+  for (const Row &row : rows) {
+    if (row.top != nullptr) context.PushObject(row.top);
+    const uint32_t count = context.objectStack.GetCount();
+    context.registers[0] = 99;
+    EXPECT_FALSE(inPlace(row.call)) << row.what;
+    EXPECT_EQ(context.objectStack.GetCount(), count) << row.what;
+    EXPECT_EQ(R0(), 99u) << row.what;
+    ASSERT_EQ(Run(kStackFree, count), nullptr);
+  }
+  // A wild number is not remembered.
+  EXPECT_LT(context.plainCalls.size(), 4096u);
+  holder.SetReference(nullptr, &context, 0, -1, 0, nullptr, 0);
 }
 
 }  // namespace
