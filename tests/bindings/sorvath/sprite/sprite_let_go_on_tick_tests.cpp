@@ -45,6 +45,11 @@ constexpr const char *kDrop =
     "    if (which == 20) ((RuxalTez4.MessageSprite) b).setMessageSpeedRatio(256);"
     "    if (which == 21) ((RuxalTez4.MessageSprite) b).isMessagePending();"
     "    if (which == 22) ((RuxalTez4.MovieSprite) b).isMovieLoop();"
+    "    if (which == 23) b.postCommand(\"go\");"
+    "    if (which == 24) b.duplicate();"
+    "    if (which == 25) b.getParameter();"
+    "    if (which == 26) b.getZoom();"
+    "    if (which == 27) ((RuxalTez4.WindowSprite) b).enableSpriteTimer(true);"
     "  } catch (Exception e) { out = e.getClass().toString(); }"
     "  RuxalTez4Test.Rig.joinTicks(); return out; }";
 
@@ -54,10 +59,12 @@ TEST(SorvathSpriteLetGoOnTick, ANativeWaitingForTheTickFindsTheSpriteItsOwnerLet
       "for (int i = 0; i < 18; i++) Console.print(call(new RuxalTez4.Sprite(), i) + \" \");"
       "for (int i = 18; i < 20; i++) Console.print(call(new RuxalTez4.EditSprite(), i) + \" \");"
       "for (int i = 20; i < 22; i++) Console.print(call(new RuxalTez4.MessageSprite(), i) + \" \");"
-      "Console.print(call(new RuxalTez4.MovieSprite(), 22));");
+      "Console.print(call(new RuxalTez4.MovieSprite(), 22) + \" \");"
+      "for (int i = 23; i < 27; i++) Console.print(call(new RuxalTez4.Sprite(), i) + \" \");"
+      "Console.print(call(new RuxalTez4.WindowSprite(), 27));");
   EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
   std::string expected;
-  for (int i = 0; i < 22; ++i) expected += "NullPointerException ";
+  for (int i = 0; i < 27; ++i) expected += "NullPointerException ";
   EXPECT_EQ(ran.out, expected + "NullPointerException");
 }
 
