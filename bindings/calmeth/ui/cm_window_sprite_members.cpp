@@ -1,11 +1,14 @@
 // `WindowSprite`'s methods: each forwards to the window part or the sprite part of the engine
-// window sprite. Structures are used in place when they hold enough bytes.
+// window sprite. Structures are used in place when they hold enough bytes. Each looks its
+// sprite up under the sprite lock, which a tick deletes sprites under, and then holds it
+// through its owner until it is done (window calls run long and outside the lock).
 #include "bindings/calmeth/ui/cm_window_sprite_members.h"
 
 #include <cstring>
 
 #include "bindings/calmeth/cm_engine_argument.h"
 #include "bindings/calmeth/cm_structure_bytes.h"
+#include "bindings/calmeth/sprite/cm_sprite_access.h"
 #include "calmeth/corelib/declaration/cm_native_arguments.h"
 #include "calmeth/corelib/declaration/cm_native_structure.h"
 #include "calmeth/corelib/declaration/cm_native_this.h"
@@ -65,7 +68,8 @@ using Rect = InPlace<MovenaGL::WindowRect>;
 int32_t I32(const CMNativeArguments &args, uint32_t i) { return static_cast<int32_t>(args.GetInteger(i)); }
 
 CMObject *Convert(CMContext *ctx, CMObject *self, CMObject **arguments, uint32_t count, bool toScreen) {
-  MGLWindowSprite *sprite = This(ctx, self);
+  const CMHeldThis<MGLWindowSprite> held(&This, ctx, self);
+  MGLWindowSprite *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
   uint8_t *bytes = StructureArgument(args, 0, 8);
@@ -90,7 +94,8 @@ CMObject *Construct(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_
 }
 
 CMObject *CreateDisplay(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLWindowSprite *sprite = This(ctx, self);
+  const CMHeldThis<MGLWindowSprite> held(&This, ctx, self);
+  MGLWindowSprite *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
   SSystem::SString name;
@@ -99,17 +104,20 @@ CMObject *CreateDisplay(CMContext *ctx, void *, CMObject *self, CMObject **argum
 }
 
 CMObject *CloseDisplay(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
-  MGLWindowSprite *sprite = This(ctx, self);
+  const CMHeldThis<MGLWindowSprite> held(&This, ctx, self);
+  MGLWindowSprite *sprite = held.Get();
   return sprite != nullptr ? Code(ctx, sprite->CloseDisplay()) : nullptr;
 }
 
 CMObject *GetOptionalFlags(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
-  MGLWindowSprite *sprite = This(ctx, self);
+  const CMHeldThis<MGLWindowSprite> held(&This, ctx, self);
+  MGLWindowSprite *sprite = held.Get();
   return sprite != nullptr ? ctx->NewInteger(static_cast<int64_t>(WindowOf(sprite)->GetOptionalFlags()), 7) : nullptr;
 }
 
 CMObject *SetOptionalFlags(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLWindowSprite *sprite = This(ctx, self);
+  const CMHeldThis<MGLWindowSprite> held(&This, ctx, self);
+  MGLWindowSprite *sprite = held.Get();
   if (sprite != nullptr) {
     WindowOf(sprite)->SetOptionalFlags(static_cast<uint64_t>(CMNativeArguments(arguments, count).GetInteger(0)));
   }
@@ -117,39 +125,45 @@ CMObject *SetOptionalFlags(CMContext *ctx, void *, CMObject *self, CMObject **ar
 }
 
 CMObject *ChangeCooperationLevel(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLWindowSprite *sprite = This(ctx, self);
+  const CMHeldThis<MGLWindowSprite> held(&This, ctx, self);
+  MGLWindowSprite *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   return Code(ctx, WindowOf(sprite)->ChangeCooperationLevel(I32(CMNativeArguments(arguments, count), 0)));
 }
 
 CMObject *ChangeDisplaySize(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLWindowSprite *sprite = This(ctx, self);
+  const CMHeldThis<MGLWindowSprite> held(&This, ctx, self);
+  MGLWindowSprite *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
   return Code(ctx, WindowOf(sprite)->ChangeDisplaySize(I32(args, 0), I32(args, 1), I32(args, 2), I32(args, 3)));
 }
 
 CMObject *GetDisplaySize(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLWindowSprite *sprite = This(ctx, self);
+  const CMHeldThis<MGLWindowSprite> held(&This, ctx, self);
+  MGLWindowSprite *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   Size size(CMNativeArguments(arguments, count), 0);
   return Code(ctx, WindowOf(sprite)->GetDisplaySize(size.Get()));
 }
 
 CMObject *EnableChangePhysicalMode(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLWindowSprite *sprite = This(ctx, self);
+  const CMHeldThis<MGLWindowSprite> held(&This, ctx, self);
+  MGLWindowSprite *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   return Code(ctx, WindowOf(sprite)->EnableChangePhysicalMode(CMNativeArguments(arguments, count).GetBoolean(0)));
 }
 
 CMObject *EnableZBuffer(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLWindowSprite *sprite = This(ctx, self);
+  const CMHeldThis<MGLWindowSprite> held(&This, ctx, self);
+  MGLWindowSprite *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   return Code(ctx, WindowOf(sprite)->EnableZBuffer(CMNativeArguments(arguments, count).GetBoolean(0)));
 }
 
 CMObject *SetStereoDisplayMode(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLWindowSprite *sprite = This(ctx, self);
+  const CMHeldThis<MGLWindowSprite> held(&This, ctx, self);
+  MGLWindowSprite *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
   SSystem::SString method;
@@ -159,7 +173,8 @@ CMObject *SetStereoDisplayMode(CMContext *ctx, void *, CMObject *self, CMObject 
 
 CMObject *IsSupportedStereoDisplayMode(CMContext *ctx, void *, CMObject *self, CMObject **arguments,
                                        uint32_t count) {
-  MGLWindowSprite *sprite = This(ctx, self);
+  const CMHeldThis<MGLWindowSprite> held(&This, ctx, self);
+  MGLWindowSprite *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   SSystem::SString method;
   return ctx->NewBoolean(
@@ -167,7 +182,8 @@ CMObject *IsSupportedStereoDisplayMode(CMContext *ctx, void *, CMObject *self, C
 }
 
 CMObject *InitWindowPosition(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLWindowSprite *sprite = This(ctx, self);
+  const CMHeldThis<MGLWindowSprite> held(&This, ctx, self);
+  MGLWindowSprite *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
   Size size(args, 2);
@@ -175,7 +191,8 @@ CMObject *InitWindowPosition(CMContext *ctx, void *, CMObject *self, CMObject **
 }
 
 CMObject *GetNormalWindowPosition(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLWindowSprite *sprite = This(ctx, self);
+  const CMHeldThis<MGLWindowSprite> held(&This, ctx, self);
+  MGLWindowSprite *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
   Point point(args, 0);
@@ -186,7 +203,8 @@ CMObject *GetNormalWindowPosition(CMContext *ctx, void *, CMObject *self, CMObje
 
 CMObject *GetInternalDisplayPosition(CMContext *ctx, void *, CMObject *self, CMObject **arguments,
                                      uint32_t count) {
-  MGLWindowSprite *sprite = This(ctx, self);
+  const CMHeldThis<MGLWindowSprite> held(&This, ctx, self);
+  MGLWindowSprite *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
   Rect render(args, 0);
@@ -197,7 +215,8 @@ CMObject *GetInternalDisplayPosition(CMContext *ctx, void *, CMObject *self, CMO
 
 CMObject *SetExteriorBackgroundFrame(CMContext *ctx, void *, CMObject *self, CMObject **arguments,
                                      uint32_t count) {
-  MGLWindowSprite *sprite = This(ctx, self);
+  const CMHeldThis<MGLWindowSprite> held(&This, ctx, self);
+  MGLWindowSprite *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
   SSystem::SObject *images[5] = {};
@@ -207,7 +226,8 @@ CMObject *SetExteriorBackgroundFrame(CMContext *ctx, void *, CMObject *self, CMO
 }
 
 CMObject *CreateWindow(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLWindowSprite *sprite = This(ctx, self);
+  const CMHeldThis<MGLWindowSprite> held(&This, ctx, self);
+  MGLWindowSprite *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
   SSystem::SString name;
@@ -219,12 +239,14 @@ CMObject *CreateWindow(CMContext *ctx, void *, CMObject *self, CMObject **argume
 }
 
 CMObject *CloseWindow(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
-  MGLWindowSprite *sprite = This(ctx, self);
+  const CMHeldThis<MGLWindowSprite> held(&This, ctx, self);
+  MGLWindowSprite *sprite = held.Get();
   return sprite != nullptr ? Code(ctx, sprite->CloseWindow()) : nullptr;
 }
 
 CMObject *SetWindowLayout(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLWindowSprite *sprite = This(ctx, self);
+  const CMHeldThis<MGLWindowSprite> held(&This, ctx, self);
+  MGLWindowSprite *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
   return Code(ctx, WindowOf(sprite)->SetWindowLayout(I32(args, 0), I32(args, 1), I32(args, 2)));
@@ -232,14 +254,16 @@ CMObject *SetWindowLayout(CMContext *ctx, void *, CMObject *self, CMObject **arg
 
 // The engine window names these ResizeDisplay and QueryInternalDisplayPosition.
 CMObject *ChangeWindowSize(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLWindowSprite *sprite = This(ctx, self);
+  const CMHeldThis<MGLWindowSprite> held(&This, ctx, self);
+  MGLWindowSprite *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
   return Code(ctx, WindowOf(sprite)->ResizeDisplay(I32(args, 0), I32(args, 1)));
 }
 
 CMObject *GetWindowClientRect(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLWindowSprite *sprite = This(ctx, self);
+  const CMHeldThis<MGLWindowSprite> held(&This, ctx, self);
+  MGLWindowSprite *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   Rect rect(CMNativeArguments(arguments, count), 0);
   if (rect.Get() == nullptr) return ctx->NewBoolean(false);
@@ -255,7 +279,8 @@ CMObject *ClientPositionFromScreen(CMContext *ctx, void *, CMObject *self, CMObj
 }
 
 CMObject *PostUpdate(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLWindowSprite *sprite = This(ctx, self);
+  const CMHeldThis<MGLWindowSprite> held(&This, ctx, self);
+  MGLWindowSprite *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   const uint8_t *bytes = StructureArgument(CMNativeArguments(arguments, count), 0, 16);
   if (bytes == nullptr) {
@@ -272,21 +297,24 @@ CMObject *PostUpdate(CMContext *ctx, void *, CMObject *self, CMObject **argument
 }
 
 CMObject *UpdateWindow(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLWindowSprite *sprite = This(ctx, self);
+  const CMHeldThis<MGLWindowSprite> held(&This, ctx, self);
+  MGLWindowSprite *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   InPlace<MovenaGL::FramePacer> pacer(CMNativeArguments(arguments, count), 0);
   return Code(ctx, WindowOf(sprite)->UpdateWindow(pacer.Get()));
 }
 
 CMObject *ProcessUserInput(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLWindowSprite *sprite = This(ctx, self);
+  const CMHeldThis<MGLWindowSprite> held(&This, ctx, self);
+  MGLWindowSprite *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   const auto timeout = static_cast<uint64_t>(CMNativeArguments(arguments, count).GetInteger(0, 1));
   return Code(ctx, WindowOf(sprite)->ProcessUserInput(timeout));
 }
 
 CMObject *PostRenderingThread(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLWindowSprite *sprite = This(ctx, self);
+  const CMHeldThis<MGLWindowSprite> held(&This, ctx, self);
+  MGLWindowSprite *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
   CMObject *runnable = args.GetObject(0);
@@ -300,7 +328,8 @@ CMObject *PostRenderingThread(CMContext *ctx, void *, CMObject *self, CMObject *
 }
 
 CMObject *PostUIThread(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLWindowSprite *sprite = This(ctx, self);
+  const CMHeldThis<MGLWindowSprite> held(&This, ctx, self);
+  MGLWindowSprite *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   // The engine window has no thread of its own for the interface: nothing is posted.
   (void)arguments;
@@ -309,30 +338,35 @@ CMObject *PostUIThread(CMContext *ctx, void *, CMObject *self, CMObject **argume
 }
 
 CMObject *IsWindowActive(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
-  MGLWindowSprite *sprite = This(ctx, self);
+  const CMHeldThis<MGLWindowSprite> held(&This, ctx, self);
+  MGLWindowSprite *sprite = held.Get();
   return sprite != nullptr ? ctx->NewBoolean(WindowOf(sprite)->IsWindowActive()) : nullptr;
 }
 
 CMObject *SetWindowCaption(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLWindowSprite *sprite = This(ctx, self);
+  const CMHeldThis<MGLWindowSprite> held(&This, ctx, self);
+  MGLWindowSprite *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   SSystem::SString caption;
   return Code(ctx, WindowOf(sprite)->SetWindowCaption(Text(CMNativeArguments(arguments, count), 0, caption)));
 }
 
 CMObject *ShowCursor(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLWindowSprite *sprite = This(ctx, self);
+  const CMHeldThis<MGLWindowSprite> held(&This, ctx, self);
+  MGLWindowSprite *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   return Code(ctx, sprite->ShowCursor(CMNativeArguments(arguments, count).GetBoolean(0)));
 }
 
 CMObject *IsShowCursor(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
-  MGLWindowSprite *sprite = This(ctx, self);
+  const CMHeldThis<MGLWindowSprite> held(&This, ctx, self);
+  MGLWindowSprite *sprite = held.Get();
   return sprite != nullptr ? ctx->NewBoolean(WindowOf(sprite)->IsShowCursor()) : nullptr;
 }
 
 CMObject *SetCursor(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLWindowSprite *sprite = This(ctx, self);
+  const CMHeldThis<MGLWindowSprite> held(&This, ctx, self);
+  MGLWindowSprite *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   SSystem::SString cursor;
   const wchar_t *id = Text(CMNativeArguments(arguments, count), 0, cursor);
@@ -340,7 +374,8 @@ CMObject *SetCursor(CMContext *ctx, void *, CMObject *self, CMObject **arguments
 }
 
 CMObject *MoveCursorPosition(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLWindowSprite *sprite = This(ctx, self);
+  const CMHeldThis<MGLWindowSprite> held(&This, ctx, self);
+  MGLWindowSprite *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
   return Code(ctx, WindowOf(sprite)->MoveCursorPosition(I32(args, 0), I32(args, 1),
@@ -348,7 +383,8 @@ CMObject *MoveCursorPosition(CMContext *ctx, void *, CMObject *self, CMObject **
 }
 
 CMObject *GetCursorPosition(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  MGLWindowSprite *sprite = This(ctx, self);
+  const CMHeldThis<MGLWindowSprite> held(&This, ctx, self);
+  MGLWindowSprite *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
   Point point(args, 0);
@@ -357,7 +393,8 @@ CMObject *GetCursorPosition(CMContext *ctx, void *, CMObject *self, CMObject **a
 }
 
 CMObject *GetMonitorFrequency(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
-  MGLWindowSprite *sprite = This(ctx, self);
+  const CMHeldThis<MGLWindowSprite> held(&This, ctx, self);
+  MGLWindowSprite *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   return ctx->NewInteger(static_cast<int32_t>(WindowOf(sprite)->GetMonitorFrequency()), 7);
 }
@@ -367,7 +404,8 @@ CMObject *GetMonitorFrequency(CMContext *ctx, void *, CMObject *self, CMObject *
 // ends it; a level the script still holds when its thread's run ends goes back there.
 CMObject *Lock(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
   constexpr int64_t kWaitSliceMs = 20;
-  MGLWindowSprite *sprite = This(ctx, self);
+  const CMHeldThis<MGLWindowSprite> held(&This, ctx, self);
+  MGLWindowSprite *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
   while (sprite->Lock(kWaitSliceMs) != 0) {
     if (ctx->GetCompletionCode() == 1) return nullptr;
@@ -377,7 +415,8 @@ CMObject *Lock(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
 }
 
 CMObject *Unlock(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
-  MGLWindowSprite *sprite = This(ctx, self);
+  const CMHeldThis<MGLWindowSprite> held(&This, ctx, self);
+  MGLWindowSprite *sprite = held.Get();
   // Only a level the script took on this thread is given back: an engine call that holds the
   // lock around the script keeps its own.
   if (sprite != nullptr && sprite->GetLockCount() > 0 && SSystem::UncountScriptSystemLock()) sprite->Unlock();
@@ -385,7 +424,8 @@ CMObject *Unlock(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) 
 }
 
 CMObject *TestLocked(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
-  MGLWindowSprite *sprite = This(ctx, self);
+  const CMHeldThis<MGLWindowSprite> held(&This, ctx, self);
+  MGLWindowSprite *sprite = held.Get();
   return sprite != nullptr ? ctx->NewInteger(sprite->GetLockCount(), 7) : nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bindings/sorvath/frame/l_array_buf_alias.h"
+#include "bindings/sorvath/image/borrowed_image_lock.h"
 #include "bindings/sorvath/image/open_image_locks.h"
 #include "common/movenagl/image/mgl_image.h"
 #include "sorvath/objects/l_array_obj.h"
@@ -23,8 +24,6 @@ using MovenaGL::MGLImageObject;
 using MovenaGL::MGLRect;
 
 constexpr char32_t kImageClass[] = U"RuxalTez4.Image";
-
-MGLImageObject *This(LNativeArgs &args) { return args.NeedEngineObject<MGLImageObject>(); }
 
 // A 32-bit engine count as the script's long, without sign.
 void ResultUnsigned(LContext &context, uint32_t value) { context.SetResultInteger(static_cast<int64_t>(value)); }
@@ -87,17 +86,20 @@ SORVATH_NATIVE(RuxalTez4_Image_init) {
 
 SORVATH_NATIVE(RuxalTez4_Image_getFrameCount) {
   LNativeArgs args(context);
-  if (MGLImageObject *image = This(args)) ResultUnsigned(context, image->GetFrameCount());
+  const ImageThis held(args);
+  if (MGLImageObject *image = held.Get()) ResultUnsigned(context, image->GetFrameCount());
 }
 
 SORVATH_NATIVE(RuxalTez4_Image_getSequenceLength) {
   LNativeArgs args(context);
-  if (MGLImageObject *image = This(args)) ResultUnsigned(context, image->GetSequenceLength());
+  const ImageThis held(args);
+  if (MGLImageObject *image = held.Get()) ResultUnsigned(context, image->GetSequenceLength());
 }
 
 SORVATH_NATIVE(RuxalTez4_Image_getSequenceTable) {
   LNativeArgs args(context);
-  MGLImageObject *image = This(args);
+  const ImageThis held(args);
+  MGLImageObject *image = held.Get();
   if (image == nullptr) return;
   auto *table = static_cast<int32_t *>(args.NeedPointer(args.PeekInt64(2), 4));
   if (table == nullptr) return;
@@ -107,18 +109,21 @@ SORVATH_NATIVE(RuxalTez4_Image_getSequenceTable) {
 
 SORVATH_NATIVE(RuxalTez4_Image_getTotalTime) {
   LNativeArgs args(context);
-  if (MGLImageObject *image = This(args)) context.SetResultInteger(static_cast<int64_t>(image->GetTotalTime()));
+  const ImageThis held(args);
+  if (MGLImageObject *image = held.Get()) context.SetResultInteger(static_cast<int64_t>(image->GetTotalTime()));
 }
 
 SORVATH_NATIVE(RuxalTez4_Image_frameFromMilliSec) {
   LNativeArgs args(context);
-  MGLImageObject *image = This(args);
+  const ImageThis held(args);
+  MGLImageObject *image = held.Get();
   if (image != nullptr) context.SetResultInteger(image->FrameFromMilliSec(args.NextInt64()));
 }
 
 SORVATH_NATIVE(RuxalTez4_Image_selectFrame) {
   LNativeArgs args(context);
-  MGLImageObject *image = This(args);
+  const ImageThis held(args);
+  MGLImageObject *image = held.Get();
   if (image == nullptr) return;
   const int64_t frame = args.NextInt64();
   ResultStatus(context, image->SelectFrame(frame, args.NextInt32()));
@@ -126,13 +131,15 @@ SORVATH_NATIVE(RuxalTez4_Image_selectFrame) {
 
 SORVATH_NATIVE(RuxalTez4_Image_getSelectedFrame) {
   LNativeArgs args(context);
-  MGLImageObject *image = This(args);
+  const ImageThis held(args);
+  MGLImageObject *image = held.Get();
   if (image != nullptr) context.SetResultInteger(image->GetSelectedFrame(static_cast<int32_t *>(args.NextPointer(uint64_t{4}))));
 }
 
 SORVATH_NATIVE(RuxalTez4_Image_getImageInfo) {
   LNativeArgs args(context);
-  MGLImageObject *image = This(args);
+  const ImageThis held(args);
+  MGLImageObject *image = held.Get();
   if (image == nullptr) return;
   auto *info = static_cast<MGLImageBufferInfo *>(args.NeedPointer(sizeof(MGLImageBufferInfo)));
   if (info != nullptr) ResultStatus(context, image->GetImageInfo(info));
@@ -140,7 +147,8 @@ SORVATH_NATIVE(RuxalTez4_Image_getImageInfo) {
 
 SORVATH_NATIVE(RuxalTez4_Image_getImageSize) {
   LNativeArgs args(context);
-  MGLImageObject *image = This(args);
+  const ImageThis held(args);
+  MGLImageObject *image = held.Get();
   if (image == nullptr) return;
   MGLImageBufferInfo info;
   ImageInfoOf(*image, info);
@@ -151,24 +159,28 @@ SORVATH_NATIVE(RuxalTez4_Image_getImageSize) {
 SORVATH_NATIVE(RuxalTez4_Image_getImageWidth) {
   LNativeArgs args(context);
   MGLImageBufferInfo info;
-  if (MGLImageObject *image = This(args)) ResultUnsigned(context, ImageInfoOf(*image, info) ? info.width : 0);
+  const ImageThis held(args);
+  if (MGLImageObject *image = held.Get()) ResultUnsigned(context, ImageInfoOf(*image, info) ? info.width : 0);
 }
 
 SORVATH_NATIVE(RuxalTez4_Image_getImageHeight) {
   LNativeArgs args(context);
   MGLImageBufferInfo info;
-  if (MGLImageObject *image = This(args)) ResultUnsigned(context, ImageInfoOf(*image, info) ? info.height : 0);
+  const ImageThis held(args);
+  if (MGLImageObject *image = held.Get()) ResultUnsigned(context, ImageInfoOf(*image, info) ? info.height : 0);
 }
 
 SORVATH_NATIVE(RuxalTez4_Image_getImageFormat) {
   LNativeArgs args(context);
   MGLImageBufferInfo info;
-  if (MGLImageObject *image = This(args)) ResultUnsigned(context, ImageInfoOf(*image, info) ? info.format : 0);
+  const ImageThis held(args);
+  if (MGLImageObject *image = held.Get()) ResultUnsigned(context, ImageInfoOf(*image, info) ? info.format : 0);
 }
 
 SORVATH_NATIVE(RuxalTez4_Image_getPaletteTable) {
   LNativeArgs args(context);
-  MGLImageObject *image = This(args);
+  const ImageThis held(args);
+  MGLImageObject *image = held.Get();
   if (image == nullptr) return;
   auto *table = static_cast<uint32_t *>(args.NeedPointer(args.PeekInt64(2), 4));
   if (table == nullptr) return;
@@ -177,7 +189,8 @@ SORVATH_NATIVE(RuxalTez4_Image_getPaletteTable) {
 
 SORVATH_NATIVE(RuxalTez4_Image_lockBuffer) {
   LNativeArgs args(context);
-  MGLImageObject *image = This(args);
+  const ImageThis held(args);
+  MGLImageObject *image = held.Get();
   if (image == nullptr) return;
   std::shared_ptr<Object> self = args.LastHeld();
   auto *info = static_cast<MGLImageBufferInfo *>(args.NeedPointer(sizeof(MGLImageBufferInfo)));
@@ -209,13 +222,15 @@ SORVATH_NATIVE(RuxalTez4_Image_lockBuffer) {
 
 SORVATH_NATIVE(RuxalTez4_Image_flushBuffer) {
   LNativeArgs args(context);
-  MGLImageObject *image = This(args);
+  const ImageThis held(args);
+  MGLImageObject *image = held.Get();
   if (image != nullptr) ResultStatus(context, image->FlushBuffer(static_cast<uint32_t>(args.NextInt32())));
 }
 
 SORVATH_NATIVE(RuxalTez4_Image_unlockBuffer) {
   LNativeArgs args(context);
-  MGLImageObject *image = This(args);
+  const ImageThis held(args);
+  MGLImageObject *image = held.Get();
   if (image == nullptr) return;
   const int32_t status = image->UnlockBuffer(static_cast<uint32_t>(args.NextInt32()));
   // The innermost lock's pixels leave the script with the unlock.
@@ -227,7 +242,8 @@ SORVATH_NATIVE(RuxalTez4_Image_unlockBuffer) {
 
 SORVATH_NATIVE(RuxalTez4_Image_newReference) {
   LNativeArgs args(context);
-  MGLImageObject *image = This(args);
+  const ImageThis held(args);
+  MGLImageObject *image = held.Get();
   if (image == nullptr) return;
   const auto *rect = static_cast<const MGLRect *>(args.NextPointer(sizeof(MGLRect)));
   const int64_t frame = args.NextInt64();
@@ -236,7 +252,8 @@ SORVATH_NATIVE(RuxalTez4_Image_newReference) {
 
 SORVATH_NATIVE(RuxalTez4_Image_normalizeToTexture) {
   LNativeArgs args(context);
-  MGLImageObject *image = This(args);
+  const ImageThis held(args);
+  MGLImageObject *image = held.Get();
   if (image == nullptr) return;
   CutPixelPointers(args, image);
   ResultStatus(context, image->NormalizeToTexture(static_cast<uint32_t>(args.NextInt32())));
@@ -244,7 +261,8 @@ SORVATH_NATIVE(RuxalTez4_Image_normalizeToTexture) {
 
 SORVATH_NATIVE(RuxalTez4_Image_normalizeToMipmapTexture) {
   LNativeArgs args(context);
-  MGLImageObject *image = This(args);
+  const ImageThis held(args);
+  MGLImageObject *image = held.Get();
   if (image == nullptr) return;
   CutPixelPointers(args, image);
   ResultStatus(context, image->NormalizeToMipmapTexture(static_cast<uint32_t>(args.NextInt32())));
@@ -252,7 +270,8 @@ SORVATH_NATIVE(RuxalTez4_Image_normalizeToMipmapTexture) {
 
 SORVATH_NATIVE(RuxalTez4_Image_normalizeToRenderTarget) {
   LNativeArgs args(context);
-  MGLImageObject *image = This(args);
+  const ImageThis held(args);
+  MGLImageObject *image = held.Get();
   if (image == nullptr) return;
   CutPixelPointers(args, image);
   ResultStatus(context, image->NormalizeToRenderTarget(static_cast<uint32_t>(args.NextInt32())));
@@ -260,7 +279,8 @@ SORVATH_NATIVE(RuxalTez4_Image_normalizeToRenderTarget) {
 
 SORVATH_NATIVE(RuxalTez4_Image_denormalizeForTexture) {
   LNativeArgs args(context);
-  MGLImageObject *image = This(args);
+  const ImageThis held(args);
+  MGLImageObject *image = held.Get();
   if (image == nullptr) return;
   CutPixelPointers(args, image);
   ResultStatus(context, image->DenormalizeForTexture(static_cast<uint32_t>(args.NextInt32())));
@@ -268,7 +288,8 @@ SORVATH_NATIVE(RuxalTez4_Image_denormalizeForTexture) {
 
 SORVATH_NATIVE(RuxalTez4_Image_createImage) {
   LNativeArgs args(context);
-  MGLImageObject *image = This(args);
+  const ImageThis held(args);
+  MGLImageObject *image = held.Get();
   if (image == nullptr) return;
   MGLImageBufferInfo info{};
   info.width = static_cast<uint32_t>(args.NextInt32());
@@ -295,7 +316,8 @@ void CutPixelPointers(const LNativeArgs &args, const MGLImageObject *image) {
 
 SORVATH_NATIVE(RuxalTez4_Image_releaseBuffer) {
   LNativeArgs args(context);
-  MGLImageObject *image = This(args);
+  const ImageThis held(args);
+  MGLImageObject *image = held.Get();
   if (image == nullptr) return;
   CutPixelPointers(args, image);
   image->ReleaseBuffer();
@@ -303,12 +325,14 @@ SORVATH_NATIVE(RuxalTez4_Image_releaseBuffer) {
 
 SORVATH_NATIVE(RuxalTez4_Image_getBufferFlags) {
   LNativeArgs args(context);
-  if (MGLImageObject *image = This(args)) context.SetResultInteger(static_cast<int64_t>(image->GetBufferFlags()));
+  const ImageThis held(args);
+  if (MGLImageObject *image = held.Get()) context.SetResultInteger(static_cast<int64_t>(image->GetBufferFlags()));
 }
 
 SORVATH_NATIVE(RuxalTez4_Image_setPaletteTable) {
   LNativeArgs args(context);
-  MGLImageObject *image = This(args);
+  const ImageThis held(args);
+  MGLImageObject *image = held.Get();
   if (image == nullptr) return;
   const auto *table = static_cast<const uint32_t *>(args.NeedPointer(args.PeekInt64(2), 4));
   if (table == nullptr) return;
@@ -317,7 +341,8 @@ SORVATH_NATIVE(RuxalTez4_Image_setPaletteTable) {
 
 SORVATH_NATIVE(RuxalTez4_Image_setSequenceTable) {
   LNativeArgs args(context);
-  MGLImageObject *image = This(args);
+  const ImageThis held(args);
+  MGLImageObject *image = held.Get();
   if (image == nullptr) return;
   const auto *table = static_cast<const int32_t *>(args.NeedPointer(args.PeekInt64(2), 4));
   if (table == nullptr) return;
@@ -327,7 +352,8 @@ SORVATH_NATIVE(RuxalTez4_Image_setSequenceTable) {
 
 SORVATH_NATIVE(RuxalTez4_Image_setImageOrigin) {
   LNativeArgs args(context);
-  MGLImageObject *image = This(args);
+  const ImageThis held(args);
+  MGLImageObject *image = held.Get();
   if (image == nullptr) return;
   const int32_t x = args.NextInt32();
   image->SetImageOrigin(x, args.NextInt32());
@@ -335,13 +361,15 @@ SORVATH_NATIVE(RuxalTez4_Image_setImageOrigin) {
 
 SORVATH_NATIVE(RuxalTez4_Image_setAnimationDuration) {
   LNativeArgs args(context);
-  MGLImageObject *image = This(args);
+  const ImageThis held(args);
+  MGLImageObject *image = held.Get();
   if (image != nullptr) image->SetAnimationDuration(static_cast<uint64_t>(args.NextInt64()));
 }
 
 SORVATH_NATIVE(RuxalTez4_Image_normalizeFormat) {
   LNativeArgs args(context);
-  MGLImageObject *image = This(args);
+  const ImageThis held(args);
+  MGLImageObject *image = held.Get();
   if (image == nullptr) return;
   uint32_t values[5];
   for (uint32_t &value : values) value = static_cast<uint32_t>(args.NextInt32());
@@ -351,7 +379,8 @@ SORVATH_NATIVE(RuxalTez4_Image_normalizeFormat) {
 
 SORVATH_NATIVE(RuxalTez4_Image_newAnimationReference) {
   LNativeArgs args(context);
-  MGLImageObject *image = This(args);
+  const ImageThis held(args);
+  MGLImageObject *image = held.Get();
   if (image == nullptr) return;
   auto *entries = static_cast<MGLRect *>(args.NeedPointer(args.PeekInt64(2), sizeof(MGLRect)));
   if (entries == nullptr) return;

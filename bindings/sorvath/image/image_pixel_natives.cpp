@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "bindings/sorvath/hosting/s_sorvath_file.h"
+#include "bindings/sorvath/image/borrowed_image_lock.h"
 #include "bindings/sorvath/image/image_file_io.h"
 #include "bindings/sorvath/image/image_locked_record.h"
 #include "bindings/sorvath/image/image_natives.h"
@@ -38,6 +39,7 @@ using Transfer = int32_t (*)(MGLImageObject *, MGLImageObject *, int32_t, int32_
 // this, the source image, x, y and the optional source rectangle.
 void TransferImage(LContext &context, Transfer transfer) {
   LNativeArgs args(context);
+  const BorrowedImageLock borrowed(context, {0, 1});
   MGLImageObject *self = args.NeedEngineObject<MGLImageObject>();
   if (self == nullptr) return;
   MGLImageObject *source = args.NeedEngineObject<MGLImageObject>();
@@ -52,6 +54,7 @@ using ShapeMaker = int32_t (*)(MGLImageObject *, float *, const float *, uint32_
 
 void MakeShape(LContext &context, ShapeMaker make) {
   LNativeArgs args(context);
+  const BorrowedImageLock borrowed(context, {0});
   MGLImageObject *self = args.NeedEngineObject<MGLImageObject>();
   if (self == nullptr) return;
   auto *origin = static_cast<float *>(args.NeedPointer(uint64_t{8}));
@@ -78,6 +81,7 @@ template <class Word>
 void PutChannel(LContext &context, int32_t (*put)(MGLImageObject *, int32_t, MGLImageObject *, Word, int32_t,
                                                   int32_t, const MGLRect *)) {
   LNativeArgs args(context);
+  const BorrowedImageLock borrowed(context, {0, 2});
   MGLImageObject *self = args.NeedEngineObject<MGLImageObject>();
   if (self == nullptr) return;
   const int32_t destination = args.NextInt32();
@@ -94,6 +98,7 @@ void PutChannel(LContext &context, int32_t (*put)(MGLImageObject *, int32_t, MGL
 
 SORVATH_NATIVE(RuxalTez4_Image_getReferenceRectOfAtlas) {
   LNativeArgs args(context);
+  const BorrowedImageLock borrowed(context, {0});
   MGLImageObject *self = args.NeedEngineObject<MGLImageObject>();
   if (self == nullptr) return;
   auto *rect = static_cast<MGLRect *>(args.NeedPointer(sizeof(MGLRect)));
@@ -102,6 +107,7 @@ SORVATH_NATIVE(RuxalTez4_Image_getReferenceRectOfAtlas) {
 
 SORVATH_NATIVE(RuxalTez4_Image_loadImage) {
   LNativeArgs args(context);
+  const BorrowedImageLock borrowed(context, {0});
   MGLImageObject *self = args.NeedEngineObject<MGLImageObject>();
   if (self == nullptr) return;
   const LString path = args.Reader().NextString();
@@ -113,6 +119,7 @@ SORVATH_NATIVE(RuxalTez4_Image_loadImage) {
 
 SORVATH_NATIVE(RuxalTez4_Image_readImage) {
   LNativeArgs args(context);
+  const BorrowedImageLock borrowed(context, {0});
   MGLImageObject *self = args.NeedEngineObject<MGLImageObject>();
   if (self == nullptr) return;
   std::shared_ptr<LPureFile> file = NeedFile(args);
@@ -126,6 +133,7 @@ SORVATH_NATIVE(RuxalTez4_Image_readImage) {
 
 SORVATH_NATIVE(RuxalTez4_Image_saveImage) {
   LNativeArgs args(context);
+  const BorrowedImageLock borrowed(context, {0});
   MGLImageObject *self = args.NeedEngineObject<MGLImageObject>();
   if (self == nullptr) return;
   const LString path = args.Reader().NextString();
@@ -136,6 +144,7 @@ SORVATH_NATIVE(RuxalTez4_Image_saveImage) {
 
 SORVATH_NATIVE(RuxalTez4_Image_writeImage) {
   LNativeArgs args(context);
+  const BorrowedImageLock borrowed(context, {0});
   MGLImageObject *self = args.NeedEngineObject<MGLImageObject>();
   if (self == nullptr) return;
   std::shared_ptr<LPureFile> file = NeedFile(args);
@@ -148,6 +157,7 @@ SORVATH_NATIVE(RuxalTez4_Image_writeImage) {
 
 SORVATH_NATIVE(RuxalTez4_Image_getPixelARGB) {
   LNativeArgs args(context);
+  const BorrowedImageLock borrowed(context, {0});
   MGLImageObject *self = args.NeedEngineObject<MGLImageObject>();
   if (self == nullptr) return;
   auto *argb = static_cast<uint32_t *>(args.NeedPointer(uint64_t{4}));
@@ -163,6 +173,7 @@ SORVATH_NATIVE(RuxalTez4_Image_getPixelARGB) {
 
 SORVATH_NATIVE(RuxalTez4_Image_fillImage) {
   LNativeArgs args(context);
+  const BorrowedImageLock borrowed(context, {0});
   MGLImageObject *self = args.NeedEngineObject<MGLImageObject>();
   if (self == nullptr) return;
   const auto argb = static_cast<uint32_t>(args.NextInt32());
@@ -181,6 +192,7 @@ SORVATH_NATIVE(RuxalTez4_Image_convertImage) { TransferImage(context, &MGLImage:
 
 SORVATH_NATIVE(RuxalTez4_Image_blendImageBackgroundColor) {
   LNativeArgs args(context);
+  const BorrowedImageLock borrowed(context, {0});
   MGLImageObject *self = args.NeedEngineObject<MGLImageObject>();
   if (self == nullptr) return;
   const auto argb = static_cast<uint32_t>(args.NextInt32());
@@ -190,6 +202,7 @@ SORVATH_NATIVE(RuxalTez4_Image_blendImageBackgroundColor) {
 
 SORVATH_NATIVE(RuxalTez4_Image_multiplyImageRGBAlpha) {
   LNativeArgs args(context);
+  const BorrowedImageLock borrowed(context, {0});
   if (MGLImageObject *self = args.NeedEngineObject<MGLImageObject>()) {
     ResultStatus(context, MGLImage::MultiplyImageRGBAlpha(self));
   }
@@ -200,6 +213,7 @@ SORVATH_NATIVE(RuxalTez4_Image_putImageMAddChannelTo) { PutChannel(context, &MGL
 
 SORVATH_NATIVE(RuxalTez4_Image_blendWithAlphaChannel) {
   LNativeArgs args(context);
+  const BorrowedImageLock borrowed(context, {0, 1});
   MGLImageObject *self = args.NeedEngineObject<MGLImageObject>();
   if (self == nullptr) return;
   MGLImageObject *alpha = args.NeedEngineObject<MGLImageObject>();
@@ -214,6 +228,7 @@ SORVATH_NATIVE(RuxalTez4_Image_blendWithAlphaChannel) {
 
 SORVATH_NATIVE(RuxalTez4_Image_applyToneFilter) {
   LNativeArgs args(context);
+  const BorrowedImageLock borrowed(context, {0});
   MGLImageObject *self = args.NeedEngineObject<MGLImageObject>();
   if (self == nullptr) return;
   const uint8_t *tables[4];  // red, green, blue, alpha
@@ -229,6 +244,7 @@ SORVATH_NATIVE(RuxalTez4_Image_applyToneFilter) {
 
 SORVATH_NATIVE(RuxalTez4_Image_enlargeHalfImage) {
   LNativeArgs args(context);
+  const BorrowedImageLock borrowed(context, {0, 1});
   MGLImageObject *self = args.NeedEngineObject<MGLImageObject>();
   if (self == nullptr) return;
   if (MGLImageObject *source = args.NeedEngineObject<MGLImageObject>()) {
@@ -238,6 +254,7 @@ SORVATH_NATIVE(RuxalTez4_Image_enlargeHalfImage) {
 
 SORVATH_NATIVE(RuxalTez4_Image_orthogonalRotate) {
   LNativeArgs args(context);
+  const BorrowedImageLock borrowed(context, {0, 1});
   MGLImageObject *self = args.NeedEngineObject<MGLImageObject>();
   if (self == nullptr) return;
   MGLImageObject *source = args.NeedEngineObject<MGLImageObject>();
@@ -246,6 +263,7 @@ SORVATH_NATIVE(RuxalTez4_Image_orthogonalRotate) {
 
 SORVATH_NATIVE(RuxalTez4_Image_createColorImageFromGrayscale) {
   LNativeArgs args(context);
+  const BorrowedImageLock borrowed(context, {0, 1});
   MGLImageObject *self = args.NeedEngineObject<MGLImageObject>();
   if (self == nullptr) return;
   MGLImageObject *mask = args.NeedEngineObject<MGLImageObject>();

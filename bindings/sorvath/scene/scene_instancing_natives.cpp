@@ -7,6 +7,7 @@
 
 #include "bindings/sorvath/frame/native_frame.h"
 #include "bindings/sorvath/frame/script_lock_wait.h"
+#include "bindings/sorvath/scene/parameter_scene_hold.h"
 #include "bindings/sorvath/scene/script_section_holds.h"
 #include "scene3d/composer/serializer/s3d_item_serializer.h"
 #include "scene3d/items/instancing/s3d_instancing_interfaces.h"
@@ -77,6 +78,20 @@ SSystem::SCriticalSection *InstancingLockOf(const std::shared_ptr<Object> &held)
   auto *item = GetEngineObjectAs<S3DInstancingItemInterface>(held);
   S3DItemInstancingSerializer *record = item != nullptr ? item->GetInstancingRecord() : nullptr;
   return record != nullptr ? &record->lock : nullptr;
+}
+
+// A native run whole under the scene lock, which items leave their scenes (and end) under: it
+// looks this up there. The frame's update takes the scene lock before an item's lock and its
+// record's; a thread that keeps a script-taken lock (lockInstancing) already holds those, and
+// taking the scene lock after them could stall against the update: that one goes on without.
+template <LNativeFunction Native>
+void SceneLockedUnlessHolding(LContext &context) {
+  if (ThisThreadHoldsScriptSections()) {
+    Native(context);
+    return;
+  }
+  SceneSystemHold hold;
+  Native(context);
 }
 
 // Any component unequal as a double is a change: NaN always, -0.0 against 0.0 never.
@@ -245,22 +260,22 @@ SORVATH_NATIVE(RuxalTez4_SceneInstancingItem_unlockInstancing) {
 namespace {
 
 LNativeFuncEntry sceneInstancingItemNatives[] = {
-    {U"RuxalTez4_SceneInstancingItem_getBaseRotation", &sorvath_func_RuxalTez4_SceneInstancingItem_getBaseRotation,
+    {U"RuxalTez4_SceneInstancingItem_getBaseRotation", &SceneLockedUnlessHolding<&sorvath_func_RuxalTez4_SceneInstancingItem_getBaseRotation>,
      nullptr},
-    {U"RuxalTez4_SceneInstancingItem_setBaseRotation", &sorvath_func_RuxalTez4_SceneInstancingItem_setBaseRotation,
+    {U"RuxalTez4_SceneInstancingItem_setBaseRotation", &SceneLockedUnlessHolding<&sorvath_func_RuxalTez4_SceneInstancingItem_setBaseRotation>,
      nullptr},
-    {U"RuxalTez4_SceneInstancingItem_getBaseZoom", &sorvath_func_RuxalTez4_SceneInstancingItem_getBaseZoom, nullptr},
-    {U"RuxalTez4_SceneInstancingItem_setBaseZoom", &sorvath_func_RuxalTez4_SceneInstancingItem_setBaseZoom, nullptr},
+    {U"RuxalTez4_SceneInstancingItem_getBaseZoom", &SceneLockedUnlessHolding<&sorvath_func_RuxalTez4_SceneInstancingItem_getBaseZoom>, nullptr},
+    {U"RuxalTez4_SceneInstancingItem_setBaseZoom", &SceneLockedUnlessHolding<&sorvath_func_RuxalTez4_SceneInstancingItem_setBaseZoom>, nullptr},
     {U"RuxalTez4_SceneInstancingItem_addTemporaryInstances",
-     &sorvath_func_RuxalTez4_SceneInstancingItem_addTemporaryInstances, nullptr},
+     &SceneLockedUnlessHolding<&sorvath_func_RuxalTez4_SceneInstancingItem_addTemporaryInstances>, nullptr},
     {U"RuxalTez4_SceneInstancingItem_getStaticInstanceCount",
-     &sorvath_func_RuxalTez4_SceneInstancingItem_getStaticInstanceCount, nullptr},
+     &SceneLockedUnlessHolding<&sorvath_func_RuxalTez4_SceneInstancingItem_getStaticInstanceCount>, nullptr},
     {U"RuxalTez4_SceneInstancingItem_getStaticInstanceAt",
-     &sorvath_func_RuxalTez4_SceneInstancingItem_getStaticInstanceAt, nullptr},
+     &SceneLockedUnlessHolding<&sorvath_func_RuxalTez4_SceneInstancingItem_getStaticInstanceAt>, nullptr},
     {U"RuxalTez4_SceneInstancingItem_insertStaticInstanceAt",
-     &sorvath_func_RuxalTez4_SceneInstancingItem_insertStaticInstanceAt, nullptr},
+     &SceneLockedUnlessHolding<&sorvath_func_RuxalTez4_SceneInstancingItem_insertStaticInstanceAt>, nullptr},
     {U"RuxalTez4_SceneInstancingItem_removeStaticInstanceAt",
-     &sorvath_func_RuxalTez4_SceneInstancingItem_removeStaticInstanceAt, nullptr},
+     &SceneLockedUnlessHolding<&sorvath_func_RuxalTez4_SceneInstancingItem_removeStaticInstanceAt>, nullptr},
     {U"RuxalTez4_SceneInstancingItem_lockInstancing", &sorvath_func_RuxalTez4_SceneInstancingItem_lockInstancing,
      nullptr},
     {U"RuxalTez4_SceneInstancingItem_unlockInstancing", &sorvath_func_RuxalTez4_SceneInstancingItem_unlockInstancing,

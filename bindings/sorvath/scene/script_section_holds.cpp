@@ -174,4 +174,14 @@ int SectionHoldsOfContext(const LContext &context, const SSystem::SCriticalSecti
   return found != table.holds.end() ? found->second.levels : 0;
 }
 
+bool ThisThreadHoldsScriptSections() {
+  SectionHolds &table = Table();
+  const std::thread::id self = std::this_thread::get_id();
+  std::lock_guard<std::mutex> hold(table.mutex);
+  for (const auto &entry : table.holds) {
+    if (entry.second.levels > 0 && entry.second.thread == self) return true;
+  }
+  return false;
+}
+
 }  // namespace Sorvath

@@ -6,6 +6,7 @@
 #include "bindings/sorvath/sprite/callbacks/l_sprite_mouse_listener.h"
 #include "bindings/sorvath/sprite/callbacks/l_sprite_timer.h"
 #include "bindings/sorvath/sprite/callbacks/system_lock_scope.h"
+#include "bindings/sorvath/sprite/held_sprite_this.h"
 #include "bindings/sorvath/sprite/sprite_natives.h"
 #include "bindings/sorvath/sprite/sprite_wrapper.h"
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
@@ -85,9 +86,11 @@ SORVATH_NATIVE(RuxalTez4_Sprite_detachKeyListener) {
   ListenerLink<MovenaGL::MGLSpriteKeyListener, &MGLSprite::DetachKeyListener>(context);
 }
 
+// The command climbs the tree and may run script listeners: outside the lock, the sprite held.
 SORVATH_NATIVE(RuxalTez4_Sprite_postCommand) {
   LNativeArgs args(context);
-  MGLSprite *sprite = This(args);
+  HeldSpriteThis<MGLSprite> held(args);
+  MGLSprite *sprite = held.Get();
   if (sprite == nullptr) return;
   const LString command = args.Reader().NextString();
   const int64_t param = args.NextInt64();

@@ -56,8 +56,11 @@ void ModifyFlags(LContext &context) {
   (sprite->*Modify)(set, clear);
 }
 
+// Under the lock from the lookup on: a tick that deletes the sprite then either comes first
+// (no sprite) or finds the view already remembered, and takes it back.
 void View(LContext &context, const void *(*field)(const MGLSprite &), uint64_t bytes) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   if (MGLSprite *sprite = This(args)) ReturnSpriteView(args, *sprite, field(*sprite), bytes);
 }
 
@@ -69,9 +72,11 @@ SORVATH_NATIVE(RuxalTez4_Sprite_init) {
 }
 
 // The copy is wrapped as its own class says, not as the caller's: a text sprite's copy is a
-// TextSprite. A class the machine has not loaded gives no copy at all.
+// TextSprite. A class the machine has not loaded gives no copy at all. The copy reads
+// the sprite's lists, which the tick changes under the lock.
 SORVATH_NATIVE(RuxalTez4_Sprite_duplicate) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   MGLSprite *sprite = This(args);
   if (sprite == nullptr) return;
   MovenaGL::MGLObject *made = sprite->Duplicate();

@@ -62,8 +62,10 @@ SORVATH_NATIVE(RuxalTez4_WindowSprite_getDirectRoot) {
   ReturnObject(context, wrapper.Get());
 }
 
+// The tick reads the timer interface this sets, under the lock.
 SORVATH_NATIVE(RuxalTez4_WindowSprite_enableSpriteTimer) {
   LNativeArgs args(context);
+  SystemLockScope lookup;  // before `this` (see SystemLockScope)
   if (auto *window = args.NeedEngineObject<MGLWindowSprite>()) window->EnableSpriteTimer(args.NextBoolean());
 }
 

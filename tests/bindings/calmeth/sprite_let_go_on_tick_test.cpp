@@ -100,6 +100,10 @@ TEST_F(SpriteLetGoOnTick, AMemberWaitingForTheTickFindsTheSpriteItsOwnerLetGo) {
       {"MessageSprite", "b.clearMessage();", "this が MessageSprite ではありません"},
       {"MovieSprite", "b.closeMovieFile();", "this が MovieSprite ではありません"},
       {"MovieSprite", "b.isMoviePlaying();", "this が MovieSprite ではありません"},
+      {"WindowSprite", "b.setOptionalFlags(1);", "this が WindowSprite ではありません"},
+      {"WindowSprite", "b.isWindowActive();", "this が WindowSprite ではありません"},
+      {"WindowSprite", "b.getMonitorFrequency();", "this が WindowSprite ではありません"},
+      {"WindowSprite", "b.testLocked();", "this が WindowSprite ではありません"},
   };
   Load(kProgram);
   for (const LetGoCase &row : kCases) {

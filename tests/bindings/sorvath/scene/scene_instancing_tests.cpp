@@ -4,7 +4,9 @@
 // locks held across calls per context.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -15,6 +17,7 @@
 #include "scene3d/items/instancing/s3d_instancing_interfaces.h"
 #include "scene3d/items/instancing/s3d_item_instancing_serializer.h"
 #include "scene3d/items/models/s3d_multi_model_serializer.h"
+#include "scene3d/scene/s3d_scene.h"
 #include "tests/bindings/sorvath/image/package_run.h"
 #include "tests/bindings/sorvath/scene/scene_probe.h"
 
@@ -204,6 +207,55 @@ TEST(SorvathSceneInstancing, AScriptThatEndsHoldingTheLocksGivesThemBack) {
   EXPECT_TRUE(FreeElsewhere(multi->GetInstancingRecord()->lock));
   EXPECT_TRUE(FreeElsewhere(multi->GetSerializerLock()));
   EXPECT_TRUE(FreeElsewhere(mesh->GetBufferLock()));
+}
+
+// UpdateProbe.start(id): a thread that takes the scene lock and then, as the frame's update
+// does, the item's lock (waiting at most five seconds); it returns once the thread holds the
+// scene lock. UpdateProbe.join(): whether that thread got the item's lock.
+std::thread g_update;
+bool g_updateGotItem = false;
+
+void StartUpdate(Sorvath::LContext &context) {
+  Sorvath::LArgumentReader args(context);
+  MovenaGL::S3DSceneComposer::ItemSerializer *item = ProbeItem(ProbeText(args));
+  if (item == nullptr || g_update.joinable()) return;
+  auto held = std::make_shared<std::atomic<bool>>(false);
+  g_update = std::thread([item, held] {
+    const bool scene = MovenaGL::LockSceneSystem(-1) == 0;
+    held->store(true);
+    g_updateGotItem = item->GetSerializerLock().TryLock(5000);
+    if (g_updateGotItem) item->GetSerializerLock().Unlock();
+    if (scene) MovenaGL::UnlockSceneSystem();
+  });
+  while (!held->load()) std::this_thread::yield();
+}
+
+void JoinUpdate(Sorvath::LContext &context) {
+  if (g_update.joinable()) g_update.join();
+  context.SetResultBoolean(g_updateGotItem);
+}
+
+const bool updateProbeRegistered = [] {
+  static Sorvath::LNativeFuncEntry natives[] = {{U"UpdateProbe_start", &StartUpdate, nullptr},
+                                                {U"UpdateProbe_join", &JoinUpdate, nullptr}};
+  for (Sorvath::LNativeFuncEntry &entry : natives) Sorvath::LNativeFuncRegistration link(entry);
+  return true;
+}();
+
+// A script that keeps the instancing lock holds the item's lock, which the update takes after the
+// scene lock: its calls meanwhile go on without the scene lock, and the update waiting for the
+// item gets it once the script lets go.
+TEST(SorvathSceneInstancing, CallsWhileHoldingTheLockDoNotWaitForTheSceneLockTheUpdateHolds) {
+  EXPECT_EQ(RunWithPackage(std::string(kSceneProbeSource) +
+                           "class UpdateProbe { public static native void start(String id);"
+                           "  public static native boolean join(); }\n" + kInstancingScene +
+                           "RuxalTez4.SceneInstancingItem i = (RuxalTez4.SceneInstancingItem) SceneProbe.find(\"mm\");"
+                           "double* m = new double[9];"
+                           "i.lockInstancing(); UpdateProbe.start(\"mm\");"
+                           "i.insertStaticInstanceAt(0, m, m); Console.print(\"\" + i.getStaticInstanceCount() + \" \");"
+                           "Console.print(\"\" + i.unlockInstancing() + UpdateProbe.join());")
+                .out,
+            "2 11");
 }
 
 }  // namespace

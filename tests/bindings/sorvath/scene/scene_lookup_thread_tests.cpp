@@ -66,5 +66,41 @@ TEST(SorvathSceneLookupThreads, ACameraRemovedOnOneThreadIsNeverWrittenFreedOnAn
   EXPECT_EQ(ran.out, "1000 1");
 }
 
+// The same race for an instancing item: its natives look it up under the scene lock too, so the
+// caller meets a live item (with its record) or none.
+TEST(SorvathSceneLookupThreads, AnInstancingItemRemovedOnOneThreadIsNeverUsedFreedOnAnother) {
+  const auto ran = RunWithPackage(
+      std::string(kSceneProbeSource) +
+      "class ComposerProbe { public static native RuxalTez4.SceneComposer composer(); }\n"
+      "RuxalTez4.SceneComposition c = (RuxalTez4.SceneComposition) SceneProbe.build(\"<light id=\\\"l\\\"/>\");\n"
+      "RuxalTez4.SceneComposer composer = ComposerProbe.composer();\n"
+      "RuxalTez4.SceneItem anchor = (RuxalTez4.SceneItem) SceneProbe.find(\"l\");\n"
+      "Thread<int> maker = Thread<int> [c, composer] {\n"
+      "  int made = 0;\n"
+      "  for (int i = 0; i < 5000; i++) {\n"
+      "    RuxalTez4.SceneItem k = composer.createItemeChildOf(c, \"multi_model\", \"mm\");\n"
+      "    if (k != null) made++;\n"
+      "    c.removeSpaceChild(c, k);\n"
+      "  }\n"
+      "  return made;\n"
+      "};\n"
+      "double* m = new double[9];\n"
+      "double* z = new double[3];\n"
+      "for (int n = 0; n < 50000; n++) {\n"
+      "  z[0] = n;\n"
+      "  RuxalTez4.SceneInstancingItem seen = (RuxalTez4.SceneInstancingItem) anchor.getSceneItemAs(\"mm\");\n"
+      "  if (seen != null) {\n"
+      "    try {\n"
+      "      seen.setBaseZoom(z); seen.getStaticInstanceCount();\n"
+      "      seen.insertStaticInstanceAt(0, m, m); seen.removeStaticInstanceAt(0);\n"
+      "    } catch (Exception e) { }\n"
+      "  }\n"
+      "}\n"
+      "maker.join();\n"
+      "Console.print(\"\" + maker.getReturned() + \" \" + (anchor.getSceneItemAs(\"mm\") == null));\n");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "5000 1");
+}
+
 }  // namespace
 }  // namespace sorvath_scene_test

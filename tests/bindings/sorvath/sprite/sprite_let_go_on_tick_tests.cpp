@@ -45,6 +45,11 @@ constexpr const char *kDrop =
     "    if (which == 20) ((RuxalTez4.MessageSprite) b).setMessageSpeedRatio(256);"
     "    if (which == 21) ((RuxalTez4.MessageSprite) b).isMessagePending();"
     "    if (which == 22) ((RuxalTez4.MovieSprite) b).isMovieLoop();"
+    "    if (which == 23) b.postCommand(\"go\");"
+    "    if (which == 24) b.duplicate();"
+    "    if (which == 25) b.getParameter();"
+    "    if (which == 26) b.getZoom();"
+    "    if (which == 27) ((RuxalTez4.WindowSprite) b).enableSpriteTimer(true);"
     "  } catch (Exception e) { out = e.getClass().toString(); }"
     "  RuxalTez4Test.Rig.joinTicks(); return out; }";
 
@@ -54,11 +59,47 @@ TEST(SorvathSpriteLetGoOnTick, ANativeWaitingForTheTickFindsTheSpriteItsOwnerLet
       "for (int i = 0; i < 18; i++) Console.print(call(new RuxalTez4.Sprite(), i) + \" \");"
       "for (int i = 18; i < 20; i++) Console.print(call(new RuxalTez4.EditSprite(), i) + \" \");"
       "for (int i = 20; i < 22; i++) Console.print(call(new RuxalTez4.MessageSprite(), i) + \" \");"
-      "Console.print(call(new RuxalTez4.MovieSprite(), 22));");
+      "Console.print(call(new RuxalTez4.MovieSprite(), 22) + \" \");"
+      "for (int i = 23; i < 27; i++) Console.print(call(new RuxalTez4.Sprite(), i) + \" \");"
+      "Console.print(call(new RuxalTez4.WindowSprite(), 27));");
   EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
   std::string expected;
-  for (int i = 0; i < 22; ++i) expected += "NullPointerException ";
+  for (int i = 0; i < 27; ++i) expected += "NullPointerException ";
   EXPECT_EQ(ran.out, expected + "NullPointerException");
+}
+
+// The timer on p lets go of the buffer its child c shows; img borrows that buffer's image, and
+// an owned image is the other side of a transfer.
+constexpr const char *kRelease =
+    "class Release extends RuxalTez4.SpriteTimer { public RuxalTez4.Sprite shown;"
+    "  public boolean onTimer(RuxalTez4.Sprite s, uint ms) { shown.releaseBuffer(); return true; } }"
+    "String call(int which) {"
+    "  RuxalTez4.Sprite p = new RuxalTez4.Sprite(); RuxalTez4.Sprite c = new RuxalTez4.Sprite();"
+    "  c.createBuffer(4, 4); p.addChild(c); RuxalTez4.Image img = c.getAttachedImage();"
+    "  RuxalTez4.Image own = new RuxalTez4.Image(); own.createImage(4, 4);"
+    "  Release r = new Release(); r.shown = c; p.addTimer(r);"
+    "  RuxalTez4Test.Rig.tickAfterHolding(p, 100);"
+    "  String out = \"none\";"
+    "  try {"
+    "    if (which == 0) img.getImageWidth();"
+    "    if (which == 1) img.getFrameCount();"
+    "    if (which == 2) img.fillImage(0);"
+    "    if (which == 3) img.copyImage(own);"
+    "    if (which == 4) { if (!own.copyImage(img)) out = \"refused\"; }"
+    "    if (which == 5) { if (!own.putImageChannelTo(0, img, 0)) out = \"refused\"; }"
+    "  } catch (Exception e) { out = e.getClass().toString(); }"
+    "  RuxalTez4Test.Rig.joinTicks(); return out; }";
+
+// An image native waiting for the tick finds the image the sprite let go of gone: as this, the
+// null exception; as the source of an owned image's transfer, the null exception as well.
+TEST(SorvathSpriteLetGoOnTick, AnImageNativeWaitingForTheTickFindsTheImageItsSpriteLetGo) {
+  if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
+  const auto ran = RunSprites(std::string(kRelease) +
+      "for (int i = 0; i < 6; i++) Console.print(call(i) + \" \");");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  std::string expected;
+  for (int i = 0; i < 6; ++i) expected += "NullPointerException ";
+  EXPECT_EQ(ran.out, expected);
 }
 
 }  // namespace
