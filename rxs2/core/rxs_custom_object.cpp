@@ -382,12 +382,14 @@ inline bool NameMatchesRecord(const tRXSVariantString *member, const tRXSVariant
 
 }  // namespace
 
-RXS_HOT_CODE tRXSCustomObject::Member *tRXSCustomObject::Search(const char16_t *name, uint32_t hash) {
+template <class Matches>
+inline __attribute__((always_inline)) tRXSCustomObject::Member *tRXSCustomObject::SearchChain(uint32_t hash,
+                                                                                             Matches matches) {
   if (!buckets_) return nullptr;
   Member *head = &buckets_[hash & HashMask()];
   int passed = 0;
   for (Member *prev = head, *m = head->Next; m; prev = m, m = m->Next, ++passed) {
-    if ((m->Flags & kInUse) && m->Hash == hash && TextEquals(m->Name->Text(), name)) {
+    if ((m->Flags & kInUse) && m->Hash == hash && matches(m)) {
       if (passed >= kLinksByRecord - 1) {
         // The order the table lists its members in changes with it.
         CountChange();
@@ -398,28 +400,16 @@ RXS_HOT_CODE tRXSCustomObject::Member *tRXSCustomObject::Search(const char16_t *
       return m;
     }
   }
-  if ((head->Flags & kInUse) && head->Hash == hash && TextEquals(head->Name->Text(), name)) return head;
+  if ((head->Flags & kInUse) && head->Hash == hash && matches(head)) return head;
   return nullptr;
 }
 
-// The same walk as Search's, the same link moved to the front.
+RXS_HOT_CODE tRXSCustomObject::Member *tRXSCustomObject::Search(const char16_t *name, uint32_t hash) {
+  return SearchChain(hash, [name](const Member *m) { return TextEquals(m->Name->Text(), name); });
+}
+
 RXS_HOT_CODE tRXSCustomObject::Member *tRXSCustomObject::SearchRecord(const tRXSVariantString *name, uint32_t hash) {
-  if (!buckets_) return nullptr;
-  Member *head = &buckets_[hash & HashMask()];
-  int passed = 0;
-  for (Member *prev = head, *m = head->Next; m; prev = m, m = m->Next, ++passed) {
-    if ((m->Flags & kInUse) && m->Hash == hash && NameMatchesRecord(m->Name, name)) {
-      if (passed >= kLinksByRecord - 1) {
-        CountChange();
-        prev->Next = m->Next;
-        m->Next = head->Next;
-        head->Next = m;
-      }
-      return m;
-    }
-  }
-  if ((head->Flags & kInUse) && head->Hash == hash && NameMatchesRecord(head->Name, name)) return head;
-  return nullptr;
+  return SearchChain(hash, [name](const Member *m) { return NameMatchesRecord(m->Name, name); });
 }
 
 bool tRXSCustomObject::HashOnce(tRXSVariantString &name) {

@@ -380,6 +380,10 @@ class tRXSCustomObject : public tRXSDispatch {
   // Search for a record known to hold no zero unit: a member's name matched by its record, or
   // by its length before its units.
   Member *SearchRecord(const tRXSVariantString *name, uint32_t hash);
+  // The walk both searches share: the chain of the hash's bucket, a match found past the first
+  // links moved to the front, then the head itself.
+  template <class Matches>
+  Member *SearchChain(uint32_t hash, Matches matches);
   // While the class's members wait in their list uncopied (pending_, not deferred_): the
   // listed member of that name that holds an object, as its copy would hold it (bound to this
   // object), into `out`, for a read or call that then runs on it as on the copy and leaves the
