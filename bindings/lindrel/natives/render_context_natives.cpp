@@ -2,13 +2,19 @@
 // shading of a render context, and primitives recorded through its render buffer. Records
 // are checked for their whole size before the context reads or writes them; a null record
 // that the context would read or write is refused with the native's pointer message.
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "common/movenagl/image/mgl_image_object.h"
+#include "common/movenagl/render/buffer/s3d_render_types.h"
 #include "common/movenagl/render/buffer/s3d_vertex_buffer_interface.h"
 #include "common/movenagl/render/context/mgl_render_context_factory.h"
 #include "common/movenagl/render/context/s3d_hybrid_render_context.h"
+#include "common/movenagl/render/context/s3d_render_context_types.h"
 #include "common/movenagl/render/material/s3d_material.h"
+#include "common/movenagl/render/s3d_custom_shader.h"
 #include "bindings/lindrel/natives/graphics_natives.h"
 #include "bindings/lindrel/natives/render_buffer_natives.h"
 #include "bindings/lindrel/natives/render_context_object.h"
@@ -291,14 +297,39 @@ const wchar_t *RenderNative_SetOffsetBorderCoefficient(ProcessorContext *c, uint
       c, a, L"invalid this pointer at RenderContext::SetOffsetBorderCoefficient");
 }
 
-// A parameter block that cannot be read within its size is passed as none.
+// The object address at `at` in a copied parameter block, when the block reaches it, becomes
+// the object the machine address there names as T, or none.
+template <class T>
+void ResolveBlockAddress(ProcessorContext *context, std::vector<uint8_t> &block, size_t at) {
+  if (block.size() < at + 8) return;
+  uint64_t address;
+  std::memcpy(&address, block.data() + at, 8);
+  address = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(LookUpObject<T>(context, address)));
+  std::memcpy(block.data() + at, &address, 8);
+}
+
+// A parameter block that cannot be read within its size is passed as none. The environment
+// map's image and the context set's shader are read by the context as object addresses,
+// while a program holds machine addresses: those go in on a copy as the objects they name,
+// so a forged address reaches the context as none.
 const wchar_t *RenderNative_SetOptionalFeature(ProcessorContext *c, uint64_t *a) {
   NativeArguments args(c, a);
   S3DRenderContextInterface *render = RenderThis(c, args[0]);
   if (render == nullptr) return L"invalid this pointer at RenderContext::SetOptionalFeature";
+  const auto feature = static_cast<int32_t>(args[1]);
   const uint64_t size = args[4];
   const uint8_t *block = args[3] != 0 ? CheckPointer(c, args[3], size) : nullptr;
-  SetBufferResult(c, render->SetOptionalFeature(static_cast<int32_t>(args[1]), static_cast<int32_t>(args[2]), block,
+  std::vector<uint8_t> copy;
+  if (block != nullptr && (feature == MovenaGL::featureEnvMap || feature == MovenaGL::featureContextSet)) {
+    copy.assign(block, block + size);
+    if (feature == MovenaGL::featureEnvMap) {
+      ResolveBlockAddress<MovenaGL::MGLImageObject>(c, copy, offsetof(MovenaGL::EnvMappingParam, pImage));
+    } else {
+      ResolveBlockAddress<MovenaGL::S3DCustomShader>(c, copy, offsetof(MovenaGL::OptionalContextSet, pShader));
+    }
+    block = copy.data();
+  }
+  SetBufferResult(c, render->SetOptionalFeature(feature, static_cast<int32_t>(args[2]), block,
                                                 block != nullptr ? size : 0));
   return nullptr;
 }

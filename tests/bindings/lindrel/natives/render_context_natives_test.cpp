@@ -3,7 +3,9 @@
 #include <cstring>
 #include <string>
 
+#include "common/movenagl/render/buffer/s3d_render_types.h"
 #include "common/movenagl/render/context/mgl_render_mode.h"
+#include "common/movenagl/render/context/s3d_render_context_types.h"
 #include "common/movenagl/render/context/s3d_hybrid_render_context.h"
 #include "common/movenagl/render/context/s3d_render_parameter_context.h"
 #include "common/movenagl/render/software/s3d_software_buffered_renderer.h"
@@ -184,6 +186,61 @@ TEST_F(RenderContextNativesTest, RecordsRoundTripAndShortRecordsAreRefused) {
   // Whole records pass.
   EXPECT_EQ(Call(L"MovenaGL_RenderContext_GetRenderingCapacity", {context, ExactBlock(128)}), L"");
   EXPECT_EQ(Call(L"MovenaGL_RenderContext_SetRayTracingParameter", {context, ExactBlock(20)}), L"");
+}
+
+// The environment map's image and the context set's shader are object addresses to the
+// context: from a program only a machine address of a live object of that kind names one.
+TEST_F(RenderContextNativesTest, OptionalFeatureAddressesPassOnlyAsObjectsTheProgramHolds) {
+  const uint64_t context = NewContext(0);
+  MovenaGL::S3DRenderContextInterface *render = ObjectAt<MovenaGL::S3DRenderContextInterface>(context);
+  ASSERT_NE(render, nullptr);
+  const uint64_t image = New(L"MovenaGL_Image");
+  MovenaGL::MGLImageObject *imageObject = ObjectAt<MovenaGL::MGLImageObject>(image);
+  ASSERT_NE(imageObject, nullptr);
+  const uint64_t hostImage = reinterpret_cast<uintptr_t>(imageObject);
+  const uint64_t block = ExactBlock(64);
+  auto put = [&](uint32_t at, auto value) { std::memcpy(vmtest::Bytes(Context(), block + at, sizeof value), &value, sizeof value); };
+
+  struct EnvRow {
+    const char *what;
+    uint64_t address;
+    MovenaGL::MGLImageObject *expected;
+  } envRows[] = {{"the image's machine address", image, imageObject},
+                 {"the image's host address", hostImage, nullptr},
+                 {"an object of another kind", context, nullptr},
+                 {"a made-up address", 0x4141414141414141ull, nullptr}};
+  for (const EnvRow &row : envRows) {
+    put(0, row.address);
+    put(8, uint32_t{3});
+    ASSERT_EQ(Call(L"MovenaGL_RenderContext_SetOptionalFeature", {context, MovenaGL::featureEnvMap, 0, block, 64}), L"")
+        << row.what;
+    EXPECT_EQ(R0(), 0u) << row.what;
+    MovenaGL::EnvMappingParam read{};
+    ASSERT_EQ(render->GetOptionalFeature(MovenaGL::featureEnvMap, 0, &read, sizeof read), 0);
+    EXPECT_EQ(read.pImage, static_cast<void *>(row.expected)) << row.what;
+    EXPECT_EQ(read.typeMap, 3u) << row.what;
+  }
+
+  // No program object is a shader: a shader address goes in as none, and the rest of the set
+  // still applies. The feature code is its low 32 bits, so a wide code is checked the same.
+  for (const uint64_t feature : std::initializer_list<uint64_t>{MovenaGL::featureContextSet, 0x100000000ull | MovenaGL::featureContextSet}) {
+    for (const uint64_t shader : std::initializer_list<uint64_t>{hostImage, 0x4141414141414141ull}) {
+      put(0, uint64_t{MovenaGL::optionCustomShader | MovenaGL::optionFaceCulling});
+      put(16, shader);
+      put(36, int32_t{2});
+      ASSERT_EQ(Call(L"MovenaGL_RenderContext_SetOptionalFeature", {context, feature, 0, block, 64}), L"");
+      EXPECT_EQ(R0(), 0u);
+      MovenaGL::OptionalContextSet read{};
+      ASSERT_EQ(render->GetOptionalFeature(MovenaGL::featureContextSet, 0, &read, sizeof read), 0);
+      EXPECT_EQ(read.pShader, nullptr) << std::hex << feature << " " << shader;
+      EXPECT_EQ(read.faceCulling, 2);
+      put(36, int32_t{0});
+    }
+  }
+  // The program's own block is left as it was written.
+  uint64_t kept = 0;
+  std::memcpy(&kept, vmtest::Bytes(Context(), block + 16, 8), 8);
+  EXPECT_EQ(kept, 0x4141414141414141ull);
 }
 
 // The render context's paint face: the paint natives draw through it into its target.
