@@ -2,7 +2,10 @@
 // program's names, and the engine objects behind them, while the engine calls into the program.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "bindings_fixture.h"
 #include "calmeth/corelib/declaration/cm_native_this.h"
@@ -39,6 +42,33 @@ class LoadedProgramTest : public ProgramTest {
     sprite->Lock(-1);
     sprite->OnTimer(elapsed);
     sprite->Unlock();
+  }
+  // The message a statement list leaves pending on this machine ("" for none).
+  std::string Raised(const std::string &source) {
+    SSystem::SString text;
+    text.AssignUTF8(source.c_str());
+    machine_->CompileScript(Ctx(), text.GetWideCharArray(), L"program.cm");
+    auto *exception = BSLCast<Calmeth::CMExceptionValue>(Ctx()->GetPendingException());
+    std::string out = exception != nullptr ? Utf8(exception->GetMessage()) : "";
+    Ctx()->ClearPendingException();
+    return out;
+  }
+  // Raised(source) while another thread holds the sprite lock and then runs one timer pass of
+  // the tree, as the tick thread does: the statements reach the lock while the pass waits.
+  std::string RaisedDuringAHeldTick(MovenaGL::MGLSprite *sprite, uint32_t elapsed, const std::string &source) {
+    std::atomic<bool> held{false};
+    std::thread tick([&] {
+      sprite->Lock(-1);
+      held = true;
+      // Long enough for the statements below to reach the lock.
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      sprite->OnTimer(elapsed);
+      sprite->Unlock();
+    });
+    while (!held) std::this_thread::yield();
+    const std::string raised = Raised(source);
+    tick.join();
+    return raised;
   }
 };
 

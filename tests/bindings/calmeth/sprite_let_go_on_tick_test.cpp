@@ -2,10 +2,7 @@
 // sprite lock the tick holds. A member the script calls meanwhile, on a value that only borrows
 // that sprite, waits for the lock before it looks the sprite up: it finds the sprite gone
 // instead of using it after the tick freed it.
-#include <atomic>
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "loaded_program_fixture.h"
 
@@ -14,34 +11,12 @@ namespace {
 
 class SpriteLetGoOnTick : public LoadedProgramTest {
  protected:
-  // The message a statement list leaves pending on this machine ("" for none).
   // Runs call while another thread holds the sprite lock and then ticks p, whose timer lets
   // go of c; the message the call left ("" for none).
   std::string RaisedWhileTheTickLetsGo(const char *call) {
     MovenaGL::MGLSprite *parent = Sprite(L"p");
     if (parent == nullptr) return "no parent";
-    std::atomic<bool> held{false};
-    std::thread tick([&] {
-      parent->Lock(-1);
-      held = true;
-      // Long enough for the script's call below to reach the lock.
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      parent->OnTimer(16);
-      parent->Unlock();
-    });
-    while (!held) std::this_thread::yield();
-    const std::string raised = Raised(call);
-    tick.join();
-    return raised;
-  }
-  std::string Raised(const std::string &source) {
-    SSystem::SString text;
-    text.AssignUTF8(source.c_str());
-    machine_->CompileScript(Ctx(), text.GetWideCharArray(), L"program.cm");
-    auto *exception = BSLCast<Calmeth::CMExceptionValue>(Ctx()->GetPendingException());
-    std::string out = exception != nullptr ? Utf8(exception->GetMessage()) : "";
-    Ctx()->ClearPendingException();
-    return out;
+    return RaisedDuringAHeldTick(parent, 16, call);
   }
 };
 

@@ -1,8 +1,6 @@
 // Script timers and actions on a sprite, driven by the sprite's own timer pass as the tick
 // thread drives it: handlers run on the calling thread, a released timer is never called, and
 // actions move the sprite and then leave their values empty.
-#include <atomic>
-#include <chrono>
 #include <thread>
 
 #include "loaded_program_fixture.h"
@@ -17,16 +15,6 @@ class SpriteTicks : public LoadedProgramTest {
  protected:
   int64_t Integer(Calmeth::CMObject *owner, const wchar_t *name) {
     return Calmeth::ReadMemberInteger(Ctx(), owner, name);
-  }
-  // The message a statement list leaves pending on this machine ("" for none).
-  std::string Raised(const std::string &source) {
-    SSystem::SString text;
-    text.AssignUTF8(source.c_str());
-    machine_->CompileScript(Ctx(), text.GetWideCharArray(), L"program.cm");
-    auto *exception = BSLCast<Calmeth::CMExceptionValue>(Ctx()->GetPendingException());
-    std::string out = exception != nullptr ? Utf8(exception->GetMessage()) : "";
-    Ctx()->ClearPendingException();
-    return out;
   }
   // Evaluates a statement list on the machine's main context, leaving the names in place.
   std::string Eval(const std::string &source) {
@@ -173,19 +161,7 @@ TEST_F(SpriteTicks, ASetterWaitingForTheTickFindsTheActionTheTickCompleted) {
   MovenaGL::MGLSprite *s = Sprite(L"s");
   ASSERT_NE(s, nullptr);
   ASSERT_EQ(s->GetActionCount(), 1u);
-  std::atomic<bool> held{false};
-  std::thread tick([&] {
-    s->Lock(-1);
-    held = true;
-    // Long enough for the script's call below to reach the lock.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    s->OnTimer(100);
-    s->Unlock();
-  });
-  while (!held) std::this_thread::yield();
-  const std::string raised = Raised("a.setDuration(5000);");
-  tick.join();
-  EXPECT_EQ(raised, "this が SpriteAction ではありません");
+  EXPECT_EQ(RaisedDuringAHeldTick(s, 100, "a.setDuration(5000);"), "this が SpriteAction ではありません");
   EXPECT_EQ(s->GetActionCount(), 0u);
 }
 
