@@ -216,21 +216,6 @@ TEST_F(FormBarTest, ObserversMayLeaveWhileTheyAreCalled) {
   EXPECT_EQ(second.values, (std::vector<int32_t>{10}));
 }
 
-// Notes when the form it is listed in ends.
-class FormEndProbe : public MGLBasicForm::TimerListener {
- public:
-  explicit FormEndProbe(bool *ended) : ended_(ended) {}
-  int32_t OnTimer(MGLBasicForm *, uint32_t) override { return MGLBasicForm::disposeKeep; }
-  int32_t OnFormReleased(MGLBasicForm *) override {
-    *ended_ = true;
-    return MGLBasicForm::disposeDelete;
-  }
-  int32_t Stop(MGLBasicForm *) override { return MGLBasicForm::disposeKeep; }
-
- private:
-  bool *ended_;
-};
-
 // Runs its action once, from whichever call of the bar comes first, as a script's handler that
 // lets go of the page may.
 class OnceListener : public MGLBasicForm::ItemListener {

@@ -18,6 +18,21 @@ namespace form_test {
 
 using MovenaGL::MGLBasicForm;
 
+// Notes when the form it is listed in ends.
+class FormEndProbe : public MGLBasicForm::TimerListener {
+ public:
+  explicit FormEndProbe(bool *ended) : ended_(ended) {}
+  int32_t OnTimer(MGLBasicForm *, uint32_t) override { return MGLBasicForm::disposeKeep; }
+  int32_t OnFormReleased(MGLBasicForm *) override {
+    *ended_ = true;
+    return MGLBasicForm::disposeDelete;
+  }
+  int32_t Stop(MGLBasicForm *) override { return MGLBasicForm::disposeKeep; }
+
+ private:
+  bool *ended_;
+};
+
 class FormTest : public sprite_test::SpriteTest {
  protected:
   // Images live as long as the test.

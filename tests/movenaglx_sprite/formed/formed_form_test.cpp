@@ -13,6 +13,7 @@
 #include "common/movenaglx/sprite/form/mglx_basic_form_sprite_item.h"
 #include "common/movenaglx/sprite/formed/mglx_sprite_formed.h"
 #include "sprite/sprite_test_support.h"
+#include "tests/movenaglx_sprite/form/form_test_support.h"
 
 namespace {
 
@@ -271,21 +272,6 @@ class FormClearingSprite : public MovenaGL::MGLSprite {
   ClearingNotes *notes_;
 };
 
-// Notes its form's end.
-class FormEndNote : public MGLBasicForm::TimerListener {
- public:
-  explicit FormEndNote(bool *ended) : ended_(ended) {}
-  int32_t OnTimer(MGLBasicForm *, uint32_t) override { return MGLBasicForm::disposeKeep; }
-  int32_t OnFormReleased(MGLBasicForm *) override {
-    *ended_ = true;
-    return MGLBasicForm::disposeDelete;
-  }
-  int32_t Stop(MGLBasicForm *) override { return MGLBasicForm::disposeKeep; }
-
- private:
-  bool *ended_;
-};
-
 // The tick, the hit test, the draw list and a press each run in the items of the form they
 // found: a form cleared from inside one ends when that pass is done with it.
 TEST_F(FormedWithForm, FormClearedByAHostedSpriteEndsAfterThePass) {
@@ -303,7 +289,7 @@ TEST_F(FormedWithForm, FormClearedByAHostedSpriteEndsAfterThePass) {
     parent.AddOwnedChild(host);
     ClearingNotes notes;
     auto *form = new MGLBasicForm();
-    form->AddTimerListener(new FormEndNote(&notes.formEnded));
+    form->AddTimerListener(new form_test::FormEndProbe(&notes.formEnded));
     auto *hosting = new MGLBasicForm::Sprite();
     hosting->SetSprite(new FormClearingSprite(host, p.pass, &notes));
     form->AddItem(hosting, L"hosted");
