@@ -576,6 +576,71 @@ bool IntegerAnswerOnly(BVSPlainMembers::Resolved::StringMember member) {
   return true;
 }
 
+// The members answered where their values lie at a run's end, by their places in the member
+// names of their classes.
+constexpr int32_t kIntegerFormat = 1;
+constexpr int32_t kHashIsEmpty = 1;
+
+// The call's own step after the run's end for a member answered here: the position past the
+// call, the entries below its objects pushed, the argument list cleared. False with *failed
+// when an entry could not be pushed.
+[[gnu::always_inline]] inline bool LeaveForAnswer(BVSContext &c, uint32_t call, uint32_t base, BVSObject *const *locals,
+                                                  BVSArray *const *arrays, const uint32_t *indexes,
+                                                  const LoadedNumber *values, const int64_t *masks,
+                                                  const char **failed) {
+  c.ip = call + kCallSize;
+  *failed = nullptr;
+  for (uint32_t d = 0; d < base && *failed == nullptr; ++d) {
+    *failed = PushLeftEntry(c, locals[d], arrays[d], indexes[d], values[d], masks[d]);
+  }
+  if (*failed != nullptr) return false;
+  if (c.arguments.Elements().count != 0) c.ClearArguments();
+  return true;
+}
+
+// An Integer's Format without arguments at a run's end, of `value` (a variable's, or the one
+// the steps worked out), pushed as the member pushes it: no receiver made for a worked-out one.
+[[gnu::noinline]] void FormatOnLeaves(BVSContext &c, uint32_t call, uint32_t base, int64_t value,
+                                      BVSObject *const *locals, BVSArray *const *arrays, const uint32_t *indexes,
+                                      const LoadedNumber *values, const int64_t *masks, const char **failed) {
+  if (!LeaveForAnswer(c, call, base, locals, arrays, indexes, values, masks, failed)) return;
+  wchar_t text[BVSInteger::kFormatRoom];
+  *failed = BVSStringMembers::PushString(&c, text, BVSInteger::FormatInto(text, value, 0, false, 0));
+}
+
+// A Hash's IsEmpty of a String key (a String variable or constant) at a run's end, pushed as
+// the member pushes it. False, with nothing changed, for any other key (an Integer position, a
+// number the steps worked out).
+[[gnu::noinline]] bool IsEmptyOnLeaves(BVSContext &c, uint32_t call, uint32_t base, const BVSHash &self,
+                                       const BVSObject *key, BVSObject *const *locals, BVSArray *const *arrays,
+                                       const uint32_t *indexes, const LoadedNumber *values, const int64_t *masks,
+                                       const BVSString *const *texts, uint32_t textMask, const char **failed) {
+  const uint32_t d = base + 1;
+  const wchar_t *text = nullptr;
+  if ((textMask >> d & 1) != 0) {
+    text = texts[d]->GetText();
+  } else if (locals[d] != nullptr && key->GetKind() == BVSKind::kString) {
+    text = static_cast<const BVSString *>(key)->GetText();
+  } else {
+    return false;
+  }
+  // The answer before the entries are pushed: pushing them runs no script.
+  const bool empty = self.Find(text) == nullptr;
+  if (LeaveForAnswer(c, call, base, locals, arrays, indexes, values, masks, failed)) c.PushNewInteger(empty ? -1 : 0);
+  return true;
+}
+
+// Whether the remembered call at `call` is an Integer's Format without arguments, for a number
+// the steps worked out. The pooled Integer the call's own step would make keeps the class
+// record of the last call it served, or none (the step then resolves the site again): only
+// Integers have their kind, and the member the site resolved is Format for every one of them.
+bool FormatOfWorkedOut(BVSContext &c, uint32_t call, uint32_t objects) {
+  if (objects != 1) return false;
+  const RememberedMemberCall *known = c.MemberCalls().Find(c.GetCode(), call + 1);
+  return known != nullptr && known->member.plain && known->member.stringMember == nullptr &&
+         known->kind == BVSKind::kInteger && known->member.index == kIntegerFormat;
+}
+
 // The `depth` entries a run leaves for the class-member call at `call` (its opcode byte): when
 // the call's objects are the top ones, a variable and the variables or numbers after it, and
 // its site is remembered for a plain member of a String, Hash, Integer or Real of the
@@ -623,6 +688,10 @@ bool IntegerAnswerOnly(BVSPlainMembers::Resolved::StringMember member) {
   // worked-out number (`( n / 5 ).Format( )`).
   BVSObject *receiver = locals[base];
   if (receiver == nullptr && arrays[base] != nullptr) return false;
+  if (answer == nullptr && receiver == nullptr && !values[base].isReal && FormatOfWorkedOut(c, call, objects)) {
+    FormatOnLeaves(c, call, base, values[base].integer, locals, arrays, indexes, values, masks, failed);
+    return true;
+  }
   BVSObject *self = receiver != nullptr ? FollowReferences(receiver) : NewNumber(c, values[base], masks[base]);
   if (self == nullptr) return false;
   taken[0] = self;
@@ -642,6 +711,19 @@ bool IntegerAnswerOnly(BVSPlainMembers::Resolved::StringMember member) {
       self->GetClassInfo() != known->info) {
     releaseMade(1);
     return false;
+  }
+  // Format of an Integer variable and IsEmpty of a Hash variable by a String.
+  if (answer == nullptr && receiver != nullptr && known->member.stringMember == nullptr) {
+    if (objects == 1 && known->kind == BVSKind::kInteger && known->member.index == kIntegerFormat) {
+      FormatOnLeaves(c, call, base, static_cast<BVSInteger *>(self)->GetValue(), locals, arrays, indexes, values,
+                     masks, failed);
+      return true;
+    }
+    if (objects == 2 && known->kind == BVSKind::kHash && known->member.index == kHashIsEmpty &&
+        IsEmptyOnLeaves(c, call, base, *static_cast<BVSHash *>(self), taken[1], locals, arrays, indexes, values,
+                        masks, texts, textMask, failed)) {
+      return true;
+    }
   }
   // Left and Middle of a String variable by Integers.
   const BVSPlainMembers::Resolved::StringMember piece = known->member.stringMember;
