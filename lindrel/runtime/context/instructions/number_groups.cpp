@@ -688,11 +688,15 @@ bool FormatOfWorkedOut(BVSContext &c, uint32_t call, uint32_t objects) {
   // worked-out number (`( n / 5 ).Format( )`).
   BVSObject *receiver = locals[base];
   if (receiver == nullptr && arrays[base] != nullptr) return false;
-  if (answer == nullptr && receiver == nullptr && !values[base].isReal && FormatOfWorkedOut(c, call, objects)) {
+  BVSObject *self = nullptr;
+  if (receiver != nullptr) {
+    self = FollowReferences(receiver);
+  } else if (answer == nullptr && !values[base].isReal && FormatOfWorkedOut(c, call, objects)) {
     FormatOnLeaves(c, call, base, values[base].integer, locals, arrays, indexes, values, masks, failed);
     return true;
+  } else {
+    self = NewNumber(c, values[base], masks[base]);
   }
-  BVSObject *self = receiver != nullptr ? FollowReferences(receiver) : NewNumber(c, values[base], masks[base]);
   if (self == nullptr) return false;
   taken[0] = self;
   // The objects made for the call from the pools (bit i for taken[i]), given back when it is
