@@ -553,9 +553,51 @@ bool IntegerAnswerOnly(BVSPlainMembers::Resolved::StringMember member) {
   return true;
 }
 
-// A run's step whose remembered member is a String's Find of a String from an Integer start,
-// answered where the texts lie (the run has found the receiver a String of the site's class):
-// true with the answer; false, with nothing changed, for the member to be called.
+// A String's Compare, CompareNoCase, CompareLeft or CompareLeftNoCase of a String (a String
+// variable's or a constant) answered from the texts where they lie, as the member reads its
+// argument: the entries from `base` are the receiver and the argument. False, for the member
+// to be called, for any other argument (a number, an element, another object).
+[[gnu::noinline]] bool CompareInPlace(const BVSString &text, uint32_t base, bool noCase, bool left,
+                                      uint32_t textMask, BVSObject *const *locals, BVSArray *const *arrays,
+                                      const BVSString *const *texts, int64_t *answer) {
+  const uint32_t at = base + 1;
+  const BVSString *other = nullptr;
+  if ((textMask >> at & 1) != 0) {
+    other = texts[at];
+  } else if (locals[at] != nullptr && arrays[at] == nullptr) {
+    // Only Strings have their kind: the String the member's type check finds is the object.
+    const BVSObject *object = FollowReferences(locals[at]);
+    if (object != nullptr && object->GetKind() == BVSKind::kString) other = static_cast<const BVSString *>(object);
+  }
+  if (other == nullptr) return false;
+  *answer = BVSStringMembers::CompareAnswer(text, *other, noCase, left);
+  return true;
+}
+
+// A run's step whose remembered member `known` is one of a String's Compares of a String,
+// answered as FindAnswered answers Find.
+[[gnu::noinline]] bool CompareAnswered(const RememberedMemberCall &known, uint32_t depth, uint32_t objects,
+                                       BVSObject *const *locals, BVSArray *const *arrays,
+                                       const BVSString *const *texts, uint32_t textMask, IntegerAnswer *answer) {
+  const BVSPlainMembers::Resolved::StringMember member = known.member.stringMember;
+  const bool noCase = member == &BVSStringMembers::CompareNoCase || member == &BVSStringMembers::CompareLeftNoCase;
+  const bool left = member == &BVSStringMembers::CompareLeft || member == &BVSStringMembers::CompareLeftNoCase;
+  if (objects != 2 || !(noCase || left || member == &BVSStringMembers::Compare)) return false;
+  const uint32_t base = depth - objects;
+  const BVSObject *self = FollowReferences(locals[base]);
+  if (self == nullptr || self->GetKind() != BVSKind::kString || self->GetClassInfo() != known.info ||
+      !CompareInPlace(*static_cast<const BVSString *>(self), base, noCase, left, textMask, locals, arrays, texts,
+                      &answer->value)) {
+    return false;
+  }
+  answer->taken = true;
+  return true;
+}
+
+// A run's step whose remembered member is a String's Find of a String from an Integer start
+// (or one of its Compares: CompareAnswered), answered where the texts lie (the run has found
+// the receiver a String of the site's class): true with the answer; false, with nothing
+// changed, for the member to be called.
 [[gnu::noinline]] bool FindAnswered(BVSContext &c, uint32_t call, uint32_t depth, BVSObject *const *locals,
                                     BVSArray *const *arrays, const LoadedNumber *values,
                                     const BVSString *const *texts, uint32_t textMask, IntegerAnswer *answer) {
@@ -564,7 +606,10 @@ bool IntegerAnswerOnly(BVSPlainMembers::Resolved::StringMember member) {
   if (c.GetCodeLength() - call >= kCallSize) std::memcpy(&objects, code + call + 1, 4);
   if (objects < 2 || objects > 3 || objects > depth) return false;
   const RememberedMemberCall *known = c.MemberCalls().Find(code, call + 1);
-  if (known == nullptr || known->member.stringMember != &BVSStringMembers::Find) return false;
+  if (known == nullptr) return false;
+  if (known->member.stringMember != &BVSStringMembers::Find) {
+    return CompareAnswered(*known, depth, objects, locals, arrays, texts, textMask, answer);
+  }
   const uint32_t base = depth - objects;
   const BVSObject *self = FollowReferences(locals[base]);
   if (self == nullptr || self->GetKind() != BVSKind::kString || self->GetClassInfo() != known->info ||
