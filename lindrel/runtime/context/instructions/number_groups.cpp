@@ -932,7 +932,9 @@ bool FormatOfWorkedOut(BVSContext &c, uint32_t call, uint32_t objects) {
 
 }  // namespace
 
-bool RunNumberGroupAt(BVSContext &c, const NumberGroup &group, const char **failed, uint32_t *further) {
+// On a cache line of its own start: the time of the text programs' runs moved by some 2-5 %
+// with where the code before it left this function's start.
+[[gnu::aligned(64)]] bool RunNumberGroupAt(BVSContext &c, const NumberGroup &group, const char **failed, uint32_t *further) {
   const uint32_t position = c.ip - 1;
   // The entries the steps would push: a local or an element (the one at the bottom may be a
   // store's destination) or a number.
