@@ -51,6 +51,8 @@ const char *Find(BVSString *, BVSContextServices *, ObjectList &);
 // What Find answers for the `n` units of `needle` looked for from `start` (the Integer
 // argument as it reads it): the place, or -1.
 int64_t FindAnswer(const BVSString &self, const wchar_t *needle, uint32_t n, int32_t start);
+// What the Compares answer for `other` (CompareNoCase: `noCase`; the Left ones: `left`).
+int64_t CompareAnswer(const BVSString &self, const BVSString &other, bool noCase, bool left);
 const char *Replace(BVSString *, BVSContextServices *, ObjectList &);
 const char *Separate(BVSString *, BVSContextServices *, ObjectList &);
 const char *Calculate(BVSString *, BVSContextServices *, ObjectList &);

@@ -85,7 +85,7 @@ const char *CompareMember(BVSString *self, BVSContextServices *context, ObjectLi
   if (arguments.count != 2) return BVSMessage::kArgumentCount;
   auto *other = AsScriptNative<BVSString>(Argument(arguments, 1), L"String");
   if (other == nullptr) return kNoString;
-  return PushInteger(context, Difference(*self, *other, noCase, left));
+  return PushInteger(context, CompareAnswer(*self, *other, noCase, left));
 }
 
 const char *InPlace(BVSString *self, BVSContextServices *context, ObjectList &arguments,
@@ -326,6 +326,10 @@ const char *Find(BVSString *self, BVSContextServices *context, ObjectList &argum
   int32_t start = 0;
   if (const char *m = IntegerArgument(arguments, 2, &start)) return m;
   return PushInteger(context, FindAnswer(*self, needle.text, needle.length, start));
+}
+
+int64_t CompareAnswer(const BVSString &self, const BVSString &other, bool noCase, bool left) {
+  return Difference(self, other, noCase, left);
 }
 
 int64_t FindAnswer(const BVSString &self, const wchar_t *needle, uint32_t n, int32_t start) {

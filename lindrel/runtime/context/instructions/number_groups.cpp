@@ -553,9 +553,51 @@ bool IntegerAnswerOnly(BVSPlainMembers::Resolved::StringMember member) {
   return true;
 }
 
-// A run's step whose remembered member is a String's Find of a String from an Integer start,
-// answered where the texts lie (the run has found the receiver a String of the site's class):
-// true with the answer; false, with nothing changed, for the member to be called.
+// A String's Compare, CompareNoCase, CompareLeft or CompareLeftNoCase of a String (a String
+// variable's or a constant) answered from the texts where they lie, as the member reads its
+// argument: the entries from `base` are the receiver and the argument. False, for the member
+// to be called, for any other argument (a number, an element, another object).
+[[gnu::noinline]] bool CompareInPlace(const BVSString &text, uint32_t base, bool noCase, bool left,
+                                      uint32_t textMask, BVSObject *const *locals, BVSArray *const *arrays,
+                                      const BVSString *const *texts, int64_t *answer) {
+  const uint32_t at = base + 1;
+  const BVSString *other = nullptr;
+  if ((textMask >> at & 1) != 0) {
+    other = texts[at];
+  } else if (locals[at] != nullptr && arrays[at] == nullptr) {
+    // Only Strings have their kind: the String the member's type check finds is the object.
+    const BVSObject *object = FollowReferences(locals[at]);
+    if (object != nullptr && object->GetKind() == BVSKind::kString) other = static_cast<const BVSString *>(object);
+  }
+  if (other == nullptr) return false;
+  *answer = BVSStringMembers::CompareAnswer(text, *other, noCase, left);
+  return true;
+}
+
+// A run's step whose remembered member `known` is one of a String's Compares of a String,
+// answered as FindAnswered answers Find.
+[[gnu::noinline]] bool CompareAnswered(const RememberedMemberCall &known, uint32_t depth, uint32_t objects,
+                                       BVSObject *const *locals, BVSArray *const *arrays,
+                                       const BVSString *const *texts, uint32_t textMask, IntegerAnswer *answer) {
+  const BVSPlainMembers::Resolved::StringMember member = known.member.stringMember;
+  const bool noCase = member == &BVSStringMembers::CompareNoCase || member == &BVSStringMembers::CompareLeftNoCase;
+  const bool left = member == &BVSStringMembers::CompareLeft || member == &BVSStringMembers::CompareLeftNoCase;
+  if (objects != 2 || !(noCase || left || member == &BVSStringMembers::Compare)) return false;
+  const uint32_t base = depth - objects;
+  const BVSObject *self = FollowReferences(locals[base]);
+  if (self == nullptr || self->GetKind() != BVSKind::kString || self->GetClassInfo() != known.info ||
+      !CompareInPlace(*static_cast<const BVSString *>(self), base, noCase, left, textMask, locals, arrays, texts,
+                      &answer->value)) {
+    return false;
+  }
+  answer->taken = true;
+  return true;
+}
+
+// A run's step whose remembered member is a String's Find of a String from an Integer start
+// (or one of its Compares: CompareAnswered), answered where the texts lie (the run has found
+// the receiver a String of the site's class): true with the answer; false, with nothing
+// changed, for the member to be called.
 [[gnu::noinline]] bool FindAnswered(BVSContext &c, uint32_t call, uint32_t depth, BVSObject *const *locals,
                                     BVSArray *const *arrays, const LoadedNumber *values,
                                     const BVSString *const *texts, uint32_t textMask, IntegerAnswer *answer) {
@@ -564,7 +606,10 @@ bool IntegerAnswerOnly(BVSPlainMembers::Resolved::StringMember member) {
   if (c.GetCodeLength() - call >= kCallSize) std::memcpy(&objects, code + call + 1, 4);
   if (objects < 2 || objects > 3 || objects > depth) return false;
   const RememberedMemberCall *known = c.MemberCalls().Find(code, call + 1);
-  if (known == nullptr || known->member.stringMember != &BVSStringMembers::Find) return false;
+  if (known == nullptr) return false;
+  if (known->member.stringMember != &BVSStringMembers::Find) {
+    return CompareAnswered(*known, depth, objects, locals, arrays, texts, textMask, answer);
+  }
   const uint32_t base = depth - objects;
   const BVSObject *self = FollowReferences(locals[base]);
   if (self == nullptr || self->GetKind() != BVSKind::kString || self->GetClassInfo() != known->info ||
@@ -574,6 +619,71 @@ bool IntegerAnswerOnly(BVSPlainMembers::Resolved::StringMember member) {
   }
   answer->taken = true;
   return true;
+}
+
+// The members answered where their values lie at a run's end, by their places in the member
+// names of their classes.
+constexpr int32_t kIntegerFormat = 1;
+constexpr int32_t kHashIsEmpty = 1;
+
+// The call's own step after the run's end for a member answered here: the position past the
+// call, the entries below its objects pushed, the argument list cleared. False with *failed
+// when an entry could not be pushed.
+[[gnu::always_inline]] inline bool LeaveForAnswer(BVSContext &c, uint32_t call, uint32_t base, BVSObject *const *locals,
+                                                  BVSArray *const *arrays, const uint32_t *indexes,
+                                                  const LoadedNumber *values, const int64_t *masks,
+                                                  const char **failed) {
+  c.ip = call + kCallSize;
+  *failed = nullptr;
+  for (uint32_t d = 0; d < base && *failed == nullptr; ++d) {
+    *failed = PushLeftEntry(c, locals[d], arrays[d], indexes[d], values[d], masks[d]);
+  }
+  if (*failed != nullptr) return false;
+  if (c.arguments.Elements().count != 0) c.ClearArguments();
+  return true;
+}
+
+// An Integer's Format without arguments at a run's end, of `value` (a variable's, or the one
+// the steps worked out), pushed as the member pushes it: no receiver made for a worked-out one.
+[[gnu::noinline]] void FormatOnLeaves(BVSContext &c, uint32_t call, uint32_t base, int64_t value,
+                                      BVSObject *const *locals, BVSArray *const *arrays, const uint32_t *indexes,
+                                      const LoadedNumber *values, const int64_t *masks, const char **failed) {
+  if (!LeaveForAnswer(c, call, base, locals, arrays, indexes, values, masks, failed)) return;
+  wchar_t text[BVSInteger::kFormatRoom];
+  *failed = BVSStringMembers::PushString(&c, text, BVSInteger::FormatInto(text, value, 0, false, 0));
+}
+
+// A Hash's IsEmpty of a String key (a String variable or constant) at a run's end, pushed as
+// the member pushes it. False, with nothing changed, for any other key (an Integer position, a
+// number the steps worked out).
+[[gnu::noinline]] bool IsEmptyOnLeaves(BVSContext &c, uint32_t call, uint32_t base, const BVSHash &self,
+                                       const BVSObject *key, BVSObject *const *locals, BVSArray *const *arrays,
+                                       const uint32_t *indexes, const LoadedNumber *values, const int64_t *masks,
+                                       const BVSString *const *texts, uint32_t textMask, const char **failed) {
+  const uint32_t d = base + 1;
+  const wchar_t *text = nullptr;
+  if ((textMask >> d & 1) != 0) {
+    text = texts[d]->GetText();
+  } else if (locals[d] != nullptr && key->GetKind() == BVSKind::kString) {
+    text = static_cast<const BVSString *>(key)->GetText();
+  } else {
+    return false;
+  }
+  // The answer before the entries are pushed: pushing them runs no script.
+  const bool empty = self.Find(text) == nullptr;
+  if (LeaveForAnswer(c, call, base, locals, arrays, indexes, values, masks, failed)) c.PushNewInteger(empty ? -1 : 0);
+  return true;
+}
+
+// Whether the remembered call at `call` is an Integer's Format without arguments, for a number
+// the steps worked out. The pooled Integer the call's own step would make keeps the class
+// record of the last call it served, or none (the step then resolves the site again): only
+// Integers have their kind, and the member the site resolved is Format for every one of them.
+bool FormatOfWorkedOut(BVSContext &c, uint32_t call, uint32_t objects) {
+  if (objects != 1) return false;
+  const RememberedMemberCall *known = c.MemberCalls().Find(c.GetCode(), call + 1);
+  return known != nullptr && known->member.plain && known->member.stringMember == nullptr &&
+         known->kind == BVSKind::kInteger && known->member.index == kIntegerFormat;
 }
 
 // The `depth` entries a run leaves for the class-member call at `call` (its opcode byte): when
@@ -623,7 +733,15 @@ bool IntegerAnswerOnly(BVSPlainMembers::Resolved::StringMember member) {
   // worked-out number (`( n / 5 ).Format( )`).
   BVSObject *receiver = locals[base];
   if (receiver == nullptr && arrays[base] != nullptr) return false;
-  BVSObject *self = receiver != nullptr ? FollowReferences(receiver) : NewNumber(c, values[base], masks[base]);
+  BVSObject *self = nullptr;
+  if (receiver != nullptr) {
+    self = FollowReferences(receiver);
+  } else if (answer == nullptr && !values[base].isReal && FormatOfWorkedOut(c, call, objects)) {
+    FormatOnLeaves(c, call, base, values[base].integer, locals, arrays, indexes, values, masks, failed);
+    return true;
+  } else {
+    self = NewNumber(c, values[base], masks[base]);
+  }
   if (self == nullptr) return false;
   taken[0] = self;
   // The objects made for the call from the pools (bit i for taken[i]), given back when it is
@@ -642,6 +760,19 @@ bool IntegerAnswerOnly(BVSPlainMembers::Resolved::StringMember member) {
       self->GetClassInfo() != known->info) {
     releaseMade(1);
     return false;
+  }
+  // Format of an Integer variable and IsEmpty of a Hash variable by a String.
+  if (answer == nullptr && receiver != nullptr && known->member.stringMember == nullptr) {
+    if (objects == 1 && known->kind == BVSKind::kInteger && known->member.index == kIntegerFormat) {
+      FormatOnLeaves(c, call, base, static_cast<BVSInteger *>(self)->GetValue(), locals, arrays, indexes, values,
+                     masks, failed);
+      return true;
+    }
+    if (objects == 2 && known->kind == BVSKind::kHash && known->member.index == kHashIsEmpty &&
+        IsEmptyOnLeaves(c, call, base, *static_cast<BVSHash *>(self), taken[1], locals, arrays, indexes, values,
+                        masks, texts, textMask, failed)) {
+      return true;
+    }
   }
   // Left and Middle of a String variable by Integers.
   const BVSPlainMembers::Resolved::StringMember piece = known->member.stringMember;
@@ -801,7 +932,9 @@ bool IntegerAnswerOnly(BVSPlainMembers::Resolved::StringMember member) {
 
 }  // namespace
 
-bool RunNumberGroupAt(BVSContext &c, const NumberGroup &group, const char **failed, uint32_t *further) {
+// On a cache line of its own start: the time of the text programs' runs moved by some 2-5 %
+// with where the code before it left this function's start.
+[[gnu::aligned(64)]] bool RunNumberGroupAt(BVSContext &c, const NumberGroup &group, const char **failed, uint32_t *further) {
   const uint32_t position = c.ip - 1;
   // The entries the steps would push: a local or an element (the one at the bottom may be a
   // store's destination) or a number.

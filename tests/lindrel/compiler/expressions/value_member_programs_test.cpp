@@ -982,3 +982,167 @@ EndFunc
     }
   }
 }
+
+// An Integer's Format without arguments and a Hash's IsEmpty of a String key, answered at the
+// end of the run that works their values out: every row beside the same call on a function's
+// result (the member's own call) and the answer worked out here, each pass after the first
+// with the site remembered. Negative and 64-bit numbers, a variable receiver, entries the run
+// pushes below the call, and calls the run leaves to the member: a radix or a width, an
+// Integer position or a worked-out key.
+TEST(ValueMemberPrograms, FormatAndIsEmptyAnsweredAtTheRunsEndAsTheMembersAnswer) {
+  struct Row {
+    const wchar_t *fast;
+    const wchar_t *slow;
+    std::string (*expected)(long long k);
+  };
+  static std::string (*const kEmpty)(bool) = [](bool empty) { return std::string(empty ? "-1" : "0"); };
+  const Row rows[] = {
+      {L"( k * 7 - 10 ).Format( )", L"Id( k * 7 - 10 ).Format( )",
+       [](long long k) { return std::to_string(k * 7 - 10); }},
+      {L"( k * big - 1 ).Format( )", L"Id( k * big - 1 ).Format( )",
+       [](long long k) { return std::to_string(k * 4294967298LL - 1); }},
+      {L"( 0 - big * big ).Format( )", L"Id( 0 - big * big ).Format( )",
+       [](long long) { return std::to_string(static_cast<long long>(0 - 4294967298ULL * 4294967298ULL)); }},
+      {L"k.Format( )", L"Id( k ).Format( )", [](long long k) { return std::to_string(k); }},
+      {L"\"n\" + k.Format( )", L"\"n\" + Id( k ).Format( )", [](long long k) { return "n" + std::to_string(k); }},
+      {L"Pick( k, big.Format( ) )", L"Pick( k, Id( big ).Format( ) )", [](long long k) { return std::to_string(k) + "4294967298"; }},
+      {L"Pick( k + 1, ( k * 3 ).Format( ) )", L"Pick( k + 1, Id( k * 3 ).Format( ) )",
+       [](long long k) { return std::to_string(k + 1) + std::to_string(k * 3); }},
+      {L"( k + 10 ).Format( 16 )", L"Id( k + 10 ).Format( 16 )", [](long long k) { return Hex(k + 10); }},
+      {L"( k + 1 ).Format( 10, 4 )", L"Id( k + 1 ).Format( 10, 4 )",
+       [](long long k) { return std::string(3, '0') + std::to_string(k + 1); }},
+      {L"h.IsEmpty( key ).Format( )", L"h.IsEmpty( Text( key ) ).Format( )",
+       [](long long k) { return kEmpty(k >= 2); }},
+      {L"h.IsEmpty( \"a6\" ).Format( )", L"h.IsEmpty( Text( \"a6\" ) ).Format( )", [](long long k) { return kEmpty(k != 3); }},
+      {L"h.IsEmpty( \"b\" ).Format( )", L"h.IsEmpty( Text( \"b\" ) ).Format( )", [](long long) { return kEmpty(true); }},
+      {L"none.IsEmpty( key ).Format( )", L"none.IsEmpty( Text( key ) ).Format( )", [](long long) { return kEmpty(true); }},
+      {L"Sum( k, h.IsEmpty( key ) ).Format( )", L"Sum( k, h.IsEmpty( Text( key ) ) ).Format( )",
+       [](long long k) { return std::to_string(k * 10 + (k >= 2 ? -1 : 0)); }},
+      {L"h.IsEmpty( k ).Format( )", L"h.IsEmpty( Id( k ) ).Format( )", [](long long k) { return kEmpty(k >= 2); }},
+      {L"h.IsEmpty( k - 3 ).Format( )", L"h.IsEmpty( Id( k - 3 ) ).Format( )", [](long long k) { return kEmpty(k != 3); }},
+  };
+  std::wstring body;
+  for (size_t n = 0; n < std::size(rows); ++n) {
+    body += L"\t\tTrace( " + std::wstring(rows[n].fast) + L" + \"|\" + " + rows[n].slow + L" )\n";
+  }
+  const ProgramRun run = RunProgram(LR"(
+Option loose type
+Function Integer Id( Integer v )
+	Return v
+EndFunc
+Function String Text( String t )
+	Return t
+EndFunc
+Function String Pick( Integer a, String t )
+	Return a.Format( ) + t
+EndFunc
+Function Integer Sum( Integer a, Integer b )
+	Return a * 10 + b
+EndFunc
+Function Integer main( )
+	Hash h
+	Hash none
+	h["a0"] := 1
+	h["a2"] := 2
+	Integer big := 4294967298
+	Integer i := 0
+	While i < 4
+		Integer k := i
+		String key := "a" + ( k * 2 ).Format( )
+		If k == 3
+			h["a6"] := 3
+			key := "a7"
+		EndIf
+)" + body + LR"(		i += 1
+	EndWhile
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  ASSERT_EQ(run.trace.size(), 4 * std::size(rows)) << run.Describe();
+  for (long long i = 0; i < 4; ++i) {
+    for (size_t n = 0; n < std::size(rows); ++n) {
+      const std::string &line = run.trace[static_cast<size_t>(i) * std::size(rows) + n];
+      const size_t bar = line.find('|');
+      ASSERT_NE(bar, std::string::npos) << line;
+      EXPECT_EQ(line.substr(0, bar), line.substr(bar + 1)) << "pass " << i << ", row " << n;
+      if (rows[n].expected != nullptr) {
+        EXPECT_EQ(line.substr(0, bar), rows[n].expected(i)) << "pass " << i << ", row " << n;
+      }
+    }
+  }
+}
+
+// A String's Compares of a String variable or constant, answered by the run from the texts
+// where they lie: every row beside the same call on a function's result (the member's own
+// call), and the answer where the row gives one, each pass after the first with the site
+// remembered. Case folding, the Left forms' shorter side, empty texts, entries the run keeps
+// below the call, and an element argument left to the member.
+TEST(ValueMemberPrograms, ComparesAnsweredInTheirRunAsTheMembersAnswer) {
+  struct Row {
+    const wchar_t *fast;
+    const wchar_t *slow;
+    long long expected;  // the answer, k added; kAny where only the two forms are compared
+  };
+  constexpr long long kAny = 1LL << 40;
+  const Row rows[] = {
+      {L"a.Compare( b ) + k", L"a.Compare( Text( b ) ) + k", -2},
+      {L"b.Compare( a ) + k", L"b.Compare( Text( a ) ) + k", 2},
+      {L"a.Compare( \"apple\" ) + k", L"a.Compare( Text( \"apple\" ) ) + k", 0},
+      {L"a.Compare( u ) + k", L"a.Compare( Text( u ) ) + k", 32},
+      {L"a.CompareNoCase( u ) + k", L"a.CompareNoCase( Text( u ) ) + k", 0},
+      {L"a.CompareNoCase( \"APRIL\" ) + k", L"a.CompareNoCase( Text( \"APRIL\" ) ) + k", -2},
+      {L"p.CompareLeft( a ) + k", L"p.CompareLeft( Text( a ) ) + k", 0},
+      {L"a.CompareLeft( p ) + k", L"a.CompareLeft( Text( p ) ) + k", 0},
+      {L"u.CompareLeftNoCase( p ) + k", L"u.CompareLeftNoCase( Text( p ) ) + k", 0},
+      {L"u.CompareLeft( p ) + k", L"u.CompareLeft( Text( p ) ) + k", -32},
+      {L"e.Compare( a ) + k", L"e.Compare( Text( a ) ) + k", kAny},
+      {L"a.Compare( e ) + k", L"a.Compare( Text( e ) ) + k", kAny},
+      {L"e.CompareLeft( a ) + k", L"e.CompareLeft( Text( a ) ) + k", kAny},
+      {L"Sum( k, a.Compare( b ) ) - k * 9", L"Sum( k, a.Compare( Text( b ) ) ) - k * 9", -2},
+      {L"a.Compare( at[0] ) + k", L"a.Compare( Text( at[0] ) ) + k", 0},
+  };
+  // A loop of its own for each row: its sites stay remembered from one pass to the next.
+  std::wstring body;
+  for (size_t n = 0; n < std::size(rows); ++n) {
+    const std::wstring v = L"v" + std::to_wstring(n), w = L"w" + std::to_wstring(n);
+    body += L"\ti := 0\n\tWhile i < 4\n\t\tInteger k := i\n";
+    body += L"\t\tInteger " + v + L" := " + rows[n].fast + L"\n";
+    body += L"\t\tInteger " + w + L" := " + rows[n].slow + L"\n";
+    body += L"\t\tTrace( " + v + L".Format( ) + \" \" + " + w + L".Format( ) )\n";
+    body += L"\t\ti += 1\n\tEndWhile\n";
+  }
+  const ProgramRun run = RunProgram(LR"(
+Option loose type
+Function String Text( String t )
+	Return t
+EndFunc
+Function Integer Sum( Integer a, Integer b )
+	Return a * 10 + b
+EndFunc
+Function Integer main( )
+	String a := "apple"
+	String b := "apricot"
+	String u := "APPLE"
+	String p := "app"
+	String e := ""
+	Array at
+	at[0] := "apple"
+	Integer i := 0
+)" + body + LR"(	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  ASSERT_EQ(run.trace.size(), 4 * std::size(rows)) << run.Describe();
+  for (size_t n = 0; n < std::size(rows); ++n) {
+    for (long long i = 0; i < 4; ++i) {
+      const std::string &line = run.trace[n * 4 + static_cast<size_t>(i)];
+      const size_t space = line.find(' ');
+      ASSERT_NE(space, std::string::npos) << line;
+      EXPECT_EQ(line.substr(0, space), line.substr(space + 1)) << "pass " << i << ", row " << n;
+      if (rows[n].expected != kAny) {
+        EXPECT_EQ(line.substr(0, space), std::to_string(rows[n].expected + i)) << "pass " << i << ", row " << n;
+      }
+    }
+  }
+}
