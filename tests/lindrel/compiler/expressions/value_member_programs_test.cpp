@@ -22,6 +22,19 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
+// A row's traced line on one pass: the run's answer, the separator, the member's own answer.
+// The two must agree; the run's answer is given back (empty when the line has no separator).
+std::string AgreedAnswer(const std::string &line, char separator, long long pass, size_t row) {
+  const size_t at = line.find(separator);
+  if (at == std::string::npos) {
+    ADD_FAILURE() << "no '" << separator << "' in " << line;
+    return std::string();
+  }
+  EXPECT_EQ(line.substr(0, at), line.substr(at + 1)) << "pass " << pass << ", row " << row;
+  return line.substr(0, at);
+}
+
+
 std::string Hex(long long value) {
   char text[32];
   std::snprintf(text, sizeof text, "%llX", value);
@@ -892,11 +905,8 @@ EndFunc
   ASSERT_EQ(run.trace.size(), 4 * std::size(rows)) << run.Describe();
   for (long long i = 0; i < 4; ++i) {
     for (size_t n = 0; n < std::size(rows); ++n) {
-      const std::string &line = run.trace[static_cast<size_t>(i) * std::size(rows) + n];
-      const size_t space = line.find(' ');
-      ASSERT_NE(space, std::string::npos) << line;
-      EXPECT_EQ(line.substr(0, space), line.substr(space + 1)) << "pass " << i << ", row " << n;
-      EXPECT_EQ(line.substr(0, space), std::to_string(rows[n].expected(i * 3))) << "pass " << i << ", row " << n;
+      const std::string answer = AgreedAnswer(run.trace[static_cast<size_t>(i) * std::size(rows) + n], ' ', i, n);
+      EXPECT_EQ(answer, std::to_string(rows[n].expected(i * 3))) << "pass " << i << ", row " << n;
     }
   }
 }
@@ -972,12 +982,9 @@ EndFunc
   ASSERT_EQ(run.trace.size(), 4 * std::size(rows)) << run.Describe();
   for (long long i = 0; i < 4; ++i) {
     for (size_t n = 0; n < std::size(rows); ++n) {
-      const std::string &line = run.trace[static_cast<size_t>(i) * std::size(rows) + n];
-      const size_t bar = line.find('|');
-      ASSERT_NE(bar, std::string::npos) << line;
-      EXPECT_EQ(line.substr(0, bar), line.substr(bar + 1)) << "pass " << i << ", row " << n;
+      const std::string answer = AgreedAnswer(run.trace[static_cast<size_t>(i) * std::size(rows) + n], '|', i, n);
       if (rows[n].expected != nullptr) {
-        EXPECT_EQ(line.substr(0, bar), rows[n].expected(i * 3)) << "pass " << i << ", row " << n;
+        EXPECT_EQ(answer, rows[n].expected(i * 3)) << "pass " << i << ", row " << n;
       }
     }
   }
@@ -1062,12 +1069,9 @@ EndFunc
   ASSERT_EQ(run.trace.size(), 4 * std::size(rows)) << run.Describe();
   for (long long i = 0; i < 4; ++i) {
     for (size_t n = 0; n < std::size(rows); ++n) {
-      const std::string &line = run.trace[static_cast<size_t>(i) * std::size(rows) + n];
-      const size_t bar = line.find('|');
-      ASSERT_NE(bar, std::string::npos) << line;
-      EXPECT_EQ(line.substr(0, bar), line.substr(bar + 1)) << "pass " << i << ", row " << n;
+      const std::string answer = AgreedAnswer(run.trace[static_cast<size_t>(i) * std::size(rows) + n], '|', i, n);
       if (rows[n].expected != nullptr) {
-        EXPECT_EQ(line.substr(0, bar), rows[n].expected(i)) << "pass " << i << ", row " << n;
+        EXPECT_EQ(answer, rows[n].expected(i)) << "pass " << i << ", row " << n;
       }
     }
   }
@@ -1136,12 +1140,9 @@ EndFunc
   ASSERT_EQ(run.trace.size(), 4 * std::size(rows)) << run.Describe();
   for (size_t n = 0; n < std::size(rows); ++n) {
     for (long long i = 0; i < 4; ++i) {
-      const std::string &line = run.trace[n * 4 + static_cast<size_t>(i)];
-      const size_t space = line.find(' ');
-      ASSERT_NE(space, std::string::npos) << line;
-      EXPECT_EQ(line.substr(0, space), line.substr(space + 1)) << "pass " << i << ", row " << n;
+      const std::string answer = AgreedAnswer(run.trace[n * 4 + static_cast<size_t>(i)], ' ', i, n);
       if (rows[n].expected != kAny) {
-        EXPECT_EQ(line.substr(0, space), std::to_string(rows[n].expected + i)) << "pass " << i << ", row " << n;
+        EXPECT_EQ(answer, std::to_string(rows[n].expected + i)) << "pass " << i << ", row " << n;
       }
     }
   }
