@@ -8,6 +8,7 @@
 #include "lindrel/compiler/expressions/conversions/conversion_support.h"
 #include "lindrel/compiler/expressions/expression_common.h"
 #include "lindrel/compiler/expressions/operators/remembered_operators.h"
+#include "lindrel/compiler/expressions/operators/text_number_sums.h"
 #include "lindrel/compiler/expressions/operands/aliased_access.h"
 #include "lindrel/compiler/front/bvs_compiler.h"
 #include "lindrel/runtime/containers/bvs_array.h"
@@ -195,6 +196,12 @@ const char* BVSCompiler::CompileAssignment(BVSTypeInfo& dest, const BVSTypeInfo&
     settled = true;
   }
   if (!settled) chosen = ChooseAssignmentFunction(info, right, operation, initialise);
+  // A String "+=" a Real appends the Real's text, as the String's own "+" does.
+  if (chosen == nullptr && !NakedMode && BVSTextNumberSums::AppendsRealText(leftType, right, operation)) {
+    EmitStoreOperator(storeByte);
+    dest.ShareFrom(left);
+    return nullptr;
+  }
   if (chosen == nullptr) {
     // A structure without assignment function is copied as it is.
     if (operation >= 0 || (info->Flags & BVSClassInfo::kStructure) == 0) return failure();

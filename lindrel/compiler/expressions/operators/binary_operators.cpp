@@ -7,6 +7,7 @@
 #include "lindrel/compiler/encoder/operand_location.h"
 #include "lindrel/compiler/expressions/expression_common.h"
 #include "lindrel/compiler/expressions/operators/remembered_operators.h"
+#include "lindrel/compiler/expressions/operators/text_number_sums.h"
 #include "lindrel/compiler/front/bvs_compiler.h"
 #include "lindrel/runtime/context/instructions/legacy_opcodes.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
@@ -75,14 +76,6 @@ std::int32_t PowerOfTwo(std::int64_t k) {
   return i;
 }
 
-// A String plus a Real appends the Real's text: the String object's own "+" does that for any
-// operand that is no String or Integer, and a declaration's initial value folds it so. The
-// String class declares no operator for it (one taking a Real would take Integers too, whose
-// "+" the String object refuses), so the operator is known here.
-bool JoinsRealText(BVSObject* leftType, const BVSTypeInfo& right, std::int32_t operation) {
-  return operation == kAdd && IsKind(leftType, BVSKind::kString) &&
-         IsKind(SkipTypeReferences(right.TypeObject), BVSKind::kReal);
-}
 
 }  // namespace
 
@@ -102,8 +95,13 @@ const char* BVSCompiler::CompileBinaryOperator(BVSTypeInfo& result, const BVSTyp
         BVSRememberedOperators::MatchOperator(*this, match, info, EOperatorFamily::kBinary, operation, right,
                                               NakedMode != 0)) {
       if (match.count == 0) MatchNativeOperator(match, info, EOperatorFamily::kBinary, operation, right, NakedMode == 0);
-      if (match.count == 0 && !NakedMode && JoinsRealText(leftType, right, operation)) {
-        return EmitRealTextJoin(result);
+      if (match.count == 0 && !NakedMode) {
+        if (BVSTextNumberSums::AppendsRealText(leftType, right, operation)) {
+          return EmitTextNumberSum(result, new BVSString(L""));
+        }
+        if (BVSTextNumberSums::AddsTextNumber(leftType, right, operation)) {
+          return EmitTextNumberSum(result, new BVSReal(0.0));
+        }
       }
       if (match.count == 0) return kNoOverload;
       if (NakedMode) return CompileNakedNativeArithmetic(result, left, right, operation);
@@ -151,9 +149,9 @@ const char* BVSCompiler::CompileBinaryOperator(BVSTypeInfo& result, const BVSTyp
   return nullptr;
 }
 
-const char* BVSCompiler::EmitRealTextJoin(BVSTypeInfo& result) {
+const char* BVSCompiler::EmitTextNumberSum(BVSTypeInfo& result, BVSObject* resultType) {
   EmitOperate(static_cast<std::uint8_t>(kAdd));
-  result.SetTypeObject(new BVSString(L""));
+  result.SetTypeObject(resultType);
   result.Flags = 0;
   result.ResetLocation();
   return nullptr;

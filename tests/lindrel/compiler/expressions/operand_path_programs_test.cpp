@@ -170,3 +170,71 @@ TEST(OperandPathPrograms, StringPlusRealJoinsTheTextInEveryForm) {
     EXPECT_EQ(run.errors[0].message, "適合する演算子オーバーロードが見つかりませんでした。") << body;
   }
 }
+
+// A String "+=" a Real appends the Real's text as "s := s + r" does, with the Real written as
+// a constant, in a variable or behind a reference, and as the value of the expression itself;
+// "+=" of an Integer and the other compound operators stay refused.
+TEST(OperandPathPrograms, StringPlusAssignRealAppendsAsTheSumDoes) {
+  const struct {
+    const char* real;
+    const char* text;  // null: only that the forms agree
+  } rows[] = {
+      {"0.5", "x0.5"}, {"-2.5", "x-2.5"}, {"2.0", "x2."}, {"100000000000000000000.0", nullptr},
+  };
+  for (const auto& row : rows) {
+    const std::string v = row.real;
+    const std::string body =
+        "\tString a := \"x\"\n\ta := a + " + v + "\n"
+        "\tString b := \"x\"\n\tb += " + v + "\n"
+        "\tReal r := " + v + "\n\tString c := \"x\"\n\tc += r\n"
+        "\tReal& q := r\n\tString d := \"x\"\n\td += q\n"
+        "\tString e := \"x\"\n\tString f := ( e += " + v + " )\n"
+        "\tTrace( a + \"|\" + b + \"|\" + c + \"|\" + d + \"|\" + e + \"|\" + f )\n";
+    const ProgramRun run =
+        RunProgram(Wide("Function Integer main( String argument )\n" + body + "\tReturn 0\nEndFunc\n"));
+    ASSERT_TRUE(run.Ok()) << v << run.Describe();
+    ASSERT_EQ(run.trace.size(), 1u);
+    const std::string& line = run.trace[0];
+    const std::string first = line.substr(0, line.find('|'));
+    EXPECT_EQ(line, Repeated(first, 6, "|")) << v;
+    if (row.text != nullptr) EXPECT_EQ(first, row.text) << v;
+  }
+
+  const char* refused[] = {
+      "\ts += 7\n",
+      "\tInteger i := 7\n\ts += i\n",
+      "\ts -= 0.5\n",
+  };
+  for (const char* body : refused) {
+    const ProgramRun run = RunProgram(Wide(std::string("Function Integer main( String argument )\n\tString s := \"x\"\n") +
+                                           body + "\tReturn 0\nEndFunc\n"));
+    ASSERT_EQ(run.errors.size(), 1u) << body << run.Describe();
+    EXPECT_EQ(run.errors[0].message, "不正な代入演算子です。") << body;
+  }
+}
+
+// A Real plus a String is the Real's own "+": it adds the number the text reads as (0 when it
+// holds none), as a declaration's folded initial value already did; every other form agrees.
+TEST(OperandPathPrograms, RealPlusStringAddsTheTextsNumberInEveryForm) {
+  const struct {
+    const char* text;
+    const char* sum;
+  } rows[] = {
+      {"2.25", "2.75"}, {"x", "0.5"}, {"1", "1.5"}, {"-3.5", "-3."},
+  };
+  for (const auto& row : rows) {
+    const std::string t = std::string("\"") + row.text + "\"";
+    const std::string body =
+        "\tReal a := 0.5 + " + t + "\n"
+        "\tReal b := 0.0\n\tb := 0.5 + " + t + "\n"
+        "\tReal r := 0.5\n\tReal c := r + " + t + "\n"
+        "\tString s := " + t + "\n\tReal d := 0.5 + s\n"
+        "\tReal& q := r\n\tString& p := s\n\tReal e := q + p\n"
+        "\tTrace( \"\" + a + \"|\" + b + \"|\" + c + \"|\" + d + \"|\" + e + \"|\" + ( 0.5 + " + t + " ) )\n";
+    const ProgramRun run =
+        RunProgram(Wide("Function Integer main( String argument )\n" + body + "\tReturn 0\nEndFunc\n"));
+    ASSERT_TRUE(run.Ok()) << row.text << run.Describe();
+    ASSERT_EQ(run.trace.size(), 1u);
+    EXPECT_EQ(run.trace[0], Repeated(row.sum, 6, "|")) << row.text;
+  }
+}
