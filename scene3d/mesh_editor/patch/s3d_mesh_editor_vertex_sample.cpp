@@ -37,12 +37,12 @@ void S3DMeshEditor::VertexSample::InterpolateTo(const VertexSample &other, float
 
 namespace MovenaGL {
 
-void S3DMeshEditor::VertexSample::InterpolateAlongNormals(const VertexSample &other, float t) {
+void S3DMeshEditor::VertexSample::InterpolateAlongNormals(const VertexSample &other, double t) {
   float chord[3];
   for (int i = 0; i < 3; ++i) chord[i] = other.position[i] - position[i];
   const float length = std::sqrt(chord[0] * chord[0] + chord[1] * chord[1] + chord[2] * chord[2]);
   if (!(length >= 1e-7f)) {
-    InterpolateTo(other, t);
+    InterpolateTo(other, static_cast<float>(t));
     return;
   }
   // Each end leaves along the chord laid into its tangent plane.
@@ -69,8 +69,8 @@ void S3DMeshEditor::VertexSample::InterpolateAlongNormals(const VertexSample &ot
     c0[i] = position[i] + tangent[0][i] * third;
     c1[i] = other.position[i] - tangent[1][i] * third;
   }
-  InterpolateTo(other, t);
-  const double x = t >= 0.0f ? std::min(t, 1.0f) : 0.0f;
+  InterpolateTo(other, static_cast<float>(t));
+  const double x = t >= 0.0 ? std::min(t, 1.0) : 0.0;
   const double s = 1.0 - x;
   for (int i = 0; i < 3; ++i) {
     position[i] = static_cast<float>(s * s * s * p0[i] + 3 * x * s * s * c0[i] + 3 * x * x * s * c1[i] + x * x * x * p1[i]);

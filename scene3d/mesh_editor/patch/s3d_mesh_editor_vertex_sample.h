@@ -19,8 +19,9 @@ struct S3DMeshEditor::VertexSample {
   // weights linearly, the normal linearly then to unit length, the colours by 256 x.
   void InterpolateTo(const VertexSample &other, float x);
   // As InterpolateTo, but the position follows a cubic curve whose ends leave each sample
-  // along its tangent plane; samples at one place interpolate linearly.
-  void InterpolateAlongNormals(const VertexSample &other, float t);
+  // along its tangent plane; samples at one place interpolate linearly. The curve is weighed
+  // with t as given: a fraction such as 1/3 rounded to f32 first would move the point.
+  void InterpolateAlongNormals(const VertexSample &other, double t);
 };
 
 // The channels of colour words a and b, weighted by wa / 256 and wb / 256 each and added,

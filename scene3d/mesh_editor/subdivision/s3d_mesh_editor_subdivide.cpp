@@ -84,8 +84,9 @@ void Load(VertexSample &sample, const Patch &patch, uint64_t v, uint64_t maps) {
 }
 
 void Move(VertexSample &from, const VertexSample &to, double fraction, bool curved) {
+  // The curve takes the fraction in double precision, the straight rule in f32.
   if (curved) {
-    from.InterpolateAlongNormals(to, static_cast<float>(fraction));
+    from.InterpolateAlongNormals(to, fraction);
   } else {
     from.InterpolateTo(to, static_cast<float>(fraction));
   }

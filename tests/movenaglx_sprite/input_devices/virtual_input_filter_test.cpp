@@ -2,6 +2,8 @@
 // key interfaces (a double records where the window's references point) and the polling timer.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
 #include "common/movenaglx/sprite/input/mglx_virtual_input.h"
 #include "system/object/s_smart_reference.h"
@@ -105,6 +107,17 @@ TEST_F(VirtualInputFilterTest, CommandsAreConsumedAndThePollCommandIsNotQueued) 
   EXPECT_EQ(out.nCode, 8);
   EXPECT_EQ(out.nPriority, 5);
   EXPECT_TRUE(out.fOverwritable);
+
+  // A command is momentary: a joystick button it is filtered to is pushed once and let go.
+  VFEvent jump;
+  jump.typeDevice = MGLVirtualInput::deviceCommand;
+  jump.strCommand = MGLVirtualInput::WideToUTF16(L"Jump");
+  device.AddFilter(jump, VFEvent{MGLVirtualInput::deviceJoyStick, 6, 4, {}});
+  EXPECT_TRUE(filter.OnCommand(nullptr, L"Jump", 0, 0, 0, false));
+  EXPECT_EQ(device.GetJoyButtonPushed(4, 6), 1u);
+  EXPECT_FALSE(device.IsJoyButtonPushing(4, 6));
+  ASSERT_EQ(device.GetCommand(out), 0);
+  EXPECT_EQ(std::u16string(out.strFullID.GetText(), out.strFullID.GetLength()), u"Jump");
 }
 
 TEST_F(VirtualInputFilterTest, AttachDetachAndDestructionLeaveTheWindowClean) {

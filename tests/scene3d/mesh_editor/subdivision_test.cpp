@@ -252,6 +252,12 @@ TEST(MeshEditorSubdivision, CurvedPlacementFollowsTheNormals) {
   AddGrid(flat, 2, 1, Patch::kFixedNormals);
   flatMade.SubdivideFrom(flat, Divisions(2, 1, 1));
   ExpectNear(flatMade.GetPatch(0)->positions[1], 0.5f, 0.0f, 0.0f, "flat");
+  // A third of the way along a chord of 5 is the f32 nearest 5/3: the fraction 1/3 is not
+  // rounded to f32 before the curve is weighed (that lands one step further, 1.66666675).
+  S3DMeshEditor thirds, thirdsMade;
+  AddGrid(thirds, 2, 1, Patch::kFixedNormals)->positions[1] = {5.0f, 0.0f, 0.0f};
+  thirdsMade.SubdivideFrom(thirds, Divisions(3, 1, 1));
+  EXPECT_EQ(thirdsMade.GetPatch(0)->positions[1].x, 5.0f / 3.0f);
 
   // Normals leaning apart bow the curve their way, towards -z; straight placement stays on the chord.
   S3DMeshEditor bent;

@@ -123,7 +123,10 @@ bool MGLVirtualInput::InputFilter::OnCommand(MGLSprite *sprite, const wchar_t *c
   InputEvent e;
   e.typeDevice = deviceCommand;
   e.strCommand = WideToUTF16(command);
+  // A command has no release of its own: its filtered result is let go at once, so a
+  // joystick button it stands for is not left held.
   Apply(e, true);
+  Apply(e, false);
   if (VirtualInputIsPollCommand(command)) {
     device_->PollJoyStick();
   } else {
