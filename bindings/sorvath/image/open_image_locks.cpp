@@ -5,6 +5,7 @@
 #include "bindings/sorvath/frame/l_array_buf_alias.h"
 #include "bindings/sorvath/frame/native_frame.h"
 #include "bindings/sorvath/hosting/l_reference.h"
+#include "common/movenagl/image/mgl_image_object.h"
 
 namespace Sorvath {
 
@@ -13,10 +14,17 @@ namespace {
 // The map is swept once it holds this many images, and then whenever it has doubled.
 constexpr size_t kFirstSweep = 64;
 
+// An image the engine frees (a sprite letting go of the image a script borrowed) takes the
+// pointers into its pixels with it, as a script's own release does, before the pixels go.
+void CutPointersOfDyingImage(MovenaGL::MGLImageObject *image) { OpenImageLocks::Of().CutAllPointers(image); }
+
 }  // namespace
 
 OpenImageLocks &OpenImageLocks::Of() {
-  static OpenImageLocks *all = new OpenImageLocks();  // outlives every script object
+  static OpenImageLocks *all = [] {
+    MovenaGL::MGLImageObject::SetDestructionHook(&CutPointersOfDyingImage);
+    return new OpenImageLocks();  // outlives every script object
+  }();
   return *all;
 }
 

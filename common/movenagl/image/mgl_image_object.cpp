@@ -1,11 +1,23 @@
 #include "common/movenagl/image/mgl_image_object.h"
 
+#include <atomic>
+
 #include "system/platform/system_lock_word.h"
 #include "system/thread/system_locks.h"
 
 namespace MovenaGL {
 
 BSL_IMPLEMENT_RUNTIME_CLASS(MGLImageObject, "MovenaGL::MGLImageObject", SSystem::SObject)
+
+namespace {
+std::atomic<MGLImageObject::DestructionHook> g_destructionHook{nullptr};
+}  // namespace
+
+void MGLImageObject::SetDestructionHook(DestructionHook hook) { g_destructionHook.store(hook, std::memory_order_release); }
+
+void MGLImageObject::NotifyDestruction() {
+  if (DestructionHook hook = g_destructionHook.load(std::memory_order_acquire)) hook(this);
+}
 
 const char32_t *MGLImageObject::GetImageName() {
   MGLImageMemory *block = GetImageMemory();

@@ -20,6 +20,11 @@ class MGLImageObject : public SSystem::SObject {
   MGLImageObject(const MGLImageObject &) = delete;
   MGLImageObject &operator=(const MGLImageObject &) = delete;
 
+  // Told first thing when an image object dies, before its pixels go (the script binding cuts
+  // the views scripts hold on them). One hook for the process.
+  using DestructionHook = void (*)(MGLImageObject *image);
+  static void SetDestructionHook(DestructionHook hook);
+
   virtual uint32_t GetFrameCount() = 0;
   virtual uint32_t GetSequenceLength() = 0;
   // Copies up to capacity entries; answers the number copied.
@@ -77,6 +82,10 @@ class MGLImageObject : public SSystem::SObject {
   virtual const char32_t *GetImageName();
   // Names the block and shares the name with every parent that has none.
   virtual void SetImageName(const char32_t *name);
+
+ protected:
+  // Each concrete image's destructor calls this before it lets go of anything.
+  void NotifyDestruction();
 };
 
 }  // namespace MovenaGL

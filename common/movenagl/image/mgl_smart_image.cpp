@@ -41,6 +41,7 @@ MGLImageBufferInterface *FindOfKind(MGLImageMemory *block, uint32_t kind) {
 }  // namespace
 
 MGLSmartImage::~MGLSmartImage() {
+  NotifyDestruction();
   // A frame replaying from the block may still reach this object through its materials.
   mglWaitUntilImageMemoryUndrawn(block_);
   if (block_ != nullptr) {

@@ -1,5 +1,6 @@
 // The open locks of images that died locked: none answers for a later image at the same
-// address, and a game that keeps making and dropping locked images keeps a bounded map.
+// address, a game that keeps making and dropping locked images keeps a bounded map, and the
+// pointers into an image the engine frees are cut with it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,8 @@
 
 #include "bindings/sorvath/frame/l_array_buf_alias.h"
 #include "bindings/sorvath/image/open_image_locks.h"
+#include "common/movenagl/image/mgl_image.h"
+#include "common/movenagl/image/mgl_smart_image.h"
 #include "system/object/s_object.h"
 
 namespace Sorvath {
@@ -89,6 +92,36 @@ TEST(SorvathOpenImageLocks, ImagesThatDieLockedLeaveABoundedMap) {
     locks.EndNewest(live[i]);
     EXPECT_TRUE(livePixels[i]->IsRevoked());
     ImageSlots::Kill(live[i]);
+  }
+}
+
+// An image the engine deletes with a script's lock open (a sprite letting go of the image a
+// script borrowed): the script's pointer into its pixels is cut before the pixels go, whichever
+// kind of image object it locked.
+TEST(SorvathOpenImageLocks, AnImageTheEngineFreesLockedCutsThePointersIntoItsPixels) {
+  struct Case {
+    const char *kind;
+    MovenaGL::MGLImageObject *(*make)();
+  };
+  const Case cases[] = {
+      {"smart image", [] -> MovenaGL::MGLImageObject * { return new MovenaGL::MGLSmartImage(); }},
+      {"image wrapper", [] -> MovenaGL::MGLImageObject * { return new MovenaGL::MGLImage(); }},
+  };
+  for (const Case &c : cases) {
+    MovenaGL::MGLImageObject *image = c.make();
+    MovenaGL::MGLImageBufferInfo info{};
+    info.format = MovenaGL::formatARGB;
+    info.depth = 32;
+    info.width = 4;
+    info.height = 4;
+    ASSERT_EQ(image->CreateBuffer(&info, 0, 1, 0), 0) << c.kind;
+    auto *pixels = static_cast<uint8_t *>(image->LockBuffer(&info, MovenaGL::lockReadWrite, nullptr));
+    ASSERT_NE(pixels, nullptr) << c.kind;
+    auto view = std::make_shared<LArrayBufAlias>(pixels, 64, nullptr);
+    OpenImageLocks::Of().Add(image, view, nullptr);
+    delete image;
+    EXPECT_TRUE(view->IsRevoked()) << c.kind;
+    EXPECT_EQ(view->GetBufferPointer(), nullptr) << c.kind;
   }
 }
 

@@ -68,8 +68,8 @@ TEST(SorvathSpriteLetGoOnTick, ANativeWaitingForTheTickFindsTheSpriteItsOwnerLet
   EXPECT_EQ(ran.out, expected + "NullPointerException");
 }
 
-// The timer on p lets go of the buffer its child c shows; img borrows that buffer's image, and
-// an owned image is the other side of a transfer.
+// The timer on p lets go of the buffer its child c shows; img borrows that buffer's image, an
+// owned image is the other side of a transfer, and px is a view of img's pixels locked before.
 constexpr const char *kRelease =
     "class Release extends RuxalTez4.SpriteTimer { public RuxalTez4.Sprite shown;"
     "  public boolean onTimer(RuxalTez4.Sprite s, uint ms) { shown.releaseBuffer(); return true; } }"
@@ -77,6 +77,7 @@ constexpr const char *kRelease =
     "  RuxalTez4.Sprite p = new RuxalTez4.Sprite(); RuxalTez4.Sprite c = new RuxalTez4.Sprite();"
     "  c.createBuffer(4, 4); p.addChild(c); RuxalTez4.Image img = c.getAttachedImage();"
     "  RuxalTez4.Image own = new RuxalTez4.Image(); own.createImage(4, 4);"
+    "  uint* px = (uint*) img.lockBuffer(new int[10]); px[0] = 7;"
     "  Release r = new Release(); r.shown = c; p.addTimer(r);"
     "  RuxalTez4Test.Rig.tickAfterHolding(p, 100);"
     "  String out = \"none\";"
@@ -87,19 +88,23 @@ constexpr const char *kRelease =
     "    if (which == 3) img.copyImage(own);"
     "    if (which == 4) { if (!own.copyImage(img)) out = \"refused\"; }"
     "    if (which == 5) { if (!own.putImageChannelTo(0, img, 0)) out = \"refused\"; }"
+    "    if (which == 6) { RuxalTez4Test.Rig.joinTicks(); out = \"read \" + px[0]; }"
+    "    if (which == 7) { RuxalTez4Test.Rig.joinTicks(); px[1] = 9; out = \"wrote\"; }"
     "  } catch (Exception e) { out = e.getClass().toString(); }"
     "  RuxalTez4Test.Rig.joinTicks(); return out; }";
 
 // An image native waiting for the tick finds the image the sprite let go of gone: as this, the
-// null exception; as the source of an owned image's transfer, the null exception as well.
+// null exception; as the source of an owned image's transfer, the null exception as well. A view
+// of its pixels locked before is cut with the image: reading or writing through it raises the
+// out-of-range exception instead of reaching the freed pixels.
 TEST(SorvathSpriteLetGoOnTick, AnImageNativeWaitingForTheTickFindsTheImageItsSpriteLetGo) {
   if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
   const auto ran = RunSprites(std::string(kRelease) +
-      "for (int i = 0; i < 6; i++) Console.print(call(i) + \" \");");
+      "for (int i = 0; i < 8; i++) Console.print(call(i) + \" \");");
   EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
   std::string expected;
   for (int i = 0; i < 6; ++i) expected += "NullPointerException ";
-  EXPECT_EQ(ran.out, expected);
+  EXPECT_EQ(ran.out, expected + "PointerOutOfBoundsException PointerOutOfBoundsException ");
 }
 
 }  // namespace
