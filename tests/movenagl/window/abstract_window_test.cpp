@@ -127,6 +127,10 @@ TEST(FramePacer, Rows) {
       {"70 ms late", 2, 60, 0, 70, {}, 4, 47},
       {"pacing off", 0, 60, 0, 70, {}, 1, 0},
       {"rate 0", 2, 0, 0, 70, {}, 1, 0},
+      // After hours asleep the frame is simply late: its products leave 32 bits.
+      {"11 hours late", 2, 60, 0, 40000000, {}, 4, 66},
+      // A gap past 2^31 ms is late as well, not a sleep of weeks.
+      {"25 days late", 2, 60, 0, 0x80000005u, {}, 4, 66},
   };
   for (const Row &row : rows) {
     sleeps.Clear();
