@@ -18,7 +18,10 @@ gen_arithmetic_differential.py): the cases where a number's value is easy to los
 - join: reals joined into text (1e20, zeros of both signs, 1e-7, NaN, infinity), each language's
   own number text;
 - short circuit: && and || whose left side decides, written as a constant or a variable, never
-  call their right side; the others call it once.
+  call their right side; the others call it once;
+- text: a number meeting a text in each arithmetic operator and comparison, the number on
+  either side, by each language's own rule (a join, the text read as a number, a repetition,
+  an identity comparison); the forms a language refuses are not written.
 
 Each row is checked folded (literals where the source writes them) and through variables
 (a function whose parameters hold the same values). Every expected value is exact: the checks
@@ -513,13 +516,81 @@ SHORT_CIRCUIT_HELPERS = {
 }
 
 
+# The number and the text of each text case: an integer or a real meeting a text, either side.
+TEXT_OPERANDS = [(('l', '7'), ('s', '2')), (('x', '0.5'), ('s', '2')), (('s', '2'), ('l', '7')),
+                 (('s', '2'), ('x', '0.5')), (('l', '7'), ('s', '2.5'))]
+TEXT_OPERATORS = ['+', '-', '*', '/', '%', '<', '<=', '>', '>=', '==', '!=']
+F, T = False, True
+
+# Each language's value of every text case, one list an operator in the order of
+# TEXT_OPERANDS: (kind, value), or None where the language refuses the form ('-' of a text in
+# Calmeth and Sorvath, a remainder by the real 0.5 read as the integer 0 in RXS2).
+TEXT_VALUES = {
+    'rxs2': {
+        '+': [('s', '72'), ('s', '0.52'), ('s', '27'), ('s', '20.5'), ('s', '72.5')],
+        '-': [('l', 5), ('x', -1.5), ('l', -5), ('x', 1.5), ('x', 4.5)],
+        '*': [('l', 14), ('x', 1.0), ('l', 14), ('x', 1.0), ('x', 17.5)],
+        '/': [('x', 3.5), ('x', 0.25), ('x', 2.0 / 7.0), ('x', 4.0), ('x', 7.0 / 2.5)],
+        '%': [('l', 1), ('l', 0), ('l', 2), None, ('l', 1)],
+        '<': [('b', F), ('b', T), ('b', T), ('b', F), ('b', F)],
+        '<=': [('b', F), ('b', T), ('b', T), ('b', F), ('b', F)],
+        '>': [('b', T), ('b', F), ('b', F), ('b', T), ('b', T)],
+        '>=': [('b', T), ('b', F), ('b', F), ('b', T), ('b', T)],
+        '==': [('b', F)] * 5,
+        '!=': [('b', T)] * 5,
+    },
+    'calmeth': {
+        '+': [('s', '72'), ('s', '0.52'), ('s', '27'), ('s', '20.5'), ('s', '72.5')],
+        '-': [('x', 5.0), ('x', -1.5), None, None, ('x', 4.5)],
+        '*': [('x', 14.0), ('x', 1.0), ('s', '2222222'), ('s', '2'), ('x', 17.5)],
+        '/': [('x', 3.5), ('x', 0.25), None, None, ('x', 2.8)],
+        # A Number's remainder takes both integer forms: 0.5 rounds to 1.
+        '%': [('x', 1.0), ('l', 1), None, None, ('x', 2.0)],
+        '<': [('b', F), ('b', T), ('b', T), ('b', F), ('b', F)],
+        '<=': [('b', F), ('b', T), ('b', T), ('b', F), ('b', F)],
+        '>': [('b', T), ('b', F), ('b', F), ('b', T), ('b', T)],
+        '>=': [('b', T), ('b', F), ('b', F), ('b', T), ('b', T)],
+        '==': [('b', F)] * 5,
+        '!=': [('b', T)] * 5,
+    },
+    'sorvath': {
+        '+': [('s', '72'), ('s', '0.52'), ('s', '27'), ('s', '20.5'), ('s', '72.5')],
+        '*': [None, None, ('s', '2222222'), None, None],
+        # A String's "==" takes only a String: the number becomes a new String, compared as
+        # the same object or not.
+        '==': [None, None, ('b', F), ('b', F), None],
+        '!=': [None, None, ('b', T), ('b', T), None],
+    },
+}
+
+
+def text_rows(lang):
+    rows = []
+    for op in TEXT_OPERATORS:
+        for (left, right), want in zip(TEXT_OPERANDS, TEXT_VALUES[lang.name].get(op, [None] * 5)):
+            if want is None:
+                continue
+            params = [(name, kind, lang.text(v) if kind == 's' else v)
+                      for name, (kind, v) in (('a', left), ('b', right))]
+            tag = 'text %s %s %s' % (params[0][2], op, params[1][2])
+            rows.append(Row(tag.replace('"', '').replace("'", ''), params, text_body(lang, op, want)))
+    return rows
+
+
+def text_body(lang, op, want):
+    def body(args, tag):
+        kind, value = want
+        return [lang.check(kind, tag, '(%s %s %s)' % (args['a'], op, args['b']), value)]
+    return body
+
+
 # --- programs --------------------------------------------------------------------------------
 
 
 def all_rows(lang, rng):
     return (conditional_rows(rng, lang) + wide_rows(lang) + nan_rows(lang) + to_integer_rows(lang) +
             decimal_rows(rng, lang) + fixed_rows(lang) + own_kind_rows(lang) + shift_rows(lang) + join_rows(lang) +
-            short_circuit_rows(lang))
+            short_circuit_rows(lang) + text_rows(lang))
 
 
 def program(lang, header):

@@ -1525,8 +1525,8 @@ class BVSCompiler : public BSLObject {
   const char* CompileShortCircuit(BVSTypeInfo& result, BVSSourceStream& stream, std::int32_t operation,
                                   const wchar_t* terminators);
   const char* CompileConditional(BVSTypeInfo& result, BVSSourceStream& stream, const wchar_t* terminators);
-  // Object mode: a String plus a Real (the Real's text appended) or a Real plus a String (the
-  // text's number added); `resultType` is the result's type object, owned by the result.
+  // Object mode: a String plus a Real, the Real's text appended; `resultType` is the result's
+  // type object, owned by the result.
   const char* EmitTextNumberSum(BVSTypeInfo& result, BVSObject* resultType);
   const char* EmitIntegerImmediateOperation(BVSTypeInfo& result, BVSTypeInfo& value, std::int64_t constant,
                                             bool constantOnRight, std::int32_t operation, bool* done);

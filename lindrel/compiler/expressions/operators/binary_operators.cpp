@@ -95,13 +95,8 @@ const char* BVSCompiler::CompileBinaryOperator(BVSTypeInfo& result, const BVSTyp
         BVSRememberedOperators::MatchOperator(*this, match, info, EOperatorFamily::kBinary, operation, right,
                                               NakedMode != 0)) {
       if (match.count == 0) MatchNativeOperator(match, info, EOperatorFamily::kBinary, operation, right, NakedMode == 0);
-      if (match.count == 0 && !NakedMode) {
-        if (BVSTextNumberSums::AppendsRealText(leftType, right, operation)) {
-          return EmitTextNumberSum(result, new BVSString(L""));
-        }
-        if (BVSTextNumberSums::AddsTextNumber(leftType, right, operation)) {
-          return EmitTextNumberSum(result, new BVSReal(0.0));
-        }
+      if (match.count == 0 && !NakedMode && BVSTextNumberSums::AppendsRealText(leftType, right, operation)) {
+        return EmitTextNumberSum(result, new BVSString(L""));
       }
       if (match.count == 0) return kNoOverload;
       if (NakedMode) return CompileNakedNativeArithmetic(result, left, right, operation);

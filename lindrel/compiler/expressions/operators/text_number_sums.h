@@ -1,7 +1,7 @@
-// The sums of a String and a Real that the value objects define although the built-in classes
-// declare no operator for them: an operator of String taking a Real would take Integers too,
-// whose "+" the String refuses, and one of Real taking a String would take it in every other
-// place a Real is asked for. So the operator compilers know these two themselves.
+// The sum of a String and a Real that the value objects define although the String class
+// declares no operator for it: an operator of String taking a Real would take Integers too,
+// whose "+" the String refuses. So the operator compilers know this one themselves. (A Real
+// meeting a String needs no such rule: the Real class declares its operators taking a String.)
 #pragma once
 
 #include <cstdint>
@@ -19,13 +19,6 @@ inline bool HasKind(BVSObject* type, std::int32_t kind) { return type != nullptr
 inline bool AppendsRealText(BVSObject* leftType, const BVSTypeInfo& right, std::int32_t operation) {
   return operation == kAdd && HasKind(leftType, BVSKind::kString) &&
          HasKind(SkipTypeReferences(right.TypeObject), BVSKind::kReal);
-}
-
-// A Real plus a String: the Real adds the number the String's text reads as (0 when it holds
-// none), as a declaration's folded initial value does.
-inline bool AddsTextNumber(BVSObject* leftType, const BVSTypeInfo& right, std::int32_t operation) {
-  return operation == kAdd && HasKind(leftType, BVSKind::kReal) &&
-         HasKind(SkipTypeReferences(right.TypeObject), BVSKind::kString);
 }
 
 }  // namespace BVSTextNumberSums
