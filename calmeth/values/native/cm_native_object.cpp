@@ -50,11 +50,16 @@ bool CMNativeObject::OwnsNativeObject() {
 void CMNativeObject::AttachNativeObject(SSystem::SObject *target) { reference_.Attach(target); }
 
 SSystem::SObject *CMNativeObject::TakeNativeObject() {
-  SSystem::SObject *target = reference_.GetTarget();
-  if (target == nullptr) return nullptr;
-  auto *box = BSLCast<SSystem::SSmartObject>(target);
-  if (box == nullptr) return target;
-  BSLObject *wrapped = box->TakeWrappedObject();
+  BSLObject *wrapped = nullptr;
+  {
+    // The box may be shared with clones that read what it wraps under this lock.
+    SSystem::SCriticalSection::ScopedLock hold(SSystem::ReferenceLock);
+    SSystem::SObject *target = reference_.GetTarget();
+    if (target == nullptr) return nullptr;
+    auto *box = BSLCast<SSystem::SSmartObject>(target);
+    if (box == nullptr) return target;
+    wrapped = box->TakeWrappedObject();
+  }
   if (wrapped == nullptr) return nullptr;
   if (auto *object = BSLCast<SSystem::SObject>(wrapped)) return object;
   delete wrapped;
@@ -62,15 +67,25 @@ SSystem::SObject *CMNativeObject::TakeNativeObject() {
 }
 
 void CMNativeObject::NotifyListener() {
-  SSystem::SObject *target = reference_.GetTarget();
-  if (target == nullptr) return;
-  auto *listener = BSLCast<ObjectListener>(target);
-  if (listener == nullptr) return;
-  if (BSLCast<SSystem::SSmartObject>(target) != nullptr) {
-    listener->OnOwnerReleased(this);
-  } else {
-    listener->OnWrapperReleased(this);
+  ObjectListener *owner = nullptr;
+  {
+    // Read under the lock the engine side clears the target under when its object ends.
+    SSystem::SCriticalSection::ScopedLock hold(SSystem::ReferenceLock);
+    SSystem::SObject *target = reference_.GetTarget();
+    if (target == nullptr) return;
+    auto *listener = BSLCast<ObjectListener>(target);
+    if (listener == nullptr) return;
+    if (BSLCast<SSystem::SSmartObject>(target) == nullptr) {
+      // Borrowed: the engine object may end on another thread as soon as the lock is given
+      // back, so it hears of the wrapper while the lock holds its end off.
+      listener->OnWrapperReleased(this);
+      return;
+    }
+    owner = listener;
   }
+  // The box lives while this wrapper's reference is linked to it; its notice may take the
+  // sprite lock, which is never waited for under the reference lock.
+  owner->OnOwnerReleased(this);
 }
 
 void CMNativeObject::ReleaseNativeObject() {

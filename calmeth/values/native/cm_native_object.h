@@ -20,9 +20,10 @@ class CMNativeObject : public CMGenericObject {
     BSL_DECLARE_RUNTIME_CLASS(ObjectListener)
 
    public:
-    // A wrapper that borrowed the engine object lets go of it.
+    // A wrapper that borrowed the engine object lets go of it. Runs under the reference lock
+    // (which keeps the engine object from ending meanwhile): it must not lock a sharable mutex.
     virtual void OnWrapperReleased(CMNativeObject *wrapper) = 0;
-    // A wrapper that owned the engine object through a box lets go of it.
+    // A wrapper that owned the engine object through a box lets go of it; no lock is held.
     virtual void OnOwnerReleased(CMNativeObject *wrapper) = 0;
   };
 
