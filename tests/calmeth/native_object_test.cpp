@@ -1,11 +1,18 @@
 // Native objects: owned and borrowed engine objects, the listener's notices, taking an object
-// out of its box, equality and the held values.
+// out of its box, equality and the held values; a release racing the engine object's end on
+// another thread.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "calmeth/values/native/cm_native_object.h"
 #include "calmeth/values/objects/cm_generic_object.h"
 #include "calmeth_fixture.h"
 #include "system/object/s_smart_object.h"
+#include "system/thread/system_locks.h"
 
 namespace {
 
@@ -144,6 +151,138 @@ TEST_F(NativeObjects, AMemberWrapperBorrowsItsEngineObject) {
   EXPECT_EQ(ctx_->GetPendingException(), nullptr);
   ctx_->ReleaseObject(holder);
   EXPECT_EQ(log.deletions, 0);
+}
+
+// Where a releasing thread waits for the engine object's end on another thread: at the cast
+// that finds the listener, or inside the listener's notice.
+enum class Pause { kAtTheCast, kInTheNotice };
+
+struct EndRace {
+  Pause pause;
+  std::mutex lock;
+  std::condition_variable changed;
+  bool entered = false;
+  bool ended = false;
+  bool reachedAfterEnd = false;
+  int notices = 0;
+
+  // The releasing thread is inside the engine object: lets the other thread end it and waits a
+  // while for that. True when it ended meanwhile (the caller must not touch it any more).
+  bool HoldStill() {
+    std::unique_lock<std::mutex> hold(lock);
+    entered = true;
+    changed.notify_all();
+    changed.wait_for(hold, std::chrono::milliseconds(300), [this] { return ended; });
+    if (ended) reachedAfterEnd = true;
+    return ended;
+  }
+};
+
+// A borrowed engine object that listens for its wrapper and clears its references first when it
+// ends, as an object looked up from other threads does.
+class DyingListener : public SSystem::SObject, public CMNativeObject::ObjectListener {
+  BSL_DECLARE_RUNTIME_CLASS(DyingListener)
+
+ public:
+  explicit DyingListener(EndRace *race) : race_(race) {}
+  ~DyingListener() override {
+    ReleaseReferencesNow();
+    std::lock_guard<std::mutex> hold(race_->lock);
+    race_->ended = true;
+    race_->changed.notify_all();
+  }
+  void OnWrapperReleased(CMNativeObject *) override {
+    EndRace *race = race_;
+    if (race->pause == Pause::kInTheNotice && race->HoldStill()) return;
+    ++race->notices;
+  }
+  void OnOwnerReleased(CMNativeObject *) override {}
+
+ private:
+  EndRace *race_;
+};
+
+const BSLClassRecord DyingListener::kClassRecord{"DyingListener", &SSystem::SObject::kClassRecord, nullptr};
+const BSLClassRecord *DyingListener::GetRuntimeClass() const { return &kClassRecord; }
+const char *DyingListener::GetClassName() const { return kClassRecord.name; }
+bool DyingListener::IsKindOf(const BSLClassRecord *cls) const {
+  return cls == &kClassRecord || cls == &CMNativeObject::ObjectListener::kClassRecord || SObject::IsKindOf(cls);
+}
+void *DyingListener::DynamicCast(const BSLClassRecord *cls) {
+  if (cls == &CMNativeObject::ObjectListener::kClassRecord) {
+    EndRace *race = race_;
+    if (race->pause == Pause::kAtTheCast && !race->entered && race->HoldStill()) return nullptr;
+    return static_cast<CMNativeObject::ObjectListener *>(this);
+  }
+  if (cls == &kClassRecord) return this;
+  return SObject::DynamicCast(cls);
+}
+
+// The reference lock exists here, as in a running engine.
+class NativeObjectThreads : public NativeObjects {
+ protected:
+  static void SetUpTestSuite() {
+    if (SSystem::ReferenceLock != nullptr) return;
+    SSystem::CreateSystemLocks();
+    madeLocks_ = true;
+  }
+  static void TearDownTestSuite() {
+    if (!madeLocks_) return;
+    SSystem::DestroySystemLocks();
+    madeLocks_ = false;
+  }
+  static inline bool madeLocks_ = false;
+};
+
+TEST_F(NativeObjectThreads, AReleaseNeverReachesABorrowedObjectThatEndsOnAnotherThread) {
+  for (Pause pause : {Pause::kAtTheCast, Pause::kInTheNotice}) {
+    SCOPED_TRACE(pause == Pause::kAtTheCast ? "at the cast" : "in the notice");
+    EndRace race{pause};
+    auto *engine = new DyingListener(&race);
+    CMNativeObject *wrapper = new CMNativeObject(nullptr, engine);
+    std::thread ender([&race, engine] {
+      {
+        std::unique_lock<std::mutex> hold(race.lock);
+        race.changed.wait(hold, [&race] { return race.entered; });
+      }
+      delete engine;
+    });
+    wrapper->ReleaseNativeObject();
+    ender.join();
+    EXPECT_FALSE(race.reachedAfterEnd);
+    EXPECT_EQ(race.notices, 1);
+    EXPECT_EQ(wrapper->GetNativeObject(), nullptr);
+    ctx_->ReleaseObject(wrapper);
+  }
+}
+
+// A clone reads what the shared box wraps while the other wrapper takes it out: the clone sees
+// the engine object or nothing, never a torn read (the thread sanitizer's build checks the lock).
+TEST_F(NativeObjectThreads, ACloneReadsTheSharedBoxWhileItsObjectIsTakenOut) {
+  for (int round = 0; round < 50; ++round) {
+    EngineLog log;
+    auto *engine = new EngineObject(&log);
+    CMNativeObject *wrapper = Owning(engine);
+    auto *clone = static_cast<CMNativeObject *>(wrapper->Clone(ctx_));
+    std::atomic<bool> seenEmpty{false};
+    std::thread reader([clone, engine, &seenEmpty] {
+      for (int i = 0; i < 2000 && !seenEmpty; ++i) {
+        SSystem::SObject *seen = clone->GetNativeObject();
+        if (seen == nullptr) {
+          seenEmpty = true;
+        } else if (seen != engine) {
+          ADD_FAILURE() << "a clone saw another object";
+        }
+      }
+    });
+    EXPECT_EQ(wrapper->TakeNativeObject(), engine);
+    reader.join();
+    EXPECT_EQ(clone->GetNativeObject(), nullptr);
+    ctx_->ReleaseObject(clone);
+    ctx_->ReleaseObject(wrapper);
+    EXPECT_EQ(log.deletions, 0);
+    delete engine;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include "calmeth/values/native/cm_native_object.h"
 
+#include <mutex>
+#include <utility>
+#include <vector>
+
 #include "calmeth/interpreter/cm_context.h"
 #include "system/object/s_smart_object.h"
 #include "system/thread/system_locks.h"
@@ -10,15 +14,43 @@ BSL_IMPLEMENT_RUNTIME_CLASS(CMNativeObject, "Calmeth::CMNativeObject", CMGeneric
 BSL_IMPLEMENT_RUNTIME_CLASS(CMNativeObject::ObjectListener, "Calmeth::CMNativeObject::ObjectListener",
                             BSLObject)
 
+struct CMNativeObject::HeldList {
+  struct Held {
+    CMObject *object;
+    CMContext *context;
+  };
+
+  HeldList() = default;
+  HeldList(const HeldList &) = delete;
+  HeldList &operator=(const HeldList &) = delete;
+  ~HeldList() {
+    for (const Held &entry : entries) Release(entry);
+  }
+
+  static void Release(const Held &entry) {
+    if (entry.context != nullptr) {
+      entry.context->ReleaseObject(entry.object);
+    } else {
+      CMObject::ReleaseDirect(entry.object);
+    }
+  }
+
+  // Copies sharing the list may be used on different script threads.
+  mutable std::mutex lock;
+  std::vector<Held> entries;
+};
+
+// The list is made with the value: a copy may be taken on several threads at once (instances
+// of one template), so a copy never makes it.
 CMNativeObject::CMNativeObject(CMClass *cls, SSystem::SObject *target)
-    : CMGenericObject(cls, kKindOther) {
+    : CMGenericObject(cls, kKindOther), held_(std::make_shared<HeldList>()) {
   reference_.Attach(target);
 }
 
 CMNativeObject::~CMNativeObject() {
   NotifyListener();
   reference_.Detach();
-  RemoveHeldObjects(0, GetHeldCount());
+  DropHeld();
 }
 
 SSystem::SObject *CMNativeObject::EngineObjectOf(SSystem::SObject *target) {
@@ -47,14 +79,22 @@ bool CMNativeObject::OwnsNativeObject() {
   return target != nullptr && BSLCast<SSystem::SSmartObject>(target) != nullptr;
 }
 
-void CMNativeObject::AttachNativeObject(SSystem::SObject *target) { reference_.Attach(target); }
+void CMNativeObject::AttachNativeObject(SSystem::SObject *target) {
+  if (target != GetReferencedObject()) LeaveSharedHeld();
+  reference_.Attach(target);
+}
 
 SSystem::SObject *CMNativeObject::TakeNativeObject() {
-  SSystem::SObject *target = reference_.GetTarget();
-  if (target == nullptr) return nullptr;
-  auto *box = BSLCast<SSystem::SSmartObject>(target);
-  if (box == nullptr) return target;
-  BSLObject *wrapped = box->TakeWrappedObject();
+  BSLObject *wrapped = nullptr;
+  {
+    // The box may be shared with clones that read what it wraps under this lock.
+    SSystem::SCriticalSection::ScopedLock hold(SSystem::ReferenceLock);
+    SSystem::SObject *target = reference_.GetTarget();
+    if (target == nullptr) return nullptr;
+    auto *box = BSLCast<SSystem::SSmartObject>(target);
+    if (box == nullptr) return target;
+    wrapped = box->TakeWrappedObject();
+  }
   if (wrapped == nullptr) return nullptr;
   if (auto *object = BSLCast<SSystem::SObject>(wrapped)) return object;
   delete wrapped;
@@ -62,40 +102,88 @@ SSystem::SObject *CMNativeObject::TakeNativeObject() {
 }
 
 void CMNativeObject::NotifyListener() {
-  SSystem::SObject *target = reference_.GetTarget();
-  if (target == nullptr) return;
-  auto *listener = BSLCast<ObjectListener>(target);
-  if (listener == nullptr) return;
-  if (BSLCast<SSystem::SSmartObject>(target) != nullptr) {
-    listener->OnOwnerReleased(this);
-  } else {
-    listener->OnWrapperReleased(this);
+  ObjectListener *owner = nullptr;
+  {
+    // Read under the lock the engine side clears the target under when its object ends.
+    SSystem::SCriticalSection::ScopedLock hold(SSystem::ReferenceLock);
+    SSystem::SObject *target = reference_.GetTarget();
+    if (target == nullptr) return;
+    auto *listener = BSLCast<ObjectListener>(target);
+    if (listener == nullptr) return;
+    if (BSLCast<SSystem::SSmartObject>(target) == nullptr) {
+      // Borrowed: the engine object may end on another thread as soon as the lock is given
+      // back, so it hears of the wrapper while the lock holds its end off.
+      listener->OnWrapperReleased(this);
+      return;
+    }
+    owner = listener;
   }
+  // The box lives while this wrapper's reference is linked to it; its notice may take the
+  // sprite lock, which is never waited for under the reference lock.
+  owner->OnOwnerReleased(this);
 }
 
 void CMNativeObject::ReleaseNativeObject() {
   NotifyListener();
+  LeaveSharedHeld();
   reference_.Detach();
+}
+
+void CMNativeObject::LeaveSharedHeld() {
+  if (held_ == nullptr || held_.use_count() < 2) return;
+  // The copies that stay keep the engine object and what it uses; this value goes on with its
+  // own references to the same values.
+  auto own = std::make_shared<HeldList>();
+  {
+    // Counted under the lock: another copy may let go of an entry meanwhile.
+    std::lock_guard<std::mutex> hold(held_->lock);
+    for (const HeldList::Held &entry : held_->entries) {
+      CMObject::AddRef(entry.object);
+      own->entries.push_back(HeldList::Held{entry.object, nullptr});
+    }
+  }
+  held_ = std::move(own);
+}
+
+void CMNativeObject::DropHeld() {
+  // Out of the member first: a value's end may look back here and must find no list.
+  std::shared_ptr<HeldList> list = std::move(held_);
+  held_ = nullptr;
+  list.reset();
+}
+
+uint32_t CMNativeObject::GetHeldCount() const {
+  if (held_ == nullptr) return 0;
+  std::lock_guard<std::mutex> hold(held_->lock);
+  return static_cast<uint32_t>(held_->entries.size());
+}
+
+CMObject *CMNativeObject::GetHeldObject(uint32_t index) const {
+  if (held_ == nullptr) return nullptr;
+  std::lock_guard<std::mutex> hold(held_->lock);
+  return index < held_->entries.size() ? held_->entries[index].object : nullptr;
 }
 
 void CMNativeObject::HoldObject(CMObject *object) {
   CMObject::AddRef(object);
-  held_.push_back(Held{object, nullptr});
+  if (held_ == nullptr) held_ = std::make_shared<HeldList>();
+  std::lock_guard<std::mutex> hold(held_->lock);
+  held_->entries.push_back(HeldList::Held{object, nullptr});
 }
 
 void CMNativeObject::RemoveHeldObjects(uint32_t index, uint32_t n) {
-  if (index >= held_.size()) return;
-  if (n > held_.size() - index) n = static_cast<uint32_t>(held_.size() - index);
-  // The run leaves the list before its values go: their ends may look back here.
-  std::vector<Held> removed(held_.begin() + index, held_.begin() + index + n);
-  held_.erase(held_.begin() + index, held_.begin() + index + n);
-  for (const Held &entry : removed) {
-    if (entry.context != nullptr) {
-      entry.context->ReleaseObject(entry.object);
-    } else {
-      CMObject::ReleaseDirect(entry.object);
-    }
+  if (held_ == nullptr) return;
+  std::vector<HeldList::Held> removed;
+  {
+    std::lock_guard<std::mutex> hold(held_->lock);
+    std::vector<HeldList::Held> &entries = held_->entries;
+    if (index >= entries.size()) return;
+    if (n > entries.size() - index) n = static_cast<uint32_t>(entries.size() - index);
+    // The run leaves the list before its values go: their ends may look back here.
+    removed.assign(entries.begin() + index, entries.begin() + index + n);
+    entries.erase(entries.begin() + index, entries.begin() + index + n);
   }
+  for (const HeldList::Held &entry : removed) HeldList::Release(entry);
 }
 
 bool CMNativeObject::Equals(CMObject *other) {
@@ -112,13 +200,16 @@ bool CMNativeObject::Equals(CMObject *other) {
 void CMNativeObject::ResetForReuse(CMContext *ctx) {
   NotifyListener();
   reference_.Detach();
-  RemoveHeldObjects(0, GetHeldCount());
+  DropHeld();
   CMGenericObject::ResetForReuse(ctx);
 }
 
 CMNativeObject *CMNativeObject::Copied(CMContext *ctx, bool deep) {
   auto *copy = new CMNativeObject(GetClassField(), nullptr);
   copy->reference_ = reference_;
+  // The engine object keeps bare pointers to the values held for it, whichever of its values
+  // hands it the next one: they share one list, which ends with the last of them.
+  if (held_ != nullptr && copy->GetReferencedObject() != nullptr) copy->held_ = held_;
   if (deep) {
     copy->DuplicateMembersFrom(ctx, *this);
   } else {

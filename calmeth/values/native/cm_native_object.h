@@ -1,10 +1,11 @@
 // The script value that stands for one engine object. It refers to it through a synchronised
 // reference: to the engine object itself (borrowed; cleared when the engine object dies) or to
 // an owning box that deletes the engine object with itself (owned). It also keeps alive the
-// script values its engine object uses.
+// script values its engine object uses: copies that refer to the same engine object share
+// that list, since the engine object keeps bare pointers to what any of them handed it.
 #pragma once
 
-#include <vector>
+#include <memory>
 
 #include "calmeth/values/objects/cm_generic_object.h"
 #include "system/object/s_reference.h"
@@ -20,9 +21,10 @@ class CMNativeObject : public CMGenericObject {
     BSL_DECLARE_RUNTIME_CLASS(ObjectListener)
 
    public:
-    // A wrapper that borrowed the engine object lets go of it.
+    // A wrapper that borrowed the engine object lets go of it. Runs under the reference lock
+    // (which keeps the engine object from ending meanwhile): it must not lock a sharable mutex.
     virtual void OnWrapperReleased(CMNativeObject *wrapper) = 0;
-    // A wrapper that owned the engine object through a box lets go of it.
+    // A wrapper that owned the engine object through a box lets go of it; no lock is held.
     virtual void OnOwnerReleased(CMNativeObject *wrapper) = 0;
   };
 
@@ -44,10 +46,8 @@ class CMNativeObject : public CMGenericObject {
 
   void HoldObject(CMObject *object);
   void RemoveHeldObjects(uint32_t index, uint32_t n);
-  uint32_t GetHeldCount() const { return static_cast<uint32_t>(held_.size()); }
-  CMObject *GetHeldObject(uint32_t index) const {
-    return index < held_.size() ? held_[index].object : nullptr;
-  }
+  uint32_t GetHeldCount() const;
+  CMObject *GetHeldObject(uint32_t index) const;
 
   bool Equals(CMObject *other) override;
   void ResetForReuse(CMContext *ctx) override;
@@ -55,18 +55,21 @@ class CMNativeObject : public CMGenericObject {
   CMObject *CloneDeep(CMContext *ctx) override;
 
  private:
-  struct Held {
-    CMObject *object;
-    CMContext *context;
-  };
+  // The held values (null: none yet). Shared with the copies made while this value referred to
+  // an engine object; a value that leaves that engine object keeps a list of its own.
+  struct HeldList;
   // The engine object of a target by the box rule; the caller holds the lock or owns the
   // target.
   static SSystem::SObject *EngineObjectOf(SSystem::SObject *target);
   void NotifyListener();
+  // Before the value refers to another engine object, or to none.
+  void LeaveSharedHeld();
+  // Lets go of the list; its values go with the last value that shares it.
+  void DropHeld();
   CMNativeObject *Copied(CMContext *ctx, bool deep);
 
   SSystem::SSyncReference reference_;
-  std::vector<Held> held_;
+  std::shared_ptr<HeldList> held_;
 };
 
 }  // namespace Calmeth

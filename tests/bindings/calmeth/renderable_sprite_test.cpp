@@ -6,6 +6,7 @@
 #include "loaded_program_fixture.h"
 #include "calmeth/corelib/declaration/cm_native_structure.h"
 #include "calmeth/corelib/declaration/cm_native_this.h"
+#include "common/movenagl/render/context/s3d_render_context.h"
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
 #include "system/file/standard_streams.h"
 #include "system/file/s_smart_buffer.h"
@@ -137,6 +138,23 @@ TEST_F(RenderableSprites, ReleasedWhileItsOwnTickRunsReadsNothingFreed) {
   parent->OnTimer(1);
   parent->Unlock();
   EXPECT_EQ(parent->GetChildCount(), 0u);
+}
+
+TEST_F(RenderableSprites, ARenderContextKeptPastOnRenderRefusesAfterwards) {
+  // The pass's render context is the engine's again once the call is over: a script that kept
+  // it, in a member or an array, gets the usual error instead of reaching it.
+  Load("class Keeper extends RenderableSprite { RenderContext kept; RenderContext[] list = new RenderContext[1]; "
+       "int seen = -2; function onRender(c, v) { kept = c; list[0] = c; seen = c.currentParallaxView(); } } "
+       "Keeper k = new Keeper(); ");
+  MovenaGL::MGLSprite *sprite = Sprite(L"k");
+  ASSERT_NE(sprite, nullptr);
+  auto *context = new MovenaGL::S3DRenderContext();
+  sprite->Render(context, -1);
+  EXPECT_EQ(Integer(L"k", L"seen"), context->CurrentParallaxView());
+  for (const char *use : {"k.kept.currentParallaxView();", "k.list[0].currentParallaxView();"}) {
+    EXPECT_EQ(Raised(use), "RenderContext.currentParallaxView の this が null です") << use;
+  }
+  delete context;
 }
 
 }  // namespace
