@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "common/movenagl/image/mgl_device_image_sides.h"
 #include "common/movenagl/opengl/device/gl_check.h"
 #include "common/movenagl/opengl/device/opengl_settings.h"
 #include "common/movenagl/opengl/shader/default/mgl_opengl_default_shader.h"
@@ -281,6 +282,16 @@ void MGLOpenGLContext::ProbeCapabilities() {
   SSystem::Trace("max texture size: %d\n", limits_.maxTextureSize);
   SSystem::Trace("max 3D texture size: %d\n", limits_.max3DTextureSize);
   SSystem::Trace("max Cubemap texture size: %d\n", limits_.maxCubeMapSize);
+  QueryInteger(GL_MAX_RENDERBUFFER_SIZE, &limits_.maxRenderbufferSize, "glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE)");
+  if (q.major >= 3) QueryInteger(GL_MAX_SAMPLES, &limits_.maxSamples, "glGetIntegerv(GL_MAX_SAMPLES)");
+  // Device-only images are held to these sides when they are asked for.
+  MGLDeviceImageSides sides;
+  sides.texture = limits_.maxTextureSize;
+  sides.cubeMap = limits_.maxCubeMapSize;
+  sides.volume = limits_.max3DTextureSize;
+  sides.renderBuffer = limits_.maxRenderbufferSize;
+  sides.samples = limits_.maxSamples;
+  mglTellDeviceImageSides(sides);
   QueryInteger(GL_MAX_VERTEX_ATTRIBS, &limits_.maxVertexAttributes, "glGetIntegerv(GL_MAX_VERTEX_ATTRIBS)");
   SSystem::Trace("max vertex attributes: %d\n", limits_.maxVertexAttributes);
   QueryInteger(GL_MAX_VARYING_VECTORS, &limits_.maxVaryingVectors, "glGetIntegerv(GL_MAX_VARYING_VECTORS)");
