@@ -78,6 +78,8 @@ bool mglDeviceImageFitsSides(uint64_t bufferFlags, uint32_t width, uint32_t heig
     // One render buffer of that many samples.
     layers = frames;
     fits = Within(width, sides.renderBuffer) && Within(height, sides.renderBuffer) && Within(frames, sides.samples);
+  } else if ((bufferFlags & bufferDeviceRenderBuffer) != 0) {
+    fits = Within(width, sides.renderBuffer) && Within(height, sides.renderBuffer);
   } else {
     fits = Within(width, sides.texture) && Within(height, sides.texture);
   }

@@ -741,7 +741,9 @@ TEST(TextureBufferGL, DeviceOnlyImagesPastTheDeviceLimitsAreRefusedWhenAskedFor)
       {"layers one wider than a texture", side(texture) + 1, 1, 2, device | bufferLayeredTexture, 3},
       {"as many samples as GL takes", 16, 16, side(samples), device | bufferMultisample, 0},
       {"one sample more", 16, 16, side(samples) + 1, device | bufferMultisample, 3},
-      {"render buffer one wider", side(renderBuffer) + 1, 1, 1, device | bufferMultisample, 3},
+      {"multisampled one wider", side(renderBuffer) + 1, 1, 1, device | bufferMultisample, 3},
+      {"render buffer as tall as the largest", 1, side(renderBuffer), 1, device | bufferDeviceRenderBuffer, 0},
+      {"render buffer one taller", 1, side(renderBuffer) + 1, 1, device | bufferDeviceRenderBuffer, 3},
   };
   for (const Row &row : rows) {
     MGLImage image;
