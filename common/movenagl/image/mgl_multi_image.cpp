@@ -1,5 +1,6 @@
 #include "common/movenagl/image/mgl_multi_image.h"
 
+#include "common/movenagl/image/mgl_device_image_sides.h"
 #include "common/movenagl/image/mgl_image_replay_guard.h"
 
 #include <algorithm>
@@ -179,6 +180,7 @@ uint32_t MGLMultiImage::PicturesMade(uint64_t bufferFlags, uint32_t frames) {
 }
 
 bool MGLMultiImage::DeviceBufferFits(const MGLImageBufferInfo &info, uint64_t bufferFlags, uint32_t frames) {
+  if (!mglDeviceImageFitsSides(bufferFlags, info.width, info.height, frames)) return false;
   const uint64_t memory = mglMemoryFlagsFromBufferFlags(bufferFlags) | memoryNoPixels;
   MGLImageMemory *probe = MGLImageMemory::Create(info, memory);
   if (probe == nullptr) return false;

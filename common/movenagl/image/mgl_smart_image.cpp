@@ -5,6 +5,7 @@
 #include <new>
 
 #include "common/movenagl/image/mgl_image_replay_guard.h"
+#include "common/movenagl/image/mgl_multi_image.h"
 #include "common/movenagl/image/mgl_image_system_memory.h"
 #include "common/movenagl/pixel/mgl_block_compress.h"
 #include "common/movenagl/pixel/mgl_pixel_convert.h"
@@ -280,6 +281,9 @@ int32_t MGLSmartImage::CreateBuffer(const MGLImageBufferInfo *info, uint64_t fla
   ReleaseBuffer();
   if (info == nullptr) return 3;
   const uint64_t memory = mglMemoryFlagsFromBufferFlags(flags);
+  // A block on the device only (a reference given a buffer of its own) meets the sizes a
+  // multi-frame image's does: the host holds no pixels to refuse.
+  if ((memory & memoryNoPixels) != 0 && !MGLMultiImage::DeviceBufferFits(*info, flags, 1)) return 3;
   MGLImageMemory *block = MGLImageMemory::Create(*info, memory);
   if (block == nullptr) return 3;  // a size the block cannot describe
   // Pixels the image memory budget refused: the image is not made.

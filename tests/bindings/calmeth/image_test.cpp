@@ -40,6 +40,11 @@ TEST_F(ImagePrograms, BuffersAndRecords) {
        "i.createImage(8192, 8192, Image.formatDefaultRGBA, 32, d, 17) + i.getFrameCount() + \" \" + "
        "i.createImage(640, 480, Image.formatDefaultRGBA, 32, d | Image.bufferCubeMapTexture) + i.getFrameCount();",
        "falsefalse0 true6"},
+      // A reference given a buffer of its own on the device only meets the same sizes.
+      {"Image i = new Image(); i.createImage(4, 4); Image r = i.newReference(null, 0); long d = Image.bufferOnDeviceOnly; "
+       "return \"\" + r.createImage(8192, 8192, Image.formatDefaultRGBA, 32, d | Image.bufferCubeMapTexture) + "
+       "r.createImage(640, 480, Image.formatDefaultRGBA, 32, d);",
+       "falsetrue"},
       {"Image i = new Image(); i.createImage(2, 2); return \"\" + i.unlockBuffer() + \" \" + i.getPaletteTable().length();",
        "false 0"},
       {"Image i = new Image(); i.createImage(2, 2, Image.formatRGB | Image.formatFlagPalette, 8); "

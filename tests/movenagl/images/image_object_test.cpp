@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/movenagl/image/mgl_device_image_sides.h"
 #include "common/movenagl/image/mgl_image.h"
 #include "common/movenagl/image/mgl_image_list.h"
 #include "common/movenagl/image/mgl_image_memory.h"
@@ -103,6 +104,48 @@ TEST(ImageHandle, DeviceOnlyBuffersMeetTheHostSizesAndTheBudget) {
   EXPECT_EQ(image.CreateBuffer(&info, device, 1, 0), 3);
   mglSetImageMemoryBudget(kDefaultImageMemoryBudget);
   EXPECT_EQ(image.CreateBuffer(&info, device, 1, 0), 0);
+}
+
+// Each kind of device-only buffer meets its own side of the device: given sides that all
+// differ, a buffer at its side is made and one past it refused, whichever other side it passes.
+TEST(ImageHandle, DeviceOnlyBuffersMeetTheSideOfTheirKind) {
+  const MGLDeviceImageSides told = mglDeviceImageSides();
+  mglForgetDeviceImageSides();
+  MGLDeviceImageSides sides;
+  sides.texture = 64;
+  sides.cubeMap = 32;
+  sides.volume = 16;
+  sides.renderBuffer = 48;
+  sides.samples = 4;
+  mglTellDeviceImageSides(sides);
+  const uint64_t device = bufferOnDeviceOnly;
+  const struct Row {
+    const char *name;
+    uint32_t width, height, frames;
+    uint64_t flags;
+    int32_t result;
+  } rows[] = {
+      {"texture at its side", 64, 64, 1, device, 0},
+      {"texture past it", 65, 1, 1, device, 3},
+      {"cube at its side", 32, 32, 1, device | bufferCubeMapTexture, 0},
+      {"cube past it, within a texture", 33, 33, 1, device | bufferCubeMapTexture, 3},
+      {"volume at its side and depth", 16, 16, 16, device | bufferTexture3D, 0},
+      {"volume one layer deeper", 16, 16, 17, device | bufferTexture3D, 3},
+      {"layers as wide as a texture, deeper than a volume", 64, 1, 20, device | bufferLayeredTexture, 0},
+      {"render buffer at its side", 48, 48, 1, device | bufferDeviceRenderBuffer, 0},
+      {"render buffer past it, within a texture", 49, 1, 1, device | bufferDeviceRenderBuffer, 3},
+      {"samples as many as the device takes", 8, 8, 4, device | bufferMultisample, 0},
+      {"one sample more", 8, 8, 5, device | bufferMultisample, 3},
+      {"multisampled past the render buffer side", 49, 1, 1, device | bufferMultisample, 3},
+      {"host pixels are not the device's", 65, 1, 1, 0, 0},
+  };
+  for (const Row &row : rows) {
+    MGLImage image;
+    const MGLImageBufferInfo info = Info(formatARGB, 32, row.width, row.height);
+    EXPECT_EQ(image.CreateBuffer(&info, row.flags, row.frames, 0), row.result) << row.name;
+  }
+  mglForgetDeviceImageSides();
+  mglTellDeviceImageSides(told);
 }
 
 TEST(SmartImage, LockRectangles) {

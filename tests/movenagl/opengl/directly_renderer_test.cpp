@@ -398,3 +398,86 @@ TEST(DirectlyRendererGL, WithoutAProgramFeaturesChangeNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// One lit square at the screen distance through the Phong program, its material reading the
+// renderer's environment and refraction images; answers the centre pixel. `before` runs once
+// the renderer is live, `after` just before the square is drawn.
+template <class Before, class After>
+uint32_t DrawEnvironmentSquare(gltest::Rig &rig, Before before, After after) {
+  RendererImage target(64, 64);
+  if (!target.ok) return 0;
+  rig.RunGL([&] {
+    S3DOpenGLDirectlyRenderer renderer;
+    renderer.AttachTargetImage(&target.image, nullptr, nullptr);
+    const float screen[3] = {32, 32, 512};
+    renderer.SetProjectionScreen(screen, 1.0, 1.0);
+    renderer.SetShadingFlag(MovenaGL::shadingMethodPhong);
+    MovenaGL::Light light{};
+    light.typeLight = MovenaGL::lightTypeVector;
+    light.rgbColor = 0xFFFFFF;
+    light.fpBrightness = 0.25f;
+    light.vecDirection[2] = 1.0f;
+    renderer.SetLightEntries(&light, 1);
+    renderer.Begin3DRenderer(0);
+    renderer.FillClearTarget(kDirectBlack, 0);
+    before(renderer);
+    MovenaGL::S3DMaterial material;
+    MovenaGL::SurfaceAttribute surface = MovenaGL::DefaultSurfaceAttribute();
+    surface.flagsShading = MovenaGL::shadingMethodPhong | MovenaGL::shadingGEnvironmentMapping |
+                           MovenaGL::shadingRefractEnvMapping;
+    surface.colorBase = {0x808080, 0};
+    surface.nDiffusion = 256;
+    surface.nReflection = 128;
+    material.SetSurfaceAttribute(surface);
+    after(renderer);
+    const float positions[16] = {-8, -8, 512, 0, -8, 8, 512, 0, 8, -8, 512, 0, 8, 8, 512, 0};
+    const float normals[16] = {0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0};
+    const uint32_t colours[8] = {0xFF000000u, 0x404040, 0xFF000000u, 0x404040,
+                                 0xFF000000u, 0x404040, 0xFF000000u, 0x404040};
+    EXPECT_EQ(renderer.AddTriangleStrip(&material, 0, 2, positions, normals, nullptr, colours), 0);
+    renderer.End3DRenderer(0);
+    renderer.Finish();
+    renderer.DetachTargetImage();
+  });
+  return target.At(32, 32);
+}
+
+}  // namespace
+
+// A program may free the environment, refraction or viewport-depth image while the renderer
+// (and the program it draws with) still names it: the next draw reads none of them and shows
+// what a renderer never given them shows.
+TEST(DirectlyRendererGL, EnvironmentImagesThatEndAreReadNoMore) {
+  gltest::Rig rig;
+  ASSERT_TRUE(rig.producer->CompileDefaultShader(2));
+  auto *phong = rig.producer->GetDefaultShader(2);
+  const auto nothing = [](S3DOpenGLDirectlyRenderer &) {};
+  const uint32_t plain = DrawEnvironmentSquare(rig, nothing, nothing);
+
+  std::unique_ptr<RendererImage> env, refraction, depth;
+  const auto setImages = [&](S3DOpenGLDirectlyRenderer &renderer) {
+    env = std::make_unique<RendererImage>(4, 4, 0xFFFF0000u);
+    refraction = std::make_unique<RendererImage>(4, 4, 0xFF0000FFu);
+    depth = std::make_unique<RendererImage>(4, 4, 0xFFFFFFFFu);
+    renderer.SetEnvironmentMappingImage(&env->image, 1);
+    renderer.SetEnvironmentMappingImage(&depth->image, 0x200);
+    MovenaGL::EnvMappingParam set{&refraction->image, 3, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}};
+    renderer.SetOptionalFeature(MovenaGL::featureEnvMap, MovenaGL::envMappingRefraction, &set, sizeof(set));
+  };
+  const uint32_t shown = DrawEnvironmentSquare(rig, setImages, nothing);
+  bool named = false, cleared = false;
+  const uint32_t afterEnd = DrawEnvironmentSquare(rig, setImages, [&](S3DOpenGLDirectlyRenderer &) {
+    named = phong->renderState.viewportImage == &refraction->image && phong->renderState.viewportDepth == &depth->image;
+    env.reset();
+    refraction.reset();
+    depth.reset();
+    cleared = phong->renderState.viewportImage == nullptr && phong->renderState.viewportDepth == nullptr;
+  });
+  EXPECT_TRUE(named);
+  EXPECT_TRUE(cleared);
+  EXPECT_NE(plain & 0xFFFFFF, 0u);
+  EXPECT_NE(shown & 0xFFFFFF, plain & 0xFFFFFF) << std::hex << shown << " " << plain;
+  EXPECT_EQ(afterEnd & 0xFFFFFF, plain & 0xFFFFFF) << std::hex << afterEnd << " " << plain;
+}

@@ -2,11 +2,14 @@
 // read-back (also of one layer of an array), depth conversion and deletion on the render thread.
 #include <gtest/gtest.h>
 
+#include <GLES3/gl32.h>
+
 #include <atomic>
 #include <cstring>
 #include <thread>
 #include <vector>
 
+#include "common/movenagl/image/mgl_device_image_sides.h"
 #include "common/movenagl/image/mgl_image.h"
 #include "common/movenagl/image/mgl_image_memory.h"
 #include "common/movenagl/opengl/texture/mgl_opengl_frame_buffer.h"
@@ -662,7 +665,13 @@ TEST(TextureBufferGL, DeviceOnlyBuffersGetStorageUpToTheLargestSide) {
     info.depth = 32;
     info.width = row.width;
     info.height = row.height;
-    ASSERT_EQ(image.CreateBuffer(&info, row.flags, 1, 0), 0);
+    // A buffer past the largest side is refused when it is asked for once a context told its
+    // sides; one asked for before that is refused its storage here.
+    const MGLDeviceImageSides told = mglDeviceImageSides();
+    if (!row.stored) mglForgetDeviceImageSides();
+    const int32_t made = image.CreateBuffer(&info, row.flags, 1, 0);
+    mglTellDeviceImageSides(told);
+    ASSERT_EQ(made, 0);
     MGLImageMemory *block = image.GetImageMemory();
     ASSERT_NE(block, nullptr);
     MGLImageMemory *root = MGLImageMemory::ChainRoot(block);
@@ -692,5 +701,58 @@ TEST(TextureBufferGL, DeviceOnlyBuffersGetStorageUpToTheLargestSide) {
     });
     rig.RunGL([] {});
     EXPECT_EQ(LiveImageBytes(), start);
+  }
+}
+
+// A script or scene asking for a device-only image past what the device holds (a side past the
+// largest texture, cube, volume or render buffer, more samples than GL takes) is refused when
+// it asks, as the host refuses pixels past its sizes, with the texture path's trace; one at
+// the limits is made. The limits are the surfaceless context's own.
+TEST(TextureBufferGL, DeviceOnlyImagesPastTheDeviceLimitsAreRefusedWhenAskedFor) {
+  gltest::Rig rig;
+  GLint texture = 0, cube = 0, volume = 0, renderBuffer = 0, samples = 0;
+  rig.RunGL([&] {
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
+    glGetIntegerv(GL_MAX_CUBE_MAP_TEXTURE_SIZE, &cube);
+    glGetIntegerv(GL_MAX_3D_TEXTURE_SIZE, &volume);
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderBuffer);
+    glGetIntegerv(GL_MAX_SAMPLES, &samples);
+  });
+  ASSERT_GT(texture, 0);
+  ASSERT_GT(cube, 0);
+  ASSERT_GT(volume, 0);
+  ASSERT_GT(renderBuffer, 0);
+  ASSERT_GT(samples, 0);
+  const auto side = [](GLint limit) { return static_cast<uint32_t>(limit); };
+  const uint64_t device = bufferOnDeviceOnly;
+  const struct Row {
+    const char *name;
+    uint32_t width, height, frames;
+    uint64_t flags;
+    int32_t result;
+  } rows[] = {
+      {"target as wide as the largest texture", side(texture), 1, 1, device | bufferForRenderTarget, 0},
+      {"target one wider", side(texture) + 1, 1, 1, device | bufferForRenderTarget, 3},
+      {"plain buffer one taller", 1, side(texture) + 1, 1, device, 3},
+      {"cube face at the largest cube side", side(cube), 1, 1, device | bufferCubeMapTexture, 0},
+      {"cube face one wider", side(cube) + 1, 1, 1, device | bufferCubeMapTexture, 3},
+      {"volume as deep as the largest", 1, 1, side(volume), device | bufferTexture3D, 0},
+      {"volume one deeper", 1, 1, side(volume) + 1, device | bufferTexture3D, 3},
+      {"layers one wider than a texture", side(texture) + 1, 1, 2, device | bufferLayeredTexture, 3},
+      {"as many samples as GL takes", 16, 16, side(samples), device | bufferMultisample, 0},
+      {"one sample more", 16, 16, side(samples) + 1, device | bufferMultisample, 3},
+      {"multisampled one wider", side(renderBuffer) + 1, 1, 1, device | bufferMultisample, 3},
+      {"render buffer as tall as the largest", 1, side(renderBuffer), 1, device | bufferDeviceRenderBuffer, 0},
+      {"render buffer one taller", 1, side(renderBuffer) + 1, 1, device | bufferDeviceRenderBuffer, 3},
+  };
+  for (const Row &row : rows) {
+    MGLImage image;
+    MGLImageBufferInfo info{};
+    info.format = formatARGB;
+    info.depth = 32;
+    info.width = row.width;
+    info.height = row.height;
+    EXPECT_EQ(image.CreateBuffer(&info, row.flags, row.frames, 0), row.result) << row.name;
+    EXPECT_EQ(image.GetFrameCount() == 0, row.result != 0) << row.name;
   }
 }

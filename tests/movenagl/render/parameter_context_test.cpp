@@ -182,8 +182,8 @@ TEST(RenderParameterContext, LightsAmbientsAndShadowMaps) {
   EXPECT_EQ(context.PointLights()[0].nReserved2[0], 3u);
 
   MovenaGL::ShadowMapInfo info{};
-  auto *a = reinterpret_cast<MovenaGL::MGLImageObject *>(&info);
-  auto *b = reinterpret_cast<MovenaGL::MGLImageObject *>(&lights[0]);
+  MovenaGL::MGLImage imageA, imageB;
+  MovenaGL::MGLImageObject *a = &imageA, *b = &imageB;
   context.SetShadowMap(1, a, &info, nullptr);
   context.SetShadowMap(2, b, &info, nullptr);
   context.SetShadowMap(1, b, &info, nullptr);
@@ -309,10 +309,11 @@ TEST(RenderParameterContext, EnvironmentMapsKeepTheInverse) {
   RecordingContext context;
   const float scale[12] = {2, 0, 0, 0, 0, 4, 0, 0, 0, 0, 8, 0};
   context.SetEnvironmentMappingMatrix(scale);
-  context.SetEnvironmentMappingImage(reinterpret_cast<MovenaGL::MGLImageObject *>(&context), 1);
+  MovenaGL::MGLImage first, third;
+  context.SetEnvironmentMappingImage(&first, 1);
   MovenaGL::EnvMappingParam got{};
   ASSERT_EQ(context.GetOptionalFeature(MovenaGL::featureEnvMap, 0, &got, sizeof(got)), 0);
-  EXPECT_EQ(got.pImage, &context);
+  EXPECT_EQ(got.pImage, &first);
   EXPECT_EQ(got.typeMap, 1u);
   EXPECT_FLOAT_EQ(got.matMap[0], 2);
   EXPECT_FLOAT_EQ(got.matMap[5], 4);
@@ -325,10 +326,9 @@ TEST(RenderParameterContext, EnvironmentMapsKeepTheInverse) {
   EXPECT_FLOAT_EQ(got.matMap[5], 2);
   // The third image (0x200, the OpenGL renderer's viewport depth) wins over the refraction
   // flag and leaves the other two images alone.
-  auto *third = reinterpret_cast<MovenaGL::MGLImageObject *>(&got);
-  context.SetEnvironmentMappingImage(third, 0x300);
+  context.SetEnvironmentMappingImage(&third, 0x300);
   ASSERT_EQ(context.GetOptionalFeature(MovenaGL::featureEnvMap, 0x200, &got, sizeof(got)), 0);
-  EXPECT_EQ(got.pImage, third);
+  EXPECT_EQ(got.pImage, &third);
   ASSERT_EQ(context.GetOptionalFeature(MovenaGL::featureEnvMap, 0x100, &got, sizeof(got)), 0);
   EXPECT_EQ(got.pImage, nullptr);
   EXPECT_EQ(got.typeMap, 3u);
@@ -337,11 +337,58 @@ TEST(RenderParameterContext, EnvironmentMapsKeepTheInverse) {
   context.CopyRenderParametersTo(&copy);
   ASSERT_EQ(copy.GetOptionalFeature(MovenaGL::featureEnvMap, 0, &got, sizeof(got)), 0);
   EXPECT_FLOAT_EQ(got.matMap[10], 8);
-  EXPECT_EQ(got.pImage, &context);
+  EXPECT_EQ(got.pImage, &first);
   ASSERT_EQ(copy.GetOptionalFeature(MovenaGL::featureEnvMap, 0x200, &got, sizeof(got)), 0);
-  EXPECT_EQ(got.pImage, third);
+  EXPECT_EQ(got.pImage, &third);
   ASSERT_EQ(copy.GetOptionalFeature(MovenaGL::featureEnvMap, 0x100, &got, sizeof(got)), 0);
   EXPECT_EQ(got.typeMap, 3u);
+}
+
+// A program or a scene may free an image the context still names (an environment map, the
+// refraction or viewport-depth image, a shadow map's two images): from then on the context
+// names none, reads it nowhere and hands it on to no other context.
+TEST(RenderParameterContext, ImagesThatEndAreNamedNoLonger) {
+  RecordingContext context;
+  const auto made = [] {
+    auto *image = new MovenaGL::MGLImage;
+    MakeParameterImage(image, 4, 4);
+    return image;
+  };
+  MovenaGL::MGLImage *env = made(), *depthView = made(), *refraction = made(), *depth = made(), *second = made();
+  context.SetEnvironmentMappingImage(env, 1);
+  context.SetEnvironmentMappingImage(depthView, 0x200);
+  MovenaGL::EnvMappingParam set{refraction, 2, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}};
+  ASSERT_EQ(context.SetOptionalFeature(MovenaGL::featureEnvMap, MovenaGL::envMappingRefraction, &set, sizeof(set)), 0);
+  MovenaGL::ShadowMapInfo info{};
+  ASSERT_EQ(context.SetShadowMap(5, depth, &info, second), 0);
+  // A shadow map whose second image ends keeps its depth image.
+  delete second;
+  ASSERT_EQ(context.ShadowMaps().size(), 1u);
+  EXPECT_EQ(context.ShadowMaps()[0].depth, depth);
+  EXPECT_EQ(context.ShadowMaps()[0].second, nullptr);
+  for (MovenaGL::MGLImage *image : {env, depthView, refraction, depth}) delete image;
+
+  const struct {
+    int32_t param;
+    const char *what;
+  } slots[] = {{0, "environment"}, {0x200, "viewport depth"}, {MovenaGL::envMappingRefraction, "refraction"}};
+  for (const auto &slot : slots) {
+    MovenaGL::EnvMappingParam got{};
+    got.pImage = &got;
+    ASSERT_EQ(context.GetOptionalFeature(MovenaGL::featureEnvMap, slot.param, &got, sizeof(got)), 0);
+    EXPECT_EQ(got.pImage, nullptr) << slot.what;
+  }
+  ASSERT_EQ(context.ShadowMaps().size(), 1u);
+  EXPECT_EQ(context.ShadowMaps()[0].depth, nullptr);
+  RecordingContext copy;
+  context.CopyRenderParametersTo(&copy);
+  EXPECT_TRUE(copy.ShadowMaps().empty());
+  for (const auto &slot : slots) {
+    MovenaGL::EnvMappingParam got{};
+    got.pImage = &got;
+    ASSERT_EQ(copy.GetOptionalFeature(MovenaGL::featureEnvMap, slot.param, &got, sizeof(got)), 0);
+    EXPECT_EQ(got.pImage, nullptr) << slot.what;
+  }
 }
 
 // A temporary object that notes its deletion.

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "common/movenagl/image/mgl_device_image_sides.h"
 #include "common/movenagl/opengl/device/gl_check.h"
 #include "common/movenagl/opengl/device/opengl_settings.h"
 #include "common/movenagl/opengl/shader/default/mgl_opengl_default_shader.h"
@@ -40,11 +41,13 @@ namespace {
 MGLOpenGLContext *g_context_head = nullptr;  // under the reference lock
 int32_t g_initialized_contexts = 0;          // under the system lock word
 
-// glGetIntegerv with the error check; the default stays when the query fails.
-void QueryInteger(GLenum name, int32_t *value, const char *call) {
+// glGetIntegerv with the error check; the default stays when the query fails (false).
+bool QueryInteger(GLenum name, int32_t *value, const char *call) {
   GLint answer = 0;
   glGetIntegerv(name, &answer);
-  if (mglCheckGLError(call)) *value = answer;
+  if (!mglCheckGLError(call)) return false;
+  *value = answer;
+  return true;
 }
 
 const char *GLText(GLenum name) {
@@ -275,12 +278,26 @@ void MGLOpenGLContext::ProbeCapabilities() {
   SSystem::Trace("max combined texture images: %d\n", limits_.combinedTextureImageUnits);
   SSystem::Trace("max image units: %d\n", limits_.imageUnits);
   limits_.maxTextureSize = limits_.max3DTextureSize = limits_.maxCubeMapSize = 1;
-  QueryInteger(GL_MAX_TEXTURE_SIZE, &limits_.maxTextureSize, "glGetIntegerv(GL_MAX_TEXTURE_SIZE)");
-  QueryInteger(GL_MAX_3D_TEXTURE_SIZE, &limits_.max3DTextureSize, "glGetIntegerv(GL_MAX_3D_TEXTURE_SIZE)");
-  QueryInteger(GL_MAX_CUBE_MAP_TEXTURE_SIZE, &limits_.maxCubeMapSize, "glGetIntegerv(GL_MAX_CUBE_MAP_TEXTURE_SIZE)");
+  // Only sides GL answered go to the image layer: a default is this context's guess.
+  MGLDeviceImageSides sides;
+  if (QueryInteger(GL_MAX_TEXTURE_SIZE, &limits_.maxTextureSize, "glGetIntegerv(GL_MAX_TEXTURE_SIZE)")) {
+    sides.texture = limits_.maxTextureSize;
+  }
+  if (QueryInteger(GL_MAX_3D_TEXTURE_SIZE, &limits_.max3DTextureSize, "glGetIntegerv(GL_MAX_3D_TEXTURE_SIZE)")) {
+    sides.volume = limits_.max3DTextureSize;
+  }
+  if (QueryInteger(GL_MAX_CUBE_MAP_TEXTURE_SIZE, &limits_.maxCubeMapSize, "glGetIntegerv(GL_MAX_CUBE_MAP_TEXTURE_SIZE)")) {
+    sides.cubeMap = limits_.maxCubeMapSize;
+  }
   SSystem::Trace("max texture size: %d\n", limits_.maxTextureSize);
   SSystem::Trace("max 3D texture size: %d\n", limits_.max3DTextureSize);
   SSystem::Trace("max Cubemap texture size: %d\n", limits_.maxCubeMapSize);
+  QueryInteger(GL_MAX_RENDERBUFFER_SIZE, &limits_.maxRenderbufferSize, "glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE)");
+  if (q.major >= 3) QueryInteger(GL_MAX_SAMPLES, &limits_.maxSamples, "glGetIntegerv(GL_MAX_SAMPLES)");
+  // Device-only images are held to these sides when they are asked for.
+  sides.renderBuffer = limits_.maxRenderbufferSize;
+  sides.samples = limits_.maxSamples;
+  mglTellDeviceImageSides(sides);
   QueryInteger(GL_MAX_VERTEX_ATTRIBS, &limits_.maxVertexAttributes, "glGetIntegerv(GL_MAX_VERTEX_ATTRIBS)");
   SSystem::Trace("max vertex attributes: %d\n", limits_.maxVertexAttributes);
   QueryInteger(GL_MAX_VARYING_VECTORS, &limits_.maxVaryingVectors, "glGetIntegerv(GL_MAX_VARYING_VECTORS)");

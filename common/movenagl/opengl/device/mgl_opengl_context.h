@@ -101,6 +101,8 @@ class MGLOpenGLContext : public S3DRenderDevice, public SSystem::SProcedure {
     int32_t maxTextureSize = 0;
     int32_t max3DTextureSize = 0;
     int32_t maxCubeMapSize = 0;
+    int32_t maxRenderbufferSize = 0;
+    int32_t maxSamples = 0;
     int32_t maxVertexAttributes = 0;
     int32_t maxVaryingVectors = 0;
     int32_t maxVertexUniformVectors = 0;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "common/movenagl/image/mgl_device_image_sides.h"
 #include "common/movenagl/image/mgl_image_object.h"
 #include "common/movenagl/image/mgl_image_types.h"
 #include "common/movenagl/opengl/device/gl_check.h"
@@ -212,8 +213,7 @@ bool PassesLargestSide(const MGLOpenGLContext *c, GLenum target, uint32_t w, uin
 void LogSizeRefusal(MGLOpenGLTextureBuffer::GLResource *r, uint32_t w, uint32_t h, int64_t layers) {
   if (r->budgetRefused) return;
   r->budgetRefused = true;
-  SSystem::Trace("the device holds no %ux%u texture of %lld layers: it passes the largest side\n", w, h,
-                 static_cast<long long>(layers));
+  mglTraceDeviceSideRefusal(w, h, layers);
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/movenagl/image/mgl_image_object.h"
 #include "common/movenagl/render/context/s3d_render_context_interface.h"
+#include "system/object/s_smart_reference.h"
 
 namespace MovenaGL {
 
@@ -28,10 +30,11 @@ class S3DRenderParameterContext : public S3DRenderContextInterface {
     OptionalContextSet saved;
   };
 
+  // The maps' images are the program's or the scene's: an entry reads null once one ends.
   struct ShadowMapEntry {
     int32_t lightId;
-    MGLImageObject *depth;
-    MGLImageObject *second;
+    SSystem::SSmartReference<MGLImageObject> depth;
+    SSystem::SSmartReference<MGLImageObject> second;
     ShadowMapInfo info;
   };
 
@@ -198,11 +201,12 @@ class S3DRenderParameterContext : public S3DRenderContextInterface {
   double fogFar_ = 0;
   OptionalContextSet contextSet_;
   RayTracingParam rayTracing_{0, 1000.0f, 10000.0f, 3, 1};
-  MGLImageObject *envMapImage_ = nullptr;
+  // Images a caller set and still owns: each reads null once its image ends.
+  SSystem::SSmartReference<MGLImageObject> envMapImage_;
   uint32_t envMapFlags_ = 0;
   float envMapMatrix_[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
-  MGLImageObject *envMapImage3_ = nullptr;
-  MGLImageObject *refractionMapImage_ = nullptr;
+  SSystem::SSmartReference<MGLImageObject> envMapImage3_;
+  SSystem::SSmartReference<MGLImageObject> refractionMapImage_;
   uint32_t refractionMapFlags_ = 0x103;
   float refractionMapMatrix_[12] = {};
   bool sRGB_ = false;

@@ -263,6 +263,52 @@ TEST_F(RenderContextNativesTest, ARenderContextPaintsAsAPaintContext) {
   EXPECT_EQ(outside, 0u);
 }
 
+// A program that deletes the images it gave its context (an environment map, a refraction
+// image, a shadow map's two) leaves the context naming none of them; the context still draws.
+TEST_F(RenderContextNativesTest, ImagesAProgramDeletesLeaveItsContext) {
+  const uint64_t context = NewContext(0);
+  MovenaGL::S3DRenderParameterContext *parameters = Parameters(context);
+  auto *software = ObjectAt<MovenaGL::S3DSoftwareBufferedRenderer>(context);
+  ASSERT_NE(parameters, nullptr);
+  ASSERT_NE(software, nullptr);
+  // The software context keeps its shadow maps in the renderer it replays into.
+  const auto &shadowMaps = software->Renderer().ShadowMaps();
+  const uint64_t env = New(L"MovenaGL_Image"), refraction = New(L"MovenaGL_Image");
+  const uint64_t depth = New(L"MovenaGL_Image"), second = New(L"MovenaGL_Image");
+  ASSERT_EQ(Call(L"MovenaGL_RenderContext_SetEnvironmentMappingImage", {context, env, 1}), L"");
+  const uint64_t block = ExactBlock(64);
+  std::memcpy(vmtest::Bytes(Context(), block, 8), &refraction, 8);
+  ASSERT_EQ(Call(L"MovenaGL_RenderContext_SetOptionalFeature",
+                 {context, MovenaGL::featureEnvMap, MovenaGL::envMappingRefraction, block, 64}), L"");
+  const uint64_t info = ExactBlock(sizeof(MovenaGL::ShadowMapInfo));
+  ASSERT_EQ(Call(L"MovenaGL_RenderContext_SetShadowMap", {context, 2, depth, info, second}), L"");
+  ASSERT_EQ(shadowMaps.size(), 1u);
+  ASSERT_NE(shadowMaps[0].second, nullptr);
+  for (const uint64_t image : {env, refraction, depth, second}) machine_->RemoveObject(image, Context());
+
+  for (const uint32_t slot : {0u, MovenaGL::envMappingRefraction}) {
+    MovenaGL::EnvMappingParam read{};
+    read.pImage = &read;
+    ASSERT_EQ(parameters->GetOptionalFeature(MovenaGL::featureEnvMap, static_cast<int32_t>(slot), &read, sizeof read), 0);
+    EXPECT_EQ(read.pImage, nullptr) << slot;
+  }
+  ASSERT_EQ(shadowMaps.size(), 1u);
+  EXPECT_EQ(shadowMaps[0].depth, nullptr);
+  EXPECT_EQ(shadowMaps[0].second, nullptr);
+
+  const uint64_t target = New(L"MovenaGL_Image");
+  const uint64_t targetInfo = Block(40);
+  const uint32_t fields[4] = {0, 32, 4, 4};
+  std::memcpy(vmtest::Bytes(Context(), targetInfo, 16), fields, 16);
+  ASSERT_EQ(Call(L"MovenaGL_Image_CreateBuffer", {target, targetInfo, 0, 1, 0}), L"");
+  ASSERT_EQ(Call(L"MovenaGL_PaintContext_AttachTargetImage", {context, target, 0, 0}), L"");
+  ASSERT_EQ(Call(L"MovenaGL_PaintContext_FillRectangle", {context, 0, 0, 4, 4, 0xFF102030, RenderRealSlot(0), 0}), L"");
+  ASSERT_EQ(Call(L"MovenaGL_PaintContext_Finish", {context}), L"");
+  uint32_t pixel = 0;
+  std::memcpy(&pixel, ObjectAt<BVSMovena2::BVSImageObject>(target)->GetImageMemory()->pixels, 4);
+  EXPECT_EQ(pixel, 0xFF102030u);
+}
+
 TEST_F(RenderContextNativesTest, PrimitivesRecordThroughTheRenderBuffer) {
   const uint64_t context = NewContext(0);
   const uint64_t buffer = New(L"MovenaGL_VertexBuffer");

@@ -17,6 +17,7 @@
 #include "common/movenagl/render/geometry/mgl_vertex_geometry.h"
 #include "common/movenagl/render/material/s3d_material.h"
 #include "common/movenagl/opengl/view/s3d_matrix.h"
+#include "system/object/s_smart_reference.h"
 
 namespace MovenaGL {
 
@@ -109,8 +110,9 @@ class MGLOpenGLDefaultShader : public MGLOpenGLShaderProgram {
     int32_t cullMode = 0;   // faceCullingDefault
     int32_t depthMode = 0;  // depthMaskDefault
     int32_t blendMode = 0;  // blendDefault
-    MGLImageObject *viewportImage = nullptr;
-    MGLImageObject *viewportDepth = nullptr;
+    // The renderer's images, owned by its callers: null once they end.
+    SSystem::SSmartReference<MGLImageObject> viewportImage;
+    SSystem::SSmartReference<MGLImageObject> viewportDepth;
     uint32_t refractionType = 0;  // render context type + 1; 4 = viewport
   };
 
@@ -330,7 +332,7 @@ class MGLOpenGLDefaultShader : public MGLOpenGLShaderProgram {
   bool shadowEntriesSent_ = true;
   bool shadowSamplerLayered_ = false;
   // Global environment.
-  MGLImageObject *environmentImage_ = nullptr;
+  SSystem::SSmartReference<MGLImageObject> environmentImage_;  // null once the image ends
   uint32_t environmentType_ = 0;
   float environmentMatrix_[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   float environmentMatrixSent_[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
