@@ -76,15 +76,24 @@ TEST(SorvathSceneLookupThreads, AnInstancingItemRemovedOnOneThreadIsNeverUsedFre
     const char *scriptClass;
     const char *calls;    // on `seen`
     const char *removal;  // the remover's step on `k` before it removes it
+    const char *before;   // the caller's own steps before the race
   } rows[] = {
       {"multi_model", "SceneInstancingItem",
        "seen.setBaseZoom(z); seen.getStaticInstanceCount();"
        " seen.insertStaticInstanceAt(0, m, m); seen.removeStaticInstanceAt(0);",
-       ""},
+       "", ""},
+      // The caller holds the lock of an item it removed: that hold holds nothing any more, and
+      // its calls on other items still take the scene lock.
+      {"multi_model", "SceneInstancingItem",
+       "seen.setBaseZoom(z); seen.getStaticInstanceCount();"
+       " seen.insertStaticInstanceAt(0, m, m); seen.removeStaticInstanceAt(0);",
+       "",
+       "RuxalTez4.SceneInstancingItem gone = (RuxalTez4.SceneInstancingItem) composer.createItemeChildOf(c, \"multi_model\", \"gone\");\n"
+       "gone.lockInstancing(); c.removeSpaceChild(c, (RuxalTez4.SceneItem) gone);\n"},
       {"multi_model", "SceneInstancingItem", "seen.lockInstancing(); seen.unlockInstancing();",
-       "((RuxalTez4.SceneInstancingItem) k).lockInstancing();"},
+       "((RuxalTez4.SceneInstancingItem) k).lockInstancing();", ""},
       {"mesh_buffer", "SceneMeshBuffer", "seen.lockMeshBuffer(); seen.unlockMeshBuffer();",
-       "((RuxalTez4.SceneMeshBuffer) k).lockMeshBuffer();"},
+       "((RuxalTez4.SceneMeshBuffer) k).lockMeshBuffer();", ""},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.calls);
@@ -95,7 +104,8 @@ TEST(SorvathSceneLookupThreads, AnInstancingItemRemovedOnOneThreadIsNeverUsedFre
         "class ComposerProbe { public static native RuxalTez4.SceneComposer composer(); }\n"
         "RuxalTez4.SceneComposition c = (RuxalTez4.SceneComposition) SceneProbe.build(\"<light id=\\\"l\\\"/>\");\n"
         "RuxalTez4.SceneComposer composer = ComposerProbe.composer();\n"
-        "RuxalTez4.SceneItem anchor = (RuxalTez4.SceneItem) SceneProbe.find(\"l\");\n"
+        "RuxalTez4.SceneItem anchor = (RuxalTez4.SceneItem) SceneProbe.find(\"l\");\n" +
+        row.before +
         "Thread<int> maker = Thread<int> [c, composer] {\n"
         "  int made = 0;\n"
         "  for (int i = 0; i < 5000; i++) {\n"
