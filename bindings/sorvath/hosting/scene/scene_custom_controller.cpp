@@ -53,7 +53,6 @@ LValue SceneCustomController::ItemValue(Composer::ItemSerializer *item) {
   return LValue(LType(LType::typeObject, 0, cls), wrapper.Get());
 }
 
-// The render context is the engine's for the one call: a kept wrapper of it refuses later calls.
 SSystem::SObject *SceneCustomController::ContextPart(MovenaGL::S3DRenderContextInterface *context) {
   return EngineObjectPart(static_cast<MovenaGL::S3DRenderBufferInterface *>(context));
 }
@@ -101,6 +100,8 @@ void SceneCustomController::OnRenderCollision(void *scene, Composer::ItemSeriali
                             WrapperValue(m_pCollisionClass, EngineObjectPart(collision))});
 }
 
+// The render context is the engine's for the one call: a kept wrapper of it refuses later calls
+// (the same for the calls around it).
 void SceneCustomController::OnRenderModel(MovenaGL::S3DRenderContextInterface *context, int32_t phase,
                                           Composer::ItemSerializer *item, void *scene, void *pass) {
   const CallScopedWrapper lent(m_pRenderContextClass, ContextPart(context));
