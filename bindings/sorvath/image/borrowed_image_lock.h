@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "bindings/sorvath/frame/native_frame.h"
 #include "bindings/sorvath/sprite/callbacks/system_lock_scope.h"
@@ -18,17 +19,20 @@
 
 namespace Sorvath {
 
+// Whether the engine-side object follows an engine-kept object, which the engine may free. An
+// owning reference (derived from the following one) keeps its object.
+inline bool IsBorrowedEngineObject(const std::shared_ptr<Object> &held) {
+  auto *reference = dynamic_cast<LReference *>(held.get());
+  return reference != nullptr && dynamic_cast<LOwningReference *>(reference) == nullptr;
+}
+
 class BorrowedImageLock {
  public:
   // The image arguments at these positions (`this` is 0), read before any lookup.
   BorrowedImageLock(LContext &context, std::initializer_list<uint64_t> positions) {
     for (const uint64_t position : positions) {
       LArgumentReader peek(context, position);
-      const std::shared_ptr<Object> held = peek.NextNativeObject();
-      // Only a reference that follows an engine-kept object sees it freed; an owning one
-      // (derived from it) keeps its object.
-      auto *reference = dynamic_cast<LReference *>(held.get());
-      if (reference != nullptr && dynamic_cast<LOwningReference *>(reference) == nullptr) {
+      if (IsBorrowedEngineObject(peek.NextNativeObject())) {
         m_lock.emplace();
         return;
       }
@@ -36,6 +40,18 @@ class BorrowedImageLock {
   }
   BorrowedImageLock(const BorrowedImageLock &) = delete;
   BorrowedImageLock &operator=(const BorrowedImageLock &) = delete;
+
+  // Also taken when one of these engine-side objects is borrowed (images read from an array),
+  // before any of them is looked up.
+  void TakeForAnyOf(const std::vector<std::shared_ptr<Object>> &held) {
+    if (m_lock) return;
+    for (const std::shared_ptr<Object> &each : held) {
+      if (IsBorrowedEngineObject(each)) {
+        m_lock.emplace();
+        return;
+      }
+    }
+  }
 
  private:
   std::optional<SystemLockScope> m_lock;

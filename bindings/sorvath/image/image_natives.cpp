@@ -63,7 +63,6 @@ SORVATH_NATIVE(RuxalTez4_Image_buildAtlas) {
   args.NextPointer(uint64_t{8});
   const uint64_t count = array->GetElementCount();
   args.NextPointer(static_cast<int64_t>(count), 8);
-  std::vector<MGLImageObject *> images;
   std::vector<std::shared_ptr<Object>> held;
   for (uint64_t i = 0; i < count; ++i) {
     LObjPtr element = LObjPtr::Adopt(array->GetElementAt(i));
@@ -71,9 +70,15 @@ SORVATH_NATIVE(RuxalTez4_Image_buildAtlas) {
     if (native == nullptr) continue;
     std::shared_ptr<Object> engineSide = native->GetNativeObject();
     if (dynamic_cast<LReference *>(engineSide.get()) == nullptr) continue;
-    images.push_back(GetEngineObjectAs<MGLImageObject>(engineSide));
     held.push_back(std::move(engineSide));
   }
+  // A borrowed image (a sprite's shown one) is looked up and built from under the lock its
+  // sprite frees it under.
+  BorrowedImageLock borrowed(context, {});
+  borrowed.TakeForAnyOf(held);
+  std::vector<MGLImageObject *> images;
+  images.reserve(held.size());
+  for (const std::shared_ptr<Object> &each : held) images.push_back(GetEngineObjectAs<MGLImageObject>(each));
   uint32_t placed = 0;
   MGLImage *atlas = MGLImage::BuildAtlas(images.data(), static_cast<uint32_t>(images.size()), *param, &placed, nullptr);
   ReturnOwnedObject(context, kImageClass, atlas);

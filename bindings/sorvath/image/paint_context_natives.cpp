@@ -6,6 +6,7 @@
 
 #include "bindings/sorvath/frame/native_frame.h"
 #include "bindings/sorvath/hosting/converters/record_converters.h"
+#include "bindings/sorvath/image/borrowed_image_lock.h"
 #include "common/movenagl/image/mgl_image_object.h"
 #include "common/movenagl/paint/mgl_draw_context_interface.h"
 #include "common/movenagl/paint/mgl_paint_buffer.h"
@@ -179,7 +180,9 @@ SORVATH_NATIVE(RuxalTez4_PaintContext_getViewPort) {
   if (auto *view = static_cast<MGLRect *>(args.NeedPointer(sizeof(MGLRect)))) ResultStatus(context, paint->GetViewPort(view));
 }
 
+// A borrowed image (a sprite's shown one) is attached under the lock its sprite frees it under.
 SORVATH_NATIVE(RuxalTez4_PaintContext_attachTargetImage) {
+  const BorrowedImageLock borrowed(context, {1, 2});
   LNativeArgs args(context);
   Paint *paint = args.NeedEngineObject<Paint>();
   if (paint == nullptr) return;
@@ -293,7 +296,9 @@ SORVATH_NATIVE(RuxalTez4_PaintContext_fillPolygon) {
   ResultStatus(context, paint->FillPolygon(points, count, argb, flags, z));
 }
 
+// A borrowed source image is drawn from under the lock its sprite frees it under (as for drawMesh).
 SORVATH_NATIVE(RuxalTez4_PaintContext_drawImage) {
+  const BorrowedImageLock borrowed(context, {2});
   LNativeArgs args(context);
   Paint *paint = args.NeedEngineObject<Paint>();
   if (paint == nullptr) return;
@@ -302,6 +307,7 @@ SORVATH_NATIVE(RuxalTez4_PaintContext_drawImage) {
 }
 
 SORVATH_NATIVE(RuxalTez4_PaintContext_drawMesh) {
+  const BorrowedImageLock borrowed(context, {6});
   LNativeArgs args(context);
   const int64_t width = args.PeekInt64(3);
   const int64_t height = args.PeekInt64(4);

@@ -4,6 +4,7 @@
 
 #include "bindings/sorvath/frame/engine_text.h"
 #include "bindings/sorvath/frame/native_frame.h"
+#include "bindings/sorvath/image/borrowed_image_lock.h"
 #include "bindings/sorvath/models/library_link_natives.h"
 #include "common/movenagl/image/mgl_image_object.h"
 #include "common/movenagl/opengl/device/s3d_render_device.h"
@@ -42,7 +43,9 @@ SORVATH_NATIVE(RuxalTez4_TextureLibrary_getTextureAs) {
   ReturnKept(context, kImageClass, library->FindTexture(EngineTextOf(id), onlyThisLibrary));
 }
 
+// A borrowed image (a sprite's shown one) is added under the lock its sprite frees it under.
 SORVATH_NATIVE(RuxalTez4_TextureLibrary_addTextureAs) {
+  const BorrowedImageLock borrowed(context, {2});
   LNativeArgs args(context);
   S3DTextureLibrary *library = This(args);
   if (library == nullptr) return;

@@ -6,6 +6,7 @@
 
 #include "bindings/sorvath/frame/l_array_buf_alias.h"
 #include "bindings/sorvath/frame/native_frame.h"
+#include "bindings/sorvath/image/borrowed_image_lock.h"
 #include "common/movenagl/image/mgl_image_object.h"
 #include "common/movenagl/render/material/s3d_material.h"
 #include "sorvath/vm/l_context.h"
@@ -93,7 +94,9 @@ void FindTextureType(LContext &context, bool back) {
   context.SetResultInteger(found);
 }
 
+// A borrowed image (a sprite's shown one) is set under the lock its sprite frees it under.
 void SetLayer(LContext &context, bool back) {
+  const BorrowedImageLock borrowed(context, {1});
   LNativeArgs args(context);
   S3DMaterial *material = This(args);
   if (material == nullptr) return;

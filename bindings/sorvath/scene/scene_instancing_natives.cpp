@@ -8,6 +8,7 @@
 #include "bindings/sorvath/frame/native_frame.h"
 #include "bindings/sorvath/frame/script_lock_wait.h"
 #include "bindings/sorvath/scene/parameter_scene_hold.h"
+#include "bindings/sorvath/scene/scene_lock_attempt.h"
 #include "bindings/sorvath/scene/script_section_holds.h"
 #include "scene3d/composer/serializer/s3d_item_serializer.h"
 #include "scene3d/items/instancing/s3d_instancing_interfaces.h"
@@ -223,26 +224,28 @@ SORVATH_NATIVE(RuxalTez4_SceneInstancingItem_removeStaticInstanceAt) {
 }
 
 // The holder may be another context or an engine thread: the wait goes in slices that see the
-// stop, each taking the item's lock first, as RecordHold does. While the record's stays taken
-// elsewhere the item's goes back, and the slice waits for the record's with nothing held: the
-// item's frame goes on meanwhile.
+// stop. Each try takes the item's lock first, as RecordHold does, and gives it back when the
+// record's stays taken elsewhere: the item's frame goes on meanwhile.
 SORVATH_NATIVE(RuxalTez4_SceneInstancingItem_lockInstancing) {
   LNativeArgs args(context);
-  InstancingThis self = NeedRecord(args);
-  if (self.record == nullptr) return;
+  {
+    SceneHoldUnlessHolding lookup;
+    if (NeedRecord(args).record == nullptr) return;
+  }
   LContext *waiter = &context;
   std::shared_ptr<Object> held = args.LastHeld();
   BeginSlicedLockWait(context, -1, [waiter, held](int64_t ms) {
-    SSystem::SCriticalSection *record = InstancingLockOf(held);
-    if (record == nullptr) return LockAttempt::kGone;
-    SSystem::SCriticalSection *owner = ItemLockOf(held);
-    if (owner != nullptr && !TryHoldSectionForContext(*waiter, *owner, held, &ItemLockOf, ms)) {
+    return AttemptUnderSceneLock(ms, [waiter, &held] {
+      SSystem::SCriticalSection *record = InstancingLockOf(held);
+      if (record == nullptr) return LockAttempt::kGone;
+      SSystem::SCriticalSection *owner = ItemLockOf(held);
+      if (owner != nullptr && !TryHoldSectionForContext(*waiter, *owner, held, &ItemLockOf, 0)) {
+        return LockAttempt::kRetry;
+      }
+      if (TryHoldSectionForContext(*waiter, *record, held, &InstancingLockOf, 0)) return LockAttempt::kTaken;
+      if (owner != nullptr) ReleaseSectionForContext(*waiter, *owner);
       return LockAttempt::kRetry;
-    }
-    if (TryHoldSectionForContext(*waiter, *record, held, &InstancingLockOf, 0)) return LockAttempt::kTaken;
-    if (owner != nullptr) ReleaseSectionForContext(*waiter, *owner);
-    if (record->TryLock(ms)) record->Unlock();
-    return LockAttempt::kRetry;
+    });
   });
 }
 

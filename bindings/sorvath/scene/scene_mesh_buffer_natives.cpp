@@ -4,6 +4,7 @@
 // context and given back when the context ends.
 #include "bindings/sorvath/frame/native_frame.h"
 #include "bindings/sorvath/frame/script_lock_wait.h"
+#include "bindings/sorvath/scene/scene_lock_attempt.h"
 #include "bindings/sorvath/scene/script_section_holds.h"
 #include "common/movenagl/render/buffer/s3d_vertex_buffer_interface.h"
 #include "scene3d/items/meshes/buffer/s3d_mesh_buffer_item_serializer.h"
@@ -57,11 +58,13 @@ void ReturnBuffers(LContext &context, S3DMeshBufferItemSerializer &item, LClass 
 
 // The buffers, once the lock is the context's; it stays taken. The holder may be another
 // context or an engine thread, so the wait goes in slices that see the stop; an item that
-// goes meanwhile gives null.
+// goes meanwhile gives null. A buffer in a scene is looked up and locked under the scene lock.
 SORVATH_NATIVE(RuxalTez4_SceneMeshBuffer_lockMeshBuffer) {
   LNativeArgs args(context);
-  auto *item = args.NeedEngineObject<S3DMeshBufferItemSerializer>();
-  if (item == nullptr) return;
+  {
+    SceneHoldUnlessHolding lookup;
+    if (args.NeedEngineObject<S3DMeshBufferItemSerializer>() == nullptr) return;
+  }
   LClass *bufferClass = context.m_pVM->GetClassPathAs(U"RuxalTez4.VertexBuffer");
   if (bufferClass == nullptr) {
     ThrowNullPointer(context);
@@ -71,11 +74,15 @@ SORVATH_NATIVE(RuxalTez4_SceneMeshBuffer_lockMeshBuffer) {
   LContext *waiter = &context;
   std::shared_ptr<Object> held = args.LastHeld();
   BeginSlicedLockWait(context, -1, [waiter, held, bufferClass](int64_t ms) {
-    auto *buffer = GetEngineObjectAs<S3DMeshBufferItemSerializer>(held);
-    if (buffer == nullptr) return LockAttempt::kGone;
-    if (!TryHoldSectionForContext(*waiter, buffer->GetBufferLock(), held, &BufferLockOf, ms)) return LockAttempt::kRetry;
-    ReturnBuffers(*waiter, *buffer, bufferClass);
-    return LockAttempt::kTaken;
+    return AttemptUnderSceneLock(ms, [waiter, &held, bufferClass] {
+      auto *buffer = GetEngineObjectAs<S3DMeshBufferItemSerializer>(held);
+      if (buffer == nullptr) return LockAttempt::kGone;
+      if (!TryHoldSectionForContext(*waiter, buffer->GetBufferLock(), held, &BufferLockOf, 0)) {
+        return LockAttempt::kRetry;
+      }
+      ReturnBuffers(*waiter, *buffer, bufferClass);
+      return LockAttempt::kTaken;
+    });
   });
 }
 

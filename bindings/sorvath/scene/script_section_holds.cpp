@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "bindings/sorvath/hosting/l_reference.h"
 #include "sorvath/vm/l_context.h"
 #include "system/thread/s_critical_section.h"
 
@@ -174,12 +175,23 @@ int SectionHoldsOfContext(const LContext &context, const SSystem::SCriticalSecti
   return found != table.holds.end() ? found->second.levels : 0;
 }
 
+namespace {
+
+// A hold on an object that died meanwhile (an item removed while a script held its lock) holds
+// nothing: no other thread can wait on that lock any more. Read without touching the object.
+bool HeldStillLives(const std::shared_ptr<Object> &held) {
+  auto *reference = dynamic_cast<LReference *>(held.get());
+  return reference == nullptr || reference->GetLockedTarget() != nullptr;
+}
+
+}  // namespace
+
 bool ThisThreadHoldsScriptSections() {
   SectionHolds &table = Table();
   const std::thread::id self = std::this_thread::get_id();
   std::lock_guard<std::mutex> hold(table.mutex);
   for (const auto &entry : table.holds) {
-    if (entry.second.levels > 0 && entry.second.thread == self) return true;
+    if (entry.second.levels > 0 && entry.second.thread == self && HeldStillLives(entry.second.held)) return true;
   }
   return false;
 }

@@ -31,7 +31,7 @@ bool TryHoldSectionForContext(LContext &context, SSystem::SCriticalSection &sect
 bool ReleaseSectionForContext(LContext &context, SSystem::SCriticalSection &section);
 // How often the context holds the section.
 int SectionHoldsOfContext(const LContext &context, const SSystem::SCriticalSection &section);
-// Whether the calling thread keeps any section taken for a script.
+// Whether the calling thread keeps any section taken for a script, of an object that still lives.
 bool ThisThreadHoldsScriptSections();
 
 }  // namespace Sorvath

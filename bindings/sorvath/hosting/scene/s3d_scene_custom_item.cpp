@@ -89,24 +89,28 @@ void S3DSceneCustomItem::OnPreRender(MovenaGL::S3DScene *scene, MovenaGL::S3DRen
   Call(U"onItemRenderCollision", {SceneValue(scene), WrapperValue(m_pCollisionClass, EngineObjectPart(buffer))});
 }
 
+// The render context is the engine's for the one call: a kept wrapper of it refuses later calls.
 void S3DSceneCustomItem::OnDraw(MovenaGL::S3DScene *scene, MovenaGL::S3DRenderContextInterface *context,
                                 uint64_t drawFlags) {
   ItemBasicSerializer::OnDraw(scene, context, drawFlags);
-  Call(U"onItemRenderModel", {SceneValue(scene), WrapperValue(m_pRenderContextClass, EngineObjectPart(context)),
+  const CallScopedWrapper lent(m_pRenderContextClass, EngineObjectPart(context));
+  Call(U"onItemRenderModel", {SceneValue(scene), lent.Value(),
                               IntValue(LType::typeUint64, static_cast<int64_t>(drawFlags))});
 }
 
 void S3DSceneCustomItem::OnBeforeDraw(MovenaGL::S3DScene *scene, MovenaGL::S3DRenderContextInterface *context,
                                       uint64_t drawFlags) {
   ItemBasicSerializer::OnBeforeDraw(scene, context, drawFlags);
-  Call(U"beforeItemRenderModel", {SceneValue(scene), WrapperValue(m_pRenderContextClass, EngineObjectPart(context)),
+  const CallScopedWrapper lent(m_pRenderContextClass, EngineObjectPart(context));
+  Call(U"beforeItemRenderModel", {SceneValue(scene), lent.Value(),
                                   IntValue(LType::typeUint64, static_cast<int64_t>(drawFlags))});
 }
 
 void S3DSceneCustomItem::OnAfterDraw(MovenaGL::S3DScene *scene, MovenaGL::S3DRenderContextInterface *context,
                                      uint64_t drawFlags) {
   ItemBasicSerializer::OnAfterDraw(scene, context, drawFlags);
-  Call(U"afterItemRenderModel", {SceneValue(scene), WrapperValue(m_pRenderContextClass, EngineObjectPart(context)),
+  const CallScopedWrapper lent(m_pRenderContextClass, EngineObjectPart(context));
+  Call(U"afterItemRenderModel", {SceneValue(scene), lent.Value(),
                                  IntValue(LType::typeUint64, static_cast<int64_t>(drawFlags))});
 }
 

@@ -53,8 +53,8 @@ LValue SceneCustomController::ItemValue(Composer::ItemSerializer *item) {
   return LValue(LType(LType::typeObject, 0, cls), wrapper.Get());
 }
 
-LValue SceneCustomController::ContextValue(MovenaGL::S3DRenderContextInterface *context) {
-  return WrapperValue(m_pRenderContextClass, EngineObjectPart(static_cast<MovenaGL::S3DRenderBufferInterface *>(context)));
+SSystem::SObject *SceneCustomController::ContextPart(MovenaGL::S3DRenderContextInterface *context) {
+  return EngineObjectPart(static_cast<MovenaGL::S3DRenderBufferInterface *>(context));
 }
 
 void SceneCustomController::Call(const char32_t *name, const std::vector<LValue> &args) {
@@ -62,10 +62,10 @@ void SceneCustomController::Call(const char32_t *name, const std::vector<LValue>
   CallScriptMethod(*this, m_guard, name, args);
 }
 
-std::vector<LValue> SceneCustomController::ModelArguments(MovenaGL::S3DRenderContextInterface *context, int32_t phase,
+std::vector<LValue> SceneCustomController::ModelArguments(const CallScopedWrapper &context, int32_t phase,
                                                           Composer::ItemSerializer *item, void *scene, void *pass) {
   return {SceneValue(static_cast<MovenaGL::S3DScene *>(scene)), IntValue(LType::typeUint32, static_cast<uint32_t>(phase)),
-          ItemValue(item), ContextValue(context),
+          ItemValue(item), context.Value(),
           IntValue(LType::typeUint64, static_cast<int64_t>(reinterpret_cast<uintptr_t>(pass)))};
 }
 
@@ -100,19 +100,24 @@ void SceneCustomController::OnRenderCollision(void *scene, Composer::ItemSeriali
                             WrapperValue(m_pCollisionClass, EngineObjectPart(collision))});
 }
 
+// The render context is the engine's for the one call: a kept wrapper of it refuses later calls
+// (the same for the calls around it).
 void SceneCustomController::OnRenderModel(MovenaGL::S3DRenderContextInterface *context, int32_t phase,
                                           Composer::ItemSerializer *item, void *scene, void *pass) {
-  Call(U"renderModel", ModelArguments(context, phase, item, scene, pass));
+  const CallScopedWrapper lent(m_pRenderContextClass, ContextPart(context));
+  Call(U"renderModel", ModelArguments(lent, phase, item, scene, pass));
 }
 
 void SceneCustomController::OnBeforeRenderModel(MovenaGL::S3DRenderContextInterface *context, int32_t phase,
                                                 Composer::ItemSerializer *item, void *scene, void *pass) {
-  Call(U"beforeRenderModel", ModelArguments(context, phase, item, scene, pass));
+  const CallScopedWrapper lent(m_pRenderContextClass, ContextPart(context));
+  Call(U"beforeRenderModel", ModelArguments(lent, phase, item, scene, pass));
 }
 
 void SceneCustomController::OnAfterRenderModel(MovenaGL::S3DRenderContextInterface *context, int32_t phase,
                                                Composer::ItemSerializer *item, void *scene, void *pass) {
-  Call(U"afterRenderModel", ModelArguments(context, phase, item, scene, pass));
+  const CallScopedWrapper lent(m_pRenderContextClass, ContextPart(context));
+  Call(U"afterRenderModel", ModelArguments(lent, phase, item, scene, pass));
 }
 
 uint32_t SceneCustomController::CollectSequenceFlags(int32_t frame, BSLObject *item, uint32_t request) {

@@ -66,11 +66,12 @@ class SceneCustomController : public MovenaGL::S3DSceneComposer::Controller, pub
  protected:
   LValue SceneValue(MovenaGL::S3DScene *scene);
   LValue ItemValue(Composer::ItemSerializer *item);
-  LValue ContextValue(MovenaGL::S3DRenderContextInterface *context);
+  // The part of the render context its wrappers refer to.
+  static SSystem::SObject *ContextPart(MovenaGL::S3DRenderContextInterface *context);
   void Call(const char32_t *name, const std::vector<LValue> &args);
   // The four render-model arguments after the method's own.
-  std::vector<LValue> ModelArguments(MovenaGL::S3DRenderContextInterface *context, int32_t phase,
-                                     Composer::ItemSerializer *item, void *scene, void *pass);
+  std::vector<LValue> ModelArguments(const CallScopedWrapper &context, int32_t phase, Composer::ItemSerializer *item,
+                                     void *scene, void *pass);
 
   LVirtualMachine *m_pVM;
 

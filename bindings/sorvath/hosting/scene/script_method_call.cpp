@@ -46,6 +46,20 @@ LValue WrapperValue(LClass *cls, SSystem::SObject *object) {
   return LValue(LType(LType::typeObject, 0, cls), wrapper.Get());
 }
 
+CallScopedWrapper::CallScopedWrapper(LClass *cls, SSystem::SObject *object)
+    : m_value(LType(LType::typeObject, 0, cls), nullptr) {
+  if (object == nullptr) return;
+  m_reference = LReference::MakeReference(object);
+  auto *wrapper = new LNativeObj(cls);
+  wrapper->SetNativeObject(m_reference);
+  m_wrapper = LObjPtr::Adopt(wrapper);
+  m_value = LValue(LType(LType::typeObject, 0, cls), m_wrapper.Get());
+}
+
+CallScopedWrapper::~CallScopedWrapper() {
+  if (m_reference) m_reference->Detach();
+}
+
 LValue BlockValue(S3DSceneCustomProperty &host, const void *data, uint64_t bytes) {
   LTaskObj *task = host.GetTask();
   LObjPtr block = LObjPtr::Adopt(task != nullptr && data != nullptr ? task->m_context.NewPointerObjOnMemory(data, bytes)

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "sorvath/objects/l_obj_ptr.h"
@@ -19,6 +20,7 @@ class SObject;
 namespace Sorvath {
 
 class LClass;
+class LReference;
 class LObject;
 class LTaskObj;
 class LVirtualMachine;
@@ -29,6 +31,22 @@ LValue RealValue(double value);
 LValue StringValue(LVirtualMachine *vm, const wchar_t *text);
 // A fresh wrapper (class may be null) of the engine object; a null object gives a null value.
 LValue WrapperValue(LClass *cls, SSystem::SObject *object);
+// A fresh wrapper of an engine object the engine lends for one call (a draw's render context):
+// once this ends, the wrapper and every copy the script kept of it stand for nothing.
+class CallScopedWrapper {
+ public:
+  CallScopedWrapper(LClass *cls, SSystem::SObject *object);
+  ~CallScopedWrapper();
+  CallScopedWrapper(const CallScopedWrapper &) = delete;
+  CallScopedWrapper &operator=(const CallScopedWrapper &) = delete;
+
+  const LValue &Value() const { return m_value; }
+
+ private:
+  std::shared_ptr<LReference> m_reference;
+  LObjPtr m_wrapper;
+  LValue m_value;
+};
 // A pointer object over a copy of the bytes, made on the host's task context; null for null.
 LValue BlockValue(S3DSceneCustomProperty &host, const void *data, uint64_t bytes);
 

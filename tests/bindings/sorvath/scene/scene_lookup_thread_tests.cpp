@@ -66,40 +66,70 @@ TEST(SorvathSceneLookupThreads, ACameraRemovedOnOneThreadIsNeverWrittenFreedOnAn
   EXPECT_EQ(ran.out, "1000 1");
 }
 
-// The same race for an instancing item: its natives look it up under the scene lock too, so the
-// caller meets a live item (with its record) or none.
+// The same race for an instancing item and a mesh buffer: their natives look them up under the
+// scene lock too, so the caller meets a live item (with its record) or none. A lock call looks
+// the item up and takes its locks in one step there: the remover, which takes the lock before it
+// removes, meets the item locked or takes it first, and the caller then finds it gone.
 TEST(SorvathSceneLookupThreads, AnInstancingItemRemovedOnOneThreadIsNeverUsedFreedOnAnother) {
-  const auto ran = RunWithPackage(
-      std::string(kSceneProbeSource) +
-      "class ComposerProbe { public static native RuxalTez4.SceneComposer composer(); }\n"
-      "RuxalTez4.SceneComposition c = (RuxalTez4.SceneComposition) SceneProbe.build(\"<light id=\\\"l\\\"/>\");\n"
-      "RuxalTez4.SceneComposer composer = ComposerProbe.composer();\n"
-      "RuxalTez4.SceneItem anchor = (RuxalTez4.SceneItem) SceneProbe.find(\"l\");\n"
-      "Thread<int> maker = Thread<int> [c, composer] {\n"
-      "  int made = 0;\n"
-      "  for (int i = 0; i < 5000; i++) {\n"
-      "    RuxalTez4.SceneItem k = composer.createItemeChildOf(c, \"multi_model\", \"mm\");\n"
-      "    if (k != null) made++;\n"
-      "    c.removeSpaceChild(c, k);\n"
-      "  }\n"
-      "  return made;\n"
-      "};\n"
-      "double* m = new double[9];\n"
-      "double* z = new double[3];\n"
-      "for (int n = 0; n < 50000; n++) {\n"
-      "  z[0] = n;\n"
-      "  RuxalTez4.SceneInstancingItem seen = (RuxalTez4.SceneInstancingItem) anchor.getSceneItemAs(\"mm\");\n"
-      "  if (seen != null) {\n"
-      "    try {\n"
-      "      seen.setBaseZoom(z); seen.getStaticInstanceCount();\n"
-      "      seen.insertStaticInstanceAt(0, m, m); seen.removeStaticInstanceAt(0);\n"
-      "    } catch (Exception e) { }\n"
-      "  }\n"
-      "}\n"
-      "maker.join();\n"
-      "Console.print(\"\" + maker.getReturned() + \" \" + (anchor.getSceneItemAs(\"mm\") == null));\n");
-  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
-  EXPECT_EQ(ran.out, "5000 1");
+  struct Row {
+    const char *kind;
+    const char *scriptClass;
+    const char *calls;    // on `seen`
+    const char *removal;  // the remover's step on `k` before it removes it
+    const char *before;   // the caller's own steps before the race
+  } rows[] = {
+      {"multi_model", "SceneInstancingItem",
+       "seen.setBaseZoom(z); seen.getStaticInstanceCount();"
+       " seen.insertStaticInstanceAt(0, m, m); seen.removeStaticInstanceAt(0);",
+       "", ""},
+      // The caller holds the lock of an item it removed: that hold holds nothing any more, and
+      // its calls on other items still take the scene lock.
+      {"multi_model", "SceneInstancingItem",
+       "seen.setBaseZoom(z); seen.getStaticInstanceCount();"
+       " seen.insertStaticInstanceAt(0, m, m); seen.removeStaticInstanceAt(0);",
+       "",
+       "RuxalTez4.SceneInstancingItem gone = (RuxalTez4.SceneInstancingItem) composer.createItemeChildOf(c, \"multi_model\", \"gone\");\n"
+       "gone.lockInstancing(); c.removeSpaceChild(c, (RuxalTez4.SceneItem) gone);\n"},
+      {"multi_model", "SceneInstancingItem", "seen.lockInstancing(); seen.unlockInstancing();",
+       "((RuxalTez4.SceneInstancingItem) k).lockInstancing();", ""},
+      {"mesh_buffer", "SceneMeshBuffer", "seen.lockMeshBuffer(); seen.unlockMeshBuffer();",
+       "((RuxalTez4.SceneMeshBuffer) k).lockMeshBuffer();", ""},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.calls);
+    const std::string kind = row.kind;
+    const std::string cls = std::string("RuxalTez4.") + row.scriptClass;
+    const auto ran = RunWithPackage(
+        std::string(kSceneProbeSource) +
+        "class ComposerProbe { public static native RuxalTez4.SceneComposer composer(); }\n"
+        "RuxalTez4.SceneComposition c = (RuxalTez4.SceneComposition) SceneProbe.build(\"<light id=\\\"l\\\"/>\");\n"
+        "RuxalTez4.SceneComposer composer = ComposerProbe.composer();\n"
+        "RuxalTez4.SceneItem anchor = (RuxalTez4.SceneItem) SceneProbe.find(\"l\");\n" +
+        row.before +
+        "Thread<int> maker = Thread<int> [c, composer] {\n"
+        "  int made = 0;\n"
+        "  for (int i = 0; i < 5000; i++) {\n"
+        "    RuxalTez4.SceneItem k = composer.createItemeChildOf(c, \"" + kind + "\", \"it\");\n"
+        "    if (k != null) made++;\n"
+        "    " + row.removal + "\n"
+        "    c.removeSpaceChild(c, k);\n"
+        "  }\n"
+        "  return made;\n"
+        "};\n"
+        "double* m = new double[9];\n"
+        "double* z = new double[3];\n"
+        "for (int n = 0; n < 50000; n++) {\n"
+        "  z[0] = n;\n"
+        "  " + cls + " seen = (" + cls + ") anchor.getSceneItemAs(\"it\");\n"
+        "  if (seen != null) {\n"
+        "    try { " + row.calls + " } catch (Exception e) { }\n"
+        "  }\n"
+        "}\n"
+        "maker.join();\n"
+        "Console.print(\"\" + maker.getReturned() + \" \" + (anchor.getSceneItemAs(\"it\") == null));\n");
+    EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+    EXPECT_EQ(ran.out, "5000 1");
+  }
 }
 
 }  // namespace

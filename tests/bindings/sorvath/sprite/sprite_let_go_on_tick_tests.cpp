@@ -107,5 +107,48 @@ TEST(SorvathSpriteLetGoOnTick, AnImageNativeWaitingForTheTickFindsTheImageItsSpr
   EXPECT_EQ(ran.out, expected + "PointerOutOfBoundsException PointerOutOfBoundsException ");
 }
 
+// The same release, with the borrowed image passed to natives of other objects: an owned
+// painter's source or target, an atlas's list, a texture library and a material.
+constexpr const char *kReleaseArgument =
+    "class Release extends RuxalTez4.SpriteTimer { public RuxalTez4.Sprite shown;"
+    "  public boolean onTimer(RuxalTez4.Sprite s, uint ms) { shown.releaseBuffer(); return true; } }"
+    "String call(int which) {"
+    "  RuxalTez4.Sprite p = new RuxalTez4.Sprite(); RuxalTez4.Sprite c = new RuxalTez4.Sprite();"
+    "  c.createBuffer(4, 4); p.addChild(c); RuxalTez4.Image img = c.getAttachedImage();"
+    "  RuxalTez4.Image own = new RuxalTez4.Image(); own.createImage(4, 4);"
+    "  RuxalTez4.PaintContext pc = new RuxalTez4.PaintContext(); pc.attachTargetImage(own);"
+    "  RuxalTez4.Image[] list = new Array<RuxalTez4.Image>[]; list.add(img);"
+    "  int* param = new int[6]; param[2] = 8; param[3] = 8; param[4] = 64; param[5] = 64;"
+    "  Release r = new Release(); r.shown = c; p.addTimer(r);"
+    "  RuxalTez4Test.Rig.tickAfterHolding(p, 100);"
+    "  String out = \"none\";"
+    "  try {"
+    "    if (which == 0) out = \"\" + pc.drawImage(new RuxalTez4.PaintContext.PaintParam(), img);"
+    "    if (which == 1) out = \"\" + pc.drawMesh(new float[24], new float[24], 2, 3, new RuxalTez4.PaintContext.PaintParam(), img);"
+    "    if (which == 2) out = \"\" + pc.attachTargetImage(img);"
+    "    if (which == 3) out = \"\" + pc.attachTargetImage(own, img) + (pc.getTargetZBuffer() == null);"
+    "    if (which == 4) { RuxalTez4.Image atlas = RuxalTez4.Image.buildAtlas(list, param);"
+    "      out = atlas == null ? \"no atlas\" : \"atlas of \" + atlas.getImageWidth(); }"
+    "    if (which == 5) out = \"\" + img.newReference().getImageWidth();"
+    "    if (which == 6) out = \"\" + new RuxalTez4.TextureLibrary().addTextureAs(\"t\", img);"
+    "    if (which == 7) { RuxalTez4.Material m = new RuxalTez4.Material(); m.setTexture(img, 0);"
+    "      out = \"\" + (m.getTexture(0) == null); }"
+    "    if (which == 8) { RuxalTez4.Material m = new RuxalTez4.Material(); m.setBackTexture(img, 0);"
+    "      out = \"\" + (m.getBackTexture(0) == null); }"
+    "  } catch (Exception e) { out = e.getClass().toString(); }"
+    "  RuxalTez4Test.Rig.joinTicks(); return out; }";
+
+// A native given the borrowed image as an argument waits for the tick too, and finds it gone:
+// the null exception where the image is required, none where it is optional (the z-buffer, a
+// material's layer), an atlas that places nothing (a live image would make it 8 wide).
+TEST(SorvathSpriteLetGoOnTick, ANativeGivenTheBorrowedImageWaitsForTheTickAndFindsItGone) {
+  if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
+  const auto ran = RunSprites(std::string(kReleaseArgument) +
+      "for (int i = 0; i < 9; i++) Console.print(call(i) + \";\");");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "NullPointerException;NullPointerException;NullPointerException;11;atlas of 1;NullPointerException;"
+                     "NullPointerException;1;1;");
+}
+
 }  // namespace
 }  // namespace sorvath_sprite_test
