@@ -568,7 +568,8 @@ LObject *LStringObj::operator_div(LObject *left, LObject *right) {
   // account for the split), the others' piece by piece.
   uint64_t units = 0;
   const auto add = [&](size_t from, size_t count) {
-    elements.push_back(new LStringObj(vm->m_pStringClass, std::u32string(text, from, count), LStringObj::Uncharged{}));
+    elements.push_back(
+        new LStringObj(vm->m_pStringClass, std::u32string(text, from, count), LStringObj::Uncharged{}));
     units += count;
   };
   // A short text's pieces counted first, so that the elements take their room once rather

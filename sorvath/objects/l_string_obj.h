@@ -43,7 +43,9 @@ class LStringObj : public LObject {
   // The object and its text, against the running machine's heap total.
   // False after raising the heap's refusal.
   bool ChargeText() { return ChargeHeap(TextCharge(m_string.GetLength())); }
-  static constexpr uint64_t TextCharge(uint64_t units) { return sizeof(LStringObj) + units * sizeof(char32_t); }
+  static constexpr uint64_t TextCharge(uint64_t units) {
+    return sizeof(LStringObj) + units * sizeof(char32_t);
+  }
   // Charges Strings made Uncharged, `units` their texts' summed length, each as ChargeText
   // would: together where `together` asks it and the total has room for all, else one by one
   // up to the first refusal (raised; the answer is then false and the rest stay uncharged).
