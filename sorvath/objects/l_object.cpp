@@ -70,6 +70,22 @@ bool LObject::ChargeHeap(uint64_t bytes) {
   return true;
 }
 
+bool LObject::ChargeHeapTogether(LObject *const *objects, size_t count, uint64_t total,
+                                 uint64_t (*bytesOf)(const LObject *)) {
+  if (count == 0) return true;
+  SorvathHeap *heap = CurrentSorvathHeap();
+  if (heap == nullptr) return true;
+  if (!heap->Charge(total)) return false;
+  heap->AddRefs(static_cast<int64_t>(count));
+  for (size_t i = 0; i < count; ++i) {
+    LObject *object = objects[i];
+    object->m_pHeap = heap;
+    object->m_nHeapBytes = bytesOf(object);
+  }
+  if (heap->CollectionDue()) EndSliceForCollection();
+  return true;
+}
+
 namespace {
 
 // Deletions nest: an object's destructor releases what it holds, which may delete that in

@@ -162,6 +162,12 @@ class LObject : public Object {
   // running context (at the script's place, once the native returns) and the answer is false.
   // What was charged goes back with the object.
   bool ChargeHeap(uint64_t bytes);
+  // Charges `count` objects made just now, none charged yet, `bytesOf` each, as ChargeHeap one
+  // after another would where the total has room for them all (`total` their sum): one step of
+  // the account instead of one for each. False, charging nothing, where it has not; the caller
+  // then charges them one by one, so that a refusal comes where it came.
+  static bool ChargeHeapTogether(LObject *const *objects, size_t count, uint64_t total,
+                                 uint64_t (*bytesOf)(const LObject *));
   // The account this object charged, null while it charged none.
   SorvathHeap *ChargedHeap() const { return m_pHeap; }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -40,16 +41,21 @@ class HeldText {
       return;
     }
     LStringObj *text = object != nullptr ? object->AsTextObject() : nullptr;
-    if (text == nullptr) return;
-    m_pFixed = text->FixedText();
-    if (m_pFixed == nullptr) m_copy = text->CopyText();
+    if (text != nullptr) m_pFixed = text->FixedText();
+    if (m_pFixed != nullptr) return;
+    if (text != nullptr) {
+      m_copy.emplace(text->CopyText());
+    } else {
+      m_copy.emplace();
+    }
   }
-  const LString &operator*() const { return m_pFixed != nullptr ? *m_pFixed : m_copy; }
+  const LString &operator*() const { return m_pFixed != nullptr ? *m_pFixed : *m_copy; }
   const LString *operator->() const { return &**this; }
 
  private:
   const LString *m_pFixed = nullptr;
-  LString m_copy;
+  // Made only where the text is copied (a buffer's) or absent: a String's operand reads its own.
+  std::optional<LString> m_copy;
 };
 
 // Reads the text where it lies: a String's as it is, a string buffer's under its lock (`read`
@@ -558,8 +564,13 @@ LObject *LStringObj::operator_div(LObject *left, LObject *right) {
   // The pieces between the delimiters, left to right: an empty delimiter gives the whole text,
   // a delimiter at the end no empty piece after it. Each is made as its element at once.
   const std::u32string_view cut(delimiter->c_str());
+  // The pieces are charged once all are made: a one-unit split's together (one step of the heap
+  // account for the split), the others' piece by piece.
+  uint64_t units = 0;
   const auto add = [&](size_t from, size_t count) {
-    elements.push_back(new LStringObj(vm->m_pStringClass, text.substr(from, count)));
+    elements.push_back(
+        new LStringObj(vm->m_pStringClass, std::u32string(text, from, count), LStringObj::Uncharged{}));
+    units += count;
   };
   // A short text's pieces counted first, so that the elements take their room once rather
   // than growing by one, two and four; a long one's growth costs less than a second pass.
@@ -596,7 +607,13 @@ LObject *LStringObj::operator_div(LObject *left, LObject *right) {
     }
     if (from < text.size()) add(from, text.size() - from);
   }
-  array->ChargeSlots();
+  // A split the total refuses raises where it stands and gives nothing, as a refused join does.
+  if (!LStringObj::ChargeTexts(elements.data(), elements.size(), units, cut.size() == 1) ||
+      !array->ChargeSlots()) {
+    LObject *made = array;
+    LObject::ReleaseRef(&made);
+    return nullptr;
+  }
   return array;
 }
 

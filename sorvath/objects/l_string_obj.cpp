@@ -8,6 +8,20 @@ namespace Sorvath {
 
 uint64_t LStringObj::GetElementCount() { return m_string.GetLength(); }
 
+bool LStringObj::ChargeTexts(LObject *const *texts, size_t count, uint64_t units, bool together) {
+  if (together) {
+    const uint64_t total = count * sizeof(LStringObj) + units * sizeof(char32_t);
+    const auto bytesOf = [](const LObject *text) {
+      return TextCharge(static_cast<const LStringObj *>(text)->m_string.GetLength());
+    };
+    if (ChargeHeapTogether(texts, count, total, bytesOf)) return true;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    if (!static_cast<LStringObj *>(texts[i])->ChargeText()) return false;
+  }
+  return true;
+}
+
 LObject *LStringObj::GetElementAt(uint64_t index) {
   if (index >= m_string.GetLength()) return nullptr;
   const auto &hooks = GetTypeClassHooks();

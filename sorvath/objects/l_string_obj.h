@@ -18,6 +18,9 @@ class LStringObj : public LObject {
   LStringObj(LClass *cls, LString text) : LObject(cls), m_string(std::move(text)) { ChargeText(); }
   // A text made for the object where it stays: no LString passed through on the way.
   LStringObj(LClass *cls, std::u32string &&text) : LObject(cls), m_string(std::move(text)) { ChargeText(); }
+  // Made uncharged, for a maker that charges many at once (ChargeTexts).
+  struct Uncharged {};
+  LStringObj(LClass *cls, std::u32string &&text, Uncharged) : LObject(cls), m_string(std::move(text)) {}
   LStringObj(LClass *cls, std::u32string_view head, std::u32string_view tail)
       : LObject(cls), m_string(head, tail) {
     ChargeText();
@@ -38,7 +41,15 @@ class LStringObj : public LObject {
 
   const LString &GetString() const { return m_string; }
   // The object and its text, against the running machine's heap total.
-  void ChargeText() { ChargeHeap(sizeof(*this) + m_string.GetLength() * sizeof(char32_t)); }
+  // False after raising the heap's refusal.
+  bool ChargeText() { return ChargeHeap(TextCharge(m_string.GetLength())); }
+  static constexpr uint64_t TextCharge(uint64_t units) {
+    return sizeof(LStringObj) + units * sizeof(char32_t);
+  }
+  // Charges Strings made Uncharged, `units` their texts' summed length, each as ChargeText
+  // would: together where `together` asks it and the total has room for all, else one by one
+  // up to the first refusal (raised; the answer is then false and the rest stay uncharged).
+  static bool ChargeTexts(LObject *const *texts, size_t count, uint64_t units, bool together);
   // A copy of the text, read under whatever lock guards it (a string buffer's).
   virtual LString CopyText() { return m_string; }
   // The text itself where it never changes once the object is made (a String's); null where it

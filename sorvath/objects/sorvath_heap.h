@@ -18,6 +18,8 @@ class SorvathHeap {
   // A new account with one reference, for the machine.
   static SorvathHeap *Make(uint64_t limit);
   void AddRef() { m_nRefs.fetch_add(1, std::memory_order_relaxed); }
+  // One reference for each of `count` objects charged together.
+  void AddRefs(int64_t count) { m_nRefs.fetch_add(count, std::memory_order_relaxed); }
   void Release();
 
   // False, and nothing charged, when the bytes would pass the limit.

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <typeinfo>
 
@@ -39,10 +40,11 @@ namespace {
 
 // The text of an element's name: a plain string's own, without a copy; anything else's text as
 // ToString gives it, in `scratch`.
-const char32_t *NameText(LObject *key, LString &scratch) {
+// The scratch text is made only for a key that is not a String (most keys are).
+const char32_t *NameText(LObject *key, std::optional<LString> &scratch) {
   if (typeid(*key) == typeid(LStringObj)) return static_cast<const LStringObj *>(key)->GetString().c_str();
-  key->ToString(scratch);
-  return scratch.c_str();
+  key->ToString(scratch.emplace());
+  return scratch->c_str();
 }
 
 constexpr uint64_t kJumpsPerEntry = 65536;
@@ -1757,7 +1759,7 @@ void LContext::instruction_GetElement(const Word &w, int how) {
   if (how == 0) {
     r = LObjPtr::Adopt(object->GetElementAt(key));
   } else if (how == 1) {
-    LString scratch;
+    std::optional<LString> scratch;
     const char32_t *name = NameText(AsObject(key), scratch);
     if (m_bRaised) return;
     r = LObjPtr::Adopt(object->GetElementAs(name));
@@ -1786,7 +1788,7 @@ void LContext::instruction_SetElement(const Word &w, bool byName) {
   if (value != nullptr) value->AddRef();
   LObject *back;
   if (byName) {
-    LString scratch;
+    std::optional<LString> scratch;
     back = object->SetElementAs(NameText(AsObject(key), scratch), value);
   } else {
     back = object->SetElementAt(key, value);

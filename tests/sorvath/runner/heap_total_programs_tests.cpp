@@ -32,6 +32,7 @@ TEST_F(SorvathHeapTotal, GrowingPastTheTotalRaisesAndWhatWentIsGivenBack) {
   } rows[] = {
       {"arrays of texts", "Array a = []; for (long i = 0; i < 1000; i++) a.add(\"x\" + i); keep.add(a);"},
       {"long texts", "String s = \"abcdefgh\"; for (int i = 0; i < 14; i++) s = s + s; keep.add(s);"},
+      {"split texts", "keep.add((\"red \" + keep.length() + \" blue green\") / \" \");"},
       {"objects", "keep.add(new Cell());"},
       {"plain objects", "keep.add(new Plain());"},
       // A refusal while a member is copied is raised once: the handler still catches it.

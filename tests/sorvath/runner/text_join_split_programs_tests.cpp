@@ -109,6 +109,46 @@ TEST_F(SorvathTextJoinsInASmallTotal, AJoinPastTheTotalRaisesWhereItStands) {
       << uncaught.AllErrors();
 }
 
+// A split by one unit charges its pieces together; a split by two units charges them one by
+// one. The same pieces charge the same either way: as many splits are kept before the total
+// refuses one, and the refusal is raised where the script stands.
+TEST_F(SorvathTextJoinsInASmallTotal, ASplitsPiecesChargeTheSameTogetherAsOneByOne) {
+  struct Pair {
+    const char *name;
+    const char *byOne;  // a text and its one-unit delimiter
+    const char *byTwo;  // the same pieces between a two-unit delimiter
+  } pairs[] = {
+      {"words", "\"alpha beta gamma delta\", \" \"", "\"alpha--beta--gamma--delta\", \"--\""},
+      {"empty pieces between", "\",,x,,yy,\", \",\"", "\"----x----yy--\", \"--\""},
+      {"pieces past U+FFFF", "\"\xF0\x9F\x98\x80\xF0\x9F\x98\x80 \xF0\x9D\x84\x9E\", \" \"",
+       "\"\xF0\x9F\x98\x80\xF0\x9F\x98\x80--\xF0\x9D\x84\x9E\", \"--\""},
+      {"one long piece", "long8, \" \"", "long8, \"--\""},
+  };
+  // The texts are read from a function's arguments, so that each split is made where it runs.
+  const std::string head =
+      "Array cut(String t, String d) { return t / d; }\n"
+      "String long8 = \"abcdefgh\";\nfor (int i = 0; i < 5; i++) long8 = long8 + long8;\n"
+      "Array keep = [];\nlong kept = 0;\nboolean refused = false;\n";
+  // The handler makes nothing: the total is still full there.
+  const auto keptBy = [&](const char *split) {
+    const std::string call = std::string("cut(") + split + ")";
+    const auto ran = Run(head + "try {\n  for (;;) { keep.add(" + call + "); kept++; }\n"
+                         "} catch (Exception e) { refused = true; }\n"
+                         "keep = [];\n"
+                         "for (long i = 0; i < 20000; i++) { Array again = " + call + "; }\n"
+                         "Console.print(\"\" + refused + \" \" + kept + \"\\n\");\n");
+    EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+    return ran.out;
+  };
+  for (const Pair &pair : pairs) {
+    SCOPED_TRACE(pair.name);
+    const std::string together = keptBy(pair.byOne);
+    EXPECT_EQ(together.rfind("1 ", 0), 0u) << together;
+    EXPECT_GT(std::stol(together.substr(together.find(' ') + 1)), 200) << together;
+    EXPECT_EQ(together, keptBy(pair.byTwo));
+  }
+}
+
 TEST(SorvathTextSplits, EveryDelimiterGivesThePiecesBetweenIt) {
   const Row rows[] = {
       {"one unit, empty pieces between", "show(\"a b  c \" / \" \")", "[4:<a><b><><c>]13"},

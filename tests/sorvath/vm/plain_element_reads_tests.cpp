@@ -66,6 +66,14 @@ TEST(PlainElementReads, GiveWhatTheGeneralReadGives) {
        " long before = gone; m = null;"
        " Console.print(\"\" + s + \":\" + c + \":\" + before + \":\" + gone + \"\\n\");",
        "42877:98:0:70\n"},
+      // A Map read and stored by a key that is no String (a buffer, named by its text as it is
+      // at each access) and read back by the same text as a String.
+      {"buffer keys",
+       "Map m = {}; StringBuf kb = new StringBuf(); kb += \"k\"; m[kb] = new F(3);"
+       " kb += \"\U0001D11E\"; m[kb] = new F(4); m[kb] = new F(5);"
+       " F a = (F) m[\"k\"]; F b = (F) m[kb]; F c = (F) m[\"k\U0001D11E\"];"
+       " Console.print(\"\" + a.v + \":\" + b.v + \":\" + c.v + \":\" + m.size() + \"\\n\");",
+       "3:5:5:2\n"},
       // Counting words in a Map read and stored by String keys, an Array's elements compared
       // with the one before: the word count's loop.
       {"counted words",
