@@ -208,14 +208,15 @@ SORVATH_NATIVE(RuxalTez4_Image_lockBuffer) {
   auto *reference = static_cast<LReference *>(self.get());
   std::shared_ptr<Object> keep = MakeReference(reference->GetLockedTarget());
   auto *owning = dynamic_cast<LOwningReference *>(reference);
+  SSystem::SObject *key = OpenImageLocks::KeyOf(image);
   std::shared_ptr<ScriptLock> lock = OpenImageLocks::Of().Add(
-      image, ReturnAlias(context, lowest, bytes, std::move(keep), owning != nullptr ? &owning->Aliases() : nullptr),
+      key, ReturnAlias(context, lowest, bytes, std::move(keep), owning != nullptr ? &owning->Aliases() : nullptr),
       owning != nullptr ? self : nullptr);
   // The owning reference holds the image while its steps can run (they end with its dispose);
   // a lock another wrapper already ended is not undone twice.
   if (owning != nullptr) {
-    owning->PushOpenStep([image, flags, lock] {
-      if (OpenImageLocks::Of().End(image, lock)) image->UnlockBuffer(flags);
+    owning->PushOpenStep([image, key, flags, lock] {
+      if (OpenImageLocks::Of().End(key, lock)) image->UnlockBuffer(flags);
     });
   }
 }
@@ -235,7 +236,7 @@ SORVATH_NATIVE(RuxalTez4_Image_unlockBuffer) {
   const int32_t status = image->UnlockBuffer(static_cast<uint32_t>(args.NextInt32()));
   // The innermost lock's pixels leave the script with the unlock.
   if (status == 0) {
-    OpenImageLocks::Of().EndNewest(image);
+    OpenImageLocks::Of().EndNewest(OpenImageLocks::KeyOf(image));
   }
   ResultStatus(context, status);
 }
@@ -308,10 +309,10 @@ SORVATH_NATIVE(RuxalTez4_Image_createImage) {
   ResultStatus(context, image->CreateBuffer(&info, flags, static_cast<uint32_t>(frames), duration));
 }
 
-void CutPixelPointers(const LNativeArgs &args, const MGLImageObject *image) {
+void CutPixelPointers(const LNativeArgs &args, MGLImageObject *image) {
   // The image is the method's this: the first object held, whatever arguments came after it.
   if (auto *owning = dynamic_cast<LOwningReference *>(args.FirstHeld().get())) owning->Aliases().RevokeAll();
-  OpenImageLocks::Of().CutAllPointers(image);
+  OpenImageLocks::Of().CutAllPointers(OpenImageLocks::KeyOf(image));
 }
 
 SORVATH_NATIVE(RuxalTez4_Image_releaseBuffer) {
