@@ -161,6 +161,8 @@ void *MGLSmartImage::LockBuffer(MGLImageBufferInfo *info, uint32_t lockFlags, co
   uint8_t *pixels = block_->pixels;
   int32_t pitchPixel = block_->info.pitchPixel;
   int32_t pitchLine = block_->info.pitchLine;
+  // A block without host pixels is locked through its memory copy.
+  const bool throughCopy = pixels == nullptr;
   if (pixels == nullptr) {
     auto *copy = static_cast<MGLImageSystemMemory *>(nullptr);
     {
@@ -193,9 +195,14 @@ void *MGLSmartImage::LockBuffer(MGLImageBufferInfo *info, uint32_t lockFlags, co
     pitchPixel = copyInfo.pitchPixel;
     pitchLine = copyInfo.pitchLine;
   }
-  // Every open lock holds its own reference on the pixel memory it locked (a system-memory
-  // copy is kept alive by its block instead).
-  void *reference = MGLImageMemory::AddPixelReference(block_);
+  // Every open lock holds its own reference on the memory it locked, pixels or copy: the
+  // bytes it shows stay while the block's pixels are replaced or its copy dropped.
+  void *reference = pixels;
+  if (throughCopy) {
+    mglAddCountedBufferReference(pixels);
+  } else {
+    reference = MGLImageMemory::AddPixelReference(block_);
+  }
   {
     Lock hold(SSystem::ReferenceLock);
     if (static_cast<uint32_t>(lockCount_) >= lockPixelCapacity_) {
