@@ -204,14 +204,21 @@ SORVATH_NATIVE(RuxalTez4_Image_lockBuffer) {
   }
   uint8_t *lowest = nullptr;
   const uint64_t bytes = LockedBlock(*info, first, lowest);
+  // The pointer keeps the locked bytes past the cut: a read on the script's thread that took
+  // the address just before the tick freed the image still finds them.
+  std::shared_ptr<void> locked;
+  if (void *held = image->RetainLockedPixels()) {
+    locked = std::shared_ptr<void>(held, [](void *bytesHeld) { MovenaGL::MGLImageMemory::ReleasePixelReference(bytesHeld); });
+  }
   // The alias keeps the image's holder alive on its own: the bytes outlive any wrapper.
   auto *reference = static_cast<LReference *>(self.get());
   std::shared_ptr<Object> keep = MakeReference(reference->GetLockedTarget());
   auto *owning = dynamic_cast<LOwningReference *>(reference);
   SSystem::SObject *key = OpenImageLocks::KeyOf(image);
-  std::shared_ptr<ScriptLock> lock = OpenImageLocks::Of().Add(
-      key, ReturnAlias(context, lowest, bytes, std::move(keep), owning != nullptr ? &owning->Aliases() : nullptr),
-      owning != nullptr ? self : nullptr);
+  std::shared_ptr<LArrayBufAlias> view =
+      ReturnAlias(context, lowest, bytes, std::move(keep), owning != nullptr ? &owning->Aliases() : nullptr);
+  if (view) view->KeepBytes(std::move(locked));
+  std::shared_ptr<ScriptLock> lock = OpenImageLocks::Of().Add(key, view, owning != nullptr ? self : nullptr);
   // The owning reference holds the image while its steps can run (they end with its dispose);
   // a lock another wrapper already ended is not undone twice.
   if (owning != nullptr) {

@@ -42,6 +42,10 @@ class MGLImageObject : public SSystem::SObject {
   virtual void *LockBuffer(MGLImageBufferInfo *info, uint32_t lockFlags, const MGLRect *rect) = 0;
   virtual int32_t FlushBuffer(uint32_t lockFlags) = 0;
   virtual int32_t UnlockBuffer(uint32_t lockFlags) = 0;
+  // One more reference on the memory the newest open lock shows (null when that lock holds
+  // none), for a holder that must keep the bytes past the lock and the image; given back with
+  // MGLImageMemory::ReleasePixelReference.
+  virtual void *RetainLockedPixels() { return nullptr; }
   virtual int32_t ReadFrameBuffer(const MGLImageBufferInfo *info, void *pixels, int64_t frame,
                                   int32_t side) = 0;
   // A new image object sharing this memory, clipped to rect; frame -1 = all frames.

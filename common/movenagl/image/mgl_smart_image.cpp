@@ -245,6 +245,14 @@ int32_t MGLSmartImage::UnlockBuffer(uint32_t lockFlags) {
   return FlushImageObject();
 }
 
+void *MGLSmartImage::RetainLockedPixels() {
+  Lock hold(SSystem::ReferenceLock);
+  if (lockCount_ <= 0) return nullptr;
+  void *reference = lockPixelReferences_[lockCount_ - 1];
+  mglAddCountedBufferReference(reference);
+  return reference;
+}
+
 int32_t MGLSmartImage::FlushBuffer(uint32_t lockFlags) {
   if (block_ == nullptr) return 1;
   return (lockFlags & lockWrite) != 0 ? NotifyBufferUpdate(&lockRect_) : 0;
