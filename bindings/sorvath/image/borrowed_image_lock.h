@@ -23,12 +23,7 @@ class BorrowedImageLock {
   // The image arguments at these positions (`this` is 0), read before any lookup.
   BorrowedImageLock(LContext &context, std::initializer_list<uint64_t> positions) {
     for (const uint64_t position : positions) {
-      LArgumentReader peek(context, position);
-      const std::shared_ptr<Object> held = peek.NextNativeObject();
-      // Only a reference that follows an engine-kept object sees it freed; an owning one
-      // (derived from it) keeps its object.
-      auto *reference = dynamic_cast<LReference *>(held.get());
-      if (reference != nullptr && dynamic_cast<LOwningReference *>(reference) == nullptr) {
+      if (Borrows(context, position)) {
         m_lock.emplace();
         return;
       }
@@ -36,6 +31,16 @@ class BorrowedImageLock {
   }
   BorrowedImageLock(const BorrowedImageLock &) = delete;
   BorrowedImageLock &operator=(const BorrowedImageLock &) = delete;
+
+  // Whether the image argument at the position is borrowed (read without any lock).
+  static bool Borrows(LContext &context, uint64_t position) {
+    LArgumentReader peek(context, position);
+    const std::shared_ptr<Object> held = peek.NextNativeObject();
+    // Only a reference that follows an engine-kept object sees it freed; an owning one
+    // (derived from it) keeps its object.
+    auto *reference = dynamic_cast<LReference *>(held.get());
+    return reference != nullptr && dynamic_cast<LOwningReference *>(reference) == nullptr;
+  }
 
  private:
   std::optional<SystemLockScope> m_lock;
