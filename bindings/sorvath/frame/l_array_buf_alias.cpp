@@ -39,6 +39,11 @@ void LArrayBufAlias::Revoke() {
   // The owner (and with it perhaps the engine object) goes only once no pointer shows its bytes.
 }
 
+void LArrayBufAlias::KeepBytes(std::shared_ptr<void> keeper) {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  m_spBytes = std::move(keeper);
+}
+
 void LAliasSet::Add(const std::shared_ptr<LArrayBufAlias> &alias) {
   std::lock_guard<std::mutex> hold(m_mutex);
   std::erase_if(m_vecAliases, [](const std::weak_ptr<LArrayBufAlias> &open) { return open.expired(); });

@@ -2,6 +2,10 @@
 // attributes, a vertex buffer's primitives). It keeps its owner alive, so the bytes never
 // dangle, and it can be revoked: from then on it shows 0 bytes and every pointer on it raises
 // PointerOutOfBoundsException instead of reaching memory the engine took back.
+//
+// Pointers read the address without a lock, so a revoke on another thread (the tick freeing an
+// image) can meet a read that took the address just before. Bytes given to KeepBytes stay until
+// the alias itself goes, which is after every pointer on it: such a read still finds them.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +28,9 @@ class LArrayBufAlias : public LArrayBuffer {
 
   // Empties the alias and tells its pointers; the owner is let go afterwards.
   void Revoke();
+  // Holds what keeps the bytes (a reference on locked pixels) for the alias's whole life, past
+  // a revoke.
+  void KeepBytes(std::shared_ptr<void> keeper);
   bool IsRevoked() const;
 
  private:
@@ -31,6 +38,7 @@ class LArrayBufAlias : public LArrayBuffer {
   uint8_t *m_pAddress;
   size_t m_nBytes;
   std::shared_ptr<Object> m_spOwner;
+  std::shared_ptr<void> m_spBytes;
 };
 
 // The aliases handed out over one engine object, revoked together or newest first.

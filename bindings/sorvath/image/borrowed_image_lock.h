@@ -31,8 +31,7 @@ class BorrowedImageLock {
   // The image arguments at these positions (`this` is 0), read before any lookup.
   BorrowedImageLock(LContext &context, std::initializer_list<uint64_t> positions) {
     for (const uint64_t position : positions) {
-      LArgumentReader peek(context, position);
-      if (IsBorrowedEngineObject(peek.NextNativeObject())) {
+      if (Borrows(context, position)) {
         m_lock.emplace();
         return;
       }
@@ -51,6 +50,12 @@ class BorrowedImageLock {
         return;
       }
     }
+  }
+
+  // Whether the image argument at the position is borrowed (read without any lock).
+  static bool Borrows(LContext &context, uint64_t position) {
+    LArgumentReader peek(context, position);
+    return IsBorrowedEngineObject(peek.NextNativeObject());
   }
 
  private:

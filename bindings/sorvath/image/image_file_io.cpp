@@ -7,6 +7,7 @@
 #include "bindings/sorvath/hosting/script_file_hosting.h"
 #include "common/movenagl/image/mgl_image.h"
 #include "common/movenagl/imageio/mgl_image_codec.h"
+#include "system/file/s_smart_buffer.h"
 
 namespace Sorvath {
 
@@ -26,6 +27,29 @@ int32_t LoadImageFile(MovenaGL::MGLImageObject *image, const char32_t *path, con
   std::shared_ptr<LPureFile> opened = OpenEngineFile(path, LPureFile::modeRead);
   if (!opened) return 1;
   SSorvathFile file(opened);
+  return DecodeImageFile(image, file, path, mime, maxFrames);
+}
+
+bool StageImageFile(const char32_t *path, SSystem::SSmartBuffer &staged) {
+  if (path == nullptr) return false;
+  std::shared_ptr<LPureFile> opened = OpenEngineFile(path, LPureFile::modeRead);
+  if (!opened) return false;
+  SSorvathFile file(opened);
+  uint8_t page[SSystem::SSmartBuffer::PageSize];
+  uint64_t total = 0;
+  for (;;) {
+    const uint64_t got = file.Read(page, sizeof page);
+    if (got == 0) break;
+    total += got;
+    if (total > MovenaGL::kMaxBufferedImageInput || staged.Write(page, got) != got) return false;
+  }
+  staged.Seek(0, SSystem::SeekBegin);
+  return true;
+}
+
+int32_t DecodeImageFile(MovenaGL::MGLImageObject *image, SSystem::SFileInterface &file, const char32_t *path,
+                        const char32_t *mime, uint32_t maxFrames) {
+  if (image == nullptr || path == nullptr) return 1;
   if ((mime == nullptr || *mime == 0) &&
       MovenaGL::mglDecodeWithChosenDecoder(image, &file, ExtensionOf(path), true, maxFrames) == 0) {
     return 0;

@@ -9,12 +9,23 @@ class MGLImageObject;
 struct MGLImageEncodeOptions;
 }  // namespace MovenaGL
 
+namespace SSystem {
+class SFileInterface;
+class SSmartBuffer;
+}  // namespace SSystem
+
 namespace Sorvath {
 
 // Decodes the file at path into image: by the path's extension first when mime is empty, then
 // by the MIME type, then by content. 0 decoded, 1 otherwise (also for a path that does not open).
 int32_t LoadImageFile(MovenaGL::MGLImageObject *image, const char32_t *path, const char32_t *mime,
                       uint32_t maxFrames);
+// The same in two steps, for an image the engine may free meanwhile: the file's bytes read
+// into memory first (within the bound of any staged image input; false when the path does not
+// open or the file is larger), then decoded from there, path still choosing by extension.
+bool StageImageFile(const char32_t *path, SSystem::SSmartBuffer &staged);
+int32_t DecodeImageFile(MovenaGL::MGLImageObject *image, SSystem::SFileInterface &file, const char32_t *path,
+                        const char32_t *mime, uint32_t maxFrames);
 // Encodes image for the MIME type (or, empty, the path's extension) into a file that replaces
 // the path only once it is whole: no encoder, a failed encoding or write, or a refused path
 // leave the path as it was.

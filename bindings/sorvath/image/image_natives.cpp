@@ -209,18 +209,26 @@ SORVATH_NATIVE(RuxalTez4_Image_lockBuffer) {
   }
   uint8_t *lowest = nullptr;
   const uint64_t bytes = LockedBlock(*info, first, lowest);
+  // The pointer keeps the locked bytes past the cut: a read on the script's thread that took
+  // the address just before the tick freed the image still finds them.
+  std::shared_ptr<void> locked;
+  if (void *held = image->RetainLockedPixels()) {
+    locked = std::shared_ptr<void>(held, [](void *bytesHeld) { MovenaGL::MGLImageMemory::ReleasePixelReference(bytesHeld); });
+  }
   // The alias keeps the image's holder alive on its own: the bytes outlive any wrapper.
   auto *reference = static_cast<LReference *>(self.get());
   std::shared_ptr<Object> keep = MakeReference(reference->GetLockedTarget());
   auto *owning = dynamic_cast<LOwningReference *>(reference);
-  std::shared_ptr<ScriptLock> lock = OpenImageLocks::Of().Add(
-      image, ReturnAlias(context, lowest, bytes, std::move(keep), owning != nullptr ? &owning->Aliases() : nullptr),
-      owning != nullptr ? self : nullptr);
+  SSystem::SObject *key = OpenImageLocks::KeyOf(image);
+  std::shared_ptr<LArrayBufAlias> view =
+      ReturnAlias(context, lowest, bytes, std::move(keep), owning != nullptr ? &owning->Aliases() : nullptr);
+  if (view) view->KeepBytes(std::move(locked));
+  std::shared_ptr<ScriptLock> lock = OpenImageLocks::Of().Add(key, view, owning != nullptr ? self : nullptr);
   // The owning reference holds the image while its steps can run (they end with its dispose);
   // a lock another wrapper already ended is not undone twice.
   if (owning != nullptr) {
-    owning->PushOpenStep([image, flags, lock] {
-      if (OpenImageLocks::Of().End(image, lock)) image->UnlockBuffer(flags);
+    owning->PushOpenStep([image, key, flags, lock] {
+      if (OpenImageLocks::Of().End(key, lock)) image->UnlockBuffer(flags);
     });
   }
 }
@@ -240,7 +248,7 @@ SORVATH_NATIVE(RuxalTez4_Image_unlockBuffer) {
   const int32_t status = image->UnlockBuffer(static_cast<uint32_t>(args.NextInt32()));
   // The innermost lock's pixels leave the script with the unlock.
   if (status == 0) {
-    OpenImageLocks::Of().EndNewest(image);
+    OpenImageLocks::Of().EndNewest(OpenImageLocks::KeyOf(image));
   }
   ResultStatus(context, status);
 }
@@ -313,10 +321,10 @@ SORVATH_NATIVE(RuxalTez4_Image_createImage) {
   ResultStatus(context, image->CreateBuffer(&info, flags, static_cast<uint32_t>(frames), duration));
 }
 
-void CutPixelPointers(const LNativeArgs &args, const MGLImageObject *image) {
+void CutPixelPointers(const LNativeArgs &args, MGLImageObject *image) {
   // The image is the method's this: the first object held, whatever arguments came after it.
   if (auto *owning = dynamic_cast<LOwningReference *>(args.FirstHeld().get())) owning->Aliases().RevokeAll();
-  OpenImageLocks::Of().CutAllPointers(image);
+  OpenImageLocks::Of().CutAllPointers(OpenImageLocks::KeyOf(image));
 }
 
 SORVATH_NATIVE(RuxalTez4_Image_releaseBuffer) {

@@ -12,7 +12,7 @@ namespace Sorvath {
 // Before an image's pixels are released, made anew, reloaded or laid out again: every pointer
 // any wrapper of the image holds into them ends (the pixels may move or go). The image is the
 // native's this.
-void CutPixelPointers(const LNativeArgs &args, const MovenaGL::MGLImageObject *image);
+void CutPixelPointers(const LNativeArgs &args, MovenaGL::MGLImageObject *image);
 
 // Construction, atlases, tones, frames, information, palettes and buffer locks.
 SORVATH_NATIVE(RuxalTez4_Image_buildAtlas);

@@ -13,6 +13,7 @@
 #include "common/movenagl/pixel/mgl_pixel_kernels.h"
 #include "common/movenagl/pixel/mgl_tone_filter.h"
 #include "sorvath/text/l_pure_file.h"
+#include "system/file/s_smart_buffer.h"
 #include "sorvath/vm/l_context.h"
 
 namespace Sorvath {
@@ -107,6 +108,16 @@ SORVATH_NATIVE(RuxalTez4_Image_getReferenceRectOfAtlas) {
 
 SORVATH_NATIVE(RuxalTez4_Image_loadImage) {
   LNativeArgs args(context);
+  // A borrowed image's file is read into memory before the system lock is taken: the tick
+  // waits for the decoding at most, never for the storage. An owned image takes no lock and
+  // decodes as it reads.
+  const bool staging = BorrowedImageLock::Borrows(context, 0);
+  SSystem::SSmartBuffer staged;
+  bool stagedWhole = false;
+  if (staging) {
+    LArgumentReader peek(context, 1);
+    stagedWhole = StageImageFile(peek.NextString().c_str(), staged);
+  }
   const BorrowedImageLock borrowed(context, {0});
   MGLImageObject *self = args.NeedEngineObject<MGLImageObject>();
   if (self == nullptr) return;
@@ -114,7 +125,11 @@ SORVATH_NATIVE(RuxalTez4_Image_loadImage) {
   const LString mime = args.Reader().NextString();
   const auto limit = static_cast<uint32_t>(args.NextInt32());
   CutPixelPointers(args, self);
-  ResultStatus(context, LoadImageFile(self, path.c_str(), mime.c_str(), limit));
+  if (!staging) {
+    ResultStatus(context, LoadImageFile(self, path.c_str(), mime.c_str(), limit));
+    return;
+  }
+  ResultStatus(context, stagedWhole ? DecodeImageFile(self, staged, path.c_str(), mime.c_str(), limit) : 1);
 }
 
 SORVATH_NATIVE(RuxalTez4_Image_readImage) {

@@ -14,18 +14,31 @@ namespace {
 // The map is swept once it holds this many images, and then whenever it has doubled.
 constexpr size_t kFirstSweep = 64;
 
-// An image the engine frees (a sprite letting go of the image a script borrowed) takes the
-// pointers into its pixels with it, as a script's own release does, before the pixels go.
-void CutPointersOfDyingImage(MovenaGL::MGLImageObject *image) { OpenImageLocks::Of().CutAllPointers(image); }
+// Handles nest no deeper than this; a longer chain is taken as a loop and ends there.
+constexpr int kMaxHandleDepth = 16;
+
+// Pixels the engine frees or moves (a sprite letting go of the image a script borrowed, or
+// making its buffer anew) take the pointers into them along, as a script's own release does,
+// before they go.
+void CutPointersOfGoingPixels(MovenaGL::MGLImageObject *image) { OpenImageLocks::Of().CutAllPointers(image); }
 
 }  // namespace
 
 OpenImageLocks &OpenImageLocks::Of() {
   static OpenImageLocks *all = [] {
-    MovenaGL::MGLImageObject::SetDestructionHook(&CutPointersOfDyingImage);
+    MovenaGL::MGLImageObject::SetPixelsGoHook(&CutPointersOfGoingPixels);
     return new OpenImageLocks();  // outlives every script object
   }();
   return *all;
+}
+
+SSystem::SObject *OpenImageLocks::KeyOf(MovenaGL::MGLImageObject *image) {
+  for (int depth = 0; image != nullptr && depth < kMaxHandleDepth; ++depth) {
+    MovenaGL::MGLImageObject *inner = image->GetImageObject();
+    if (inner == nullptr || inner == image) break;
+    image = inner;
+  }
+  return image;
 }
 
 std::shared_ptr<ScriptLock> OpenImageLocks::Add(SSystem::SObject *image, const std::shared_ptr<LArrayBufAlias> &pointer,

@@ -11,6 +11,9 @@
 namespace SSystem {
 class SObject;
 }
+namespace MovenaGL {
+class MGLImageObject;
+}
 
 namespace Sorvath {
 
@@ -34,6 +37,11 @@ struct ScriptLock {
 class OpenImageLocks {
  public:
   static OpenImageLocks &Of();
+
+  // The object an image's locks are kept under: the innermost image object, which holds the
+  // pixels and the locks whichever handle a script went through, and is the one told when its
+  // pixels go (a handle's inner object may be replaced or freed while the handle stays).
+  static SSystem::SObject *KeyOf(MovenaGL::MGLImageObject *image);
 
   std::shared_ptr<ScriptLock> Add(SSystem::SObject *image, const std::shared_ptr<LArrayBufAlias> &pointer,
                                   const std::shared_ptr<Object> &taker);

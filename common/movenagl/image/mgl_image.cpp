@@ -7,7 +7,7 @@ namespace MovenaGL {
 BSL_IMPLEMENT_RUNTIME_CLASS(MGLImage, "MovenaGL::MGLImage", MGLImageObject)
 
 MGLImage::~MGLImage() {
-  NotifyDestruction();
+  NotifyPixelsGo();
   if (ownsInner_) delete inner_;
   inner_ = nullptr;
   ownsInner_ = false;
@@ -43,6 +43,7 @@ void *MGLImage::LockBuffer(MGLImageBufferInfo *info, uint32_t lockFlags, const M
 }
 int32_t MGLImage::FlushBuffer(uint32_t lockFlags) { return inner_ ? inner_->FlushBuffer(lockFlags) : 1; }
 int32_t MGLImage::UnlockBuffer(uint32_t lockFlags) { return inner_ ? inner_->UnlockBuffer(lockFlags) : 1; }
+void *MGLImage::RetainLockedPixels() { return inner_ ? inner_->RetainLockedPixels() : nullptr; }
 int32_t MGLImage::ReadFrameBuffer(const MGLImageBufferInfo *info, void *pixels, int64_t frame,
                                   int32_t side) {
   return inner_ ? inner_->ReadFrameBuffer(info, pixels, frame, side) : 1;

@@ -39,6 +39,7 @@ class MGLImage : public MGLImageObject {
   void *LockBuffer(MGLImageBufferInfo *info, uint32_t lockFlags, const MGLRect *rect) override;
   int32_t FlushBuffer(uint32_t lockFlags) override;
   int32_t UnlockBuffer(uint32_t lockFlags) override;
+  void *RetainLockedPixels() override;
   int32_t ReadFrameBuffer(const MGLImageBufferInfo *info, void *pixels, int64_t frame,
                           int32_t side) override;
   MGLImageObject *NewReference(const MGLRect *rect, int64_t frame, int32_t side) override;

@@ -10,13 +10,13 @@ namespace MovenaGL {
 BSL_IMPLEMENT_RUNTIME_CLASS(MGLImageObject, "MovenaGL::MGLImageObject", SSystem::SObject)
 
 namespace {
-std::atomic<MGLImageObject::DestructionHook> g_destructionHook{nullptr};
+std::atomic<MGLImageObject::PixelsGoHook> g_pixelsGoHook{nullptr};
 }  // namespace
 
-void MGLImageObject::SetDestructionHook(DestructionHook hook) { g_destructionHook.store(hook, std::memory_order_release); }
+void MGLImageObject::SetPixelsGoHook(PixelsGoHook hook) { g_pixelsGoHook.store(hook, std::memory_order_release); }
 
-void MGLImageObject::NotifyDestruction() {
-  if (DestructionHook hook = g_destructionHook.load(std::memory_order_acquire)) hook(this);
+void MGLImageObject::NotifyPixelsGo() {
+  if (PixelsGoHook hook = g_pixelsGoHook.load(std::memory_order_acquire)) hook(this);
 }
 
 const char32_t *MGLImageObject::GetImageName() {

@@ -20,10 +20,12 @@ class MGLImageObject : public SSystem::SObject {
   MGLImageObject(const MGLImageObject &) = delete;
   MGLImageObject &operator=(const MGLImageObject &) = delete;
 
-  // Told first thing when an image object dies, before its pixels go (the script binding cuts
-  // the views scripts hold on them). One hook for the process.
-  using DestructionHook = void (*)(MGLImageObject *image);
-  static void SetDestructionHook(DestructionHook hook);
+  // Told before the pixels an image object's locks show go or stop being its own: the object
+  // dies, its buffer is released or made anew, its pixels are laid out again elsewhere, or the
+  // memory copy a buffer without host pixels is locked through is dropped (the script binding
+  // cuts the views scripts hold on them). One hook for the process.
+  using PixelsGoHook = void (*)(MGLImageObject *image);
+  static void SetPixelsGoHook(PixelsGoHook hook);
 
   virtual uint32_t GetFrameCount() = 0;
   virtual uint32_t GetSequenceLength() = 0;
@@ -40,6 +42,10 @@ class MGLImageObject : public SSystem::SObject {
   virtual void *LockBuffer(MGLImageBufferInfo *info, uint32_t lockFlags, const MGLRect *rect) = 0;
   virtual int32_t FlushBuffer(uint32_t lockFlags) = 0;
   virtual int32_t UnlockBuffer(uint32_t lockFlags) = 0;
+  // One more reference on the memory the newest open lock shows (null when that lock holds
+  // none), for a holder that must keep the bytes past the lock and the image; given back with
+  // MGLImageMemory::ReleasePixelReference.
+  virtual void *RetainLockedPixels() { return nullptr; }
   virtual int32_t ReadFrameBuffer(const MGLImageBufferInfo *info, void *pixels, int64_t frame,
                                   int32_t side) = 0;
   // A new image object sharing this memory, clipped to rect; frame -1 = all frames.
@@ -84,8 +90,9 @@ class MGLImageObject : public SSystem::SObject {
   virtual void SetImageName(const char32_t *name);
 
  protected:
-  // Each concrete image's destructor calls this before it lets go of anything.
-  void NotifyDestruction();
+  // Each concrete image's destructor calls this before it lets go of anything, and every
+  // path that frees or moves the pixels its locks show calls it too.
+  void NotifyPixelsGo();
 };
 
 }  // namespace MovenaGL

@@ -3,17 +3,13 @@
 #include <cstring>
 
 #include "common/movenagl/image/mgl_image_memory.h"
-#include "system/platform/memory_hooks.h"
 
 namespace MovenaGL {
 
 BSL_IMPLEMENT_RUNTIME_CLASS(MGLImageSystemMemory, "MovenaGL::MGLImageSystemMemory",
                             MGLImageBufferInterface)
 
-MGLImageSystemMemory::~MGLImageSystemMemory() {
-  if (data != nullptr) mglRefundImageMemory(capacity);
-  SSystem::FreeMemory(data);
-}
+MGLImageSystemMemory::~MGLImageSystemMemory() { MGLImageMemory::ReleasePixelReference(data); }
 
 int32_t MGLImageSystemMemory::SynchronizeBuffer(MGLImageMemory *block) {
   if (block == nullptr) return 1;
@@ -26,17 +22,14 @@ int32_t MGLImageSystemMemory::SynchronizeBuffer(MGLImageMemory *block) {
   if (usedSize >= needed) return 0;
   if (capacity < needed) {
     uint64_t grown = (static_cast<uint64_t>(capacity) + capacity / 2 + 7) & ~uint64_t{7};
-    if (grown < needed) grown = (needed + 7) & ~uint64_t{7};
+    if (grown < needed || grown > MGLImageMemory::kMaxBytes) grown = (needed + 7) & ~uint64_t{7};
     // The copy is image memory like any other: the whole new size is counted while the old
-    // one may still be held.
-    if (!mglChargeImageMemory(grown)) return 1;
-    void *moved = SSystem::ReallocateMemory(data, grown);
-    if (moved == nullptr) {
-      mglRefundImageMemory(grown);
-      return 1;
-    }
-    if (data != nullptr) mglRefundImageMemory(capacity);
-    data = static_cast<uint8_t *>(moved);
+    // one is still held (by the copy, or by a lock open on it).
+    auto *moved = static_cast<uint8_t *>(mglAllocateCountedBuffer(grown));
+    if (moved == nullptr) return 1;
+    if (usedSize != 0) std::memcpy(moved, data, usedSize);
+    MGLImageMemory::ReleasePixelReference(data);
+    data = moved;
     capacity = static_cast<uint32_t>(grown);
   }
   std::memset(data + usedSize, 0, needed - usedSize);

@@ -1,5 +1,6 @@
 // The system-memory copy of a block without pixel memory: a CPU-side buffer that follows the
-// block's size (it never shrinks).
+// block's size (it never shrinks). The data is a counted buffer, as pixel memory is: a lock open
+// on the copy holds its own reference, so the bytes it shows outlive the copy growing or going.
 #pragma once
 
 #include <cstdint>

@@ -285,6 +285,7 @@ int32_t MGLMultiImage::CreateBuffer(const MGLImageBufferInfo *info, uint64_t fla
 }
 
 void MGLMultiImage::ReleaseBuffer() {
+  if (block_ != nullptr || frameCount_ != 0) NotifyPixelsGo();
   WaitUntilFramesUndrawn();
   HoldBlock(nullptr);
   for (uint32_t i = 0; i < frameCount_; ++i) {
@@ -343,6 +344,7 @@ void MGLMultiImage::MergeIntoStack(uint64_t memoryFlags, uint32_t count, uint32_
 int32_t MGLMultiImage::NormalizeToTexture(uint64_t flags) {
   const uint64_t memory = mglMemoryFlagsFromBufferFlags(flags & ~uint64_t{bufferForTexture | bufferForRenderTarget | bufferCubeMapTexture | bufferTexture3D | bufferLayeredTexture}) |
                           ((flags & bufferNonPowerOf2) != 0 ? 0x5 : 0x3);
+  const uint8_t *before = ShownPixels();
   bool cube = false, volume = false, layered = false;
   for (uint32_t i = 0; i < frameCount_; ++i) {
     MGLImageMemory *frame = frames_[i];
@@ -359,12 +361,14 @@ int32_t MGLMultiImage::NormalizeToTexture(uint64_t flags) {
   } else if ((flags & bufferLayeredTexture) != 0 && !layered) {
     MergeIntoStack(memory, frameCount_, 2);
   }
+  NotifyIfPixelsMoved(before);
   return 0;
 }
 
 int32_t MGLMultiImage::NormalizeToMipmapTexture(uint64_t flags) {
   const uint64_t memory = mglMemoryFlagsFromBufferFlags(flags & ~uint64_t{bufferForTexture | bufferForRenderTarget}) |
                           ((flags & bufferNonPowerOf2) != 0 ? 0x105 : 0x103);
+  const uint8_t *before = ShownPixels();
   for (uint32_t i = 0; i < frameCount_; ++i) {
     MGLImageMemory *frame = frames_[i];
     if (frame == nullptr || frame->parent != nullptr) continue;
@@ -373,18 +377,22 @@ int32_t MGLMultiImage::NormalizeToMipmapTexture(uint64_t flags) {
       for (MGLImageBufferInterface *l = b->listeners; l != nullptr; l = l->next) l->InvalidateBuffer();
     }
   }
+  NotifyIfPixelsMoved(before);
   return 0;
 }
 
 int32_t MGLMultiImage::NormalizeToRenderTarget(uint64_t) {
+  const uint8_t *before = ShownPixels();
   for (uint32_t i = 0; i < frameCount_; ++i) {
     if (frames_[i] != nullptr) MGLImageMemory::Normalize(frames_[i], 0x3);
   }
+  NotifyIfPixelsMoved(before);
   return 0;
 }
 
 int32_t MGLMultiImage::DenormalizeForTexture(uint64_t flags) {
   const uint64_t memory = mglDenormalizeMemoryFlags(flags);
+  if (memory != 0) NotifyIfCopyShown();
   WaitUntilFramesUndrawn();
   for (uint32_t i = 0; i < frameCount_; ++i) {
     MGLImageMemory *frame = frames_[i];
@@ -400,6 +408,8 @@ int32_t MGLMultiImage::DenormalizeForTexture(uint64_t flags) {
 
 int32_t MGLMultiImage::NormalizeFormat(uint32_t format, uint32_t depth, uint32_t flags,
                                        uint32_t width, uint32_t height) {
+  // The frames are made anew in the new format (the old ones go with their memory copies).
+  if (block_ != nullptr || frameCount_ != 0) NotifyPixelsGo();
   WaitUntilFramesUndrawn();
   MGLImageMemory *first = frameCount_ > 0 ? frames_[0] : nullptr;
   if ((flags & normalizeFormatMergeAnimation) == 0 || first == nullptr ||
@@ -561,7 +571,10 @@ int32_t MGLMultiImage::ReferImageMemory(int64_t frame, MGLImageObject *other, co
   if (index >= frameCount_ || frames_[index] == nullptr) return 1;
   MGLImageMemory *target = other->GetImageMemory();
   if (target == nullptr || target == frames_[index]) return 1;
-  return MGLImageMemory::ReferTo(frames_[index], target, rect);
+  const uint8_t *before = ShownPixels();
+  const int32_t result = MGLImageMemory::ReferTo(frames_[index], target, rect);
+  NotifyIfPixelsMoved(before);
+  return result;
 }
 
 }  // namespace MovenaGL

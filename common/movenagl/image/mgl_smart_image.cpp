@@ -42,7 +42,7 @@ MGLImageBufferInterface *FindOfKind(MGLImageMemory *block, uint32_t kind) {
 }  // namespace
 
 MGLSmartImage::~MGLSmartImage() {
-  NotifyDestruction();
+  NotifyPixelsGo();
   // A frame replaying from the block may still reach this object through its materials.
   mglWaitUntilImageMemoryUndrawn(block_);
   if (block_ != nullptr) {
@@ -60,6 +60,26 @@ void MGLSmartImage::HoldBlock(MGLImageMemory *block) {
   if (ownsBlock_ && block_ != nullptr) MGLImageMemory::Release(block_);
   block_ = block;
   ownsBlock_ = block != nullptr;
+}
+
+uint8_t *MGLSmartImage::ShownPixels() {
+  if (block_ == nullptr) return nullptr;
+  if (block_->pixels != nullptr) return block_->pixels;
+  Lock hold(SSystem::ReferenceLock);
+  for (MGLImageBufferInterface *l = block_->listeners; l != nullptr; l = l->next) {
+    if (l->kind == MGLImageBufferInterface::kindSystemMemory) return BSLCast<MGLImageSystemMemory>(l)->data;
+  }
+  return nullptr;
+}
+
+// Pixels laid out again are made while the old ones still live, so a move never finds the
+// same address.
+void MGLSmartImage::NotifyIfPixelsMoved(const uint8_t *before) {
+  if (before != nullptr && ShownPixels() != before) NotifyPixelsGo();
+}
+
+void MGLSmartImage::NotifyIfCopyShown() {
+  if (block_ != nullptr && block_->pixels == nullptr) NotifyPixelsGo();
 }
 
 void MGLSmartImage::DeleteBoundListeners(MGLImageMemory *block) {
@@ -142,6 +162,8 @@ void *MGLSmartImage::LockBuffer(MGLImageBufferInfo *info, uint32_t lockFlags, co
   uint8_t *pixels = block_->pixels;
   int32_t pitchPixel = block_->info.pitchPixel;
   int32_t pitchLine = block_->info.pitchLine;
+  // A block without host pixels is locked through its memory copy.
+  const bool throughCopy = pixels == nullptr;
   if (pixels == nullptr) {
     auto *copy = static_cast<MGLImageSystemMemory *>(nullptr);
     {
@@ -174,9 +196,14 @@ void *MGLSmartImage::LockBuffer(MGLImageBufferInfo *info, uint32_t lockFlags, co
     pitchPixel = copyInfo.pitchPixel;
     pitchLine = copyInfo.pitchLine;
   }
-  // Every open lock holds its own reference on the pixel memory it locked (a system-memory
-  // copy is kept alive by its block instead).
-  void *reference = MGLImageMemory::AddPixelReference(block_);
+  // Every open lock holds its own reference on the memory it locked, pixels or copy: the
+  // bytes it shows stay while the block's pixels are replaced or its copy dropped.
+  void *reference = pixels;
+  if (throughCopy) {
+    mglAddCountedBufferReference(pixels);
+  } else {
+    reference = MGLImageMemory::AddPixelReference(block_);
+  }
   {
     Lock hold(SSystem::ReferenceLock);
     if (static_cast<uint32_t>(lockCount_) >= lockPixelCapacity_) {
@@ -219,6 +246,14 @@ int32_t MGLSmartImage::UnlockBuffer(uint32_t lockFlags) {
   return FlushImageObject();
 }
 
+void *MGLSmartImage::RetainLockedPixels() {
+  Lock hold(SSystem::ReferenceLock);
+  if (lockCount_ <= 0) return nullptr;
+  void *reference = lockPixelReferences_[lockCount_ - 1];
+  mglAddCountedBufferReference(reference);
+  return reference;
+}
+
 int32_t MGLSmartImage::FlushBuffer(uint32_t lockFlags) {
   if (block_ == nullptr) return 1;
   return (lockFlags & lockWrite) != 0 ? NotifyBufferUpdate(&lockRect_) : 0;
@@ -249,24 +284,36 @@ MGLImageObject *MGLSmartImage::NewReference(const MGLRect *rect, int64_t, int32_
 int32_t MGLSmartImage::NormalizeToTexture(uint64_t flags) {
   if (block_ == nullptr) return 1;
   const uint64_t base = (flags & bufferNonPowerOf2) != 0 ? 0x5 : 0x3;
-  return MGLImageMemory::Normalize(block_, mglMemoryFlagsFromBufferFlags(flags & ~uint64_t{bufferForTexture | bufferForRenderTarget}) | base);
+  const uint8_t *before = ShownPixels();
+  const int32_t result = MGLImageMemory::Normalize(
+      block_, mglMemoryFlagsFromBufferFlags(flags & ~uint64_t{bufferForTexture | bufferForRenderTarget}) | base);
+  NotifyIfPixelsMoved(before);
+  return result;
 }
 
 int32_t MGLSmartImage::NormalizeToMipmapTexture(uint64_t flags) {
   if (block_ == nullptr) return 1;
   const uint64_t base = (flags & bufferNonPowerOf2) != 0 ? 0x105 : 0x103;
-  return MGLImageMemory::Normalize(block_, mglMemoryFlagsFromBufferFlags(flags & ~uint64_t{bufferForTexture | bufferForRenderTarget}) | base);
+  const uint8_t *before = ShownPixels();
+  const int32_t result = MGLImageMemory::Normalize(
+      block_, mglMemoryFlagsFromBufferFlags(flags & ~uint64_t{bufferForTexture | bufferForRenderTarget}) | base);
+  NotifyIfPixelsMoved(before);
+  return result;
 }
 
 int32_t MGLSmartImage::NormalizeToRenderTarget(uint64_t) {
   if (block_ == nullptr) return 1;
-  return MGLImageMemory::Normalize(block_, 0x3);
+  const uint8_t *before = ShownPixels();
+  const int32_t result = MGLImageMemory::Normalize(block_, 0x3);
+  NotifyIfPixelsMoved(before);
+  return result;
 }
 
 int32_t MGLSmartImage::DenormalizeForTexture(uint64_t flags) {
   if (block_ == nullptr) return 1;
   const uint64_t memory = mglDenormalizeMemoryFlags(flags & GetBufferFlags());
   if (memory == 0) return 0;
+  NotifyIfCopyShown();
   mglWaitUntilImageMemoryUndrawn(block_);
   for (MGLImageMemory *b : {block_, block_->parent != nullptr ? MGLImageMemory::ChainRoot(block_) : nullptr}) {
     if (b == nullptr) continue;
@@ -295,7 +342,10 @@ int32_t MGLSmartImage::CreateBuffer(const MGLImageBufferInfo *info, uint64_t fla
   return 0;
 }
 
-void MGLSmartImage::ReleaseBuffer() { HoldBlock(nullptr); }
+void MGLSmartImage::ReleaseBuffer() {
+  if (block_ != nullptr) NotifyPixelsGo();
+  HoldBlock(nullptr);
+}
 
 uint64_t MGLSmartImage::GetBufferFlags() {
   if (block_ == nullptr) return 0;
@@ -374,7 +424,10 @@ int32_t MGLSmartImage::NormalizeFormat(uint32_t format, uint32_t depth, uint32_t
                                        uint32_t width, uint32_t height) {
   mglWaitUntilImageMemoryUndrawn(block_);
   MGLImageMemory *result = NormalizeBlockFormat(block_, format, depth, flags, width, height);
-  if (result != nullptr && result != block_) HoldBlock(result);
+  if (result != nullptr && result != block_) {
+    NotifyPixelsGo();
+    HoldBlock(result);
+  }
   return 0;
 }
 
@@ -446,7 +499,10 @@ int32_t MGLSmartImage::ReferImageMemory(int64_t frame, MGLImageObject *other, co
   if (block_ == nullptr) return 1;
   MGLImageMemory *target = other->GetImageMemory();
   if (target == nullptr || target == block_) return 1;
-  return MGLImageMemory::ReferTo(block_, target, rect);
+  const uint8_t *before = ShownPixels();
+  const int32_t result = MGLImageMemory::ReferTo(block_, target, rect);
+  NotifyIfPixelsMoved(before);
+  return result;
 }
 
 MGLImageBufferInterface *MGLSmartImage::FindDeviceBuffer(uint32_t kind, MGLRect *rect,
@@ -556,6 +612,7 @@ int32_t MGLSmartImage::PrepareDeviceBuffer(uint32_t kind) {
 
 int32_t MGLSmartImage::DetachDeviceBuffer(uint32_t kind) {
   if (block_ == nullptr) return 1;
+  if (kind == MGLImageBufferInterface::kindSystemMemory) NotifyIfCopyShown();
   mglWaitUntilImageMemoryUndrawn(block_);
   MGLImageBufferInterface *found = nullptr;
   {
@@ -575,6 +632,7 @@ int32_t MGLSmartImage::DetachDeviceBuffer(uint32_t kind) {
 
 int32_t MGLSmartImage::DetachAllDeviceBuffers() {
   if (block_ == nullptr) return 1;
+  NotifyIfCopyShown();
   block_->DeleteAllListeners();
   return 0;
 }

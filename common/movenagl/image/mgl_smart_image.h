@@ -30,6 +30,7 @@ class MGLSmartImage : public MGLImageObject {
   void *LockBuffer(MGLImageBufferInfo *info, uint32_t lockFlags, const MGLRect *rect) override;
   int32_t FlushBuffer(uint32_t lockFlags) override;
   int32_t UnlockBuffer(uint32_t lockFlags) override;
+  void *RetainLockedPixels() override;
   int32_t ReadFrameBuffer(const MGLImageBufferInfo *info, void *pixels, int64_t frame,
                           int32_t side) override;
   MGLImageObject *NewReference(const MGLRect *rect, int64_t frame, int32_t side) override;
@@ -80,6 +81,13 @@ class MGLSmartImage : public MGLImageObject {
   void HoldBlock(MGLImageMemory *block);
   // Unlinks and deletes the block's listeners that are bound to this object.
   void DeleteBoundListeners(MGLImageMemory *block);
+  // The first pixel a lock of the selected block shows now: the block's own, or those of the
+  // memory copy a block without host pixels is locked through.
+  uint8_t *ShownPixels();
+  // After a step that may lay the pixels out again: the views of the old ones are cut.
+  void NotifyIfPixelsMoved(const uint8_t *before);
+  // Before the block's listeners go: without host pixels its locks show a copy among them.
+  void NotifyIfCopyShown();
 
   MGLImageMemory *block_ = nullptr;
   bool ownsBlock_ = false;

@@ -304,6 +304,26 @@ TEST(SorvathImageBuffers, ReferencesAndAtlasesAreNewOwnedImages) {
   EXPECT_EQ(ran.out, "3x2;1,1;NullPointerException");
 }
 
+// A reference to all frames shares its source's frames: the source laying them out again
+// moves the pixels (or drops the memory copy a buffer kept on the device is locked through)
+// under the reference's open lock. The lock keeps what it shows: the pointer reads and writes
+// the pixels it was given, never freed memory.
+TEST(SorvathImageBuffers, ALockOnAReferenceKeepsItsPixelsWhenTheSourceLaysThemOutAgain) {
+  const char *flags[] = {"0", "RuxalTez4.Image.bufferOnDeviceOnly"};
+  for (const char *flag : flags) {
+    const auto ran = RunWithPackage(
+        std::string("RuxalTez4.Image img = new RuxalTez4.Image(); img.createImage(3, 3, 0, 32, ") + flag + ");"
+        "RuxalTez4.Image r = img.newReference(null, -1, -1);"
+        "uint32* px = (uint32*) r.lockBuffer(new int[10]); px[0] = 7; px[8] = 8;"
+        "img.normalizeToTexture(0);"
+        "try { px[1] = 9; Console.print(\"\" + px[0] + \" \" + px[1] + \" \" + px[8]); }"
+        "catch (Exception e) { Console.print(e.getClass().toString()); }"
+        "r.unlockBuffer();");
+    EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+    EXPECT_EQ(ran.out, "7 9 8") << flag;
+  }
+}
+
 TEST(SorvathImageBuffers, CountedTablesNeedRoomForTheirCount) {
   const auto ran = RunWithPackage(
       "RuxalTez4.Image img = new RuxalTez4.Image(); img.createImage(2, 2, RuxalTez4.Image.formatARGB, 32, 0, 3);"

@@ -125,5 +125,33 @@ TEST(SorvathOpenImageLocks, AnImageTheEngineFreesLockedCutsThePointersIntoItsPix
   }
 }
 
+// A script thread's element loop reads a pointer's address without a lock: it may have taken
+// it just before the tick freed the image and cut the view. The view keeps the bytes it was
+// given until it goes itself, so that read lands in live memory, whether the lock showed host
+// pixels or the memory copy of a buffer kept on the device.
+TEST(SorvathOpenImageLocks, AReadThatTookTheAddressBeforeTheCutStillFindsTheBytes) {
+  for (const uint64_t flags : {uint64_t{0}, uint64_t{MovenaGL::bufferOnDeviceOnly}}) {
+    auto *image = new MovenaGL::MGLImage();
+    MovenaGL::MGLImageBufferInfo info{};
+    info.format = MovenaGL::formatARGB;
+    info.depth = 32;
+    info.width = 4;
+    info.height = 4;
+    ASSERT_EQ(image->CreateBuffer(&info, flags, 1, 0), 0) << flags;
+    auto *pixels = static_cast<uint8_t *>(image->LockBuffer(&info, MovenaGL::lockReadWrite, nullptr));
+    ASSERT_NE(pixels, nullptr) << flags;
+    auto view = std::make_shared<LArrayBufAlias>(pixels, 64, nullptr);
+    void *held = image->RetainLockedPixels();
+    ASSERT_NE(held, nullptr) << flags;
+    view->KeepBytes(std::shared_ptr<void>(held, [](void *bytes) { MovenaGL::MGLImageMemory::ReleasePixelReference(bytes); }));
+    OpenImageLocks::Of().Add(OpenImageLocks::KeyOf(image), view, nullptr);
+    uint8_t *taken = view->GetBufferPointer();  // the address the loop read before the cut
+    delete image;
+    EXPECT_TRUE(view->IsRevoked()) << flags;
+    taken[63] = 0x5A;  // the store that was in progress
+    EXPECT_EQ(taken[63], 0x5A) << flags;
+  }
+}
+
 }  // namespace
 }  // namespace Sorvath

@@ -150,5 +150,34 @@ TEST(SorvathSpriteLetGoOnTick, ANativeGivenTheBorrowedImageWaitsForTheTickAndFin
                      "NullPointerException;1;1;");
 }
 
+// The tick on its own thread lets go of the buffer while the script reads the borrowed image's
+// pixels in a loop, without the system lock: the loop ends with the out-of-range exception once
+// the view is cut, and a read that took the address just before the cut still finds the bytes
+// the view keeps (a host buffer and one kept on the device, read through its memory copy). The
+// loop is bounded: a cut that never comes shows as "none", not as a hang.
+constexpr const char *kReadWhileReleased =
+    "class Release extends RuxalTez4.SpriteTimer { public RuxalTez4.Sprite shown;"
+    "  public boolean onTimer(RuxalTez4.Sprite s, uint ms) { shown.releaseBuffer(); return true; } }"
+    "String race(long flags) {"
+    "  RuxalTez4.Sprite p = new RuxalTez4.Sprite(); RuxalTez4.Sprite c = new RuxalTez4.Sprite();"
+    "  c.createBuffer(64, 64, 0, 32, flags); p.addChild(c); RuxalTez4.Image img = c.getAttachedImage();"
+    "  uint* px = (uint*) img.lockBuffer(new int[10]); img = null;"
+    "  Release r = new Release(); r.shown = c; p.addTimer(r);"
+    "  RuxalTez4Test.Rig.tickOnThread(p, 1);"
+    "  String out = \"none\";"
+    "  try { for (int n = 0; n < 20000; n++) { uint sum = 0; for (int i = 0; i < 4096; i++) { px[i] = sum; sum += px[i] + 1; } } }"
+    "  catch (Exception e) { out = e.getClass().toString(); }"
+    "  RuxalTez4Test.Rig.joinTicks(); return out; }";
+
+TEST(SorvathSpriteLetGoOnTick, AScriptReadingPixelsWhileTheTickLetsGoOfThemEndsWithTheException) {
+  if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
+  const auto ran = RunSprites(std::string(kReadWhileReleased) +
+      "for (int k = 0; k < 20; k++) Console.print(race(k % 2 == 0 ? 0 : RuxalTez4.Image.bufferOnDeviceOnly) + \" \");");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  std::string expected;
+  for (int k = 0; k < 20; ++k) expected += "PointerOutOfBoundsException ";
+  EXPECT_EQ(ran.out, expected);
+}
+
 }  // namespace
 }  // namespace sorvath_sprite_test
