@@ -84,6 +84,30 @@ const char* BVSExecutionImageCompiler::TakeTailCall(const wchar_t* name, std::ui
   }
   // A position handed out after the push would be jumped to past the arguments.
   if (static_cast<std::uint32_t>(start) < keptPosition_) return nullptr;
+  // An argument that holds what its own slot holds already (`Return F( a, b - 1 )` passes a
+  // on) needs no store: the others write only their own slots, from registers. The stores
+  // that go with the call no longer write their slots, so a slot one of them wrote does not
+  // count as holding its register's value.
+  std::uint32_t inPlace = 0;
+  if (arguments != 0) {
+    std::uint32_t written = 0;
+    for (std::int32_t at = start; at < before_[pushIndex].offset; at += kStoreLocalLength) {
+      const std::int32_t d = Read32(code + at + 3);
+      for (std::int32_t i = 0; i < arguments; ++i) {
+        if (d > kFirstArgument + 8 * i - 8 && d < kFirstArgument + 8 * i + 8) written |= 1u << i;
+      }
+    }
+    // The straight code read back from the oldest instruction remembered since the last
+    // position handed out.
+    std::int32_t from = before_[pushIndex].offset;
+    for (std::int32_t k = pushIndex + 1; k < kEarlierInstructions; ++k) {
+      const LastInstruction earlier = before_[k];
+      if (earlier.offset < 0 || earlier.offset >= from || static_cast<std::uint32_t>(earlier.offset) < keptPosition_) break;
+      from = earlier.offset;
+    }
+    inPlace = ArgumentsInTheirSlots(static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(before_[pushIndex].offset),
+                                    first, arguments, written);
+  }
   // The call's operand is listed for the linker to patch: it goes with the call (the newest
   // entry of the name, looked for from the end).
   ImageNumberList* offsets = GetNamedList(kFunctionNames).FindValue(name);
@@ -98,6 +122,7 @@ const char* BVSExecutionImageCompiler::TakeTailCall(const wchar_t* name, std::ui
   SettleRegisterCache();
   CutTo(start);
   for (std::int32_t i = 0; i < arguments; ++i) {
+    if ((inPlace & (1u << i)) != 0) continue;
     std::uint8_t store[kStoreLocalLength] = {kStoreLocal, 0, static_cast<std::uint8_t>(first + static_cast<std::uint32_t>(i))};
     const std::int32_t displacement = kFirstArgument + 8 * i;
     std::memcpy(store + 3, &displacement, 4);
