@@ -147,6 +147,12 @@ std::uint32_t BVSExecutionImageCompiler::ArgumentsInTheirSlots(std::uint32_t fro
     const RegisterCacheEntry& e = pushCache_[static_cast<std::size_t>(entry)];
     if (e.mapped != 0 && e.reloadPending == 0 && e.dirty == 0 && e.width == 0 && e.displacement == kFirstArgument + 8 * i) {
       held |= 1u << i;
+      // The slot is taken to be up to date here: a loop around keeps no newer value in the
+      // register across its passes.
+      for (LoopHead& head : loopHeads_) {
+        const RegisterCacheEntry& b = head.binding[static_cast<std::size_t>(entry)];
+        if (b.mapped != 0 && b.displacement == e.displacement && b.width == e.width) head.compromised |= 1u << entry;
+      }
     }
   }
   return held;

@@ -243,7 +243,7 @@ EndFunc
 }
 
 // An argument that is the function's own parameter passed on in its own place keeps the word
-// its slot holds: only the others are stored. Where the slot no longer holds the register's
+// its slot holds: only the others are stored (a loop's write-back on its way back stays). Where the slot no longer holds the register's
 // value (the parameter set since, its write-back gone with the call), or the argument is
 // another parameter, it is stored, and every run reads the values a call would pass.
 TEST(NakedTailCalls, AParameterPassedOnInItsOwnPlaceIsNotStoredAgain) {
@@ -252,7 +252,7 @@ TEST(NakedTailCalls, AParameterPassedOnInItsOwnPlaceIsNotStoredAgain) {
     const wchar_t* source;  // F among the functions; main traces F( )
     const char* function;
     const char* value;
-    const char* stored;  // per argument slot from bp + 16: 's' stored, '-' left as it is
+    const char* stores;  // per argument slot from bp + 16: how many stores into it the code holds
   } rows[] = {
       {"the first of three passed on, copied from its cached register", LR"(
 Function Integer Sum( Integer step, Integer n, Integer total ) naked
@@ -265,7 +265,7 @@ Function Integer F( ) naked
 	Return Sum( 3, 10, 1 ) * 100 + Sum( 7, 2, 0 )
 EndFunc
 )",
-       "Sum", "3114", "-ss"},
+       "Sum", "3114", "011"},
       {"the last passed on, loaded straight into its argument register", LR"(
 Function Integer Tri( Integer x, Integer y, Integer z ) naked
 	If x <= y
@@ -277,7 +277,7 @@ Function Integer F( ) naked
 	Return Tri( 9, 4, 6 )
 EndFunc
 )",
-       "Tri", "446", "s--"},
+       "Tri", "446", "100"},
       {"two swapped and one kept: the stores read nothing the others wrote", LR"(
 Function Integer Swap( Integer a, Integer b, Integer n ) naked
 	If n == 0
@@ -295,7 +295,7 @@ Function Integer F( ) naked
 	Return Swap( 1, 2, 3 ) * 100000 + Mix( 2, 1, 3 )
 EndFunc
 )",
-       "Mix", "2102007", "-ss"},
+       "Mix", "2102007", "011"},
       {"the parameter set before the call: its write-back goes with the call", LR"(
 Function Integer Up( Integer a, Integer n ) naked
 	If n == 0
@@ -308,7 +308,23 @@ Function Integer F( ) naked
 	Return Up( 1, 5 )
 EndFunc
 )",
-       "Up", "11", "ss"},
+       "Up", "11", "11"},
+      {"the call inside a loop that changes the parameter: the loop keeps its slot up to date", LR"(
+Function Integer Walk( Integer a, Integer n ) naked
+	While n > 0
+		If a > 20
+			Return Walk( a, n - 1 )
+		EndIf
+		a := a + 7
+		n -= 1
+	EndWhile
+	Return a * 100 + n
+EndFunc
+Function Integer F( ) naked
+	Return Walk( 1, 8 )
+EndFunc
+)",
+       "Walk", "2200", "12"},
   };
   for (const auto& row : rows) {
     const ProgramRun run = RunProgram(std::wstring(row.source) +
@@ -318,10 +334,11 @@ EndFunc
     EXPECT_EQ(run.trace, (Lines{row.value})) << row.what;
     const std::string listing = FunctionListing(Narrow(row.source), row.function);
     EXPECT_EQ(CountOf(listing, "call "), 0u) << row.what << "\n" << listing;
-    const std::string stored = row.stored;
-    for (std::size_t i = 0; i < stored.size(); ++i) {
+    const std::string stores = row.stores;
+    for (std::size_t i = 0; i < stores.size(); ++i) {
       const std::string store = "store.64 [bp + " + std::to_string(16 + 8 * i) + "], ";
-      EXPECT_EQ(CountOf(listing, store), stored[i] == 's' ? 1u : 0u) << row.what << ": slot " << i << "\n" << listing;
+      EXPECT_EQ(CountOf(listing, store), static_cast<std::size_t>(stores[i] - '0')) << row.what << ": slot " << i << "\n"
+                                                                                   << listing;
     }
   }
 }
