@@ -243,9 +243,10 @@ EndFunc
 }
 
 // An argument that is the function's own parameter passed on in its own place keeps the word
-// its slot holds: only the others are stored (a loop's write-back on its way back stays). Where the slot no longer holds the register's
-// value (the parameter set since, its write-back gone with the call), or the argument is
-// another parameter, it is stored, and every run reads the values a call would pass.
+// its slot holds: only the others are stored (a loop's write-back on its way back stays).
+// Where the slot no longer holds the register's value (the parameter set since, its write-back
+// gone with the call), or the argument is another parameter, it is stored, and every run reads
+// the values a call would pass.
 TEST(NakedTailCalls, AParameterPassedOnInItsOwnPlaceIsNotStoredAgain) {
   const struct {
     const char* what;
