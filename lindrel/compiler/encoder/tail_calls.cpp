@@ -84,7 +84,7 @@ std::int32_t DeadArgumentCopies(const std::uint8_t* code, std::int32_t from, std
   const auto length = [&](std::size_t k) { return (k + 1 < starts.size() ? starts[k + 1] : start) - starts[k]; };
   std::vector<bool> dead(starts.size(), false);
   std::size_t earliest = starts.size();
-  for (std::int32_t i = 0; i < arguments; ++i) {
+  for (std::int32_t i = 0; i < arguments && i < 32; ++i) {
     if ((inPlace & (1u << i)) == 0) continue;
     const std::uint32_t reg = first + static_cast<std::uint32_t>(i);
     for (std::size_t k = starts.size(); k-- > 0;) {
@@ -173,7 +173,7 @@ const char* BVSExecutionImageCompiler::TakeTailCall(const wchar_t* name, std::ui
   // count as holding its register's value.
   std::uint32_t inPlace = 0;
   std::int32_t from = start;
-  if (arguments != 0) {
+  if (arguments != 0 && arguments <= 32) {  // one bit an argument
     std::uint32_t written = 0;
     for (std::int32_t at = start; at < before_[pushIndex].offset; at += kStoreLocalLength) {
       const std::int32_t d = Read32(code + at + 3);
@@ -219,7 +219,7 @@ const char* BVSExecutionImageCompiler::TakeTailCall(const wchar_t* name, std::ui
     }
   }
   for (std::int32_t i = 0; i < arguments; ++i) {
-    if ((inPlace & (1u << i)) != 0) continue;
+    if (i < 32 && (inPlace & (1u << i)) != 0) continue;
     std::uint8_t store[kStoreLocalLength] = {kStoreLocal, 0, static_cast<std::uint8_t>(first + static_cast<std::uint32_t>(i))};
     const std::int32_t displacement = kFirstArgument + 8 * i;
     std::memcpy(store + 3, &displacement, 4);

@@ -185,3 +185,25 @@ TEST(TailCalls, AnArgumentLoadedFromItsOwnSlotIsNotStoredAgain) {
     EXPECT_EQ(Hex(Code(c)), Hex(expected)) << row.what;
   }
 }
+
+// More arguments than the reading keeps a bit for: every one is stored, in order.
+TEST(TailCalls, FortyArgumentsAreAllStored) {
+  BVSExecutionImageCompiler c;
+  Body(c);
+  ASSERT_EQ(c.EmitPushRange(100, 40), nullptr);
+  ASSERT_EQ(c.EmitCall(L"F"), nullptr);
+  ASSERT_EQ(c.EmitAddSP(320), nullptr);
+  bool taken = false;
+  ASSERT_EQ(c.TakeTailCall(L"F", 0, 40, taken), nullptr);
+  EXPECT_TRUE(taken);
+  Bytes expected{0x90, 16, 1};
+  for (std::int32_t i = 0; i < 40; ++i) {
+    const std::int32_t d = 16 + 8 * i;
+    expected.insert(expected.end(), {0x8A, 0, static_cast<std::uint8_t>(100 + i), static_cast<std::uint8_t>(d),
+                                     static_cast<std::uint8_t>(d >> 8), 0, 0});
+  }
+  const std::int32_t back = -static_cast<std::int32_t>(expected.size() + 5);
+  expected.insert(expected.end(), {0xD0, static_cast<std::uint8_t>(back), static_cast<std::uint8_t>(back >> 8),
+                                   static_cast<std::uint8_t>(back >> 16), static_cast<std::uint8_t>(back >> 24)});
+  EXPECT_EQ(Hex(Code(c)), Hex(expected));
+}
