@@ -29,7 +29,9 @@ std::int32_t Read32(const std::uint8_t* at) {
 }
 
 // Instructions that may move within the code: none holds an operand listed for the linker or
-// a later patch (a 64- or 32-bit immediate, a jump's or a call's target).
+// a later patch (a 64-bit immediate, a jump's or a call's target, a pointer access's
+// displacement). A frame slot's displacement that is patched later lies before the last
+// position handed out, where nothing moves.
 bool Movable(BVSMovena2::InstructionForm form) {
   using BVSMovena2::InstructionForm;
   switch (form) {
@@ -40,9 +42,7 @@ bool Movable(BVSMovena2::InstructionForm form) {
     case InstructionForm::L0:
     case InstructionForm::L1:
     case InstructionForm::M0:
-    case InstructionForm::M1:
-    case InstructionForm::M2:
-    case InstructionForm::M3: return true;
+    case InstructionForm::M2: return true;
     default: return false;
   }
 }
@@ -64,10 +64,10 @@ bool Names(const std::uint8_t* p, std::uint32_t reg) {
   }
 }
 
-// Of the straight code [from, start), the copies "move r, x" or loads "load.64 r, [bp + d]" into an argument register r whose
-// store is left out (`inPlace`), where no instruction after the copy names r: where the first of
-// them starts, with the code from there to `start` but for them in `kept`. `start` and nothing
-// kept where anything from the first copy on could not move.
+// Of the straight code [from, start), the copies "move r, x" and loads "load.64 r, [bp + d]"
+// into an argument register r whose store is left out (`inPlace`), where no instruction after
+// them names r: where the first of them starts, with the code from there to `start` but for
+// them in `kept`. `start` and nothing kept where anything from the first on could not move.
 std::int32_t DeadArgumentCopies(const std::uint8_t* code, std::int32_t from, std::int32_t start, std::uint32_t first,
                                 std::int32_t arguments, std::uint32_t inPlace, std::vector<std::uint8_t>& kept) {
   constexpr std::uint8_t kMove = 0x90, kLoadLocal = 0x88;
