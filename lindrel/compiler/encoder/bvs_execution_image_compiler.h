@@ -248,6 +248,12 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   // nothing that outlives the return (see tail_calls.cpp). `taken` says whether it was made
   // (nothing changed otherwise); the message of a full buffer.
   const char* TakeTailCall(const wchar_t* name, std::uint32_t body, std::int32_t arguments, bool& taken);
+  // Of the `count` argument registers from `first`, pushed at `push`, those (bit i) that hold
+  // there what the frame's slot bp + 16 + 8i holds, judged by the straight code from `from`
+  // and by the cache as it stood at the push; `written` lists the slots (bit i) that stores
+  // about to go wrote meanwhile, which then no longer hold what the cache said.
+  std::uint32_t ArgumentsInTheirSlots(std::uint32_t from, std::uint32_t push, std::uint32_t first,
+                                      std::int32_t count, std::uint32_t written);
 
   // ---- what an element access may overlap
   // A local of the function that is an array or a structure takes the frame bytes
@@ -486,6 +492,7 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
       before_[kEarlierInstructions - 1] = LastInstruction{};
     }
     if (last_.offset >= offset) last_ = LastInstruction{};
+    if (pushCacheAt_ >= offset) pushCacheAt_ = -1;
   }
   const char* EmitRegisterPair(std::uint8_t opcode, std::uint32_t out, std::uint32_t in);
   const char* EmitShift(std::uint8_t opcode, std::uint32_t out, std::uint32_t in, std::int32_t count);
@@ -513,6 +520,10 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   static constexpr int kEarlierInstructions = 10;
   LastInstruction before_[kEarlierInstructions];
   RegisterCache cache_{};
+  // The cache as it stood at the last push written (a tail call reads which argument registers
+  // held their slot's value there) and where that push starts (-1: none since).
+  RegisterCache pushCache_{};
+  std::int32_t pushCacheAt_ = -1;
   mutable std::uint32_t keptPosition_ = 0;  // the last position GetCodeSize handed out
   mutable std::uint64_t joins_ = 0;         // JoinCount
   // An open loop head: the bindings it started with, and which of them the loop's code read.

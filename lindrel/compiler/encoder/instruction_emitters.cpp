@@ -45,6 +45,7 @@ void BVSExecutionImageCompiler::ClearImage() {
   callTargets_.clear();
   callEffects_.clear();
   recordedEffects_ = 0;
+  pushCacheAt_ = -1;
 }
 
 void BVSExecutionImageCompiler::ClearAsNew() {
@@ -880,7 +881,12 @@ const char* BVSExecutionImageCompiler::EmitUnaryOperation(std::uint8_t opcode, s
   return EmitRegisterOnly(opcode, reg, kLastRegister, true);
 }
 const char* BVSExecutionImageCompiler::EmitPush(std::uint32_t reg) {
-  return EmitRegisterOnly(0xDC, reg, kLastRegister, true);
+  const char* failure = EmitRegisterOnly(0xDC, reg, kLastRegister, true);
+  if (failure == nullptr) {
+    pushCache_ = cache_;
+    pushCacheAt_ = last_.offset;
+  }
+  return failure;
 }
 const char* BVSExecutionImageCompiler::EmitPushOfSpent(std::uint32_t reg) {
   constexpr std::uint8_t kMove = 0x90;
@@ -942,7 +948,12 @@ const char* BVSExecutionImageCompiler::EmitRange(std::uint8_t opcode, std::uint3
 }
 
 const char* BVSExecutionImageCompiler::EmitPushRange(std::uint32_t first, std::int32_t count) {
-  return EmitRange(0xDE, first, count);
+  const char* failure = EmitRange(0xDE, first, count);
+  if (failure == nullptr) {
+    pushCache_ = cache_;
+    pushCacheAt_ = last_.offset;
+  }
+  return failure;
 }
 const char* BVSExecutionImageCompiler::EmitPopRange(std::uint32_t first, std::int32_t count) {
   return EmitRange(0xDF, first, count);

@@ -2,6 +2,8 @@
 // a register into a slot that the register was loaded from, where nothing between changed it.
 // Anything the reading does not follow (a jump, a call, a return, an escape, an indexed store
 // into the frame) counts as changing every register.
+#include <cstring>
+
 #include "lindrel/compiler/encoder/bvs_execution_image_compiler.h"
 #include "vm/core/instruction_set.h"
 
@@ -70,4 +72,88 @@ std::uint32_t BVSExecutionImageCompiler::RegistersUnchangedSince(std::uint32_t f
     at += length;
   }
   return all & ~written;
+}
+
+// Follows the argument registers through the straight code before a push: a register loaded
+// whole from its own argument slot, or copied from a cache register bound to that slot and
+// up to date at the push, holds the slot's value there. A store into the slot after the load,
+// or a write of the copied register after the copy, takes that back.
+std::uint32_t BVSExecutionImageCompiler::ArgumentsInTheirSlots(std::uint32_t from, std::uint32_t push,
+                                                               std::uint32_t first, std::int32_t count,
+                                                               std::uint32_t written) {
+  using register_writes::Written;
+  constexpr std::uint8_t kLoadLocal = 0x88, kStoreLocal = 0x8A, kMove = 0x90, kStoreThroughFirst = 0x84,
+                         kStoreThroughLast = 0x87;
+  constexpr std::int32_t kFirstArgument = 16;
+  constexpr std::uint32_t kCacheLimit = 13;  // registers 0 to 12 hold every cache entry
+  if (count <= 0 || count > 32 || from > push || push >= GetCodeLength() || pushCacheAt_ < 0 ||
+      static_cast<std::uint32_t>(pushCacheAt_) != push) {
+    return 0;
+  }
+  enum class Source : std::uint8_t { kUnknown, kSlot, kRegister };
+  Source source[32] = {};
+  std::uint32_t copied[32] = {};
+  const std::uint8_t* code = CodeBytes().GetData();
+  for (std::uint32_t at = from; at < push;) {
+    const std::uint8_t opcode = code[at];
+    const BVSMovena2::InstructionDefinition* row = BVSMovena2::FindBaseInstruction(opcode);
+    const std::uint32_t length = row != nullptr ? row->length : 0;
+    if (row == nullptr || length == 0 || std::uint64_t{at} + length > push) return 0;
+    if (register_writes::EndsStraightCode(opcode)) {
+      // Only the way on past it comes here (no position was handed out since): what the
+      // code before it loaded is not followed across it.
+      for (Source& s : source) s = Source::kUnknown;
+      at += length;
+      continue;
+    }
+    const std::uint8_t* in = code + at;
+    const std::uint32_t ours = Written(opcode, row->form, in, first, first + static_cast<std::uint32_t>(count));
+    const std::uint32_t cached = Written(opcode, row->form, in, 0, kCacheLimit);
+    std::int32_t displacement = 0;
+    if (opcode == kLoadLocal || opcode == kStoreLocal) std::memcpy(&displacement, in + 3, 4);
+    for (std::int32_t i = 0; i < count; ++i) {
+      const std::int32_t slot = kFirstArgument + 8 * i;
+      if ((ours & (1u << i)) != 0) {
+        source[i] = Source::kUnknown;
+        if (opcode == kLoadLocal && in[1] == 0 && displacement == slot) {
+          source[i] = Source::kSlot;
+        } else if (opcode == kMove && in[2] < kCacheLimit && CacheEntryOf(in[2]) > 0) {
+          source[i] = Source::kRegister;
+          copied[i] = in[2];
+        }
+        continue;
+      }
+      if (source[i] == Source::kRegister && (cached & (1u << copied[i])) != 0) source[i] = Source::kUnknown;
+      // Any store of up to 8 bytes that begins within 8 bytes below the slot's end may reach it.
+      if (source[i] == Source::kSlot &&
+          ((opcode == kStoreLocal && displacement > slot - 8 && displacement < slot + 8) ||
+           (opcode >= kStoreThroughFirst && opcode <= kStoreThroughLast))) {
+        source[i] = Source::kUnknown;
+      }
+    }
+    at += length;
+  }
+  std::uint32_t held = 0;
+  for (std::int32_t i = 0; i < count; ++i) {
+    const std::uint32_t reg = first + static_cast<std::uint32_t>(i);
+    std::int32_t entry = -1;
+    if (source[i] == Source::kSlot) {
+      held |= 1u << i;
+      continue;
+    }
+    if (source[i] == Source::kRegister) entry = CacheEntryOf(copied[i]);
+    if (source[i] == Source::kUnknown && reg < kCacheLimit) entry = CacheEntryOf(reg);  // pushed itself
+    if (entry <= 0 || (written & (1u << i)) != 0) continue;
+    const RegisterCacheEntry& e = pushCache_[static_cast<std::size_t>(entry)];
+    if (e.mapped != 0 && e.reloadPending == 0 && e.dirty == 0 && e.width == 0 && e.displacement == kFirstArgument + 8 * i) {
+      held |= 1u << i;
+      // The slot is taken to be up to date here: a loop around keeps no newer value in the
+      // register across its passes.
+      for (LoopHead& head : loopHeads_) {
+        const RegisterCacheEntry& b = head.binding[static_cast<std::size_t>(entry)];
+        if (b.mapped != 0 && b.displacement == e.displacement && b.width == e.width) head.compromised |= 1u << entry;
+      }
+    }
+  }
+  return held;
 }

@@ -5,9 +5,12 @@
 // same argument words), so a fault, a stop or a save between any two of these instructions
 // sees a well-formed stack.
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "lindrel/compiler/encoder/bvs_execution_image_compiler.h"
+#include "vm/core/instruction_set.h"
 
 namespace {
 
@@ -23,6 +26,86 @@ std::int32_t Read32(const std::uint8_t* at) {
   std::int32_t v;
   std::memcpy(&v, at, 4);
   return v;
+}
+
+// Instructions that may move within the code: none holds an operand listed for the linker or
+// a later patch (a 64-bit immediate, a jump's or a call's target, a pointer access's
+// displacement). A frame slot's displacement that is patched later lies before the last
+// position handed out, where nothing moves.
+bool Movable(BVSMovena2::InstructionForm form) {
+  using BVSMovena2::InstructionForm;
+  switch (form) {
+    case InstructionForm::RR:
+    case InstructionForm::RRR:
+    case InstructionForm::RRI8:
+    case InstructionForm::RRI32:
+    case InstructionForm::L0:
+    case InstructionForm::L1:
+    case InstructionForm::M0:
+    case InstructionForm::M2: return true;
+    default: return false;
+  }
+}
+
+// Whether the instruction at `p` may read or write `reg`: the bytes that hold registers in
+// the forms that have plain register bytes; any other form names every register.
+bool Names(const std::uint8_t* p, std::uint32_t reg) {
+  using BVSMovena2::InstructionForm;
+  const BVSMovena2::InstructionDefinition* row = BVSMovena2::FindBaseInstruction(p[0]);
+  if (row == nullptr) return true;
+  switch (row->form) {
+    case InstructionForm::RRR: return p[1] == reg || p[2] == reg || p[3] == reg;
+    case InstructionForm::RR:
+    case InstructionForm::RRI8:
+    case InstructionForm::RRI32: return p[1] == reg || p[2] == reg;
+    case InstructionForm::L0: return p[2] == reg;
+    case InstructionForm::L1: return p[2] == reg || p[3] == reg;
+    default: return true;
+  }
+}
+
+// Of the straight code [from, start), the copies "move r, x" and loads "load.64 r, [bp + d]"
+// into an argument register r whose store is left out (`inPlace`), where no instruction after
+// them names r: where the first of them starts, with the code from there to `start` but for
+// them in `kept`. `start` and nothing kept where anything from the first on could not move.
+std::int32_t DeadArgumentCopies(const std::uint8_t* code, std::int32_t from, std::int32_t start, std::uint32_t first,
+                                std::int32_t arguments, std::uint32_t inPlace, std::vector<std::uint8_t>& kept) {
+  constexpr std::uint8_t kMove = 0x90, kLoadLocal = 0x88;
+  kept.clear();
+  std::vector<std::int32_t> starts;
+  std::int32_t at = from;
+  while (at < start) {
+    const BVSMovena2::InstructionDefinition* row = BVSMovena2::FindBaseInstruction(code[at]);
+    if (row == nullptr || row->length == 0) return start;
+    starts.push_back(at);
+    at += static_cast<std::int32_t>(row->length);
+  }
+  if (at != start) return start;
+  const auto length = [&](std::size_t k) { return (k + 1 < starts.size() ? starts[k + 1] : start) - starts[k]; };
+  std::vector<bool> dead(starts.size(), false);
+  std::size_t earliest = starts.size();
+  for (std::int32_t i = 0; i < arguments && i < 32; ++i) {
+    if ((inPlace & (1u << i)) == 0) continue;
+    const std::uint32_t reg = first + static_cast<std::uint32_t>(i);
+    for (std::size_t k = starts.size(); k-- > 0;) {
+      const std::uint8_t* p = code + starts[k];
+      if (!Names(p, reg)) continue;
+      if ((p[0] == kMove && length(k) == 3 && p[1] == reg) ||
+          (p[0] == kLoadLocal && length(k) == 7 && p[1] == 0 && p[2] == reg)) {
+        dead[k] = true;
+        earliest = std::min(earliest, k);
+      }
+      break;
+    }
+  }
+  if (earliest == starts.size()) return start;
+  for (std::size_t k = earliest; k < starts.size(); ++k) {
+    if (!Movable(BVSMovena2::FindBaseInstruction(code[starts[k]])->form)) return start;
+  }
+  for (std::size_t k = earliest; k < starts.size(); ++k) {
+    if (!dead[k]) kept.insert(kept.end(), code + starts[k], code + starts[k] + length(k));
+  }
+  return starts[earliest];
 }
 
 }  // namespace tail_call
@@ -84,6 +167,31 @@ const char* BVSExecutionImageCompiler::TakeTailCall(const wchar_t* name, std::ui
   }
   // A position handed out after the push would be jumped to past the arguments.
   if (static_cast<std::uint32_t>(start) < keptPosition_) return nullptr;
+  // An argument that holds what its own slot holds already (`Return F( a, b - 1 )` passes a
+  // on) needs no store: the others write only their own slots, from registers. The stores
+  // that go with the call no longer write their slots, so a slot one of them wrote does not
+  // count as holding its register's value.
+  std::uint32_t inPlace = 0;
+  std::int32_t from = start;
+  if (arguments != 0 && arguments <= 32) {  // one bit an argument
+    std::uint32_t written = 0;
+    for (std::int32_t at = start; at < before_[pushIndex].offset; at += kStoreLocalLength) {
+      const std::int32_t d = Read32(code + at + 3);
+      for (std::int32_t i = 0; i < arguments; ++i) {
+        if (d > kFirstArgument + 8 * i - 8 && d < kFirstArgument + 8 * i + 8) written |= 1u << i;
+      }
+    }
+    // The straight code read back from the oldest instruction remembered since the last
+    // position handed out.
+    from = before_[pushIndex].offset;
+    for (std::int32_t k = pushIndex + 1; k < kEarlierInstructions; ++k) {
+      const LastInstruction earlier = before_[k];
+      if (earlier.offset < 0 || earlier.offset >= from || static_cast<std::uint32_t>(earlier.offset) < keptPosition_) break;
+      from = earlier.offset;
+    }
+    inPlace = ArgumentsInTheirSlots(static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(before_[pushIndex].offset),
+                                    first, arguments, written);
+  }
   // The call's operand is listed for the linker to patch: it goes with the call (the newest
   // entry of the name, looked for from the end).
   ImageNumberList* offsets = GetNamedList(kFunctionNames).FindValue(name);
@@ -95,9 +203,23 @@ const char* BVSExecutionImageCompiler::TakeTailCall(const wchar_t* name, std::ui
 
   // The cache lets go without writing: the frame's slots are the next run's from here on, and
   // nothing of this run reads them again.
+  // The copies into the registers of arguments left in place go as well, where nothing after
+  // them names the register; what follows them moves up.
+  std::vector<std::uint8_t> kept;
+  const std::int32_t cutAt = inPlace != 0 ? DeadArgumentCopies(code, from, start, first, arguments, inPlace, kept) : start;
   SettleRegisterCache();
-  CutTo(start);
+  CutTo(cutAt);
+  if (!kept.empty()) {
+    const std::uint8_t* at = kept.data();
+    for (const std::uint8_t* end = at + kept.size(); at < end;) {
+      const std::uint32_t length = BVSMovena2::FindBaseInstruction(*at)->length;
+      Begin(-1);
+      if (const char* m = Append(at, length)) return m;
+      at += length;
+    }
+  }
   for (std::int32_t i = 0; i < arguments; ++i) {
+    if (i < 32 && (inPlace & (1u << i)) != 0) continue;
     std::uint8_t store[kStoreLocalLength] = {kStoreLocal, 0, static_cast<std::uint8_t>(first + static_cast<std::uint32_t>(i))};
     const std::int32_t displacement = kFirstArgument + 8 * i;
     std::memcpy(store + 3, &displacement, 4);

@@ -138,3 +138,72 @@ TEST(TailCalls, OtherEndingsStayAsTheyAre) {
     EXPECT_EQ(Hex(Code(c)), Hex(before)) << row.what;
   }
 }
+
+// An argument register loaded from the argument's own slot and unchanged since holds what the
+// slot holds: its store is left out, and the load too where nothing after it names the
+// register. A store into the slot after the load, or a load of another argument's slot, keeps
+// the store.
+TEST(TailCalls, AnArgumentLoadedFromItsOwnSlotIsNotStoredAgain) {
+  const auto raw = [](BVSExecutionImageCompiler& c, Bytes bytes) {
+    ASSERT_EQ(c.WriteOpcode(bytes[0]), nullptr);
+    ASSERT_EQ(c.WriteBytes(bytes.data() + 1, static_cast<std::uint32_t>(bytes.size() - 1)), nullptr);
+  };
+  const auto call2 = [](BVSExecutionImageCompiler& c) {
+    ASSERT_EQ(c.EmitPushRange(17, 2), nullptr);
+    ASSERT_EQ(c.EmitCall(L"F"), nullptr);
+    ASSERT_EQ(c.EmitAddSP(16), nullptr);
+  };
+  const Bytes loadR17Slot16{0x88, 0, 17, 16, 0, 0, 0}, loadR17Slot24{0x88, 0, 17, 24, 0, 0, 0},
+      loadR18Slot16{0x88, 0, 18, 16, 0, 0, 0}, addR18R1{0x98, 18, 1, 0xFF, 0xFF, 0xFF, 0xFF},
+      addR18R17{0x98, 18, 17, 1, 0, 0, 0}, storeSlot16R3{0x8A, 0, 3, 16, 0, 0, 0};
+  const struct {
+    const char* what;
+    std::vector<Bytes> before;  // the instructions between the body's move and the push
+    Bytes after;                // past the body's move
+  } rows[] = {
+      {"the first loaded from its slot: the load and its store go", {loadR17Slot16, addR18R1},
+       {0x98, 18, 1, 0xFF, 0xFF, 0xFF, 0xFF, 0x8A, 0, 18, 24, 0, 0, 0, 0xD0, 0xEA, 0xFF, 0xFF, 0xFF}},
+      {"the load read again by the next argument: only its store goes", {loadR17Slot16, addR18R17},
+       {0x88, 0, 17, 16, 0, 0, 0, 0x98, 18, 17, 1, 0, 0, 0, 0x8A, 0, 18, 24, 0, 0, 0, 0xD0, 0xE3, 0xFF, 0xFF, 0xFF}},
+      {"the slot stored into after the load: stored", {loadR17Slot16, storeSlot16R3, addR18R1},
+       {0x88, 0, 17, 16, 0, 0, 0, 0x8A, 0, 3, 16, 0, 0, 0, 0x98, 18, 1, 0xFF, 0xFF, 0xFF, 0xFF,
+        0x8A, 0, 17, 16, 0, 0, 0, 0x8A, 0, 18, 24, 0, 0, 0, 0xD0, 0xD5, 0xFF, 0xFF, 0xFF}},
+      {"each loaded from the other's slot: both stored", {loadR17Slot24, loadR18Slot16},
+       {0x88, 0, 17, 24, 0, 0, 0, 0x88, 0, 18, 16, 0, 0, 0, 0x8A, 0, 17, 16, 0, 0, 0, 0x8A, 0, 18, 24, 0, 0, 0,
+        0xD0, 0xDC, 0xFF, 0xFF, 0xFF}},
+  };
+  for (const auto& row : rows) {
+    BVSExecutionImageCompiler c;
+    Body(c);
+    for (const Bytes& instruction : row.before) raw(c, instruction);
+    call2(c);
+    bool taken = false;
+    ASSERT_EQ(c.TakeTailCall(L"F", 0, 2, taken), nullptr) << row.what;
+    EXPECT_TRUE(taken) << row.what;
+    Bytes expected{0x90, 16, 1};
+    expected.insert(expected.end(), row.after.begin(), row.after.end());
+    EXPECT_EQ(Hex(Code(c)), Hex(expected)) << row.what;
+  }
+}
+
+// More arguments than the reading keeps a bit for: every one is stored, in order.
+TEST(TailCalls, FortyArgumentsAreAllStored) {
+  BVSExecutionImageCompiler c;
+  Body(c);
+  ASSERT_EQ(c.EmitPushRange(100, 40), nullptr);
+  ASSERT_EQ(c.EmitCall(L"F"), nullptr);
+  ASSERT_EQ(c.EmitAddSP(320), nullptr);
+  bool taken = false;
+  ASSERT_EQ(c.TakeTailCall(L"F", 0, 40, taken), nullptr);
+  EXPECT_TRUE(taken);
+  Bytes expected{0x90, 16, 1};
+  for (std::int32_t i = 0; i < 40; ++i) {
+    const std::int32_t d = 16 + 8 * i;
+    expected.insert(expected.end(), {0x8A, 0, static_cast<std::uint8_t>(100 + i), static_cast<std::uint8_t>(d),
+                                     static_cast<std::uint8_t>(d >> 8), 0, 0});
+  }
+  const std::int32_t back = -static_cast<std::int32_t>(expected.size() + 5);
+  expected.insert(expected.end(), {0xD0, static_cast<std::uint8_t>(back), static_cast<std::uint8_t>(back >> 8),
+                                   static_cast<std::uint8_t>(back >> 16), static_cast<std::uint8_t>(back >> 24)});
+  EXPECT_EQ(Hex(Code(c)), Hex(expected));
+}

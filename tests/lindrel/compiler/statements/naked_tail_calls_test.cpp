@@ -241,3 +241,105 @@ EndFunc
     EXPECT_GE(CountOf(listing, "call "), 1u) << row.what << "\n" << listing;
   }
 }
+
+// An argument that is the function's own parameter passed on in its own place keeps the word
+// its slot holds: only the others are stored (a loop's write-back on its way back stays).
+// Where the slot no longer holds the register's value (the parameter set since, its write-back
+// gone with the call), or the argument is another parameter, it is stored, and every run reads
+// the values a call would pass.
+TEST(NakedTailCalls, AParameterPassedOnInItsOwnPlaceIsNotStoredAgain) {
+  const struct {
+    const char* what;
+    const wchar_t* source;  // F among the functions; main traces F( )
+    const char* function;
+    const char* value;
+    const char* stores;  // per argument slot from bp + 16: how many stores into it the code holds
+  } rows[] = {
+      {"the first of three passed on, copied from its cached register", LR"(
+Function Integer Sum( Integer step, Integer n, Integer total ) naked
+	If n == 0
+		Return total
+	EndIf
+	Return Sum( step, n - 1, total + step )
+EndFunc
+Function Integer F( ) naked
+	Return Sum( 3, 10, 1 ) * 100 + Sum( 7, 2, 0 )
+EndFunc
+)",
+       "Sum", "3114", "011"},
+      {"the last passed on, loaded straight into its argument register", LR"(
+Function Integer Tri( Integer x, Integer y, Integer z ) naked
+	If x <= y
+		Return x * 100 + y * 10 + z
+	EndIf
+	Return Tri( x - 1, y, z )
+EndFunc
+Function Integer F( ) naked
+	Return Tri( 9, 4, 6 )
+EndFunc
+)",
+       "Tri", "446", "100"},
+      {"two swapped and one kept: the stores read nothing the others wrote", LR"(
+Function Integer Swap( Integer a, Integer b, Integer n ) naked
+	If n == 0
+		Return a * 10 + b
+	EndIf
+	Return Swap( b, a, n - 1 )
+EndFunc
+Function Integer Mix( Integer a, Integer b, Integer n ) naked
+	If n == 0
+		Return a * 1000 + b
+	EndIf
+	Return Mix( a, a + b, n - 1 )
+EndFunc
+Function Integer F( ) naked
+	Return Swap( 1, 2, 3 ) * 100000 + Mix( 2, 1, 3 )
+EndFunc
+)",
+       "Mix", "2102007", "011"},
+      {"the parameter set before the call: its write-back goes with the call", LR"(
+Function Integer Up( Integer a, Integer n ) naked
+	If n == 0
+		Return a
+	EndIf
+	a := a + 2
+	Return Up( a, n - 1 )
+EndFunc
+Function Integer F( ) naked
+	Return Up( 1, 5 )
+EndFunc
+)",
+       "Up", "11", "11"},
+      {"the call inside a loop that changes the parameter: the loop keeps its slot up to date", LR"(
+Function Integer Walk( Integer a, Integer n ) naked
+	While n > 0
+		If a > 20
+			Return Walk( a, n - 1 )
+		EndIf
+		a := a + 7
+		n -= 1
+	EndWhile
+	Return a * 100 + n
+EndFunc
+Function Integer F( ) naked
+	Return Walk( 1, 8 )
+EndFunc
+)",
+       "Walk", "2200", "12"},
+  };
+  for (const auto& row : rows) {
+    const ProgramRun run = RunProgram(std::wstring(row.source) +
+                                      L"Function Integer main( String argument )\n\tTrace( F( ).Format( ) )\n"
+                                      L"\tReturn 0\nEndFunc\n");
+    ASSERT_TRUE(run.Ok()) << row.what << "\n" << run.Describe();
+    EXPECT_EQ(run.trace, (Lines{row.value})) << row.what;
+    const std::string listing = FunctionListing(Narrow(row.source), row.function);
+    EXPECT_EQ(CountOf(listing, "call "), 0u) << row.what << "\n" << listing;
+    const std::string stores = row.stores;
+    for (std::size_t i = 0; i < stores.size(); ++i) {
+      const std::string store = "store.64 [bp + " + std::to_string(16 + 8 * i) + "], ";
+      EXPECT_EQ(CountOf(listing, store), static_cast<std::size_t>(stores[i] - '0')) << row.what << ": slot " << i << "\n"
+                                                                                   << listing;
+    }
+  }
+}
