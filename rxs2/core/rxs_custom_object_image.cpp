@@ -47,6 +47,8 @@ bool tRXSCustomObject::RecordFreshImage(tFreshImage &image, tRXSMemberTemplate *
   image.deferred = pending_ != nullptr;
   image.unbound = unbound_;
   image.named = classNameCount_ == 1;
+  // Asked of this instance, whose state each one made from the image starts in.
+  image.mayFinalize = const_cast<tRXSCustomObject *>(this)->MayCallFinalize();
   image.className = image.named ? className0_ : tRXSString();
   return true;
 }
@@ -77,6 +79,7 @@ RXS_HOT_CODE bool tRXSCustomObject::TakeFreshImage(const tFreshImage &image) {
     className0_ = image.className;
     classNameCount_ = 1;
   }
+  noFinalizeSeen_ = !image.mayFinalize;
   return true;
 }
 

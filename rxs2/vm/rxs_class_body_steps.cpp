@@ -213,7 +213,7 @@ RXS_HOT_CODE bool RunConstructorAsStores(tRXSInterCodeContext &constructor, tRXS
   if (!engine || constructor.MethodCallEngine != engine || !HasStoreSteps(constructor) ||
       engine->CallStackTrace() || engine->CallNesting >= MaxCallNesting())
     return false;
-  const std::vector<tBodyStep> &steps = constructor.BodySteps;
+  std::vector<tBodyStep> &steps = constructor.BodySteps;
   if (steps.size() > kMostStores) return false;
   // Every store must be one that runs nothing and cannot fail, or none is made. Finding the
   // members moves none of them (a member reached first might be bound from the class's list,
@@ -221,8 +221,13 @@ RXS_HOT_CODE bool RunConstructorAsStores(tRXSInterCodeContext &constructor, tRXS
   tRXSCustomObject::Member *members[kMostStores];
   const tRXSVariant *values[kMostStores];
   for (size_t i = 0; i < steps.size(); ++i) {
-    const tBodyStep &step = steps[i];
-    tRXSCustomObject::Member *m = instance.MemberOf(constructor.Constants[size_t(step.A)].StringRecord());
+    tBodyStep &step = steps[i];
+    tRXSVariantString *name = constructor.Constants[size_t(step.A)].StringRecord();
+    tRXSCustomObject::Member *m = instance.MemberAtSlot(step.Slot, name);
+    if (!m) [[unlikely]] {
+      m = instance.MemberOf(name);
+      if (m) step.Slot = instance.SlotOf(m);
+    }
     const tRXSVariant *value = step.Opcode == VM_CONST                    ? &constructor.Constants[size_t(step.B)]
                                : step.B < numparams && params[step.B] ? params[step.B]
                                                                        : &VoidValue();
