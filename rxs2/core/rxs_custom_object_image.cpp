@@ -57,7 +57,14 @@ RXS_HOT_CODE bool tRXSCustomObject::TakeFreshImage(const tFreshImage &image) {
   if (invalidated_ || memberCount_ != 0 || pending_ || extras_ || classNameCount_ != 0 || !ownRecord_ ||
       BucketCount() != kOwnRoomRecords || (buckets_ && !inOwnRecord_) || (image.deferred && !image.listed))
     return false;
-  if (image.count > 0 && !buckets_) ReserveMembers(image.count);
+  if (image.count > 0 && !buckets_) {
+    // ReserveMembers' own room, made here where its size is known.
+    Member *room = OwnRecordRoom();
+    for (int32_t i = 0; i < kOwnRoomRecords; ++i) ::new (static_cast<void *>(&room[i])) Member;
+    buckets_ = room;
+    inOwnRecord_ = true;
+    compact_ = false;
+  }
   for (int32_t i = 0; i < image.count; ++i) {
     const tFreshImage::Record &r = image.records[i];
     Member &m = buckets_[r.Slot];
