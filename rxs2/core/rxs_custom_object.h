@@ -316,6 +316,8 @@ class tRXSCustomObject : public tRXSDispatch {
       uint64_t Order = 0;
       tRXSVariant Value;
       uint8_t Slot = 0;
+      // 0 for the bucket's head, else its place in the chain behind the head.
+      uint8_t Depth = 0;
     };
     Record records[kOwnRoomRecords];
     int32_t count = 0;

@@ -172,6 +172,9 @@ TEST(RxsScriptClassInstances, ConstructorsOfStoresGiveWhatTheirRunGives) {
 // where a constructor's stores find their fields) must give way to every change a program makes
 // to an instance or its class: each row changes one and must see what the change gives.
 TEST(RxsScriptClassInstances, WhatInstancesOfAClassShareGivesWayToTheirChanges) {
+  const std::u16string keys =
+      u"function keys(o) { var d = %[]; (Dictionary.assign incontextof d)(o); var a = []; (Array.assign incontextof a)(d); var s = '';"
+      u" for (var i = 0; i < a.count; i += 2) s += a[i] + ','; return s; }";
   ExpectLogs({
       {"a finalizer given to one instance after it was made",
        u"class E { var t; function E(x) { t = x; } } var l = []; for (var i = 0; i < 4; i++) l[i] = new E(i);"
@@ -196,6 +199,14 @@ TEST(RxsScriptClassInstances, WhatInstancesOfAClassShareGivesWayToTheirChanges) 
        u" for (var i = 0; i < 7; i++) { var v = new V(i, i * 2, 'z' + i); delete v.x; v.q = i; s += typeof v.x + v.y + v.z + v.q + ','; }"
        u" var w = new V(7, 8, 9); log(s + w.x + w.y + w.z);",
        "undefined0z00,undefined2z11,undefined4z22,undefined6z33,undefined8z44,undefined10z55,undefined12z66,789"},
+      {"fields sharing buckets, in the first instance's order",
+       keys + u" class W { var a = 1, b = 2, c = 'c', d, e = 5, f, g, h = 'h';"
+              u" function W(x, y) { d = x; g = y; } function finalize() { log('fin ' + d); } }"
+              u" var first = new W(0, 'g'), later = [], s = ''; for (var k = 1; k < 5; k++) later[k] = new W(k, 'g' + k);"
+              u" for (var k = 1; k < 5; k++) s += '' + (keys(later[k]) == keys(first)) + later[k].d + later[k].g + later[k].e + ',';"
+              u" delete later[2].e; later[3].z = 26; log(s + keys(first)); log(keys(later[2]) + ';' + later[3].z);"
+              u" first = void; later = void;",
+       "11g15,12g25,13g35,14g45,e,c,h,a,W,g,b,d,f,finalize,|c,h,a,W,g,b,d,f,finalize,;26|fin 0|fin 1|fin 2|fin 3|fin 4"},
       {"fields of one class laid out differently in its instances",
        u"var k = 0; class L { if (++global.k % 2) { this.m0 = 0; this.m1 = 1; this.m2 = 2; this.m3 = 3; this.m4 = 4; this.m5 = 5; }"
        u" var a, b, c; function L(x) { a = x; b = x + 1; c = x + 2; } } var s = '';"
