@@ -207,6 +207,12 @@ TEST(RxsScriptClassInstances, WhatInstancesOfAClassShareGivesWayToTheirChanges) 
               u" delete later[2].e; later[3].z = 26; log(s + keys(first)); log(keys(later[2]) + ';' + later[3].z);"
               u" first = void; later = void;",
        "11g15,12g25,13g35,14g45,e,c,h,a,W,g,b,d,f,finalize,|c,h,a,W,g,b,d,f,finalize,;26|fin 0|fin 1|fin 2|fin 3|fin 4"},
+      {"three fields in one bucket, with a constructor and without one",
+       keys + u" class T { var aa = 1, al = 2, ap = 3, ab = 4; function T(x) { ap = x; aa = -x; } } class U { var aa = 1, al = 2, ap = 3, ab = 4; }"
+              u" var t0 = new T(0), u0 = new U(), s = '';"
+              u" for (var k = 1; k < 4; k++) { var t = new T(k), u = new U(); s += '' + (keys(t) == keys(t0)) + (keys(u) == keys(u0)) + t.aa + t.al + t.ap + ','; }"
+              u" log(s + keys(t0) + ';' + keys(u0));",
+       "11-121,11-222,11-323,ab,T,ap,al,aa,;ab,ap,al,aa,"},
       {"fields of one class laid out differently in its instances",
        u"var k = 0; class L { if (++global.k % 2) { this.m0 = 0; this.m1 = 1; this.m2 = 2; this.m3 = 3; this.m4 = 4; this.m5 = 5; }"
        u" var a, b, c; function L(x) { a = x; b = x + 1; c = x + 2; } } var s = '';"
