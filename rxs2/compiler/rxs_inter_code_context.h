@@ -282,6 +282,9 @@ class tRXSInterCodeContext : public tRXSCodeContextBase {
     int32_t Position;
     int32_t A;
     int32_t B;
+    // A constructor's store: the table record its member was last found at, a hint checked on
+    // each instance (instances of one class mostly share one layout); -1 for none yet.
+    int32_t Slot = -1;
   };
   std::vector<tBodyStep> BodySteps;
   bool BodyStepsKnown = false;

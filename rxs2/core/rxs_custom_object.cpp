@@ -517,6 +517,7 @@ tRXSCustomObject::Member *tRXSCustomObject::PlaceNew(tRXSVariantString *name, ui
     Rebuild(uint32_t(BucketCount()));
   }
   Member *m = Place(buckets_, HashMask(), hash);
+  noFinalizeSeen_ = false;
   name->AddHolder();
   m->Name = name;
   m->Hash = hash;
@@ -1061,6 +1062,7 @@ bool tRXSCustomObject::DeferMembersInto(tRXSCustomObject &destination, tRXSMembe
     members->AddRef();
     destination.pending_ = members;
     destination.deferred_ = true;
+    destination.noFinalizeSeen_ = false;
     destination.unbound_ = uint16_t((uint32_t{1} << given) - 1);
     return true;
   };
@@ -1432,6 +1434,7 @@ int32_t tRXSCustomObject::ClassInstanceInfo(uint32_t flags, uint32_t num, tRXSVa
 
 RXS_HOT_CODE bool tRXSCustomObject::MayCallFinalize() {
   if (!ownCallsOnly_ || callMissing_ || (extras_ && !extras_->finalizeName.IsEmpty())) return true;
+  if (noFinalizeSeen_) return false;
   static const uint32_t hash = NameHash(FinalizeName().c_str());
   const char16_t *name = FinalizeName().c_str();
   if (pending_ && !deferred_) return pending_->Holds(name, hash);

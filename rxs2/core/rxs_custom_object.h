@@ -155,6 +155,22 @@ class tRXSCustomObject : public tRXSDispatch {
       if (m->Name == name && (m->Flags & kInUse)) return m;
     return nullptr;
   }
+  // MemberOf's answer where the table's record at `slot` is that name record's member (a
+  // record of that name in use is the table's member of that name wherever it sits): for a
+  // caller that kept where an earlier object of the same layout held it. Null otherwise.
+  Member *MemberAtSlot(int32_t slot, const tRXSVariantString *name) {
+    if (invalidated_ || !buckets_ || uint32_t(slot) >= uint32_t(TableSize())) return nullptr;
+    Member *m = &buckets_[slot];
+    return m->Name == name && (m->Flags & kInUse) ? m : nullptr;
+  }
+  // The record `m` is of the table's own, -1 for a chained one.
+  int32_t SlotOf(const Member *m) const {
+    if (!buckets_) return -1;
+    const uintptr_t offset = reinterpret_cast<uintptr_t>(m) - reinterpret_cast<uintptr_t>(buckets_);
+    return offset < uintptr_t(TableSize()) * sizeof(Member) && offset % sizeof(Member) == 0
+               ? int32_t(offset / sizeof(Member))
+               : -1;
+  }
   // A store by name without flags of an object value into `m` (MemberOf), as SetMember makes
   // it, for a caller that has seen that the member holds no property and neither value is
   // bound to this object: the new value goes in, then the old one is let go of.
@@ -240,6 +256,7 @@ class tRXSCustomObject : public tRXSDispatch {
   bool TakeMemberTemplate(tRXSMemberTemplate *members) {
     if (pending_ || memberCount_ != 0 || invalidated_) return false;
     pending_ = members;
+    noFinalizeSeen_ = false;
     return true;
   }
   bool HasPendingMembers() const { return pending_ != nullptr; }
@@ -299,6 +316,8 @@ class tRXSCustomObject : public tRXSDispatch {
       uint64_t Order = 0;
       tRXSVariant Value;
       uint8_t Slot = 0;
+      // 0 for the bucket's head, else its place in the chain behind the head.
+      uint8_t Depth = 0;
     };
     Record records[kOwnRoomRecords];
     int32_t count = 0;
@@ -308,6 +327,9 @@ class tRXSCustomObject : public tRXSDispatch {
     bool deferred = false;
     uint16_t unbound = 0;
     bool named = false;
+    // Whether the recorded instance could find a "finalize" to call at its end: an instance
+    // made from the image is then known to find none until its members change.
+    bool mayFinalize = true;
     tRXSString className;
     tFreshImage() = default;
     tFreshImage(const tFreshImage &) = delete;
@@ -532,6 +554,9 @@ class tRXSCustomObject : public tRXSDispatch {
   bool keptName0_ : 1 = false;
   // pending_ is a class's member list bound lazily (DeferMembersInto), beside the table's own.
   bool deferred_ : 1 = false;
+  // Made from a fresh image whose instance found no "finalize", and no member added or list
+  // taken since: its end asks nothing (MayCallFinalize).
+  bool noFinalizeSeen_ : 1 = false;
   // The planned table has 1 << bucketBits_ records.
   uint8_t bucketBits_;
   // deferred_: bit i is set while the list's entry i is not bound into the table.

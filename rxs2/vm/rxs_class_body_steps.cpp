@@ -213,27 +213,42 @@ RXS_HOT_CODE bool RunConstructorAsStores(tRXSInterCodeContext &constructor, tRXS
   if (!engine || constructor.MethodCallEngine != engine || !HasStoreSteps(constructor) ||
       engine->CallStackTrace() || engine->CallNesting >= MaxCallNesting())
     return false;
-  const std::vector<tBodyStep> &steps = constructor.BodySteps;
-  if (steps.size() > kMostStores) return false;
+  // Read once: the stores below write through pointers the compiler cannot tell from these.
+  tBodyStep *const steps = constructor.BodySteps.data();
+  const size_t count = constructor.BodySteps.size();
+  const tRXSVariant *const constants = constructor.Constants.data();
+  if (count > kMostStores) return false;
   // Every store must be one that runs nothing and cannot fail, or none is made. Finding the
   // members moves none of them (a member reached first might be bound from the class's list,
   // but such a member holds an object and ends the look first).
   tRXSCustomObject::Member *members[kMostStores];
   const tRXSVariant *values[kMostStores];
-  for (size_t i = 0; i < steps.size(); ++i) {
-    const tBodyStep &step = steps[i];
-    tRXSCustomObject::Member *m = instance.MemberOf(constructor.Constants[size_t(step.A)].StringRecord());
-    const tRXSVariant *value = step.Opcode == VM_CONST                    ? &constructor.Constants[size_t(step.B)]
+  bool objects = false;
+  for (size_t i = 0; i < count; ++i) {
+    tBodyStep &step = steps[i];
+    tRXSVariantString *name = constants[step.A].StringRecord();
+    tRXSCustomObject::Member *m = instance.MemberAtSlot(step.Slot, name);
+    if (!m) [[unlikely]] {
+      m = instance.MemberOf(name);
+      if (m) step.Slot = instance.SlotOf(m);
+    }
+    const tRXSVariant *value = step.Opcode == VM_CONST               ? &constants[step.B]
                                : step.B < numparams && params[step.B] ? params[step.B]
-                                                                       : &VoidValue();
-    if (!m || m->Value.Type() == tRXSVariant::kObject ||
-        (value->Type() == tRXSVariant::kObject && value->Context() == &instance))
-      return false;
+                                                                      : &VoidValue();
+    if (!m || m->Value.Type() == tRXSVariant::kObject) return false;
+    if (value->Type() == tRXSVariant::kObject) {
+      if (value->Context() == &instance) return false;
+      objects = true;
+    }
     members[i] = m;
     values[i] = value;
   }
   if (engine->ScriptStopRequested()) throw eRXSSilent();
-  for (size_t i = 0; i < steps.size(); ++i) {
+  if (!objects) [[likely]] {
+    for (size_t i = 0; i < count; ++i) instance.StorePlainAt(members[i], *values[i]);
+    return true;
+  }
+  for (size_t i = 0; i < count; ++i) {
     if (values[i]->Type() == tRXSVariant::kObject) instance.StoreObjectInto(members[i], *values[i]);
     else instance.StorePlainAt(members[i], *values[i]);
   }

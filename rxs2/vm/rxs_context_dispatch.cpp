@@ -62,9 +62,11 @@ bool RunConstructorDirectly(tRXSInterCodeContext &c, tRXSClassInstance *instance
   if (constructor->IsInvalidated() ||
       (constructor->ContextKind != kContextFunction && constructor->ContextKind != kContextExpressionFunction))
     return false;
+  // Stores run no script and let go of no object, so nothing can replace the constructor
+  // while they are made: it is held only for a run.
+  if (RunConstructorAsStores(*constructor, *instance, numparams, params)) return true;
   // Held for the call, as FuncCall holds the member's value: the constructor may replace it.
   const tRXSVariant held(*value);
-  if (RunConstructorAsStores(*constructor, *instance, numparams, params)) return true;
   constructor->RunAsMethod(instance, params, numparams, nullptr);
   return true;
 }
@@ -213,9 +215,14 @@ RXS_HOT_CODE int32_t tRXSInterCodeContext::CreateNew(uint32_t flags, const char1
   if (ContextKind != kContextClass) return InvalidType;
   auto *instance = new tRXSClassInstance;
   try {
-    instance->ReserveMembers(InstanceMemberHint);
-    if (RunsBodyAsSteps(*this)) RunClassBody(*this, *instance);
-    else RunAsMethod(instance, nullptr, 0, nullptr);
+    // An instance given the class's fresh image makes its table from the image.
+    if (RunsBodyAsSteps(*this)) {
+      if (!FreshInstance) instance->ReserveMembers(InstanceMemberHint);
+      RunClassBody(*this, *instance);
+    } else {
+      instance->ReserveMembers(InstanceMemberHint);
+      RunAsMethod(instance, nullptr, 0, nullptr);
+    }
     InstanceMemberHint = instance->OwnMemberCount();
     if (!RunConstructorDirectly(*this, instance, numparams, params)) {
       // A class without a constructor member is fine; any other failure of the call is raised.

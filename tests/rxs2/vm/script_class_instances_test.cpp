@@ -168,6 +168,59 @@ TEST(RxsScriptClassInstances, ConstructorsOfStoresGiveWhatTheirRunGives) {
   });
 }
 
+// What a class's instances share once found (whether one can find a "finalize" at its end,
+// where a constructor's stores find their fields) must give way to every change a program makes
+// to an instance or its class: each row changes one and must see what the change gives.
+TEST(RxsScriptClassInstances, WhatInstancesOfAClassShareGivesWayToTheirChanges) {
+  const std::u16string keys =
+      u"function keys(o) { var d = %[]; (Dictionary.assign incontextof d)(o); var a = []; (Array.assign incontextof a)(d); var s = '';"
+      u" for (var i = 0; i < a.count; i += 2) s += a[i] + ','; return s; }";
+  ExpectLogs({
+      {"a finalizer given to one instance after it was made",
+       u"class E { var t; function E(x) { t = x; } } var l = []; for (var i = 0; i < 4; i++) l[i] = new E(i);"
+       u" l[2].finalize = function() { log('fin ' + t); }; l = void; var e = new E(9); e = void; log('end');",
+       "end|fin 2"},
+      {"a finalizer given to the class after instances were made",
+       u"class E { var t; function E(x) { t = x; } } var a = new E(1), b = new E(2);"
+       u" E.finalize = function() { log('fin ' + t); }; var c = new E(3), d = new E(4);"
+       u" a = void; b = void; c = void; d = void; log('end');",
+       "fin 3|fin 4|end"},
+      {"a finalizer of the class taken away after instances were made",
+       u"class E { var t; function E(x) { t = x; } function finalize() { log('fin ' + t); } }"
+       u" var a = new E(1), b = new E(2); delete E.finalize; var c = new E(3); a = void; c = void; b = void;",
+       "fin 1|fin 2"},
+      {"a finalizer taken from the instance's own method",
+       u"class E { var t; function E(x) { t = x; } function bye() { log('bye ' + t); } }"
+       u" var a = new E(1), b = new E(2), c = new E(3); b.finalize = b.bye; a = void; b = void; c = void; log('end');",
+       "end|bye 2"},
+      {"members added and deleted in instances between the ones a constructor fills",
+       u"var k = 0; class V { var pre = ++global.k; if (pre % 3 == 0) this.aa = 1; if (pre % 3 == 1) { this.bb = 2; this.cc = 3; }"
+       u" var x, y, z; function V(a, b, c) { x = a; y = b; z = c; } } var s = '';"
+       u" for (var i = 0; i < 7; i++) { var v = new V(i, i * 2, 'z' + i); delete v.x; v.q = i; s += typeof v.x + v.y + v.z + v.q + ','; }"
+       u" var w = new V(7, 8, 9); log(s + w.x + w.y + w.z);",
+       "undefined0z00,undefined2z11,undefined4z22,undefined6z33,undefined8z44,undefined10z55,undefined12z66,789"},
+      {"fields sharing buckets, in the first instance's order",
+       keys + u" class W { var a = 1, b = 2, c = 'c', d, e = 5, f, g, h = 'h';"
+              u" function W(x, y) { d = x; g = y; } function finalize() { log('fin ' + d); } }"
+              u" var first = new W(0, 'g'), later = [], s = ''; for (var k = 1; k < 5; k++) later[k] = new W(k, 'g' + k);"
+              u" for (var k = 1; k < 5; k++) s += '' + (keys(later[k]) == keys(first)) + later[k].d + later[k].g + later[k].e + ',';"
+              u" delete later[2].e; later[3].z = 26; log(s + keys(first)); log(keys(later[2]) + ';' + later[3].z);"
+              u" first = void; later = void;",
+       "11g15,12g25,13g35,14g45,e,c,h,a,W,g,b,d,f,finalize,|c,h,a,W,g,b,d,f,finalize,;26|fin 0|fin 1|fin 2|fin 3|fin 4"},
+      {"three fields in one bucket, with a constructor and without one",
+       keys + u" class T { var aa = 1, al = 2, ap = 3, ab = 4; function T(x) { ap = x; aa = -x; } } class U { var aa = 1, al = 2, ap = 3, ab = 4; }"
+              u" var t0 = new T(0), u0 = new U(), s = '';"
+              u" for (var k = 1; k < 4; k++) { var t = new T(k), u = new U(); s += '' + (keys(t) == keys(t0)) + (keys(u) == keys(u0)) + t.aa + t.al + t.ap + ','; }"
+              u" log(s + keys(t0) + ';' + keys(u0));",
+       "11-121,11-222,11-323,ab,T,ap,al,aa,;ab,ap,al,aa,"},
+      {"fields of one class laid out differently in its instances",
+       u"var k = 0; class L { if (++global.k % 2) { this.m0 = 0; this.m1 = 1; this.m2 = 2; this.m3 = 3; this.m4 = 4; this.m5 = 5; }"
+       u" var a, b, c; function L(x) { a = x; b = x + 1; c = x + 2; } } var s = '';"
+       u" for (var i = 0; i < 6; i++) { var o = new L(i * 10); s += '' + o.a + o.b + o.c + (typeof o.m5) + ','; } log(s);",
+       "012Integer,101112undefined,202122Integer,303132undefined,404142Integer,505152undefined,"},
+  });
+}
+
 // A method's this registers and proxy count the instance; they let go of it as the method
 // returns, its finalizer running there when they held the last counts.
 TEST(RxsScriptClassInstances, MethodsLetGoOfTheirThisAsTheyReturn) {
