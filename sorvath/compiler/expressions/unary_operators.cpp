@@ -137,6 +137,9 @@ std::shared_ptr<LExprValue> LCompiler::EvalUnaryOperator(int32_t op, bool postfi
   const bool structureArgument =
       operand->m_bLocalVar && operand->m_bStructureStorage && operand->m_type.IsPointer();
   if (structureArgument) operand = LoadReferenceValue(std::move(operand));
+  // A const structure of the top level is a constant: its value is the pointer to its storage.
+  const bool constantStructure = !operand->m_bLocalVar && operand->m_bStructureStorage &&
+                                 operand->IsConstExpr() && operand->m_type.IsPointer();
   const LType &type = operand->m_type;
   // A structure in memory (reached through a pointer and an offset) or in a local's slots
   // answers with its own operator function, ++ and -- included; a pointer variable is stepped
@@ -144,7 +147,7 @@ std::shared_ptr<LExprValue> LCompiler::EvalUnaryOperator(int32_t op, bool postfi
   const bool inSlots = operand->m_bLocalVar && operand->m_exprForm == LExprValue::exprValue &&
                        !type.IsPrimitive() && type.IsStructure();
   if (inSlots ||
-      ((operand->m_exprForm == LExprValue::exprMember || structureArgument) && type.IsPointer())) {
+      ((operand->m_exprForm == LExprValue::exprMember || structureArgument || constantStructure) && type.IsPointer())) {
     const LType pointed = inSlots ? type : PointedTypeOf(type);
     if (LClass *structure = StructureOfType(pointed)) {
       const LUnaryOperatorDesc *found = structure->FindUnaryOperator(op, GetAccessLevel(structure));
