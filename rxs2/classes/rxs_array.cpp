@@ -677,8 +677,16 @@ tRXSArrayClass::tRXSArrayClass() : tRXSNativeClass(tRXSString(u"Array")) {
   };
   RegisterNCM(u"Array", new tRXSNativeClassConstructor(ArrayConstructor), u"Array", 1, 0);
   ConstructsNothingWithoutArguments(ArrayConstructor);
+  method(u"load", ArrayLoad);
+  method(u"loadStruct", ArrayLoadStruct);
+  method(u"save", ArraySave);
+  method(u"saveStruct", ArraySaveStruct);
+  method(u"split", ArraySplit);
+  method(u"join", ArrayJoin);
   method(u"sort", ArraySortMember);
   method(u"reverse", ArrayReverse);
+  method(u"assign", ArrayAssign);
+  method(u"assignStruct", ArrayAssignStruct);
   method(u"clear", ArrayClear);
   method(u"erase", ArrayErase);
   method(u"remove", ArrayRemove);
@@ -690,14 +698,6 @@ tRXSArrayClass::tRXSArrayClass() : tRXSNativeClass(tRXSString(u"Array")) {
   method(u"unshift", ArrayUnshift);
   method(u"find", ArrayFind);
   method(u"pack", ArrayPack);
-  method(u"load", ArrayLoad);
-  method(u"save", ArraySave);
-  method(u"saveStruct", ArraySaveStruct);
-  method(u"loadStruct", ArrayLoadStruct);
-  method(u"split", ArraySplit);
-  method(u"join", ArrayJoin);
-  method(u"assign", ArrayAssign);
-  method(u"assignStruct", ArrayAssignStruct);
   RegisterNCM(u"count", new tRXSNativeClassProperty(ArrayCountGet, ArrayCountSet), u"Array", 2, 0);
   RegisterNCM(u"length", new tRXSNativeClassProperty(ArrayCountGet, ArrayCountSet), u"Array", 2, 0);
 }

@@ -137,6 +137,9 @@ std::shared_ptr<LExprValue> LCompiler::EvalUnaryOperator(int32_t op, bool postfi
   const bool structureArgument =
       operand->m_bLocalVar && operand->m_bStructureStorage && operand->m_type.IsPointer();
   if (structureArgument) operand = LoadReferenceValue(std::move(operand));
+  // A const structure of the top level is a constant: its value is the pointer to its storage.
+  const bool constantStructure = !operand->m_bLocalVar && operand->m_bStructureStorage &&
+                                 operand->IsConstExpr() && operand->m_type.IsPointer();
   const LType &type = operand->m_type;
   // A structure in memory (reached through a pointer and an offset) or in a local's slots
   // answers with its own operator function, ++ and -- included; a pointer variable is stepped
@@ -144,15 +147,19 @@ std::shared_ptr<LExprValue> LCompiler::EvalUnaryOperator(int32_t op, bool postfi
   const bool inSlots = operand->m_bLocalVar && operand->m_exprForm == LExprValue::exprValue &&
                        !type.IsPrimitive() && type.IsStructure();
   if (inSlots ||
-      ((operand->m_exprForm == LExprValue::exprMember || structureArgument) && type.IsPointer())) {
-    if (LClass *structure = StructureOfType(inSlots ? type : PointedTypeOf(type))) {
+      ((operand->m_exprForm == LExprValue::exprMember || structureArgument || constantStructure) && type.IsPointer())) {
+    const LType pointed = inSlots ? type : PointedTypeOf(type);
+    if (LClass *structure = StructureOfType(pointed)) {
       const LUnaryOperatorDesc *found = structure->FindUnaryOperator(op, GetAccessLevel(structure));
+      // An operator that changes its structure is refused a const one; compiling goes on.
+      const bool constant = ((inSlots ? type.m_accMod : pointed.m_accMod) & LType::modConst) != 0;
       if (found != nullptr && found->m_pFunction && inSlots) {
         auto pointer = MaterializeInlineLocal(operand);
         if (pointer == operand) {
           OnError(kUndefinedOperator, type.GetTypeName().c_str(), text);
           return operand;
         }
+        if (found->m_bKeeps == 0 && constant) OnError(kConstOperand, text, nullptr);
         return CompileUnaryOperatorCall(found->m_typeResult, std::move(pointer), found->m_op, found->m_pfnFunc,
                                         found->m_nData, found->m_pFunction.Get());
       }
@@ -163,6 +170,7 @@ std::shared_ptr<LExprValue> LCompiler::EvalUnaryOperator(int32_t op, bool postfi
           OnError(kStructureThroughFetchAddr, type.GetTypeName().c_str(), text);
           return operand;
         }
+        if (found->m_bKeeps == 0 && constant) OnError(kConstOperand, text, nullptr);
         return CompileUnaryOperatorCall(found->m_typeResult, std::move(operand), found->m_op, found->m_pfnFunc,
                                         found->m_nData, found->m_pFunction.Get());
       }

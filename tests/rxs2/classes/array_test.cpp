@@ -4,6 +4,7 @@
 
 #include "class_test_support.h"
 #include "rxs2/classes/rxs_array.h"
+#include "rxs_test_objects.h"
 #include "rxs_test_support.h"
 
 using namespace RXS;
@@ -298,6 +299,24 @@ TEST(RxsArray, MembersNeedAnArrayThis) {
   plain->Release();
   add.Clear();
   a->Release();
+}
+
+// The members go into the class's table in one fixed order, which is the order a script that
+// enumerates the class meets names of one bucket in.
+TEST(RxsArray, TheClassListsItsMembersInTheOrderTheyAreRegistered) {
+  auto *cls = new tRXSArrayClass;
+  std::string names;
+  tRXSVariant cb = MakeFunction([&](tRXSVariant *result, int32_t, tRXSVariant **p, iRXSDispatch2 *) {
+    names += (names.empty() ? "" : ",") + U8(p[0]->AsStringValue());
+    result->SetInteger(1);
+    return int32_t(Ok);
+  });
+  ObjectClosure closure{cb.Object(), nullptr};
+  EXPECT_EQ(cls->EnumMembers(MemberFlag::EnumNoValue, &closure, cls), Ok);
+  EXPECT_EQ(names,
+            "save,length,count,push,remove,sort,Array,unshift,add,insert,shift,loadStruct,clear,assign,pack,erase,"
+            "assignStruct,find,pop,load,reverse,join,split,saveStruct");
+  cls->Release();
 }
 
 }  // namespace

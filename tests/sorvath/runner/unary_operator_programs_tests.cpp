@@ -104,4 +104,32 @@ TEST(SorvathUnaryOperators, LocalStructuresUseTheirOwnOperators) {
   }
 }
 
+// An operator function that changes its structure is refused a const one, wherever the
+// structure lies; one declared const still serves it.
+TEST(SorvathUnaryOperators, ConstStructuresTakeOnlyTheirConstOperators) {
+  const std::string declarations =
+      "struct S { int a; int operator ++ () { a += 10; return a; } int operator - () const { return -a; } }\n";
+  struct Row {
+    const char *program;
+    const char *error;
+  } rows[] = {
+      {"S* p = new S; const S* q = p; ++(*q);", "script.sv(2:36):error: const な変数に対して '++' 演算子を使用しています"},
+      {"int f(const S s) { return ++s; } S t; f(t);", "script.sv(2:29):error: const な変数に対して '++' 演算子を使用しています"},
+      // A const structure of the top level is a constant of its own.
+      {"const S s = { 3 }; ++s;", "script.sv(2:22):error: const な変数に対して '++' 演算子を使用しています"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.program);
+    const auto ran = RunScript(declarations + row.program);
+    EXPECT_EQ(ran.exitCode, 1);
+    ASSERT_FALSE(ran.errors.empty());
+    EXPECT_EQ(ran.errors[0], std::string(row.error) + "\n");
+  }
+  const auto kept = RunScript(declarations +
+                              "S* p = new S; p.a = 2; const S* q = p; const S s = { 3 };"
+                              " Console.print(\"\" + -(*q) + \" \" + -s);");
+  EXPECT_EQ(kept.exitCode, 0) << kept.AllErrors();
+  EXPECT_EQ(kept.out, "-2 -3");
+}
+
 }  // namespace
