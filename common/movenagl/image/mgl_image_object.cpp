@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "common/movenagl/image/mgl_image_end_watch.h"
 #include "system/platform/system_lock_word.h"
 #include "system/thread/system_locks.h"
 
@@ -16,6 +17,8 @@ std::atomic<MGLImageObject::DestructionHook> g_destructionHook{nullptr};
 void MGLImageObject::SetDestructionHook(DestructionHook hook) { g_destructionHook.store(hook, std::memory_order_release); }
 
 void MGLImageObject::NotifyDestruction() {
+  // The contexts drawing into this image detach first, while its locks can still be undone.
+  MGLImageEndWatch::TellWatchesOf(this);
   if (DestructionHook hook = g_destructionHook.load(std::memory_order_acquire)) hook(this);
 }
 
