@@ -495,8 +495,9 @@ std::unique_ptr<MovenaGL::MGLSmartImage> EndingImage(uint32_t side) {
 
 }  // namespace
 
-// A program may free its target while the renderer still draws into it: the renderer names it
-// no more and goes on drawing into the next target it is given.
+// A program may free its target, or one of its further targets, while the renderer still draws
+// into it: the renderer names it no more (a further target leaves a gap) and goes on drawing
+// into the next target it is given.
 TEST(DirectlyRendererGL, TargetsThatEndAreLetGo) {
   gltest::Rig rig;
   RendererImage next(8, 8);
@@ -504,9 +505,19 @@ TEST(DirectlyRendererGL, TargetsThatEndAreLetGo) {
   rig.RunGL([&] {
     S3DOpenGLDirectlyRenderer renderer;
     auto target = EndingImage(8);
-    ASSERT_TRUE(target);
+    auto extra = EndingImage(8);
+    auto kept = EndingImage(8);
+    ASSERT_TRUE(target && extra && kept);
     ASSERT_EQ(renderer.AttachTargetImage(target.get(), nullptr, nullptr), 0);
+    MovenaGL::MGLImageObject *extras[2] = {extra.get(), kept.get()};
+    ASSERT_EQ(renderer.AttachMultiTargetImages(extras, 2), 0);
     renderer.FillClearTarget(kDirectBlack, 0);
+    extra.reset();
+    uint64_t count = 0;
+    MovenaGL::MGLImageObject **named = renderer.GetMultiTargetImages(&count);
+    ASSERT_EQ(count, 2u);
+    EXPECT_EQ(named[0], nullptr);
+    EXPECT_EQ(named[1], kept.get());
     renderer.FillRectangle(0, 0, 8, 8, 0xFF2040FFu, 0, 0.0);
     target.reset();
     ASSERT_EQ(renderer.GetTargetImage(), nullptr);

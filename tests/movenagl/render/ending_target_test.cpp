@@ -143,13 +143,30 @@ TEST(EndingTarget, AViewThatEndsLeavesItsRootWhole) {
   EXPECT_EQ(root.At(0, 0), 0xFF0000FFu);
 }
 
-// The stereo pair is the caller's too: an eye that ends is named no more, and selecting its
-// parallax view later attaches none of it.
-TEST(EndingTarget, StereoTargetsThatEndAreNamedNoMore) {
+// Further render targets and the stereo pair are the caller's too: one that ends leaves a null in
+// its place (the others keep theirs), and a parallax view selected later attaches none of it.
+TEST(EndingTarget, FurtherAndStereoTargetsThatEndAreNamedNoMore) {
   software_test::EnsureSoftwareLocks();
   MovenaGL::S3DSoftwareRenderer renderer;
   const auto main = NewTarget();
+  auto first = NewTarget(), second = NewTarget();
   ASSERT_EQ(renderer.AttachTargetImage(&main->image, nullptr, nullptr), 0);
+  MGLImageObject *const extra[2] = {&first->image, &second->image};
+  ASSERT_EQ(renderer.AttachMultiTargetImages(extra, 2), 0);
+  first.reset();
+  uint64_t count = 0;
+  MGLImageObject **named = renderer.GetMultiTargetImages(&count);
+  ASSERT_EQ(count, 2u);
+  EXPECT_EQ(named[0], nullptr);
+  EXPECT_EQ(named[1], &second->image);
+  // A list given again may repeat an image of the old one: it stays watched.
+  MGLImageObject *const again[1] = {&second->image};
+  ASSERT_EQ(renderer.AttachMultiTargetImages(again, 1), 0);
+  second.reset();
+  named = renderer.GetMultiTargetImages(&count);
+  ASSERT_EQ(count, 1u);
+  EXPECT_EQ(named[0], nullptr);
+
   auto left = NewTarget();
   const auto right = NewTarget();
   MGLImageObject *const eyes[2] = {&right->image, &left->image};

@@ -10,6 +10,7 @@
 
 #include "common/movenagl/image/mgl_image_end_watch.h"
 #include "common/movenagl/image/mgl_image_object.h"
+#include "common/movenagl/image/mgl_image_watch_list.h"
 #include "common/movenagl/render/context/s3d_render_context_interface.h"
 #include "system/object/s_smart_reference.h"
 
@@ -167,7 +168,7 @@ class S3DRenderParameterContext : public S3DRenderContextInterface {
   void ForgetCustomShader();
 
   // The images drawn into, the caller's: the target or z-buffer ending detaches the context (its
-  // most derived DetachTargetImage) before its pixels go.
+  // most derived DetachTargetImage) before its pixels go; a further target ending leaves a null.
   MGLImageEndWatch target_{this, &MGLImageEndWatch::DetachOwner<S3DRenderParameterContext>};
   MGLImageEndWatch zBuffer_{this, &MGLImageEndWatch::DetachOwner<S3DRenderParameterContext>};
   MGLRect viewport_{0, 0, 0, 0};
@@ -175,7 +176,7 @@ class S3DRenderParameterContext : public S3DRenderContextInterface {
   // An eye that ends is attached no more when its view is selected; the attached one is target_.
   MGLImageEndWatch stereoTargets_[2] = {{this, &MGLImageEndWatch::ClearOnly}, {this, &MGLImageEndWatch::ClearOnly}};
   MGLImageEndWatch stereoZBuffers_[2] = {{this, &MGLImageEndWatch::ClearOnly}, {this, &MGLImageEndWatch::ClearOnly}};
-  std::vector<MGLImageObject *> multiTargets_;
+  MGLImageWatchList multiTargets_;
   TransformNode *current_ = nullptr;
   TransformNode *freeTransforms_ = nullptr;
   // The set ResetTransformation goes back to: the set at the push that started the stack, or
