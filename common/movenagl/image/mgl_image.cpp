@@ -7,7 +7,7 @@ namespace MovenaGL {
 BSL_IMPLEMENT_RUNTIME_CLASS(MGLImage, "MovenaGL::MGLImage", MGLImageObject)
 
 MGLImage::~MGLImage() {
-  NotifyPixelsGo();
+  NotifyDestruction();
   if (ownsInner_) delete inner_;
   inner_ = nullptr;
   ownsInner_ = false;

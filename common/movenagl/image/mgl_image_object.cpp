@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "common/movenagl/image/mgl_image_end_watch.h"
 #include "system/platform/system_lock_word.h"
 #include "system/thread/system_locks.h"
 
@@ -17,6 +18,12 @@ void MGLImageObject::SetPixelsGoHook(PixelsGoHook hook) { g_pixelsGoHook.store(h
 
 void MGLImageObject::NotifyPixelsGo() {
   if (PixelsGoHook hook = g_pixelsGoHook.load(std::memory_order_acquire)) hook(this);
+}
+
+void MGLImageObject::NotifyDestruction() {
+  // The contexts drawing into this image detach first, while its locks can still be undone.
+  MGLImageEndWatch::TellWatchesOf(this);
+  NotifyPixelsGo();
 }
 
 const char32_t *MGLImageObject::GetImageName() {

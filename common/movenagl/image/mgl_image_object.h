@@ -90,9 +90,11 @@ class MGLImageObject : public SSystem::SObject {
   virtual void SetImageName(const char32_t *name);
 
  protected:
-  // Each concrete image's destructor calls this before it lets go of anything, and every
-  // path that frees or moves the pixels its locks show calls it too.
+  // Every path that frees or moves the pixels the image's locks show calls this first.
   void NotifyPixelsGo();
+  // Each concrete image's destructor calls this before it lets go of anything: the contexts
+  // drawing into the image let go of it, then its pixels go.
+  void NotifyDestruction();
 };
 
 }  // namespace MovenaGL

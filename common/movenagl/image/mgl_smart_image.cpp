@@ -42,7 +42,7 @@ MGLImageBufferInterface *FindOfKind(MGLImageMemory *block, uint32_t kind) {
 }  // namespace
 
 MGLSmartImage::~MGLSmartImage() {
-  NotifyPixelsGo();
+  NotifyDestruction();
   // A frame replaying from the block may still reach this object through its materials.
   mglWaitUntilImageMemoryUndrawn(block_);
   if (block_ != nullptr) {

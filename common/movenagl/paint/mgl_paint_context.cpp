@@ -11,6 +11,8 @@ const BSLClassRecord MGLPaintContext::kClassRecord{"MovenaGL::MGLPaintContext",
 MGLPaintContext::MGLPaintContext() : inner_(new MGLPaintBuffer()), ownsInner_(true) {}
 
 MGLPaintContext::~MGLPaintContext() {
+  target_ = nullptr;
+  zBuffer_ = nullptr;
   targetHandle_.Attach(nullptr, false);
   zBufferHandle_.Attach(nullptr, false);
   if (ownsInner_) delete inner_;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "common/movenagl/image/mgl_image.h"
+#include "common/movenagl/image/mgl_image_end_watch.h"
 #include "common/movenagl/paint/mgl_paint_context_interface.h"
 
 namespace MovenaGL {
@@ -62,8 +63,9 @@ class MGLPaintContext : public MGLPaintContextInterface {
   bool ownsInner_;
   MGLImage targetHandle_;
   MGLImage zBufferHandle_;
-  MGLImageObject *target_ = nullptr;
-  MGLImageObject *zBuffer_ = nullptr;
+  // The caller's handles: one that ends detaches the context before its pixels go.
+  MGLImageEndWatch target_{this, &MGLImageEndWatch::DetachOwner<MGLPaintContext>};
+  MGLImageEndWatch zBuffer_{this, &MGLImageEndWatch::DetachOwner<MGLPaintContext>};
 };
 
 }  // namespace MovenaGL

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "common/movenagl/image/mgl_image_end_watch.h"
 #include "common/movenagl/paint/mgl_paint_context_interface.h"
 
 namespace MovenaGL {
@@ -54,8 +55,10 @@ class MGLPaintParameterContext : public MGLPaintContextInterface {
   static bool IntersectView(const MGLRect *view, uint32_t width, uint32_t height, MGLRect *out);
   Transformation *Top() const { return top_; }
 
-  MGLImageObject *target_ = nullptr;
-  MGLImageObject *zBuffer_ = nullptr;
+  // The caller's images: one that ends detaches the context (DetachTargetImage, the most
+  // derived one) before its pixels go.
+  MGLImageEndWatch target_{this, &MGLImageEndWatch::DetachOwner<MGLPaintParameterContext>};
+  MGLImageEndWatch zBuffer_{this, &MGLImageEndWatch::DetachOwner<MGLPaintParameterContext>};
   MGLRect viewPort_{};
   Transformation *top_ = nullptr;
   uint64_t flags_ = paintSmoothStretch;

@@ -53,7 +53,7 @@ class MGLImageComposition : public SSystem::SObject {
     Layer() = default;
     // Shares the source's pixels; parent and children stay empty.
     Layer(Layer &source);
-    ~Layer() override { NotifyPixelsGo(); }
+    ~Layer() override { NotifyDestruction(); }
 
     // The number of descendants.
     uint32_t GetTotalLayerCount() const;

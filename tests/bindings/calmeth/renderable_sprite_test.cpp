@@ -6,7 +6,9 @@
 #include "loaded_program_fixture.h"
 #include "calmeth/corelib/declaration/cm_native_structure.h"
 #include "calmeth/corelib/declaration/cm_native_this.h"
+#include "common/movenagl/render/context/mgl_render_mode.h"
 #include "common/movenagl/render/context/s3d_render_context.h"
+#include "common/movenagl/render/software/s3d_software_buffered_renderer.h"
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
 #include "system/file/standard_streams.h"
 #include "system/file/s_smart_buffer.h"
@@ -154,6 +156,51 @@ TEST_F(RenderableSprites, ARenderContextKeptPastOnRenderRefusesAfterwards) {
   for (const char *use : {"k.kept.currentParallaxView();", "k.list[0].currentParallaxView();"}) {
     EXPECT_EQ(Raised(use), "RenderContext.currentParallaxView の this が null です") << use;
   }
+  delete context;
+}
+
+TEST_F(RenderableSprites, ImagesGivenToThePassContextThatEndAfterOnRenderAreNamedNoMore) {
+  // onRender gives the engine's context images only its own call holds: further targets and a
+  // shadow map, or a target. They end when the call does; the frame goes on with the context.
+  Load("Image img() { Image i = new Image(); i.createImage(4, 4); return i; } "
+       "class Giver extends RenderableSprite { boolean target = false; function onRender(c, v) { "
+       "if (target) { c.attachTargetImage(img()); return; } Image[] list = new Image[2]; "
+       "list[0] = img(); list[1] = img(); c.attachMultiTargetImages(list); "
+       "c.setShadowMap(1, img(), new RenderContext.ShadowMapInfo()); } } "
+       "Giver g = new Giver(); ");
+  MovenaGL::MGLSprite *sprite = Sprite(L"g");
+  ASSERT_NE(sprite, nullptr);
+  const int32_t mode = MovenaGL::mglDefaultRenderMode.exchange(MovenaGL::renderModeSoftware);
+  auto *context = new MovenaGL::S3DRenderContext();
+  MovenaGL::mglDefaultRenderMode = mode;
+  auto *software = static_cast<MovenaGL::S3DSoftwareBufferedRenderer *>(
+      context->GetInnerContext()->DynamicCast(BSL_RUNTIME_CLASS(MovenaGL::S3DSoftwareBufferedRenderer)));
+  ASSERT_NE(software, nullptr);
+  const auto restOfTheFrame = [&] {
+    context->FillRectangle(0, 0, 4, 4, 0xFF102030u, 0, 0);
+    context->Flush();
+    context->Finish();
+  };
+
+  sprite->Render(context, -1);
+  EXPECT_EQ(Ctx()->GetPendingException(), nullptr);
+  uint64_t count = 0;
+  MovenaGL::MGLImageObject **extra = context->GetMultiTargetImages(&count);
+  ASSERT_EQ(count, 2u);
+  EXPECT_EQ(extra[0], nullptr);
+  EXPECT_EQ(extra[1], nullptr);
+  const auto &shadowMaps = software->Renderer().ShadowMaps();
+  ASSERT_EQ(shadowMaps.size(), 1u);
+  EXPECT_EQ(shadowMaps[0].depth, nullptr);
+  restOfTheFrame();
+
+  Load("g.target = true; ");
+  sprite->Render(context, -1);
+  EXPECT_EQ(Ctx()->GetPendingException(), nullptr);
+  MovenaGL::MGLImageObject *target = context->GetTargetImage();
+  ASSERT_TRUE(target == nullptr || target->GetImageObject() == nullptr);
+  restOfTheFrame();
+  context->DetachTargetImage();
   delete context;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 #include "common/movenagl/opengl/renderer/s3d_opengl_buffered_renderer.h"
@@ -251,3 +252,34 @@ TEST(BufferedRendererGL, RendererOutlivesNoPostedFlush) {
 }
 
 }  // namespace
+
+// A program freeing the target on the recording thread after a flush handed it to the GL side:
+// both sides let go of it, and the renderer draws into the next target it is given.
+TEST(BufferedRendererGL, ATargetThatEndsAfterAFlushIsLetGoOnBothSides) {
+  gltest::Rig rig;
+  RendererImage next(8, 8);
+  ASSERT_TRUE(next.ok);
+  S3DOpenGLBufferedRenderer renderer(rig.producer);
+  auto target = std::make_unique<MovenaGL::MGLSmartImage>();
+  MovenaGL::MGLImageBufferInfo info{};
+  info.format = MovenaGL::formatARGB;
+  info.depth = 32;
+  info.width = info.height = 8;
+  ASSERT_EQ(target->CreateBuffer(&info, 0, 1, 0), 0);
+  renderer.AttachTargetImage(target.get(), nullptr, nullptr);
+  renderer.FillRectangle(0, 0, 8, 8, 0xFFFFFFFFu, MovenaGL::paintOrderNoCare, 0.0);
+  renderer.Flush();
+  rig.window->Drain();
+  target.reset();
+  ASSERT_EQ(renderer.GetTargetImage(), nullptr);
+  renderer.FillRectangle(0, 0, 8, 8, 0xFFFFFFFFu, MovenaGL::paintOrderNoCare, 0.0);
+  renderer.Flush();
+  rig.window->Drain();
+  renderer.Finish();
+  renderer.AttachTargetImage(&next.image, nullptr, nullptr);
+  renderer.FillRectangle(4, 4, 2, 2, 0xFFFFFFFFu, MovenaGL::paintOrderNoCare, 0.0);
+  renderer.Finish();
+  renderer.DetachTargetImage();
+  EXPECT_TRUE(RendererColourNear(next.At(5, 5), 0xFFFFFF));
+  EXPECT_TRUE(RendererColourNear(next.At(1, 1), 0));
+}

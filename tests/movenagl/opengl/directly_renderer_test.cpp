@@ -481,3 +481,54 @@ TEST(DirectlyRendererGL, EnvironmentImagesThatEndAreReadNoMore) {
   EXPECT_NE(shown & 0xFFFFFF, plain & 0xFFFFFF) << std::hex << shown << " " << plain;
   EXPECT_EQ(afterEnd & 0xFFFFFF, plain & 0xFFFFFF) << std::hex << afterEnd << " " << plain;
 }
+
+namespace {
+
+std::unique_ptr<MovenaGL::MGLSmartImage> EndingImage(uint32_t side) {
+  auto image = std::make_unique<MovenaGL::MGLSmartImage>();
+  MovenaGL::MGLImageBufferInfo info{};
+  info.format = MovenaGL::formatARGB;
+  info.depth = 32;
+  info.width = info.height = side;
+  return image->CreateBuffer(&info, 0, 1, 0) == 0 ? std::move(image) : nullptr;
+}
+
+}  // namespace
+
+// A program may free its target, or one of its further targets, while the renderer still draws
+// into it: the renderer names it no more (a further target leaves a gap) and goes on drawing
+// into the next target it is given.
+TEST(DirectlyRendererGL, TargetsThatEndAreLetGo) {
+  gltest::Rig rig;
+  RendererImage next(8, 8);
+  ASSERT_TRUE(next.ok);
+  rig.RunGL([&] {
+    S3DOpenGLDirectlyRenderer renderer;
+    auto target = EndingImage(8);
+    auto extra = EndingImage(8);
+    auto kept = EndingImage(8);
+    ASSERT_TRUE(target && extra && kept);
+    ASSERT_EQ(renderer.AttachTargetImage(target.get(), nullptr, nullptr), 0);
+    MovenaGL::MGLImageObject *extras[2] = {extra.get(), kept.get()};
+    ASSERT_EQ(renderer.AttachMultiTargetImages(extras, 2), 0);
+    renderer.FillClearTarget(kDirectBlack, 0);
+    extra.reset();
+    uint64_t count = 0;
+    MovenaGL::MGLImageObject **named = renderer.GetMultiTargetImages(&count);
+    ASSERT_EQ(count, 2u);
+    EXPECT_EQ(named[0], nullptr);
+    EXPECT_EQ(named[1], kept.get());
+    renderer.FillRectangle(0, 0, 8, 8, 0xFF2040FFu, 0, 0.0);
+    target.reset();
+    ASSERT_EQ(renderer.GetTargetImage(), nullptr);
+    renderer.FillRectangle(0, 0, 8, 8, 0xFFFF2040u, 0, 0.0);
+    renderer.Finish();
+    ASSERT_EQ(renderer.AttachTargetImage(&next.image, nullptr, nullptr), 0);
+    renderer.FillClearTarget(kDirectBlack, 0);
+    EXPECT_EQ(renderer.FillRectangle(2, 2, 4, 4, 0xFFFF2040u, 0, 0.0), 0);
+    renderer.Finish();
+    renderer.DetachTargetImage();
+  });
+  EXPECT_TRUE(RendererColourNear(next.At(3, 3), 0xFF2040));
+  EXPECT_TRUE(RendererColourNear(next.At(0, 0), 0));
+}

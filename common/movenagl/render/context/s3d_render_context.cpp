@@ -29,6 +29,9 @@ S3DRenderContext::S3DRenderContext()
     : inner_(mglCreateRenderContext(mglDefaultRenderMode.load(std::memory_order_relaxed))), ownsInner_(true) {}
 
 S3DRenderContext::~S3DRenderContext() {
+  // No detach of a half-ended handle: an image ending with the inner context tells nobody here.
+  attachedTarget_ = nullptr;
+  attachedZBuffer_ = nullptr;
   if (ownsInner_) delete inner_;
   inner_ = nullptr;
 }

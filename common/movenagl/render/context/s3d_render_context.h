@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "common/movenagl/image/mgl_image.h"
+#include "common/movenagl/image/mgl_image_end_watch.h"
 #include "common/movenagl/render/context/s3d_render_context_interface.h"
 
 namespace MovenaGL {
@@ -128,8 +129,9 @@ class S3DRenderContext : public S3DRenderContextInterface {
   bool ownsInner_;
   MGLImage targetHandle_;
   MGLImage zBufferHandle_;
-  MGLImageObject *attachedTarget_ = nullptr;
-  MGLImageObject *attachedZBuffer_ = nullptr;
+  // The caller's handles: one that ends detaches the context before its pixels go.
+  MGLImageEndWatch attachedTarget_{this, &MGLImageEndWatch::DetachOwner<S3DRenderContext>};
+  MGLImageEndWatch attachedZBuffer_{this, &MGLImageEndWatch::DetachOwner<S3DRenderContext>};
 };
 
 }  // namespace MovenaGL

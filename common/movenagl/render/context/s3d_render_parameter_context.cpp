@@ -44,6 +44,8 @@ void InverseParameterMatrix(float out[12], const float in[12]) {
 S3DRenderParameterContext::S3DRenderParameterContext() : stackBaseSet_(kInitialContextSet), contextSet_(kInitialContextSet) {}
 
 S3DRenderParameterContext::~S3DRenderParameterContext() {
+  // Let go of the targets first: a temporary object deleted below may be one of them.
+  ForgetTargetWatches();
   ResetTransformation();
   while (freeTransforms_ != nullptr) {
     TransformNode *next = freeTransforms_->next;
@@ -95,6 +97,16 @@ void S3DRenderParameterContext::SetStereoTargets(bool on, MGLImageObject *const 
     stereoTargets_[eye] = on && targets != nullptr ? targets[eye] : nullptr;
     stereoZBuffers_[eye] = on && zBuffers != nullptr ? zBuffers[eye] : nullptr;
   }
+}
+
+void S3DRenderParameterContext::ForgetTargetWatches() {
+  target_ = nullptr;
+  zBuffer_ = nullptr;
+  for (int eye = 0; eye < 2; ++eye) {
+    stereoTargets_[eye] = nullptr;
+    stereoZBuffers_[eye] = nullptr;
+  }
+  multiTargets_.clear();
 }
 
 int32_t S3DRenderParameterContext::DetachTargetImage() {

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/movenagl/image/mgl_image_end_watch.h"
 #include "common/movenagl/image/mgl_image_object.h"
+#include "common/movenagl/image/mgl_image_watch_list.h"
 #include "common/movenagl/render/context/s3d_render_context_interface.h"
 #include "system/object/s_smart_reference.h"
 
@@ -160,16 +162,21 @@ class S3DRenderParameterContext : public S3DRenderContextInterface {
   TransformNode *TakeFreshNode();
   // Deletes the temporary objects; those appended meanwhile stay.
   void DeleteTemporaryObjects();
+  // Lets go of every image drawn into (the end of the context).
+  void ForgetTargetWatches();
   // Drops the custom shader from the current set and from every set the stack would restore.
   void ForgetCustomShader();
 
-  MGLImageObject *target_ = nullptr;
-  MGLImageObject *zBuffer_ = nullptr;
+  // The images drawn into, the caller's: the target or z-buffer ending detaches the context (its
+  // most derived DetachTargetImage) before its pixels go; a further target ending leaves a null.
+  MGLImageEndWatch target_{this, &MGLImageEndWatch::DetachOwner<S3DRenderParameterContext>};
+  MGLImageEndWatch zBuffer_{this, &MGLImageEndWatch::DetachOwner<S3DRenderParameterContext>};
   MGLRect viewport_{0, 0, 0, 0};
   bool stereoTargetsSet_ = false;
-  MGLImageObject *stereoTargets_[2] = {nullptr, nullptr};
-  MGLImageObject *stereoZBuffers_[2] = {nullptr, nullptr};
-  std::vector<MGLImageObject *> multiTargets_;
+  // An eye that ends is attached no more when its view is selected; the attached one is target_.
+  MGLImageEndWatch stereoTargets_[2] = {{this, &MGLImageEndWatch::ClearOnly}, {this, &MGLImageEndWatch::ClearOnly}};
+  MGLImageEndWatch stereoZBuffers_[2] = {{this, &MGLImageEndWatch::ClearOnly}, {this, &MGLImageEndWatch::ClearOnly}};
+  MGLImageWatchList multiTargets_;
   TransformNode *current_ = nullptr;
   TransformNode *freeTransforms_ = nullptr;
   // The set ResetTransformation goes back to: the set at the push that started the stack, or

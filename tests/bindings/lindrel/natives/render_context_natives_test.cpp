@@ -309,6 +309,45 @@ TEST_F(RenderContextNativesTest, ImagesAProgramDeletesLeaveItsContext) {
   EXPECT_EQ(pixel, 0xFF102030u);
 }
 
+// A program that deletes the target or z-buffer its render context draws into leaves the
+// context detached: it names neither, paints and finishes touching neither, and draws into the
+// next target the program gives it.
+TEST_F(RenderContextNativesTest, DeletingTheTargetDetachesTheRenderContext) {
+  const auto newImage = [&](uint32_t format) {
+    const uint64_t image = New(L"MovenaGL_Image");
+    const uint64_t info = Block(40);
+    const uint32_t fields[4] = {format, 32, 8, 8};
+    std::memcpy(vmtest::Bytes(Context(), info, 16), fields, 16);
+    EXPECT_EQ(Call(L"MovenaGL_Image_CreateBuffer", {image, info, 0, 1, 0}), L"");
+    return image;
+  };
+  for (const bool zBuffer : {false, true}) {
+    SCOPED_TRACE(zBuffer ? "z-buffer deleted" : "target deleted");
+    const uint64_t context = NewContext(0);
+    const uint64_t target = newImage(0), depth = newImage(MovenaGL::formatZ);
+    ASSERT_EQ(Call(L"MovenaGL_PaintContext_AttachTargetImage", {context, target, depth, 0}), L"");
+    ASSERT_EQ(R0(), 0u);
+    ASSERT_EQ(Call(L"MovenaGL_PaintContext_FillRectangle", {context, 0, 0, 8, 8, 0xFF102030, RenderRealSlot(0), 0}), L"");
+    machine_->RemoveObject(zBuffer ? depth : target, Context());
+    ASSERT_EQ(Parameters(context)->GetTargetImage(), nullptr);
+    ASSERT_EQ(Parameters(context)->GetTargetZBuffer(), nullptr);
+    ASSERT_EQ(Call(L"MovenaGL_PaintContext_FillRectangle", {context, 0, 0, 8, 8, 0xFF405060, RenderRealSlot(0), 0}), L"");
+    ASSERT_EQ(Call(L"MovenaGL_PaintContext_Finish", {context}), L"");
+    ASSERT_EQ(Call(L"MovenaGL_PaintContext_GetTargetImage", {context}), L"");
+    EXPECT_EQ(R0(), 0u);
+
+    const uint64_t next = newImage(0);
+    ASSERT_EQ(Call(L"MovenaGL_PaintContext_AttachTargetImage", {context, next, 0, 0}), L"");
+    ASSERT_EQ(Call(L"MovenaGL_PaintContext_FillRectangle", {context, 2, 2, 4, 4, 0xFF708090, RenderRealSlot(0), 0}), L"");
+    ASSERT_EQ(Call(L"MovenaGL_PaintContext_Finish", {context}), L"");
+    const MovenaGL::MGLImageMemory *block = ObjectAt<BVSMovena2::BVSImageObject>(next)->GetImageMemory();
+    uint32_t inside = 0;
+    std::memcpy(&inside, block->pixels + 3 * block->info.pitchLine + 12, 4);
+    EXPECT_EQ(inside, 0xFF708090u);
+    machine_->RemoveObject(context, Context());
+  }
+}
+
 TEST_F(RenderContextNativesTest, PrimitivesRecordThroughTheRenderBuffer) {
   const uint64_t context = NewContext(0);
   const uint64_t buffer = New(L"MovenaGL_VertexBuffer");

@@ -27,5 +27,28 @@ TEST(SorvathRenderableSprite, TheFrameCallsTheScriptAndTheContextEndsWithIt) {
   EXPECT_EQ(ran.out, "pr31f pr31f Drawn NullPointerException");
 }
 
+// The frame's context outlives the images an onRender gives it. Further targets are kept for the
+// frame: a later sprite finds both. A target only the call held ends with the call: the later
+// sprite finds none attached, and the frame finishes with the renderer reading none of it.
+TEST(SorvathRenderableSprite, ImagesGivenToTheFrameContextEndWithTheirProgramValues) {
+  const auto ran = RunSprites(
+      "RuxalTez4.Image img() { RuxalTez4.Image i = new RuxalTez4.Image(); i.createImage(4, 4, RuxalTez4.Image.formatARGB, 32);"
+      "  return i; }"
+      "class Giver extends RuxalTez4.RenderableSprite { public boolean target = false;"
+      "  public void onRender(RuxalTez4.RenderContext rc, int flags) {"
+      "    if (target) { rc.attachTargetImage(img(), img()); return; }"
+      "    RuxalTez4.Image[] list = new Array<RuxalTez4.Image>(); list.add(img()); list.add(img());"
+      "    rc.attachMultiTargetImages(list); } }"
+      "class Reader extends RuxalTez4.RenderableSprite { public String seen = \"\";"
+      "  public void onRender(RuxalTez4.RenderContext rc, int flags) {"
+      "    RuxalTez4.Image[] back = rc.getMultiTargetImages(); seen = seen + back.length();"
+      "    for (int i = 0; i < back.length(); i++) seen = seen + (back[i] == null);"
+      "    seen = seen + (rc.getTargetImage() == null) + \" \"; } }"
+      "Giver top = new Giver(); Reader after = new Reader(); top.addChild(after);"
+      "RuxalTez4Test.Rig.frame(top, 0); top.target = true; RuxalTez4Test.Rig.frame(top, 0); Console.print(after.seen);");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "2001 01 ");
+}
+
 }  // namespace
 }  // namespace sorvath_sprite_test
