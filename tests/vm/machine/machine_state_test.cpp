@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "vm/memory/buffer_object.h"
-#include "vm/objects/stream_io.h"
 #include "vm/objects/reference_object.h"
 #include "system/platform/system_paths.h"
 #include "tests/vm/support/machine_fixture.h"
+#include "tests/vm/support/two_record_object.h"
 
 namespace {
 
@@ -179,45 +179,7 @@ TEST_F(MachineStateTest, ImportNamesOnlyExtendTheLoadingMachines) {
   }
 }
 
-// An object that keeps a different record in each of its two saves, as images do.
-class TwoRecordObject : public BVSMovena2::Object {
- public:
-  const wchar_t *GetTypeName() const override { return L"Test::TwoRecords"; }
-  int32_t SaveObject(SSystem::SFileInterface *stream, BVSMovena2::VirtualMachine *,
-                     BVSMovena2::ProcessorContext *) override {
-    return BVSMovena2::WriteU32(stream, 1) ? 0 : 1;
-  }
-  int32_t SaveObjectDefault(SSystem::SFileInterface *stream, BVSMovena2::VirtualMachine *,
-                            BVSMovena2::ProcessorContext *) override {
-    return BVSMovena2::WriteU32(stream, 2) ? 0 : 1;
-  }
-  int32_t LoadObject(SSystem::SFileInterface *stream, BVSMovena2::VirtualMachine *,
-                     BVSMovena2::ProcessorContext *) override {
-    return Take(stream, 1);
-  }
-  int32_t LoadObjectDefault(SSystem::SFileInterface *stream, BVSMovena2::VirtualMachine *,
-                            BVSMovena2::ProcessorContext *) override {
-    return Take(stream, 2);
-  }
-  uint32_t record = 0;  // what the load read
-  int32_t pass = 0;     // which load read it
-
- private:
-  int32_t Take(SSystem::SFileInterface *stream, int32_t which) {
-    pass = which;
-    return BVSMovena2::ReadU32(stream, record) ? 0 : 1;
-  }
-};
-
-class TwoRecordMachine : public StandardVM {
- public:
-  BVSMovena2::ClassNativeFunction FindClassNative(const wchar_t *name) override {
-    if (std::wstring(name) == L"Test::TwoRecords") {
-      return [](BVSMovena2::ProcessorContext *, uint32_t) -> BVSMovena2::Object * { return new TwoRecordObject; };
-    }
-    return StandardVM::FindClassNative(name);
-  }
-};
+using TwoRecordMachine = vmtest::TwoRecordMachine<StandardVM>;
 
 // The machine's default save writes its heap in the second pass, each object through its own
 // default save, and its default load reads it back the same way; the plain pair keeps the first.
@@ -230,7 +192,7 @@ TEST_F(MachineStateTest, EachPassOfTheMachineReachesTheSamePassOfItsObjects) {
   for (const auto &row : rows) {
     TwoRecordMachine saved;
     saved.Startup();
-    const uint64_t at = saved.AddObject(new TwoRecordObject, 1);
+    const uint64_t at = saved.AddObject(new vmtest::TwoRecordObject, 1);
     saved.PrepareToSave(&saved, nullptr);
     SSystem::SSmartBuffer stream;
     ASSERT_EQ(row.secondPass ? saved.SaveObjectDefault(&stream, &saved, nullptr)
@@ -245,7 +207,7 @@ TEST_F(MachineStateTest, EachPassOfTheMachineReachesTheSamePassOfItsObjects) {
               0)
         << row.name;
     BVSMovena2::MachineLock hold(&loaded);
-    auto *object = dynamic_cast<TwoRecordObject *>(loaded.GetObject(BVSMovena2::SelectorOf(at)));
+    auto *object = dynamic_cast<vmtest::TwoRecordObject *>(loaded.GetObject(BVSMovena2::SelectorOf(at)));
     ASSERT_NE(object, nullptr) << row.name;
     EXPECT_EQ(object->record, row.record) << row.name;
     EXPECT_EQ(object->pass, static_cast<int32_t>(row.record)) << row.name;
