@@ -285,7 +285,8 @@ int32_t Movena2VMObject::LoadRecord(SSystem::SFileInterface *stream, VirtualMach
   } else {
     ReleaseProgram();
   }
-  return secondPass ? StandardVM::LoadObjectDefault(stream, this, nullptr) : StandardVM::LoadObject(stream, this, nullptr);
+  return secondPass ? StandardVM::LoadObjectDefault(stream, this, nullptr)
+                    : StandardVM::LoadObject(stream, this, nullptr);
 }
 
 int32_t Movena2VMObject::LoadObject(SSystem::SFileInterface *stream, VirtualMachine *machine,
