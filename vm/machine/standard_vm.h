@@ -80,8 +80,14 @@ class StandardVM : public VirtualMachine {
   int32_t PrepareToSave(VirtualMachine *machine, ProcessorContext *context) override;
   int32_t SaveObject(SSystem::SFileInterface *stream, VirtualMachine *machine,
                      ProcessorContext *context) override;
+  // The same record with the heap's second pass: each object's default save, which some
+  // objects (images) keep their reload record in.
+  int32_t SaveObjectDefault(SSystem::SFileInterface *stream, VirtualMachine *machine,
+                            ProcessorContext *context) override;
   int32_t LoadObject(SSystem::SFileInterface *stream, VirtualMachine *machine,
                      ProcessorContext *context) override;
+  int32_t LoadObjectDefault(SSystem::SFileInterface *stream, VirtualMachine *machine,
+                            ProcessorContext *context) override;
   int32_t FinishLoading(VirtualMachine *machine, ProcessorContext *context) override;
   int32_t FixUpPointers(VirtualMachine *machine, ProcessorContext *context) override;
 
@@ -196,6 +202,9 @@ class StandardVM : public VirtualMachine {
   // ---- saved state (the machine's own block)
   int32_t WriteMachineState(SSystem::SFileInterface *stream, ProcessorContext *context);
   int32_t ReadMachineState(SSystem::SFileInterface *stream, ProcessorContext *context);
+  // The state record, then the normal-object heap in its first or second pass.
+  int32_t SaveWithHeap(SSystem::SFileInterface *stream, bool secondPass);
+  int32_t LoadWithHeap(SSystem::SFileInterface *stream, bool secondPass);
   // Takes a saved name list into the table when it agrees with every name the table holds at
   // the numbers both have (the saves of one program always do) and appends the names beyond
   // the table's count; false, with the table unchanged, when a number names another name.

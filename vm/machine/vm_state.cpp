@@ -92,13 +92,23 @@ int32_t StandardVM::WriteMachineState(SSystem::SFileInterface *stream, Processor
   return failed ? 1 : 0;
 }
 
-int32_t StandardVM::SaveObject(SSystem::SFileInterface *stream, VirtualMachine *,
-                               ProcessorContext *) {
+int32_t StandardVM::SaveWithHeap(SSystem::SFileInterface *stream, bool secondPass) {
   ThreadObject *call = LockCallThread();
   int32_t failed = WriteMachineState(stream, call);
-  if (failed == 0) failed = GetHeap(kNormalObjectKind).WriteHeap(stream, this, call);
+  if (failed == 0) {
+    ObjectHeap &heap = GetHeap(kNormalObjectKind);
+    failed = secondPass ? heap.WriteHeapSecondPass(stream, this, call) : heap.WriteHeap(stream, this, call);
+  }
   UnlockCallThread(call);
   return failed;
+}
+
+int32_t StandardVM::SaveObject(SSystem::SFileInterface *stream, VirtualMachine *, ProcessorContext *) {
+  return SaveWithHeap(stream, false);
+}
+
+int32_t StandardVM::SaveObjectDefault(SSystem::SFileInterface *stream, VirtualMachine *, ProcessorContext *) {
+  return SaveWithHeap(stream, true);
 }
 
 bool StandardVM::ReadImportNames(ImportTable &table, const std::vector<SSystem::SString *> &names) {
@@ -137,8 +147,15 @@ int32_t StandardVM::ReadMachineState(SSystem::SFileInterface *stream, ProcessorC
   return failed;
 }
 
-int32_t StandardVM::LoadObject(SSystem::SFileInterface *stream, VirtualMachine *,
-                               ProcessorContext *) {
+int32_t StandardVM::LoadObject(SSystem::SFileInterface *stream, VirtualMachine *, ProcessorContext *) {
+  return LoadWithHeap(stream, false);
+}
+
+int32_t StandardVM::LoadObjectDefault(SSystem::SFileInterface *stream, VirtualMachine *, ProcessorContext *) {
+  return LoadWithHeap(stream, true);
+}
+
+int32_t StandardVM::LoadWithHeap(SSystem::SFileInterface *stream, bool secondPass) {
   ThreadObject *call = LockCallThread();
   GetHeap(kNormalObjectKind).Clear(this, call);
   {
@@ -147,7 +164,10 @@ int32_t StandardVM::LoadObject(SSystem::SFileInterface *stream, VirtualMachine *
     heapBlocks_[0].current = 0;
   }
   int32_t failed = ReadMachineState(stream, call);
-  if (failed == 0) failed = GetHeap(kNormalObjectKind).ReadHeap(stream, this, call);
+  if (failed == 0) {
+    ObjectHeap &heap = GetHeap(kNormalObjectKind);
+    failed = secondPass ? heap.ReadHeapSecondPass(stream, this, call) : heap.ReadHeap(stream, this, call);
+  }
   UnlockCallThread(call);
   return failed;
 }

@@ -82,10 +82,12 @@ BVSTypeInfo At(const BVSTypeInfo& variable, BVSObject* type, std::int64_t by) {
   return part;
 }
 
-// Every element of a naked-class run at A: the class image copied over it, then its default
-// constructor when it has one. More than one element goes round a counted loop.
-const char* InitializeNakedObjects(BVSCompiler& c, const BVSTypeInfo& variable, BVSClassInfo* info,
-                                   std::uint64_t count) {
+// A counted loop over `count` elements from the variable's address: register A walks the
+// elements `elementSize` bytes apart and C counts them down; `body` emits the work on the
+// element at [A]. One element needs no counter and no branch back.
+template <class Body>
+const char* EmitElementLoop(BVSCompiler& c, const BVSTypeInfo& variable, std::uint64_t count,
+                            std::int64_t elementSize, Body body) {
   BVSExecutionImageCompiler& out = *c.Output;
   const std::int32_t level = c.TempRegisterCount;
   const auto address = static_cast<std::uint32_t>(declarations::TakeTemporaryRegister(c));
@@ -101,17 +103,12 @@ const char* InitializeNakedObjects(BVSCompiler& c, const BVSTypeInfo& variable, 
     loop = out.GetCodeLength();
     out.NoteJoin();
   }
-  const std::int32_t bodyLevel = c.TempRegisterCount;
-  const auto self = static_cast<std::uint32_t>(declarations::TakeTemporaryRegister(c));
-  c.ReportEncoderResult(out.EmitMove(self, address));
-  c.InitializeFromClassImage(info);
-  const char* result = c.HasDefaultConstructor(info) ? c.CallDefaultConstructor(info, false) : nullptr;
-  c.FreeTempRegisters(bodyLevel);
+  const char* result = body(address);
   if (count > 1 && result == nullptr) {
     const auto zero = static_cast<std::uint32_t>(declarations::TakeTemporaryRegister(c));
     c.ReportEncoderResult(out.EmitXor(zero, zero));
     c.ReportEncoderResult(out.EmitAddImmediate(counter, counter, -1));
-    c.ReportEncoderResult(out.EmitAddImmediate(address, address, info->InstanceSize));
+    c.ReportEncoderResult(out.EmitAddImmediate(address, address, static_cast<std::int32_t>(elementSize)));
     c.ReportEncoderResult(out.EmitCompare(zero, counter));
     c.ReportEncoderResult(out.WriteBackRegisters());
     out.SettleRegisterCache();
@@ -121,6 +118,34 @@ const char* InitializeNakedObjects(BVSCompiler& c, const BVSTypeInfo& variable, 
   }
   c.FreeTempRegisters(level);
   return result;
+}
+
+// Every element of a naked-class run: the class image copied over it, then its default
+// constructor when it has one.
+const char* InitializeNakedObjects(BVSCompiler& c, const BVSTypeInfo& variable, BVSClassInfo* info,
+                                   std::uint64_t count) {
+  return EmitElementLoop(c, variable, count, info->InstanceSize, [&](std::uint32_t address) -> const char* {
+    const std::int32_t bodyLevel = c.TempRegisterCount;
+    const auto self = static_cast<std::uint32_t>(declarations::TakeTemporaryRegister(c));
+    c.ReportEncoderResult(c.Output->EmitMove(self, address));
+    c.InitializeFromClassImage(info);
+    const char* result = c.HasDefaultConstructor(info) ? c.CallDefaultConstructor(info, false) : nullptr;
+    c.FreeTempRegisters(bodyLevel);
+    return result;
+  });
+}
+
+// One new object of the class for the 8-byte handle slot described by `slot`.
+const char* EmitNewObjectInto(BVSCompiler& c, const wchar_t* className, const BVSTypeInfo& slot) {
+  BVSExecutionImageCompiler& out = *c.Output;
+  const auto t = static_cast<std::uint32_t>(declarations::TakeTemporaryRegister(c));
+  const char* m = out.EmitMoveClassIndex(t, className);
+  if (m == nullptr) m = out.EmitPush(t);
+  declarations::ReleaseTemporaryRegisters(c, 1);
+  if (m == nullptr) m = out.EmitSyscall(L"object_new");
+  if (m == nullptr) m = out.EmitAddSP(8);
+  if (m == nullptr) m = out.EmitStoreInstruction(kResultRegister, slot, false, 0, false);
+  return m;
 }
 
 }  // namespace
@@ -140,19 +165,15 @@ const char* BVSCompiler::DefaultInitializeNakedVariable(const BVSTypeInfo& varia
     const wchar_t* className = element->GetTypeName();
     BVSClassInfo* info = element->GetKind() == BVSKind::kByName ? element->GetClassInfo() : nullptr;
     if (info != nullptr && info->IsNaked()) return InitializeNakedObjects(*this, variable, info, count);
-    for (std::uint64_t i = 0; i < count; ++i) {
-      const auto t = static_cast<std::uint32_t>(declarations::TakeTemporaryRegister(*this));
-      const char* m = out.EmitMoveClassIndex(t, className);
-      if (m == nullptr) m = out.EmitPush(t);
-      declarations::ReleaseTemporaryRegisters(*this, 1);
-      if (m == nullptr) m = out.EmitSyscall(L"object_new");
-      if (m == nullptr) m = out.EmitAddSP(8);
-      BVSTypeInfo slot = At(variable, nullptr, static_cast<std::int64_t>(i * 8));
-      slot.SetTypeObject(MakeTypePointer(nullptr, false));
-      if (m == nullptr) m = out.EmitStoreInstruction(kResultRegister, slot, false, 0, false);
-      if (m != nullptr) return m;
-    }
-    return nullptr;
+    BVSTypeInfo slot = At(variable, nullptr, 0);
+    slot.SetTypeObject(MakeTypePointer(nullptr, false));
+    if (count == 1) return EmitNewObjectInto(*this, className, slot);
+    // More than one: one body in a counted loop, the handle stored at [A].
+    return EmitElementLoop(*this, variable, count, 8, [&](std::uint32_t address) {
+      BVSTypeInfo element(slot);
+      OperandLocation::SetMemory(element, static_cast<std::int32_t>(address), -1, 0, 0);
+      return EmitNewObjectInto(*this, className, element);
+    });
   }
 
   std::int32_t size = 0;

@@ -7,6 +7,7 @@
 #include "vm/objects/reference_object.h"
 #include "system/platform/system_paths.h"
 #include "tests/vm/support/machine_fixture.h"
+#include "tests/vm/support/two_record_object.h"
 
 namespace {
 
@@ -175,6 +176,41 @@ TEST_F(MachineStateTest, ImportNamesOnlyExtendTheLoadingMachines) {
     loaded.GetSystemCallImports().FindOrAdd(first.data(), static_cast<uint32_t>(first.size()));
     EXPECT_EQ(Load(loaded, saved) != 0, row.failed) << std::string(first.begin(), first.end());
     if (!row.failed) EXPECT_EQ(loaded.GetSystemCallImports().GetCount(), 4u);
+  }
+}
+
+using TwoRecordMachine = vmtest::TwoRecordMachine<StandardVM>;
+
+// The machine's default save writes its heap in the second pass, each object through its own
+// default save, and its default load reads it back the same way; the plain pair keeps the first.
+TEST_F(MachineStateTest, EachPassOfTheMachineReachesTheSamePassOfItsObjects) {
+  const struct {
+    const char *name;
+    bool secondPass;
+    uint32_t record;
+  } rows[] = {{"first pass", false, 1}, {"second pass", true, 2}};
+  for (const auto &row : rows) {
+    TwoRecordMachine saved;
+    saved.Startup();
+    const uint64_t at = saved.AddObject(new vmtest::TwoRecordObject, 1);
+    saved.PrepareToSave(&saved, nullptr);
+    SSystem::SSmartBuffer stream;
+    ASSERT_EQ(row.secondPass ? saved.SaveObjectDefault(&stream, &saved, nullptr)
+                             : saved.SaveObject(&stream, &saved, nullptr),
+              0)
+        << row.name;
+    TwoRecordMachine loaded;
+    loaded.Startup();
+    stream.Seek(0, SSystem::SeekBegin);
+    ASSERT_EQ(row.secondPass ? loaded.LoadObjectDefault(&stream, &loaded, nullptr)
+                             : loaded.LoadObject(&stream, &loaded, nullptr),
+              0)
+        << row.name;
+    BVSMovena2::MachineLock hold(&loaded);
+    auto *object = dynamic_cast<vmtest::TwoRecordObject *>(loaded.GetObject(BVSMovena2::SelectorOf(at)));
+    ASSERT_NE(object, nullptr) << row.name;
+    EXPECT_EQ(object->record, row.record) << row.name;
+    EXPECT_EQ(object->pass, static_cast<int32_t>(row.record)) << row.name;
   }
 }
 

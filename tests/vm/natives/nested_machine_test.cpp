@@ -14,6 +14,7 @@
 #include "system/thread/system_locks.h"
 #include "tests/vm/natives/native_call_fixture.h"
 #include "tests/vm/natives/network_waits.h"
+#include "tests/vm/support/two_record_object.h"
 
 namespace {
 
@@ -319,6 +320,40 @@ TEST_F(NestedMachineTest, SavedHeapsNestMachinesOnlySoDeep) {
     EXPECT_EQ(loaded.LoadObject(&stream, machine_.get(), Context()), depth > limit ? 1 : 0)
         << depth;
     delete outer;
+  }
+}
+
+// A nested machine saved in its holder's second pass writes its own heap in the second pass
+// too, and reads it back the same way; the first pass stays the first all the way down.
+TEST_F(NestedMachineTest, ANestedHeapIsSavedInThePassOfItsHolder) {
+  using Nested = vmtest::TwoRecordMachine<Movena2VMObject>;
+  const struct {
+    const char *name;
+    bool secondPass;
+    uint32_t record;
+  } rows[] = {{"first pass", false, 1}, {"second pass", true, 2}};
+  for (const auto &row : rows) {
+    Nested saved;
+    saved.GetMainThread();
+    const uint64_t at = saved.AddObject(new vmtest::TwoRecordObject, 1);
+    ASSERT_NE(at, 0u) << row.name;
+    saved.PrepareToSave(&saved, nullptr);
+    SSystem::SSmartBuffer stream;
+    ASSERT_EQ(row.secondPass ? saved.SaveObjectDefault(&stream, machine_.get(), Context())
+                             : saved.SaveObject(&stream, machine_.get(), Context()),
+              0)
+        << row.name;
+    stream.Seek(0, SSystem::SeekBegin);
+    Nested loaded;
+    ASSERT_EQ(row.secondPass ? loaded.LoadObjectDefault(&stream, machine_.get(), Context())
+                             : loaded.LoadObject(&stream, machine_.get(), Context()),
+              0)
+        << row.name;
+    BVSMovena2::MachineLock hold(&loaded);
+    auto *object = dynamic_cast<vmtest::TwoRecordObject *>(loaded.GetObject(BVSMovena2::SelectorOf(at)));
+    ASSERT_NE(object, nullptr) << row.name;
+    EXPECT_EQ(object->record, row.record) << row.name;
+    EXPECT_EQ(object->pass, static_cast<int32_t>(row.record)) << row.name;
   }
 }
 

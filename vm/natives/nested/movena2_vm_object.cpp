@@ -249,10 +249,10 @@ int32_t Movena2VMObject::SaveRecord(SSystem::SFileInterface *stream, ProcessorCo
   ThreadObject *call = LockCallThread();
   int32_t failed = WriteMachineState(stream, call);
   if (failed == 0) {
+    // The pass of the heap that holds this machine: its load reads the nested heap back the
+    // same way.
     ObjectHeap &heap = GetHeap(kNormalObjectKind);
-    // Both passes write the heap the one way the load reads it back.
-    (void)secondPass;
-    failed = heap.WriteHeap(stream, this, call);
+    failed = secondPass ? heap.WriteHeapSecondPass(stream, this, call) : heap.WriteHeap(stream, this, call);
   }
   UnlockCallThread(call);
   (void)context;
@@ -285,8 +285,8 @@ int32_t Movena2VMObject::LoadRecord(SSystem::SFileInterface *stream, VirtualMach
   } else {
     ReleaseProgram();
   }
-  (void)secondPass;
-  return StandardVM::LoadObject(stream, this, nullptr);
+  return secondPass ? StandardVM::LoadObjectDefault(stream, this, nullptr)
+                    : StandardVM::LoadObject(stream, this, nullptr);
 }
 
 int32_t Movena2VMObject::LoadObject(SSystem::SFileInterface *stream, VirtualMachine *machine,

@@ -124,6 +124,23 @@ TEST(NakedInitialization, ArraysTooLargeForAFlatWalkAreRefused) {
   EXPECT_EQ(c.code.GetCodeLength(), 0u);
 }
 
+// Script objects held in naked memory: one "object_new" for a single handle, and for an array
+// one body in a counted loop however long the array is.
+TEST(NakedInitialization, ObjectHandlesAreMadeInOneLoopBody) {
+  const struct {
+    const wchar_t* type;
+    std::uint32_t classReferences;
+  } rows[] = {{L"String", 1}, {L"String[3]", 1}, {L"String[2][50]", 1}};
+  for (const auto& row : rows) {
+    Naked c;
+    ASSERT_EQ(c.DefaultInitializeNakedVariable(Local(c, row.type, -800)), nullptr) << NameToUTF8(row.type);
+    EXPECT_EQ(c.code.GetOffsetList(BVSExecutionImageLinker::kClassReferences).GetLength(), row.classReferences)
+        << NameToUTF8(row.type);
+    EXPECT_LT(c.code.GetCodeLength(), 200u) << NameToUTF8(row.type);
+    EXPECT_EQ(c.TempRegisterCount, 0) << NameToUTF8(row.type);
+  }
+}
+
 TEST(NakedInitialization, NakedObjectsGetTheirImageAndConstructor) {
   BVSExecutionImage image;
   Naked c;
