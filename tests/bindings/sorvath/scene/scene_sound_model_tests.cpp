@@ -189,5 +189,23 @@ TEST(SorvathSceneDynamicModel, APoseTheScriptRemovesIsNamedByNoPoseValue) {
             "40 1 0 walkwalk0");
 }
 
+// A script may copy a pose value's bytes back in; bytes it made up name no pose and are
+// refused, so the frame poses with the value as it was.
+TEST(SorvathSceneDynamicModel, PoseBytesAScriptMadeUpAreRefused) {
+  EXPECT_EQ(RunSceneProgram("<dynamic_model id=\\\"d\\\"><model value=\\\"a1\\\"/></dynamic_model>",
+                "RuxalTez4.SceneItem d = (RuxalTez4.SceneItem) SceneProbe.find(\"d\");"
+                "d.getPoseLibraryChain().addPoseAs(\"walk\", new RuxalTez4.ModelPose());"
+                "long own = d.findParameterID(\"pose\");"
+                "d.setCommandParameter(own, \"walk\");"
+                "long* value = new long[5];"
+                "d.getBinaryParameter(value, 40, own);"
+                "Console.print(\"\" + d.setBinaryParameter(own, value, 40) + \" \");"
+                "value[0] = value[0] + 8; Console.print(\"\" + d.setBinaryParameter(own, value, 40) + \" \");"
+                "value[0] = 4096; Console.print(\"\" + d.setBinaryParameter(own, value, 40) + \" \");"
+                "AssetsProbe.pose(\"d\");"
+                "Console.print(d.getCommandParameter(own));"),
+            "40 0 0 walk");
+}
+
 }  // namespace
 }  // namespace sorvath_scene_test
