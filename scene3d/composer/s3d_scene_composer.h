@@ -59,7 +59,8 @@ class S3DSceneComposer : public SSystem::SObject {
   };
 
   // The byte form of a pose parameter: pose A at time A, then pose B at time B blended over it
-  // by the weight. The poses are not owned.
+  // by the weight. The poses are not owned: a parameter that keeps a value keeps it as an
+  // S3DHeldPoseValue, which lets go of a pose its library removes.
   struct PoseValue {
     S3DModelPose *poseA = nullptr;
     S3DModelPose *poseB = nullptr;

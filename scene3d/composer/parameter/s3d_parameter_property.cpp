@@ -5,6 +5,7 @@
 
 #include "scene3d/composer/parameter/s3d_parameter_descriptor_array.h"
 #include "scene3d/composer/sequencer/s3d_pose_sequencer.h"
+#include "scene3d/model/pose/s3d_model_pose.h"
 #include "system/string/s_string_parser.h"
 #include "system/xml/s_xml_document.h"
 
@@ -342,6 +343,9 @@ uint32_t S3DSceneComposer::ParameterProperty::SetValue(int64_t index, const void
     case typePose: {
       PoseValue value;
       std::memcpy(&value, buffer, sizeof(value));
+      // The bytes may come from a script: addresses that are no live pose are refused, never
+      // followed.
+      if (!S3DModelPose::IsLivePose(value.poseA) || !S3DModelPose::IsLivePose(value.poseB)) return 0;
       SetPoseValue(index, value);
       break;
     }

@@ -149,12 +149,12 @@ void S3DSceneComposer::PoseSequencer::RemoveStockPoseNamedBy(const SSystem::SStr
     const S3DModelPoseLibrary::Entry *entry = stock_.GetEntryAt(i);
     if (entry != nullptr && entry->id.Compare(id.c_str()) == 0) {
       // Other keyframes may still refer to the pose: they lose it, not a freed object.
-      for (PoseValue &value : poses_) {
-        if (value.poseA == entry->pose) value.poseA = nullptr;
-        if (value.poseB == entry->pose) value.poseB = nullptr;
+      for (S3DHeldPoseValue &value : poses_) {
+        if (value.PoseA() == entry->pose) value.SetPoseA(nullptr);
+        if (value.PoseB() == entry->pose) value.SetPoseB(nullptr);
       }
-      if (own_.poseA == entry->pose) own_.poseA = nullptr;
-      if (own_.poseB == entry->pose) own_.poseB = nullptr;
+      if (own_.PoseA() == entry->pose) own_.SetPoseA(nullptr);
+      if (own_.PoseB() == entry->pose) own_.SetPoseB(nullptr);
       stock_.RemovePoseRange(i, 1);
       return;
     }
@@ -169,7 +169,7 @@ bool S3DSceneComposer::PoseSequencer::IsNamedElsewhere(const SSystem::SString &t
     if (static_cast<int64_t>(i) == except) continue;
     if (texts_[i] != nullptr && IdPart(*texts_[i]) == id) return true;
     if (pose != nullptr && i < poses_.size() &&
-        (poses_[i].poseA == pose || poses_[i].poseB == pose)) {
+        (poses_[i].PoseA() == pose || poses_[i].PoseB() == pose)) {
       return true;
     }
   }
@@ -311,8 +311,8 @@ S3DSceneComposer::PoseValue S3DSceneComposer::PoseSequencer::GetFramePose(double
     e = EaseProgress(from, to, static_cast<double>(k));
   }
   const bool haveNext = b + 1 < keyframes_.size();
-  const PoseValue q = b < poses_.size() ? poses_[b] : PoseValue{};
-  const PoseValue r = haveNext && b + 1 < poses_.size() ? poses_[b + 1] : PoseValue{};
+  const PoseValue q = b < poses_.size() ? poses_[b].Get() : PoseValue{};
+  const PoseValue r = haveNext && b + 1 < poses_.size() ? poses_[b + 1].Get() : PoseValue{};
   if (q.poseA != nullptr && r.poseA != nullptr && haveNext) {
     if (q.poseA == r.poseA) return {q.poseA, nullptr, q.timeA + (r.timeA - q.timeA) * e, 0, 0};
     if (e != 0) return {q.poseA, r.poseA, q.timeA, r.timeA, e};
@@ -327,14 +327,14 @@ void S3DSceneComposer::PoseSequencer::PruneStock() {
     if (entry == nullptr) continue;
     bool used = false;
     for (uint64_t k = 0; k < poses_.size() && !used; ++k) {
-      used = poses_[k].poseA == entry->pose || poses_[k].poseB == entry->pose;
+      used = poses_[k].PoseA() == entry->pose || poses_[k].PoseB() == entry->pose;
     }
     for (uint64_t k = 0; k < texts_.size() && !used; ++k) {
       used = texts_[k] != nullptr && texts_[k]->Compare(WideOf(entry->id)) == 0;
     }
     if (used) continue;
-    if (own_.poseA == entry->pose) own_.poseA = nullptr;
-    if (own_.poseB == entry->pose) own_.poseB = nullptr;
+    if (own_.PoseA() == entry->pose) own_.SetPoseA(nullptr);
+    if (own_.PoseB() == entry->pose) own_.SetPoseB(nullptr);
     stock_.RemovePoseRange(i, 1);
   }
 }
@@ -345,12 +345,12 @@ uint32_t S3DSceneComposer::PoseSequencer::ReadXML(const SSystem::SXMLDocument &e
       element.FindElement(SSystem::SXMLDocument::xmlTag, L"pose_stock");
   if (stock != nullptr) {
     // The stock's poses are replaced: nothing may keep pointing at the old ones.
-    for (PoseValue &value : poses_) {
-      if (IsStockPose(value.poseA)) value.poseA = nullptr;
-      if (IsStockPose(value.poseB)) value.poseB = nullptr;
+    for (S3DHeldPoseValue &value : poses_) {
+      if (IsStockPose(value.PoseA())) value.SetPoseA(nullptr);
+      if (IsStockPose(value.PoseB())) value.SetPoseB(nullptr);
     }
-    if (IsStockPose(own_.poseA)) own_.poseA = nullptr;
-    if (IsStockPose(own_.poseB)) own_.poseB = nullptr;
+    if (IsStockPose(own_.PoseA())) own_.SetPoseA(nullptr);
+    if (IsStockPose(own_.PoseB())) own_.SetPoseB(nullptr);
     stock_.ReadLibraryXML(*stock);
   }
   Sequencer::ReadXML(element, type);
@@ -391,7 +391,8 @@ uint32_t S3DSceneComposer::PoseSequencer::CollectSequenceFlags(int32_t, BSLObjec
   if ((request & 1) == 0) return 0;
   stock_.ResetPoseBindings(false);
   for (uint64_t i = 0; i < poses_.size() && i < texts_.size(); ++i) {
-    if (poses_[i].poseA == nullptr || IsStockPose(poses_[i].poseA)) continue;
+    // A keyframe whose pose has left its library since is looked up again too.
+    if (!poses_[i].NamedPoseA() || IsStockPose(poses_[i].PoseA())) continue;
     poses_[i] = texts_[i] != nullptr ? ParseText(WideOf(*texts_[i]), false) : PoseValue{};
   }
   return 0;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "scene3d/composer/parameter/s3d_held_pose_value.h"
 #include "scene3d/composer/sequencer/s3d_sequencer.h"
 #include "scene3d/model/s3d_model_pose_library.h"
 #include "system/string/s_string.h"
@@ -57,8 +58,8 @@ class S3DSceneComposer::PoseSequencer : public S3DSceneComposer::Sequencer {
   void PruneStock();
 
   std::vector<std::unique_ptr<SSystem::SString>> texts_;
-  std::vector<PoseValue> poses_;
-  PoseValue own_;
+  std::vector<S3DHeldPoseValue> poses_;
+  S3DHeldPoseValue own_;
   S3DModelPoseLibrary stock_;
   uint32_t idState_ = 0;
 };

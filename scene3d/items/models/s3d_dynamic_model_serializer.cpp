@@ -302,10 +302,10 @@ void S3DDynamicModelSerializer::ResetModelPose(S3DModelBuffer *model) {
 }
 
 void S3DDynamicModelSerializer::ApplyAnimators(S3DModelBuffer *model) {
-  if (pose_.poseA != nullptr) {
-    pose_.poseA->ApplyPoseTo(model, 1.0, pose_.timeA);
-    if (pose_.poseB != nullptr && std::isfinite(pose_.weight))
-      pose_.poseB->ApplyPoseTo(model, pose_.weight, pose_.timeB);
+  const C::PoseValue own = pose_.Get();
+  if (own.poseA != nullptr) {
+    own.poseA->ApplyPoseTo(model, 1.0, own.timeA);
+    if (own.poseB != nullptr && std::isfinite(own.weight)) own.poseB->ApplyPoseTo(model, own.weight, own.timeB);
   }
   {
     // A script pose controller may remove or add controllers from its call.
@@ -460,7 +460,7 @@ const wchar_t *S3DDynamicModelSerializer::GetStringValue(int64_t index) {
     case indexMarkerCollision:
       return markerKind_ >= 0 && markerKind_ < kMarkerKindCount ? kMarkerKindNames[markerKind_] : L"nothing";
     case indexPose:
-      if (poseText_.IsEmpty()) FormatPoseText(poseText_, pose_);
+      if (poseText_.IsEmpty()) FormatPoseText(poseText_, pose_.Get());
       return StoredText(poseText_);
     default: return ItemCommonSerializer::GetStringValue(index);
   }
@@ -490,16 +490,19 @@ void S3DDynamicModelSerializer::SetStringValue(int64_t index, const wchar_t *tex
     case indexCollision: SetCollisionID(text); break;
     case indexVariantTarget: SetVariantDrawTarget(text); break;
     case indexMarkerCollision: SetMarkerCollision(text); break;
-    case indexPose:
-      ParsePoseText(pose_, text);
+    case indexPose: {
+      C::PoseValue parsed;
+      ParsePoseText(parsed, text);
+      pose_ = parsed;
       poseText_ = SSystem::SString(text != nullptr ? text : L"");
       break;
+    }
     default: ItemCommonSerializer::SetStringValue(index, text);
   }
 }
 
 C::PoseValue S3DDynamicModelSerializer::GetPoseValue(int64_t index) {
-  return index == indexPose ? pose_ : C::PoseValue{};
+  return index == indexPose ? pose_.Get() : C::PoseValue{};
 }
 
 void S3DDynamicModelSerializer::SetPoseValue(int64_t index, const C::PoseValue &value) {
@@ -603,10 +606,12 @@ uint32_t S3DDynamicModelSerializer::CollectSequenceFlags(int32_t frame, uint32_t
   if ((mask & 1) != 0) {
     ResolveModel();
     ResolveCollision();
-    if (pose_.poseA != nullptr || !poseText_.IsEmpty()) {
-      if (poseText_.IsEmpty()) FormatPoseText(poseText_, pose_);
+    if (pose_.PoseA() != nullptr || !poseText_.IsEmpty()) {
+      if (poseText_.IsEmpty()) FormatPoseText(poseText_, pose_.Get());
       SSystem::SString text(poseText_);
-      ParsePoseText(pose_, StoredText(text));
+      C::PoseValue parsed;
+      ParsePoseText(parsed, StoredText(text));
+      pose_ = parsed;
     }
   }
   if ((mask & 2) != 0 && !ResolveVariantTarget()) result |= 2;

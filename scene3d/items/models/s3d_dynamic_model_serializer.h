@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "base/bsl_object.h"
+#include "scene3d/composer/parameter/s3d_held_pose_value.h"
 #include "scene3d/composer/serializer/s3d_item_common_serializer.h"
 #include "scene3d/model/animator/s3d_dynamic_model_item.h"
 #include "scene3d/model/s3d_model_buffer.h"
@@ -80,7 +81,7 @@ class S3DDynamicModelSerializer : public S3DDynamicModelItem, public S3DSceneCom
   const SSystem::SString &GetModelID() const { return modelID_; }
   int32_t GetMarkerCollisionKind() const { return markerKind_; }
   bool IsDynamicCollision() const { return dynamicCollision_; }
-  const C::PoseValue &GetPose() const { return pose_; }
+  C::PoseValue GetPose() const { return pose_.Get(); }
   BSLObject *GetVariantDrawTarget() const;
 
   // The item part.
@@ -160,7 +161,7 @@ class S3DDynamicModelSerializer : public S3DDynamicModelItem, public S3DSceneCom
   SSystem::SString collisionID_;
   int32_t markerKind_ = -1;
   bool dynamicCollision_ = false;
-  C::PoseValue pose_;
+  S3DHeldPoseValue pose_;
   SSystem::SString poseText_;
   SSystem::SString variantTargetID_;
   SSystem::SSyncReference variantTarget_;

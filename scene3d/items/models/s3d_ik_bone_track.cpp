@@ -161,12 +161,16 @@ void S3DDynamicModelSerializer::IKBoneTrack::SetStringValue(int64_t index, const
     boneID_ = SSystem::SString(text != nullptr ? text : L"");
   } else if (index == indexReferencePose) {
     referencePoseText_ = SSystem::SString(text != nullptr ? text : L"");
-    if (C::ItemSerializer *owner = GetOwner()) owner->ParsePoseText(referencePose_, text);
+    if (C::ItemSerializer *owner = GetOwner()) {
+      C::PoseValue parsed;
+      owner->ParsePoseText(parsed, text);
+      referencePose_ = parsed;
+    }
   }
 }
 
 C::PoseValue S3DDynamicModelSerializer::IKBoneTrack::GetPoseValue(int64_t index) {
-  return index == indexReferencePose ? referencePose_ : Controller::GetPoseValue(index);
+  return index == indexReferencePose ? referencePose_.Get() : Controller::GetPoseValue(index);
 }
 
 void S3DDynamicModelSerializer::IKBoneTrack::SetPoseValue(int64_t index, const C::PoseValue &value) {
@@ -198,13 +202,14 @@ void S3DDynamicModelSerializer::IKBoneTrack::OnModelAttached(S3DDynamicModelSeri
 void S3DDynamicModelSerializer::IKBoneTrack::ReferenceRotation(const S3DModelBoneSpace *bone, double r[4]) const {
   r[0] = 1;
   r[1] = r[2] = r[3] = 0;
-  if (referencePose_.poseA == nullptr) return;
-  PoseRotation(referencePose_.poseA, bone->boneName, referencePose_.timeA, r);
-  if (referencePose_.poseB == nullptr || !(referencePose_.weight > 0.001)) return;
+  const C::PoseValue reference = referencePose_.Get();
+  if (reference.poseA == nullptr) return;
+  PoseRotation(reference.poseA, bone->boneName, reference.timeA, r);
+  if (reference.poseB == nullptr || !(reference.weight > 0.001)) return;
   double second[4];
-  PoseRotation(referencePose_.poseB, bone->boneName, referencePose_.timeB, second);
+  PoseRotation(reference.poseB, bone->boneName, reference.timeB, second);
   const double first[4] = {r[0], r[1], r[2], r[3]};
-  BlendQuaternions(r, first, second, referencePose_.weight);
+  BlendQuaternions(r, first, second, reference.weight);
 }
 
 void S3DDynamicModelSerializer::IKBoneTrack::RestoreChain(S3DModelBoneSpace *tip) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "scene3d/composer/parameter/s3d_held_pose_value.h"
 #include "scene3d/items/models/s3d_pose_controller.h"
 #include "system/string/s_string.h"
 
@@ -68,7 +69,7 @@ class S3DDynamicModelSerializer::IKBoneTrack : public S3DDynamicModelSerializer:
   double tipBoneWeight_ = 1.0;
   int32_t effectJoints_ = 1;
   double boneStability_ = 0.5;
-  C::PoseValue referencePose_;
+  S3DHeldPoseValue referencePose_;
   SSystem::SString referencePoseText_;
 };
 

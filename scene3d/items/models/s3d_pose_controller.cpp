@@ -1,6 +1,7 @@
 #include "scene3d/items/models/s3d_pose_controller.h"
 
 #include "scene3d/composer/composition/s3d_composition.h"
+#include "scene3d/composer/parameter/s3d_held_pose_value.h"
 #include "scene3d/composer/resource/s3d_resource_assets.h"
 #include "scene3d/composer/sequencer/s3d_pose_sequencer.h"
 #include "scene3d/model/s3d_model_buffer.h"
@@ -41,17 +42,21 @@ void S3DDynamicModelSerializer::PoseConntoller::ListOwnerPoseIDs(SSystem::SStrin
     S3DSceneComposer::ListPoseIDs(choices, composer->GetResourceAssets().poseLibrary);
 }
 
-void S3DDynamicModelSerializer::PoseConntoller::RefreshPoseValue(C::PoseValue &value, SSystem::SString &text) {
-  if (value.poseA != nullptr && text.IsEmpty()) FormatPoseText(text, value);
+void S3DDynamicModelSerializer::PoseConntoller::RefreshPoseValue(S3DHeldPoseValue &value, SSystem::SString &text) {
+  const C::PoseValue current = value.Get();
+  if (current.poseA != nullptr && text.IsEmpty()) FormatPoseText(text, current);
   if (text.IsEmpty()) return;
   SSystem::SString copy(text);
-  ParsePoseText(value, copy.GetWideCharArray());
+  C::PoseValue parsed;
+  ParsePoseText(parsed, copy.GetWideCharArray());
+  value = parsed;
 }
 
-const wchar_t *S3DDynamicModelSerializer::PoseConntoller::OwnerPoseText(C::PoseValue &value, SSystem::SString &text) {
+const wchar_t *S3DDynamicModelSerializer::PoseConntoller::OwnerPoseText(const S3DHeldPoseValue &value,
+                                                                       SSystem::SString &text) {
   S3DSceneComposer::ItemSerializer *owner = GetOwner();
   if (owner == nullptr) return nullptr;
-  if (text.IsEmpty()) owner->FormatPoseText(text, value);
+  if (text.IsEmpty()) owner->FormatPoseText(text, value.Get());
   return text.GetWideCharArray();
 }
 

@@ -8,6 +8,7 @@
 
 namespace MovenaGL {
 
+class S3DHeldPoseValue;
 class S3DModelPoseLibrary;
 
 class S3DDynamicModelSerializer::PoseConntoller : public S3DSceneComposer::Controller,
@@ -28,9 +29,9 @@ class S3DDynamicModelSerializer::PoseConntoller : public S3DSceneComposer::Contr
   void ListOwnerPoseIDs(SSystem::SStringArray &choices);
   // Formats the text of the value when only the value is set, then parses the text again, so
   // that the pointers follow the libraries.
-  void RefreshPoseValue(C::PoseValue &value, SSystem::SString &text);
+  void RefreshPoseValue(S3DHeldPoseValue &value, SSystem::SString &text);
   // The text of the value through the owner, formatted when empty; null without owner.
-  const wchar_t *OwnerPoseText(C::PoseValue &value, SSystem::SString &text);
+  const wchar_t *OwnerPoseText(const S3DHeldPoseValue &value, SSystem::SString &text);
 };
 
 }  // namespace MovenaGL

@@ -41,12 +41,14 @@ const wchar_t *S3DDynamicModelSerializer::PoseTrack::GetStringValue(int64_t inde
 
 void S3DDynamicModelSerializer::PoseTrack::SetStringValue(int64_t index, const wchar_t *text) {
   if (index != indexPose) return Controller::SetStringValue(index, text);
-  ParsePoseText(pose_, text);
+  C::PoseValue parsed;
+  ParsePoseText(parsed, text);
+  pose_ = parsed;
   poseText_ = SSystem::SString(text != nullptr ? text : L"");
 }
 
 S3DSceneComposer::PoseValue S3DDynamicModelSerializer::PoseTrack::GetPoseValue(int64_t index) {
-  return index == indexPose ? pose_ : Controller::GetPoseValue(index);
+  return index == indexPose ? pose_.Get() : Controller::GetPoseValue(index);
 }
 
 void S3DDynamicModelSerializer::PoseTrack::SetPoseValue(int64_t index, const C::PoseValue &value) {
@@ -69,10 +71,11 @@ uint32_t S3DDynamicModelSerializer::PoseTrack::CollectSequenceFlags(int32_t fram
 
 void S3DDynamicModelSerializer::PoseTrack::ApplyPose(S3DDynamicModelSerializer *, S3DModelBuffer *model) {
   // A weight that is no finite number (a script may set one) would blend the bones into nothing.
-  if (pose_.poseA == nullptr || model == nullptr || !std::isfinite(blendWeight_)) return;
-  pose_.poseA->ApplyPoseTo(model, blendWeight_, pose_.timeA);
-  if (pose_.poseB != nullptr && std::isfinite(pose_.weight))
-    pose_.poseB->ApplyPoseTo(model, pose_.weight * blendWeight_, pose_.timeB);
+  const C::PoseValue pose = pose_.Get();
+  if (pose.poseA == nullptr || model == nullptr || !std::isfinite(blendWeight_)) return;
+  pose.poseA->ApplyPoseTo(model, blendWeight_, pose.timeA);
+  if (pose.poseB != nullptr && std::isfinite(pose.weight))
+    pose.poseB->ApplyPoseTo(model, pose.weight * blendWeight_, pose.timeB);
 }
 
 void S3DDynamicModelSerializer::PoseTrack::OnModelAttached(S3DDynamicModelSerializer *item, S3DModelBuffer *model) {

@@ -2,6 +2,7 @@
 // after the item's own pose and before the controllers that follow it.
 #pragma once
 
+#include "scene3d/composer/parameter/s3d_held_pose_value.h"
 #include "scene3d/items/models/s3d_pose_controller.h"
 #include "system/string/s_string.h"
 
@@ -28,7 +29,7 @@ class S3DDynamicModelSerializer::PoseTrack : public S3DDynamicModelSerializer::P
   void OnModelAttached(S3DDynamicModelSerializer *item, S3DModelBuffer *model) override;
 
  private:
-  C::PoseValue pose_;
+  S3DHeldPoseValue pose_;
   SSystem::SString poseText_;
   double blendWeight_ = 1.0;
 };

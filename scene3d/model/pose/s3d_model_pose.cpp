@@ -1,10 +1,50 @@
 #include "scene3d/model/pose/s3d_model_pose.h"
 
+#include <mutex>
+#include <unordered_set>
+
 namespace MovenaGL {
 
 BSL_IMPLEMENT_RUNTIME_CLASS(S3DModelPose, "MovenaGL::S3DModelPose", SSystem::SObject)
 
+namespace {
+
+// Every pose alive. Never destroyed: poses of static storage may end after it would.
+struct LivePoses {
+  std::mutex lock;
+  std::unordered_set<const void *> addresses;
+};
+
+LivePoses &Live() {
+  static LivePoses *const live = new LivePoses;
+  return *live;
+}
+
+void Enter(const S3DModelPose *pose) {
+  LivePoses &live = Live();
+  std::lock_guard<std::mutex> hold(live.lock);
+  live.addresses.insert(pose);
+}
+
+}  // namespace
+
+bool S3DModelPose::IsLivePose(const void *address) {
+  if (address == nullptr) return true;
+  LivePoses &live = Live();
+  std::lock_guard<std::mutex> hold(live.lock);
+  return live.addresses.count(address) != 0;
+}
+
+S3DModelPose::S3DModelPose() { Enter(this); }
+
+S3DModelPose::~S3DModelPose() {
+  LivePoses &live = Live();
+  std::lock_guard<std::mutex> hold(live.lock);
+  live.addresses.erase(this);
+}
+
 S3DModelPose::S3DModelPose(const S3DModelPose &source) : SSystem::SObject(), metaInfo(source.metaInfo) {
+  Enter(this);
   animationTable.CopyFrom(source.animationTable);
   morphingTable.CopyFrom(source.morphingTable);
   meshSelectorTable.CopyFrom(source.meshSelectorTable);

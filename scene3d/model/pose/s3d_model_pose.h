@@ -145,10 +145,14 @@ class S3DModelPose : public SSystem::SObject {
     std::vector<std::unique_ptr<Entry>> entries_;
   };
 
-  S3DModelPose() = default;
+  S3DModelPose();
   S3DModelPose(const S3DModelPose &source);
   S3DModelPose &operator=(const S3DModelPose &) = delete;
-  ~S3DModelPose() override = default;
+  ~S3DModelPose() override;
+
+  // Whether the address is that of a pose alive now (null counts as one): pose values also
+  // travel as bytes, which a script may have made up.
+  static bool IsLivePose(const void *address);
 
   // Copies tables and meta information; the caches stay until the next application.
   void Assign(const S3DModelPose &source);

@@ -234,6 +234,48 @@ TEST_F(DynamicModelItems, PoseTextsFollowTheValue) {
   EXPECT_DOUBLE_EQ(item->GetPoseValue(24).timeA, 0.5);
 }
 
+// The pose value's bytes go in and out whole (a script copies them between parameters), but
+// they are addresses: only live poses are taken, anything else leaves the value as it was and
+// is never written to or read.
+TEST_F(DynamicModelItems, PoseBytesTakeOnlyLivePoses) {
+  S3DDynamicModelSerializer *item =
+      Make("<dynamic_model id=\"m\"><model value=\"hero\"/><pose value=\"turn\"/></dynamic_model>");
+  ASSERT_NE(item, nullptr);
+  MovenaGL::S3DModelPose *turn = item->GetPoseAs(L"turn");
+  MovenaGL::S3DModelPose *rest = item->GetPoseAs(L"rest");
+  S3DSceneComposer::PoseValue value;
+  ASSERT_EQ(item->GetValue(&value, sizeof value, 24), sizeof value);
+  EXPECT_EQ(value.poseA, turn);
+  value.poseB = rest;
+  value.weight = 0.5;
+  ASSERT_EQ(item->SetValue(24, &value, sizeof value), sizeof value);
+  EXPECT_EQ(item->GetPose().poseB, rest);
+
+  alignas(16) unsigned char notAPose[sizeof(MovenaGL::S3DModelPose)] = {};
+  auto *ended = new MovenaGL::S3DModelPose;
+  delete ended;  // only its address is used below
+  struct Row {
+    const char *what;
+    void *address;
+    bool asPoseB;
+  } const rows[] = {
+      {"memory that is no pose, as pose A", notAPose, false},
+      {"memory that is no pose, as pose B", notAPose, true},
+      {"a pose that has ended", ended, false},
+  };
+  for (const Row &row : rows) {
+    S3DSceneComposer::PoseValue forged = value;
+    (row.asPoseB ? forged.poseB : forged.poseA) = static_cast<MovenaGL::S3DModelPose *>(row.address);
+    forged.timeA = 9;
+    ASSERT_EQ(item->SetValue(24, &forged, sizeof forged), 0u) << row.what;
+    const S3DSceneComposer::PoseValue kept = item->GetPose();
+    EXPECT_EQ(kept.poseA, turn) << row.what;
+    EXPECT_EQ(kept.poseB, rest) << row.what;
+    EXPECT_EQ(kept.timeA, 0) << row.what;
+  }
+  for (unsigned char byte : notAPose) ASSERT_EQ(byte, 0);
+}
+
 TEST_F(DynamicModelItems, PosesReachTheBonesAsItemPoseThenControllersThenAnimatorsByPriority) {
   S3DDynamicModelSerializer *item =
       Make("<dynamic_model id=\"m\"><model value=\"hero\"/><pose value=\"turn\"/></dynamic_model>");

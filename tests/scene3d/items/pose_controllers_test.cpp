@@ -10,14 +10,18 @@
 
 #include "scene3d/items/models/s3d_ik_bone_track.h"
 #include "scene3d/items/models/s3d_inertial_pose_controller.h"
+#include "scene3d/composer/sequencer/s3d_pose_sequencer.h"
 #include "scene3d/items/models/s3d_pose_track.h"
+#include "scene3d/model/s3d_model_pose_library.h"
 #include "scene3d/scene/s3d_scene.h"
 #include "system/string/s_string_array.h"
+#include "system/xml/s_xml_document.h"
 #include "tests/scene3d/items/model_items_test_support.h"
 
 namespace {
 
 using MovenaGL::S3DInertialPoseController;
+using MovenaGL::S3DModelPose;
 using MovenaGL::S3DModelBoneSpace;
 using MovenaGL::S3DSceneComposer;
 using model_items_test::SetTurn;
@@ -99,6 +103,67 @@ TEST_F(PoseControllers, APoseTrackTextFollowsItsValueAndItsPosesFollowTheLibrari
   PoseTrack loose;  // no owner: no text to give
   loose.SetPoseValue(0, value);
   EXPECT_EQ(loose.GetStringValue(0), nullptr);
+}
+
+// A pose that leaves the library (a script may remove it, or load the library again) while
+// the item's own pose, a pose track, a keyed pose track and an IK reference pose all name it:
+// none of them may use it afterwards, and the next lookup by name finds a pose that has come
+// back under the same id.
+TEST_F(PoseControllers, HoldersOfARemovedPoseLetGoOfItAndFindItsSuccessorByName) {
+  struct Row {
+    const char *how;
+    void (*remove)(MovenaGL::S3DModelPoseLibrary &library);
+  } const rows[] = {
+      {"removed by id", [](MovenaGL::S3DModelPoseLibrary &library) { library.RemovePoseAs(L"walk"); }},
+      {"all removed",
+       [](MovenaGL::S3DModelPoseLibrary &library) { library.RemovePoseRange(0, library.GetPoseCount()); }},
+      {"read again",
+       [](MovenaGL::S3DModelPoseLibrary &library) {
+         SSystem::SXMLDocument empty;
+         library.ReadLibraryXML(empty);
+       }},
+  };
+  for (const Row &row : rows) {
+    hero->poseLibrary.RemovePoseRange(0, hero->poseLibrary.GetPoseCount());
+    hero->poseLibrary.AddPoseAs(L"walk", model_items_test::TurnPose({{L"arm", 60}}));
+    item = Make("<dynamic_model id=\"m\"><model value=\"hero\"/><pose value=\"walk\"/><controllers>"
+                "<pose_track><pose value=\"walk\"/></pose_track>"
+                "<bone_ik><bone_id value=\"hand\"/><ik_weight value=\"0\"/><ref_pose value=\"walk\"/></bone_ik>"
+                "<pose_track><pose value=\"\"><sequencer><keyframe frame=\"0\" value=\"walk\"/></sequencer></pose>"
+                "</pose_track></controllers></dynamic_model>");
+    ASSERT_NE(item, nullptr) << row.how;
+    auto *track = Controller<PoseTrack>(0);
+    auto *ik = Controller<IKBoneTrack>(1);
+    auto *keyed = Controller<PoseTrack>(2);
+    ASSERT_TRUE(track != nullptr && ik != nullptr && keyed != nullptr) << row.how;
+    auto *keys = BSLCast<S3DSceneComposer::PoseSequencer>(static_cast<BSLObject *>(keyed->GetParameterSequencer(0)));
+    ASSERT_NE(keys, nullptr) << row.how;
+    item->CollectSequenceFlags(0, 1);
+    const S3DModelPose *walk = hero->poseLibrary.GetPoseAs(L"walk");
+    ASSERT_NE(walk, nullptr);
+    const S3DModelPose *named[] = {item->GetPose().poseA, track->GetPoseValue(0).poseA, ik->GetPoseValue(10).poseA,
+                                   keys->GetPoseValue(0).poseA};
+    for (const S3DModelPose *pose : named) ASSERT_EQ(pose, walk) << row.how;
+
+    row.remove(hero->poseLibrary);
+    // Checked before anything runs: on a dangling value the frame below would read freed memory.
+    const S3DModelPose *left[] = {item->GetPose().poseA, track->GetPoseValue(0).poseA, ik->GetPoseValue(10).poseA,
+                                  keys->GetPoseValue(0).poseA, keys->GetFramePose(0).poseA};
+    for (const S3DModelPose *pose : left) ASSERT_EQ(pose, nullptr) << row.how;
+    SetTurn(Bone(L"arm"), 10);
+    item->PrepareInScene(nullptr);
+    ik->RestoreChain(Bone(L"hand"));
+    EXPECT_NEAR(TurnOf(Bone(L"arm")), 5, 1e-9) << row.how << ": half way back to no turn, nothing posed";
+
+    hero->poseLibrary.AddPoseAs(L"walk", model_items_test::TurnPose({{L"arm", 30}}));
+    const S3DModelPose *back = hero->poseLibrary.GetPoseAs(L"walk");
+    item->CollectSequenceFlags(0, 1);
+    EXPECT_EQ(item->GetPose().poseA, back) << row.how;
+    EXPECT_EQ(track->GetPoseValue(0).poseA, back) << row.how;
+    EXPECT_EQ(ik->GetPoseValue(10).poseA, back) << row.how;
+    EXPECT_EQ(keys->GetPoseValue(0).poseA, back) << row.how;
+    EXPECT_STREQ(track->GetStringValue(0), L"walk") << row.how;
+  }
 }
 
 // Bone inverse kinematics.

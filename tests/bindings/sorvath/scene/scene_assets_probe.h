@@ -1,6 +1,6 @@
 // Test-only natives beside the scene probe: assets in the probe's composer before a build (a
 // sound whose players report 1.5 s played at 44,100 Hz, empty model buffers), one per-frame
-// update of an item, and what a dynamic model draws.
+// update of an item, posing it for a frame, and what a dynamic model draws.
 #pragma once
 
 #include <string>
@@ -80,6 +80,14 @@ inline void ProbeUpdate(Sorvath::LContext &context) {
   if (sceneItem != nullptr) sceneItem->UpdateInScene(nullptr, 0);
 }
 
+// Poses the item at the path for a frame, as the scene does before drawing it.
+inline void ProbePose(Sorvath::LContext &context) {
+  Sorvath::LArgumentReader args(context);
+  MovenaGL::S3DSceneComposer::ItemSerializer *item = ProbeItem(ProbeText(args));
+  auto *sceneItem = item != nullptr ? BSLCast<MovenaGL::S3DScene::Item>(static_cast<BSLObject *>(item)) : nullptr;
+  if (sceneItem != nullptr) sceneItem->PrepareInScene(nullptr);
+}
+
 // What the dynamic model at the path draws: "none", "own" (a script's model) or the id of the
 // model asset it shares.
 inline void ProbeDisplayed(Sorvath::LContext &context) {
@@ -116,6 +124,7 @@ inline bool RegisterAssetsProbe() {
         {U"AssetsProbe_addSound", &ProbeAddSound, nullptr},
         {U"AssetsProbe_addModel", &ProbeAddModel, nullptr},
         {U"AssetsProbe_update", &ProbeUpdate, nullptr},
+        {U"AssetsProbe_pose", &ProbePose, nullptr},
         {U"AssetsProbe_displayed", &ProbeDisplayed, nullptr},
         {U"AssetsProbe_variant", &ProbeVariant, nullptr},
     };
@@ -130,6 +139,7 @@ inline const char *kAssetsProbeSource =
     "  public static native void addSound(String id);\n"
     "  public static native void addModel(String id);\n"
     "  public static native void update(String path);\n"
+    "  public static native void pose(String path);\n"
     "  public static native String displayed(String path);\n"
     "  public static native String variant(String path);\n"
     "}\n";

@@ -167,5 +167,45 @@ TEST(SorvathSceneDynamicModel, AModelAScriptHandsInOutlivesItsScriptObject) {
             "own[] own none a1a1 NullPointerException");
 }
 
+// The pose that the item's own pose and its pose track name leaves the model's library from the
+// script: the item's value no longer points at it (the first word of the value is the pose),
+// and the next frame poses without it. The texts stay, to find a pose that comes back under
+// the name.
+TEST(SorvathSceneDynamicModel, APoseTheScriptRemovesIsNamedByNoPoseValue) {
+  EXPECT_EQ(RunSceneProgram("<dynamic_model id=\\\"d\\\"><model value=\\\"a1\\\"/><controllers><pose_track/>"
+                            "</controllers></dynamic_model>",
+                "RuxalTez4.SceneItem d = (RuxalTez4.SceneItem) SceneProbe.find(\"d\");"
+                "RuxalTez4.SceneController t = (RuxalTez4.SceneController) SceneProbe.controller(\"d\", 0);"
+                "RuxalTez4.ModelPoseLibrary poses = d.getPoseLibraryChain();"
+                "poses.addPoseAs(\"walk\", new RuxalTez4.ModelPose());"
+                "long own = d.findParameterID(\"pose\");"
+                "d.setCommandParameter(own, \"walk\"); t.setCommandParameter(0, \"walk\");"
+                "long* value = new long[5];"
+                "Console.print(\"\" + d.getBinaryParameter(value, 40, own) + \" \" + (value[0] != 0) + \" \");"
+                "poses.removePoseAs(\"walk\");"
+                "d.getBinaryParameter(value, 40, own); Console.print(\"\" + (value[0] != 0) + \" \");"
+                "AssetsProbe.pose(\"d\");"
+                "Console.print(d.getCommandParameter(own) + t.getCommandParameter(0) + poses.getPoseCount());"),
+            "40 1 0 walkwalk0");
+}
+
+// A script may copy a pose value's bytes back in; bytes it made up name no pose and are
+// refused, so the frame poses with the value as it was.
+TEST(SorvathSceneDynamicModel, PoseBytesAScriptMadeUpAreRefused) {
+  EXPECT_EQ(RunSceneProgram("<dynamic_model id=\\\"d\\\"><model value=\\\"a1\\\"/></dynamic_model>",
+                "RuxalTez4.SceneItem d = (RuxalTez4.SceneItem) SceneProbe.find(\"d\");"
+                "d.getPoseLibraryChain().addPoseAs(\"walk\", new RuxalTez4.ModelPose());"
+                "long own = d.findParameterID(\"pose\");"
+                "d.setCommandParameter(own, \"walk\");"
+                "long* value = new long[5];"
+                "d.getBinaryParameter(value, 40, own);"
+                "Console.print(\"\" + d.setBinaryParameter(own, value, 40) + \" \");"
+                "value[0] = value[0] + 8; Console.print(\"\" + d.setBinaryParameter(own, value, 40) + \" \");"
+                "value[0] = 4096; Console.print(\"\" + d.setBinaryParameter(own, value, 40) + \" \");"
+                "AssetsProbe.pose(\"d\");"
+                "Console.print(d.getCommandParameter(own));"),
+            "40 0 0 walk");
+}
+
 }  // namespace
 }  // namespace sorvath_scene_test
