@@ -172,9 +172,8 @@ void LContext::RunInstructions() {
     ThrowNew(className, message);
   } catch (...) {
     // No room even to reach a handler: the run ends with the exception.
-    LClass *cls = m_pVM != nullptr ? m_pVM->GetExceptionClassAs(className) : nullptr;
     m_pThrowing = LObjPtr();
-    m_pCaught = LObjPtr::Adopt(new LExceptionObj(cls, message));
+    m_pCaught = NewException(className, message);
     m_nState = 0;
     m_bBreak.store(true, std::memory_order_relaxed);
   }
