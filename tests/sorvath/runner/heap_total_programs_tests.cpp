@@ -121,12 +121,13 @@ TEST_F(SorvathHeapTotal, TheHandlerReceivesTheRefusalHoweverTheTotalFills) {
       {"object", "keep.add(new Cell());"},
       {"object holding containers", "keep.add(new Deep());"},
       {"copy by :=", "Array c = []; c := src; keep.add(c);"},
+      {"map copy by :=", "Map c = {}; c := srcMap; keep.add(c);"},
   };
   const std::string declarations =
       "class Cell { public long v; }\n"
       "class Deep { public Array a = [1, [2]]; public Map m = {\"k\": [3]}; }\n"
       "Array cut(String t, String d) { return t / d; }\n"
-      "Array keep = [];\nArray src = [1, \"two\", [3]];\nlong n = 0;\n"
+      "Array keep = [];\nArray src = [1, \"two\", [3]];\nMap srcMap = {\"a\": [1], \"b\": \"two\"};\nlong n = 0;\n"
       "String long8 = \"abcdefgh\";\nfor (int i = 0; i < 6; i++) long8 = long8 + long8;\n";
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
