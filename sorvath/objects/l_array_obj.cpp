@@ -408,12 +408,21 @@ LObject *LArrayObj::operator_assign(LObject *left, LObject *right) {
     ThrowExceptionInCurrent(kNullPointerMessage, kNullPointerException);
     return nullptr;
   }
+  // The copy the heap total refuses raises once, unwinding to its handler at once, which may
+  // let go of the left's last holder: the left is held while it is filled (the hold is the
+  // result's reference), and a refused copy gives no result.
+  to->AddRef();
   // Emptying the left first would empty the right too when they are one array.
   if (to != from) {
+    HeapRefusalScope making;
     to->RemoveAll();
     to->CloneElementsFrom(*from);
+    if (HeapRefusalScope::Refused()) {
+      LObject *held = to;
+      ReleaseRef(&held);
+      return nullptr;
+    }
   }
-  to->AddRef();
   return to;
 }
 

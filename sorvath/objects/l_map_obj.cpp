@@ -129,32 +129,43 @@ LObject *LMapObj::SetElementAt(uint64_t index, LObject *object) {
 }
 
 LObject *LMapObj::SetElementAs(const char32_t *name, LObject *object) {
-  const std::u32string_view key = NameOf(name);
-  LSpinLocker names(m_lockNames);
-  auto found = m_mapNames->find(key);
-  if (found != m_mapNames->end()) return SetElementAt(found->second, object);
-  TestElementClass(object);
-  bool stored = false;
-  uint64_t nameBytes = 0;
-  {
-    LSpinLocker elements(m_lockElements);
-    const uint64_t index = m_vecElements.size();
-    if (index < MaxSorvathElements()) {
-      m_vecElements.push_back(object);
-      CountElementWrite();
-      const uint64_t units = key.size();
-      m_mapNames.Edit().emplace(std::u32string(key), index);
-      stored = true;
-      // A name's node: its text and the tree's links and index.
-      nameBytes = units * sizeof(char32_t) + kNameNodeBytes;
+  // What the store raises (a slot or name the heap total refuses, an element of another class)
+  // unwinds to its handler at once, which may let go of the map's last holder while its names
+  // lock is still held: the map is held here until the lock is let go of.
+  const bool held = TryAddRef();
+  LObject *back = [&]() -> LObject * {
+    const std::u32string_view key = NameOf(name);
+    LSpinLocker names(m_lockNames);
+    auto found = m_mapNames->find(key);
+    if (found != m_mapNames->end()) return SetElementAt(found->second, object);
+    TestElementClass(object);
+    bool stored = false;
+    uint64_t nameBytes = 0;
+    {
+      LSpinLocker elements(m_lockElements);
+      const uint64_t index = m_vecElements.size();
+      if (index < MaxSorvathElements()) {
+        m_vecElements.push_back(object);
+        CountElementWrite();
+        const uint64_t units = key.size();
+        m_mapNames.Edit().emplace(std::u32string(key), index);
+        stored = true;
+        // A name's node: its text and the tree's links and index.
+        nameBytes = units * sizeof(char32_t) + kNameNodeBytes;
+      }
     }
+    if (stored) {
+      if (ChargeSlots()) ChargeHeap(nameBytes);
+      return nullptr;
+    }
+    ThrowExceptionInCurrent(kIndexOutOfBoundsMessage, kIndexOutOfBoundsException);
+    return object;  // not stored: the caller's release drops it
+  }();
+  if (held) {
+    LObject *self = this;
+    ReleaseRef(&self);
   }
-  if (stored) {
-    if (ChargeSlots()) ChargeHeap(nameBytes);
-    return nullptr;
-  }
-  ThrowExceptionInCurrent(kIndexOutOfBoundsMessage, kIndexOutOfBoundsException);
-  return object;  // not stored: the caller's release drops it
+  return back;
 }
 
 void LMapObj::AppendName(LString &text, const std::u32string &name, bool compact) {
@@ -347,13 +358,21 @@ LObject *LMapObj::operator_assign(LObject *left, LObject *right) {
     ThrowExceptionInCurrent(kNullPointerMessage, kNullPointerException);
     return nullptr;
   }
+  // Held while it is filled, and no result once the heap total refused the copy, as an
+  // array's := does it.
+  to->AddRef();
   // Emptying the left first would empty the right too when they are one map.
   if (to != from) {
+    HeapRefusalScope making;
     to->RemoveAll();
     to->SetNames(from->CopyNames());
     to->CloneElementsFrom(*from);
+    if (HeapRefusalScope::Refused()) {
+      LObject *held = to;
+      ReleaseRef(&held);
+      return nullptr;
+    }
   }
-  to->AddRef();
   return to;
 }
 

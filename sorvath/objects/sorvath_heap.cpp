@@ -39,6 +39,8 @@ namespace {
 
 thread_local uint32_t t_nMakingDepth = 0;
 thread_local bool t_bMakingRefused = false;
+// Raising a refusal, or making an exception to throw: refusals are let through.
+thread_local uint32_t t_nLetThrough = 0;
 
 }  // namespace
 
@@ -50,13 +52,17 @@ HeapRefusalScope::~HeapRefusalScope() {
 
 bool HeapRefusalScope::Refused() { return t_bMakingRefused; }
 
+HeapRefusalsLetThrough::HeapRefusalsLetThrough() { ++t_nLetThrough; }
+
+HeapRefusalsLetThrough::~HeapRefusalsLetThrough() { --t_nLetThrough; }
+
 bool RaiseHeapRefusal() {
-  static thread_local bool t_bRaising = false;
-  if (t_bRaising) return false;
+  if (t_nLetThrough > 0) return false;
   if (t_bMakingRefused) return true;
-  t_bRaising = true;
-  ThrowExceptionInCurrent(kOutOfMemoryMessage, kOutOfMemoryException);
-  t_bRaising = false;
+  {
+    const HeapRefusalsLetThrough raising;
+    ThrowExceptionInCurrent(kOutOfMemoryMessage, kOutOfMemoryException);
+  }
   if (t_nMakingDepth > 0) t_bMakingRefused = true;
   return true;
 }

@@ -59,8 +59,20 @@ SorvathHeap *CurrentSorvathHeap();
 bool SorvathHeapHasRoom(uint64_t bytes);
 // Raises the refusal in the running context; false, raising nothing, while a refusal is being
 // raised on this thread already (what the raise makes, a class made on first use, is let
-// through). Within a HeapRefusalScope that raised already, true without raising again.
+// through) or within a HeapRefusalsLetThrough. Within a HeapRefusalScope that raised already,
+// true without raising again.
 bool RaiseHeapRefusal();
+
+// The making of an exception object the machine is about to throw, with its class made on
+// first use: what passes the total is let through uncharged. A refusal raised there would move
+// the run to its handler before the object's own throw, which would then pass that handler.
+class HeapRefusalsLetThrough {
+ public:
+  HeapRefusalsLetThrough();
+  ~HeapRefusalsLetThrough();
+  HeapRefusalsLetThrough(const HeapRefusalsLetThrough &) = delete;
+  HeapRefusalsLetThrough &operator=(const HeapRefusalsLetThrough &) = delete;
+};
 
 // The making of one object with all it copies (a clone and its members' clones): a refusal in
 // it is raised once, and the later ones fail without raising, since each raise unwinds and a

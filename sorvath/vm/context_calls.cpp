@@ -105,9 +105,8 @@ bool LContext::BeginCall(CallRecord &record, LFunctionObj *function, const LValu
     failure = kCallDepthMessage;
   }
   if (failure != nullptr) {
-    LClass *cls = m_pVM != nullptr ? m_pVM->GetExceptionClassAs(failureClass) : nullptr;
     record.m_valResult = LValue();
-    record.m_pException = LObjPtr::Adopt(new LExceptionObj(cls, failure));
+    record.m_pException = NewException(failureClass, failure);
     record.m_bDone = 1;
     return true;
   }
@@ -175,8 +174,7 @@ bool LContext::BeginCall(CallRecord &record, LFunctionObj *function, const LValu
     faultClass = kOutOfMemoryException;
     faultMessage = kOutOfMemoryMessage;
   }
-  LClass *cls = m_pVM != nullptr ? m_pVM->GetExceptionClassAs(faultClass) : nullptr;
-  m_pCaught = LObjPtr::Adopt(new LExceptionObj(cls, faultMessage));
+  m_pCaught = NewException(faultClass, faultMessage);
   m_nState = 0;
   EndCall(record);
   return true;

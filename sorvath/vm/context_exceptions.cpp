@@ -7,6 +7,7 @@
 #include "sorvath/compiler/message_table.h"
 #include "sorvath/objects/l_exception_obj.h"
 #include "sorvath/objects/runtime_exceptions.h"
+#include "sorvath/objects/sorvath_heap.h"
 #include "sorvath/vm/l_context.h"
 #include "sorvath/vm/l_stack_buffer.h"
 #include "sorvath/vm/l_virtual_machine.h"
@@ -27,9 +28,14 @@ uint32_t CompileErrorCodeOf(const char32_t *message) {
 
 }  // namespace
 
-void LContext::ThrowException(const char32_t *message, const char32_t *className) {
+LObjPtr LContext::NewException(const char32_t *className, const char32_t *message) {
+  const HeapRefusalsLetThrough making;
   LClass *cls = m_pVM != nullptr ? m_pVM->GetExceptionClassAs(className) : nullptr;
-  RaiseException(LObjPtr::Adopt(new LExceptionObj(cls, message)));
+  return LObjPtr::Adopt(new LExceptionObj(cls, message));
+}
+
+void LContext::ThrowException(const char32_t *message, const char32_t *className) {
+  RaiseException(NewException(className, message));
 }
 
 void LContext::ThrowExceptionInCurrent(const char32_t *message, const char32_t *className) {
@@ -58,6 +64,10 @@ void LContext::RaiseException(LObjPtr exception) {
     m_bBreak.store(true, std::memory_order_relaxed);
     return;
   }
+  // A native that goes on after its raise (the next of its Strings refused as well): the first
+  // raise has moved the run to its handler already, and a second, thrown from there, would pass
+  // that handler. The first one stands.
+  if (m_bRaised) return;
   std::function<bool(int64_t)> predicate;
   if (m_nState == 2) {
     std::lock_guard<std::mutex> state(m_mtxState);
@@ -69,8 +79,7 @@ void LContext::RaiseException(LObjPtr exception) {
 }
 
 void LContext::ThrowNew(const char32_t *className, const char32_t *message) {
-  LClass *cls = m_pVM != nullptr ? m_pVM->GetExceptionClassAs(className) : nullptr;
-  ThrowObject(LObjPtr::Adopt(new LExceptionObj(cls, message)));
+  ThrowObject(NewException(className, message));
 }
 
 void LContext::ThrowNullPointer() { ThrowNew(kNullPointerException, kNullPointerMessage); }

@@ -172,9 +172,8 @@ void LContext::RunInstructions() {
     ThrowNew(className, message);
   } catch (...) {
     // No room even to reach a handler: the run ends with the exception.
-    LClass *cls = m_pVM != nullptr ? m_pVM->GetExceptionClassAs(className) : nullptr;
     m_pThrowing = LObjPtr();
-    m_pCaught = LObjPtr::Adopt(new LExceptionObj(cls, message));
+    m_pCaught = NewException(className, message);
     m_nState = 0;
     m_bBreak.store(true, std::memory_order_relaxed);
   }
@@ -878,8 +877,11 @@ void LContext::ExecuteWords(const Word *words, uint64_t count) {
           if (object != nullptr) object->ToString(text);
           if (!m_bRaised) {
             LObjPtr made = LObjPtr::Adopt(new LStringObj(m_pVM->m_pStringClass, std::move(text)));
-            Push(AsWord(made.Get()));
-            made.Detach();
+            // Refused by the heap total: the raise stands where the handler is, the text goes.
+            if (!m_bRaised) {
+              Push(AsWord(made.Get()));
+              made.Detach();
+            }
           }
         }
         SORVATH_RESUME();
@@ -1570,6 +1572,9 @@ void LContext::instruction_ObjectToNumber(const Word &w) {
 void LContext::instruction_CloneObject(const Word &w) {
   LObject *object = AsObject(static_cast<uint64_t>(w.imm64));
   LObjPtr clone = LObjPtr::Adopt(object != nullptr ? object->Clone() : nullptr);
+  // A copy the heap total refused has raised already, the stack now the handler's: pushed, it
+  // would stand in the place of the caught exception.
+  if (m_bRaised) return;
   Push(AsWord(clone.Get()));
   clone.Detach();
 }

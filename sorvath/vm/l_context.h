@@ -80,6 +80,8 @@ class LContext : public Object {
 
   // Raises an exception of the class of that name (the default exception class for none).
   void ThrowException(const char32_t *message, const char32_t *className);
+  // The exception object the machine throws, made past a full heap total (uncharged there).
+  LObjPtr NewException(const char32_t *className, const char32_t *message);
   static void ThrowExceptionInCurrent(const char32_t *message, const char32_t *className);
   // Raises an existing object (the reference is taken over).
   void RaiseException(LObjPtr exception);

@@ -98,4 +98,76 @@ TEST_F(SorvathHeapTotal, CyclesMadeInALoopAreFreedAsTheyGo) {
   EXPECT_EQ(kept.exitCode, 0) << kept.AllErrors();
 }
 
+// However the total fills, the handler receives the refusal itself: a copy of a constant (a
+// literal, a split of literal texts), a number's text or a native's result never takes the
+// caught exception's place. Each fill at the top level and in a function.
+TEST_F(SorvathHeapTotal, TheHandlerReceivesTheRefusalHoweverTheTotalFills) {
+  struct Row {
+    const char *name;
+    const char *fill;  // one step of a loop without end, growing `keep`
+  } rows[] = {
+      {"split of literal texts", "keep.add(\"a b c\" / \" \");"},
+      {"split of literal texts by two units", "keep.add(\"a--b--c\" / \"--\");"},
+      {"split of arguments", "keep.add(cut(\"a b c\", \" \"));"},
+      {"array literal", "keep.add([1, 2, 3]);"},
+      {"array literal of values", "keep.add([n, n + 1]);"},
+      {"nested literal", "keep.add([[1], {\"k\": [2]}]);"},
+      {"map literal", "keep.add({\"k\": 1});"},
+      {"map store", "Map m = {}; m[\"k\"] = \"v\"; keep.add(m);"},
+      {"array growth", "keep.add(null);"},
+      {"join", "keep.add(\"text \" + n); n++;"},
+      {"part of a text", "keep.add(long8.middle(1, 200));"},
+      {"number's text", "keep.add((String) n); n++;"},
+      {"object", "keep.add(new Cell());"},
+      {"object holding containers", "keep.add(new Deep());"},
+      {"copy by :=", "Array c = []; c := src; keep.add(c);"},
+      {"map copy by :=", "Map c = {}; c := srcMap; keep.add(c);"},
+  };
+  const std::string declarations =
+      "class Cell { public long v; }\n"
+      "class Deep { public Array a = [1, [2]]; public Map m = {\"k\": [3]}; }\n"
+      "Array cut(String t, String d) { return t / d; }\n"
+      "Array keep = [];\nArray src = [1, \"two\", [3]];\nMap srcMap = {\"a\": [1], \"b\": \"two\"};\nlong n = 0;\n"
+      "String long8 = \"abcdefgh\";\nfor (int i = 0; i < 6; i++) long8 = long8 + long8;\n";
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    // The handler lets go of what was kept before it makes anything.
+    const std::string body = std::string("try { for (;;) { ") + row.fill + " } } catch (Exception e) { keep = null;"
+                             " Console.print(e.getClass().getName() + \": \" + e.toString() + \"\\n\"); }";
+    for (const std::string &program : SorvathTest::InAFunctionAndAtTheTopLevel(declarations, body)) {
+      const auto ran = Run(program);
+      EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+      EXPECT_EQ(ran.out, "OutOfMemoryException: メモリが不足しています\n") << program;
+    }
+  }
+}
+
+// With the total still full, an exception the machine throws (its object made past the total,
+// its class made on first use there) reaches the handler around it, every time.
+TEST_F(SorvathHeapTotal, AnExceptionRaisedInAFullTotalReachesItsHandler) {
+  struct Row {
+    const char *name;
+    const char *raise;
+    const char *caught;
+  } rows[] = {
+      {"null pointer", "none.length();", "NullPointerException: null ポインタを参照しています"},
+      {"division by zero", "long q = 5 / zero;", "ArithmeticException: ゼロで除算しています"},
+      {"pointer past its buffer", "p[5] = 1;", "PointerOutOfBoundsException: ポインタが有効なバッファの範囲外です"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto ran = Run(std::string("class Cell { public long v; }\n"
+                                     "Array keep = [];\nString none = null;\nlong zero = 0;\nint* p = new int[2];\n"
+                                     "Object caught = null;\nlong times = 0;\n"
+                                     "try { for (;;) keep.add(new Cell()); } catch (Exception full) {\n"
+                                     "  for (int i = 0; i < 3; i++) { try { ") +
+                         row.raise + " } catch (Exception e) { caught = e; times++; } }\n"
+                                     "}\n"
+                                     "keep = null;\n"
+                                     "Console.print(\"\" + times + \" \" + caught.getClass().getName() + \": \" + caught.toString() + \"\\n\");\n");
+    EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+    EXPECT_EQ(ran.out, std::string("3 ") + row.caught + "\n");
+  }
+}
+
 }  // namespace

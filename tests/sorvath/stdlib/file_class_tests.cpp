@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "sorvath/objects/sorvath_limits.h"
 #include "tests/sorvath/stdlib/scratch_folder.h"
 #include "tests/sorvath/stdlib/script_run.h"
 
@@ -128,6 +129,23 @@ TEST_F(SorvathFileClass, StaticFunctionsWorkInsideTheRootOnly) {
       "try { File f = new File(\"/etc/passwd\"); } catch (Exception e) { Console.print(\" refused\"); }");
   EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
   EXPECT_EQ(ran.out, "0 31 101 11 111 10 00000 refused");  // the names include "." and ".."
+}
+
+// A listing that meets a full heap total raises once, where the script stands, however many of
+// its names are still to be made: the handler runs and the script goes on after it.
+TEST_F(SorvathFileClass, AListingPastTheHeapTotalIsCaughtByItsHandler) {
+  for (int i = 0; i < 40; ++i) Spit("name_" + std::to_string(i) + ".txt", "");
+  Sorvath::SorvathLimits limits;
+  limits.maxHeapBytes = uint64_t{4} << 20;
+  Sorvath::SetSorvathLimits(limits);
+  const auto ran = Run(
+      "Array keep = [];\nboolean caught = false;\n"
+      "try { for (;;) keep.add(File.listFiles(\"ROOT\")); } catch (Exception e) { caught = true; }\n"
+      "long kept = keep.length();\nkeep = null;\n"
+      "Console.print(\"\" + caught + \" \" + (kept > 100) + \" \" + File.listFiles(\"ROOT\").length());\n");
+  Sorvath::SetSorvathLimits({});
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "1 1 42");
 }
 
 // Defaults of native arguments take their declared kinds: catenatePath's separator is a uint.
