@@ -9,10 +9,12 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "bindings/sorvath/package/engine_package_directory.h"
 #include "scene3d/items/meshes/buffer/s3d_mesh_buffer_item_serializer.h"
 #include "scene3d/items/models/s3d_multi_model_serializer.h"
+#include "scene3d/scene/s3d_scene.h"
 #include "system/thread/s_critical_section.h"
 #include "system/thread/system_locks.h"
 #include "tests/bindings/sorvath/scene/scene_probe.h"
@@ -89,9 +91,58 @@ void HoldElsewhere(Sorvath::LContext &context) {
   if (SSystem::SCriticalSection *section = LockOfProbeItem(path)) Holder().Take(*section, other, holdMs);
 }
 
+// The frame's update in small: on an engine thread, the scene lock first, then the item's locks
+// (the serializer lock before the record's, as the instancing collection takes them), each
+// waited for at most kUpdateWaitMs. Whether it had them all comes back from updated().
+constexpr int64_t kUpdateWaitMs = 3000;
+
+class UpdateStandIn {
+ public:
+  void Start(const std::string &path) {
+    std::vector<SSystem::SCriticalSection *> locks;
+    auto *object = static_cast<BSLObject *>(ProbeItem(path));
+    if (auto *multi = BSLCast<MovenaGL::S3DMultiModelSerializer>(object)) locks = {&multi->GetSerializerLock(), &multi->GetInstancingRecord()->lock};
+    if (auto *mesh = BSLCast<MovenaGL::S3DMeshBufferItemSerializer>(object)) locks = {&mesh->GetBufferLock()};
+    std::promise<void> sceneTaken;
+    std::future<void> wait = sceneTaken.get_future();
+    thread_ = std::thread([this, locks, sceneTaken = std::move(sceneTaken)]() mutable {
+      MovenaGL::LockSceneSystem(-1);
+      sceneTaken.set_value();
+      size_t taken = 0;
+      while (taken < locks.size() && locks[taken]->TryLock(kUpdateWaitMs)) ++taken;
+      updated_ = taken == locks.size();
+      while (taken > 0) locks[--taken]->Unlock();
+      MovenaGL::UnlockSceneSystem();
+    });
+    wait.wait();  // the script's next call meets the scene lock taken
+  }
+  bool Join() {
+    if (thread_.joinable()) thread_.join();
+    return updated_;
+  }
+
+ private:
+  std::thread thread_;
+  bool updated_ = false;
+};
+
+UpdateStandIn &StandIn() {
+  static UpdateStandIn standIn;
+  return standIn;
+}
+
+void UpdateSoon(Sorvath::LContext &context) {
+  Sorvath::LArgumentReader args(context);
+  StandIn().Start(ProbeText(args));
+}
+
+void Updated(Sorvath::LContext &context) { context.SetResultBoolean(StandIn().Join()); }
+
 const bool lockProbeRegistered = [] {
   RegisterSceneProbe();
-  static Sorvath::LNativeFuncEntry natives[] = {{U"LockProbe_holdElsewhere", &HoldElsewhere, nullptr}};
+  static Sorvath::LNativeFuncEntry natives[] = {{U"LockProbe_holdElsewhere", &HoldElsewhere, nullptr},
+                                                {U"LockProbe_updateSoon", &UpdateSoon, nullptr},
+                                                {U"LockProbe_updated", &Updated, nullptr}};
   for (Sorvath::LNativeFuncEntry &entry : natives) Sorvath::LNativeFuncRegistration link(entry);
   return true;
 }();
@@ -99,6 +150,8 @@ const bool lockProbeRegistered = [] {
 const char *kLockProbeSource =
     "class LockProbe {\n"
     "  public static native void holdElsewhere(String path, long ms);\n"
+    "  public static native void updateSoon(String path);\n"
+    "  public static native boolean updated();\n"
     "}\n";
 
 SorvathTest::ScriptRun RunUntilDeadline(const std::string &program, int64_t timeMs) {
@@ -195,6 +248,41 @@ TEST(SorvathSceneLockWaits, AWaitTakesTheLockOnceTheHolderLetsGo) {
       EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
       EXPECT_EQ(ran.out, row.path[1] == 'm' ? "1" : "11");
       if (row.path[1] == 'm') EXPECT_TRUE(Holder().OtherWasFree());
+    }
+  }
+}
+
+// A script keeps an item's lock and calls a scene native on another item while the update holds
+// the scene lock and waits for that item's locks: the script lets its hold go while it waits for
+// the scene lock, so the update has the item at once and the script has its lock back after.
+TEST(SorvathSceneLockWaits, AScriptHoldingAnItemsLockNeverKeepsTheUpdateWaiting) {
+  struct Row {
+    const char *path;
+    const char *take;   // on the item the update waits for
+    const char *other;  // a scene-locked native on another item
+    const char *give;
+    const char *out;    // what give printed, then whether the update had the item's locks
+  } rows[] = {
+      {"mm", "i.lockInstancing();", "mb.getSceneItemAs(\"x\");", "i.unlockInstancing()", "1 1"},
+      {"mm", "i.lockInstancing(); i.lockInstancing();", "mb.setVisibleParameter(true);",
+       "i.unlockInstancing() + \"\" + i.unlockInstancing()", "11 1"},
+      {"mb", "mb.lockMeshBuffer();", "((RuxalTez4.SceneItem) i).getSceneItemAs(\"x\");", "mb.unlockMeshBuffer()", "1 1"},
+  };
+  for (const Row &row : rows) {
+    for (const bool inThread : {false, true}) {
+      SCOPED_TRACE(std::string(row.take) + row.other + (inThread ? " in a thread" : ""));
+      const std::string body = std::string("String f(RuxalTez4.SceneInstancingItem i, RuxalTez4.SceneMeshBuffer mb) { ") +
+                               row.take + " LockProbe.updateSoon(\"" + row.path + "\"); " + row.other +
+                               " return \"\" + " + row.give + " + \" \" + LockProbe.updated(); }\n";
+      const auto ran = RunUntilDeadline(
+          body + (inThread ? "Thread<String> t = Thread<String> [i, mb] { return f(i, mb); }; t.join();"
+                             "Console.print(t.getReturned());"
+                           : "Console.print(f(i, mb));"),
+          20000);
+      EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+      EXPECT_EQ(ran.out, row.out);
+      // The script's hold came back after the update: the lock was its own again when it let go.
+      EXPECT_TRUE(FreeElsewhere(*LockOfProbeItem(row.path)));
     }
   }
 }
