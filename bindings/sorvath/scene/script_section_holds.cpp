@@ -211,13 +211,16 @@ SSystem::SObject *TargetOf(const std::shared_ptr<Object> &held) {
 }  // namespace
 
 bool ThisThreadHoldsLockOf(const std::shared_ptr<Object> &reference) {
-  SSystem::SObject *target = TargetOf(reference);
-  if (target == nullptr) return false;
   SectionHolds &table = Table();
   const std::thread::id self = std::this_thread::get_id();
   std::lock_guard<std::mutex> hold(table.mutex);
+  // Most threads hold nothing: the reference is read only once this one holds something.
+  SSystem::SObject *target = nullptr;
   for (const auto &entry : table.holds) {
-    if (entry.second.levels > 0 && entry.second.thread == self && TargetOf(entry.second.held) == target) return true;
+    if (entry.second.levels <= 0 || entry.second.thread != self) continue;
+    if (target == nullptr) target = TargetOf(reference);
+    if (target == nullptr) return false;
+    if (TargetOf(entry.second.held) == target) return true;
   }
   return false;
 }

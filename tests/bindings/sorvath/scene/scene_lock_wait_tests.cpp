@@ -91,6 +91,22 @@ void HoldElsewhere(Sorvath::LContext &context) {
   if (SSystem::SCriticalSection *section = LockOfProbeItem(path)) Holder().Take(*section, other, holdMs);
 }
 
+// Whether a thread that holds nothing takes the section within the milliseconds.
+bool FreeElsewhere(SSystem::SCriticalSection &section, int64_t ms = 5000) {
+  return std::async(std::launch::async, [&section, ms] {
+           if (!section.TryLock(ms)) return false;
+           section.Unlock();
+           return true;
+         }).get();
+}
+
+// LockProbe.freeNow(path): whether another thread could take the item's lock at once.
+void FreeNow(Sorvath::LContext &context) {
+  Sorvath::LArgumentReader args(context);
+  SSystem::SCriticalSection *section = LockOfProbeItem(ProbeText(args));
+  context.SetResultBoolean(section != nullptr && FreeElsewhere(*section, 0));
+}
+
 // The frame's update in small: on an engine thread, the scene lock first, then the item's locks
 // (the serializer lock before the record's, as the instancing collection takes them), each
 // waited for at most kUpdateWaitMs. Whether it had them all comes back from updated().
@@ -142,7 +158,8 @@ const bool lockProbeRegistered = [] {
   RegisterSceneProbe();
   static Sorvath::LNativeFuncEntry natives[] = {{U"LockProbe_holdElsewhere", &HoldElsewhere, nullptr},
                                                 {U"LockProbe_updateSoon", &UpdateSoon, nullptr},
-                                                {U"LockProbe_updated", &Updated, nullptr}};
+                                                {U"LockProbe_updated", &Updated, nullptr},
+                                                {U"LockProbe_freeNow", &FreeNow, nullptr}};
   for (Sorvath::LNativeFuncEntry &entry : natives) Sorvath::LNativeFuncRegistration link(entry);
   return true;
 }();
@@ -152,6 +169,7 @@ const char *kLockProbeSource =
     "  public static native void holdElsewhere(String path, long ms);\n"
     "  public static native void updateSoon(String path);\n"
     "  public static native boolean updated();\n"
+    "  public static native boolean freeNow(String path);\n"
     "}\n";
 
 SorvathTest::ScriptRun RunUntilDeadline(const std::string &program, int64_t timeMs) {
@@ -165,14 +183,6 @@ SorvathTest::ScriptRun RunUntilDeadline(const std::string &program, int64_t time
                                 "script.sv", timeMs);
 }
 
-// Whether a thread that holds nothing takes the section within a few seconds.
-bool FreeElsewhere(SSystem::SCriticalSection &section) {
-  return std::async(std::launch::async, [&section] {
-           if (!section.TryLock(5000)) return false;
-           section.Unlock();
-           return true;
-         }).get();
-}
 
 TEST(SorvathSceneLockWaits, AWaitForAHeldLockEndsAtTheDeadline) {
   struct Lock {
@@ -261,19 +271,21 @@ TEST(SorvathSceneLockWaits, AScriptHoldingAnItemsLockNeverKeepsTheUpdateWaiting)
     const char *take;   // on the item the update waits for
     const char *other;  // a scene-locked native on another item
     const char *give;
-    const char *out;    // what give printed, then whether the update had the item's locks
+    const char *out;    // whether the lock was free elsewhere after the call (the hold is back: 0),
+                        // what give printed, and whether the update had the item's locks
   } rows[] = {
-      {"mm", "i.lockInstancing();", "mb.getSceneItemAs(\"x\");", "i.unlockInstancing()", "1 1"},
+      {"mm", "i.lockInstancing();", "mb.getSceneItemAs(\"x\");", "i.unlockInstancing()", "0 1 1"},
       {"mm", "i.lockInstancing(); i.lockInstancing();", "mb.setVisibleParameter(true);",
-       "i.unlockInstancing() + \"\" + i.unlockInstancing()", "11 1"},
-      {"mb", "mb.lockMeshBuffer();", "((RuxalTez4.SceneItem) i).getSceneItemAs(\"x\");", "mb.unlockMeshBuffer()", "1 1"},
+       "i.unlockInstancing() + \"\" + i.unlockInstancing()", "0 11 1"},
+      {"mb", "mb.lockMeshBuffer();", "((RuxalTez4.SceneItem) i).getSceneItemAs(\"x\");", "mb.unlockMeshBuffer()", "0 1 1"},
   };
   for (const Row &row : rows) {
     for (const bool inThread : {false, true}) {
       SCOPED_TRACE(std::string(row.take) + row.other + (inThread ? " in a thread" : ""));
       const std::string body = std::string("String f(RuxalTez4.SceneInstancingItem i, RuxalTez4.SceneMeshBuffer mb) { ") +
                                row.take + " LockProbe.updateSoon(\"" + row.path + "\"); " + row.other +
-                               " return \"\" + " + row.give + " + \" \" + LockProbe.updated(); }\n";
+                               " String kept = \"\" + LockProbe.freeNow(\"" + row.path + "\");" +
+                               " return kept + \" \" + " + row.give + " + \" \" + LockProbe.updated(); }\n";
       const auto ran = RunUntilDeadline(
           body + (inThread ? "Thread<String> t = Thread<String> [i, mb] { return f(i, mb); }; t.join();"
                              "Console.print(t.getReturned());"
