@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bindings/sorvath/package/engine_package_directory.h"
+#include "scene3d/items/instancing/s3d_item_instancing_serializer.h"
 #include "scene3d/items/meshes/buffer/s3d_mesh_buffer_item_serializer.h"
 #include "scene3d/items/models/s3d_multi_model_serializer.h"
 #include "scene3d/scene/s3d_scene.h"
@@ -109,7 +110,8 @@ void FreeNow(Sorvath::LContext &context) {
 
 // The frame's update in small: on an engine thread, the scene lock first, then the item's locks
 // (the serializer lock before the record's, as the instancing collection takes them), each
-// waited for at most kUpdateWaitMs. Whether it had them all comes back from updated().
+// waited for at most kUpdateWaitMs. Whether it had them all comes back from updated(), the
+// static instances it met then from seenInstances().
 constexpr int64_t kUpdateWaitMs = 3000;
 
 class UpdateStandIn {
@@ -117,16 +119,21 @@ class UpdateStandIn {
   void Start(const std::string &path) {
     std::vector<SSystem::SCriticalSection *> locks;
     auto *object = static_cast<BSLObject *>(ProbeItem(path));
-    if (auto *multi = BSLCast<MovenaGL::S3DMultiModelSerializer>(object)) locks = {&multi->GetSerializerLock(), &multi->GetInstancingRecord()->lock};
+    MovenaGL::S3DItemInstancingSerializer *record = nullptr;
+    if (auto *multi = BSLCast<MovenaGL::S3DMultiModelSerializer>(object)) {
+      record = multi->GetInstancingRecord();
+      locks = {&multi->GetSerializerLock(), &record->lock};
+    }
     if (auto *mesh = BSLCast<MovenaGL::S3DMeshBufferItemSerializer>(object)) locks = {&mesh->GetBufferLock()};
     std::promise<void> sceneTaken;
     std::future<void> wait = sceneTaken.get_future();
-    thread_ = std::thread([this, locks, sceneTaken = std::move(sceneTaken)]() mutable {
+    thread_ = std::thread([this, locks, record, sceneTaken = std::move(sceneTaken)]() mutable {
       MovenaGL::LockSceneSystem(-1);
       sceneTaken.set_value();
       size_t taken = 0;
       while (taken < locks.size() && locks[taken]->TryLock(kUpdateWaitMs)) ++taken;
       updated_ = taken == locks.size();
+      if (updated_ && record != nullptr) seenInstances_ = static_cast<int64_t>(record->staticMatrices.count);
       while (taken > 0) locks[--taken]->Unlock();
       MovenaGL::UnlockSceneSystem();
     });
@@ -136,10 +143,15 @@ class UpdateStandIn {
     if (thread_.joinable()) thread_.join();
     return updated_;
   }
+  int64_t SeenInstances() {
+    Join();
+    return seenInstances_;
+  }
 
  private:
   std::thread thread_;
   bool updated_ = false;
+  int64_t seenInstances_ = -1;
 };
 
 UpdateStandIn &StandIn() {
@@ -153,13 +165,15 @@ void UpdateSoon(Sorvath::LContext &context) {
 }
 
 void Updated(Sorvath::LContext &context) { context.SetResultBoolean(StandIn().Join()); }
+void SeenInstances(Sorvath::LContext &context) { context.SetResultInteger(StandIn().SeenInstances()); }
 
 const bool lockProbeRegistered = [] {
   RegisterSceneProbe();
   static Sorvath::LNativeFuncEntry natives[] = {{U"LockProbe_holdElsewhere", &HoldElsewhere, nullptr},
                                                 {U"LockProbe_updateSoon", &UpdateSoon, nullptr},
                                                 {U"LockProbe_updated", &Updated, nullptr},
-                                                {U"LockProbe_freeNow", &FreeNow, nullptr}};
+                                                {U"LockProbe_freeNow", &FreeNow, nullptr},
+                                                {U"LockProbe_seenInstances", &SeenInstances, nullptr}};
   for (Sorvath::LNativeFuncEntry &entry : natives) Sorvath::LNativeFuncRegistration link(entry);
   return true;
 }();
@@ -170,6 +184,7 @@ const char *kLockProbeSource =
     "  public static native void updateSoon(String path);\n"
     "  public static native boolean updated();\n"
     "  public static native boolean freeNow(String path);\n"
+    "  public static native long seenInstances();\n"
     "}\n";
 
 SorvathTest::ScriptRun RunUntilDeadline(const std::string &program, int64_t timeMs) {
@@ -296,6 +311,33 @@ TEST(SorvathSceneLockWaits, AScriptHoldingAnItemsLockNeverKeepsTheUpdateWaiting)
       // The script's hold came back after the update: the lock was its own again when it let go.
       EXPECT_TRUE(FreeElsewhere(*LockOfProbeItem(row.path)));
     }
+  }
+}
+
+// The item a script holds is its own for every call on it, also while the update waits for it:
+// those calls need no scene lock and let nothing go, so the update meets none of the changes
+// the script makes and takes back before it unlocks.
+TEST(SorvathSceneLockWaits, TheUpdateNeverMeetsAHeldItemBetweenTheHoldersCalls) {
+  for (const bool inThread : {false, true}) {
+    SCOPED_TRACE(inThread ? "in a thread" : "main");
+    const std::string body =
+        "String f(RuxalTez4.SceneInstancingItem i) {\n"
+        "  double* m = new double[9];\n"
+        "  i.lockInstancing();\n"
+        "  i.insertStaticInstanceAt(0, m, m);\n"
+        "  LockProbe.updateSoon(\"mm\");\n"
+        "  long during = i.getStaticInstanceCount();\n"
+        "  double* z = new double[3]; z[0] = 2; z[1] = 2; z[2] = 2;\n"
+        "  i.setBaseZoom(z);\n"
+        "  i.removeStaticInstanceAt(0);\n"
+        "  return \"\" + during + \" \" + i.unlockInstancing() + \" \" + LockProbe.seenInstances();\n"
+        "}\n";
+    const auto ran = RunUntilDeadline(
+        body + (inThread ? "Thread<String> t = Thread<String> [i] { return f(i); }; t.join(); Console.print(t.getReturned());"
+                         : "Console.print(f(i));"),
+        20000);
+    EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+    EXPECT_EQ(ran.out, "2 1 1");  // the item starts with one static instance
   }
 }
 
