@@ -11,6 +11,10 @@ namespace Sorvath {
 
 class LContext;
 
+// Takes the scene system lock for a script's native; false when the process has none. A thread
+// that keeps script-taken item locks may let them go while it waits (see the source).
+bool LockSceneSystemForScript();
+
 // The scene system lock for a scope (nothing when the process has no system locks).
 class SceneSystemHold {
  public:

@@ -81,20 +81,6 @@ SSystem::SCriticalSection *InstancingLockOf(const std::shared_ptr<Object> &held)
   return record != nullptr ? &record->lock : nullptr;
 }
 
-// A native run whole under the scene lock, which items leave their scenes (and end) under: it
-// looks this up there. The frame's update takes the scene lock before an item's lock and its
-// record's; a thread that keeps a script-taken lock (lockInstancing) already holds those, and
-// taking the scene lock after them could stall against the update: that one goes on without.
-template <LNativeFunction Native>
-void SceneLockedUnlessHolding(LContext &context) {
-  if (ThisThreadHoldsScriptSections()) {
-    Native(context);
-    return;
-  }
-  SceneSystemHold hold;
-  Native(context);
-}
-
 // Any component unequal as a double is a change: NaN always, -0.0 against 0.0 never.
 template <size_t N>
 void SetBaseComponents(LContext &context, double (S3DItemInstancingSerializer::*field)[N]) {
@@ -229,13 +215,13 @@ SORVATH_NATIVE(RuxalTez4_SceneInstancingItem_removeStaticInstanceAt) {
 SORVATH_NATIVE(RuxalTez4_SceneInstancingItem_lockInstancing) {
   LNativeArgs args(context);
   {
-    SceneHoldUnlessHolding lookup;
+    SceneHoldUnlessHoldingThis lookup(ThisObjectOf(context));
     if (NeedRecord(args).record == nullptr) return;
   }
   LContext *waiter = &context;
   std::shared_ptr<Object> held = args.LastHeld();
   BeginSlicedLockWait(context, -1, [waiter, held](int64_t ms) {
-    return AttemptUnderSceneLock(ms, [waiter, &held] {
+    return AttemptUnderSceneLock(ms, held, [waiter, &held] {
       SSystem::SCriticalSection *record = InstancingLockOf(held);
       if (record == nullptr) return LockAttempt::kGone;
       SSystem::SCriticalSection *owner = ItemLockOf(held);
@@ -263,26 +249,26 @@ SORVATH_NATIVE(RuxalTez4_SceneInstancingItem_unlockInstancing) {
 namespace {
 
 LNativeFuncEntry sceneInstancingItemNatives[] = {
-    {U"RuxalTez4_SceneInstancingItem_getBaseRotation", &SceneLockedUnlessHolding<&sorvath_func_RuxalTez4_SceneInstancingItem_getBaseRotation>,
+    {U"RuxalTez4_SceneInstancingItem_getBaseRotation", &SceneLockedUnlessHoldingThis<&sorvath_func_RuxalTez4_SceneInstancingItem_getBaseRotation>,
      nullptr},
-    {U"RuxalTez4_SceneInstancingItem_setBaseRotation", &SceneLockedUnlessHolding<&sorvath_func_RuxalTez4_SceneInstancingItem_setBaseRotation>,
+    {U"RuxalTez4_SceneInstancingItem_setBaseRotation", &SceneLockedUnlessHoldingThis<&sorvath_func_RuxalTez4_SceneInstancingItem_setBaseRotation>,
      nullptr},
-    {U"RuxalTez4_SceneInstancingItem_getBaseZoom", &SceneLockedUnlessHolding<&sorvath_func_RuxalTez4_SceneInstancingItem_getBaseZoom>, nullptr},
-    {U"RuxalTez4_SceneInstancingItem_setBaseZoom", &SceneLockedUnlessHolding<&sorvath_func_RuxalTez4_SceneInstancingItem_setBaseZoom>, nullptr},
+    {U"RuxalTez4_SceneInstancingItem_getBaseZoom", &SceneLockedUnlessHoldingThis<&sorvath_func_RuxalTez4_SceneInstancingItem_getBaseZoom>, nullptr},
+    {U"RuxalTez4_SceneInstancingItem_setBaseZoom", &SceneLockedUnlessHoldingThis<&sorvath_func_RuxalTez4_SceneInstancingItem_setBaseZoom>, nullptr},
     {U"RuxalTez4_SceneInstancingItem_addTemporaryInstances",
-     &SceneLockedUnlessHolding<&sorvath_func_RuxalTez4_SceneInstancingItem_addTemporaryInstances>, nullptr},
+     &SceneLockedUnlessHoldingThis<&sorvath_func_RuxalTez4_SceneInstancingItem_addTemporaryInstances>, nullptr},
     {U"RuxalTez4_SceneInstancingItem_getStaticInstanceCount",
-     &SceneLockedUnlessHolding<&sorvath_func_RuxalTez4_SceneInstancingItem_getStaticInstanceCount>, nullptr},
+     &SceneLockedUnlessHoldingThis<&sorvath_func_RuxalTez4_SceneInstancingItem_getStaticInstanceCount>, nullptr},
     {U"RuxalTez4_SceneInstancingItem_getStaticInstanceAt",
-     &SceneLockedUnlessHolding<&sorvath_func_RuxalTez4_SceneInstancingItem_getStaticInstanceAt>, nullptr},
+     &SceneLockedUnlessHoldingThis<&sorvath_func_RuxalTez4_SceneInstancingItem_getStaticInstanceAt>, nullptr},
     {U"RuxalTez4_SceneInstancingItem_insertStaticInstanceAt",
-     &SceneLockedUnlessHolding<&sorvath_func_RuxalTez4_SceneInstancingItem_insertStaticInstanceAt>, nullptr},
+     &SceneLockedUnlessHoldingThis<&sorvath_func_RuxalTez4_SceneInstancingItem_insertStaticInstanceAt>, nullptr},
     {U"RuxalTez4_SceneInstancingItem_removeStaticInstanceAt",
-     &SceneLockedUnlessHolding<&sorvath_func_RuxalTez4_SceneInstancingItem_removeStaticInstanceAt>, nullptr},
+     &SceneLockedUnlessHoldingThis<&sorvath_func_RuxalTez4_SceneInstancingItem_removeStaticInstanceAt>, nullptr},
     {U"RuxalTez4_SceneInstancingItem_lockInstancing", &sorvath_func_RuxalTez4_SceneInstancingItem_lockInstancing,
      nullptr},
-    {U"RuxalTez4_SceneInstancingItem_unlockInstancing", &sorvath_func_RuxalTez4_SceneInstancingItem_unlockInstancing,
-     nullptr},
+    {U"RuxalTez4_SceneInstancingItem_unlockInstancing",
+     &SceneLockedUnlessHoldingThis<&sorvath_func_RuxalTez4_SceneInstancingItem_unlockInstancing>, nullptr},
 };
 
 const bool sceneInstancingItemRegistered = [] {

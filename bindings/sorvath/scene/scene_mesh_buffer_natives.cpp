@@ -62,7 +62,7 @@ void ReturnBuffers(LContext &context, S3DMeshBufferItemSerializer &item, LClass 
 SORVATH_NATIVE(RuxalTez4_SceneMeshBuffer_lockMeshBuffer) {
   LNativeArgs args(context);
   {
-    SceneHoldUnlessHolding lookup;
+    SceneHoldUnlessHoldingThis lookup(ThisObjectOf(context));
     if (args.NeedEngineObject<S3DMeshBufferItemSerializer>() == nullptr) return;
   }
   LClass *bufferClass = context.m_pVM->GetClassPathAs(U"RuxalTez4.VertexBuffer");
@@ -74,7 +74,7 @@ SORVATH_NATIVE(RuxalTez4_SceneMeshBuffer_lockMeshBuffer) {
   LContext *waiter = &context;
   std::shared_ptr<Object> held = args.LastHeld();
   BeginSlicedLockWait(context, -1, [waiter, held, bufferClass](int64_t ms) {
-    return AttemptUnderSceneLock(ms, [waiter, &held, bufferClass] {
+    return AttemptUnderSceneLock(ms, held, [waiter, &held, bufferClass] {
       auto *buffer = GetEngineObjectAs<S3DMeshBufferItemSerializer>(held);
       if (buffer == nullptr) return LockAttempt::kGone;
       if (!TryHoldSectionForContext(*waiter, buffer->GetBufferLock(), held, &BufferLockOf, 0)) {
@@ -103,7 +103,8 @@ LNativeFuncEntry sceneMultiModelNatives[] = {
 LNativeFuncEntry sceneMeshBufferNatives[] = {
     {U"RuxalTez4_SceneMeshBuffer_<init>", &sorvath_func_RuxalTez4_SceneMeshBuffer_init, nullptr},
     {U"RuxalTez4_SceneMeshBuffer_lockMeshBuffer", &sorvath_func_RuxalTez4_SceneMeshBuffer_lockMeshBuffer, nullptr},
-    {U"RuxalTez4_SceneMeshBuffer_unlockMeshBuffer", &sorvath_func_RuxalTez4_SceneMeshBuffer_unlockMeshBuffer, nullptr},
+    {U"RuxalTez4_SceneMeshBuffer_unlockMeshBuffer",
+     &SceneLockedUnlessHoldingThis<&sorvath_func_RuxalTez4_SceneMeshBuffer_unlockMeshBuffer>, nullptr},
 };
 
 const bool sceneMeshBufferRegistered = [] {

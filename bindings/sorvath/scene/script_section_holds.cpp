@@ -1,5 +1,6 @@
 #include "bindings/sorvath/scene/script_section_holds.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <set>
@@ -17,6 +18,8 @@ namespace {
 
 struct SectionHold {
   int levels = 0;
+  // When the section was first taken for this entry: a lapse takes them back in this order.
+  uint64_t order = 0;
   // The thread that took it: only that thread can leave it.
   std::thread::id thread;
   std::shared_ptr<Object> held;
@@ -27,6 +30,7 @@ using HoldKey = std::pair<const LContext *, const SSystem::SCriticalSection *>;
 
 struct SectionHolds {
   std::mutex mutex;
+  uint64_t nextOrder = 0;
   std::map<HoldKey, SectionHold> holds;
   // Contexts whose end action is installed; they leave the set when they end.
   std::set<const LContext *> watched;
@@ -141,6 +145,7 @@ bool TryHoldSectionForContext(LContext &context, SSystem::SCriticalSection &sect
     entry.levels = 0;
     replaced = std::move(entry.held);
   }
+  if (entry.levels == 0) entry.order = ++table.nextOrder;
   ++entry.levels;
   entry.thread = std::this_thread::get_id();
   if (entry.held == nullptr) entry.held = std::move(held);
@@ -194,6 +199,74 @@ bool ThisThreadHoldsScriptSections() {
     if (entry.second.levels > 0 && entry.second.thread == self && HeldStillLives(entry.second.held)) return true;
   }
   return false;
+}
+
+namespace {
+
+SSystem::SObject *TargetOf(const std::shared_ptr<Object> &held) {
+  auto *reference = dynamic_cast<LReference *>(held.get());
+  return reference != nullptr ? reference->GetLockedTarget() : nullptr;
+}
+
+}  // namespace
+
+bool ThisThreadHoldsLockOf(const std::shared_ptr<Object> &reference) {
+  SectionHolds &table = Table();
+  const std::thread::id self = std::this_thread::get_id();
+  std::lock_guard<std::mutex> hold(table.mutex);
+  // Most threads hold nothing: the reference is read only once this one holds something.
+  SSystem::SObject *target = nullptr;
+  for (const auto &entry : table.holds) {
+    if (entry.second.levels <= 0 || entry.second.thread != self) continue;
+    if (target == nullptr) target = TargetOf(reference);
+    if (target == nullptr) return false;
+    if (TargetOf(entry.second.held) == target) return true;
+  }
+  return false;
+}
+
+// The objects behind this thread's holds cannot end while it keeps their locks, so the sections
+// are read and let go without the scene lock; one that ended on this thread itself reads null.
+ScriptHoldsLapse::ScriptHoldsLapse() {
+  GiveBackOrphansOfThisThread();
+  struct Found {
+    uint64_t order;
+    LetGo letGo;
+  };
+  std::vector<Found> found;
+  {
+    SectionHolds &table = Table();
+    const std::thread::id self = std::this_thread::get_id();
+    std::lock_guard<std::mutex> hold(table.mutex);
+    for (const auto &entry : table.holds) {
+      const SectionHold &held = entry.second;
+      if (held.levels <= 0 || held.thread != self) continue;
+      auto *section = const_cast<SSystem::SCriticalSection *>(entry.first.second);
+      if (held.sectionOf(held.held) != section) continue;
+      // Two contexts of this thread may hold one section: one entry with both counts.
+      auto same = std::find_if(found.begin(), found.end(), [section](const Found &f) { return f.letGo.section == section; });
+      if (same != found.end()) {
+        same->letGo.levels += held.levels;
+        same->order = std::min(same->order, held.order);
+      } else {
+        found.push_back({held.order, {section, held.levels, held.held, held.sectionOf}});
+      }
+    }
+  }
+  std::sort(found.begin(), found.end(), [](const Found &a, const Found &b) { return a.order < b.order; });
+  for (Found &each : found) m_letGo.push_back(std::move(each.letGo));
+  // Let go in the reverse order, as the holder's own unlocks would.
+  for (auto at = m_letGo.rbegin(); at != m_letGo.rend(); ++at) {
+    for (int i = 0; i < at->levels; ++i) at->section->Unlock();
+  }
+}
+
+void ScriptHoldsLapse::TakeBack() {
+  for (LetGo &each : m_letGo) {
+    if (each.sectionOf(each.held) != each.section) continue;
+    for (int i = 0; i < each.levels; ++i) each.section->Lock();
+  }
+  m_letGo.clear();
 }
 
 }  // namespace Sorvath

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "sorvath/objects/object.h"
 
@@ -33,5 +34,30 @@ bool ReleaseSectionForContext(LContext &context, SSystem::SCriticalSection &sect
 int SectionHoldsOfContext(const LContext &context, const SSystem::SCriticalSection &section);
 // Whether the calling thread keeps any section taken for a script, of an object that still lives.
 bool ThisThreadHoldsScriptSections();
+// Whether it keeps one of the engine object that the reference names (through any reference).
+// That object cannot end meanwhile: an object whose locks scripts keep waits at its end until
+// they are free.
+bool ThisThreadHoldsLockOf(const std::shared_ptr<Object> &reference);
+
+// Everything the calling thread keeps taken for scripts, let go for as long as it waits for the
+// scene lock and taken back under that lock, in the order first taken. A lock of an object that
+// ended meanwhile is not taken back; its holds hold nothing from then on.
+class ScriptHoldsLapse {
+ public:
+  ScriptHoldsLapse();
+  ScriptHoldsLapse(const ScriptHoldsLapse &) = delete;
+  ScriptHoldsLapse &operator=(const ScriptHoldsLapse &) = delete;
+  // Under the scene lock.
+  void TakeBack();
+
+ private:
+  struct LetGo {
+    SSystem::SCriticalSection *section;
+    int levels;
+    std::shared_ptr<Object> held;
+    SectionOfHeld sectionOf;
+  };
+  std::vector<LetGo> m_letGo;
+};
 
 }  // namespace Sorvath

@@ -51,6 +51,15 @@ S3DSceneComposer::ItemSerializer::~ItemSerializer() {
   DestroyControllers();
 }
 
+void S3DSceneComposer::ItemSerializer::WaitForLockHolders(SSystem::SCriticalSection *record,
+                                                          SSystem::SCriticalSection *more) {
+  // One at a time: a holder keeps the serializer lock and the record's together, and lets go
+  // of the record's first.
+  for (SSystem::SCriticalSection *section : {&lock_, record, more}) {
+    SSystem::SCriticalSection::ScopedLock wait(section);
+  }
+}
+
 void S3DSceneComposer::ItemSerializer::DestroyControllers() {
   for (Controller *c : controllers_) delete c;
   controllers_.clear();

@@ -142,6 +142,11 @@ class S3DSceneComposer::ItemSerializer : public S3DSceneComposer::ParameterPrope
  protected:
   // The phase the render context draws, for the model hooks.
   virtual int32_t CurrentRenderPhase(S3DScene *scene) const;
+  // First in the destructor of an item whose locks a script may keep taken across calls on
+  // another thread (the serializer lock with the instancing record's, a mesh lock): waits until
+  // each is free in turn, so that the holder lets go before the memory does. The holder never
+  // waits for the scene lock with them taken, so a removal under it sees the hold end.
+  void WaitForLockHolders(SSystem::SCriticalSection *record, SSystem::SCriticalSection *more = nullptr);
   // The progress hook of every enabled controller whose flags hold all of want, as one pass.
   void ProgressFrameControllers(int32_t mode, double position, uint64_t want);
 

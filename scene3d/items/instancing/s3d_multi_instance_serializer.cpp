@@ -59,7 +59,10 @@ S3DMultiInstanceSerializer::S3DMultiInstanceSerializer() : ItemBasicSerializer(L
   SetExtraPhaseMask(GetExtraPhaseMask() | 0x4);
 }
 
-S3DMultiInstanceSerializer::~S3DMultiInstanceSerializer() { target_.Detach(); }
+S3DMultiInstanceSerializer::~S3DMultiInstanceSerializer() {
+  WaitForLockHolders(&instancing_.lock);
+  target_.Detach();
+}
 
 bool S3DMultiInstanceSerializer::IsParameterActive(int64_t index) {
   if ((index >= 7 && index <= 11) || (index >= 15 && index <= 17)) return false;

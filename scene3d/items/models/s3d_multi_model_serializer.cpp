@@ -71,7 +71,7 @@ S3DMultiModelSerializer::S3DMultiModelSerializer() : S3DDynamicModelSerializer(L
   Ops::StoreStaticInstancesText(instancing_);
 }
 
-S3DMultiModelSerializer::~S3DMultiModelSerializer() = default;
+S3DMultiModelSerializer::~S3DMultiModelSerializer() { WaitForLockHolders(&instancing_.lock); }
 
 // Frames.
 

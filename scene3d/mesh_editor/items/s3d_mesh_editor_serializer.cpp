@@ -159,6 +159,7 @@ S3DMeshEditorSerializer::S3DMeshEditorSerializer() : ItemBasicSerializer(L"mesh_
 }
 
 S3DMeshEditorSerializer::~S3DMeshEditorSerializer() {
+  WaitForLockHolders(&instancing_.lock);
   boneLink_.Attach(nullptr);
   boneItem_ = nullptr;
 }

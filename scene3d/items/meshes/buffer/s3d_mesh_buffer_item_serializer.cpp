@@ -103,7 +103,9 @@ S3DMeshBufferItemSerializer::S3DMeshBufferItemSerializer()
 }
 
 S3DMeshBufferItemSerializer::~S3DMeshBufferItemSerializer() {
-  // The controllers go with the serializer base; they may not build into freed buffers.
+  WaitForLockHolders(&instancing_.lock);
+  // The controllers go with the serializer base; they may not build into freed buffers. (This
+  // also waits out a script's hold of the mesh lock.)
   SSystem::SCriticalSection::ScopedLock lock(&bufferLock_);
   controllerBuffers_.clear();
 }

@@ -9,10 +9,13 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "bindings/sorvath/package/engine_package_directory.h"
+#include "scene3d/items/instancing/s3d_item_instancing_serializer.h"
 #include "scene3d/items/meshes/buffer/s3d_mesh_buffer_item_serializer.h"
 #include "scene3d/items/models/s3d_multi_model_serializer.h"
+#include "scene3d/scene/s3d_scene.h"
 #include "system/thread/s_critical_section.h"
 #include "system/thread/system_locks.h"
 #include "tests/bindings/sorvath/scene/scene_probe.h"
@@ -89,9 +92,88 @@ void HoldElsewhere(Sorvath::LContext &context) {
   if (SSystem::SCriticalSection *section = LockOfProbeItem(path)) Holder().Take(*section, other, holdMs);
 }
 
+// Whether a thread that holds nothing takes the section within the milliseconds.
+bool FreeElsewhere(SSystem::SCriticalSection &section, int64_t ms = 5000) {
+  return std::async(std::launch::async, [&section, ms] {
+           if (!section.TryLock(ms)) return false;
+           section.Unlock();
+           return true;
+         }).get();
+}
+
+// LockProbe.freeNow(path): whether another thread could take the item's lock at once.
+void FreeNow(Sorvath::LContext &context) {
+  Sorvath::LArgumentReader args(context);
+  SSystem::SCriticalSection *section = LockOfProbeItem(ProbeText(args));
+  context.SetResultBoolean(section != nullptr && FreeElsewhere(*section, 0));
+}
+
+// The frame's update in small: on an engine thread, the scene lock first, then the item's locks
+// (the serializer lock before the record's, as the instancing collection takes them), each
+// waited for at most kUpdateWaitMs. Whether it had them all comes back from updated(), the
+// static instances it met then from seenInstances().
+constexpr int64_t kUpdateWaitMs = 3000;
+
+class UpdateStandIn {
+ public:
+  void Start(const std::string &path) {
+    std::vector<SSystem::SCriticalSection *> locks;
+    auto *object = static_cast<BSLObject *>(ProbeItem(path));
+    MovenaGL::S3DItemInstancingSerializer *record = nullptr;
+    if (auto *multi = BSLCast<MovenaGL::S3DMultiModelSerializer>(object)) {
+      record = multi->GetInstancingRecord();
+      locks = {&multi->GetSerializerLock(), &record->lock};
+    }
+    if (auto *mesh = BSLCast<MovenaGL::S3DMeshBufferItemSerializer>(object)) locks = {&mesh->GetBufferLock()};
+    std::promise<void> sceneTaken;
+    std::future<void> wait = sceneTaken.get_future();
+    thread_ = std::thread([this, locks, record, sceneTaken = std::move(sceneTaken)]() mutable {
+      MovenaGL::LockSceneSystem(-1);
+      sceneTaken.set_value();
+      size_t taken = 0;
+      while (taken < locks.size() && locks[taken]->TryLock(kUpdateWaitMs)) ++taken;
+      updated_ = taken == locks.size();
+      if (updated_ && record != nullptr) seenInstances_ = static_cast<int64_t>(record->staticMatrices.count);
+      while (taken > 0) locks[--taken]->Unlock();
+      MovenaGL::UnlockSceneSystem();
+    });
+    wait.wait();  // the script's next call meets the scene lock taken
+  }
+  bool Join() {
+    if (thread_.joinable()) thread_.join();
+    return updated_;
+  }
+  int64_t SeenInstances() {
+    Join();
+    return seenInstances_;
+  }
+
+ private:
+  std::thread thread_;
+  bool updated_ = false;
+  int64_t seenInstances_ = -1;
+};
+
+UpdateStandIn &StandIn() {
+  static UpdateStandIn standIn;
+  return standIn;
+}
+
+void UpdateSoon(Sorvath::LContext &context) {
+  Sorvath::LArgumentReader args(context);
+  StandIn().Start(ProbeText(args));
+}
+
+void Updated(Sorvath::LContext &context) { context.SetResultBoolean(StandIn().Join()); }
+void SeenInstances(Sorvath::LContext &context) { context.SetResultInteger(StandIn().SeenInstances()); }
+
 const bool lockProbeRegistered = [] {
   RegisterSceneProbe();
-  static Sorvath::LNativeFuncEntry natives[] = {{U"LockProbe_holdElsewhere", &HoldElsewhere, nullptr}};
+  static Sorvath::LNativeFuncEntry natives[] = {{U"LockProbe_holdElsewhere", &HoldElsewhere, nullptr},
+                                                {U"LockProbe_updateSoon", &UpdateSoon, nullptr},
+                                                {U"LockProbe_updated", &Updated, nullptr},
+                                                {U"LockProbe_freeNow", &FreeNow, nullptr},
+                                                {U"LockProbe_seenInstances", &SeenInstances, nullptr}};
   for (Sorvath::LNativeFuncEntry &entry : natives) Sorvath::LNativeFuncRegistration link(entry);
   return true;
 }();
@@ -99,6 +181,10 @@ const bool lockProbeRegistered = [] {
 const char *kLockProbeSource =
     "class LockProbe {\n"
     "  public static native void holdElsewhere(String path, long ms);\n"
+    "  public static native void updateSoon(String path);\n"
+    "  public static native boolean updated();\n"
+    "  public static native boolean freeNow(String path);\n"
+    "  public static native long seenInstances();\n"
     "}\n";
 
 SorvathTest::ScriptRun RunUntilDeadline(const std::string &program, int64_t timeMs) {
@@ -112,14 +198,6 @@ SorvathTest::ScriptRun RunUntilDeadline(const std::string &program, int64_t time
                                 "script.sv", timeMs);
 }
 
-// Whether a thread that holds nothing takes the section within a few seconds.
-bool FreeElsewhere(SSystem::SCriticalSection &section) {
-  return std::async(std::launch::async, [&section] {
-           if (!section.TryLock(5000)) return false;
-           section.Unlock();
-           return true;
-         }).get();
-}
 
 TEST(SorvathSceneLockWaits, AWaitForAHeldLockEndsAtTheDeadline) {
   struct Lock {
@@ -196,6 +274,70 @@ TEST(SorvathSceneLockWaits, AWaitTakesTheLockOnceTheHolderLetsGo) {
       EXPECT_EQ(ran.out, row.path[1] == 'm' ? "1" : "11");
       if (row.path[1] == 'm') EXPECT_TRUE(Holder().OtherWasFree());
     }
+  }
+}
+
+// A script keeps an item's lock and calls a scene native on another item while the update holds
+// the scene lock and waits for that item's locks: the script lets its hold go while it waits for
+// the scene lock, so the update has the item at once and the script has its lock back after.
+TEST(SorvathSceneLockWaits, AScriptHoldingAnItemsLockNeverKeepsTheUpdateWaiting) {
+  struct Row {
+    const char *path;
+    const char *take;   // on the item the update waits for
+    const char *other;  // a scene-locked native on another item
+    const char *give;
+    const char *out;    // whether the lock was free elsewhere after the call (the hold is back: 0),
+                        // what give printed, and whether the update had the item's locks
+  } rows[] = {
+      {"mm", "i.lockInstancing();", "mb.getSceneItemAs(\"x\");", "i.unlockInstancing()", "0 1 1"},
+      {"mm", "i.lockInstancing(); i.lockInstancing();", "mb.setVisibleParameter(true);",
+       "i.unlockInstancing() + \"\" + i.unlockInstancing()", "0 11 1"},
+      {"mb", "mb.lockMeshBuffer();", "((RuxalTez4.SceneItem) i).getSceneItemAs(\"x\");", "mb.unlockMeshBuffer()", "0 1 1"},
+  };
+  for (const Row &row : rows) {
+    for (const bool inThread : {false, true}) {
+      SCOPED_TRACE(std::string(row.take) + row.other + (inThread ? " in a thread" : ""));
+      const std::string body = std::string("String f(RuxalTez4.SceneInstancingItem i, RuxalTez4.SceneMeshBuffer mb) { ") +
+                               row.take + " LockProbe.updateSoon(\"" + row.path + "\"); " + row.other +
+                               " String kept = \"\" + LockProbe.freeNow(\"" + row.path + "\");" +
+                               " return kept + \" \" + " + row.give + " + \" \" + LockProbe.updated(); }\n";
+      const auto ran = RunUntilDeadline(
+          body + (inThread ? "Thread<String> t = Thread<String> [i, mb] { return f(i, mb); }; t.join();"
+                             "Console.print(t.getReturned());"
+                           : "Console.print(f(i, mb));"),
+          20000);
+      EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+      EXPECT_EQ(ran.out, row.out);
+      // The script's hold came back after the update: the lock was its own again when it let go.
+      EXPECT_TRUE(FreeElsewhere(*LockOfProbeItem(row.path)));
+    }
+  }
+}
+
+// The item a script holds is its own for every call on it, also while the update waits for it:
+// those calls need no scene lock and let nothing go, so the update meets none of the changes
+// the script makes and takes back before it unlocks.
+TEST(SorvathSceneLockWaits, TheUpdateNeverMeetsAHeldItemBetweenTheHoldersCalls) {
+  for (const bool inThread : {false, true}) {
+    SCOPED_TRACE(inThread ? "in a thread" : "main");
+    const std::string body =
+        "String f(RuxalTez4.SceneInstancingItem i) {\n"
+        "  double* m = new double[9];\n"
+        "  i.lockInstancing();\n"
+        "  i.insertStaticInstanceAt(0, m, m);\n"
+        "  LockProbe.updateSoon(\"mm\");\n"
+        "  long during = i.getStaticInstanceCount();\n"
+        "  double* z = new double[3]; z[0] = 2; z[1] = 2; z[2] = 2;\n"
+        "  i.setBaseZoom(z);\n"
+        "  i.removeStaticInstanceAt(0);\n"
+        "  return \"\" + during + \" \" + i.unlockInstancing() + \" \" + LockProbe.seenInstances();\n"
+        "}\n";
+    const auto ran = RunUntilDeadline(
+        body + (inThread ? "Thread<String> t = Thread<String> [i] { return f(i); }; t.join(); Console.print(t.getReturned());"
+                         : "Console.print(f(i));"),
+        20000);
+    EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+    EXPECT_EQ(ran.out, "2 1 1");  // the item starts with one static instance
   }
 }
 

@@ -94,6 +94,16 @@ TEST(SorvathSceneLookupThreads, AnInstancingItemRemovedOnOneThreadIsNeverUsedFre
        "((RuxalTez4.SceneInstancingItem) k).lockInstancing();", ""},
       {"mesh_buffer", "SceneMeshBuffer", "seen.lockMeshBuffer(); seen.unlockMeshBuffer();",
        "((RuxalTez4.SceneMeshBuffer) k).lockMeshBuffer();", ""},
+      // The caller keeps the lock across calls while the remover removes the item: the removal
+      // waits for the hold to end, and the caller's calls and unlock meet the live item.
+      {"multi_model", "SceneInstancingItem",
+       "seen.lockInstancing(); seen.setBaseZoom(z); seen.insertStaticInstanceAt(0, m, m);"
+       " seen.getStaticInstanceCount(); seen.removeStaticInstanceAt(0); seen.unlockInstancing();",
+       "", ""},
+      {"mesh_buffer", "SceneMeshBuffer",
+       "seen.lockMeshBuffer(); seen.lockInstancing(); seen.getStaticInstanceCount();"
+       " seen.unlockInstancing(); seen.unlockMeshBuffer();",
+       "", ""},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.calls);
