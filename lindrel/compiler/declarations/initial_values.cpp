@@ -8,6 +8,7 @@
 #include "lindrel/compiler/expressions/conversions/naked_integer_width.h"
 #include "lindrel/compiler/front/bvs_compiler.h"
 #include "lindrel/runtime/containers/bvs_array.h"
+#include "lindrel/runtime/numbers/bvs_real.h"
 #include "lindrel/runtime/references/bvs_reference.h"
 #include "lindrel/runtime/types/bvs_class_info.h"
 #include "lindrel/runtime/types/bvs_type_info.h"
@@ -196,6 +197,14 @@ const char* BVSCompiler::ConvertNakedInitialValue(BVSObject** value, BVSTypeInfo
     if (cut && *value != nullptr && (*value)->GetKind() == BVSKind::kInteger) {
       auto* integer = static_cast<BVSInteger*>(*value);
       integer->Set(CutToRange(whole, integer->GetMask()), integer->GetMask());
+    }
+    // A Boolean is true for any number that is not zero, as a condition and an assignment take
+    // it, not the sign bit alone that an Integer object of its range keeps.
+    if (type->GetKind() == BVSKind::kInteger && static_cast<BVSInteger*>(type)->GetMask() == BVSInteger::kBoolean &&
+        *value != nullptr && (*value)->GetKind() == BVSKind::kInteger) {
+      const bool truth = kind == BVSKind::kReal ? BVSConversions::NakedRealTruth(static_cast<BVSReal*>(constant)->GetValue())
+                                                : static_cast<BVSInteger*>(constant)->GetValue() != 0;
+      static_cast<BVSInteger*>(*value)->Set(truth ? -1 : 0, BVSInteger::kBoolean);
     }
     return nullptr;
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "lindrel/runtime/numbers/bvs_integer.h"
 
@@ -36,6 +37,13 @@ inline std::int32_t RangeStorageCode(std::int64_t range) {
   if ((bits & 0xFF00ull) != 0) return 14 - sign;
   if ((bits & 0xFFull) != 0) return 12 - sign;
   return 10;
+}
+
+// A Real as naked code tests it: its register's 64 bits against zero, so -0.0 and NaN are true.
+inline bool NakedRealTruth(double value) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits != 0;
 }
 
 // Int8 to Uint32: the codes whose values a store cuts to fewer than 64 bits.

@@ -6,6 +6,7 @@
 #include "lindrel/compiler/encoder/operand_location.h"
 #include "lindrel/compiler/expressions/conversions/conversion_support.h"
 #include "lindrel/compiler/expressions/expression_common.h"
+#include "lindrel/compiler/expressions/conversions/naked_integer_width.h"
 #include "lindrel/compiler/front/bvs_compiler.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/numbers/bvs_real.h"
@@ -179,7 +180,8 @@ const char* BVSCompiler::ConvertToNakedBoolean(BVSTypeInfo& operand) {
     if (IsKind(value, BVSKind::kInteger)) {
       truth = static_cast<BVSInteger*>(value)->GetValue() != 0;
     } else if (IsKind(value, BVSKind::kReal)) {
-      truth = !(static_cast<BVSReal*>(value)->GetValue() == 0.0);  // NaN counts as not 0.0
+      // As the register's compare at run time: -0.0 and NaN are true.
+      truth = BVSConversions::NakedRealTruth(static_cast<BVSReal*>(value)->GetValue());
     } else {
       return kNoBoolean;
     }

@@ -568,3 +568,28 @@ TEST(NakedOperandFolding, UnsignedConstantsFoldAsTheirRegistersCompute) {
         << Narrow(row.left) << " " << Narrow(row.op) << " " << Narrow(row.right);
   }
 }
+
+// A number taken as a Boolean in naked code is true unless all its bits are 0, as the
+// register's 64-bit compare decides at run time: folded in a declaration or an assignment, and
+// computed, every form agrees (-0.0 and NaN are true, 1 and 2 are true).
+TEST(NakedOperandFolding, NumbersTakenAsBooleansFoldAsTheyRun) {
+  const struct {
+    const wchar_t* type;
+    const wchar_t* value;
+    const char* truth;
+  } rows[] = {{L"Real", L"0.0", "0"},   {L"Real", L"-0.0", "1"}, {L"Real", L"1.5", "1"}, {L"Real", L"( 0.0 / 0.0 )", "1"},
+              {L"Integer", L"0", "0"},  {L"Integer", L"1", "1"}, {L"Integer", L"2", "1"}, {L"Integer", L"-1", "1"},
+              {L"Integer", L"( 1 << 63 )", "1"}};
+  const std::wstring tail = L"\t\tReturn 1\n\tEndIf\n\tReturn 0\nEndFunc\n";
+  for (const auto& row : rows) {
+    const std::wstring v = row.value, t = row.type;
+    const ProgramRun run = RunProgram(
+        L"Function Integer Ran( " + t + L" r ) naked\n\tBoolean b := r\n\tIf b\n" + tail +
+        L"Function Integer Declared( ) naked\n\tBoolean b := " + v + L"\n\tIf b\n" + tail +
+        L"Function Integer Assigned( ) naked\n\tBoolean b\n\tb := " + v + L"\n\tIf b\n" + tail +
+        MainTracing(L"Ran( " + v + L" ).Format( ) + Declared( ).Format( ) + Assigned( ).Format( )"));
+    ASSERT_TRUE(run.Ok()) << run.Describe();
+    const std::string all = std::string(row.truth) + row.truth + row.truth;
+    EXPECT_EQ(run.trace, (Lines{all})) << Narrow(row.type) << " " << Narrow(row.value);
+  }
+}
