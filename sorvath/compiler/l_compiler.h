@@ -687,6 +687,9 @@ class LCompiler : public Object {
   // A run-time integer word cut to the width of `kind`: masked for an unsigned kind, its sign
   // spread from the width for a signed one (as a constant is folded).
   std::shared_ptr<LExprValue> CutWordToKind(std::shared_ptr<LExprValue> value, int32_t kind);
+  // A computed run-time value of a narrow integer kind cut to what its kind holds, typed `type`;
+  // constants and wider kinds are left as they are.
+  std::shared_ptr<LExprValue> CutToItsKind(std::shared_ptr<LExprValue> value, const LType &type);
   // A constant function name, method list or function object as a value of a function type.
   std::shared_ptr<LExprValue> CastToFunctionType(std::shared_ptr<LExprValue> value, const LType &type);
   // A primitive as an Integer, Double or String object; an Integer or Double object as a

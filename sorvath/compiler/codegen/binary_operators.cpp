@@ -70,6 +70,22 @@ const LBinaryOperatorDesc *PrimitiveOperator(int32_t op, int32_t kind) {
   return LClass::FindBinaryOperatorIn(op, nullptr, LType(kind), records, count, 1);
 }
 
+bool IsUnsignedKind(int32_t kind) {
+  return kind == LType::typeUint8 || kind == LType::typeUint16 || kind == LType::typeUint32 ||
+         kind == LType::typeUint64;
+}
+
+bool IsNarrowInteger(int32_t kind) { return kind >= LType::typeInt8 && kind <= LType::typeUint32; }
+
+// Whether the operator of two values of a narrow kind may give a word past that kind: sums,
+// differences, products and left shifts carry out of the width, and a signed quotient of the
+// smallest value by -1 too. The others stay inside it.
+bool ResultCanLeaveKind(int32_t op, int32_t kind) {
+  if (!IsNarrowInteger(kind)) return false;
+  if (op == kOpAdd || op == kOpSub || op == kOpMul || op == kOpShl) return true;
+  return op == kOpDiv && !IsUnsignedKind(kind);
+}
+
 }  // namespace
 
 // byte and uint8 meet in short, short and uint16 in int, int and uint in long.
@@ -197,6 +213,12 @@ std::shared_ptr<LExprValue> LCompiler::CompileBinaryOperator(std::shared_ptr<LEx
   } else {
     result = CompileOperatorCall(LType(kind), std::move(left), std::move(right), found->m_op,
                                  found->m_pfnFunc, found->m_nData, found->m_pFunction.Get());
+    // The result is of the narrow kind: it holds that kind's value wherever it goes (a
+    // conversion to a real, a shift, a comparison, an argument, a return, a text). A primitive
+    // target of a compound assignment stores at its width and is read back as the value.
+    if (ResultCanLeaveKind(op, kind) && !(target && target->m_type.IsPrimitive())) {
+      result = CutToItsKind(std::move(result), LType(kind));
+    }
   }
   if (found->m_typeResult.m_type == LType::typeBoolean) {
     if (result->m_bConstExpr && !IsOnlyReference(result)) {

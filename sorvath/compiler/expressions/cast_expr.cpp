@@ -432,6 +432,16 @@ std::shared_ptr<LExprValue> LCompiler::CutWordToKind(std::shared_ptr<LExprValue>
   return CompileBinaryOperator(std::move(raised), kOpShr, LExprValue::MakeInteger(64 - bits));
 }
 
+std::shared_ptr<LExprValue> LCompiler::CutToItsKind(std::shared_ptr<LExprValue> value, const LType &type) {
+  if (!value || m_nPendingError != 0 || IsConstant(*value) || !type.IsIntegerKind() ||
+      LType::PrimitiveSizeOf(type.m_type) >= 8) {
+    return value;
+  }
+  auto cut = EvaluateToStack(CutWordToKind(std::move(value), type.m_type));
+  if (m_nPendingError == 0) cut->m_type = type;
+  return cut;
+}
+
 std::shared_ptr<LExprValue> LCompiler::CastPointerValue(std::shared_ptr<LExprValue> value, const LType &type,
                                                         bool explicitCast) {
   const uint32_t access = (value->m_type.m_accMod | type.m_accMod) & kAccessBits;
