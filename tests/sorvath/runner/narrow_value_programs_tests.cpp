@@ -106,6 +106,28 @@ TEST(SorvathNarrowValues, ArithmeticResultsHoldTheirKindsValueInEveryConsumer) {
   }
 }
 
+// A negation and a complement keep the operand's kind, and hold its value.
+TEST(SorvathNarrowValues, NegationAndComplementHoldTheirKindsValue) {
+  for (const Kind &kind : kKinds) {
+    SCOPED_TRACE(kind.name);
+    const std::string k = kind.name;
+    std::string body;
+    std::string expected;
+    for (const int64_t a : {int64_t{1}, kind.Min(), kind.Max()}) {
+      body += "{ " + k + " a = " + std::to_string(a) + "; double d = -a; Console.print(\"\" + -a + \" \" + d + \" \" + ~a + \" \" + (-a < 1) + \"\\n\"); }\n";
+      const int64_t negated = kind.Wrap(-a);
+      const int64_t complement = kind.Wrap(~a);
+      expected += std::to_string(negated) + " " + std::to_string(negated) + ". " + std::to_string(complement) + " " +
+                  (negated < 1 ? "1" : "0") + "\n";
+    }
+    for (const std::string &program : InAFunctionAndAtTheTopLevel("", body)) {
+      const auto ran = RunScript(program);
+      EXPECT_EQ(ran.exitCode, 0) << program << ran.AllErrors();
+      EXPECT_EQ(ran.out, expected) << program;
+    }
+  }
+}
+
 // A sum stepped in a loop of a function (the code the machine fuses and runs in its register
 // form) and a compound assignment read back: the kind's values, as the first pass gives them.
 TEST(SorvathNarrowValues, LoopsAndCompoundAssignmentsKeepTheKindsValues) {
