@@ -77,6 +77,13 @@ bool IsUnsignedKind(int32_t kind) {
 
 bool IsNarrowInteger(int32_t kind) { return kind >= LType::typeInt8 && kind <= LType::typeUint32; }
 
+// A signed operand met in a narrow unsigned kind (byte with ushort, short with uint): its
+// negative word is no value of that kind until cut.
+bool PromotionCanLeaveKind(int32_t from, int32_t kind) {
+  return IsNarrowInteger(kind) && IsUnsignedKind(kind) && from >= LType::typeInt8 && from <= LType::typeInt64 &&
+         !IsUnsignedKind(from);
+}
+
 // Whether the operator of two values of a narrow kind may give a word past that kind: sums,
 // differences, products and left shifts carry out of the width, and a signed quotient of the
 // smallest value by -1 too. The others stay inside it.
@@ -195,8 +202,14 @@ std::shared_ptr<LExprValue> LCompiler::CompileBinaryOperator(std::shared_ptr<LEx
     alias = left->m_type.m_pAlias;
   }
   const int32_t kind = ArithmeticResultKind(left->m_type.m_type, right->m_type.m_type);
+  const bool cutLeft = PromotionCanLeaveKind(left->m_type.m_type, kind);
+  const bool cutRight = PromotionCanLeaveKind(right->m_type.m_type, kind);
   if (left) left = PromoteToKind(std::move(left), kind);
   if (right) right = PromoteToKind(std::move(right), kind);
+  // A run-time operand holds its new kind's value, as the constant's conversion gives it; a
+  // constant keeps its word (see PromoteToKind).
+  if (cutLeft) left = CutToItsKind(std::move(left), LType(kind));
+  if (cutRight) right = CutToItsKind(std::move(right), LType(kind));
   const LBinaryOperatorDesc *found = PrimitiveOperator(op, kind);
   if (found == nullptr || !left || !right) {
     OnError(kUndefinedOperator, left ? left->m_type.GetTypeName().c_str() : nullptr,

@@ -128,6 +128,20 @@ TEST(SorvathNarrowValues, NegationAndComplementHoldTheirKindsValue) {
   }
 }
 
+// A signed value met in a narrow unsigned kind (byte with uint16, short with uint) is that
+// kind's value before the operator: the unsigned kind's division, shift and comparison see it.
+TEST(SorvathNarrowValues, ASignedOperandMetInAnUnsignedKindIsThatKindsValue) {
+  const std::string body =
+      "{ byte s = -1; uint16 u = 1; uint16 two = 2; short t = -1; uint one = 1; uint seven = 7;\n"
+      "  Console.print(\"\" + (s < u) + \" \" + (s / two) + \" \" + ((s | u) >> 1) + \" \" + (t > one) + \" \" +"
+      " (t / seven) + \" \" + (t % seven) + \" \" + (s + u) + \"\\n\"); }\n";
+  for (const std::string &program : InAFunctionAndAtTheTopLevel("", body)) {
+    const auto ran = RunScript(program);
+    EXPECT_EQ(ran.exitCode, 0) << program << ran.AllErrors();
+    EXPECT_EQ(ran.out, "0 32767 32767 1 613566756 3 0\n") << program;
+  }
+}
+
 // A sum stepped in a loop of a function (the code the machine fuses and runs in its register
 // form) and a compound assignment read back: the kind's values, as the first pass gives them.
 TEST(SorvathNarrowValues, LoopsAndCompoundAssignmentsKeepTheKindsValues) {
