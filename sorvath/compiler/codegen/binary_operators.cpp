@@ -93,6 +93,18 @@ bool ResultCanLeaveKind(int32_t op, int32_t kind) {
   return op == kOpDiv && !IsUnsignedKind(kind);
 }
 
+// The int's or uint's own operation for the table's sum, difference and product; null for the
+// others.
+LBinaryOperatorFunction IntOperation(int32_t op, int32_t kind, const LBinaryOperatorDesc &found) {
+  if ((kind != LType::typeInt32 && kind != LType::typeUint32) || found.m_pFunction.Get() != nullptr) return nullptr;
+  const bool own = kind == LType::typeInt32;
+  const LBinaryOperatorDesc *table = own ? s_LongBinaryOperators : s_ULongBinaryOperators;
+  if (found.m_pfnFunc == table[0].m_pfnFunc && op == kOpAdd) return own ? &OpIntAdd : &OpUIntAdd;
+  if (found.m_pfnFunc == table[1].m_pfnFunc && op == kOpSub) return own ? &OpIntSub : &OpUIntSub;
+  if (found.m_pfnFunc == table[2].m_pfnFunc && op == kOpMul) return own ? &OpIntMul : &OpUIntMul;
+  return nullptr;
+}
+
 }  // namespace
 
 // byte and uint8 meet in short, short and uint16 in int, int and uint in long.
@@ -218,18 +230,25 @@ std::shared_ptr<LExprValue> LCompiler::CompileBinaryOperator(std::shared_ptr<LEx
   }
   if (!IsAlreadyOfType(*right, found->m_typeRight)) right = CastExprTo(std::move(right), found->m_typeRight, true);
   std::shared_ptr<LExprValue> result;
+  // A primitive target of a compound assignment stores at its width and is read back as the
+  // value: the operation needs no cut of its own.
+  const bool storesAtWidth = target && target->m_type.IsPrimitive();
   if (IsConstant(*left) && IsConstant(*right) && found->m_pfnFunc != nullptr) {
     const uint64_t word = found->m_pfnFunc(left->m_value, right->m_value, found->m_nData);
     ReportConstEvalException();
     const bool integer = found->m_typeResult.m_type != LType::typeBoolean;
     result = LExprValue::MakePrimitive(integer ? FoldedIntegerKind(kind, word) : kind, word, true);
+  } else if (const LBinaryOperatorFunction own = storesAtWidth ? nullptr : IntOperation(op, kind, *found)) {
+    // An int's sum, difference and product are cut in the operation itself: one word, as the
+    // long's (the machine fuses them alike).
+    result = CompileOperatorCall(LType(kind), std::move(left), std::move(right), found->m_op, own, found->m_nData,
+                                 nullptr);
   } else {
     result = CompileOperatorCall(LType(kind), std::move(left), std::move(right), found->m_op,
                                  found->m_pfnFunc, found->m_nData, found->m_pFunction.Get());
     // The result is of the narrow kind: it holds that kind's value wherever it goes (a
-    // conversion to a real, a shift, a comparison, an argument, a return, a text). A primitive
-    // target of a compound assignment stores at its width and is read back as the value.
-    if (ResultCanLeaveKind(op, kind) && !(target && target->m_type.IsPrimitive())) {
+    // conversion to a real, a shift, a comparison, an argument, a return, a text).
+    if (ResultCanLeaveKind(op, kind) && !storesAtWidth) {
       result = CutToItsKind(std::move(result), LType(kind));
     }
   }
