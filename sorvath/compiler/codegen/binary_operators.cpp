@@ -123,7 +123,8 @@ int32_t LCompiler::ArithmeticResultKind(int32_t a, int32_t b) {
 }
 
 // Promotion to the common kind is no narrowing the source wrote. An integer constant keeps
-// its word, as a promoted run-time value does: -20 - 1000 meets in uint16 and is -1020.
+// its word (-20 - 1000 meets in uint16 and folds to -1020, a number as written); a run-time
+// value takes the common kind's value.
 std::shared_ptr<LExprValue> LCompiler::PromoteToKind(std::shared_ptr<LExprValue> value, int32_t kind) {
   const LType common(kind);
   if (IsAlreadyOfType(*value, common)) return value;
@@ -131,7 +132,12 @@ std::shared_ptr<LExprValue> LCompiler::PromoteToKind(std::shared_ptr<LExprValue>
       value->m_exprForm == LExprValue::exprValue && value->m_pObject.Get() == nullptr) {
     return LExprValue::MakePrimitive(kind, value->m_value, true);
   }
-  return CastExprTo(std::move(value), common, true);
+  const int32_t from = value->m_type.m_type;
+  auto promoted = CastExprTo(std::move(value), common, true);
+  // A signed run-time value met in a narrow unsigned kind holds that kind's value, as the
+  // constant's conversion gives it, so the kind's division, shift and comparisons see it.
+  if (promoted && PromotionCanLeaveKind(from, kind)) promoted = CutToItsKind(std::move(promoted), common);
+  return promoted;
 }
 
 std::shared_ptr<LExprValue> LCompiler::CompileBinaryOperator(std::shared_ptr<LExprValue> left,
@@ -214,14 +220,8 @@ std::shared_ptr<LExprValue> LCompiler::CompileBinaryOperator(std::shared_ptr<LEx
     alias = left->m_type.m_pAlias;
   }
   const int32_t kind = ArithmeticResultKind(left->m_type.m_type, right->m_type.m_type);
-  const bool cutLeft = PromotionCanLeaveKind(left->m_type.m_type, kind);
-  const bool cutRight = PromotionCanLeaveKind(right->m_type.m_type, kind);
   if (left) left = PromoteToKind(std::move(left), kind);
   if (right) right = PromoteToKind(std::move(right), kind);
-  // A run-time operand holds its new kind's value, as the constant's conversion gives it; a
-  // constant keeps its word (see PromoteToKind).
-  if (cutLeft) left = CutToItsKind(std::move(left), LType(kind));
-  if (cutRight) right = CutToItsKind(std::move(right), LType(kind));
   const LBinaryOperatorDesc *found = PrimitiveOperator(op, kind);
   if (found == nullptr || !left || !right) {
     OnError(kUndefinedOperator, left ? left->m_type.GetTypeName().c_str() : nullptr,

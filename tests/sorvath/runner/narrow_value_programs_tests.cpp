@@ -142,6 +142,20 @@ TEST(SorvathNarrowValues, ASignedOperandMetInAnUnsignedKindIsThatKindsValue) {
   }
 }
 
+// The branches of "c ? a : b" meet in their common kind as an operator's operands do: a signed
+// branch met in a narrow unsigned kind is that kind's value, whichever branch is taken.
+TEST(SorvathNarrowValues, ConditionalBranchesMeetInTheirKindsValue) {
+  const std::string body =
+      "{ boolean yes = true; boolean no = false; byte s = -1; uint16 u = 1; short h = -2; uint w = 3;\n"
+      "  Console.print(\"\" + (yes ? s : u) + \" \" + (no ? u : s) + \" \" + (double)(yes ? s : u) + \" \" +"
+      " (yes ? h : w) + \" \" + ((yes ? s : u) >> 1) + \" \" + (true ? s : u) + \"\\n\"); }\n";
+  for (const std::string &program : InAFunctionAndAtTheTopLevel("", body)) {
+    const auto ran = RunScript(program);
+    EXPECT_EQ(ran.exitCode, 0) << program << ran.AllErrors();
+    EXPECT_EQ(ran.out, "65535 65535 65535. 4294967294 32767 65535\n") << program;
+  }
+}
+
 // A sum stepped in a loop of a function (the code the machine fuses and runs in its register
 // form) and a compound assignment read back: the kind's values, as the first pass gives them.
 TEST(SorvathNarrowValues, LoopsAndCompoundAssignmentsKeepTheKindsValues) {
