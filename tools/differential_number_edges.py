@@ -13,6 +13,8 @@ gen_arithmetic_differential.py): the cases where a number's value is easy to los
   exactly with the quotient of two whole numbers, which IEEE division rounds correctly;
 - own kind: a computed value of a narrow integer kind cast to that same kind (Sorvath and
   Calmeth), which gives the value wrapped to the kind's width, as the cast of the constant does;
+- narrow: Sorvath's sums, differences, products and left shifts of a narrow kind at run time,
+  converted to a real, shifted, compared and read as a long, each the kind's own value;
 - shift: shifts of 64-bit integers by the width, above it and by negative counts (the count
   taken modulo 64), and right shifts of negative values;
 - join: reals joined into text (1e20, zeros of both signs, 1e-7, NaN, infinity), each language's
@@ -432,6 +434,41 @@ def own_kind_negated_body(lang, kind, want):
     return body
 
 
+# Sorvath's narrow results at run time hold their kind's value in every consumer: converted to a
+# real, shifted, compared and stored wider. Folded, an integer past its kind takes the kind of
+# its value (the constants' own rule), so the folded rows check what a store of the kind gives.
+NARROW_CASES = [('max', '+', 1), ('min', '-', 1), (3, '-', 5), ('max', '*', 3), (3, '<<', 'top')]
+
+
+def narrow_rows(lang):
+    rows = []
+    if lang.name != 'sorvath':
+        return rows
+    for name, bits, signed in OWN_KINDS['sorvath']:
+        low = -(1 << (bits - 1)) if signed else 0
+        high = (1 << (bits - 1)) - 1 if signed else (1 << bits) - 1
+        for a, op, b in NARROW_CASES:
+            a = {'max': high, 'min': low}.get(a, a)
+            b = bits - 1 if b == 'top' else b
+            want = wrap(ARITHMETIC[op](a, b) if op != '<<' else a << b, bits, signed)
+            rows.append(Row('narrow %s %d %s %d' % (name, a, op, b), [('a', 'l', str(a)), ('b', 'l', str(b))],
+                            narrow_body(lang, name, op, want)))
+    return rows
+
+
+def narrow_body(lang, kind, op, want):
+    def body(args, tag):
+        e = '((%s)%s %s (%s)%s)' % (kind, args['a'], op, kind, args['b'])
+        lines = [lang.check('l', tag + ' as its kind', '%s(%s)' % (kind, e), want)]
+        if tag.endswith(' run'):
+            lines += [lang.check('x', tag + ' real', '(double)%s' % e, float(want)),
+                      lang.check('l', tag + ' shifted', '(%s >> 3)' % e, want >> 3),
+                      lang.check('b', tag + ' compared', '(%s < 1)' % e, want < 1),
+                      lang.check('l', tag + ' wide', e, want)]
+        return lines
+    return body
+
+
 SHIFT_VALUES = [1, -1, -8, 5, INT64_MIN, INT64_MAX]
 SHIFT_COUNTS = [0, 1, 31, 32, 63, 64, 65, 127, -1, -63, -64]
 
@@ -590,7 +627,7 @@ def text_body(lang, op, want):
 def all_rows(lang, rng):
     return (conditional_rows(rng, lang) + wide_rows(lang) + nan_rows(lang) + to_integer_rows(lang) +
             decimal_rows(rng, lang) + fixed_rows(lang) + own_kind_rows(lang) + shift_rows(lang) + join_rows(lang) +
-            short_circuit_rows(lang) + text_rows(lang))
+            short_circuit_rows(lang) + text_rows(lang) + narrow_rows(lang))
 
 
 def program(lang, header):

@@ -197,6 +197,23 @@ const LBinaryOperatorDesc s_PointerBinaryOperators[7] = {
 
 uint64_t OpObjectIdentical(uint64_t left, uint64_t right, uint64_t) { return left == right ? 1 : 0; }
 
+uint64_t OpSignFromWidth(uint64_t word, uint64_t shift, uint64_t) {
+  return static_cast<uint64_t>(static_cast<int64_t>(word << (shift & 63)) >> (shift & 63));
+}
+
+namespace {
+
+uint64_t AsInt(uint64_t word) { return static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(word))); }
+
+}  // namespace
+
+uint64_t OpIntAdd(uint64_t left, uint64_t right, uint64_t) { return AsInt(left + right); }
+uint64_t OpIntSub(uint64_t left, uint64_t right, uint64_t) { return AsInt(left - right); }
+uint64_t OpIntMul(uint64_t left, uint64_t right, uint64_t) { return AsInt(left * right); }
+uint64_t OpUIntAdd(uint64_t left, uint64_t right, uint64_t) { return static_cast<uint32_t>(left + right); }
+uint64_t OpUIntSub(uint64_t left, uint64_t right, uint64_t) { return static_cast<uint32_t>(left - right); }
+uint64_t OpUIntMul(uint64_t left, uint64_t right, uint64_t) { return static_cast<uint32_t>(left * right); }
+
 uint64_t OpObjectNotIdentical(uint64_t left, uint64_t right, uint64_t) {
   return left != right ? 1 : 0;
 }

@@ -28,5 +28,16 @@ uint64_t OpObjectNotIdentical(uint64_t left, uint64_t right, uint64_t data);
 // a raw address moved the same way.
 uint64_t OpPointerOffset(uint64_t left, uint64_t right, uint64_t data);
 uint64_t OpAddressOffset(uint64_t left, uint64_t right, uint64_t data);
+// The word's low 64 - shift bits with the top one of them spread above: a signed narrow value
+// cut to its width in one step (shift is 56, 48 or 32).
+uint64_t OpSignFromWidth(uint64_t word, uint64_t shift, uint64_t data);
+// The sum, difference and product of two ints as an int: the low 32 bits, sign-extended.
+uint64_t OpIntAdd(uint64_t left, uint64_t right, uint64_t data);
+uint64_t OpIntSub(uint64_t left, uint64_t right, uint64_t data);
+uint64_t OpIntMul(uint64_t left, uint64_t right, uint64_t data);
+// The same of two uints as a uint: the low 32 bits.
+uint64_t OpUIntAdd(uint64_t left, uint64_t right, uint64_t data);
+uint64_t OpUIntSub(uint64_t left, uint64_t right, uint64_t data);
+uint64_t OpUIntMul(uint64_t left, uint64_t right, uint64_t data);
 
 }  // namespace Sorvath

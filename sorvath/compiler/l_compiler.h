@@ -687,6 +687,9 @@ class LCompiler : public Object {
   // A run-time integer word cut to the width of `kind`: masked for an unsigned kind, its sign
   // spread from the width for a signed one (as a constant is folded).
   std::shared_ptr<LExprValue> CutWordToKind(std::shared_ptr<LExprValue> value, int32_t kind);
+  // A computed run-time value of a narrow integer kind cut to what its kind holds, typed `type`;
+  // constants and wider kinds are left as they are.
+  std::shared_ptr<LExprValue> CutToItsKind(std::shared_ptr<LExprValue> value, const LType &type);
   // A constant function name, method list or function object as a value of a function type.
   std::shared_ptr<LExprValue> CastToFunctionType(std::shared_ptr<LExprValue> value, const LType &type);
   // A primitive as an Integer, Double or String object; an Integer or Double object as a
@@ -701,7 +704,7 @@ class LCompiler : public Object {
   std::shared_ptr<LExprValue> ConvertToBoolean(std::shared_ptr<LExprValue> value);
 
   // The kind two numeric operands meet in (the usual arithmetic conversion), and an operand
-  // brought to it: an integer constant keeps its word, as a promoted run-time value does.
+  // brought to it: an integer constant keeps its word, a run-time value takes the kind's value.
   static int32_t ArithmeticResultKind(int32_t a, int32_t b);
   std::shared_ptr<LExprValue> PromoteToKind(std::shared_ptr<LExprValue> value, int32_t kind);
   // The two branches of "c ? a : b", once both are known: numbers meet in their common kind.

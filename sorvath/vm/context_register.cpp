@@ -33,6 +33,8 @@ namespace {
 double D(uint64_t w) { return std::bit_cast<double>(w); }
 uint64_t W(double d) { return std::bit_cast<uint64_t>(d); }
 int64_t S(uint64_t w) { return static_cast<int64_t>(w); }
+// An int's word: the low 32 bits, sign-extended.
+uint64_t I(uint64_t w) { return static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(w))); }
 
 bool PlainWordKind(uint8_t k) { return k >= 7 && k != 9; }
 
@@ -178,9 +180,16 @@ inline bool LinksBelowFloor(const LStackBuffer &stack, int64_t base, const Regis
   X(DoubleLt, D(a) < D(b))                                                                    \
   X(DoubleLe, D(a) <= D(b))                                                                   \
   X(DoubleGt, D(a) > D(b))                                                                    \
-  X(DoubleGe, D(a) >= D(b))
+  X(DoubleGe, D(a) >= D(b))                                                                   \
+  X(LongSignCut, static_cast<uint64_t>(S(a << (b & 63)) >> (b & 63)))                         \
+  X(IntAdd, I(a + b))                                                                         \
+  X(IntSub, I(a - b))                                                                         \
+  X(IntMul, I(a * b))                                                                         \
+  X(UIntAdd, static_cast<uint32_t>(a + b))                                                    \
+  X(UIntSub, static_cast<uint32_t>(a - b))                                                    \
+  X(UIntMul, static_cast<uint32_t>(a * b))
 
-static_assert(fusedOperationCount == 23 && fusedLongAdd == 1 && fusedDoubleGe == 22);
+static_assert(fusedOperationCount == 30 && fusedLongAdd == 1 && fusedUIntMul == 29);
 
 #if defined(__GNUC__)
 #define SORVATH_FORM_INLINE __attribute__((always_inline))
@@ -309,25 +318,25 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
 #define SORVATH_NAMES_HELD(NAME, EXPR) &&h_held_##NAME,
 #define SORVATH_BAD2 &&h_bad, &&h_bad
 #define SORVATH_BAD10 SORVATH_BAD2, SORVATH_BAD2, SORVATH_BAD2, SORVATH_BAD2, SORVATH_BAD2
-// What a family's 32 codes leave after its unused first code and its operations.
-#define SORVATH_BAD9 SORVATH_BAD2, SORVATH_BAD2, SORVATH_BAD2, SORVATH_BAD2, &&h_bad
+// What a family's 32 codes leave after its unused first code and its 29 operations.
+#define SORVATH_BAD_TAIL SORVATH_BAD2
   static const void *const kTable[regOpcodeCount] = {
       &&h_exit, &&h_nop, &&h_enter, &&h_move, &&h_move_imm, &&h_zero, &&h_load_kind, &&h_store_kind,
       &&h_arg_base, &&h_argument, &&h_test, &&h_elem_load, &&h_elem_store, &&h_result, &&h_call, &&h_return,
       &&h_held_access, &&h_held_access, &&h_int_to_double, &&h_long_division, &&h_long_division,
       &&h_pointer_elem, &&h_pointer_elem, &&h_argument_link, &&h_member, &&h_member, &&h_global_pointer,
       &&h_checked_pop, &&h_word_in_place, &&h_object_to_local, &&h_object_to_local, &&h_element_store,  // to 32
-      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES) SORVATH_BAD9,
-      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_IMM) SORVATH_BAD9,
-      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_BR) SORVATH_BAD9,
-      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_BRI) SORVATH_BAD9,
-      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_STEP) SORVATH_BAD9,
-      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_UPD) SORVATH_BAD9,
-      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_UPDI) SORVATH_BAD9,
-      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_UPDB) SORVATH_BAD9,
+      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES) SORVATH_BAD_TAIL,
+      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_IMM) SORVATH_BAD_TAIL,
+      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_BR) SORVATH_BAD_TAIL,
+      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_BRI) SORVATH_BAD_TAIL,
+      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_STEP) SORVATH_BAD_TAIL,
+      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_UPD) SORVATH_BAD_TAIL,
+      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_UPDI) SORVATH_BAD_TAIL,
+      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_UPDB) SORVATH_BAD_TAIL,
       &&h_double_mul_add, &&h_long_mul_add, SORVATH_BAD10, SORVATH_BAD10, SORVATH_BAD10,
-      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_SUM) SORVATH_BAD9,
-      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_HELD) SORVATH_BAD9,
+      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_SUM) SORVATH_BAD_TAIL,
+      &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_HELD) SORVATH_BAD_TAIL,
       &&h_global_element,
   };
 #undef SORVATH_NAMES
@@ -342,7 +351,7 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
 #undef SORVATH_NAMES_HELD
 #undef SORVATH_BAD2
 #undef SORVATH_BAD10
-#undef SORVATH_BAD9
+#undef SORVATH_BAD_TAIL
   static_assert(regBinary == 32 && regOpcodeCount == 385 && regGlobalElement == 384 && regDoubleMulAdd == 288 && regStepSum == 320 &&
                 regHeldBinary == 352);
   static_assert(regPointerElemStore == 22 && regArgumentLink == 23 && regMemberStore == 25 && regCheckedPop == 27 &&

@@ -45,7 +45,8 @@ bool PlainKind(uint8_t k) { return k >= 7 && k != 9 && k < LContext::kKinds; }
 bool Commutes(uint8_t o) {
   switch (o) {
     case fusedLongAdd: case fusedLongMul: case fusedLongAnd: case fusedLongOr: case fusedLongXor:
-    case fusedLongEq: case fusedLongNe: case fusedDoubleAdd: case fusedDoubleMul:
+    case fusedLongEq: case fusedLongNe: case fusedDoubleAdd: case fusedDoubleMul: case fusedIntAdd: case fusedIntMul:
+    case fusedUIntAdd: case fusedUIntMul:
       return true;
     default:
       return false;

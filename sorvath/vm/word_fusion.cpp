@@ -170,7 +170,7 @@ class Fuser {
     const Word *second = At(i + 1), *compare = At(i + 2), *branch = At(i + 3);
     if (!branch || !IsSecondOperand(*second)) return 0;
     const FusedOperation op = BinaryOverTwo(*compare);
-    if (op < fusedLongLt ||
+    if (op < fusedLongLt || op > fusedDoubleGe ||
         (branch->opcode != opJumpIfZero && branch->opcode != opJumpIfNonZero) || branch->op1 != 0 ||
         branch->imm32 < 1) {
       return 0;
@@ -258,6 +258,13 @@ class Fuser {
 
 FusedOperation FusedOperationOf(int64_t fn) {
   if (fn == 0) return fusedNone;
+  if (fn == FunctionWord(&OpSignFromWidth)) return fusedLongSignCut;
+  if (fn == FunctionWord(&OpIntAdd)) return fusedIntAdd;
+  if (fn == FunctionWord(&OpIntSub)) return fusedIntSub;
+  if (fn == FunctionWord(&OpIntMul)) return fusedIntMul;
+  if (fn == FunctionWord(&OpUIntAdd)) return fusedUIntAdd;
+  if (fn == FunctionWord(&OpUIntSub)) return fusedUIntSub;
+  if (fn == FunctionWord(&OpUIntMul)) return fusedUIntMul;
   struct Row {
     const LBinaryOperatorDesc *table;
     int index;

@@ -35,7 +35,14 @@ enum FusedOperation : uint8_t {
   fusedDoubleLt,
   fusedDoubleLe,
   fusedDoubleGt,
-  fusedDoubleGe,
+  fusedDoubleGe,  // the last comparison
+  fusedLongSignCut,  // a's low 64 - b bits, their top bit spread above (OpSignFromWidth)
+  fusedIntAdd,       // the int's own sum, difference and product (OpIntAdd ...)
+  fusedIntSub,
+  fusedIntMul,
+  fusedUIntAdd,      // the uint's (OpUIntAdd ...)
+  fusedUIntSub,
+  fusedUIntMul,
   fusedOperationCount,
 };
 
@@ -82,6 +89,13 @@ inline uint64_t ApplyFusedOperation(uint8_t op, uint64_t a, uint64_t b) {
     case fusedDoubleLe: return d(a) <= d(b);
     case fusedDoubleGt: return d(a) > d(b);
     case fusedDoubleGe: return d(a) >= d(b);
+    case fusedLongSignCut: return static_cast<uint64_t>(s(a << (b & 63)) >> (b & 63));
+    case fusedIntAdd: return static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(a + b)));
+    case fusedIntSub: return static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(a - b)));
+    case fusedIntMul: return static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(a * b)));
+    case fusedUIntAdd: return static_cast<uint32_t>(a + b);
+    case fusedUIntSub: return static_cast<uint32_t>(a - b);
+    case fusedUIntMul: return static_cast<uint32_t>(a * b);
     default: return 0;
   }
 }

@@ -70,6 +70,41 @@ const LBinaryOperatorDesc *PrimitiveOperator(int32_t op, int32_t kind) {
   return LClass::FindBinaryOperatorIn(op, nullptr, LType(kind), records, count, 1);
 }
 
+bool IsUnsignedKind(int32_t kind) {
+  return kind == LType::typeUint8 || kind == LType::typeUint16 || kind == LType::typeUint32 ||
+         kind == LType::typeUint64;
+}
+
+bool IsNarrowInteger(int32_t kind) { return kind >= LType::typeInt8 && kind <= LType::typeUint32; }
+
+// A signed operand met in a narrow unsigned kind (byte with ushort, short with uint): its
+// negative word is no value of that kind until cut.
+bool PromotionCanLeaveKind(int32_t from, int32_t kind) {
+  return IsNarrowInteger(kind) && IsUnsignedKind(kind) && from >= LType::typeInt8 && from <= LType::typeInt64 &&
+         !IsUnsignedKind(from);
+}
+
+// Whether the operator of two values of a narrow kind may give a word past that kind: sums,
+// differences, products and left shifts carry out of the width, and a signed quotient of the
+// smallest value by -1 too. The others stay inside it.
+bool ResultCanLeaveKind(int32_t op, int32_t kind) {
+  if (!IsNarrowInteger(kind)) return false;
+  if (op == kOpAdd || op == kOpSub || op == kOpMul || op == kOpShl) return true;
+  return op == kOpDiv && !IsUnsignedKind(kind);
+}
+
+// The int's or uint's own operation for the table's sum, difference and product; null for the
+// others.
+LBinaryOperatorFunction IntOperation(int32_t op, int32_t kind, const LBinaryOperatorDesc &found) {
+  if ((kind != LType::typeInt32 && kind != LType::typeUint32) || found.m_pFunction.Get() != nullptr) return nullptr;
+  const bool own = kind == LType::typeInt32;
+  const LBinaryOperatorDesc *table = own ? s_LongBinaryOperators : s_ULongBinaryOperators;
+  if (found.m_pfnFunc == table[0].m_pfnFunc && op == kOpAdd) return own ? &OpIntAdd : &OpUIntAdd;
+  if (found.m_pfnFunc == table[1].m_pfnFunc && op == kOpSub) return own ? &OpIntSub : &OpUIntSub;
+  if (found.m_pfnFunc == table[2].m_pfnFunc && op == kOpMul) return own ? &OpIntMul : &OpUIntMul;
+  return nullptr;
+}
+
 }  // namespace
 
 // byte and uint8 meet in short, short and uint16 in int, int and uint in long.
@@ -88,7 +123,8 @@ int32_t LCompiler::ArithmeticResultKind(int32_t a, int32_t b) {
 }
 
 // Promotion to the common kind is no narrowing the source wrote. An integer constant keeps
-// its word, as a promoted run-time value does: -20 - 1000 meets in uint16 and is -1020.
+// its word (-20 - 1000 meets in uint16 and folds to -1020, a number as written); a run-time
+// value takes the common kind's value.
 std::shared_ptr<LExprValue> LCompiler::PromoteToKind(std::shared_ptr<LExprValue> value, int32_t kind) {
   const LType common(kind);
   if (IsAlreadyOfType(*value, common)) return value;
@@ -96,7 +132,12 @@ std::shared_ptr<LExprValue> LCompiler::PromoteToKind(std::shared_ptr<LExprValue>
       value->m_exprForm == LExprValue::exprValue && value->m_pObject.Get() == nullptr) {
     return LExprValue::MakePrimitive(kind, value->m_value, true);
   }
-  return CastExprTo(std::move(value), common, true);
+  const int32_t from = value->m_type.m_type;
+  auto promoted = CastExprTo(std::move(value), common, true);
+  // A signed run-time value met in a narrow unsigned kind holds that kind's value, as the
+  // constant's conversion gives it, so the kind's division, shift and comparisons see it.
+  if (promoted && PromotionCanLeaveKind(from, kind)) promoted = CutToItsKind(std::move(promoted), common);
+  return promoted;
 }
 
 std::shared_ptr<LExprValue> LCompiler::CompileBinaryOperator(std::shared_ptr<LExprValue> left,
@@ -189,14 +230,27 @@ std::shared_ptr<LExprValue> LCompiler::CompileBinaryOperator(std::shared_ptr<LEx
   }
   if (!IsAlreadyOfType(*right, found->m_typeRight)) right = CastExprTo(std::move(right), found->m_typeRight, true);
   std::shared_ptr<LExprValue> result;
+  // A primitive target of a compound assignment stores at its width and is read back as the
+  // value: the operation needs no cut of its own.
+  const bool storesAtWidth = target && target->m_type.IsPrimitive();
   if (IsConstant(*left) && IsConstant(*right) && found->m_pfnFunc != nullptr) {
     const uint64_t word = found->m_pfnFunc(left->m_value, right->m_value, found->m_nData);
     ReportConstEvalException();
     const bool integer = found->m_typeResult.m_type != LType::typeBoolean;
     result = LExprValue::MakePrimitive(integer ? FoldedIntegerKind(kind, word) : kind, word, true);
+  } else if (const LBinaryOperatorFunction own = storesAtWidth ? nullptr : IntOperation(op, kind, *found)) {
+    // An int's sum, difference and product are cut in the operation itself: one word, as the
+    // long's (the machine fuses them alike).
+    result = CompileOperatorCall(LType(kind), std::move(left), std::move(right), found->m_op, own, found->m_nData,
+                                 nullptr);
   } else {
     result = CompileOperatorCall(LType(kind), std::move(left), std::move(right), found->m_op,
                                  found->m_pfnFunc, found->m_nData, found->m_pFunction.Get());
+    // The result is of the narrow kind: it holds that kind's value wherever it goes (a
+    // conversion to a real, a shift, a comparison, an argument, a return, a text).
+    if (ResultCanLeaveKind(op, kind) && !storesAtWidth) {
+      result = CutToItsKind(std::move(result), LType(kind));
+    }
   }
   if (found->m_typeResult.m_type == LType::typeBoolean) {
     if (result->m_bConstExpr && !IsOnlyReference(result)) {

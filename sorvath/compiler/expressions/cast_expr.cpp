@@ -1,6 +1,7 @@
 #include <bit>
 #include <cmath>
 
+#include "sorvath/classes/builtin_operators.h"
 #include "sorvath/classes/l_class.h"
 #include "sorvath/classes/l_object_classes.h"
 #include "sorvath/classes/l_prototype.h"
@@ -428,8 +429,18 @@ std::shared_ptr<LExprValue> LCompiler::CutWordToKind(std::shared_ptr<LExprValue>
     return CompileBinaryOperator(std::move(value), kOpAnd,
                                  LExprValue::MakeInteger(static_cast<int64_t>((uint64_t{1} << bits) - 1)));
   }
-  auto raised = CompileBinaryOperator(std::move(value), kOpShl, LExprValue::MakeInteger(64 - bits));
-  return CompileBinaryOperator(std::move(raised), kOpShr, LExprValue::MakeInteger(64 - bits));
+  return CompileOperatorCall(LType(LType::typeInt64), std::move(value), LExprValue::MakeInteger(64 - bits), kOpShr,
+                             &OpSignFromWidth, 0, nullptr);
+}
+
+std::shared_ptr<LExprValue> LCompiler::CutToItsKind(std::shared_ptr<LExprValue> value, const LType &type) {
+  if (!value || m_nPendingError != 0 || IsConstant(*value) || !type.IsIntegerKind() ||
+      LType::PrimitiveSizeOf(type.m_type) >= 8) {
+    return value;
+  }
+  auto cut = EvaluateToStack(CutWordToKind(std::move(value), type.m_type));
+  if (m_nPendingError == 0) cut->m_type = type;
+  return cut;
 }
 
 std::shared_ptr<LExprValue> LCompiler::CastPointerValue(std::shared_ptr<LExprValue> value, const LType &type,

@@ -15,7 +15,20 @@ bool IsNumberKind(const LType &type) { return type.IsIntegerKind() || type.IsFlo
 
 // Whether a value of the kind needs conversion words to be read as the common kind: integers
 // keep their word whatever their width, and a float is held as a double already.
-bool ChangesWord(int32_t from, int32_t to) { return LType(from).IsIntegerKind() && LType(to).IsFloatKind(); }
+bool IsNarrowUnsigned(int32_t kind) {
+  return kind == LType::typeUint8 || kind == LType::typeUint16 || kind == LType::typeUint32;
+}
+
+bool IsSignedInteger(int32_t kind) {
+  return kind == LType::typeInt8 || kind == LType::typeInt16 || kind == LType::typeInt32 || kind == LType::typeInt64;
+}
+
+// An integer met in a real; or a signed run-time value met in a narrow unsigned kind, which is
+// cut to it (a constant keeps its word, as PromoteToKind keeps it).
+bool ChangesWord(int32_t from, int32_t to, bool constant) {
+  return (LType(from).IsIntegerKind() && LType(to).IsFloatKind()) ||
+         (!constant && IsSignedInteger(from) && IsNarrowUnsigned(to));
+}
 
 }  // namespace
 
@@ -50,6 +63,7 @@ std::shared_ptr<LExprValue> LCompiler::CompileConditional(std::shared_ptr<LExprV
   auto skipFirst = AddJumpIfFalse(std::move(condition));
   auto first = ParseExpression(source, extra, terminators, 4);
   if (m_nPendingError != 0) return LExprValue::MakeVoid();
+  const bool firstConstant = first && IsConstant(*first);
   first = EvaluateToStack(std::move(first));
   place->m_type = first->m_type;
   MoveOwnReference(place, std::move(first));
@@ -82,7 +96,7 @@ std::shared_ptr<LExprValue> LCompiler::CompileConditional(std::shared_ptr<LExprV
   }
   if (common >= 0) place->m_type = LType(common);
   MoveOwnReference(place, std::move(other));
-  if (common >= 0 && ChangesWord(firstType.m_type, common)) {
+  if (common >= 0 && ChangesWord(firstType.m_type, common, firstConstant)) {
     // The first branch left its own kind in the place: it is converted on its way to the
     // join, after the second branch, which jumps over the conversion.
     FlushFreeStack();

@@ -244,6 +244,10 @@ std::shared_ptr<LExprValue> LCompiler::EvalUnaryOperator(int32_t op, bool postfi
     StoreValue(target, std::move(result), false);
     return postfix ? old : target;
   }
+  // A negated narrow value, or the complement of an unsigned one, holds its kind's value.
+  const int32_t kind = resultType.m_type;
+  const bool unsignedKind = kind == LType::typeUint8 || kind == LType::typeUint16 || kind == LType::typeUint32;
+  if (op == kOpSub || (op == kOpNot && unsignedKind)) result = CutToItsKind(std::move(result), resultType);
   return result;
 }
 

@@ -171,16 +171,18 @@ TEST_F(SorvathExpressions, OperandsNestAtMostTwoHundredFiftySixDeep) {
 }
 
 TEST_F(SorvathExpressions, LocalsCompileToLoadsAndOperatorCalls) {
-  Local(U"a", LType::typeInt32);
+  // A long sum is the operator alone; a narrower one is cut to its kind after it (the
+  // programs of narrow_value_programs_tests.cpp check what that gives).
+  Local(U"a", LType::typeInt64);
   Code().clear();
   auto value = Parse(U"a + 1;");
   EXPECT_EQ(m_source.CurrentChar(), U';');
   ASSERT_EQ(Code().size(), 3u);
-  EXPECT_EQ(Words()[0], (Line{opLoadLocal, 0, 0, LType::typeInt32, 0, 0}));
+  EXPECT_EQ(Words()[0], (Line{opLoadLocal, 0, 0, LType::typeInt64, 0, 0}));
   EXPECT_EQ(Words()[1], (Line{opPushImmediate, 0, 0, LType::typeInt64, 0, 1}));
   EXPECT_EQ(Code()[2].opcode, opBinaryOperator);
   EXPECT_EQ(Code()[2].op3, kOpAdd);
-  EXPECT_EQ(value->m_type.m_type, LType::typeInt32);
+  EXPECT_EQ(value->m_type.m_type, LType::typeInt64);
   EXPECT_TRUE(Diagnostics().empty());
 }
 

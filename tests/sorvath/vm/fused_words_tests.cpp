@@ -117,6 +117,10 @@ TEST_F(FusedWords, ComparesAndJumpsGoWhereTheirWordsGo) {
 TEST_F(FusedWords, OperatorsAndStoresGiveWhatTheirWordsGive) {
   std::vector<LBinaryOperatorFunction> longOps, doubleOps;
   for (int i : {0, 1, 2, 5, 6, 7, 9}) longOps.push_back(s_LongBinaryOperators[i].m_pfnFunc);
+  // The narrow kinds' own operations and cut.
+  for (LBinaryOperatorFunction fn : {&OpIntAdd, &OpIntSub, &OpIntMul, &OpUIntAdd, &OpUIntSub, &OpUIntMul, &OpSignFromWidth}) {
+    longOps.push_back(fn);
+  }
   for (int i : {0, 1, 2, 3}) doubleOps.push_back(s_DoubleBinaryOperators[i].m_pfnFunc);
   const std::vector<std::pair<int64_t, int64_t>> longs = {{2, 40}, {kMax, 1}, {kMin, -1}, {-7, -7}, {5, 65}, {1, 63}};
   const std::vector<std::pair<double, double>> doubles = {

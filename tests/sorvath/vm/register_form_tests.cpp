@@ -236,6 +236,12 @@ TEST_F(RegisterFormPrograms, ProgramsGiveWhatTheirWordsGive) {
        " if (q != null) s += q.v * 7; if (i == 9) { a = []; m = {}; p = null; q = null; s = s * 100 + gone@; } }"
        " return s * 100 + gone@; }",
        {0, 2, 9, 10, 14}},
+      {"narrow kinds' own sums, differences, products and cuts, fed to long arithmetic",
+       "long f@(long n) { int x = 2147483000; int k = 0; uint u = 5; uint w = 3; short h = 32000; byte b = 100; long s = 0;"
+       " for (long i = 0; i < n; i++) { k = k + 7; x = x * k + k; u = u * w - u; h = h + h; b = b * b;"
+       " s = s * 31 + x * k + u * w + (x + k) + (h + h) + (b * b) + (x - k) / 3 + (u + w) % 5 + (u - w) + (x << 3) + -u; }"
+       " return s; }",
+       {0, 1, 5, 200}},
       {"count down and while", "long f@(long n) { long s = 0; long i = n; while (i > 0) { s = s * 3 + i; i--; } return s; }",
        {0, 9, 100}},
       {"products of one local by two constants", "long f@(long n) { long s = 0; for (long i = 0; i < n; i++) s = s + i * 3 + i * 5 + (i & 7) * (i & 3); return s; }",
