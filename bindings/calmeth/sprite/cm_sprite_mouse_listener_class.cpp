@@ -120,7 +120,8 @@ CMObject *FindMouseIndexById(CMContext *ctx, void *, CMObject *self, CMObject **
   Records records(ctx, self);
   if (records.Get() == nullptr) return nullptr;
   const auto id = static_cast<uint32_t>(CMNativeArguments(arguments, count).GetInteger(0));
-  return ctx->NewInteger(records.Get()->FindStateIndex(id), 7);
+  // Records hold 16-bit ids: a wider one names no pointer (the engine's lookup would mask it).
+  return ctx->NewInteger(id <= 0xFFFF ? records.Get()->FindStateIndex(id) : -1, 7);
 }
 
 CMObject *GetMousePointAt(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {

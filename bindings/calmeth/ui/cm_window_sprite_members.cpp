@@ -312,7 +312,10 @@ CMObject *ProcessUserInput(CMContext *ctx, void *, CMObject *self, CMObject **ar
   return Code(ctx, WindowOf(sprite)->ProcessUserInput(timeout));
 }
 
-CMObject *PostRenderingThread(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+namespace {
+
+// Hands a Runnable to the window's rendering thread; the window takes the procedure over.
+CMObject *PostRunnable(CMContext *ctx, CMObject *self, CMObject **arguments, uint32_t count, bool ui) {
   const CMHeldThis<MGLWindowSprite> held(&This, ctx, self);
   MGLWindowSprite *sprite = held.Get();
   if (sprite == nullptr) return nullptr;
@@ -320,21 +323,22 @@ CMObject *PostRenderingThread(CMContext *ctx, void *, CMObject *self, CMObject *
   CMObject *runnable = args.GetObject(0);
   if (runnable == nullptr) return ctx->NewBoolean(false);
   auto *procedure = new CMThread::RunnableProcedure(ctx->GetMachine(), nullptr, runnable, true);
-  if (WindowOf(sprite)->PostRenderingThread(procedure, I32(args, 1)) != 0) {
+  // A window's UI thread is its rendering thread: a UI post runs there as a synchronous post.
+  if (WindowOf(sprite)->PostRenderingThread(procedure, ui ? 0 : I32(args, 1)) != 0) {
     delete procedure;  // never delivered: nothing will run or free it
     return ctx->NewBoolean(false);
   }
   return ctx->NewBoolean(true);
 }
 
+}  // namespace
+
+CMObject *PostRenderingThread(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  return PostRunnable(ctx, self, arguments, count, false);
+}
+
 CMObject *PostUIThread(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
-  const CMHeldThis<MGLWindowSprite> held(&This, ctx, self);
-  MGLWindowSprite *sprite = held.Get();
-  if (sprite == nullptr) return nullptr;
-  // The engine window has no thread of its own for the interface: nothing is posted.
-  (void)arguments;
-  (void)count;
-  return ctx->NewBoolean(false);
+  return PostRunnable(ctx, self, arguments, count, true);
 }
 
 CMObject *IsWindowActive(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {

@@ -108,7 +108,9 @@ const ClassDocumentation kDocumentation[] = {
     {L"Sprite", L"　Sprite クラスです。"},
     {L"SpriteAction", L"　SpriteAction クラスです。"},
     {L"SpriteKeyListener", L"　SpriteKeyListener クラスです。"},
-    {L"SpriteMouseListener", L"　SpriteMouseListener クラスです。"},
+    {L"SpriteMouseListener",
+     L"　SpriteMouseListener は Sprite へのマウス入力インターフェースです。\n"
+     L"　RuxalTez4 の MGLSpriteMouseStateListener と同等です。"},
     {L"SpriteTimer", L"　SpriteTimer クラスです。"},
     {L"WindowSprite", L"　WindowSprite クラスです。"},
     {L"VirtualInput", L"　VirtualInput クラスです。"},

@@ -153,7 +153,8 @@ void RunRenderRequests(SDLWindowState &state) {
   while (!state.renderingRequests.empty()) {
     RenderingRequest request = std::move(state.renderingRequests.front());
     state.renderingRequests.pop_front();
-    const MovenaGL::MGLError result = RunRenderRequest(state, request.procedure);
+    bool ran = false;
+    const MovenaGL::MGLError result = RunRenderRequest(state, request.procedure, &ran);
     if (request.completion) {
       try {
         request.completion->set_value(result);
@@ -161,12 +162,16 @@ void RunRenderRequests(SDLWindowState &state) {
       }
     } else if (result != 0) {
       SSystem::Trace("SDL asynchronous rendering task failed\n");
+      // The queue owns it: one that never ran is ended as a dropped one, so that it frees itself.
+      if (!ran) DropRenderingRequest(request);
     }
   }
 }
 
-MovenaGL::MGLError RunRenderRequest(SDLWindowState &state, SSystem::SProcedure *procedure) {
+MovenaGL::MGLError RunRenderRequest(SDLWindowState &state, SSystem::SProcedure *procedure, bool *ran) {
+  if (ran != nullptr) *ran = false;
   if (!SDL_GL_MakeCurrent(state.window, state.context)) return 1;
+  if (ran != nullptr) *ran = true;
   const bool wasBusy = state.busy;
   state.busy = true;
   bool threw = false;

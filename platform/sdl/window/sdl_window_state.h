@@ -103,8 +103,9 @@ void CancelQueuedRenderingRequests();
 
 // Runs the window's queued requests in order (frame step and clean close).
 void RunRenderRequests(SDLWindowState &state);
-// Runs one request with the window's context current; 0, or 1 when it failed or threw.
-MovenaGL::MGLError RunRenderRequest(SDLWindowState &state, SSystem::SProcedure *procedure);
+// Runs one request with the window's context current; 0, or 1 when it failed or threw. `ran`
+// (when given) tells whether the procedure's steps were called at all.
+MovenaGL::MGLError RunRenderRequest(SDLWindowState &state, SSystem::SProcedure *procedure, bool *ran = nullptr);
 
 // The Windows virtual key of an SDL key event, 0 for none.
 int32_t TranslateVirtualKey(SDL_Scancode scancode, SDL_Keycode key);

@@ -153,6 +153,9 @@ TEST_F(Registration, SystemClassesCarryTheirDescriptions) {
   EXPECT_EQ(first(L"SkinManager"),
             "　SkinManager クラスは RuxalTez3 互換のスキンデータ（UI外観定義及び配置データ）を保持します。\n"
             "　RuxalTez4 の MGLSkinManager と同等です。");
+  EXPECT_EQ(first(L"SpriteMouseListener"),
+            "　SpriteMouseListener は Sprite へのマウス入力インターフェースです。\n"
+            "　RuxalTez4 の MGLSpriteMouseStateListener と同等です。");
   machine.TerminateThreads();
 }
 

@@ -266,8 +266,9 @@ TEST_F(SpriteTicks, APlainListenerTracksPointersAndButtons) {
                  "m.getPointerCount() + \" \" + i + \" \" + m.isRButtonDownAt(i) + \" \" + m.isLButtonDownAt(i) + "
                  "\" \" + p.x + \",\" + p.y + \" \" + (m.getMousePointAt(-1) == null) + \" \" + "
                  "(m.getMousePointAt(3) == null) + \" \" + m.isLButtonDownAt(3) + \" \" + "
-                 "m.enumerateLDownPoints().length() + \" \" + m.findMouseIndexById(5);"),
-            "3 0 true false 2.,3. true true false 0 1");
+                 "m.enumerateLDownPoints().length() + \" \" + m.findMouseIndexById(5) + \" \" + "
+                 "m.findMouseIndexById(0x10007);"),
+            "3 0 true false 2.,3. true true false 0 1 -1");  // ids above 16 bits name no pointer
   sprite->Lock(-1);
   sprite->OnMouseLeave(5);
   sprite->Unlock();

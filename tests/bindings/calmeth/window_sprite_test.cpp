@@ -49,6 +49,13 @@ class RecordingWindow : public MovenaGL::MGLWindowSprite {
     return 0;
   }
   uint32_t GetMonitorFrequency() override { return 0xFFFFFFFF; }
+  // Runs what it is handed at once, as a synchronous post does.
+  MovenaGL::MGLError PostRenderingThread(SSystem::SProcedure *procedure, int32_t mode) override {
+    log += "post " + std::to_string(mode) + ";";
+    procedure->Execute();
+    procedure->OnEnd();
+    return 0;
+  }
   void PostUpdate(const MovenaGL::MGLSpriteRect *rect) override {
     log += rect == nullptr ? std::string("whole;")
                            : "rect " + std::to_string(rect->left) + " " + std::to_string(rect->top) + " " +
@@ -73,6 +80,20 @@ TEST_F(WindowSpriteCalls, TheEngineWindowGetsTheArgumentsAsTheMethodsDefineThem)
                 "return \"\" + none + \" \" + w.getMonitorFrequency();"),
             "false -1");
   EXPECT_EQ(window->log, "input 1;input 5;position none;position size;whole;rect 10 20 9 19;");
+}
+
+// The UI thread of a window is its rendering thread: a UI post runs there as a synchronous one.
+TEST_F(WindowSpriteCalls, APostToTheUIThreadRunsTheRunnableOnTheRenderingThread) {
+  Load("class Counter implements Runnable { int runs = 0; function run() { runs = runs + 1; } } "
+       "WindowSprite w = new WindowSprite(); Counter c = new Counter();");
+  auto *wrapper = BSLCast<Calmeth::CMNativeObject>(Global(L"w"));
+  ASSERT_NE(wrapper, nullptr);
+  auto *window = new RecordingWindow;
+  Calmeth::AttachOwnedObject(wrapper, static_cast<MovenaGL::MGLSprite *>(window));
+  EXPECT_EQ(Run("boolean ui = w.postUIThread(c); boolean late = w.postRenderingThread(c, 1); "
+                "return \"\" + ui + \" \" + late + \" \" + c.runs;"),
+            "true true 2");
+  EXPECT_EQ(window->log, "post 0;post 1;");
 }
 
 TEST_F(WindowSprites, LockUnlockAndTestLockedActOnlyForAWindowSprite) {

@@ -240,6 +240,23 @@ TEST_F(FramePresentationTest, DroppedAsynchronousRequestsEndAndAreFreed) {
   kestrin::platform::sdl::PurgeRetiredWindows();
 }
 
+// Queued work whose context cannot be made current never runs: it is dropped as a cancelled
+// request is, so that it frees itself, and the failure is traced.
+TEST_F(FramePresentationTest, AsynchronousRequestsThatCannotRunEndAndAreFreed) {
+  int destroyed = 0, ended = 0;
+  ASSERT_EQ(window_->PostRenderingThread(new SelfOwnedProcedure(destroyed, ended), 1), 0);
+  ASSERT_TRUE(SDL_GL_MakeCurrent(nullptr, nullptr));
+  windowrig::Knobs().failMakeCurrent = true;
+  ruxal_test::LogCapture log;
+  window_->RenderFrame();
+  windowrig::Knobs().failMakeCurrent = false;
+  EXPECT_TRUE(StateOf(*window_)->renderingRequests.empty());
+  EXPECT_EQ(ended, 1);
+  EXPECT_EQ(destroyed, 1);
+  const auto texts = log.Texts();
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "SDL asynchronous rendering task failed"), texts.end());
+}
+
 TEST_F(FramePresentationTest, RequestsLeftInAClosedStateEnd) {
   int destroyed = 0, ended = 0;
   {
