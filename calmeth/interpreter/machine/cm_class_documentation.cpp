@@ -105,13 +105,23 @@ const ClassDocumentation kDocumentation[] = {
      L"　BasicFormParser クラスは RuxalTez4 の簡易 UI 外観定義データを読み込み／保持します。\n"
      L"　RuxalTez4 の MGLBasicFormParser と同等です。\n"
      L"　RuxalTez3 互換の UI データを扱う SkinManager より GPU 描画の最適化に適しています。"},
-    {L"Sprite", L"　Sprite クラスです。"},
-    {L"SpriteAction", L"　SpriteAction クラスです。"},
-    {L"SpriteKeyListener", L"　SpriteKeyListener クラスです。"},
+    {L"Sprite",
+     L"　Sprite は画面表示インターフェースの基底クラスです。\n"
+     L"　RuxalTez4 の MGLSprite と同等です。"},
+    {L"SpriteAction",
+     L"　SpriteAction は Sprite パラメータアニメーションを Sprite に供給します。\n"
+     L"　RuxalTez4 の MGLSpriteAction と同等です。"},
+    {L"SpriteKeyListener",
+     L"　SpriteKeyListener は Sprite へのキー入力インターフェースです。\n"
+     L"　RuxalTez4 の MGLSpriteKeyListener と同等です。\n"
+     L"　また、SpriteKeyListener.StartComposition クラスは MGLInputStartComposition 構造体に、"
+     L"SpriteKeyListener.CompositionString クラスは MGLInputCompositionString 構造体に相当します。"},
     {L"SpriteMouseListener",
      L"　SpriteMouseListener は Sprite へのマウス入力インターフェースです。\n"
      L"　RuxalTez4 の MGLSpriteMouseStateListener と同等です。"},
-    {L"SpriteTimer", L"　SpriteTimer クラスです。"},
+    {L"SpriteTimer",
+     L"　SpriteTimer は Sprite へのタイマーインターフェースです。\n"
+     L"　RuxalTez4 の MGLSpriteTimer と同等です。"},
     {L"WindowSprite", L"　WindowSprite クラスです。"},
     {L"VirtualInput", L"　VirtualInput クラスです。"},
     {L"RectangleSprite", L"　RectangleSprite クラスです。"},

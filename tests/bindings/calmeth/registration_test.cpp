@@ -4,6 +4,7 @@
 
 #include <cwchar>
 #include <string>
+#include <utility>
 
 #include "bindings/calmeth/imaging/cm_imaging_classes.h"
 #include "bindings_fixture.h"
@@ -156,6 +157,16 @@ TEST_F(Registration, SystemClassesCarryTheirDescriptions) {
   EXPECT_EQ(first(L"SpriteMouseListener"),
             "　SpriteMouseListener は Sprite へのマウス入力インターフェースです。\n"
             "　RuxalTez4 の MGLSpriteMouseStateListener と同等です。");
+  const std::pair<const wchar_t *, const char *> sprites[] = {
+      {L"Sprite", "　Sprite は画面表示インターフェースの基底クラスです。\n　RuxalTez4 の MGLSprite と同等です。"},
+      {L"SpriteTimer", "　SpriteTimer は Sprite へのタイマーインターフェースです。\n　RuxalTez4 の MGLSpriteTimer と同等です。"},
+      {L"SpriteAction",
+       "　SpriteAction は Sprite パラメータアニメーションを Sprite に供給します。\n　RuxalTez4 の MGLSpriteAction と同等です。"},
+      {L"SpriteKeyListener",
+       "　SpriteKeyListener は Sprite へのキー入力インターフェースです。\n　RuxalTez4 の MGLSpriteKeyListener と同等です。\n"
+       "　また、SpriteKeyListener.StartComposition クラスは MGLInputStartComposition 構造体に、"
+       "SpriteKeyListener.CompositionString クラスは MGLInputCompositionString 構造体に相当します。"}};
+  for (const auto &[name, text] : sprites) EXPECT_EQ(first(name), text) << text;
   machine.TerminateThreads();
 }
 
