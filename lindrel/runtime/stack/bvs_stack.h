@@ -78,12 +78,38 @@ class BVSStack : public BVSArray {
     return top;
   }
   // Takes away the block InnerScope gave, once the caller has released every element above
-  // its base, as LeaveBlock would.
+  // its base, as LeaveBlock would. (InnerScope gave it without an entry's names: into the
+  // spares in line while they have room.)
   void DropInnerScope() {
     EStackBlock *block = blocks_.back();
     blocks_.pop_back();
     --visibleBlocks_;
-    GiveBack(block);
+    if (spareBlocks_.size() >= kSpareBlocks) {
+      GiveBack(block);
+      return;
+    }
+    if (block->GetLength() != 0) block->EmptyKeepingStorage();
+    block->flags = 0;
+    block->name = nullptr;
+    block->base = block->count = block->exitPosition = 0;
+    block->namesCount = 0;
+    spareBlocks_.push_back(block);
+  }
+  // PushBlock of a scope inside the current frame (the block below neither ends a frame nor is
+  // missing), in line while a spare block is at hand: a loop body's scope, entered every pass.
+  void PushScope(const wchar_t *name) {
+    EStackBlock *below = blocks_.empty() ? nullptr : blocks_.back();
+    if (spareBlocks_.empty() || below == nullptr || currentBlock_ == nullptr ||
+        (below->flags & EStackBlock::kFrameBegins) != 0) {
+      PushBlock(name);
+      return;
+    }
+    EStackBlock *block = spareBlocks_.back();
+    spareBlocks_.pop_back();
+    block->name = name;
+    block->base = GetCount();
+    blocks_.push_back(block);
+    ++visibleBlocks_;
   }
   const char *TrimToBlock(BVSContextServices *context);
   // Names the element in the innermost block. In line when the block names every element

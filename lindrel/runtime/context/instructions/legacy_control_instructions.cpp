@@ -378,7 +378,7 @@ const char *EnterScope(BVSContext &c, const RememberedDeclaration &scope) {
     SSystem::NoteScriptLimitReached(SSystem::ScriptLimit::kCallDepth, SSystem::ScriptLanguage::kLindrel);
     return kCallDepthOverflow;
   }
-  c.objectStack.PushBlock(scope.name);
+  c.objectStack.PushScope(scope.name);
   // The declaration, called straight (its position is past the entry's, never 0).
   if (NextIs(c, kOpCreateVariable)) {
     c.NoteJoinedStepAfter(entry, c.ip++, kOpCreateVariable);

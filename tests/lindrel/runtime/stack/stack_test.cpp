@@ -234,11 +234,25 @@ TEST(Stack, AnInnerScopeIsLeftAsLeaveBlockLeavesIt) {
       EXPECT_EQ(quickAnswer == nullptr, generalAnswer == nullptr);
       EXPECT_EQ(atQuick, atGeneral);
     }
-    // The next scope of the pass takes a spare block and is seen as the one before was.
-    quick.PushBlock(context.FindNamedString(L""));
-    general.PushBlock(context.FindNamedString(L""));
-    EXPECT_EQ(quick.GetVisibleBlocks(), general.GetVisibleBlocks());
-    EXPECT_EQ(quick.InnerScope() != nullptr, general.InnerScope() != nullptr);
+    // The next pass's scope takes the spare block in line and is seen as the one before was;
+    // a block pushed in line above one that a call ends (a frame's first) is pushed as
+    // PushBlock pushes it.
+    for (const bool called : {false, true}) {
+      SCOPED_TRACE(called ? "above a call" : "the next pass");
+      if (called) {
+        quick.GetBlock(quick.GetBlockCount() - 1)->flags |= BVSStack::EStackBlock::kFrameBegins;
+        general.GetBlock(general.GetBlockCount() - 1)->flags |= BVSStack::EStackBlock::kFrameBegins;
+      }
+      quick.PushScope(context.FindNamedString(L""));
+      general.PushBlock(context.FindNamedString(L""));
+      EXPECT_EQ(quick.GetVisibleBlocks(), general.GetVisibleBlocks());
+      EXPECT_EQ(quick.GetCurrentBlock()->base, general.GetCurrentBlock()->base);
+      EXPECT_EQ(quick.InnerScope() != nullptr, general.InnerScope() != nullptr);
+      if (called) break;
+      ASSERT_NE(quick.InnerScope(), nullptr);
+      quick.DropInnerScope();
+      ASSERT_EQ(general.LeaveBlock(&context), nullptr);
+    }
   }
 }
 
