@@ -468,7 +468,7 @@ bool LeaveQuietScope(BVSContext &c) {
         continue;
       }
     }
-    c.BVSContext::ReleaseTemporary(element);
+    c.ReleaseTemporary(element);
   }
   c.objectStack.DropInnerScope();
   return true;
