@@ -47,6 +47,14 @@ class BVSStrTagArray : public EPtrObjArray<wchar_t> {
   // filled far more often than searched. Its index slot is reserved now, so that indexing it
   // later cannot fail. Every entry after the first unindexed one must be added this way.
   int AddTagUnindexed(const wchar_t *text);
+  // AddTagUnindexed in line while both the entries and the index slots have room; false
+  // (nothing changed) when either would have to grow.
+  bool AddTagUnindexedInPlace(const wchar_t *text) {
+    const uint32_t index = GetLength();
+    if (index >= GetCapacity() || index >= sorted_.GetCapacity()) return false;
+    Add(const_cast<wchar_t *>(text));
+    return true;
+  }
   // Indexes the entries AddTagUnindexed left out, one after another as AddTag would have.
   void IndexPending() {
     for (uint32_t i = sorted_.GetLength(); i < GetLength(); ++i) InsertIntoIndex(i, GetAt(i));

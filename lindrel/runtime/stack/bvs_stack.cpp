@@ -203,7 +203,7 @@ const char *BVSStack::TrimToBlock(BVSContextServices *context) {
   return nullptr;
 }
 
-const char *BVSStack::AddNamedElement(const wchar_t *name, BVSObject *value) {
+const char *BVSStack::AddNamedElementGrowing(const wchar_t *name, BVSObject *value) {
   EStackBlock *top = blocks_.empty() ? nullptr : blocks_.back();
   if (top == nullptr) return "スタック上に名前空間が存在しません。";
   ObjectList &elements = Elements();

@@ -36,6 +36,7 @@ class BVSStack : public BVSArray {
     // for the sorted index until the first search (answers as the table's own). Every name
     // goes in through these.
     int AddTag(const wchar_t *text) { return AddTagUnindexed(text); }
+    bool AddTagInPlace(const wchar_t *text) { return AddTagUnindexedInPlace(text); }
     int FindTag(const wchar_t *text) {
       IndexPending();
       return BVSStrTagArray::FindTag(text);
@@ -62,8 +63,68 @@ class BVSStack : public BVSArray {
   // PopBlock of the innermost block with the current frame brought up to date, as leaving a
   // namespace does.
   const char *LeaveBlock(BVSContextServices *context);
+  // The innermost block when leaving it changes no frame (a scope inside a function, entered
+  // on every pass of a loop: not the current frame's first block, the block below it not one
+  // whose frame ends there, no entry's parameter names kept in it), else null.
+  EStackBlock *InnerScope() const {
+    const size_t count = blocks_.size();
+    if (count < 2) return nullptr;
+    EStackBlock *top = blocks_[count - 1];
+    const EStackBlock *below = blocks_[count - 2];
+    if (top == nullptr || below == nullptr || currentBlock_ == nullptr || top == currentBlock_ ||
+        (below->flags & EStackBlock::kFrameBegins) != 0 || top->namesSerial != 0) {
+      return nullptr;
+    }
+    return top;
+  }
+  // Takes away the block InnerScope gave, once the caller has released every element above
+  // its base, as LeaveBlock would. (InnerScope gave it without an entry's names: into the
+  // spares in line while they have room.)
+  void DropInnerScope() {
+    EStackBlock *block = blocks_.back();
+    blocks_.pop_back();
+    --visibleBlocks_;
+    if (spareBlocks_.size() >= kSpareBlocks) {
+      GiveBack(block);
+      return;
+    }
+    if (block->GetLength() != 0) block->EmptyKeepingStorage();
+    block->flags = 0;
+    block->name = nullptr;
+    block->base = block->count = block->exitPosition = 0;
+    block->namesCount = 0;
+    spareBlocks_.push_back(block);
+  }
+  // PushBlock of a scope inside the current frame (the block below neither ends a frame nor is
+  // missing), in line while a spare block is at hand: a loop body's scope, entered every pass.
+  void PushScope(const wchar_t *name) {
+    EStackBlock *below = blocks_.empty() ? nullptr : blocks_.back();
+    if (spareBlocks_.empty() || below == nullptr || currentBlock_ == nullptr ||
+        (below->flags & EStackBlock::kFrameBegins) != 0) {
+      PushBlock(name);
+      return;
+    }
+    EStackBlock *block = spareBlocks_.back();
+    spareBlocks_.pop_back();
+    block->name = name;
+    block->base = GetCount();
+    blocks_.push_back(block);
+    ++visibleBlocks_;
+  }
   const char *TrimToBlock(BVSContextServices *context);
-  const char *AddNamedElement(const wchar_t *name, BVSObject *value);
+  // Names the element in the innermost block. In line when the block names every element
+  // above its base and both lists have room: every local declared takes this way.
+  const char *AddNamedElement(const wchar_t *name, BVSObject *value) {
+    EStackBlock *top = blocks_.empty() ? nullptr : blocks_.back();
+    ObjectList &elements = Elements();
+    if (top != nullptr && uint64_t{top->base} + top->GetLength() == elements.count &&
+        elements.count < elements.capacity && elements.count < INT32_MAX && top->AddTagInPlace(name)) [[likely]] {
+      elements.items[elements.count++] = value;
+      top->count = elements.count - top->base;
+      return nullptr;
+    }
+    return AddNamedElementGrowing(name, value);
+  }
   void Clear();
   void UpdateCurrentFrame();
 
@@ -91,6 +152,7 @@ class BVSStack : public BVSArray {
   const char *DumpObject(EStreamBuffer *out, uint32_t level, BVSContextServices *context) override;
 
  private:
+  const char *AddNamedElementGrowing(const wchar_t *name, BVSObject *value);
   void DeleteBlocks();
   void ResetForLoad(BVSContextServices *context);
   const char *LoadBlocks(BSLFileObject *file, BVSContextServices *context);

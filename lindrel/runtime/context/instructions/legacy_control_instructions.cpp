@@ -378,8 +378,12 @@ const char *EnterScope(BVSContext &c, const RememberedDeclaration &scope) {
     SSystem::NoteScriptLimitReached(SSystem::ScriptLimit::kCallDepth, SSystem::ScriptLanguage::kLindrel);
     return kCallDepthOverflow;
   }
-  c.objectStack.PushBlock(scope.name);
-  if (NextIs(c, kOpCreateVariable)) return RunJoinedAfter(c, entry, kOpCreateVariable, OpCreateVariable);
+  c.objectStack.PushScope(scope.name);
+  // The declaration, called straight (its position is past the entry's, never 0).
+  if (NextIs(c, kOpCreateVariable)) {
+    c.NoteJoinedStepAfter(entry, c.ip++, kOpCreateVariable);
+    return OpCreateVariable(c);
+  }
   return NextIs(c, kOpLoad) ? RunJoinedAfter(c, entry, kOpLoad, LoadJoined) : nullptr;
 }
 
@@ -429,7 +433,53 @@ const char *OpEnterNamespace(BVSContext &c) {
   return FinishEntry(c, name);
 }
 
-const char *OpLeaveNamespace(BVSContext &c) { return c.objectStack.LeaveBlock(&c); }
+namespace {
+
+// Whether letting the element go runs no script code and leaves nothing behind that refers to
+// it: a number or a String nobody refers to, or an empty slot.
+bool ReleasesQuietly(const BVSObject *element) {
+  if (element == nullptr) return true;
+  const int32_t kind = element->GetKind();
+  return (kind == BVSKind::kInteger || kind == BVSKind::kReal || kind == BVSKind::kString) &&
+         element->GetReferrers() == nullptr;
+}
+
+// A loop body's scope of number and text locals, left on every pass: its locals go back to the
+// pools and the block to the spares without the general way's look at the frames after each
+// release (none of these releases can run a destructor that enters blocks of its own). False
+// (nothing changed) for any other block.
+bool LeaveQuietScope(BVSContext &c) {
+  BVSStack::EStackBlock *scope = c.objectStack.InnerScope();
+  if (scope == nullptr) return false;
+  ObjectList &elements = c.objectStack.Elements();
+  uint32_t at = scope->base;
+  while (at < elements.count && ReleasesQuietly(elements.items[at])) ++at;
+  if (at != elements.count || elements.count < scope->base) return false;
+  while (elements.count > scope->base) {
+    BVSObject *element = elements.items[--elements.count];
+    elements.items[elements.count] = nullptr;
+    // A number goes back to its pool as ReleaseTemporary would put it there.
+    const int32_t kind = element != nullptr ? element->GetKind() : BVSKind::kString;
+    if (kind == BVSKind::kInteger || kind == BVSKind::kReal) {
+      BVSContext::ETemporaryStack &pool =
+          c.GetPool(kind == BVSKind::kInteger ? BVSContext::kIntegerPool : BVSContext::kRealPool);
+      if (!pool.IsFull()) {
+        pool.Push(element);
+        continue;
+      }
+    }
+    c.ReleaseTemporary(element);
+  }
+  c.objectStack.DropInnerScope();
+  return true;
+}
+
+}  // namespace
+
+const char *OpLeaveNamespace(BVSContext &c) {
+  if (LeaveQuietScope(c)) return nullptr;
+  return c.objectStack.LeaveBlock(&c);
+}
 
 static_assert(BVSContext::kSelfTracedOpcode == kOpJump);
 

@@ -127,3 +127,114 @@ EndFunc
                                                  "~21", "36 3/0,3/1,3/2,3/3, 36", "t2 3"}))
       << run.Describe();
 }
+
+// A pass's local that an outer reference was bound to goes as every pass's does: the reference
+// is let go of with it (the next pass reads through it and fails), never left on an object the
+// next pass takes for its own local of that name.
+TEST(LoopDeclarationPrograms, APassLocalReferredToFromOutsideGoesWithItsPass) {
+  struct HeldCase {
+    const char *name;
+    const wchar_t *source;
+    const char *failure;  // what reading the reference on the next pass raises
+  };
+  const HeldCase cases[] = {
+      {"Integer", LR"(
+Function Integer main( )
+	Integer& kept
+	Integer i := 0
+	String out := ""
+	While i < 3
+		Integer n := i * 10 + 1
+		If i > 0
+			out += String( kept ) + ","
+		EndIf
+		kept ::= n
+		i += 1
+	EndWhile
+	Trace( out )
+	Return 0
+EndFunc
+)",
+       "代入元オブジェクトが存在しません。"},
+      {"String", LR"(
+Function Integer main( )
+	String& kept
+	Integer i := 0
+	String out := ""
+	While i < 3
+		String n := "s" + i.Format( )
+		If i > 0
+			out += kept + ","
+		EndIf
+		kept ::= n
+		i += 1
+	EndWhile
+	Trace( out )
+	Return 0
+EndFunc
+)",
+       "演算命令でオペランドの複製に失敗しました。"},
+  };
+  for (const HeldCase &held : cases) {
+    SCOPED_TRACE(held.name);
+    const compilertest::ProgramRun run = compilertest::RunProgram(held.source);
+    ASSERT_TRUE(run.Compiled()) << run.Describe();
+    EXPECT_NE(run.failure.find(held.failure), std::string::npos) << run.Describe();
+    EXPECT_TRUE(run.trace.empty()) << run.Describe();
+  }
+}
+
+// Scopes of number and text locals left on every pass inside calls, recursion and a destructor
+// that a pass's class object runs when its own (general) scope is left: each frame goes on
+// with its own locals and names.
+TEST(LoopDeclarationPrograms, QuietScopesInsideCallsRecursionAndDestructorsKeepEachFrame) {
+  const compilertest::ProgramRun run = compilertest::RunProgram(LR"(
+Class Tally
+Public
+	Integer id
+	Function void ~Tally( )
+		Integer k := 0
+		String marks := ""
+		While k < 2
+			String mark := "~" + id.Format( )
+			marks += mark
+			k += 1
+		EndWhile
+		Trace( marks )
+	EndFunc
+EndClass
+Function Integer Walk( Integer depth )
+	Integer total := 0
+	Integer k := 0
+	While k < 2
+		Integer here := depth * 10 + k
+		Real half := 0.5
+		If depth > 0
+			Integer below := Walk( depth - 1 )
+			here += below
+		EndIf
+		total += here + Integer( half * 2.0 )
+		k += 1
+	EndWhile
+	Return total
+EndFunc
+Function Integer main( )
+	Integer i := 0
+	String out := ""
+	While i < 3
+		Integer before := i
+		String tag := "t" + i.Format( )
+		Tally t
+		t.id := i
+		Integer got := Walk( i )
+		String after := tag + ":" + String( before + got )
+		out += after + ","
+		i += 1
+	EndWhile
+	Trace( out )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"~0~0", "~1~1", "~2~2", "t0:3,t1:30,t2:103,"})) << run.Describe();
+}

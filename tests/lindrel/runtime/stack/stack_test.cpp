@@ -120,6 +120,23 @@ TEST(Stack, TrimAndNamedElementsKeepTheirPlaces) {
   EXPECT_EQ(block->GetAt(1), nullptr);
   EXPECT_STREQ(block->GetAt(2), L"n");
   EXPECT_EQ(block->count, 3u);
+
+  // A block given back and taken again keeps its tables' storage: the names still wait for
+  // the unnamed elements before them.
+  ASSERT_EQ(named.PopBlock(nullptr, &context), nullptr);
+  named.PushBlock(L"again");
+  ASSERT_EQ(named.AddNamedElement(L"m", new BVSInteger(6)), nullptr);
+  named.Elements().Add(new BVSInteger(7));
+  ASSERT_EQ(named.AddNamedElement(L"k", new BVSInteger(8)), nullptr);
+  block = named.GetBlock(0);
+  ASSERT_EQ(block->GetLength(), 3u);
+  EXPECT_STREQ(block->GetAt(0), L"m");
+  EXPECT_EQ(block->GetAt(1), nullptr);
+  EXPECT_STREQ(block->GetAt(2), L"k");
+  EXPECT_EQ(block->count, 3u);
+  int32_t index = -1;
+  ASSERT_EQ(named.ResolveElementName(&index, L"k"), nullptr);
+  EXPECT_EQ(index, 5);
 }
 
 TEST(Stack, SavedBlocksRoundTripAndHostileCountsFail) {
@@ -157,6 +174,86 @@ TEST(Stack, SavedBlocksRoundTripAndHostileCountsFail) {
   ASSERT_EQ(empty.Serialize(&emptyFile, &context), nullptr);
   EXPECT_EQ(std::vector<uint8_t>(emptyFile.GetData(), emptyFile.GetData() + emptyFile.GetLength()),
             (std::vector<uint8_t>{0, 0, 0, 0, 255, 0, 0, 0, 0x80, 0, 0, 0, 0}));
+}
+
+// The innermost block a loop body's scope leaves without the general way is exactly one whose
+// leaving changes no frame, and taking it away leaves the frame as LeaveBlock leaves it: a twin
+// stack of each shape is left that way to compare.
+TEST(Stack, AnInnerScopeIsLeftAsLeaveBlockLeavesIt) {
+  enum Shape { kScopeInAFrame, kScopeOutsideAnyCall, kFramesFirstBlock, kBelowEndsAFrame, kOnlyBlock };
+  struct ShapeCase {
+    const char *name;
+    Shape shape;
+    bool inner;  // whether InnerScope gives the top block
+  };
+  const ShapeCase cases[] = {
+      {"a scope inside a called frame", kScopeInAFrame, true},
+      {"a scope of the outermost frame", kScopeOutsideAnyCall, true},
+      {"a called frame's first block", kFramesFirstBlock, false},
+      {"a block whose frame ends below it", kBelowEndsAFrame, false},
+      {"the only block", kOnlyBlock, false},
+  };
+  for (const ShapeCase &shapeCase : cases) {
+    SCOPED_TRACE(shapeCase.name);
+    ContextDouble context;
+    auto build = [&](BVSStack &stack) {
+      stack.PushBlock(context.FindNamedString(L"caller"));
+      ASSERT_EQ(stack.AddNamedElement(context.FindNamedString(L"x"), new BVSInteger(1)), nullptr);
+      if (shapeCase.shape == kOnlyBlock) return;
+      if (shapeCase.shape != kScopeOutsideAnyCall) stack.GetBlock(0)->flags |= BVSStack::EStackBlock::kFrameBegins;
+      stack.PushBlock(context.FindNamedString(L"callee"));
+      if (shapeCase.shape == kFramesFirstBlock) {
+        stack.Elements().Add(new BVSInteger(2));
+        return;
+      }
+      ASSERT_EQ(stack.AddNamedElement(context.FindNamedString(L"y"), new BVSInteger(2)), nullptr);
+      stack.PushBlock(context.FindNamedString(L""));
+      ASSERT_EQ(stack.AddNamedElement(context.FindNamedString(L"z"), new BVSInteger(3)), nullptr);
+      if (shapeCase.shape == kBelowEndsAFrame) stack.GetBlock(1)->flags |= BVSStack::EStackBlock::kFrameBegins;
+    };
+    BVSStack quick, general;
+    build(quick);
+    build(general);
+    BVSStack::EStackBlock *inner = quick.InnerScope();
+    ASSERT_EQ(inner != nullptr, shapeCase.inner);
+    if (inner == nullptr) continue;
+    ASSERT_EQ(inner, quick.GetBlock(quick.GetBlockCount() - 1));
+    ObjectList &elements = quick.Elements();
+    while (elements.count > inner->base) delete elements.items[--elements.count];
+    quick.DropInnerScope();
+    ASSERT_EQ(general.LeaveBlock(&context), nullptr);
+    EXPECT_EQ(quick.GetBlockCount(), general.GetBlockCount());
+    EXPECT_EQ(quick.GetCount(), general.GetCount());
+    EXPECT_EQ(quick.GetVisibleBlocks(), general.GetVisibleBlocks());
+    ASSERT_NE(quick.GetCurrentBlock(), nullptr);
+    EXPECT_EQ(quick.GetCurrentBlock()->base, general.GetCurrentBlock()->base);
+    for (const wchar_t *name : {L"x", L"y", L"z"}) {
+      int32_t atQuick = -1, atGeneral = -1;
+      const char *quickAnswer = quick.ResolveElementName(&atQuick, name);
+      const char *generalAnswer = general.ResolveElementName(&atGeneral, name);
+      EXPECT_EQ(quickAnswer == nullptr, generalAnswer == nullptr);
+      EXPECT_EQ(atQuick, atGeneral);
+    }
+    // The next pass's scope takes the spare block in line and is seen as the one before was;
+    // a block pushed in line above one that a call ends (a frame's first) is pushed as
+    // PushBlock pushes it.
+    for (const bool called : {false, true}) {
+      SCOPED_TRACE(called ? "above a call" : "the next pass");
+      if (called) {
+        quick.GetBlock(quick.GetBlockCount() - 1)->flags |= BVSStack::EStackBlock::kFrameBegins;
+        general.GetBlock(general.GetBlockCount() - 1)->flags |= BVSStack::EStackBlock::kFrameBegins;
+      }
+      quick.PushScope(context.FindNamedString(L""));
+      general.PushBlock(context.FindNamedString(L""));
+      EXPECT_EQ(quick.GetVisibleBlocks(), general.GetVisibleBlocks());
+      EXPECT_EQ(quick.GetCurrentBlock()->base, general.GetCurrentBlock()->base);
+      EXPECT_EQ(quick.InnerScope() != nullptr, general.InnerScope() != nullptr);
+      if (called) break;
+      ASSERT_NE(quick.InnerScope(), nullptr);
+      quick.DropInnerScope();
+      ASSERT_EQ(general.LeaveBlock(&context), nullptr);
+    }
+  }
 }
 
 TEST(Stack, DumpAnnouncesNameSpaces) {
