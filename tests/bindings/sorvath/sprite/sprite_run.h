@@ -29,6 +29,10 @@ namespace RuxalTez4Test {
     public static native RuxalTez4.Sprite newList();
     public static native RuxalTez4.Sprite newScrollBar();
   }
+  class ExteriorFrameWindow extends RuxalTez4.Window {
+    public native ExteriorFrameWindow();
+    public native long exteriorImages();
+  }
 }
 )svs";
 
