@@ -141,6 +141,7 @@ constexpr const char *kReleaseArgument =
     "    if (which == 8) { RuxalTez4.Material m = new RuxalTez4.Material(); m.setBackTexture(img, 0);"
     "      out = \"\" + (m.getBackTexture(0) == null); }"
     "    if (which == 9) { rc.setShadowMap(0, img, new long[64]); out = \"set\"; }"
+    "    if (which == 18) { rc.setShadowMap(0, own, new long[64], img); out = \"\" + RuxalTez4Test.Rig.shadowMapSeconds(rc); }"
     "    if (which == 10) out = \"\" + rc.attachMultiTargetImages(list) + (rc.getMultiTargetImages()[0] == null);"
     "    if (which == 11) { RuxalTez4.Image[] two = new Array<RuxalTez4.Image>[]; two.add(own); two.add(img);"
     "      out = \"\" + rc.attachMultiTargetImages(two) + (rc.getMultiTargetImages()[1] == null); }"
@@ -156,17 +157,18 @@ constexpr const char *kReleaseArgument =
 
 // A native given the borrowed image as an argument waits for the tick too, and finds it gone:
 // the null exception where the image is required, none where it is optional (the z-buffer, a
-// material's layer, a further target, an exterior frame's piece), an atlas that places nothing
-// (a live image would make it 8 wide), a copy from a renderer that let go of it: nothing copied.
+// material's layer, a further target, a shadow map's second image, an exterior frame's piece),
+// an atlas that places nothing (a live image would make it 8 wide), a copy from a renderer that
+// let go of it: nothing copied.
 TEST(SorvathSpriteLetGoOnTick, ANativeGivenTheBorrowedImageWaitsForTheTickAndFindsItGone) {
   if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
   const auto ran = RunSprites(std::string(kReleaseArgument) +
-      "for (int i = 0; i < 18; i++) Console.print(call(i) + \";\");");
+      "for (int i = 0; i < 19; i++) Console.print(call(i) + \";\");");
   EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
   EXPECT_EQ(ran.out, "NullPointerException;NullPointerException;NullPointerException;11;atlas of 1;NullPointerException;"
                      "NullPointerException;1;1;"
                      "NullPointerException;11;11;0;NullPointerException;NullPointerException;NullPointerException;"
-                     "NullPointerException;11;");
+                     "NullPointerException;11;0;");
 }
 
 // The tick on its own thread lets go of the buffer while the script reads the borrowed image's
