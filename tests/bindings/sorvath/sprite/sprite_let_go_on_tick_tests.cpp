@@ -109,8 +109,8 @@ TEST(SorvathSpriteLetGoOnTick, AnImageNativeWaitingForTheTickFindsTheImageItsSpr
 
 // The same release, with the borrowed image passed to natives of other objects: an owned
 // painter's source or target, an atlas's list, a texture library, a material, a renderer's
-// shadow map, further targets or copy source (it draws into the image), a render device and a
-// window's exterior frame.
+// shadow map, further targets, copy source (it draws into the image) or shader image, a render
+// device, a window's exterior frame and an alpha filter's mask.
 constexpr const char *kReleaseArgument =
     "class Release extends RuxalTez4.SpriteTimer { public RuxalTez4.Sprite shown;"
     "  public boolean onTimer(RuxalTez4.Sprite s, uint ms) { shown.releaseBuffer(); return true; } }"
@@ -142,6 +142,9 @@ constexpr const char *kReleaseArgument =
     "      out = \"\" + (m.getBackTexture(0) == null); }"
     "    if (which == 9) { rc.setShadowMap(0, img, new long[64]); out = \"set\"; }"
     "    if (which == 18) { rc.setShadowMap(0, own, new long[64], img); out = \"\" + RuxalTez4Test.Rig.shadowMapSeconds(rc); }"
+    "    if (which == 19) out = \"\" + rc.setCustomShaderUniformImage(\"u\", 8, img);"
+    "    if (which == 20) { RuxalTez4.SpriteFilterBlendAlpha f = new RuxalTez4.SpriteFilterBlendAlpha();"
+    "      f.attachAlphaImage(img); out = \"\" + RuxalTez4Test.Rig.alphaMaskWidth(f); }"
     "    if (which == 10) out = \"\" + rc.attachMultiTargetImages(list) + (rc.getMultiTargetImages()[0] == null);"
     "    if (which == 11) { RuxalTez4.Image[] two = new Array<RuxalTez4.Image>[]; two.add(own); two.add(img);"
     "      out = \"\" + rc.attachMultiTargetImages(two) + (rc.getMultiTargetImages()[1] == null); }"
@@ -163,12 +166,12 @@ constexpr const char *kReleaseArgument =
 TEST(SorvathSpriteLetGoOnTick, ANativeGivenTheBorrowedImageWaitsForTheTickAndFindsItGone) {
   if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
   const auto ran = RunSprites(std::string(kReleaseArgument) +
-      "for (int i = 0; i < 19; i++) Console.print(call(i) + \";\");");
+      "for (int i = 0; i < 21; i++) Console.print(call(i) + \";\");");
   EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
   EXPECT_EQ(ran.out, "NullPointerException;NullPointerException;NullPointerException;11;atlas of 1;NullPointerException;"
                      "NullPointerException;1;1;"
                      "NullPointerException;11;11;0;NullPointerException;NullPointerException;NullPointerException;"
-                     "NullPointerException;11;0;");
+                     "NullPointerException;11;0;NullPointerException;NullPointerException;");
 }
 
 // The tick on its own thread lets go of the buffer while the script reads the borrowed image's
