@@ -244,7 +244,12 @@ SORVATH_NATIVE(RuxalTez4_RenderBuffer_setOptionalFeature) {
       return;
     }
     uint8_t record[kEnvMapBytes] = {};
-    const MGLImageObject *image = GetEngineObjectAs<MGLImageObject>(call.structure.Get()->GetNativeObjectAs(U"image"));
+    const std::shared_ptr<Object> imageHeld = call.structure.Get()->GetNativeObjectAs(U"image");
+    // A borrowed image (a sprite's shown one) is looked up and set under the lock its sprite
+    // frees it under.
+    BorrowedImageLock borrowed(context, {});
+    borrowed.TakeForAnyOf({imageHeld});
+    const MGLImageObject *image = GetEngineObjectAs<MGLImageObject>(imageHeld);
     std::memcpy(record, &image, sizeof(image));
     const auto typeMap = static_cast<int32_t>(call.structure.Get()->GetIntegerAs(U"typeMap", 0));
     std::memcpy(record + 8, &typeMap, 4);

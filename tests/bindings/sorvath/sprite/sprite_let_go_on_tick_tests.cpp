@@ -109,8 +109,8 @@ TEST(SorvathSpriteLetGoOnTick, AnImageNativeWaitingForTheTickFindsTheImageItsSpr
 
 // The same release, with the borrowed image passed to natives of other objects: an owned
 // painter's source or target, an atlas's list, a texture library, a material, a renderer's
-// shadow map, further targets, copy source (it draws into the image) or shader image, a render
-// device, a window's exterior frame and an alpha filter's mask.
+// shadow map, further targets, copy source (it draws into the image), shader image or
+// environment map, a render device, a window's exterior frame and an alpha filter's mask.
 constexpr const char *kReleaseArgument =
     "class Release extends RuxalTez4.SpriteTimer { public RuxalTez4.Sprite shown;"
     "  public boolean onTimer(RuxalTez4.Sprite s, uint ms) { shown.releaseBuffer(); return true; } }"
@@ -145,6 +145,9 @@ constexpr const char *kReleaseArgument =
     "    if (which == 19) out = \"\" + rc.setCustomShaderUniformImage(\"u\", 8, img);"
     "    if (which == 20) { RuxalTez4.SpriteFilterBlendAlpha f = new RuxalTez4.SpriteFilterBlendAlpha();"
     "      f.attachAlphaImage(img); out = \"\" + RuxalTez4Test.Rig.alphaMaskWidth(f); }"
+    "    if (which == 21) { RuxalTez4.RenderBuffer.EnvMapping env = new RuxalTez4.RenderBuffer.EnvMapping(); env.image = img;"
+    "      out = \"\" + rc.setOptionalFeature(RuxalTez4.RenderBuffer.featureEnvMap, 0, null, 0, env);"
+    "      rc.getOptionalFeature(RuxalTez4.RenderBuffer.featureEnvMap, 0, null, 0, env); out = out + (env.image == null); }"
     "    if (which == 10) out = \"\" + rc.attachMultiTargetImages(list) + (rc.getMultiTargetImages()[0] == null);"
     "    if (which == 11) { RuxalTez4.Image[] two = new Array<RuxalTez4.Image>[]; two.add(own); two.add(img);"
     "      out = \"\" + rc.attachMultiTargetImages(two) + (rc.getMultiTargetImages()[1] == null); }"
@@ -160,18 +163,18 @@ constexpr const char *kReleaseArgument =
 
 // A native given the borrowed image as an argument waits for the tick too, and finds it gone:
 // the null exception where the image is required, none where it is optional (the z-buffer, a
-// material's layer, a further target, a shadow map's second image, an exterior frame's piece),
-// an atlas that places nothing (a live image would make it 8 wide), a copy from a renderer that
-// let go of it: nothing copied.
+// material's layer, a further target, a shadow map's second image, an environment map, an
+// exterior frame's piece), an atlas that places nothing (a live image would make it 8 wide), a
+// copy from a renderer that let go of it: nothing copied.
 TEST(SorvathSpriteLetGoOnTick, ANativeGivenTheBorrowedImageWaitsForTheTickAndFindsItGone) {
   if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
   const auto ran = RunSprites(std::string(kReleaseArgument) +
-      "for (int i = 0; i < 21; i++) Console.print(call(i) + \";\");");
+      "for (int i = 0; i < 22; i++) Console.print(call(i) + \";\");");
   EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
   EXPECT_EQ(ran.out, "NullPointerException;NullPointerException;NullPointerException;11;atlas of 1;NullPointerException;"
                      "NullPointerException;1;1;"
                      "NullPointerException;11;11;0;NullPointerException;NullPointerException;NullPointerException;"
-                     "NullPointerException;11;0;NullPointerException;NullPointerException;");
+                     "NullPointerException;11;0;NullPointerException;NullPointerException;11;");
 }
 
 // The tick on its own thread lets go of the buffer while the script reads the borrowed image's
