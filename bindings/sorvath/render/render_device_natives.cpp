@@ -32,16 +32,20 @@ S3DRenderDevice *This(LNativeArgs &args) { return args.NeedEngineObject<S3DRende
 void ResultStatus(LContext &context, int32_t status) { context.SetResultBoolean(status == 0); }
 
 // A borrowed image (a sprite's shown one) is committed or released under the lock its sprite
-// frees it under.
+// frees it under. Its commit is handed over without waiting there: the render thread that runs
+// it takes that lock for its frames, and the work follows the image, skipping one that ended.
 template <class Resource, int32_t (*Operation)(S3DRenderDevice &, Resource *, int64_t)>
 void ResourceCall(LContext &context) {
-  const BorrowedImageLock borrowed(context, std::is_same_v<Resource, MGLImageObject> ? std::initializer_list<uint64_t>{1}
-                                                                                     : std::initializer_list<uint64_t>{});
+  constexpr bool kImage = std::is_same_v<Resource, MGLImageObject>;
+  const bool borrowed = kImage && BorrowedImageLock::Borrows(context, 1);
+  const BorrowedImageLock lock(context, kImage ? std::initializer_list<uint64_t>{1} : std::initializer_list<uint64_t>{});
   LNativeArgs args(context);
   S3DRenderDevice *device = This(args);
   if (device == nullptr) return;
   Resource *resource = args.NeedEngineObject<Resource>();
-  if (resource != nullptr) ResultStatus(context, Operation(*device, resource, args.NextInt64()));
+  if (resource == nullptr) return;
+  const int64_t timeout = args.NextInt64();
+  ResultStatus(context, Operation(*device, resource, borrowed ? 0 : timeout));
 }
 
 int32_t Commit(S3DRenderDevice &device, MGLImageObject *image, int64_t timeout) { return device.CommitImage(image, timeout); }

@@ -177,6 +177,20 @@ TEST(SorvathSpriteLetGoOnTick, ANativeGivenTheBorrowedImageWaitsForTheTickAndFin
                      "NullPointerException;11;0;NullPointerException;NullPointerException;11;");
 }
 
+// A live borrowed image's commit is handed over under the lock and not waited for (the render
+// thread that runs it takes that lock for its frames); an owned image's waits as asked.
+TEST(SorvathSpriteLetGoOnTick, ABorrowedImagesCommitIsNotWaitedForUnderTheLock) {
+  if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
+  const auto ran = RunSprites(
+      "RuxalTez4.Sprite c = new RuxalTez4.Sprite(); c.createBuffer(4, 4); RuxalTez4.Image img = c.getAttachedImage();"
+      "RuxalTez4.Image own = new RuxalTez4.Image(); own.createImage(4, 4);"
+      "RuxalTez4Test.CommitRecordingDevice dev = new RuxalTez4Test.CommitRecordingDevice();"
+      "Console.print(\"\" + dev.commitImage(img, 500) + \" \" + dev.lastCommitTimeout());"
+      "Console.print(\" \" + dev.commitImage(own, 500) + \" \" + dev.lastCommitTimeout());");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "1 0 1 500");
+}
+
 // The tick on its own thread lets go of the buffer while the script reads the borrowed image's
 // pixels in a loop, without the system lock: the loop ends with the out-of-range exception once
 // the view is cut, and a read that took the address just before the cut still finds the bytes

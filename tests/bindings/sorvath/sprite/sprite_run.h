@@ -30,6 +30,10 @@ namespace RuxalTez4Test {
     public static native RuxalTez4.Sprite newList();
     public static native RuxalTez4.Sprite newScrollBar();
   }
+  class CommitRecordingDevice extends RuxalTez4.RenderDevice {
+    public native CommitRecordingDevice();
+    public native long lastCommitTimeout();
+  }
   class ExteriorFrameWindow extends RuxalTez4.Window {
     public native ExteriorFrameWindow();
     public native long exteriorImages();
