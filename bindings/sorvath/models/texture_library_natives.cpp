@@ -71,7 +71,10 @@ SORVATH_NATIVE(RuxalTez4_TextureLibrary_removeAllTextures) {
   if (S3DTextureLibrary *library = This(args)) library->GetEntries().RemoveRange(0, library->GetEntries().GetCount());
 }
 
+// A borrowed image (a sprite's shown one) is looked up under the lock its sprite frees it under:
+// one gone is no image, not an address a later image may take.
 SORVATH_NATIVE(RuxalTez4_TextureLibrary_findTexture) {
+  const BorrowedImageLock borrowed(context, {1});
   LNativeArgs args(context);
   S3DTextureLibrary *library = This(args);
   if (library == nullptr) return;
@@ -94,6 +97,7 @@ SORVATH_NATIVE(RuxalTez4_TextureLibrary_getTextureIdentityAt) {
 }
 
 SORVATH_NATIVE(RuxalTez4_TextureLibrary_getTextureIdentityOf) {
+  const BorrowedImageLock borrowed(context, {1});
   LNativeArgs args(context);
   S3DTextureLibrary *library = This(args);
   if (library == nullptr) return;

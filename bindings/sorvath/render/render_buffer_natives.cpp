@@ -9,6 +9,7 @@
 
 #include "bindings/sorvath/frame/native_frame.h"
 #include "bindings/sorvath/hosting/engine_file_flags.h"
+#include "bindings/sorvath/image/borrowed_image_lock.h"
 #include "bindings/sorvath/render/kept_objects.h"
 #include "bindings/sorvath/render/vertex_buffer_natives.h"
 #include "common/movenagl/image/mgl_image_object.h"
@@ -152,7 +153,10 @@ SORVATH_NATIVE(RuxalTez4_RenderBuffer_setCustomShaderUniform) {
   ResultStatus(context, buffer->SetCustomShaderUniform(EnginePath(name.c_str()), kind, data, static_cast<uint64_t>(count)));
 }
 
+// A borrowed image (a sprite's shown one) is looked up and handed over under the lock its
+// sprite frees it under.
 SORVATH_NATIVE(RuxalTez4_RenderBuffer_setCustomShaderUniformImage) {
+  const BorrowedImageLock borrowed(context, {3});
   LNativeArgs args(context);
   Buffer *buffer = This(args);
   if (buffer == nullptr) return;
@@ -240,7 +244,12 @@ SORVATH_NATIVE(RuxalTez4_RenderBuffer_setOptionalFeature) {
       return;
     }
     uint8_t record[kEnvMapBytes] = {};
-    const MGLImageObject *image = GetEngineObjectAs<MGLImageObject>(call.structure.Get()->GetNativeObjectAs(U"image"));
+    const std::shared_ptr<Object> imageHeld = call.structure.Get()->GetNativeObjectAs(U"image");
+    // A borrowed image (a sprite's shown one) is looked up and set under the lock its sprite
+    // frees it under.
+    BorrowedImageLock borrowed(context, {});
+    borrowed.TakeForAnyOf({imageHeld});
+    const MGLImageObject *image = GetEngineObjectAs<MGLImageObject>(imageHeld);
     std::memcpy(record, &image, sizeof(image));
     const auto typeMap = static_cast<int32_t>(call.structure.Get()->GetIntegerAs(U"typeMap", 0));
     std::memcpy(record + 8, &typeMap, 4);

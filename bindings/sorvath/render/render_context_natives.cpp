@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bindings/sorvath/frame/native_frame.h"
+#include "bindings/sorvath/image/borrowed_image_lock.h"
 #include "bindings/sorvath/render/array_argument.h"
 #include "bindings/sorvath/render/kept_objects.h"
 #include "common/movenagl/image/mgl_image_object.h"
@@ -42,9 +43,26 @@ constexpr uint64_t kMaxMultiTargets = uint64_t{1} << 22;
 Context *This(LNativeArgs &args) { return args.NeedEngineObject<Context>(); }
 void ResultStatus(LContext &context, int32_t status) { context.SetResultBoolean(status == 0); }
 
+// The target and z-buffer the contexts at these argument positions keep (the paint context's
+// slots), read without any lock.
+std::vector<std::shared_ptr<Object>> KeptTargetsOf(LContext &context, std::initializer_list<uint64_t> positions) {
+  std::vector<std::shared_ptr<Object>> kept;
+  for (const uint64_t position : positions) {
+    LArgumentReader peek(context, position);
+    const std::shared_ptr<Object> held = peek.NextNativeObject();
+    if (dynamic_cast<LReference *>(held.get()) == nullptr) continue;
+    for (const size_t slot : {size_t{0}, size_t{1}}) kept.push_back(KeptFor(held, slot));
+  }
+  return kept;
+}
+
 }  // namespace
 
+// Either context may draw into a borrowed image (a sprite's shown one): the copy reads and
+// writes it under the lock its sprite frees it under, and finds it let go of once it is gone.
 SORVATH_NATIVE(RuxalTez4_RenderContext_copyBufferFrom) {
+  BorrowedImageLock borrowed(context, {});
+  borrowed.TakeForAnyOf(KeptTargetsOf(context, {0, 1}));
   LNativeArgs args(context);
   Context *target = This(args);
   if (target == nullptr) return;
@@ -73,12 +91,17 @@ SORVATH_NATIVE(RuxalTez4_RenderContext_attachMultiTargetImages) {
     context.SetResultBoolean(false);
     return;
   }
+  std::vector<std::shared_ptr<Object>> held(count);
+  for (uint64_t i = 0; i < count; ++i) held[i] = images->GetNativeObjectAt(i);
+  // A borrowed image (a sprite's shown one) is looked up and attached under the lock its
+  // sprite frees it under; one already gone leaves a gap.
+  BorrowedImageLock borrowed(context, {});
+  borrowed.TakeForAnyOf(held);
   std::vector<MGLImageObject *> pointers((count + 7) / 8 * 8, nullptr);
   auto kept = std::make_shared<LKeptObjects>();
   for (uint64_t i = 0; i < count; ++i) {
-    std::shared_ptr<Object> held = images->GetNativeObjectAt(i);
-    pointers[i] = GetEngineObjectAs<MGLImageObject>(held);
-    if (pointers[i] != nullptr) kept->Add(std::move(held));
+    pointers[i] = GetEngineObjectAs<MGLImageObject>(held[i]);
+    if (pointers[i] != nullptr) kept->Add(std::move(held[i]));
   }
   const int32_t status = target->AttachMultiTargetImages(count > 0 ? pointers.data() : nullptr, static_cast<uint32_t>(count));
   // The images stay alive while attached; the ones attached before are let go afterwards.
@@ -211,7 +234,10 @@ SORVATH_NATIVE(RuxalTez4_RenderContext_setLightEntries) {
   KeepFor(self, kKeptShadowMaps, nullptr);
 }
 
+// A borrowed depth or second image (a sprite's shown one) is set under the lock its sprite frees
+// it under.
 SORVATH_NATIVE(RuxalTez4_RenderContext_setShadowMap) {
+  const BorrowedImageLock borrowed(context, {2, 4});
   LNativeArgs args(context);
   Context *target = This(args);
   if (target == nullptr) return;

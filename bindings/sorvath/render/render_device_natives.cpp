@@ -1,8 +1,10 @@
 // RuxalTez4.RenderDevice and RuxalTez4.SoftwareRenderDevice: script functions run on the render
 // thread, renderers, device memory of images and vertex buffers, and the device's features.
 #include <cstdint>
+#include <type_traits>
 
 #include "bindings/sorvath/frame/native_frame.h"
+#include "bindings/sorvath/image/borrowed_image_lock.h"
 #include "bindings/sorvath/render/l_procedure.h"
 #include "bindings/sorvath/render/shader_natives.h"
 #include "common/movenagl/image/mgl_image_object.h"
@@ -29,13 +31,21 @@ constexpr char32_t kRenderContextClass[] = U"RuxalTez4.RenderContext";
 S3DRenderDevice *This(LNativeArgs &args) { return args.NeedEngineObject<S3DRenderDevice>(); }
 void ResultStatus(LContext &context, int32_t status) { context.SetResultBoolean(status == 0); }
 
+// A borrowed image (a sprite's shown one) is committed or released under the lock its sprite
+// frees it under. Its commit is handed over without waiting there: the render thread that runs
+// it takes that lock for its frames, and the work follows the image, skipping one that ended.
 template <class Resource, int32_t (*Operation)(S3DRenderDevice &, Resource *, int64_t)>
 void ResourceCall(LContext &context) {
+  constexpr bool kImage = std::is_same_v<Resource, MGLImageObject>;
+  const bool borrowed = kImage && BorrowedImageLock::Borrows(context, 1);
+  const BorrowedImageLock lock(context, kImage ? std::initializer_list<uint64_t>{1} : std::initializer_list<uint64_t>{});
   LNativeArgs args(context);
   S3DRenderDevice *device = This(args);
   if (device == nullptr) return;
   Resource *resource = args.NeedEngineObject<Resource>();
-  if (resource != nullptr) ResultStatus(context, Operation(*device, resource, args.NextInt64()));
+  if (resource == nullptr) return;
+  const int64_t timeout = args.NextInt64();
+  ResultStatus(context, Operation(*device, resource, borrowed ? 0 : timeout));
 }
 
 int32_t Commit(S3DRenderDevice &device, MGLImageObject *image, int64_t timeout) { return device.CommitImage(image, timeout); }

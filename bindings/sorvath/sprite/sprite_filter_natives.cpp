@@ -2,6 +2,7 @@
 // script owns each filter it makes; the sprites it is added to only refer to it. The options
 // are read by the drawing, so they change under the system lock.
 #include "bindings/sorvath/frame/native_frame.h"
+#include "bindings/sorvath/image/borrowed_image_lock.h"
 #include "bindings/sorvath/image/image_file_io.h"
 #include "bindings/sorvath/sprite/callbacks/system_lock_scope.h"
 #include "common/movenagl/image/mgl_image.h"
@@ -57,7 +58,10 @@ SORVATH_NATIVE(RuxalTez4_SpriteFilterBlendAlpha_loadAlphaImage) {
   context.SetResultBoolean(true);
 }
 
+// A borrowed image (a sprite's shown one) is looked up under the lock its sprite frees it under,
+// which the attachment takes anyway.
 SORVATH_NATIVE(RuxalTez4_SpriteFilterBlendAlpha_attachAlphaImage) {
+  const BorrowedImageLock borrowed(context, {1});
   LNativeArgs args(context);
   auto *filter = args.NeedEngineObject<MGLSpriteFilterBlendAlpha>();
   if (filter == nullptr) return;

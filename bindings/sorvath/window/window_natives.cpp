@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "bindings/sorvath/frame/native_frame.h"
+#include "bindings/sorvath/image/borrowed_image_lock.h"
 #include "bindings/sorvath/render/l_procedure.h"
 #include "bindings/sorvath/window/script_lock_holds.h"
 #include "common/movenagl/image/mgl_image_object.h"
@@ -166,7 +167,10 @@ SORVATH_NATIVE(RuxalTez4_Window_getInternalDisplayPosition) {
   }
 }
 
+// A borrowed image (a sprite's shown one) is handed over under the lock its sprite frees it
+// under.
 SORVATH_NATIVE(RuxalTez4_Window_setExteriorBackgroundFrame) {
+  const BorrowedImageLock borrowed(context, {3, 4, 5, 6, 7});
   LNativeArgs args(context);
   MGLAbstractWindow *window = This(args);
   if (window == nullptr) return;

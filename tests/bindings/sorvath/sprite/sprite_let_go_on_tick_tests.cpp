@@ -108,7 +108,9 @@ TEST(SorvathSpriteLetGoOnTick, AnImageNativeWaitingForTheTickFindsTheImageItsSpr
 }
 
 // The same release, with the borrowed image passed to natives of other objects: an owned
-// painter's source or target, an atlas's list, a texture library and a material.
+// painter's source or target, an atlas's list, a texture library, a material, a renderer's
+// shadow map, further targets, copy source (it draws into the image), shader image or
+// environment map, a render device, a window's exterior frame and an alpha filter's mask.
 constexpr const char *kReleaseArgument =
     "class Release extends RuxalTez4.SpriteTimer { public RuxalTez4.Sprite shown;"
     "  public boolean onTimer(RuxalTez4.Sprite s, uint ms) { shown.releaseBuffer(); return true; } }"
@@ -119,6 +121,9 @@ constexpr const char *kReleaseArgument =
     "  RuxalTez4.PaintContext pc = new RuxalTez4.PaintContext(); pc.attachTargetImage(own);"
     "  RuxalTez4.Image[] list = new Array<RuxalTez4.Image>[]; list.add(img);"
     "  int* param = new int[6]; param[2] = 8; param[3] = 8; param[4] = 64; param[5] = 64;"
+    "  RuxalTez4.RenderDevice dev = new RuxalTez4.SoftwareRenderDevice();"
+    "  RuxalTez4.RenderContext rc = dev.newRenderer(); RuxalTez4.RenderContext src = dev.newRenderer();"
+    "  if (which == 12) { rc.attachTargetImage(own); src.attachTargetImage(img); }"
     "  Release r = new Release(); r.shown = c; p.addTimer(r);"
     "  RuxalTez4Test.Rig.tickAfterHolding(p, 100);"
     "  String out = \"none\";"
@@ -135,19 +140,55 @@ constexpr const char *kReleaseArgument =
     "      out = \"\" + (m.getTexture(0) == null); }"
     "    if (which == 8) { RuxalTez4.Material m = new RuxalTez4.Material(); m.setBackTexture(img, 0);"
     "      out = \"\" + (m.getBackTexture(0) == null); }"
+    "    if (which == 9) { rc.setShadowMap(0, img, new long[64]); out = \"set\"; }"
+    "    if (which == 10) out = \"\" + rc.attachMultiTargetImages(list) + (rc.getMultiTargetImages()[0] == null);"
+    "    if (which == 11) { RuxalTez4.Image[] two = new Array<RuxalTez4.Image>[]; two.add(own); two.add(img);"
+    "      out = \"\" + rc.attachMultiTargetImages(two) + (rc.getMultiTargetImages()[1] == null); }"
+    "    if (which == 12) { int* rect = new int[4]; rect[2] = 4; rect[3] = 4; out = \"\" + rc.copyBufferFrom(src, 1, 0, 0, rect); }"
+    "    if (which == 13) out = \"\" + dev.commitImage(img);"
+    "    if (which == 14) out = \"\" + dev.releaseImage(img);"
+    "    if (which == 15) out = \"\" + new RuxalTez4.TextureLibrary().findTexture(img);"
+    "    if (which == 16) out = \"\" + (new RuxalTez4.TextureLibrary().getTextureIdentityOf(img) == null);"
+    "    if (which == 17) { RuxalTez4Test.ExteriorFrameWindow w = new RuxalTez4Test.ExteriorFrameWindow();"
+    "      out = \"\" + w.setExteriorBackgroundFrame(0, 0, own, null, null, null, img) + w.exteriorImages(); }"
+    "    if (which == 18) { rc.setShadowMap(0, own, new long[64], img); out = \"\" + RuxalTez4Test.Rig.shadowMapSeconds(rc); }"
+    "    if (which == 19) out = \"\" + rc.setCustomShaderUniformImage(\"u\", 8, img);"
+    "    if (which == 20) { RuxalTez4.SpriteFilterBlendAlpha f = new RuxalTez4.SpriteFilterBlendAlpha();"
+    "      f.attachAlphaImage(img); out = \"\" + RuxalTez4Test.Rig.alphaMaskWidth(f); }"
+    "    if (which == 21) { RuxalTez4.RenderBuffer.EnvMapping env = new RuxalTez4.RenderBuffer.EnvMapping(); env.image = img;"
+    "      out = \"\" + rc.setOptionalFeature(RuxalTez4.RenderBuffer.featureEnvMap, 0, null, 0, env);"
+    "      rc.getOptionalFeature(RuxalTez4.RenderBuffer.featureEnvMap, 0, null, 0, env); out = out + (env.image == null); }"
     "  } catch (Exception e) { out = e.getClass().toString(); }"
     "  RuxalTez4Test.Rig.joinTicks(); return out; }";
 
 // A native given the borrowed image as an argument waits for the tick too, and finds it gone:
 // the null exception where the image is required, none where it is optional (the z-buffer, a
-// material's layer), an atlas that places nothing (a live image would make it 8 wide).
+// material's layer, a further target, a shadow map's second image, an environment map, an
+// exterior frame's piece), an atlas that places nothing (a live image would make it 8 wide), a
+// copy from a renderer that let go of it: nothing copied.
 TEST(SorvathSpriteLetGoOnTick, ANativeGivenTheBorrowedImageWaitsForTheTickAndFindsItGone) {
   if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
   const auto ran = RunSprites(std::string(kReleaseArgument) +
-      "for (int i = 0; i < 9; i++) Console.print(call(i) + \";\");");
+      "for (int i = 0; i < 22; i++) Console.print(call(i) + \";\");");
   EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
   EXPECT_EQ(ran.out, "NullPointerException;NullPointerException;NullPointerException;11;atlas of 1;NullPointerException;"
-                     "NullPointerException;1;1;");
+                     "NullPointerException;1;1;"
+                     "NullPointerException;11;11;0;NullPointerException;NullPointerException;NullPointerException;"
+                     "NullPointerException;11;0;NullPointerException;NullPointerException;11;");
+}
+
+// A live borrowed image's commit is handed over under the lock and not waited for (the render
+// thread that runs it takes that lock for its frames); an owned image's waits as asked.
+TEST(SorvathSpriteLetGoOnTick, ABorrowedImagesCommitIsNotWaitedForUnderTheLock) {
+  if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
+  const auto ran = RunSprites(
+      "RuxalTez4.Sprite c = new RuxalTez4.Sprite(); c.createBuffer(4, 4); RuxalTez4.Image img = c.getAttachedImage();"
+      "RuxalTez4.Image own = new RuxalTez4.Image(); own.createImage(4, 4);"
+      "RuxalTez4Test.CommitRecordingDevice dev = new RuxalTez4Test.CommitRecordingDevice();"
+      "Console.print(\"\" + dev.commitImage(img, 500) + \" \" + dev.lastCommitTimeout());"
+      "Console.print(\" \" + dev.commitImage(own, 500) + \" \" + dev.lastCommitTimeout());");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "1 0 1 500");
 }
 
 // The tick on its own thread lets go of the buffer while the script reads the borrowed image's

@@ -14,6 +14,7 @@
 #include "common/movenagl/paint/mgl_paint_context_interface.h"
 #include "common/movenagl/render/context/s3d_render_context_interface.h"
 #include "common/movenagl/render/software/mgl_software_render_device.h"
+#include "common/movenagl/render/software/s3d_software_buffered_renderer.h"
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
 #include "common/movenaglx/sprite/filter/mglx_sprite_filter_blend_alpha.h"
 #include "common/movenaglx/sprite/filter/mglx_sprite_filter_shading_off.h"
@@ -226,6 +227,20 @@ SORVATH_NATIVE(RuxalTez4Test_Rig_tickAfterHolding) {
   while (!held->load()) std::this_thread::yield();
 }
 
+// shadowMapSeconds(renderer): how many of a software renderer's shadow maps have a second
+// image (-1 for another context).
+SORVATH_NATIVE(RuxalTez4Test_Rig_shadowMapSeconds) {
+  Sorvath::LNativeArgs args(context);
+  auto *renderer = dynamic_cast<MovenaGL::S3DSoftwareBufferedRenderer *>(
+      args.NeedEngineObject<MovenaGL::S3DRenderContextInterface>());
+  int64_t seconds = -1;
+  if (renderer != nullptr) {
+    seconds = 0;
+    for (const auto &entry : renderer->Renderer().ShadowMaps()) seconds += entry.second.Get() != nullptr ? 1 : 0;
+  }
+  context.SetResultInteger(seconds);
+}
+
 SORVATH_NATIVE(RuxalTez4Test_Rig_joinTicks) {
   if (g_ticker.joinable()) g_ticker.join();
   (void)context;
@@ -267,6 +282,7 @@ Sorvath::LNativeFuncEntry rigNatives[] = {
     {U"RuxalTez4Test_Rig_tickOnThread", &sorvath_func_RuxalTez4Test_Rig_tickOnThread, nullptr},
     {U"RuxalTez4Test_Rig_tickAfterHolding", &sorvath_func_RuxalTez4Test_Rig_tickAfterHolding, nullptr},
     {U"RuxalTez4Test_Rig_joinTicks", &sorvath_func_RuxalTez4Test_Rig_joinTicks, nullptr},
+    {U"RuxalTez4Test_Rig_shadowMapSeconds", &sorvath_func_RuxalTez4Test_Rig_shadowMapSeconds, nullptr},
     {U"RuxalTez4Test_Rig_paint", &sorvath_func_RuxalTez4Test_Rig_paint, nullptr},
     {U"RuxalTez4Test_Rig_frame", &sorvath_func_RuxalTez4Test_Rig_frame, nullptr},
     {U"RuxalTez4Test_Rig_drawToList", &sorvath_func_RuxalTez4Test_Rig_drawToList, nullptr},

@@ -17,6 +17,7 @@ namespace RuxalTez4Test {
     public static native void tickOnThread(RuxalTez4.Sprite sprite, int count);
     public static native void tickAfterHolding(RuxalTez4.Sprite sprite, int ms);
     public static native void joinTicks();
+    public static native long shadowMapSeconds(RuxalTez4.RenderContext renderer);
     public static native int levelsAfterEventOnThread(RuxalTez4.Sprite sprite, int kind);
     public static native boolean paint(RuxalTez4.Sprite sprite, RuxalTez4.Image image);
     public static native boolean mouse(RuxalTez4.Sprite sprite, int kind, double x, double y, long flags);
@@ -28,6 +29,14 @@ namespace RuxalTez4Test {
     public static native String filterOptions(Object filter);
     public static native RuxalTez4.Sprite newList();
     public static native RuxalTez4.Sprite newScrollBar();
+  }
+  class CommitRecordingDevice extends RuxalTez4.RenderDevice {
+    public native CommitRecordingDevice();
+    public native long lastCommitTimeout();
+  }
+  class ExteriorFrameWindow extends RuxalTez4.Window {
+    public native ExteriorFrameWindow();
+    public native long exteriorImages();
   }
 }
 )svs";
