@@ -55,6 +55,7 @@ const char *SoundPlayerObject::GetClassName() const { return kClassRecord.name; 
 bool SoundPlayerObject::IsKindOf(const BSLClassRecord *cls) const {
   if (cls == nullptr) return false;
   if (cls == &kClassRecord || BVSVolatileObject::IsKindOf(cls)) return true;
+  if (cls == &MovenaGL::MGLSoundPlayerListener::kClassRecord) return true;
   return player_ != nullptr && player_->IsKindOf(cls);
 }
 
@@ -62,6 +63,8 @@ void *SoundPlayerObject::DynamicCast(const BSLClassRecord *cls) {
   if (cls == nullptr) return nullptr;
   if (cls == &kClassRecord) return this;
   if (void *own = BVSVolatileObject::DynamicCast(cls)) return own;
+  // The listener part lies at an offset of its own: a caller reaching it by class needs it.
+  if (cls == &MovenaGL::MGLSoundPlayerListener::kClassRecord) return static_cast<MovenaGL::MGLSoundPlayerListener *>(this);
   return player_ != nullptr ? player_->DynamicCast(cls) : nullptr;
 }
 

@@ -231,6 +231,20 @@ TEST_F(SoundNativesTest, AReloadedPlayerKeepsItsListenerAndACutRecordFails) {
   }
 }
 
+// The object answers for its own classes, for its listener part (which sits at an offset of
+// its own) and, for everything else, for its player.
+TEST_F(SoundNativesTest, ThePlayerObjectAnswersForItsListenerPartAndItsPlayer) {
+  const uint64_t player = New(L"MovenaGL_SoundPlayer");
+  auto *object = ObjectAt<BVSMovena2::SoundPlayerObject>(player);
+  ASSERT_NE(object, nullptr);
+  EXPECT_TRUE(object->IsKindOf(&MovenaGL::MGLSoundPlayerListener::kClassRecord));
+  EXPECT_EQ(object->DynamicCast(&MovenaGL::MGLSoundPlayerListener::kClassRecord),
+            static_cast<void *>(static_cast<MovenaGL::MGLSoundPlayerListener *>(object)));
+  EXPECT_EQ(object->DynamicCast(&MovenaGL::MGLSoundPlayerInterface::kClassRecord),
+            static_cast<void *>(static_cast<MovenaGL::MGLSoundPlayerInterface *>(object->GetPlayer())));
+  EXPECT_EQ(object->DynamicCast(&BVSMovena2::SoundPlayerObject::kClassRecord), static_cast<void *>(object));
+}
+
 TEST_F(SoundNativesTest, TheRecorderHasNothingToRecordFrom) {
   const uint64_t recorder = New(L"MovenaGL_SoundRecorder");
   const uint64_t names = Block(128);

@@ -1,7 +1,8 @@
 // The default shader's draw of committed vertex buffers: model-view and level of detail per
 // mesh, GPU morph frames and bones from attributes, the vertex-data texture, instancing and the
-// outline and back-face passes. Attribute pointers are set again only when the mesh or its
-// morph frames change (vertex array objects are not cached).
+// outline and back-face passes. Attribute pointers are set again only when needed: per mesh
+// through the buffer's cached vertex array objects (four programs, least recently used taken
+// over), or, without them, when the mesh or its morph frames change.
 #include <algorithm>
 #include <cstring>
 #include <vector>
