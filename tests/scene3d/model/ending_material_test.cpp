@@ -130,6 +130,11 @@ TEST_F(EndingMaterialTest, ARenderBufferLetsGoOfEndingMaterials) {
     S3DMaterial fresh;
     buffer.SetMaterialToRenderMesh(0, &fresh);
     EXPECT_EQ(buffer.GetMaterialToRenderMesh(0), &fresh);
+    // Cleared and recorded again, the buffer names it through a reference of the new records.
+    ASSERT_EQ(buffer.ClearBuffer(), 0);
+    buffer.AddIndexedPrimitiveList(&fresh, 0, MovenaGL::primitiveTriangle, 0, 3, quad, nullptr, nullptr, nullptr,
+                                   nullptr);
+    EXPECT_EQ(buffer.GetMaterialToRenderMesh(0), &fresh);
   }
 }
 
