@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "system/object/s_smart_reference.h"
 #include "system/string/s_string.h"
 
 namespace MovenaGL {
@@ -19,7 +20,9 @@ struct S3DModelMeshRecord {
     float relativeMeshMatrix[16] = {};
   };
 
-  S3DMaterial *material = nullptr;
+  // The material's library may remove it (or its owner delete it) while the mesh still uses
+  // it: the reference then empties and the mesh draws as one without a material.
+  SSystem::SSmartReference<S3DMaterial> material;
   uint32_t primitiveType = 4;
   uint64_t primitiveCount = 0;
   uint64_t subListTriangles[4] = {0, 0, 0, 0};

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "common/movenagl/render/context/s3d_render_context.h"
 #include "scene3d/scene/graph/s3d_scene_camera.h"
 #include "scene3d/scene/graph/s3d_scene_light.h"
 #include "scene3d/scene/graph/s3d_scene_space.h"

@@ -144,7 +144,7 @@ void S3DMeshEditorSerializer::RebuildRenderMesh(S3DScene *scene) {
     S3DVertexBufferInterface *buffers[kSlots];
     S3DMaterial *materials[kSlots];
     for (uint32_t k = 0; k < kSlots; ++k) {
-      materials[k] = materials_[k] != nullptr ? materials_[k] : &S3DMaterial::DefaultMaterial();
+      materials[k] = materials_[k] != nullptr ? materials_[k].Get() : &S3DMaterial::DefaultMaterial();
       buffers_[k]->AttachDefaultMaterial(materials[k]);
       buffers_[k]->ClearBuffer();
       buffers[k] = buffers_[k].get();

@@ -18,6 +18,7 @@
 #include "scene3d/mesh_editor/editor/s3d_mesh_editor_bridge.h"
 #include "scene3d/mesh_editor/editor/s3d_mesh_editor_object.h"
 #include "system/object/s_reference.h"
+#include "system/object/s_smart_reference.h"
 #include "system/string/s_string.h"
 #include "system/thread/s_critical_section.h"
 
@@ -189,7 +190,8 @@ class S3DMeshEditorSerializer : public S3DSceneComposer::ItemBasicSerializer,
 
   S3DItemInstancingSerializer instancing_;
 
-  S3DMaterial *materials_[kSlots] = {};
+  // Resolved from the composer's library; a script may remove one while the item draws it.
+  SSystem::SSmartReference<S3DMaterial> materials_[kSlots];
   SSystem::SString materialIDs_[kSlots];
   std::unique_ptr<S3DVertexBuffer> buffers_[kSlots];
   uint64_t renderCounts_[kSlots] = {};

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "system/object/s_object.h"
+#include "system/object/s_smart_reference.h"
 #include "system/string/s_string.h"
 #include "system/string/wide_name_order.h"
 #include "system/thread/s_critical_section.h"
@@ -73,7 +74,9 @@ class S3DModelPose : public SSystem::SObject {
   struct MaterialSelectorEntry {
     bool disabled = false;
     std::vector<SSystem::SString> materialIds;
-    std::vector<S3DMaterial *> materials;  // resolved by the application, not owned
+    // Resolved when the pose is bound, not owned: a material its library removes meanwhile
+    // empties here and is set on no mesh.
+    std::vector<SSystem::SSmartReference<S3DMaterial>> materials;
     std::vector<uint32_t> sequence;        // an index into materialIds a key
   };
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/movenagl/render/material/s3d_material.h"
 #include "common/movenagl/render/sorted_names.h"
 #include "scene3d/model/pose/s3d_model_pose.h"
 #include "scene3d/model/pose/s3d_model_pose_keys.h"

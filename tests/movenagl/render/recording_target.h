@@ -72,11 +72,12 @@ class RecordingTarget : public MovenaGL::S3DRenderBufferInterface {
     adds.push_back(add);
     return Note("list");
   }
-  int32_t AddVertexBuffer(MovenaGL::S3DMaterial *, uint32_t, MovenaGL::S3DVertexBufferInterface *, int64_t,
+  int32_t AddVertexBuffer(MovenaGL::S3DMaterial *material, uint32_t, MovenaGL::S3DVertexBufferInterface *, int64_t,
                           int64_t, uint64_t instanceCount, const float *matrices,
                           const MovenaGL::Color3D *) override {
     Add add{};
     add.type = MovenaGL::primitiveVertexBuffer;
+    add.material = material;
     add.instanceCount = instanceCount;
     if (matrices != nullptr) add.instanceMatrices.assign(matrices, matrices + instanceCount * 16);
     adds.push_back(add);

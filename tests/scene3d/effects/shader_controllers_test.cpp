@@ -12,6 +12,7 @@ namespace {
 
 using MovenaGL::S3DCommonShaderController;
 using MovenaGL::S3DScene;
+using MovenaGL::S3DSceneComposer;
 using MovenaGL::S3DStandardShaderController;
 
 class ShaderControllers : public effects_test::ComposedEffects {

@@ -15,6 +15,7 @@ namespace {
 
 using MovenaGL::S3DLODModelShaderController;
 using C = MovenaGL::S3DSceneComposer;
+using MovenaGL::S3DSceneComposer;
 
 const char kLODShader[] =
     "<shader><uniforms>"

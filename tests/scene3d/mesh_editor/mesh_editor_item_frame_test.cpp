@@ -405,6 +405,28 @@ TEST_F(MeshEditorItemFrame, EachDrawnSlotIsOneCallPerInstanceListAndSortingWitho
   EXPECT_EQ(sorted.calls[0].count, 2u);
 }
 
+// A script removes a slot's material from the composer's library after the item resolved it:
+// that slot draws no more instead of reading the freed material.
+TEST_F(MeshEditorItemFrame, ASlotWhoseMaterialEndsIsLeftOutOfTheDraw) {
+  auto *plain = new MovenaGL::S3DMaterial;
+  composer->GetResourceAssets().materialLibrary.AddMaterial(L"plain", plain);
+  composer->GetResourceAssets().materialLibrary.AddMaterial(L"gone", new MovenaGL::S3DMaterial);
+  Item *item = Compose("<material0 value=\"plain\"/><material1 value=\"gone\"/>");
+  ASSERT_NE(item, nullptr);
+  AddGrid(*item->GetMeshEditor(), 2, 2, L"a", 0);
+  AddGrid(*item->GetMeshEditor(), 2, 2, L"b", 1);
+  SetInstances(*item, {{At(1), {0xFFFFFFFF, 0}}});
+  item->PrepareInScene(nullptr);
+  ASSERT_NE(item->GetMaterial(1), nullptr);
+
+  composer->GetResourceAssets().materialLibrary.RemoveMaterialAs(L"gone");
+  EXPECT_EQ(item->GetMaterial(1), nullptr);
+  Draws draws;
+  item->OnDraw(nullptr, &draws, 0);
+  ASSERT_EQ(draws.calls.size(), 1u);
+  EXPECT_EQ(draws.calls[0].material, plain);
+}
+
 TEST_F(MeshEditorItemFrame, StaticInstancesComeBeforeTheSuppliedOnesInEachDrawAndInTheCollision) {
   composer->GetResourceAssets().materialLibrary.AddMaterial(L"plain", new MovenaGL::S3DMaterial);
   Item *item = Compose("<material0 value=\"plain\"/>");

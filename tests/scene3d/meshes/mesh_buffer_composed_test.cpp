@@ -126,6 +126,23 @@ TEST_F(ComposedMeshBuffer, ADrawLeavesOutHiddenSlotsAndSlotsWhoseMaterialTheMask
   EXPECT_EQ(list.materials, (std::vector<MovenaGL::S3DMaterial *>{plain, glass}));
 }
 
+// A script empties the material from the composer's library between the frame's resolving and
+// its draw: the slot draws no more instead of reading the freed material.
+TEST_F(ComposedMeshBuffer, ASlotWhoseMaterialEndsIsLeftOut) {
+  MovenaGL::S3DMaterial *plain = AddMaterial(L"plain", 0x2);
+  AddMaterial(L"glass", 0x2 | 0x100);
+  auto composition = Build(
+      "<mesh_buffer id=\"m\"><material_count value=\"2\"/><material value=\"plain\"/>"
+      "<material1 value=\"glass\"/></mesh_buffer>");
+  ASSERT_NE(composition, nullptr);
+  Item *item = Find<Item>(*composition, L"m");
+  ASSERT_NE(item, nullptr);
+  composer->GetResourceAssets().materialLibrary.RemoveMaterialAs(L"glass");
+  DrawList list;
+  item->OnDraw(nullptr, &list, 0);
+  EXPECT_EQ(list.materials, (std::vector<MovenaGL::S3DMaterial *>{plain}));
+}
+
 TEST_F(ComposedMeshBuffer, TheColliderHoldsTheSlotsOfItsMaskAndJoinsTheCollisionSet) {
   AddMaterial(L"plain", 0x2);
   auto composition = Build(

@@ -357,6 +357,26 @@ TEST_F(PoseApplicationTest, SelectorsApplyFromWeight0_99999AndStayInsideTheModel
   EXPECT_EQ(pose.DetachMaterialSelectorEntry(L"coat"), nullptr);
 }
 
+// The selector's material leaves the model's library after the pose was bound to it: applying
+// the pose again sets no freed material on the meshes, which draw without one.
+TEST_F(PoseApplicationTest, ASelectedMaterialThatEndsIsSetOnNoMesh) {
+  PosedModel model;
+  AddTriangle(model);
+  Group(model, L"coat", 0, 1);
+  model.materialLibrary.AddMaterial(L"wool", new S3DMaterial);
+  S3DModelPose pose;
+  S3DModelPose::MaterialSelectorEntry coat;
+  coat.materialIds = {SSystem::SString(L"wool")};
+  pose.AddMaterialSelectorEntry(L"coat", coat);
+  pose.ApplyPoseTo(&model, 1, 0);
+  ASSERT_NE(model.GetMaterialToRenderMesh(0), nullptr);
+
+  model.materialLibrary.RemoveMaterialAs(L"wool");
+  EXPECT_EQ(model.GetMaterialToRenderMesh(0), nullptr);
+  pose.ApplyPoseTo(&model, 1, 0);
+  EXPECT_EQ(model.GetMaterialToRenderMesh(0), nullptr);
+}
+
 TEST_F(PoseApplicationTest, BakingWritesAnotherPoseIntoAKeyframe) {
   S3DModelPose source;
   source.metaInfo.duration = 1000;

@@ -172,14 +172,14 @@ int32_t S3DRenderBuffer::SetMaterialToRenderMesh(int64_t mesh, S3DMaterial *mate
   SSystem::SCriticalSection::ScopedLock lock(&lock_);
   Primitive *record = MeshAt(mesh);
   if (record == nullptr) return 1;
-  record->material = material;
+  record->material = HoldMaterial(material);
   return 0;
 }
 
 S3DMaterial *S3DRenderBuffer::GetMaterialToRenderMesh(int64_t mesh) {
   SSystem::SCriticalSection::ScopedLock lock(&lock_);
   const Primitive *record = MeshAt(mesh);
-  return record != nullptr ? record->material : nullptr;
+  return record != nullptr ? record->material.Get() : nullptr;
 }
 
 // ---- bounds ----
@@ -243,6 +243,9 @@ int32_t S3DRenderBuffer::ClearBuffer() {
   replayCursor_ = 0;
   fenceIndex_ = 0;
   blocks_.FreeAll();
+  // No record names a material any more.
+  materialWatches_.clear();
+  materialReferences_.clear();
   lastStateRecord_ = nullptr;
   std::vector<BSLObject *> held;
   held.swap(heldObjects_);

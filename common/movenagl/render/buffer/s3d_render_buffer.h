@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/movenagl/render/buffer/s3d_material_hold.h"
 #include "common/movenagl/render/buffer/s3d_vertex_buffer_interface.h"
 #include "common/movenagl/render/geometry/mgl_vertex_geometry.h"
 #include "media/s_stack_buffer.h"
@@ -83,7 +84,7 @@ class S3DRenderBuffer : public S3DVertexBufferInterface {
     float boxMax[3], boxMin[3];
     float centre[3];
     float radius;
-    S3DMaterial *material;
+    S3DMaterialHold material;  // set through HoldMaterial
     MGLVector4 *positions;
     MGLVector4 *normals;
     float *texCoords;
@@ -194,8 +195,8 @@ class S3DRenderBuffer : public S3DVertexBufferInterface {
   int32_t AddTemporaryObject(BSLObject *object) override;
   uint32_t GetBufferControlFlags() override { return controlFlags_; }
   void SetBufferControlFlags(uint32_t flags) override { controlFlags_ = flags; }
-  S3DMaterial *GetDefaultMaterial() override { return defaultMaterial_; }
-  void AttachDefaultMaterial(S3DMaterial *material) override { defaultMaterial_ = material; }
+  S3DMaterial *GetDefaultMaterial() override;
+  void AttachDefaultMaterial(S3DMaterial *material) override;
   uint64_t SetBufferUnitSize(uint64_t size) override { return blocks_.SetBufferUnitSize(size); }
 
   // Recording.
@@ -377,6 +378,13 @@ class S3DRenderBuffer : public S3DVertexBufferInterface {
   };
   // The table's entry for a live shader, made when missing (under lock_).
   const ShaderEntry &WatchShader(S3DCustomShader *shader);
+  // How a record names a live material (under lock_): through the buffer's reference for it,
+  // made when missing. Null names none; so does a reference whose material has ended.
+  S3DMaterialHold HoldMaterial(S3DMaterial *material);
+  struct MaterialWatch {
+    const S3DMaterial *material;
+    SSystem::SSyncReference *watch;  // in materialReferences_
+  };
   // The table's shaders deleted since they were attached (under lock_).
   std::vector<S3DCustomShader *> DeletedShaders();
   // Records naming one of them draw with the default programs (under lock_, no replay running).
@@ -443,7 +451,8 @@ class S3DRenderBuffer : public S3DVertexBufferInterface {
   std::vector<float> instanceMatrices_;
   std::vector<Color3D> instanceColours_;
 
-  S3DMaterial *defaultMaterial_ = nullptr;
+  // Empties when the default material ends: records made afterwards name none.
+  SSystem::SSyncReference defaultMaterial_;
   uint32_t controlFlags_ = 0;
   SSystem::SCriticalSection lock_;
   // Unsignalled while progressive replays run; ClearBuffer waits for it.
@@ -465,6 +474,11 @@ class S3DRenderBuffer : public S3DVertexBufferInterface {
   OptionalContextSet contextSet_;
   int32_t programIndex_ = 0;
   std::vector<ShaderEntry> shaderTable_;  // by address, under lock_
+  // The reference for each material the records name, by address (under lock_). A material
+  // made at an ended one's address gets a reference of its own; the ended one's stays empty
+  // for the records that named it. All are freed with the records.
+  std::vector<MaterialWatch> materialWatches_;
+  std::vector<std::unique_ptr<SSystem::SSyncReference>> materialReferences_;
   std::atomic<bool> watchesShaders_{false};
   int32_t nextShaderProgram_ = 4;
   int32_t orderPriority_ = 4;

@@ -123,7 +123,7 @@ void S3DRenderBuffer::ComputeDepthKey(Primitive *record, float depth) {
   uint32_t bits;
   std::memcpy(&bits, &depth, 4);
   const uint64_t depthPart = (bits & 0x80000000u) ? bits : (bits ^ 0x7FFFFFFFu);
-  uint32_t h = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(record->material));
+  uint32_t h = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(record->material.Get()));
   if (record->type == primitiveVertexBuffer) {
     const uint32_t m = h;
     const uint32_t r = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(record->vertexBuffer));
@@ -317,7 +317,7 @@ S3DRenderBuffer::Primitive *S3DRenderBuffer::NewListRecord(S3DMaterial *material
   const uint32_t perPrimitive = kIndicesPerPrimitive[type];
   record->type = type;
   record->flags = flags;
-  record->material = material != nullptr ? material : defaultMaterial_;
+  record->material = HoldMaterial(material != nullptr ? material : GetDefaultMaterial());
   record->indexCount = record->indexCapacity = indexCount;
   record->vertexCount = vertexCount;
   if (indexed) {
@@ -444,7 +444,7 @@ int32_t S3DRenderBuffer::AddVertexBuffer(S3DMaterial *material, uint32_t flags, 
   if (record == nullptr) return 3;
   record->type = primitiveVertexBuffer;
   record->flags = flags;
-  record->material = material;
+  record->material = HoldMaterial(material);
   record->vertexBuffer = buffer;
   record->firstMesh = static_cast<uint64_t>(firstMesh);
   record->endMesh = static_cast<uint64_t>(endMesh);

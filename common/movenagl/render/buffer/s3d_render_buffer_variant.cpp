@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/movenagl/render/buffer/s3d_render_buffer.h"
+#include "common/movenagl/render/material/s3d_material.h"
 
 namespace MovenaGL {
 
@@ -143,7 +144,7 @@ int32_t S3DRenderBuffer::UpdateVertexVariant(S3DVertexVariantBuffer *variantBase
     const S3DRenderBufferVariant::Entry *e = variant->EntryAt(mesh);
     if (r == nullptr || e == nullptr) continue;
     r->enabled = e->enabled;
-    r->material = e->material;
+    r->material = HoldMaterial(e->material);
     if (r->boneCount > 0 && e->boneCount == r->boneCount && e->boneMatrices.size() == r->boneCount &&
         (e->bonesChanged || !sameVariant)) {
       if (r->boneMatrices == nullptr) {

@@ -8,6 +8,7 @@
 
 #include "common/movenagl/render/buffer/s3d_vertex_variant_buffer.h"
 #include "common/movenagl/render/geometry/mgl_vertex_geometry.h"
+#include "system/object/s_smart_reference.h"
 
 namespace MovenaGL {
 
@@ -20,7 +21,7 @@ class S3DRenderBufferVariant : public S3DVertexVariantBuffer {
     uint8_t bonesChanged = 0;
     uint8_t morphChanged = 0;
     uint8_t materialSet = 0;
-    S3DMaterial *material = nullptr;
+    SSystem::SSmartReference<S3DMaterial> material;  // empties when the material ends
     uint64_t boneCount = 0;
     std::vector<MGLMatrix3x4> boneMatrices;
     std::vector<float> boneTranslations;  // empty: none

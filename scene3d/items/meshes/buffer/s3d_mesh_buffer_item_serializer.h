@@ -12,6 +12,7 @@
 #include "scene3d/composer/serializer/s3d_item_basic_serializer.h"
 #include "scene3d/items/instancing/s3d_item_instancing_serializer.h"
 #include "scene3d/items/meshes/data/s3d_mesh_data_block_list.h"
+#include "system/object/s_smart_reference.h"
 #include "system/string/s_string.h"
 #include "system/thread/s_critical_section.h"
 
@@ -153,7 +154,8 @@ class S3DMeshBufferItemSerializer : public S3DSceneComposer::ItemBasicSerializer
     std::unique_ptr<S3DVertexBuffer> buffer;
     std::unique_ptr<S3DMeshDataBlockList> meshData;
     SSystem::SString materialID;
-    S3DMaterial *material = nullptr;
+    // Resolved from the composer's library each frame; a script may remove it before the draw.
+    SSystem::SSmartReference<S3DMaterial> material;
   };
 
   // The slot of a material or mesh-data index, or -1.

@@ -66,9 +66,34 @@ void MakeStretchedModel(Sorvath::LContext &context) {
   model->InsertMarker(L"stretched", stretched);
   Sorvath::ReturnOwnedObject(context, U"RuxalTez4.ModelBuffer", static_cast<MovenaGL::S3DRenderBufferInterface *>(model));
 }
+// A model whose one mesh uses material "m", owned by the model's library; the probe watches the
+// material's end and what the mesh names.
+struct WatchedMaterial : MovenaGL::S3DMaterial {
+  static inline int deaths = 0;
+  ~WatchedMaterial() override { ++deaths; }
+};
+S3DModelBuffer *watchedModel = nullptr;
+void MakeModelWithMaterial(Sorvath::LContext &context) {
+  auto *model = new S3DModelBuffer();
+  auto *material = new WatchedMaterial();
+  WatchedMaterial::deaths = 0;
+  model->materialLibrary.AddMaterial(L"m", material);
+  const float positions[12] = {0, 0, 0, 1, 1, 0, 0, 1, 0, 1, 0, 1};
+  const uint32_t indices[3] = {0, 1, 2};
+  model->AddIndexedTriangleList(material, 0, 1, 3, positions, nullptr, nullptr, nullptr, indices);
+  watchedModel = model;
+  Sorvath::ReturnOwnedObject(context, U"RuxalTez4.ModelBuffer", static_cast<MovenaGL::S3DRenderBufferInterface *>(model));
+}
+// "none", "live" or "ended" (the mesh still names a material that has been deleted).
+void MeshMaterialOfWatchedModel(Sorvath::LContext &context) {
+  const MovenaGL::S3DMaterial *named = watchedModel->meshRecords[0]->material;
+  Sorvath::ReturnString(context, named == nullptr ? L"none" : WatchedMaterial::deaths == 0 ? L"live" : L"ended");
+}
 Sorvath::LNativeFuncEntry modelNatives[] = {
     {U"ProbeModels_make", &MakeModel, nullptr},
     {U"ProbeModels_stretched", &MakeStretchedModel, nullptr},
+    {U"ProbeModels_withMaterial", &MakeModelWithMaterial, nullptr},
+    {U"ProbeModels_meshMaterial", &MeshMaterialOfWatchedModel, nullptr},
 };
 const bool modelRegistered = [] {
   for (Sorvath::LNativeFuncEntry &entry : modelNatives) Sorvath::LNativeFuncRegistration link(entry);
@@ -77,7 +102,8 @@ const bool modelRegistered = [] {
 
 const char kHelpers[] =
     "class ProbeModels { public static native RuxalTez4.ModelBuffer make();"
-    "  public static native RuxalTez4.ModelBuffer stretched(); }"
+    "  public static native RuxalTez4.ModelBuffer stretched();"
+    "  public static native RuxalTez4.ModelBuffer withMaterial(); public static native String meshMaterial(); }"
     "String v(void* p) { double* d = (double*) p; return \"(\" + d[0] + \",\" + d[1] + \",\" + d[2] + \")\"; }";
 
 class SorvathModelFiles : public ::testing::Test {
@@ -212,6 +238,20 @@ TEST_F(SorvathModelFiles, APoseOfALoadedLibraryMovesABoneByItsKeys) {
       "p.resetPoseTarget(); p.applyPoseTo(m, 1.0, 0.0); Console.print(v(o.getBoneOffset()));");
   EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
   EXPECT_EQ(ran.out, "1 0,2000,1966080 (0.,0.,0.)(2.,0.,0.)(4.,0.,0.)(0.,0.,0.)");
+}
+
+// A script removing a material its model's mesh still uses: the mesh names none from then on
+// (the probe sees whether it names a deleted one), and saving then reports it as any mesh
+// without a material of the library.
+TEST_F(SorvathModelFiles, AMaterialRemovedFromItsLibraryIsNamedByNoMesh) {
+  const auto ran = RunWithPackage(
+      std::string(kHelpers) +
+      "RuxalTez4.ModelBuffer m = ProbeModels.withMaterial(); Console.print(ProbeModels.meshMaterial() + m.saveModel(\"" + At("a.xml") + "\", \"application/x-xmlmdf\") + \" \");"
+      "m.getMaterialLibrary().removeMaterialAs(\"m\");"
+      "Console.print(ProbeModels.meshMaterial() + m.getMaterialLibrary().getMaterialCount() + \" \");"
+      "Console.print(\"\" + m.saveModel(\"" + At("m.xml") + "\", \"application/x-xmlmdf\"));");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "live1 none0 0");
 }
 
 // Bones, markers, libraries and poses of a model end with it: their objects raise, nothing is read.
