@@ -124,3 +124,15 @@ TEST(NarrowResultPrograms, AStoredSumIsCutOnce) {
   const std::string code = FunctionListing(source, "Sum");
   EXPECT_EQ(CountOf(code, "mov.sx.dq"), 2u) << code;  // the sum and the increment
 }
+
+// Under the C-like options a product keeps its operands' width, so it too holds its type's value.
+TEST(NarrowResultPrograms, ACLikeProductHoldsItsTypesValue) {
+  const ProgramRun run = RunProgram(
+      L"Option c style cast\nOption c style basic type\nOption compatible int32\nOption default naked\n"
+      L"Function int64 P( ) naked\n\tint8 a := 100\n\tint8 b := 2\n\tint64 w := a * b\n\tReturn w\nEndFunc\n"
+      L"Function int64 Q( ) naked\n\tuint16 a := 300\n\tuint16 b := 300\n\tReturn ( a * b ) >> 4\nEndFunc\n"
+      L"Function Integer main( String argument ) objected\n\tTrace( P( ).Format( ) )\n\tTrace( Q( ).Format( ) )\n"
+      L"\tint64 z := 5\n\tReturn z - 5\nEndFunc\n");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"-56", std::to_string((90000 % 65536) >> 4)}));
+}
