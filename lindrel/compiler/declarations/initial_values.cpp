@@ -96,7 +96,15 @@ const char* BVSCompiler::ConvertInitialValue(BVSObject** value, const BVSTypeInf
   if (constant == nullptr) return nullptr;
   BVSObject* type = declared.TypeObject;
   if (type != nullptr && constant->GetKind() == type->GetKind()) {
-    return AssignInitialValue(value, declared, owned.release());
+    // A Boolean declared with a number is true for any number but 0, as the same declaration
+    // takes a value worked out at run time (converted to Boolean before it is stored), not
+    // the sign bit alone that an Integer object of the Boolean range keeps when assigned.
+    const bool boolean = type->GetKind() == BVSKind::kInteger &&
+                         static_cast<BVSInteger*>(type)->GetMask() == BVSInteger::kBoolean;
+    const bool truth = boolean && static_cast<BVSInteger*>(constant)->GetValue() != 0;
+    if (const char* m = AssignInitialValue(value, declared, owned.release())) return m;
+    if (boolean && *value != nullptr) static_cast<BVSInteger*>(*value)->Set(truth ? -1 : 0, BVSInteger::kBoolean);
+    return nullptr;
   }
   if (CurrentBlock == kTopLevel || CurrentBlock == kStructureNest || CurrentBlock == kClassNest) {
     return kBadReferenceValue;

@@ -139,6 +139,9 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   // ---- register forms
   const char* EmitMove(std::uint32_t out, std::uint32_t in);
   const char* EmitOperation(std::uint8_t opcode, std::uint32_t out, std::uint32_t in);
+  // The operation, unless the last instruction is the same one on the same registers and no
+  // jump lands after it: for operations that give the same when repeated (a cut to a width).
+  const char* EmitUnlessRepeated(std::uint8_t opcode, std::uint32_t out, std::uint32_t in);
   // out = out op in, where `in` is a temporary register whose value dies with the operation: a
   // move into `in` written just before is folded in (the operation reads the move's source),
   // and an immediate moved into `in` becomes the constant register that holds it or, for add,

@@ -292,6 +292,13 @@ const char* BVSExecutionImageCompiler::EmitMove(std::uint32_t out, std::uint32_t
 const char* BVSExecutionImageCompiler::EmitOperation(std::uint8_t opcode, std::uint32_t out, std::uint32_t in) {
   return EmitRegisterPair(opcode, out, in);
 }
+const char* BVSExecutionImageCompiler::EmitUnlessRepeated(std::uint8_t opcode, std::uint32_t out, std::uint32_t in) {
+  if (last_.opcode == opcode && last_.output == out && last_.input == in && EndsAtCode(3) &&
+      static_cast<std::uint32_t>(last_.offset) >= keptPosition_) {
+    return nullptr;
+  }
+  return EmitRegisterPair(opcode, out, in);
+}
 namespace {
 
 // The constant register that the machine starts with `bits` in, or -1.

@@ -237,12 +237,17 @@ const char* BVSCompiler::CompileNakedNativeArithmetic(BVSTypeInfo& result, const
     if (const char* m = EmitIntegerImmediateOperation(result, value, k, bConstant, operation, &done)) return m;
     if (done) {
       if (range != valueRange) result.SetTypeObject(new BVSInteger(0, range));
+      CutNarrowResult(result, operation, leftRange, rightRange, aConstant, bConstant);
       return nullptr;
     }
   }
+  const std::int64_t leftRange = static_cast<BVSInteger*>(x)->GetMask();
+  const std::int64_t rightRange = static_cast<BVSInteger*>(y)->GetMask();
   AllocOperandRegister(a);
   AllocOperandRegister(b);
-  return EmitNakedArithmetic(result, a, b, operation);
+  if (const char* m = EmitNakedArithmetic(result, a, b, operation)) return m;
+  CutNarrowResult(result, operation, leftRange, rightRange, aConstant, bConstant);
+  return nullptr;
 }
 
 const char* BVSCompiler::EmitIntegerImmediateOperation(BVSTypeInfo& result, BVSTypeInfo& value, std::int64_t k,

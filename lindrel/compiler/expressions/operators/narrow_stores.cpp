@@ -1,6 +1,8 @@
 // A naked integer variable narrower than 64 bits holds only what its type holds. Arithmetic
 // on narrow operands runs on whole registers, so a worked-out value may carry bits beyond the
 // type; the store cuts them, and a variable kept in a register then reads as its memory would.
+// A sum, difference or left shift of the narrow type is cut where it is worked out, so its
+// uses see the type's value; a store right after it cuts no second time.
 #include "lindrel/compiler/encoder/operand_location.h"
 #include "lindrel/compiler/expressions/conversions/conversion_support.h"
 #include "lindrel/compiler/expressions/conversions/naked_integer_width.h"
@@ -28,12 +30,47 @@ void BVSCompiler::NarrowStoredValue(std::int32_t reg, const BVSTypeInfo& target)
   if (!IsKind(type, BVSKind::kInteger)) return;
   const auto r = static_cast<std::uint32_t>(reg);
   switch (RangeStorageCode(static_cast<const BVSInteger*>(type)->GetMask())) {
-    case 11: ReportEncoderResult(Output->EmitOperation(kNarrowMoveSignExtendByte, r, r)); break;
-    case 12: ReportEncoderResult(Output->EmitAnd(r, kByteMask)); break;
-    case 13: ReportEncoderResult(Output->EmitOperation(kNarrowMoveSignExtendWord, r, r)); break;
-    case 14: ReportEncoderResult(Output->EmitAnd(r, kWordMask)); break;
-    case 15: ReportEncoderResult(Output->EmitOperation(kNarrowMoveSignExtendDword, r, r)); break;
-    case 16: ReportEncoderResult(Output->EmitAnd(r, kDwordMask)); break;
+    case 11: ReportEncoderResult(Output->EmitUnlessRepeated(kNarrowMoveSignExtendByte, r, r)); break;
+    case 12: ReportEncoderResult(Output->EmitUnlessRepeated(kNarrowAnd, r, kByteMask)); break;
+    case 13: ReportEncoderResult(Output->EmitUnlessRepeated(kNarrowMoveSignExtendWord, r, r)); break;
+    case 14: ReportEncoderResult(Output->EmitUnlessRepeated(kNarrowAnd, r, kWordMask)); break;
+    case 15: ReportEncoderResult(Output->EmitUnlessRepeated(kNarrowMoveSignExtendDword, r, r)); break;
+    case 16: ReportEncoderResult(Output->EmitUnlessRepeated(kNarrowAnd, r, kDwordMask)); break;
     default: break;
   }
+}
+
+void BVSCompiler::CutNarrowResult(BVSTypeInfo& result, std::int32_t operation, std::int64_t leftRange,
+                                  std::int64_t rightRange, bool leftConstant, bool rightConstant) {
+  using namespace BVSConversions;
+  if (!IsKind(SkipTypeReferences(result.TypeObject), BVSKind::kInteger) || !OperandLocation::InRegister(result)) return;
+  const auto width = [](std::int64_t range) { return BVSTypeInfo::RangeBitWidth(static_cast<std::uint64_t>(range)); };
+  // A literal takes the narrowest range its value fits, which says nothing of the width the
+  // author means: a variable operand's type types the result, unless the literal is wider;
+  // a literal that would type the result alone leaves it a whole Integer, uncut.
+  std::int64_t range = 0;
+  switch (operation) {
+    case 0:
+    case 1:  // sum, difference
+      if (leftConstant != rightConstant) {
+        const std::int64_t variable = leftConstant ? rightRange : leftRange;
+        const std::int64_t literal = leftConstant ? leftRange : rightRange;
+        range = width(literal) > width(variable) ? BVSInteger::kFull : variable;
+      } else {
+        range = NakedSumRange(leftRange, rightRange);
+      }
+      break;
+    case 11:  // left shift: the shifted operand's type
+      range = leftConstant ? BVSInteger::kFull : leftRange;
+      break;
+    case 2:  // a product as wide as its operands together holds every product of them
+      if (leftConstant || rightConstant || width(NakedProductRange(leftRange, rightRange)) >= width(leftRange) + width(rightRange)) return;
+      range = NakedProductRange(leftRange, rightRange);
+      break;
+    default: return;  // quotients, remainders, bitwise results and right shifts stay within
+  }
+  if (range != static_cast<const BVSInteger*>(SkipTypeReferences(result.TypeObject))->GetMask()) {
+    result.SetTypeObject(new BVSInteger(0, range));
+  }
+  if (width(range) < 64) NarrowStoredValue(OperandLocation::ValueRegister(result), result);
 }
