@@ -1,6 +1,7 @@
 #include "sorvath/objects/l_array_obj.h"
 
 #include <algorithm>
+#include <new>
 
 #include "sorvath/objects/container_visit.h"
 #include "sorvath/objects/sorvath_heap.h"
@@ -19,6 +20,17 @@ bool PassesFor(LClass *cls, LClass *target) {
 }
 
 void Release(LObject *object) { LObject::ReleaseRef(&object); }
+
+// Runs a step that may raise with the object held: a raise unwinds to its handler at once,
+// which may let go of the object's last other holder (a local of the frame it leaves) while
+// the step still has its own work to finish.
+template <typename Step>
+bool HeldThrough(LObject *object, Step &&step) {
+  const bool held = object->TryAddRef();
+  const bool done = step();
+  if (held) LObject::ReleaseRef(&object);
+  return done;
+}
 
 }  // namespace
 
@@ -83,18 +95,22 @@ LObject *LArrayObj::SetElementAt(uint64_t index, LObject *object) {
                         element != nullptr && !PassesFor(object->GetClass(), element);
   bool stored = false;
   bool uncharged = false;
+  uint64_t length = 0;  // before the store
+  uint64_t writes = 0;
   LObject *old = nullptr;
   {
     LSpinLocker lock(m_lockElements);
-    if (index < m_vecElements.size() ||
+    length = m_vecElements.size();
+    if (index < length ||
         ((m_nMaxLength == kNoMaxLength || index < m_nMaxLength) && index < MaxSorvathElements())) {
-      if (index >= m_vecElements.size()) m_vecElements.resize(index + 1, nullptr);
+      if (index >= length) m_vecElements.resize(index + 1, nullptr);
       old = m_vecElements[index];  // the array's reference passes to the caller
       m_vecElements[index] = object;
       CountElementWrite();
+      writes = ElementWrites();
       stored = true;
       // A store in place grows nothing: the charge is only looked at when there are new slots.
-      uncharged = m_vecElements.capacity() > m_nChargedSlots;
+      uncharged = GrewLocked();
     }
   }
   if (!stored) {
@@ -102,8 +118,14 @@ LObject *LArrayObj::SetElementAt(uint64_t index, LObject *object) {
     Release(object);
     return nullptr;
   }
-  if (mismatch) ThrowExceptionInCurrent(kClassCastMessage, kClassCastException);
-  else if (uncharged) ChargeSlots();
+  if (mismatch) {
+    ThrowExceptionInCurrent(kClassCastMessage, kClassCastException);
+  } else if (uncharged) {
+    // A growth past the end the total refuses goes, the stored object with it (old is null
+    // then: the slot was new).
+    if (index >= length) ChargeGrowth(length, index + 1 - length, writes);
+    else ChargeSlots();
+  }
   return old;
 }
 
@@ -272,7 +294,16 @@ bool LArrayObj::ConvertToElement(LObject *value, LObject **converted) {
     *converted = value;
     return true;
   }
+  // A conversion that copies (a buffer's text made a String) may be refused by the heap total:
+  // the refusal was raised, so the copy is not kept and nothing more is raised.
+  HeapRefusalScope making;
+  const bool refusedBefore = HeapRefusalScope::Refused();
   *converted = value->CastClassTo(element);
+  if (!refusedBefore && HeapRefusalScope::Refused()) {
+    Release(*converted);
+    *converted = nullptr;
+    return false;
+  }
   if (*converted != nullptr) return true;
   ThrowExceptionInCurrent(kClassCastMessage, kClassCastException);
   return false;
@@ -295,6 +326,41 @@ bool LArrayObj::ChargeSlots() {
   return true;
 }
 
+bool LArrayObj::UndoInsertLocked(uint64_t at, uint64_t count, uint64_t writes, std::vector<LObject *> &undone) {
+  // Changed since by another thread: what it did stands, and the growth is charged later.
+  if (ElementWrites() != writes || at > m_vecElements.size() || count > m_vecElements.size() - at) return false;
+  const auto first = m_vecElements.begin() + static_cast<std::ptrdiff_t>(at);
+  const auto last = first + static_cast<std::ptrdiff_t>(count);
+  undone.insert(undone.end(), first, last);
+  m_vecElements.erase(first, last);
+  CountElementWrite();
+  // The storage the refused growth made goes too, so that what the total counts is what is held.
+  if (GrewLocked() && m_vecElements.size() <= m_nChargedSlots) {
+    try {
+      std::vector<LObject *> fitted;
+      fitted.reserve(m_nChargedSlots);
+      fitted.assign(m_vecElements.begin(), m_vecElements.end());
+      m_vecElements.swap(fitted);
+    } catch (const std::bad_alloc &) {
+      // The larger storage stays, to be charged by the next growth.
+    }
+  }
+  return true;
+}
+
+bool LArrayObj::ChargeGrowth(uint64_t at, uint64_t count, uint64_t writes) {
+  return HeldThrough(this, [&] {
+    if (ChargeSlots()) return true;
+    std::vector<LObject *> undone;
+    {
+      LSpinLocker lock(m_lockElements);
+      UndoInsertLocked(at, count, writes, undone);
+    }
+    ReleaseAll(undone);
+    return false;
+  });
+}
+
 void LArrayObj::EnlistForCollection() {
   SorvathHeap *heap = ChargedHeap();
   if (heap != nullptr && !IsListed()) heap->Enlist(this);
@@ -302,18 +368,23 @@ void LArrayObj::EnlistForCollection() {
 
 bool LArrayObj::InsertElements(uint64_t index, const std::vector<LObject *> &objects) {
   bool inserted = false;
+  bool grew = false;
+  uint64_t at = 0;
+  uint64_t writes = 0;
   {
     LSpinLocker lock(m_lockElements);
     const uint64_t count = m_vecElements.size();
     if (objects.size() <= MaxSorvathElements() &&
         count <= MaxSorvathElements() - objects.size()) {
-      const auto at = static_cast<std::ptrdiff_t>(std::min<uint64_t>(index, count));
-      m_vecElements.insert(m_vecElements.begin() + at, objects.begin(), objects.end());
+      at = std::min<uint64_t>(index, count);
+      m_vecElements.insert(m_vecElements.begin() + static_cast<std::ptrdiff_t>(at), objects.begin(), objects.end());
       CountElementWrite();
+      writes = ElementWrites();
+      grew = GrewLocked();
       inserted = true;
     }
   }
-  if (inserted) return ChargeSlots();
+  if (inserted) return !grew || ChargeGrowth(at, objects.size(), writes);
   ThrowExceptionInCurrent(kIndexOutOfBoundsMessage, kIndexOutOfBoundsException);
   std::vector<LObject *> refused(objects);
   ReleaseAll(refused);
@@ -321,33 +392,49 @@ bool LArrayObj::InsertElements(uint64_t index, const std::vector<LObject *> &obj
 }
 
 bool LArrayObj::Add(LObject *object, uint64_t *index) {
-  LObject *converted = nullptr;
-  if (!ConvertToElement(object, &converted)) return false;
+  // An element class's conversion may copy, and raise: the array is held through it all.
+  if (object != nullptr && ElementClassIn(LType::typeArray) != nullptr) {
+    return HeldThrough(this, [&] {
+      LObject *converted = nullptr;
+      return ConvertToElement(object, &converted) && AddConverted(converted, index);
+    });
+  }
+  if (object != nullptr) object->AddRef();
+  return AddConverted(object, index);
+}
+
+bool LArrayObj::AddConverted(LObject *converted, uint64_t *index) {
   // The count before the append is the new element's index; read with the append itself.
   uint64_t at = 0;
+  uint64_t writes = 0;
+  bool added = false;
+  bool grew = false;
   {
     LSpinLocker lock(m_lockElements);
     at = m_vecElements.size();
     if (at < MaxSorvathElements()) {
       m_vecElements.push_back(converted);
       CountElementWrite();
-      converted = nullptr;
+      writes = ElementWrites();
+      grew = GrewLocked();
+      added = true;
     }
   }
-  if (converted != nullptr || at >= MaxSorvathElements()) {
+  if (!added) {
     ThrowExceptionInCurrent(kIndexOutOfBoundsMessage, kIndexOutOfBoundsException);
     Release(converted);
     return false;
   }
-  if (!ChargeSlots()) return false;
+  if (grew && !ChargeGrowth(at, 1, writes)) return false;
   if (index != nullptr) *index = at;
   return true;
 }
 
 bool LArrayObj::Insert(uint64_t index, LObject *object) {
-  LObject *converted = nullptr;
-  if (!ConvertToElement(object, &converted)) return false;
-  return InsertElements(index, {converted});
+  return HeldThrough(this, [&] {
+    LObject *converted = nullptr;
+    return ConvertToElement(object, &converted) && InsertElements(index, {converted});
+  });
 }
 
 void LArrayObj::Merge(uint64_t index, LArrayObj *src, uint64_t first, int64_t count) {

@@ -89,6 +89,11 @@ class LArrayObj : public LObject {
   // Charges the heap total for the element slots grown since the last charge; false after
   // raising OutOfMemoryException. Called outside the element lock.
   bool ChargeSlots();
+  // Takes back the `count` elements a change put in at `at` when the heap total refused it,
+  // unless the list was changed since (`writes`, the count of writes the change left), and
+  // gives the storage back to the slots charged; false when nothing was taken back. The taken
+  // elements' references go to `undone`. Called under m_lockElements.
+  bool UndoInsertLocked(uint64_t at, uint64_t count, uint64_t writes, std::vector<LObject *> &undone);
   // Joins the list of the heap it charged (once), which a cycle collection looks at.
   void EnlistForCollection();
 
@@ -99,14 +104,23 @@ class LArrayObj : public LObject {
   // The elements with a reference each, read under the lock.
   std::vector<LObject *> Snapshot();
   // The value converted to the element class (new reference, null for null); false after
-  // raising ClassCastException.
+  // raising ClassCastException, or when the heap total refused the conversion's copy.
   bool ConvertToElement(LObject *value, LObject **converted);
-  // Appends converted elements under the lock within the element limit; false after raising.
+  // Inserts converted elements (the references pass in) within the element limit; false after
+  // raising, the array as it was.
   bool InsertElements(uint64_t index, const std::vector<LObject *> &objects);
+  // Charges the slots the change of `count` elements at `at` grew (`writes` as it left the
+  // count), taking the change back when the total refuses them; false after raising.
+  bool ChargeGrowth(uint64_t at, uint64_t count, uint64_t writes);
 
   static void ReleaseAll(std::vector<LObject *> &objects);
+  // Whether the storage is past the slots charged: a change that made it so is to be charged.
+  bool GrewLocked() const { return m_vecElements.capacity() > m_nChargedSlots; }
 
  private:
+  // Appends an element converted already (its reference passes in); false after raising.
+  bool AddConverted(LObject *converted, uint64_t *index);
+
   friend class SorvathHeap;
   // Slots are charged 32 bits' worth at most: more than that is refused as past the total.
   uint32_t m_nChargedSlots = 0;

@@ -138,26 +138,44 @@ LObject *LMapObj::SetElementAs(const char32_t *name, LObject *object) {
     LSpinLocker names(m_lockNames);
     auto found = m_mapNames->find(key);
     if (found != m_mapNames->end()) return SetElementAt(found->second, object);
-    TestElementClass(object);
+    // The element class is tested once the name is in place: the raise of a wrong class may
+    // let go of the name's own text with the frame it leaves.
     bool stored = false;
     uint64_t nameBytes = 0;
+    uint64_t index = 0;
+    uint64_t writes = 0;
+    MemberTable::iterator placed;
     {
       LSpinLocker elements(m_lockElements);
-      const uint64_t index = m_vecElements.size();
+      index = m_vecElements.size();
       if (index < MaxSorvathElements()) {
         m_vecElements.push_back(object);
         CountElementWrite();
+        writes = ElementWrites();
         const uint64_t units = key.size();
-        m_mapNames.Edit().emplace(std::u32string(key), index);
+        placed = m_mapNames.Edit().emplace(std::u32string(key), index).first;
         stored = true;
         // A name's node: its text and the tree's links and index.
         nameBytes = units * sizeof(char32_t) + kNameNodeBytes;
       }
     }
     if (stored) {
-      if (ChargeSlots()) ChargeHeap(nameBytes);
-      return nullptr;
+      if (ChargeSlots() && ChargeHeap(nameBytes)) {
+        TestElementClass(object);
+        return nullptr;
+      }
+      // Refused: the element and its name go, and the map is as it was. The names lock kept
+      // every other change of the names out meanwhile, so the name's place still holds; the
+      // name's own text may have gone with the frame the refusal left.
+      std::vector<LObject *> undone;
+      {
+        LSpinLocker elements(m_lockElements);
+        if (!UndoInsertLocked(index, 1, writes, undone)) return nullptr;
+      }
+      m_mapNames.Edit().erase(placed);
+      return object;  // the undone element's reference: the caller's release drops it
     }
+    TestElementClass(object);
     ThrowExceptionInCurrent(kIndexOutOfBoundsMessage, kIndexOutOfBoundsException);
     return object;  // not stored: the caller's release drops it
   }();

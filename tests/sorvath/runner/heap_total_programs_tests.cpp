@@ -122,23 +122,66 @@ TEST_F(SorvathHeapTotal, TheHandlerReceivesTheRefusalHoweverTheTotalFills) {
       {"object holding containers", "keep.add(new Deep());"},
       {"copy by :=", "Array c = []; c := src; keep.add(c);"},
       {"map copy by :=", "Map c = {}; c := srcMap; keep.add(c);"},
+      // Changes to an array that only the frame the refusal leaves holds: the change still
+      // has to finish after that frame went.
+      // The array is a value of the expression only: the refused copy of the element (a number
+      // made a String) must not go into it once the raise let go of it.
+      {"fresh typed array by += of a copied element", "Link l = new Link(); l.next = chain; chain = l; freshTexts() += boxed;"},
+      {"typed array grown by +=", "appendText();"},
+      {"array grown by index", "storePastTheEnd();"},
+      {"array grown by insert", "insertBeforeTheLast();"},
   };
   const std::string declarations =
       "class Cell { public long v; }\n"
       "class Deep { public Array a = [1, [2]]; public Map m = {\"k\": [3]}; }\n"
       "Array cut(String t, String d) { return t / d; }\n"
+      "class Link { public Link next; }\nLink chain = null;\n"
+      "Array freshTexts() { return new String[](); }\nObject boxed = new Integer(1234567890123456);\n"
+      "void appendText() { String[] t = new String[](); for (;;) t += \"a\"; }\n"
+      "void storePastTheEnd() { Array a = []; for (;;) a[a.length()] = null; }\n"
+      "void insertBeforeTheLast() { Array a = []; for (long i = 0;; i++) a.insert(i - 1, null); }\n"
       "Array keep = [];\nArray src = [1, \"two\", [3]];\nMap srcMap = {\"a\": [1], \"b\": \"two\"};\nlong n = 0;\n"
       "String long8 = \"abcdefgh\";\nfor (int i = 0; i < 6; i++) long8 = long8 + long8;\n";
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
     // The handler lets go of what was kept before it makes anything.
-    const std::string body = std::string("try { for (;;) { ") + row.fill + " } } catch (Exception e) { keep = null;"
+    const std::string body = std::string("try { for (;;) { ") + row.fill + " } } catch (Exception e) { keep = null; chain = null;"
                              " Console.print(e.getClass().getName() + \": \" + e.toString() + \"\\n\"); }";
     for (const std::string &program : SorvathTest::InAFunctionAndAtTheTopLevel(declarations, body)) {
       const auto ran = Run(program);
       EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
       EXPECT_EQ(ran.out, "OutOfMemoryException: メモリが不足しています\n") << program;
     }
+  }
+}
+
+// A change the total refuses is undone: the container holds what it held before it.
+TEST_F(SorvathHeapTotal, ARefusedChangeLeavesTheContainerAsItWas) {
+  struct Row {
+    const char *name;
+    const char *change;  // one step of a loop without end
+    const char *count;   // the container's count, done steps having succeeded
+    int perStep;
+  } rows[] = {
+      {"add", "keep.add(null);", "keep.length()", 1},
+      {"append by +=", "keep += null;", "keep.length()", 1},
+      {"insert before the last", "keep.insert(done - 1, null);", "keep.length()", 1},
+      {"merge", "keep.merge(keep.length(), pair);", "keep.length()", 2},
+      {"store past the end", "keep[keep.length()] = null;", "keep.length()", 1},
+      {"typed append of a number made a String", "untyped += boxed;", "typed.length()", 1},
+      {"map store by a new name", "names[\"k\" + done] = null;", "names.size()", 1},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto ran = Run(std::string("Array keep = [];\nMap names = {};\nArray pair = [\"a\", null];\n"
+                                     "String[] typed = new String[]();\nArray untyped = typed;\nObject boxed = new Integer(1234567890123456);\n"
+                                     "long done = 0;\nboolean full = false;\n"
+                                     "try { for (;;) { ") + row.change + " done++; } } catch (Exception e) { full = true; }\n"
+                         "long count = " + row.count + ";\n"
+                         "keep = null; names = null; typed = null; untyped = null;\n"
+                         "if (!full || count != done * " + std::to_string(row.perStep) + ") Console.print(\"count \" + count + \" after \" + done + \"\\n\");\n");
+    EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+    EXPECT_EQ(ran.out, "");
   }
 }
 
