@@ -63,10 +63,24 @@ void BVSCompiler::CutNarrowResult(BVSTypeInfo& result, std::int32_t operation, s
     case 11:  // left shift: the shifted operand's type
       range = leftConstant ? BVSInteger::kFull : leftRange;
       break;
-    case 2:  // a product as wide as its operands together holds every product of them
-      if (leftConstant || rightConstant || width(NakedProductRange(leftRange, rightRange)) >= width(leftRange) + width(rightRange)) return;
-      range = NakedProductRange(leftRange, rightRange);
+    case 2: {  // a product as wide as its operands together holds every product of them
+      if (leftConstant && rightConstant) return;
+      std::int64_t left = leftRange;
+      std::int64_t right = rightRange;
+      if (leftConstant != rightConstant) {
+        // The literal rule of a sum: the variable's width stands for both, unless the literal is wider.
+        const std::int64_t variable = leftConstant ? rightRange : leftRange;
+        const std::int64_t literal = leftConstant ? leftRange : rightRange;
+        if (width(literal) > width(variable)) {
+          range = BVSInteger::kFull;
+          break;
+        }
+        left = right = variable;
+      }
+      if (width(NakedProductRange(left, right)) >= width(left) + width(right)) return;
+      range = NakedProductRange(left, right);
       break;
+    }
     default: return;  // quotients, remainders, bitwise results and right shifts stay within
   }
   if (range != static_cast<const BVSInteger*>(SkipTypeReferences(result.TypeObject))->GetMask()) {

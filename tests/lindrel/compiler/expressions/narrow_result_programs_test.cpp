@@ -131,8 +131,14 @@ TEST(NarrowResultPrograms, ACLikeProductHoldsItsTypesValue) {
       L"Option c style cast\nOption c style basic type\nOption compatible int32\nOption default naked\n"
       L"Function int64 P( ) naked\n\tint8 a := 100\n\tint8 b := 2\n\tint64 w := a * b\n\tReturn w\nEndFunc\n"
       L"Function int64 Q( ) naked\n\tuint16 a := 300\n\tuint16 b := 300\n\tReturn ( a * b ) >> 4\nEndFunc\n"
+      // A literal operand types the product as the variable does, and a wider literal leaves it whole.
+      L"Function int64 L( ) naked\n\tint8 a := 100\n\tint64 w := a * 2\n\tReturn w\nEndFunc\n"
+      L"Function int64 R( ) naked\n\tint8 a := 100\n\tIf 2 * a > 100\n\t\tReturn 1\n\tEndIf\n\tReturn 0\nEndFunc\n"
+      L"Function int64 W( ) naked\n\tint8 a := 100\n\tint64 w := a * 1000\n\tReturn w\nEndFunc\n"
       L"Function Integer main( String argument ) objected\n\tTrace( P( ).Format( ) )\n\tTrace( Q( ).Format( ) )\n"
+      L"\tTrace( L( ).Format( ) )\n\tTrace( R( ).Format( ) )\n\tTrace( W( ).Format( ) )\n"
       L"\tint64 z := 5\n\tReturn z - 5\nEndFunc\n");
   ASSERT_TRUE(run.Ok()) << run.Describe();
-  EXPECT_EQ(run.trace, (std::vector<std::string>{"-56", std::to_string((90000 % 65536) >> 4)}));
+  EXPECT_EQ(run.trace,
+            (std::vector<std::string>{"-56", std::to_string((90000 % 65536) >> 4), "-56", "0", "100000"}));
 }
