@@ -133,6 +133,27 @@ TEST_F(NativeObjects, HeldValuesLiveAsLongAsTheWrapper) {
   EXPECT_EQ(probe.deletions, 4);
 }
 
+// A value reset for use again holds for its next engine object in one list with its copies.
+TEST_F(NativeObjects, AValueUsedAgainSharesWhatItHoldsWithItsCopies) {
+  CalmethTest::ProbeLog probe;
+  EngineLog log;
+  auto *engine = new EngineObject(&log);
+  CMNativeObject *wrapper = new CMNativeObject(nullptr, nullptr);
+  wrapper->ResetForReuse(ctx_);
+  wrapper->AttachNativeObject(engine);
+  auto *copy = static_cast<CMNativeObject *>(wrapper->Clone(ctx_));
+  auto *value = new CalmethTest::ProbeValue(Calmeth::kKindOther, nullptr, &probe);
+  copy->HoldObject(value);
+  CMObject::ReleaseDirect(value);
+  EXPECT_EQ(wrapper->GetHeldCount(), 1u);
+  EXPECT_EQ(wrapper->GetHeldObject(0), value);
+  ctx_->ReleaseObject(copy);
+  EXPECT_EQ(probe.deletions, 0);  // the wrapper still holds it for the engine object
+  ctx_->ReleaseObject(wrapper);
+  EXPECT_EQ(probe.deletions, 1);
+  delete engine;
+}
+
 TEST_F(NativeObjects, AMemberWrapperBorrowsItsEngineObject) {
   EngineLog log;
   EngineObject engine(&log);

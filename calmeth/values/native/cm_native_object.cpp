@@ -201,6 +201,8 @@ void CMNativeObject::ResetForReuse(CMContext *ctx) {
   NotifyListener();
   reference_.Detach();
   DropHeld();
+  // A value used again is a value made anew: its copies must share the list it starts.
+  held_ = std::make_shared<HeldList>();
   CMGenericObject::ResetForReuse(ctx);
 }
 
