@@ -31,14 +31,6 @@ CMSpriteLockScope::~CMSpriteLockScope() {
   if (SSystem::SystemLock != nullptr) SSystem::SystemLock->Unlock();
 }
 
-CMHeldSpriteThis::CMHeldSpriteThis(CMContext *ctx, CMObject *self) {
-  CMSpriteLockScope lock;
-  sprite_ = SpriteThis(ctx, self);
-  if (sprite_ != nullptr) hold_ = std::make_unique<MovenaGL::MGLObjectHold>(sprite_);
-}
-
-CMHeldSpriteThis::~CMHeldSpriteThis() = default;
-
 MovenaGL::MGLSprite *SpriteArgument(const CMNativeArguments &arguments, uint32_t i) {
   return EngineArgumentAs<MovenaGL::MGLSprite>(arguments, i);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "common/movenagl/object/mgl_object_hold.h"
 
@@ -35,31 +36,18 @@ class CMSpriteLockScope {
   CMSpriteLockScope &operator=(const CMSpriteLockScope &) = delete;
 };
 
-// `this` resolved under the sprite lock and then held through its owner for the scope, for a
-// member whose engine work runs outside the lock (an image load, a buffer, text, commands): an
-// owner let go of meanwhile ends the sprite only when the member is done with it. A sprite the
-// engine owns itself has no owner to hold. Null after the message, as SpriteThis gives.
-class CMHeldSpriteThis {
- public:
-  CMHeldSpriteThis(CMContext *ctx, CMObject *self);
-  ~CMHeldSpriteThis();
-  CMHeldSpriteThis(const CMHeldSpriteThis &) = delete;
-  CMHeldSpriteThis &operator=(const CMHeldSpriteThis &) = delete;
-  MovenaGL::MGLSprite *Get() const { return sprite_; }
-
- private:
-  MovenaGL::MGLSprite *sprite_ = nullptr;
-  std::unique_ptr<MovenaGL::MGLObjectHold> hold_;
-};
-
-// The same for a sprite class's own `this`, found by that class's lookup (with its message).
+// `this` found by a class's lookup (with its message) under the sprite lock and then held
+// through its owner for the scope, for a member whose engine work runs outside the lock (an
+// image load, a buffer, text, commands): an owner let go of meanwhile ends the object only when
+// the member is done with it. An object the engine owns itself has no owner to hold. Null after
+// the lookup's message.
 template <class T>
 class CMHeldThis {
  public:
   CMHeldThis(T *(*resolve)(CMContext *, CMObject *), CMContext *ctx, CMObject *self) {
     CMSpriteLockScope lock;
     object_ = resolve(ctx, self);
-    if (object_ != nullptr) hold_ = std::make_unique<MovenaGL::MGLObjectHold>(object_);
+    if (object_ != nullptr) hold_.emplace(object_);
   }
   CMHeldThis(const CMHeldThis &) = delete;
   CMHeldThis &operator=(const CMHeldThis &) = delete;
@@ -67,7 +55,13 @@ class CMHeldThis {
 
  private:
   T *object_ = nullptr;
-  std::unique_ptr<MovenaGL::MGLObjectHold> hold_;
+  std::optional<MovenaGL::MGLObjectHold> hold_;
+};
+
+// The same for a Sprite's `this`, as SpriteThis finds it.
+class CMHeldSpriteThis : public CMHeldThis<MovenaGL::MGLSprite> {
+ public:
+  CMHeldSpriteThis(CMContext *ctx, CMObject *self) : CMHeldThis(&SpriteThis, ctx, self) {}
 };
 
 // The engine sprite of a Sprite argument (dereferenced); null when absent or holding none.
