@@ -21,6 +21,9 @@ void MGLImageObject::NotifyPixelsGo() {
 }
 
 void MGLImageObject::NotifyDestruction() {
+  // A derived image tells before its own parts go; its bases' destructors then tell no more.
+  if (destructionTold_) return;
+  destructionTold_ = true;
   // The contexts drawing into this image detach first, while its locks can still be undone.
   MGLImageEndWatch::TellWatchesOf(this);
   NotifyPixelsGo();

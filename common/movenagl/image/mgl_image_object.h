@@ -95,6 +95,9 @@ class MGLImageObject : public SSystem::SObject {
   // Each concrete image's destructor calls this before it lets go of anything: the contexts
   // drawing into the image let go of it, then its pixels go.
   void NotifyDestruction();
+
+ private:
+  bool destructionTold_ = false;
 };
 
 }  // namespace MovenaGL

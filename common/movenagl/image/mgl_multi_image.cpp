@@ -31,6 +31,8 @@ uint64_t LayerBits(uint32_t index, bool cube) {
 }  // namespace
 
 MGLMultiImage::~MGLMultiImage() {
+  // Told while the frames are still here: the base's destructor would tell after they went.
+  NotifyDestruction();
   WaitUntilFramesUndrawn();
   for (uint32_t i = 0; i < frameCount_; ++i) {
     if (frames_[i] == nullptr) continue;

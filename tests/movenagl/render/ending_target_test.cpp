@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "common/movenagl/image/mgl_image.h"
+#include "common/movenagl/image/mgl_image_end_watch.h"
+#include "common/movenagl/image/mgl_multi_image.h"
 #include "common/movenagl/paint/mgl_paint_buffer.h"
 #include "common/movenagl/paint/mgl_paint_context.h"
 #include "common/movenagl/render/context/s3d_hybrid_render_context.h"
@@ -118,6 +120,30 @@ TEST(EndingTarget, AZBufferThatEndsDetachesTheContext) {
     CarryOn(context.get(), holder);
     EXPECT_EQ(target->At(3, 3), 0u);
   }
+}
+
+// An image of several frames tells its watches while its frames are still there.
+TEST(EndingTarget, AnImageOfFramesIsWholeWhenItsWatchesAreTold) {
+  software_test::EnsureSoftwareLocks();
+  auto image = std::make_unique<MovenaGL::MGLMultiImage>();
+  MovenaGL::MGLImageBufferInfo info{};
+  info.format = MovenaGL::formatARGB;
+  info.depth = 32;
+  info.width = 4;
+  info.height = 4;
+  ASSERT_EQ(image->CreateBuffer(&info, 0, 3, 300), 0);
+  struct Seen {
+    MGLImageObject *image = nullptr;
+    int64_t frames = -1;
+  } seen{image.get()};
+  MovenaGL::MGLImageEndWatch watch(&seen, [](void *owner, MovenaGL::MGLImageEndWatch *) {
+    auto *s = static_cast<Seen *>(owner);
+    s->frames = s->image->GetFrameCount();
+  });
+  watch = image.get();
+  image.reset();
+  EXPECT_EQ(seen.frames, 3);
+  EXPECT_EQ(watch.Get(), nullptr);
 }
 
 // A view of a larger image, painted into and freed: the painter lets go of the root's pixels with
