@@ -90,6 +90,10 @@ class LCompiler : public Object {
     std::shared_ptr<CodePoint> m_spCatchPosition;
     std::shared_ptr<CodePoint> m_spFinallyPosition;
     std::shared_ptr<CodePoint> m_spNextCase;
+    // The failed comparison of a label behind the default, reached by falling in from the
+    // statements above it: it goes on through the later labels to the end, not back to the
+    // default.
+    std::shared_ptr<CodePoint> m_spNextFallCase;
     std::shared_ptr<CodePoint> m_spDefaultPoint;
     std::shared_ptr<CodePoint> m_spContinuePoint;
     std::vector<std::shared_ptr<CodePoint>> m_vecBreakJumps;
@@ -311,6 +315,8 @@ class LCompiler : public Object {
   // The keyword statements.
   void ParseIfElse(LStringParser &source, int word, const std::vector<LNamespace *> &names);
   void ParseSwitch(LStringParser &source, int word, const std::vector<LNamespace *> &names);
+  std::shared_ptr<CodePoint> AddCaseComparison(LStringParser &source, const std::vector<LNamespace *> &names,
+                                               CodeNest &nest);
   void ParseCase(LStringParser &source, int word, const std::vector<LNamespace *> &names);
   void ParseDefault(LStringParser &source, int word, const std::vector<LNamespace *> &names);
   void ParseWhile(LStringParser &source, int word, const std::vector<LNamespace *> &names);

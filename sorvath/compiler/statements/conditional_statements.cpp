@@ -109,8 +109,20 @@ void LCompiler::ParseSwitch(LStringParser &source, int, const std::vector<LNames
   } else if (nest->m_spNextCase) {
     nest->m_vecBreakJumps.push_back(nest->m_spNextCase);
   }
+  if (nest->m_spNextFallCase) nest->m_vecBreakJumps.push_back(nest->m_spNextFallCase);
   nest->m_spNextCase.reset();
+  nest->m_spNextFallCase.reset();
   nest.Close();
+}
+
+// The label value "==" the switch value, and the jump taken when they differ.
+std::shared_ptr<LCompiler::CodePoint> LCompiler::AddCaseComparison(LStringParser &source,
+                                                                  const std::vector<LNamespace *> &names,
+                                                                  CodeNest &nest) {
+  auto label = ParseExpression(source, &names, U":", 1);
+  // The label is the left operand: its class chooses the "==".
+  auto equal = CompileBinaryOperator(std::move(label), kEqualsOperator, nest.m_spSelector, &names);
+  return AddJumpIfFalse(ConvertToBoolean(std::move(equal)));
 }
 
 void LCompiler::ParseCase(LStringParser &source, int, const std::vector<LNamespace *> &names) {
@@ -126,12 +138,24 @@ void LCompiler::ParseCase(LStringParser &source, int, const std::vector<LNamespa
     source.PassToChars(U":", U";}");
     return;
   }
+  // Behind the default, control falling in from above has been through the default already:
+  // a failed comparison there must not lead back to it (that would loop for ever), so the
+  // label gets a second comparison for that path whose failure ends the switch.
+  const bool behindDefault = static_cast<bool>(nest.m_spDefaultPoint);
+  std::shared_ptr<CodePoint> fallingIn = behindDefault ? AddJump() : nullptr;
   LinkJump(nest.m_spNextCase, MakeCodePoint(true));
   nest.m_spNextCase.reset();
-  auto label = ParseExpression(source, &names, U":", 1);
-  // The label is the left operand: its class chooses the "==".
-  auto equal = CompileBinaryOperator(std::move(label), kEqualsOperator, nest.m_spSelector, &names);
-  nest.m_spNextCase = AddJumpIfFalse(ConvertToBoolean(std::move(equal)));
+  const uint64_t labelStart = source.m_index;
+  nest.m_spNextCase = AddCaseComparison(source, names, nest);
+  if (behindDefault && m_nPendingError == 0) {
+    std::shared_ptr<CodePoint> toStatements = AddJump();
+    std::shared_ptr<CodePoint> fallPoint = MakeCodePoint(true);
+    LinkJump(fallingIn, fallPoint);
+    LinkJump(nest.m_spNextFallCase, fallPoint);
+    source.m_index = labelStart;
+    nest.m_spNextFallCase = AddCaseComparison(source, names, nest);
+    LinkJump(toStatements, MakeCodePoint(true));
+  }
   if (!TakeChar(source, U':')) OnError(kNotFound, U":", nullptr);
   if (m_nPendingError != 0) {
     source.PassToChars(U":", U";}");

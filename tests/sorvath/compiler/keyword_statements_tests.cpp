@@ -151,6 +151,14 @@ TEST_F(SorvathKeywordStatements, IfAndSwitchChooseTheirBranches) {
       {"no label matches", U"long r = 3; switch (a + 1) { case 1: r = 1; break; } return r;", 5, 3},
       {"no labels", U"long r = 3; switch (a) { r = 4; } return r;", 5, 3},
       {"break in switch in loop", U"long n = 0; for (long i = 0; i < 4; i++) { switch (i) { case 1: break; default: n += 10; } n++; } return n;", 0, 34},
+      // Falling into a label behind the default: a differing value ends the switch, it never
+      // leads back to the default (which ran it again, for ever; g stops such a loop).
+      {"label behind default, no match", U"long r = 0; long g = 0; switch (a) { case 2: r += 100; default: r += 9; g += 1; if (g > 3) return -1; case 1: r += 1; } return r;", 5, 9},
+      {"label behind default, its value", U"long r = 0; long g = 0; switch (a) { case 2: r += 100; default: r += 9; g += 1; if (g > 3) return -1; case 1: r += 1; } return r;", 1, 1},
+      {"through default into a label", U"long r = 0; long g = 0; switch (a) { case 2: r += 100; default: r += 9; g += 1; if (g > 3) return -1; case 1: r += 1; } return r;", 2, 109},
+      {"default first, no match", U"long r = 0; long g = 0; switch (a) { default: r += 9; g += 1; if (g > 3) return -1; case 1: r += 1; case 2: r += 2; } return r;", 7, 9},
+      {"default first, a label", U"long r = 0; long g = 0; switch (a) { default: r += 9; g += 1; if (g > 3) return -1; case 1: r += 1; case 2: r += 2; } return r;", 2, 2},
+      {"default first, falling between labels", U"long r = 0; long g = 0; switch (a) { default: r += 9; g += 1; if (g > 3) return -1; case 1: r += 1; case 2: r += 2; } return r;", 1, 1},
   };
   RUN_PROGRAM_ROWS(rows);
 }
