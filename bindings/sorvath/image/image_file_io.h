@@ -27,7 +27,7 @@ int32_t LoadImageFile(MovenaGL::MGLImageObject *image, const char32_t *path, con
 // its bytes read into memory first, then decoded from there, path still choosing by extension.
 // A file past the bound of buffered image input is not read into memory: when it can be
 // positioned it is handed back in `streamed`, at its start, to be decoded as it is read; one
-// that cannot is refused (traced), as the decoders refuse such input. Whether the path opened.
+// that cannot is refused (traced), as the decoders refuse such input. The answer says which.
 enum class StagedImage { notOpened, inMemory, streamed, tooLarge };
 StagedImage StageImageFile(const char32_t *path, SSystem::SSmartBuffer &staged,
                            std::shared_ptr<LPureFile> &streamed);
