@@ -540,7 +540,7 @@ LObject *LArrayObj::operator_assign(LObject *left, LObject *right) {
   // let go of the left's last holder: the left is held while it is filled (the hold is the
   // result's reference), and a refused copy gives no result.
   to->AddRef();
-  // Emptying the left first would empty the right too when they are one array.
+  // One array on both sides keeps what it holds.
   if (to != from) {
     // The left's old elements give way to the right's clones once all of them are made and
     // charged: a refused copy leaves the left as it was, and its account with it.

@@ -416,7 +416,7 @@ LObject *LMapObj::operator_assign(LObject *left, LObject *right) {
   // Held while it is filled, and no result once the heap total refused the copy, as an
   // array's := does it.
   to->AddRef();
-  // Emptying the left first would empty the right too when they are one map.
+  // One map on both sides keeps what it holds.
   if (to != from) {
     // The right's names and clones take the place of the left's once all of them are made and
     // charged: a refused copy leaves the left as it was, and its account with it. Names and
