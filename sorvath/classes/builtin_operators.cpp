@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "sorvath/compiler/operator_table.h"
 #include "sorvath/objects/l_pointer_obj.h"
 #include "sorvath/objects/runtime_exceptions.h"
 
@@ -15,6 +16,15 @@ enum Op : int32_t {
 };
 
 constexpr int32_t kEnd = -1;
+
+// The codes are the rows of the compiler's operator table, which the records carry.
+static_assert(kAdd == kOpAdd && kSub == kOpSub && kMul == kOpMul && kDiv == kOpDiv && kMod == kOpMod);
+static_assert(kAnd == kOpAnd && kOr == kOpOr && kXor == kOpXor && kNot == kOpNot && kShr == kOpShr &&
+              kShl == kOpShl);
+static_assert(kEq == kOpEqual && kNe == kOpNotEqual && kLe == kOpLessEqual && kLt == kOpLess &&
+              kGe == kOpGreaterEqual && kGt == kOpGreater && kSame == kOpSame && kNotSame == kOpNotSame);
+static_assert(kLogAnd == kOpLogicalAnd && kLogOr == kOpLogicalOr && kLogNot == kOpLogicalNot &&
+              kInc == kOpIncrement && kDec == kOpDecrement);
 
 int64_t S(uint64_t w) { return static_cast<int64_t>(w); }
 uint64_t W(int64_t v) { return static_cast<uint64_t>(v); }
@@ -194,6 +204,13 @@ const LBinaryOperatorDesc s_PointerBinaryOperators[7] = {
     Bin(kNe, kBool, kPointer, PNe),    Bin(kNotSame, kBool, kPointer, PNe),
     BEnd(),
 };
+
+const LBinaryOperatorDesc *BinaryOperatorRow(const LBinaryOperatorDesc *table, int32_t op) {
+  for (; table != nullptr && table->m_op != kEnd; ++table) {
+    if (table->m_op == op) return table;
+  }
+  return nullptr;
+}
 
 uint64_t OpObjectIdentical(uint64_t left, uint64_t right, uint64_t) { return left == right ? 1 : 0; }
 

@@ -10,7 +10,8 @@ namespace Sorvath {
 
 extern const LUnaryOperatorDesc s_LongUnaryOperators[7];
 extern const LBinaryOperatorDesc s_LongBinaryOperators[19];
-// Unsigned throughout: division, remainder, comparisons and a zero-filling ">>".
+// The long's rows (division, remainder and comparisons stay signed 64-bit) but a zero-filling
+// ">>".
 extern const LBinaryOperatorDesc s_ULongBinaryOperators[19];
 extern const LUnaryOperatorDesc s_DoubleUnaryOperators[3];
 extern const LBinaryOperatorDesc s_DoubleBinaryOperators[11];
@@ -20,6 +21,11 @@ extern const LBinaryOperatorDesc s_AddressBinaryOperators[7];
 // Pointer objects: derived pointers share the buffer; comparisons use effective addresses.
 extern const LUnaryOperatorDesc s_PointerUnaryOperators[3];
 extern const LBinaryOperatorDesc s_PointerBinaryOperators[7];
+
+// The row of the operator (its code in the compiler's operator table) in a binary table, null
+// when the table has none: callers that want one operator's function ask by the operator, never
+// by a row's place.
+const LBinaryOperatorDesc *BinaryOperatorRow(const LBinaryOperatorDesc *table, int32_t op);
 
 // Identity of two object words, whatever operators their classes declare.
 uint64_t OpObjectIdentical(uint64_t left, uint64_t right, uint64_t data);

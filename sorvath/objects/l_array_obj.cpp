@@ -315,6 +315,10 @@ bool LArrayObj::ChargeSlots() {
     LSpinLocker lock(m_lockElements);
     slots = m_vecElements.capacity();
   }
+  return ChargeSlotsFor(slots);
+}
+
+bool LArrayObj::ChargeSlotsFor(uint64_t slots) {
   if (slots <= m_nChargedSlots) return true;
   // Past what the count holds is past any total (32 GiB of slots).
   if (slots > UINT32_MAX) return !RaiseHeapRefusal();
@@ -488,6 +492,43 @@ int64_t LArrayObj::FindPtr(const LObject *object) {
   return -1;
 }
 
+bool LArrayObj::CloneEach(std::vector<LObject *> &elements) {
+  for (LObject *&element : elements) {
+    if (element == nullptr) continue;
+    LObject *original = element;
+    element = original->Clone();
+    Release(original);
+  }
+  return !HeapRefusalScope::Refused();
+}
+
+bool LArrayObj::ChargeToHold(const std::vector<LObject *> &elements) {
+  uint64_t capacity = 0;
+  {
+    LSpinLocker lock(m_lockElements);
+    capacity = m_vecElements.capacity();
+  }
+  // Storage that holds them already is kept; else theirs takes its place.
+  return capacity >= elements.size() || ChargeSlotsFor(elements.capacity());
+}
+
+void LArrayObj::ReplaceElements(std::vector<LObject *> &elements) {
+  std::vector<LObject *> dropped;
+  {
+    LSpinLocker lock(m_lockElements);
+    CountElementWrite();
+    if (m_vecElements.capacity() >= elements.size()) {
+      dropped.assign(m_vecElements.begin(), m_vecElements.end());
+      m_vecElements.assign(elements.begin(), elements.end());
+      elements.clear();
+    } else {
+      dropped.swap(m_vecElements);
+      m_vecElements.swap(elements);
+    }
+  }
+  ReleaseAll(dropped);
+}
+
 LObject *LArrayObj::operator_assign(LObject *left, LObject *right) {
   auto *to = dynamic_cast<LArrayObj *>(left);
   auto *from = dynamic_cast<LArrayObj *>(right);
@@ -499,16 +540,19 @@ LObject *LArrayObj::operator_assign(LObject *left, LObject *right) {
   // let go of the left's last holder: the left is held while it is filled (the hold is the
   // result's reference), and a refused copy gives no result.
   to->AddRef();
-  // Emptying the left first would empty the right too when they are one array.
+  // One array on both sides keeps what it holds.
   if (to != from) {
+    // The left's old elements give way to the right's clones once all of them are made and
+    // charged: a refused copy leaves the left as it was, and its account with it.
     HeapRefusalScope making;
-    to->RemoveAll();
-    to->CloneElementsFrom(*from);
-    if (HeapRefusalScope::Refused()) {
+    std::vector<LObject *> clones = from->Snapshot();
+    if (!CloneEach(clones) || !to->ChargeToHold(clones)) {
+      ReleaseAll(clones);
       LObject *held = to;
       ReleaseRef(&held);
       return nullptr;
     }
+    to->ReplaceElements(clones);
   }
   return to;
 }

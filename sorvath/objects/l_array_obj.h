@@ -89,6 +89,9 @@ class LArrayObj : public LObject {
   // Charges the heap total for the element slots grown since the last charge; false after
   // raising OutOfMemoryException. Called outside the element lock.
   bool ChargeSlots();
+  // Charges storage for `slots` elements beyond the slots charged, before the storage is made;
+  // false after raising OutOfMemoryException.
+  bool ChargeSlotsFor(uint64_t slots);
   // Takes back the `count` elements a change put in at `at` when the heap total refused it,
   // unless the list was changed since (`writes`, the count of writes the change left), and
   // gives the storage back to the slots charged; false when nothing was taken back. The taken
@@ -114,6 +117,15 @@ class LArrayObj : public LObject {
   bool ChargeGrowth(uint64_t at, uint64_t count, uint64_t writes);
 
   static void ReleaseAll(std::vector<LObject *> &objects);
+  // The copy `:=` puts in place, made aside so that a refusal leaves the left as it was: each
+  // non-null element of the snapshot replaced by its clone (its reference passes in). False
+  // when the heap total refused any part of it.
+  static bool CloneEach(std::vector<LObject *> &elements);
+  // Charges the storage `elements` need in place of this array's; false after raising.
+  bool ChargeToHold(const std::vector<LObject *> &elements);
+  // Puts the elements (their references pass in, the vector is left empty) in place of this
+  // array's, which are released, within the storage ChargeToHold charged.
+  void ReplaceElements(std::vector<LObject *> &elements);
   // Whether the storage is past the slots charged: a change that made it so is to be charged.
   bool GrewLocked() const { return m_vecElements.capacity() > m_nChargedSlots; }
 

@@ -60,6 +60,37 @@ LMapObj::NameTable LMapObj::CopyNames() {
 void LMapObj::SetNames(NameTable names) {
   LSpinLocker lock(m_lockNames);
   m_mapNames.Swap(names);
+  GiveBackHeap(std::exchange(m_nNameBytes, 0));
+}
+
+uint64_t LMapObj::NameBytes(uint64_t units) { return units * sizeof(char32_t) + kNameNodeBytes; }
+
+uint64_t LMapObj::NameBytesOf(const NameMap &names) {
+  uint64_t bytes = 0;
+  for (const auto &entry : names) bytes += NameBytes(entry.first.size());
+  return bytes;
+}
+
+bool LMapObj::ReplaceNames(NameTable names) {
+  const uint64_t bytes = NameBytesOf(*names);
+  if (!ChargeHeap(bytes)) return false;
+  LSpinLocker lock(m_lockNames);
+  m_mapNames.Swap(names);
+  GiveBackHeap(std::exchange(m_nNameBytes, bytes));
+  return true;
+}
+
+void LMapObj::ChargeCopy() {
+  // A copy no other thread sees yet: read and charged without its lock, as it was filled.
+  // Refused, it keeps no name it was not charged for (the refusal is raised once).
+  if (ChargeSlots()) {
+    const uint64_t bytes = NameBytesOf(*m_mapNames);
+    if (ChargeHeap(bytes)) {
+      m_nNameBytes = bytes;
+      return;
+    }
+  }
+  m_mapNames.Clear();
 }
 
 void LMapObj::TestElementClass(LObject *object) const {
@@ -141,38 +172,43 @@ LObject *LMapObj::SetElementAs(const char32_t *name, LObject *object) {
     // The element class is tested once the name is in place: the raise of a wrong class may
     // let go of the name's own text with the frame it leaves.
     bool stored = false;
-    uint64_t nameBytes = 0;
     uint64_t index = 0;
     uint64_t writes = 0;
     MemberTable::iterator placed;
+    // The name is charged before anything changes, so that its refusal leaves the map and the
+    // account as they were. The names lock keeps the name's charge and its place together.
+    const uint64_t nameBytes = NameBytes(key.size());
     {
       LSpinLocker elements(m_lockElements);
-      index = m_vecElements.size();
-      if (index < MaxSorvathElements()) {
-        m_vecElements.push_back(object);
-        CountElementWrite();
-        writes = ElementWrites();
-        const uint64_t units = key.size();
-        placed = m_mapNames.Edit().emplace(std::u32string(key), index).first;
-        stored = true;
-        // A name's node: its text and the tree's links and index.
-        nameBytes = units * sizeof(char32_t) + kNameNodeBytes;
-      }
+      stored = m_vecElements.size() < MaxSorvathElements();
     }
     if (stored) {
-      if (ChargeSlots() && ChargeHeap(nameBytes)) {
+      if (!ChargeHeap(nameBytes)) return object;  // refused and raised: the caller's release drops it
+      m_nNameBytes += nameBytes;
+      LSpinLocker elements(m_lockElements);
+      index = m_vecElements.size();
+      m_vecElements.push_back(object);
+      CountElementWrite();
+      writes = ElementWrites();
+      placed = m_mapNames.Edit().emplace(std::u32string(key), index).first;
+    }
+    if (stored) {
+      if (ChargeSlots()) {
         TestElementClass(object);
         return nullptr;
       }
       // Refused: the element and its name go, and the map is as it was. The names lock kept
       // every other change of the names out meanwhile, so the name's place still holds; the
-      // name's own text may have gone with the frame the refusal left.
+      // name's own text may have gone with the frame the refusal left. A change of the
+      // elements by another thread meanwhile keeps the store, charged for its name.
       std::vector<LObject *> undone;
       {
         LSpinLocker elements(m_lockElements);
         if (!UndoInsertLocked(index, 1, writes, undone)) return nullptr;
       }
       m_mapNames.Edit().erase(placed);
+      m_nNameBytes -= nameBytes;
+      GiveBackHeap(nameBytes);
       return object;  // the undone element's reference: the caller's release drops it
     }
     TestElementClass(object);
@@ -264,7 +300,7 @@ LObject *LMapObj::CastClassTo(LClass *target) {
     result->m_vecElements[i] = converted;
   }
   ReleaseAll(elements);
-  if (result != nullptr) result->ChargeSlots();
+  if (result != nullptr) result->ChargeCopy();
   return result;
 }
 
@@ -281,7 +317,7 @@ void LMapObj::CloneInto(LMapObj &copy) {
     if (elements[i] != nullptr) copy.m_vecElements[i] = elements[i]->Clone();
   }
   ReleaseAll(elements);
-  copy.ChargeSlots();
+  copy.ChargeCopy();
 }
 
 LObject *LMapObj::Clone() {
@@ -301,7 +337,7 @@ LObject *LMapObj::Duplicate() {
     copy->m_mapNames = m_mapNames;
     copy->m_vecElements = Snapshot();
   }
-  copy->ChargeSlots();
+  copy->ChargeCopy();
   return copy;
 }
 
@@ -317,7 +353,10 @@ void LMapObj::RemoveAt(uint64_t index) {
   MemberTable &names = m_mapNames.Edit();
   for (auto it = names.begin(); it != names.end();) {
     if (it->second == index) {
+      const uint64_t bytes = std::min(NameBytes(it->first.size()), m_nNameBytes);
       it = names.erase(it);
+      m_nNameBytes -= bytes;
+      GiveBackHeap(bytes);
       continue;
     }
     if (it->second > index) --it->second;
@@ -339,12 +378,10 @@ bool LMapObj::AssignFrom(LObject *source) {
   LObject *converted = source->CastClassTo(m_pClass);
   if (converted == nullptr) return false;
   auto *map = dynamic_cast<LMapObj *>(converted);
-  if (map != nullptr) {
-    if (map != this) SetNames(map->CopyNames());
-    CloneElementsFrom(*map);
-  }
+  bool assigned = map != nullptr && (map == this || ReplaceNames(map->CopyNames()));
+  if (assigned) CloneElementsFrom(*map);
   Release(converted);
-  return map != nullptr;
+  return assigned;
 }
 
 void LMapObj::RemoveAs(const char32_t *name) {
@@ -379,17 +416,38 @@ LObject *LMapObj::operator_assign(LObject *left, LObject *right) {
   // Held while it is filled, and no result once the heap total refused the copy, as an
   // array's := does it.
   to->AddRef();
-  // Emptying the left first would empty the right too when they are one map.
+  // One map on both sides keeps what it holds.
   if (to != from) {
+    // The right's names and clones take the place of the left's once all of them are made and
+    // charged: a refused copy leaves the left as it was, and its account with it. Names and
+    // elements are read together, so that the copy's names match its elements.
     HeapRefusalScope making;
-    to->RemoveAll();
-    to->SetNames(from->CopyNames());
-    to->CloneElementsFrom(*from);
-    if (HeapRefusalScope::Refused()) {
+    NameTable names;
+    std::vector<LObject *> clones;
+    {
+      LSpinLocker lock(from->m_lockNames);
+      names = from->m_mapNames;
+      clones = from->Snapshot();
+    }
+    const uint64_t nameBytes = NameBytesOf(*names);
+    bool made = CloneEach(clones) && to->ChargeHeap(nameBytes);
+    if (made && !to->ChargeToHold(clones)) {
+      to->GiveBackHeap(nameBytes);
+      made = false;
+    }
+    if (!made) {
+      ReleaseAll(clones);
       LObject *held = to;
       ReleaseRef(&held);
       return nullptr;
     }
+    {
+      LSpinLocker lock(to->m_lockNames);
+      to->m_mapNames.Swap(names);
+      to->GiveBackHeap(std::exchange(to->m_nNameBytes, nameBytes));
+    }
+    // Outside the names lock: the old elements' release may run script code.
+    to->ReplaceElements(clones);
   }
   return to;
 }

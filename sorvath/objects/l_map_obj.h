@@ -99,14 +99,28 @@ class LMapObj : public LArrayObj {
   NameTable m_mapNames;
   LSpinLock m_lockNames;
 
+  // What the heap total counts for one name of `units` code units, and for a table's names.
+  static uint64_t NameBytes(uint64_t units);
+  static uint64_t NameBytesOf(const NameMap &names);
+
  protected:
   NameTable CopyNames();
   void SetNames(NameTable names);
+  // The names in place of the map's, charged as the map's own (a shared table is copied by
+  // the first change); the old names' charge goes back. False after raising, names unchanged.
+  bool ReplaceNames(NameTable names);
+  // Charges a copy just filled for its slots and the names it was given (nothing charged for
+  // names yet); without room its names go, after raising.
+  void ChargeCopy();
   // Raises ClassCastException when the element class of the map's class does not take the
   // object; the store goes on all the same.
   void TestElementClass(LObject *object) const;
   // Fills a new map of the same family: names copied, elements cloned.
   void CloneInto(LMapObj &copy);
+
+ private:
+  // Bytes charged for the names held, under m_lockNames.
+  uint64_t m_nNameBytes = 0;
 };
 
 }  // namespace Sorvath

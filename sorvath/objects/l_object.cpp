@@ -70,6 +70,13 @@ bool LObject::ChargeHeap(uint64_t bytes) {
   return true;
 }
 
+void LObject::GiveBackHeap(uint64_t bytes) {
+  bytes = std::min(bytes, m_nHeapBytes);
+  if (m_pHeap == nullptr || bytes == 0) return;
+  m_nHeapBytes -= bytes;
+  m_pHeap->GiveBack(bytes);
+}
+
 bool LObject::ChargeHeapTogether(LObject *const *objects, size_t count, uint64_t total,
                                  uint64_t (*bytesOf)(const LObject *)) {
   if (count == 0) return true;

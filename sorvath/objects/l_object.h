@@ -162,6 +162,9 @@ class LObject : public Object {
   // running context (at the script's place, once the native returns) and the answer is false.
   // What was charged goes back with the object.
   bool ChargeHeap(uint64_t bytes);
+  // Gives back bytes of what ChargeHeap charged that the object no longer holds (at most what
+  // it charged), so that the account counts what it holds.
+  void GiveBackHeap(uint64_t bytes);
   // Charges `count` objects made just now, none charged yet, `bytesOf` each, as ChargeHeap one
   // after another would where the total has room for them all (`total` their sum): one step of
   // the account instead of one for each. False, charging nothing, where it has not; the caller

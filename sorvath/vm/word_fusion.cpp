@@ -1,9 +1,12 @@
 #include "sorvath/vm/word_fusion.h"
 
+#include <array>
+#include <iterator>
 #include <typeinfo>
 #include <unordered_set>
 
 #include "sorvath/classes/builtin_operators.h"
+#include "sorvath/compiler/operator_table.h"
 #include "sorvath/objects/l_pointer_obj.h"
 #include "sorvath/vm/l_context.h"
 #include "sorvath/vm/l_opcode.h"
@@ -265,27 +268,36 @@ FusedOperation FusedOperationOf(int64_t fn) {
   if (fn == FunctionWord(&OpUIntAdd)) return fusedUIntAdd;
   if (fn == FunctionWord(&OpUIntSub)) return fusedUIntSub;
   if (fn == FunctionWord(&OpUIntMul)) return fusedUIntMul;
+  // By operator, never by a row's place in its table.
   struct Row {
     const LBinaryOperatorDesc *table;
-    int index;
-    FusedOperation op;
+    int32_t op;
+    FusedOperation fused;
   };
   static const Row kRows[] = {
-      {s_LongBinaryOperators, 0, fusedLongAdd},     {s_LongBinaryOperators, 1, fusedLongSub},
-      {s_LongBinaryOperators, 2, fusedLongMul},     {s_LongBinaryOperators, 5, fusedLongAnd},
-      {s_LongBinaryOperators, 6, fusedLongOr},      {s_LongBinaryOperators, 7, fusedLongXor},
-      {s_LongBinaryOperators, 9, fusedLongShl},     {s_LongBinaryOperators, 8, fusedLongShr},
-      {s_DoubleBinaryOperators, 0, fusedDoubleAdd},
-      {s_DoubleBinaryOperators, 1, fusedDoubleSub}, {s_DoubleBinaryOperators, 2, fusedDoubleMul},
-      {s_DoubleBinaryOperators, 3, fusedDoubleDiv}, {s_LongBinaryOperators, 13, fusedLongLt},
-      {s_LongBinaryOperators, 12, fusedLongLe},     {s_LongBinaryOperators, 15, fusedLongGt},
-      {s_LongBinaryOperators, 14, fusedLongGe},     {s_LongBinaryOperators, 10, fusedLongEq},
-      {s_LongBinaryOperators, 11, fusedLongNe},     {s_DoubleBinaryOperators, 7, fusedDoubleLt},
-      {s_DoubleBinaryOperators, 6, fusedDoubleLe},  {s_DoubleBinaryOperators, 9, fusedDoubleGt},
-      {s_DoubleBinaryOperators, 8, fusedDoubleGe},
+      {s_LongBinaryOperators, kOpAdd, fusedLongAdd},           {s_LongBinaryOperators, kOpSub, fusedLongSub},
+      {s_LongBinaryOperators, kOpMul, fusedLongMul},           {s_LongBinaryOperators, kOpAnd, fusedLongAnd},
+      {s_LongBinaryOperators, kOpOr, fusedLongOr},             {s_LongBinaryOperators, kOpXor, fusedLongXor},
+      {s_LongBinaryOperators, kOpShl, fusedLongShl},           {s_LongBinaryOperators, kOpShr, fusedLongShr},
+      {s_DoubleBinaryOperators, kOpAdd, fusedDoubleAdd},       {s_DoubleBinaryOperators, kOpSub, fusedDoubleSub},
+      {s_DoubleBinaryOperators, kOpMul, fusedDoubleMul},       {s_DoubleBinaryOperators, kOpDiv, fusedDoubleDiv},
+      {s_LongBinaryOperators, kOpLess, fusedLongLt},           {s_LongBinaryOperators, kOpLessEqual, fusedLongLe},
+      {s_LongBinaryOperators, kOpGreater, fusedLongGt},        {s_LongBinaryOperators, kOpGreaterEqual, fusedLongGe},
+      {s_LongBinaryOperators, kOpEqual, fusedLongEq},          {s_LongBinaryOperators, kOpNotEqual, fusedLongNe},
+      {s_DoubleBinaryOperators, kOpLess, fusedDoubleLt},       {s_DoubleBinaryOperators, kOpLessEqual, fusedDoubleLe},
+      {s_DoubleBinaryOperators, kOpGreater, fusedDoubleGt},    {s_DoubleBinaryOperators, kOpGreaterEqual, fusedDoubleGe},
   };
-  for (const Row &row : kRows) {
-    if (FunctionWord(row.table[row.index].m_pfnFunc) == fn) return row.op;
+  // The rows' functions, found once.
+  static const auto kFunctions = [] {
+    std::array<int64_t, std::size(kRows)> functions{};
+    for (size_t i = 0; i < std::size(kRows); ++i) {
+      const LBinaryOperatorDesc *found = BinaryOperatorRow(kRows[i].table, kRows[i].op);
+      functions[i] = found != nullptr ? FunctionWord(found->m_pfnFunc) : 0;
+    }
+    return functions;
+  }();
+  for (size_t i = 0; i < std::size(kRows); ++i) {
+    if (kFunctions[i] == fn) return kRows[i].fused;
   }
   return fusedNone;
 }

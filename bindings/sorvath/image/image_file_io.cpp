@@ -8,6 +8,7 @@
 #include "common/movenagl/image/mgl_image.h"
 #include "common/movenagl/imageio/mgl_image_codec.h"
 #include "system/file/s_smart_buffer.h"
+#include "system/platform/trace.h"
 
 namespace Sorvath {
 
@@ -30,10 +31,18 @@ int32_t LoadImageFile(MovenaGL::MGLImageObject *image, const char32_t *path, con
   return DecodeImageFile(image, file, path, mime, maxFrames);
 }
 
-bool StageImageFile(const char32_t *path, SSystem::SSmartBuffer &staged) {
-  if (path == nullptr) return false;
+StagedImage StageImageFile(const char32_t *path, SSystem::SSmartBuffer &staged,
+                           std::shared_ptr<LPureFile> &streamed) {
+  if (path == nullptr) return StagedImage::notOpened;
   std::shared_ptr<LPureFile> opened = OpenEngineFile(path, LPureFile::modeRead);
-  if (!opened) return false;
+  if (!opened) return StagedImage::notOpened;
+  // A positionable file past the bound is decoded from where it lies, never read in whole.
+  const int64_t length = opened->GetLength();
+  if (length >= 0 && static_cast<uint64_t>(length) > MovenaGL::kMaxBufferedImageInput) {
+    opened->Seek(0);
+    streamed = std::move(opened);
+    return StagedImage::streamed;
+  }
   SSorvathFile file(opened);
   uint8_t page[SSystem::SSmartBuffer::PageSize];
   uint64_t total = 0;
@@ -41,10 +50,20 @@ bool StageImageFile(const char32_t *path, SSystem::SSmartBuffer &staged) {
     const uint64_t got = file.Read(page, sizeof page);
     if (got == 0) break;
     total += got;
-    if (total > MovenaGL::kMaxBufferedImageInput || staged.Write(page, got) != got) return false;
+    if (total > MovenaGL::kMaxBufferedImageInput) {
+      // Grown past its length, or without one: what was read is gone unless it rewinds.
+      if (opened->IsSeekable()) {
+        opened->Seek(0);
+        streamed = std::move(opened);
+        return StagedImage::streamed;
+      }
+      SSystem::Trace("%s\n", "loadImage: a file that cannot be positioned is larger than 256 MiB; not loaded");
+      return StagedImage::tooLarge;
+    }
+    if (staged.Write(page, got) != got) return StagedImage::tooLarge;
   }
   staged.Seek(0, SSystem::SeekBegin);
-  return true;
+  return StagedImage::inMemory;
 }
 
 int32_t DecodeImageFile(MovenaGL::MGLImageObject *image, SSystem::SFileInterface &file, const char32_t *path,

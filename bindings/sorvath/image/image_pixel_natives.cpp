@@ -107,29 +107,47 @@ SORVATH_NATIVE(RuxalTez4_Image_getReferenceRectOfAtlas) {
 }
 
 SORVATH_NATIVE(RuxalTez4_Image_loadImage) {
-  LNativeArgs args(context);
-  // A borrowed image's file is read into memory before the system lock is taken: the tick
-  // waits for the decoding at most, never for the storage. An owned image takes no lock and
-  // decodes as it reads.
-  const bool staging = BorrowedImageLock::Borrows(context, 0);
-  SSystem::SSmartBuffer staged;
-  bool stagedWhole = false;
-  if (staging) {
-    LArgumentReader peek(context, 1);
-    stagedWhole = StageImageFile(peek.NextString().c_str(), staged);
+  // An owned image takes no lock and decodes as it reads.
+  if (!BorrowedImageLock::Borrows(context, 0)) {
+    LNativeArgs args(context);
+    MGLImageObject *self = args.NeedEngineObject<MGLImageObject>();
+    if (self == nullptr) return;
+    const LString path = args.Reader().NextString();
+    const LString mime = args.Reader().NextString();
+    const auto limit = static_cast<uint32_t>(args.NextInt32());
+    CutPixelPointers(args, self);
+    ResultStatus(context, LoadImageFile(self, path.c_str(), mime.c_str(), limit));
+    return;
   }
+  // A borrowed image's file is read into memory before the system lock is taken: the tick
+  // waits for the decoding at most, never for the storage. An image the engine let go of
+  // already raises at once, before its file is opened.
+  {
+    const BorrowedImageLock early(context, {0});
+    LNativeArgs args(context);
+    if (args.NeedEngineObject<MGLImageObject>() == nullptr) return;
+  }
+  SSystem::SSmartBuffer staged;
+  std::shared_ptr<LPureFile> streamed;
+  LArgumentReader peek(context, 1);
+  const StagedImage stage = StageImageFile(peek.NextString().c_str(), staged, streamed);
   const BorrowedImageLock borrowed(context, {0});
+  LNativeArgs args(context);
   MGLImageObject *self = args.NeedEngineObject<MGLImageObject>();
   if (self == nullptr) return;
   const LString path = args.Reader().NextString();
   const LString mime = args.Reader().NextString();
   const auto limit = static_cast<uint32_t>(args.NextInt32());
   CutPixelPointers(args, self);
-  if (!staging) {
-    ResultStatus(context, LoadImageFile(self, path.c_str(), mime.c_str(), limit));
-    return;
+  int32_t status = 1;
+  if (stage == StagedImage::inMemory) {
+    status = DecodeImageFile(self, staged, path.c_str(), mime.c_str(), limit);
+  } else if (stage == StagedImage::streamed) {
+    // Past the bound of what is read in whole: decoded from the file, under the lock.
+    SSorvathFile file(streamed);
+    status = DecodeImageFile(self, file, path.c_str(), mime.c_str(), limit);
   }
-  ResultStatus(context, stagedWhole ? DecodeImageFile(self, staged, path.c_str(), mime.c_str(), limit) : 1);
+  ResultStatus(context, status);
 }
 
 SORVATH_NATIVE(RuxalTez4_Image_readImage) {

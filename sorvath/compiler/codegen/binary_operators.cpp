@@ -94,15 +94,18 @@ bool ResultCanLeaveKind(int32_t op, int32_t kind) {
 }
 
 // The int's or uint's own operation for the table's sum, difference and product; null for the
-// others.
+// others. Matched by the operator, so that the table's order picks nothing.
 LBinaryOperatorFunction IntOperation(int32_t op, int32_t kind, const LBinaryOperatorDesc &found) {
   if ((kind != LType::typeInt32 && kind != LType::typeUint32) || found.m_pFunction.Get() != nullptr) return nullptr;
   const bool own = kind == LType::typeInt32;
-  const LBinaryOperatorDesc *table = own ? s_LongBinaryOperators : s_ULongBinaryOperators;
-  if (found.m_pfnFunc == table[0].m_pfnFunc && op == kOpAdd) return own ? &OpIntAdd : &OpUIntAdd;
-  if (found.m_pfnFunc == table[1].m_pfnFunc && op == kOpSub) return own ? &OpIntSub : &OpUIntSub;
-  if (found.m_pfnFunc == table[2].m_pfnFunc && op == kOpMul) return own ? &OpIntMul : &OpUIntMul;
-  return nullptr;
+  const LBinaryOperatorDesc *row = BinaryOperatorRow(own ? s_LongBinaryOperators : s_ULongBinaryOperators, op);
+  if (row == nullptr || found.m_pfnFunc != row->m_pfnFunc) return nullptr;
+  switch (op) {
+    case kOpAdd: return own ? &OpIntAdd : &OpUIntAdd;
+    case kOpSub: return own ? &OpIntSub : &OpUIntSub;
+    case kOpMul: return own ? &OpIntMul : &OpUIntMul;
+    default: return nullptr;
+  }
 }
 
 }  // namespace

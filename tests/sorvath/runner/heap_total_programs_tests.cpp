@@ -185,6 +185,34 @@ TEST_F(SorvathHeapTotal, ARefusedChangeLeavesTheContainerAsItWas) {
   }
 }
 
+// A copy by := that the total refuses is made aside and never put in place: the handler sees
+// the refusal, and the left keeps what it held.
+TEST_F(SorvathHeapTotal, ARefusedCopyByAssignmentKeepsTheLeftsValue) {
+  struct Row {
+    const char *name;
+    const char *assign;
+    const char *left;  // the left's count and first entry, as text
+  } rows[] = {
+      {"array of arrays", "list := bigList;", "list.length() + \" \" + list[0]"},
+      {"map of arrays", "names := bigNames;", "names.size() + \" \" + names.keyAt(0) + \"=\" + names[\"old\"]"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto ran = Run(std::string("class Cell { public long v; }\n"
+                                     "Array bigList = []; Map bigNames = {};\n"
+                                     "for (long i = 0; i < 3000; i++) { bigList.add([i]); bigNames[\"name \" + i] = [i]; }\n"
+                                     "Array list = [\"old\"]; Map names = {\"old\": \"kept\"};\n"
+                                     "Array keep = []; String caught = \"none\";\n"
+                                     "try { for (;;) keep.add(new Cell()); } catch (Exception full) {\n"
+                                     "  try { ") + row.assign + " } catch (Exception e) { keep = null; caught = e.getClass().getName(); }\n"
+                         "}\n"
+                         "keep = null;\n"
+                         "Console.print(caught + \" \" + " + row.left + " + \"\\n\");\n");
+    EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+    EXPECT_EQ(ran.out, std::string("OutOfMemoryException 1 ") + (row.name[0] == 'a' ? "old" : "old=kept") + "\n");
+  }
+}
+
 // With the total still full, an exception the machine throws (its object made past the total,
 // its class made on first use there) reaches the handler around it, every time.
 TEST_F(SorvathHeapTotal, AnExceptionRaisedInAFullTotalReachesItsHandler) {

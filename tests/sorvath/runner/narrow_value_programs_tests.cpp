@@ -170,4 +170,69 @@ TEST(SorvathNarrowValues, LoopsAndCompoundAssignmentsKeepTheKindsValues) {
   EXPECT_EQ(ran.out, "8589934590. -32768 4 4.");
 }
 
+// Division, remainder and both shifts of every width give one value however the program
+// reaches them: folded from constants, computed, in a function, stepped in a loop of a function
+// (the form the machine fuses) and as a compound assignment. 64-bit kinds divide and compare
+// signed in both tables; only ">>" of a ulong fills with zeros.
+TEST(SorvathNarrowValues, DivisionRemainderAndShiftsOfEveryWidthAgreeInEveryForm) {
+  struct Width {
+    const char *name;
+    int bits;
+    bool isSigned;
+    int64_t Wrap(int64_t v) const {
+      return bits == 64 ? v : Kind{name, bits, isSigned}.Wrap(v);
+    }
+  };
+  const Width widths[] = {
+      {"byte", 8, true}, {"uint8", 8, false}, {"short", 16, true}, {"uint16", 16, false},
+      {"int", 32, true}, {"uint", 32, false}, {"long", 64, true},  {"ulong", 64, false},
+  };
+  struct Row {
+    const char *op;
+    const char *name;
+    int64_t (*exact)(int64_t, int64_t, bool isSigned);
+  } ops[] = {
+      {"/", "div", [](int64_t a, int64_t b, bool) { return a / b; }},
+      {"%", "mod", [](int64_t a, int64_t b, bool) { return a % b; }},
+      {">>", "shr", [](int64_t a, int64_t b, bool isSigned) {
+         return isSigned ? a >> b : static_cast<int64_t>(static_cast<uint64_t>(a) >> b);
+       }},
+      {"<<", "shl", [](int64_t a, int64_t b, bool) { return static_cast<int64_t>(static_cast<uint64_t>(a) << b); }},
+  };
+  for (const Width &width : widths) {
+    SCOPED_TRACE(width.name);
+    const std::string k = width.name;
+    // A large value of the width, a small one, and for the signed widths a negative one (for
+    // ulong the top bit set: a negative word).
+    const int64_t large = width.bits == 64 ? INT64_MAX - 6 : (int64_t{1} << (width.bits - 1)) - 7;
+    std::vector<std::pair<int64_t, int64_t>> operands = {{large, 5}, {7, 3}, {large, 1}};
+    if (width.isSigned || width.bits == 64) operands.push_back({-large, 3});
+    std::string declarations;
+    for (const Row &op : ops) {
+      declarations += k + " " + op.name + "(" + k + " x, " + k + " y) { return x " + op.op + " y; }\n";
+      declarations += k + " " + op.name + "Loop(" + k + " x, " + k + " y) { " + k + " r = 0;"
+                      " for (int i = 0; i < 3; i++) r = x " + op.op + " y; return r; }\n";
+    }
+    std::string body;
+    std::string expected;
+    for (const auto &[a, b] : operands) {
+      for (const Row &op : ops) {
+        const std::string e = std::string(" ") + op.op + " ";
+        body += "{ const " + k + " ca = " + std::to_string(a) + "; const " + k + " cb = " + std::to_string(b) + "; " +
+                k + " a = ca; " + k + " b = cb; " + k + " c = a; c " + op.op + "= b; " + k + " folded = ca" + e +
+                "cb; " + k + " run = a" + e + "b;"
+                " Console.print(\"\" + folded + \" \" + run + \" \" + " + op.name + "(a, b) + \" \" + " + op.name +
+                "Loop(a, b) + \" \" + c + \"\\n\"); }\n";
+        const std::string v = std::to_string(width.Wrap(op.exact(a, b, width.isSigned)));
+        expected += v + " " + v + " " + v + " " + v + " " + v + "\n";
+      }
+    }
+    for (const std::string &program : InAFunctionAndAtTheTopLevel(declarations, body)) {
+      const auto ran = RunScript(program);
+      EXPECT_EQ(ran.exitCode, 0) << program << ran.AllErrors();
+      EXPECT_EQ(ran.out, expected) << program;
+    }
+  }
+}
+
 }  // namespace
