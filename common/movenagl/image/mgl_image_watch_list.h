@@ -31,7 +31,9 @@ class MGLImageWatchList {
   static void Forget(void *owner, MGLImageEndWatch *watch);
 
   std::vector<MGLImageObject *> images_;
-  std::vector<std::unique_ptr<MGLImageEndWatch>> watches_;  // one per entry, same places
+  // One per entry, same places (a longer tail watches nothing); the spare set takes the next list.
+  std::vector<std::unique_ptr<MGLImageEndWatch>> watches_;
+  std::vector<std::unique_ptr<MGLImageEndWatch>> spare_;
 };
 
 }  // namespace MovenaGL
