@@ -7,11 +7,21 @@ void MGLImageWatchList::assign(MGLImageObject *const *first, MGLImageObject *con
   // before the old watches let go, and the two sets trade places. Watches are made only when a
   // list is longer than any before.
   const size_t count = static_cast<size_t>(last - first);
-  while (spare_.size() < count) spare_.push_back(std::make_unique<MGLImageEndWatch>(this, &Forget));
+  while (spare_.size() < count) {
+    spare_.push_back(std::make_unique<MGLImageEndWatch>(this, &Forget));
+    if (scope_ != nullptr) spare_.back()->SetScope(scope_);
+  }
   for (size_t i = 0; i < count; ++i) *spare_[i] = first[i];
   for (const std::unique_ptr<MGLImageEndWatch> &watch : watches_) *watch = nullptr;
   images_.assign(first, last);
   watches_.swap(spare_);
+}
+
+void MGLImageWatchList::SetScope(const std::shared_ptr<MGLImageEndScope> &scope) {
+  scope_ = scope;
+  for (auto *set : {&watches_, &spare_}) {
+    for (const std::unique_ptr<MGLImageEndWatch> &watch : *set) watch->SetScope(scope);
+  }
 }
 
 void MGLImageWatchList::clear() {

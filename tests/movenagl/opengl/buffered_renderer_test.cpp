@@ -283,3 +283,106 @@ TEST(BufferedRendererGL, ATargetThatEndsAfterAFlushIsLetGoOnBothSides) {
   EXPECT_TRUE(RendererColourNear(next.At(5, 5), 0xFFFFFF));
   EXPECT_TRUE(RendererColourNear(next.At(1, 1), 0));
 }
+
+namespace {
+
+std::unique_ptr<MovenaGL::MGLSmartImage> NewSmartTarget() {
+  auto image = std::make_unique<MovenaGL::MGLSmartImage>();
+  MovenaGL::MGLImageBufferInfo info{};
+  info.format = MovenaGL::formatARGB;
+  info.depth = 32;
+  info.width = info.height = 8;
+  EXPECT_EQ(image->CreateBuffer(&info, 0, 1, 0), 0);
+  return image;
+}
+
+}  // namespace
+
+// A further target or a stereo eye that ends on the recording thread after the GL side took it
+// over, while a flush waits for the GL thread: the flush hands the GL side nothing of it (it
+// reached the freed image before), and the renderer goes on drawing into its main target.
+TEST(BufferedRendererGL, FurtherTargetsAndEyesThatEndBeforeAQueuedFlushReachNothing) {
+  const struct Row {
+    const char *name;
+    bool eye;  // the left eye of a stereo pair, else the first further target
+  } rows[] = {{"further target", false}, {"left eye", true}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    gltest::Rig rig;
+    RendererImage main(8, 8);
+    ASSERT_TRUE(main.ok);
+    S3DOpenGLBufferedRenderer renderer(rig.producer);
+    auto ending = NewSmartTarget();
+    MovenaGL::MGLImageObject *const extra[1] = {ending.get()};
+    MovenaGL::MGLImageObject *const eyes[2] = {&main.image, ending.get()};
+    MovenaGL::MGLImageObject *const noDepth[2] = {nullptr, nullptr};
+    ASSERT_EQ(renderer.AttachTargetImage(&main.image, nullptr, nullptr), 0);
+    if (row.eye) {
+      renderer.SetStereoTargets(true, eyes, noDepth);
+      renderer.SelectParallaxView(MovenaGL::stereoViewRight);
+    } else {
+      ASSERT_EQ(renderer.AttachMultiTargetImages(extra, 1), 0);
+    }
+    renderer.FillRectangle(0, 0, 8, 8, 0xFF0000FFu, MovenaGL::paintOrderNoCare, 0.0);
+    renderer.Flush();
+    rig.window->Drain();
+    BufferedGate gate;
+    gate.Hold(rig.window);
+    renderer.FillRectangle(0, 0, 4, 4, 0xFFFFFFFFu, MovenaGL::paintOrderNoCare, 0.0);
+    renderer.Flush();
+    ending.reset();
+    gate.Open();
+    rig.window->Drain();
+    MovenaGL::S3DOpenGLDirectlyRenderer &direct = renderer.GetDirectRenderer();
+    if (row.eye) {
+      EXPECT_EQ(direct.StereoTarget(1), nullptr);
+      EXPECT_EQ(direct.StereoTarget(0), &main.image);
+    } else {
+      uint64_t count = 0;
+      MovenaGL::MGLImageObject **named = direct.GetMultiTargetImages(&count);
+      ASSERT_EQ(count, 1u);
+      EXPECT_EQ(named[0], nullptr);
+    }
+    renderer.Finish();
+    renderer.DetachTargetImage();
+    EXPECT_TRUE(RendererColourNear(main.At(1, 1), 0xFFFFFF));
+    EXPECT_TRUE(RendererColourNear(main.At(6, 6), 0x0000FF));
+  }
+}
+
+// Targets ending on the recording thread while the flush just posted may be replaying them on
+// the GL thread: the end waits for the replay, the GL side lets go of them between replays, and
+// the renderer draws into the next target it is given. (Run under ThreadSanitizer too.)
+TEST(BufferedRendererGL, TargetsEndingDuringAFlushAreLetGoOfBetweenReplays) {
+  gltest::Rig rig;
+  S3DOpenGLBufferedRenderer renderer(rig.producer);
+  for (int round = 0; round < 40; ++round) {
+    auto target = NewSmartTarget();
+    auto extra = NewSmartTarget();
+    MovenaGL::MGLImageObject *const further[1] = {extra.get()};
+    ASSERT_EQ(renderer.AttachTargetImage(target.get(), nullptr, nullptr), 0);
+    ASSERT_EQ(renderer.AttachMultiTargetImages(further, 1), 0);
+    renderer.FillRectangle(0, 0, 8, 8, 0xFF00FF00u, MovenaGL::paintOrderNoCare, 0.0);
+    renderer.Flush();
+    // The further target first (the renderer still draws), the main one on odd rounds first.
+    if (round % 2 == 0) {
+      extra.reset();
+      renderer.FillRectangle(0, 0, 2, 2, 0xFFFF0000u, MovenaGL::paintOrderNoCare, 0.0);
+      renderer.Flush();
+      target.reset();
+    } else {
+      target.reset();
+      extra.reset();
+    }
+    ASSERT_EQ(renderer.GetTargetImage(), nullptr);
+  }
+  renderer.Finish();
+  RendererImage next(8, 8);
+  ASSERT_TRUE(next.ok);
+  ASSERT_EQ(renderer.AttachTargetImage(&next.image, nullptr, nullptr), 0);
+  renderer.FillRectangle(4, 4, 2, 2, 0xFFFFFFFFu, MovenaGL::paintOrderNoCare, 0.0);
+  renderer.Finish();
+  renderer.DetachTargetImage();
+  EXPECT_TRUE(RendererColourNear(next.At(5, 5), 0xFFFFFF));
+  EXPECT_TRUE(RendererColourNear(next.At(1, 1), 0));
+}
