@@ -47,6 +47,9 @@ class MGLImageEndWatch : public SSystem::SSyncReference {
   static void TellWatchesOf(MGLImageObject *image);
 
  private:
+  template <class Watch>
+  friend void mglTellEndWatches(SSystem::SObject *target);
+
   void *owner_;
   Handler handler_;
   std::shared_ptr<MGLImageEndScope> scope_;  // under the reference lock

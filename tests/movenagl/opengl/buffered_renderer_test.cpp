@@ -10,6 +10,8 @@
 #include "common/movenagl/opengl/renderer/s3d_opengl_buffered_renderer.h"
 #include "common/movenagl/paint/mgl_paint_types.h"
 #include "common/movenagl/render/context/s3d_render_context.h"
+#include "common/movenagl/render/material/s3d_material.h"
+#include "tests/movenagl/render/software_test_support.h"
 #include "tools/gl_rig/gl_rig.h"
 #include "renderer_test_images.h"
 
@@ -385,4 +387,48 @@ TEST(BufferedRendererGL, TargetsEndingDuringAFlushAreLetGoOfBetweenReplays) {
   renderer.DetachTargetImage();
   EXPECT_TRUE(RendererColourNear(next.At(5, 5), 0xFFFFFF));
   EXPECT_TRUE(RendererColourNear(next.At(1, 1), 0));
+}
+
+// Materials ending on the recording thread while the flush just posted may be replaying the
+// records naming them: the end waits for the replay, the records then name none, and a frame
+// drawn with a live material afterwards shows it. (Run under ThreadSanitizer too.)
+TEST(BufferedRendererGL, MaterialsEndingDuringAFlushAreWaitedFor) {
+  gltest::Rig rig;
+  RendererImage target(16, 16);
+  ASSERT_TRUE(target.ok);
+  S3DOpenGLBufferedRenderer renderer(rig.producer);
+  ASSERT_EQ(renderer.AttachTargetImage(&target.image, nullptr, nullptr), 0);
+  const float screen[3] = {8, 8, 64};
+  renderer.SetProjectionScreen(screen, 1.0, 1.0);
+  renderer.SetShadingFlag(0);
+  // A square over the whole target at depth 64; a black base and the add colour as the pixel.
+  const float corners[4][2] = {{-10, -10}, {10, -10}, {-10, 10}, {10, 10}};
+  float positions[16];
+  for (int k = 0; k < 4; ++k) {
+    positions[4 * k] = corners[k][0] * 64 / 8;
+    positions[4 * k + 1] = corners[k][1] * 64 / 8;
+    positions[4 * k + 2] = 64;
+    positions[4 * k + 3] = 0;
+  }
+  const auto draw = [&](MovenaGL::S3DMaterial *material, uint32_t colour) {
+    uint32_t colours[8];
+    for (int k = 0; k < 4; ++k) colours[2 * k] = 0, colours[2 * k + 1] = colour;
+    renderer.Begin3DRenderer(0);
+    renderer.AddTriangleStrip(material, 0, 2, positions, nullptr, nullptr, colours);
+    renderer.End3DRenderer(0);
+  };
+  for (int round = 0; round < 40; ++round) {
+    auto material = std::make_unique<MovenaGL::S3DMaterial>();
+    software_test::MakeFlatMaterial(material.get());
+    draw(material.get(), 0x20C040);
+    renderer.Flush();
+    material.reset();
+  }
+  renderer.Finish();
+  MovenaGL::S3DMaterial live;
+  software_test::MakeFlatMaterial(&live);
+  draw(&live, 0xE02060);
+  renderer.Finish();
+  renderer.DetachTargetImage();
+  EXPECT_TRUE(RendererColourNear(target.At(8, 8), 0xE02060));
 }

@@ -144,6 +144,10 @@ bool S3DOpenGLBufferedRenderer::HasPendingWork() {
 
 void S3DOpenGLBufferedRenderer::Publish() {
   ForgetReleasedShadersWhenRecording();
+  // The materials the buffers' records name are heard to end between replays.
+  for (int i = 0; i < 3; ++i) {
+    if (S3DRenderBuffer *buffer = Slot(i).buffer) buffer->SetMaterialEndScope(link_);
+  }
   BufferedRendererLock lock(&publishLock_);
   published_.target = target_.Get();
   published_.zBuffer = zBuffer_.Get();
