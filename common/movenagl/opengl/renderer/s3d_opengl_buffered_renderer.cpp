@@ -325,6 +325,8 @@ bool S3DOpenGLBufferedRenderer::TargetsDiffer() {
 }
 
 void S3DOpenGLBufferedRenderer::HandOverTargets() {
+  // Attached afresh below, whatever was let go of off the GL thread.
+  direct_.TakeTargetsLetGoOffThread();
   TargetSnapshot targets;
   {
     BufferedRendererLock lock(&publishLock_);
