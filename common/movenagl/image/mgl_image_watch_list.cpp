@@ -7,6 +7,12 @@ void MGLImageWatchList::assign(MGLImageObject *const *first, MGLImageObject *con
   // before the old watches let go, and the two sets trade places. Watches are made only when a
   // list is longer than any before.
   const size_t count = static_cast<size_t>(last - first);
+  if (count != 0 && !images_.empty() && first >= images_.data() && first < images_.data() + images_.size()) {
+    // A part of this very list: copied first, as the entries are rewritten below.
+    const std::vector<MGLImageObject *> copy(first, last);
+    assign(copy.data(), copy.data() + copy.size());
+    return;
+  }
   while (spare_.size() < count) {
     spare_.push_back(std::make_unique<MGLImageEndWatch>(this, &Forget));
     if (scope_ != nullptr) spare_.back()->SetScope(scope_);

@@ -185,9 +185,9 @@ TEST(EndingTarget, FurtherAndStereoTargetsThatEndAreNamedNoMore) {
   ASSERT_EQ(count, 2u);
   EXPECT_EQ(named[0], nullptr);
   EXPECT_EQ(named[1], &second->image);
-  // A list given again may repeat an image of the old one: it stays watched.
-  MGLImageObject *const again[1] = {&second->image};
-  ASSERT_EQ(renderer.AttachMultiTargetImages(again, 1), 0);
+  // A list given again may repeat an image of the old one (here: the tail of the list itself):
+  // it stays watched.
+  ASSERT_EQ(renderer.AttachMultiTargetImages(named + 1, 1), 0);
   second.reset();
   named = renderer.GetMultiTargetImages(&count);
   ASSERT_EQ(count, 1u);
