@@ -15,18 +15,28 @@ using BufferedRendererLock = SSystem::SCriticalSection::ScopedLock;
 using FrameScope = std::lock_guard<std::recursive_mutex>;
 }  // namespace
 
-void S3DOpenGLBufferedRenderer::PublishedTargets::SetScope(const std::shared_ptr<MGLImageEndScope> &scope) {
+void S3DOpenGLBufferedRenderer::PublishedTargets::SetScope(const std::shared_ptr<MGLImageEndScope> &frameScope) {
+  scope = frameScope;
   for (MGLImageEndWatch *watch : {&target, &zBuffer, &eyeTargets[0], &eyeTargets[1], &eyeZBuffers[0], &eyeZBuffers[1]}) {
     watch->SetScope(scope);
   }
-  multiTargets.SetScope(scope);
+  for (const std::unique_ptr<MGLImageEndWatch> &watch : multiTargets) watch->SetScope(scope);
+}
+
+void S3DOpenGLBufferedRenderer::PublishedTargets::SetMultiTargets(MGLImageObject *const *images, size_t count) {
+  while (multiTargets.size() < count) {
+    multiTargets.push_back(std::make_unique<MGLImageEndWatch>(nullptr, &MGLImageEndWatch::ClearOnly));
+    multiTargets.back()->SetScope(scope);
+  }
+  for (size_t i = 0; i < multiTargets.size(); ++i) *multiTargets[i] = i < count ? images[i] : nullptr;
+  multiCount = count;
 }
 
 void S3DOpenGLBufferedRenderer::PublishedTargets::Clear() {
   for (MGLImageEndWatch *watch : {&target, &zBuffer, &eyeTargets[0], &eyeTargets[1], &eyeZBuffers[0], &eyeZBuffers[1]}) {
     *watch = nullptr;
   }
-  multiTargets.clear();
+  SetMultiTargets(nullptr, 0);
 }
 
 S3DOpenGLBufferedRenderer::TargetSnapshot S3DOpenGLBufferedRenderer::PublishedTargets::Take() const {
@@ -39,7 +49,8 @@ S3DOpenGLBufferedRenderer::TargetSnapshot S3DOpenGLBufferedRenderer::PublishedTa
     snapshot.eyeTargets[eye] = eyeTargets[eye];
     snapshot.eyeZBuffers[eye] = eyeZBuffers[eye];
   }
-  snapshot.multiTargets = multiTargets;
+  snapshot.multiTargets.resize(multiCount);
+  for (size_t i = 0; i < multiCount; ++i) snapshot.multiTargets[i] = multiTargets[i]->Get();
   return snapshot;
 }
 
@@ -157,7 +168,7 @@ void S3DOpenGLBufferedRenderer::Publish() {
     published_.eyeTargets[eye] = stereoTargets_[eye].Get();
     published_.eyeZBuffers[eye] = stereoZBuffers_[eye].Get();
   }
-  published_.multiTargets.assign(multiTargets_.data(), multiTargets_.data() + multiTargets_.size());
+  published_.SetMultiTargets(multiTargets_.data(), multiTargets_.size());
   CopyRenderParametersTo(&publishedParameters_);
   publishedParameters_.SelectParallaxView(selectedView_);
 }
@@ -317,9 +328,9 @@ bool S3DOpenGLBufferedRenderer::TargetsDiffer() {
   }
   uint64_t count = 0;
   MGLImageObject **mine = direct_.GetMultiTargetImages(&count);
-  if (count != published_.multiTargets.size()) return true;
+  if (count != published_.multiCount) return true;
   for (uint64_t i = 0; i < count; ++i) {
-    if (mine[i] != published_.multiTargets[i]) return true;
+    if (mine[i] != published_.multiTargets[i]->Get()) return true;
   }
   return false;
 }

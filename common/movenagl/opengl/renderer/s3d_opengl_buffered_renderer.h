@@ -13,7 +13,6 @@
 
 #include "common/movenagl/image/mgl_image_end_scope.h"
 #include "common/movenagl/image/mgl_image_end_watch.h"
-#include "common/movenagl/image/mgl_image_watch_list.h"
 #include "common/movenagl/opengl/device/mgl_opengl_context.h"
 #include "common/movenagl/opengl/renderer/s3d_opengl_directly_renderer.h"
 #include "common/movenagl/render/context/s3d_render_buffered_context.h"
@@ -82,8 +81,14 @@ class S3DOpenGLBufferedRenderer : public S3DRenderBufferedContext, private S3DRe
     MGLImageEndWatch eyeTargets[2] = {{nullptr, &MGLImageEndWatch::ClearOnly}, {nullptr, &MGLImageEndWatch::ClearOnly}};
     MGLImageEndWatch eyeZBuffers[2] = {{nullptr, &MGLImageEndWatch::ClearOnly},
                                        {nullptr, &MGLImageEndWatch::ClearOnly}};
-    MGLImageWatchList multiTargets;
-    void SetScope(const std::shared_ptr<MGLImageEndScope> &scope);
+    // The further targets: the first multiCount watches (more are made only as the list grows).
+    // Each entry is its own watch, written only under the reference lock, so that one ending on
+    // the GL thread clears it while the recording side publishes beside it.
+    std::vector<std::unique_ptr<MGLImageEndWatch>> multiTargets;
+    size_t multiCount = 0;
+    std::shared_ptr<MGLImageEndScope> scope;
+    void SetScope(const std::shared_ptr<MGLImageEndScope> &frameScope);
+    void SetMultiTargets(MGLImageObject *const *images, size_t count);
     void Clear();
     TargetSnapshot Take() const;
   };
