@@ -61,30 +61,42 @@ void mglTraceDeviceSideRefusal(uint32_t width, uint32_t height, int64_t layers) 
                  static_cast<long long>(layers));
 }
 
-bool mglDeviceImageFitsSides(uint64_t bufferFlags, uint32_t width, uint32_t height, uint32_t frames) {
-  const MGLDeviceImageSides sides = mglDeviceImageSides();
-  bool fits;
-  int64_t layers = 1;
-  if ((bufferFlags & bufferCubeMapTexture) != 0) {
-    layers = 6;
-    fits = Within(width, sides.cubeMap) && Within(height, sides.cubeMap);
-  } else if ((bufferFlags & bufferTexture3D) != 0) {
-    layers = frames;
-    fits = Within(width, sides.volume) && Within(height, sides.volume) && Within(frames, sides.volume);
-  } else if ((bufferFlags & bufferLayeredTexture) != 0) {
-    layers = frames;
-    fits = Within(width, sides.texture) && Within(height, sides.texture);
-  } else if ((bufferFlags & bufferMultisample) != 0) {
-    // One render buffer of that many samples.
-    layers = frames;
-    fits = Within(width, sides.renderBuffer) && Within(height, sides.renderBuffer) && Within(frames, sides.samples);
-  } else if ((bufferFlags & bufferDeviceRenderBuffer) != 0) {
-    fits = Within(width, sides.renderBuffer) && Within(height, sides.renderBuffer);
-  } else {
-    fits = Within(width, sides.texture) && Within(height, sides.texture);
+MGLDeviceStorage mglDeviceStorageOf(uint64_t bufferFlags) {
+  if ((bufferFlags & bufferCubeMapTexture) != 0) return MGLDeviceStorage::cubeMap;
+  if ((bufferFlags & bufferTexture3D) != 0) return MGLDeviceStorage::volume;
+  if ((bufferFlags & bufferLayeredTexture) != 0) return MGLDeviceStorage::layers;
+  // One render buffer of that many samples.
+  if ((bufferFlags & bufferMultisample) != 0) return MGLDeviceStorage::multisample;
+  if ((bufferFlags & bufferDeviceRenderBuffer) != 0) return MGLDeviceStorage::renderBuffer;
+  return MGLDeviceStorage::texture;
+}
+
+bool mglSidesHold(const MGLDeviceImageSides &sides, MGLDeviceStorage storage, uint64_t width, uint64_t height,
+                  uint64_t count) {
+  switch (storage) {
+    case MGLDeviceStorage::cubeMap:
+      return Within(width, sides.cubeMap) && Within(height, sides.cubeMap);
+    case MGLDeviceStorage::volume:
+      return Within(width, sides.volume) && Within(height, sides.volume) && Within(count, sides.volume);
+    case MGLDeviceStorage::multisample:
+      return Within(width, sides.renderBuffer) && Within(height, sides.renderBuffer) && Within(count, sides.samples);
+    case MGLDeviceStorage::renderBuffer:
+      return Within(width, sides.renderBuffer) && Within(height, sides.renderBuffer);
+    case MGLDeviceStorage::texture:
+    case MGLDeviceStorage::layers:
+      break;
   }
-  if (!fits) mglTraceDeviceSideRefusal(width, height, layers);
-  return fits;
+  return Within(width, sides.texture) && Within(height, sides.texture);
+}
+
+bool mglDeviceImageFitsSides(uint64_t bufferFlags, uint32_t width, uint32_t height, uint32_t frames) {
+  const MGLDeviceStorage storage = mglDeviceStorageOf(bufferFlags);
+  if (mglSidesHold(mglDeviceImageSides(), storage, width, height, frames)) return true;
+  const int64_t layers = storage == MGLDeviceStorage::cubeMap                                  ? 6
+                         : storage == MGLDeviceStorage::texture || storage == MGLDeviceStorage::renderBuffer ? 1
+                                                                                                 : frames;
+  mglTraceDeviceSideRefusal(width, height, layers);
+  return false;
 }
 
 }  // namespace MovenaGL

@@ -23,6 +23,15 @@ MGLDeviceImageSides mglDeviceImageSides();
 // Forgets every side told (tests).
 void mglForgetDeviceImageSides();
 
+// What a device image is stored as on the device, for the sides that hold it.
+enum class MGLDeviceStorage { texture, cubeMap, volume, layers, renderBuffer, multisample };
+MGLDeviceStorage mglDeviceStorageOf(uint64_t bufferFlags);
+
+// Whether sides hold a width x height storage of that kind (a side of 0 holds anything); count:
+// the layers of a volume, the samples of a multisampled buffer (others take none from it).
+bool mglSidesHold(const MGLDeviceImageSides &sides, MGLDeviceStorage storage, uint64_t width, uint64_t height,
+                  uint64_t count);
+
 // Whether a device image of these buffer flags and sizes fits the sides told; a refusal is
 // traced as the device's texture path traces it. frames: the layers of a stack, the samples of
 // a multisampled buffer.

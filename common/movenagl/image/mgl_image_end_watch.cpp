@@ -1,5 +1,6 @@
 #include "common/movenagl/image/mgl_image_end_watch.h"
 
+#include "common/movenagl/image/mgl_end_watch_tell.h"
 #include "common/movenagl/image/mgl_image_object.h"
 #include "system/thread/system_locks.h"
 
@@ -17,25 +18,11 @@ MGLImageObject *MGLImageEndWatch::Get() const {
   return static_cast<MGLImageObject *>(GetTarget());
 }
 
-void MGLImageEndWatch::TellWatchesOf(MGLImageObject *image) {
-  if (image->GetReferenceHead() == nullptr) return;
-  for (;;) {
-    MGLImageEndWatch *found = nullptr;
-    {
-      SSystem::SCriticalSection::ScopedLock hold(SSystem::ReferenceLock);
-      for (SSystem::SReference *node = image->GetReferenceHead(); node != nullptr; node = node->GetNext()) {
-        if (node->GetRuntimeClass() == &kClassRecord) {
-          found = static_cast<MGLImageEndWatch *>(node);
-          break;
-        }
-      }
-      if (found == nullptr) return;
-      // Unlinked first, so that a handler detaching its other watches does not meet this one.
-      found->Unlink();
-    }
-    // Outside the lock: the holder's detach may wait for its workers or a replay.
-    found->handler_(found->owner_, found);
-  }
+void MGLImageEndWatch::SetScope(std::shared_ptr<MGLImageEndScope> scope) {
+  SSystem::SCriticalSection::ScopedLock hold(SSystem::ReferenceLock);
+  scope_ = std::move(scope);
 }
+
+void MGLImageEndWatch::TellWatchesOf(MGLImageObject *image) { mglTellEndWatches<MGLImageEndWatch>(image); }
 
 }  // namespace MovenaGL

@@ -1,9 +1,14 @@
 // A context's hold on an image it draws into. A dying image tells every watch on it first
 // thing, while it can still answer (its pixels, its locks): the holder detaches and unlocks
 // there, and the watch reads null from then on. Holders and their images are used on one
-// thread, as the contexts themselves are; the watch's own link is kept under the reference lock.
+// thread, as the contexts themselves are, unless the holder gives its watches a scope: the watch
+// then lets go and its holder hears of it inside that scope. The watch's own link is kept under
+// the reference lock.
 #pragma once
 
+#include <memory>
+
+#include "common/movenagl/image/mgl_image_end_scope.h"
 #include "system/object/s_reference.h"
 
 namespace MovenaGL {
@@ -35,12 +40,19 @@ class MGLImageEndWatch : public SSystem::SSyncReference {
   // A handler for a watch whose owner reads null and needs to do nothing more.
   static void ClearOnly(void *, MGLImageEndWatch *) {}
 
+  // The scope the end is heard in (none: at once, on the ending image's thread).
+  void SetScope(std::shared_ptr<MGLImageEndScope> scope);
+
   // Told by a dying image before it lets go of anything.
   static void TellWatchesOf(MGLImageObject *image);
 
  private:
+  template <class Watch>
+  friend void mglTellEndWatches(SSystem::SObject *target);
+
   void *owner_;
   Handler handler_;
+  std::shared_ptr<MGLImageEndScope> scope_;  // under the reference lock
 };
 
 }  // namespace MovenaGL

@@ -17,6 +17,8 @@ class MGLImageWatchList {
   MGLImageWatchList &operator=(const MGLImageWatchList &) = delete;
 
   void assign(MGLImageObject *const *first, MGLImageObject *const *last);
+  // The scope every watch of the list is told in (MGLImageEndWatch::SetScope).
+  void SetScope(const std::shared_ptr<MGLImageEndScope> &scope);
   void clear();
 
   size_t size() const { return images_.size(); }
@@ -31,7 +33,10 @@ class MGLImageWatchList {
   static void Forget(void *owner, MGLImageEndWatch *watch);
 
   std::vector<MGLImageObject *> images_;
-  std::vector<std::unique_ptr<MGLImageEndWatch>> watches_;  // one per entry, same places
+  // One per entry, same places (a longer tail watches nothing); the spare set takes the next list.
+  std::vector<std::unique_ptr<MGLImageEndWatch>> watches_;
+  std::vector<std::unique_ptr<MGLImageEndWatch>> spare_;
+  std::shared_ptr<MGLImageEndScope> scope_;
 };
 
 }  // namespace MovenaGL

@@ -183,19 +183,20 @@ uint32_t MGLMultiImage::PicturesMade(uint64_t bufferFlags, uint32_t frames) {
 
 bool MGLMultiImage::DeviceBufferFits(const MGLImageBufferInfo &info, uint64_t bufferFlags, uint32_t frames) {
   if (!mglDeviceImageFitsSides(bufferFlags, info.width, info.height, frames)) return false;
-  const uint64_t memory = mglMemoryFlagsFromBufferFlags(bufferFlags) | memoryNoPixels;
-  MGLImageMemory *probe = MGLImageMemory::Create(info, memory);
+  // The bytes of one picture, as the block would lay it out.
+  MGLImageMemory *probe = MGLImageMemory::Create(info, mglMemoryFlagsFromBufferFlags(bufferFlags) | memoryNoPixels);
   if (probe == nullptr) return false;
   const MGLImageMemory *root = MGLImageMemory::ChainRoot(probe);
   const uint64_t bytes = uint64_t{root->info.height} * static_cast<uint32_t>(root->info.pitchLine);
   MGLImageMemory::Release(probe);
+  const MGLDeviceStorage storage = mglDeviceStorageOf(bufferFlags);
+  const bool stacked = storage == MGLDeviceStorage::cubeMap || storage == MGLDeviceStorage::volume ||
+                       storage == MGLDeviceStorage::layers;
   // A multisampled buffer is one picture on the host but one per sample on the device.
-  const bool samples = (bufferFlags & (bufferCubeMapTexture | bufferTexture3D | bufferLayeredTexture)) == 0 &&
-                       (bufferFlags & bufferMultisample) != 0;
-  const uint64_t pictures = samples ? std::max<uint32_t>(frames, 1) : PicturesMade(bufferFlags, frames);
+  const uint64_t pictures =
+      storage == MGLDeviceStorage::multisample ? std::max<uint32_t>(frames, 1) : PicturesMade(bufferFlags, frames);
   const uint64_t total = bytes * pictures;  // under 2^31 * 2^16
   // Stacked pictures are one block, held to one block's bytes as a host stack is.
-  const bool stacked = (bufferFlags & (bufferCubeMapTexture | bufferTexture3D | bufferLayeredTexture)) != 0;
   if (total > (stacked ? MGLImageMemory::kMaxBytes : kMaxCreateBytes)) return false;
   MGLImageMemoryCharge room;
   return room.Take(total);

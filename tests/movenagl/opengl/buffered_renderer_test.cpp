@@ -10,6 +10,8 @@
 #include "common/movenagl/opengl/renderer/s3d_opengl_buffered_renderer.h"
 #include "common/movenagl/paint/mgl_paint_types.h"
 #include "common/movenagl/render/context/s3d_render_context.h"
+#include "common/movenagl/render/material/s3d_material.h"
+#include "tests/movenagl/render/software_test_support.h"
 #include "tools/gl_rig/gl_rig.h"
 #include "renderer_test_images.h"
 
@@ -282,4 +284,151 @@ TEST(BufferedRendererGL, ATargetThatEndsAfterAFlushIsLetGoOnBothSides) {
   renderer.DetachTargetImage();
   EXPECT_TRUE(RendererColourNear(next.At(5, 5), 0xFFFFFF));
   EXPECT_TRUE(RendererColourNear(next.At(1, 1), 0));
+}
+
+namespace {
+
+std::unique_ptr<MovenaGL::MGLSmartImage> NewSmartTarget() {
+  auto image = std::make_unique<MovenaGL::MGLSmartImage>();
+  MovenaGL::MGLImageBufferInfo info{};
+  info.format = MovenaGL::formatARGB;
+  info.depth = 32;
+  info.width = info.height = 8;
+  EXPECT_EQ(image->CreateBuffer(&info, 0, 1, 0), 0);
+  return image;
+}
+
+}  // namespace
+
+// A further target or a stereo eye that ends on the recording thread after the GL side took it
+// over, while a flush waits for the GL thread: the flush hands the GL side nothing of it (it
+// reached the freed image before), and the renderer goes on drawing into its main target.
+TEST(BufferedRendererGL, FurtherTargetsAndEyesThatEndBeforeAQueuedFlushReachNothing) {
+  const struct Row {
+    const char *name;
+    bool eye;  // the left eye of a stereo pair, else the first further target
+  } rows[] = {{"further target", false}, {"left eye", true}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    gltest::Rig rig;
+    RendererImage main(8, 8);
+    ASSERT_TRUE(main.ok);
+    S3DOpenGLBufferedRenderer renderer(rig.producer);
+    auto ending = NewSmartTarget();
+    MovenaGL::MGLImageObject *const extra[1] = {ending.get()};
+    MovenaGL::MGLImageObject *const eyes[2] = {&main.image, ending.get()};
+    MovenaGL::MGLImageObject *const noDepth[2] = {nullptr, nullptr};
+    ASSERT_EQ(renderer.AttachTargetImage(&main.image, nullptr, nullptr), 0);
+    if (row.eye) {
+      renderer.SetStereoTargets(true, eyes, noDepth);
+      renderer.SelectParallaxView(MovenaGL::stereoViewRight);
+    } else {
+      ASSERT_EQ(renderer.AttachMultiTargetImages(extra, 1), 0);
+    }
+    renderer.FillRectangle(0, 0, 8, 8, 0xFF0000FFu, MovenaGL::paintOrderNoCare, 0.0);
+    renderer.Flush();
+    rig.window->Drain();
+    BufferedGate gate;
+    gate.Hold(rig.window);
+    renderer.FillRectangle(0, 0, 4, 4, 0xFFFFFFFFu, MovenaGL::paintOrderNoCare, 0.0);
+    renderer.Flush();
+    ending.reset();
+    gate.Open();
+    rig.window->Drain();
+    MovenaGL::S3DOpenGLDirectlyRenderer &direct = renderer.GetDirectRenderer();
+    if (row.eye) {
+      EXPECT_EQ(direct.StereoTarget(1), nullptr);
+      EXPECT_EQ(direct.StereoTarget(0), &main.image);
+    } else {
+      uint64_t count = 0;
+      MovenaGL::MGLImageObject **named = direct.GetMultiTargetImages(&count);
+      ASSERT_EQ(count, 1u);
+      EXPECT_EQ(named[0], nullptr);
+    }
+    renderer.Finish();
+    renderer.DetachTargetImage();
+    EXPECT_TRUE(RendererColourNear(main.At(1, 1), 0xFFFFFF));
+    EXPECT_TRUE(RendererColourNear(main.At(6, 6), 0x0000FF));
+  }
+}
+
+// Targets ending on the recording thread while the flush just posted may be replaying them on
+// the GL thread: the end waits for the replay, the GL side lets go of them between replays, and
+// the renderer draws into the next target it is given. (Run under ThreadSanitizer too.)
+TEST(BufferedRendererGL, TargetsEndingDuringAFlushAreLetGoOfBetweenReplays) {
+  gltest::Rig rig;
+  S3DOpenGLBufferedRenderer renderer(rig.producer);
+  for (int round = 0; round < 40; ++round) {
+    auto target = NewSmartTarget();
+    auto extra = NewSmartTarget();
+    MovenaGL::MGLImageObject *const further[1] = {extra.get()};
+    ASSERT_EQ(renderer.AttachTargetImage(target.get(), nullptr, nullptr), 0);
+    ASSERT_EQ(renderer.AttachMultiTargetImages(further, 1), 0);
+    renderer.FillRectangle(0, 0, 8, 8, 0xFF00FF00u, MovenaGL::paintOrderNoCare, 0.0);
+    renderer.Flush();
+    // The further target first (the renderer still draws), the main one on odd rounds first.
+    if (round % 2 == 0) {
+      extra.reset();
+      renderer.FillRectangle(0, 0, 2, 2, 0xFFFF0000u, MovenaGL::paintOrderNoCare, 0.0);
+      renderer.Flush();
+      target.reset();
+    } else {
+      target.reset();
+      extra.reset();
+    }
+    ASSERT_EQ(renderer.GetTargetImage(), nullptr);
+  }
+  renderer.Finish();
+  RendererImage next(8, 8);
+  ASSERT_TRUE(next.ok);
+  ASSERT_EQ(renderer.AttachTargetImage(&next.image, nullptr, nullptr), 0);
+  renderer.FillRectangle(4, 4, 2, 2, 0xFFFFFFFFu, MovenaGL::paintOrderNoCare, 0.0);
+  renderer.Finish();
+  renderer.DetachTargetImage();
+  EXPECT_TRUE(RendererColourNear(next.At(5, 5), 0xFFFFFF));
+  EXPECT_TRUE(RendererColourNear(next.At(1, 1), 0));
+}
+
+// Materials ending on the recording thread while the flush just posted may be replaying the
+// records naming them: the end waits for the replay, the records then name none, and a frame
+// drawn with a live material afterwards shows it. (Run under ThreadSanitizer too.)
+TEST(BufferedRendererGL, MaterialsEndingDuringAFlushAreWaitedFor) {
+  gltest::Rig rig;
+  RendererImage target(16, 16);
+  ASSERT_TRUE(target.ok);
+  S3DOpenGLBufferedRenderer renderer(rig.producer);
+  ASSERT_EQ(renderer.AttachTargetImage(&target.image, nullptr, nullptr), 0);
+  const float screen[3] = {8, 8, 64};
+  renderer.SetProjectionScreen(screen, 1.0, 1.0);
+  renderer.SetShadingFlag(0);
+  // A square over the whole target at depth 64; a black base and the add colour as the pixel.
+  const float corners[4][2] = {{-10, -10}, {10, -10}, {-10, 10}, {10, 10}};
+  float positions[16];
+  for (int k = 0; k < 4; ++k) {
+    positions[4 * k] = corners[k][0] * 64 / 8;
+    positions[4 * k + 1] = corners[k][1] * 64 / 8;
+    positions[4 * k + 2] = 64;
+    positions[4 * k + 3] = 0;
+  }
+  const auto draw = [&](MovenaGL::S3DMaterial *material, uint32_t colour) {
+    uint32_t colours[8];
+    for (int k = 0; k < 4; ++k) colours[2 * k] = 0, colours[2 * k + 1] = colour;
+    renderer.Begin3DRenderer(0);
+    renderer.AddTriangleStrip(material, 0, 2, positions, nullptr, nullptr, colours);
+    renderer.End3DRenderer(0);
+  };
+  for (int round = 0; round < 40; ++round) {
+    auto material = std::make_unique<MovenaGL::S3DMaterial>();
+    software_test::MakeFlatMaterial(material.get());
+    draw(material.get(), 0x20C040);
+    renderer.Flush();
+    material.reset();
+  }
+  renderer.Finish();
+  MovenaGL::S3DMaterial live;
+  software_test::MakeFlatMaterial(&live);
+  draw(&live, 0xE02060);
+  renderer.Finish();
+  renderer.DetachTargetImage();
+  EXPECT_TRUE(RendererColourNear(target.At(8, 8), 0xE02060));
 }

@@ -4,7 +4,9 @@
 
 #include <GLES3/gl32.h>
 
+#include <algorithm>
 #include <atomic>
+#include <string>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "common/movenagl/opengl/view/view_projection.h"
 #include "system/thread/system_locks.h"
 #include "tests/support/lock_sleeper.h"
+#include "tests/system/log_capture.h"
 #include "tools/gl_rig/gl_rig.h"
 
 namespace {
@@ -588,6 +591,35 @@ struct BudgetScope {
 };
 
 int64_t LiveImageBytes() { return mglGetImageMemoryStatistics().bytes; }
+
+// A render buffer is held to the render-buffer side the context answered, as a texture is held
+// to its own: past it none is asked of GL (no GL error), the commit fails, and the refusal is
+// traced once however often the image is committed again.
+TEST(TextureBufferGL, RenderBuffersPastTheContextSideAreRefusedAtCreation) {
+  gltest::Rig rig;
+  int32_t side = 0;
+  rig.RunGL([&] { side = rig.producer->GetLimits().maxRenderbufferSize; });
+  ASSERT_GT(side, 0);
+  const uint32_t wide = static_cast<uint32_t>(side) + 1;
+  MGLImageMemory *block = NewBlock(formatARGB, 32, wide, 1, memoryDeviceRenderBuffer);
+  MGLOpenGLTextureBuffer *buffer = Attach(block);
+  ruxal_test::LogCapture log;
+  rig.RunGL([&] {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      buffer->InvalidateBuffer();
+      EXPECT_EQ(buffer->CommitBuffer(rig.producer, block, 0), 1);
+      EXPECT_EQ(buffer->GetCurrentResource()->renderBuffer, 0u);
+    }
+  });
+  const std::vector<std::string> lines = log.Texts();
+  const std::string refusal =
+      "the device holds no " + std::to_string(wide) + "x1 texture of 1 layers: it passes the largest side";
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), refusal), 1);
+  for (const std::string &line : lines) EXPECT_EQ(line.find("failed to"), std::string::npos) << line;
+  MGLImageMemory::Release(block);
+  rig.RunGL([] {});
+}
+
 
 }  // namespace
 

@@ -185,9 +185,9 @@ TEST(EndingTarget, FurtherAndStereoTargetsThatEndAreNamedNoMore) {
   ASSERT_EQ(count, 2u);
   EXPECT_EQ(named[0], nullptr);
   EXPECT_EQ(named[1], &second->image);
-  // A list given again may repeat an image of the old one: it stays watched.
-  MGLImageObject *const again[1] = {&second->image};
-  ASSERT_EQ(renderer.AttachMultiTargetImages(again, 1), 0);
+  // A list given again may repeat an image of the old one (here: the tail of the list itself):
+  // it stays watched.
+  ASSERT_EQ(renderer.AttachMultiTargetImages(named + 1, 1), 0);
   second.reset();
   named = renderer.GetMultiTargetImages(&count);
   ASSERT_EQ(count, 1u);
@@ -208,6 +208,62 @@ TEST(EndingTarget, FurtherAndStereoTargetsThatEndAreNamedNoMore) {
   renderer.DetachTargetImage();
   EXPECT_EQ(main->At(4, 4), 0u);
   EXPECT_EQ(right->At(4, 4), 0u);
+}
+
+// A handle asked for its target when none was attached through it shows the inner engine's own
+// image in a handle of its own; the caller may keep that handle. When the image ends the handle
+// shows nothing (it reached the freed image before), and it shows the next target asked for.
+TEST(EndingTarget, AHandleShowingTheInnerTargetIsEmptyOnceTheTargetEnds) {
+  using namespace MovenaGL;
+  software_test::EnsureSoftwareLocks();
+  const struct Row {
+    const char *name;
+    bool hybrid;  // the 2D engine (the paint buffer) holds the target
+    bool depth;   // the z-buffer's handle rather than the target's
+  } rows[] = {
+      {"handle, target", false, false},
+      {"handle, z-buffer", false, true},
+      {"hybrid in 2D, target", true, false},
+      {"hybrid in 2D, z-buffer", true, true},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    auto *inner = new S3DSoftwareRenderer;
+    auto *paint = new MGLPaintBuffer;
+    std::unique_ptr<S3DRenderContext> handle;
+    if (row.hybrid) {
+      handle = std::make_unique<S3DHybridRenderContext>(inner, true, paint);
+    } else {
+      delete paint;
+      paint = nullptr;
+      handle = std::make_unique<S3DRenderContext>(nullptr);
+      handle->AttachContext(inner);
+    }
+    MGLPaintContextInterface *engine = row.hybrid ? static_cast<MGLPaintContextInterface *>(static_cast<MGLPaintParameterContext *>(paint))
+                                                    : static_cast<S3DRenderContextInterface *>(inner);
+    auto target = NewTarget();
+    auto z = NewZBuffer();
+    ASSERT_EQ(engine->AttachTargetImage(&target->image, &z->image, nullptr), 0);
+    const auto shown = [&] { return row.depth ? handle->GetTargetZBuffer() : handle->GetTargetImage(); };
+    MGLImageObject *kept = shown();
+    ASSERT_NE(kept, nullptr);
+    ASSERT_TRUE(Names(kept));
+    if (row.depth) {
+      z.reset();
+    } else {
+      target.reset();
+    }
+    EXPECT_EQ(kept->GetImageObject(), nullptr);
+    EXPECT_EQ(kept->GetFrameCount(), 0u);
+    const auto fresh = row.depth ? NewZBuffer() : NewTarget();
+    const auto other = row.depth ? NewTarget() : NewZBuffer();
+    ASSERT_EQ(row.depth ? engine->AttachTargetImage(&other->image, &fresh->image, nullptr)
+                        : engine->AttachTargetImage(&fresh->image, &other->image, nullptr),
+              0);
+    EXPECT_EQ(shown(), kept);
+    EXPECT_TRUE(Names(kept));
+    engine->DetachTargetImage();
+  }
 }
 
 }  // namespace

@@ -12,7 +12,47 @@ BSL_IMPLEMENT_RUNTIME_CLASS(S3DOpenGLBufferedRenderer, "MovenaGL::S3DOpenGLBuffe
 
 namespace {
 using BufferedRendererLock = SSystem::SCriticalSection::ScopedLock;
+using FrameScope = std::lock_guard<std::recursive_mutex>;
 }  // namespace
+
+void S3DOpenGLBufferedRenderer::PublishedTargets::SetScope(const std::shared_ptr<MGLImageEndScope> &frameScope) {
+  scope = frameScope;
+  for (MGLImageEndWatch *watch : {&target, &zBuffer, &eyeTargets[0], &eyeTargets[1], &eyeZBuffers[0], &eyeZBuffers[1]}) {
+    watch->SetScope(scope);
+  }
+  for (const std::unique_ptr<MGLImageEndWatch> &watch : multiTargets) watch->SetScope(scope);
+}
+
+void S3DOpenGLBufferedRenderer::PublishedTargets::SetMultiTargets(MGLImageObject *const *images, size_t count) {
+  while (multiTargets.size() < count) {
+    multiTargets.push_back(std::make_unique<MGLImageEndWatch>(nullptr, &MGLImageEndWatch::ClearOnly));
+    multiTargets.back()->SetScope(scope);
+  }
+  for (size_t i = 0; i < multiTargets.size(); ++i) *multiTargets[i] = i < count ? images[i] : nullptr;
+  multiCount = count;
+}
+
+void S3DOpenGLBufferedRenderer::PublishedTargets::Clear() {
+  for (MGLImageEndWatch *watch : {&target, &zBuffer, &eyeTargets[0], &eyeTargets[1], &eyeZBuffers[0], &eyeZBuffers[1]}) {
+    *watch = nullptr;
+  }
+  SetMultiTargets(nullptr, 0);
+}
+
+S3DOpenGLBufferedRenderer::TargetSnapshot S3DOpenGLBufferedRenderer::PublishedTargets::Take() const {
+  TargetSnapshot snapshot;
+  snapshot.target = target;
+  snapshot.zBuffer = zBuffer;
+  snapshot.viewport = viewport;
+  snapshot.stereo = stereo;
+  for (int eye = 0; eye < 2; ++eye) {
+    snapshot.eyeTargets[eye] = eyeTargets[eye];
+    snapshot.eyeZBuffers[eye] = eyeZBuffers[eye];
+  }
+  snapshot.multiTargets.resize(multiCount);
+  for (size_t i = 0; i < multiCount; ++i) snapshot.multiTargets[i] = multiTargets[i]->Get();
+  return snapshot;
+}
 
 S3DOpenGLBufferedRenderer::S3DOpenGLBufferedRenderer(MGLOpenGLContext *device) : link_(std::make_shared<FlushLink>()) {
   {
@@ -20,6 +60,8 @@ S3DOpenGLBufferedRenderer::S3DOpenGLBufferedRenderer(MGLOpenGLContext *device) :
     device_ = device;
   }
   link_->renderer = this;
+  direct_.SetImageEndScope(link_);
+  published_.SetScope(link_);
   S3DRenderBufferedContext::SetShadingFlag(0x400);
   WatchDevice(device);
 }
@@ -29,8 +71,12 @@ S3DOpenGLBufferedRenderer::~S3DOpenGLBufferedRenderer() {
   UnlinkNotify();
   // A flush still queued for the GL thread finds the link empty; one running now is waited for.
   {
-    std::lock_guard<std::mutex> hold(link_->lock);
+    FrameScope hold(link_->Lock());
     link_->renderer = nullptr;
+    // An image ending on another thread meets none of the GL side's watches from here on.
+    direct_.LetGoOfImages();
+    BufferedRendererLock lock(&publishLock_);
+    published_.Clear();
   }
   MGLOpenGLContext *device = device_.Get();
   if (device != nullptr && device->GetFlushingRenderer() == this) device->SetFlushingRenderer(nullptr);
@@ -109,16 +155,20 @@ bool S3DOpenGLBufferedRenderer::HasPendingWork() {
 
 void S3DOpenGLBufferedRenderer::Publish() {
   ForgetReleasedShadersWhenRecording();
+  // The materials the buffers' records name are heard to end between replays.
+  for (int i = 0; i < 3; ++i) {
+    if (S3DRenderBuffer *buffer = Slot(i).buffer) buffer->SetMaterialEndScope(link_);
+  }
   BufferedRendererLock lock(&publishLock_);
-  published_.target = target_;
-  published_.zBuffer = zBuffer_;
+  published_.target = target_.Get();
+  published_.zBuffer = zBuffer_.Get();
   published_.viewport = viewport_;
   published_.stereo = stereoTargetsSet_;
   for (int eye = 0; eye < 2; ++eye) {
-    published_.eyeTargets[eye] = stereoTargets_[eye];
-    published_.eyeZBuffers[eye] = stereoZBuffers_[eye];
+    published_.eyeTargets[eye] = stereoTargets_[eye].Get();
+    published_.eyeZBuffers[eye] = stereoZBuffers_[eye].Get();
   }
-  published_.multiTargets = multiTargets_;
+  published_.SetMultiTargets(multiTargets_.data(), multiTargets_.size());
   CopyRenderParametersTo(&publishedParameters_);
   publishedParameters_.SelectParallaxView(selectedView_);
 }
@@ -222,6 +272,7 @@ int32_t S3DOpenGLBufferedRenderer::DetachTargetImage() {
   Publish();
   MGLOpenGLContext *device = LookUpDevice(false);
   if (device != nullptr && device->GetFlushingRenderer() == this && device->IsOnRenderThread()) {
+    FrameScope hold(link_->Lock());
     direct_.Finish();
     direct_.GetFrameBuffer().Unbind();
     direct_.ForgetTargetTextures();
@@ -277,18 +328,20 @@ bool S3DOpenGLBufferedRenderer::TargetsDiffer() {
   }
   uint64_t count = 0;
   MGLImageObject **mine = direct_.GetMultiTargetImages(&count);
-  if (count != published_.multiTargets.size()) return true;
+  if (count != published_.multiCount) return true;
   for (uint64_t i = 0; i < count; ++i) {
-    if (mine[i] != published_.multiTargets[i]) return true;
+    if (mine[i] != published_.multiTargets[i]->Get()) return true;
   }
   return false;
 }
 
 void S3DOpenGLBufferedRenderer::HandOverTargets() {
-  PublishedTargets targets;
+  // Attached afresh below, whatever was let go of off the GL thread.
+  direct_.TakeTargetsLetGoOffThread();
+  TargetSnapshot targets;
   {
     BufferedRendererLock lock(&publishLock_);
-    targets = published_;
+    targets = published_.Take();
   }
   if (targets.target == nullptr) {
     direct_.SetStereoTargets(false, nullptr, nullptr);
@@ -327,7 +380,7 @@ void S3DOpenGLBufferedRenderer::FlushOnRenderThread(bool finish) {
     }
     direct_.Begin3DRenderer(0);
     device->SetFlushingRenderer(this);
-  } else if (TargetsDiffer()) {
+  } else if (direct_.TakeTargetsLetGoOffThread() || TargetsDiffer()) {
     HandOverTargets();
   }
   do {
@@ -352,7 +405,7 @@ void S3DOpenGLBufferedRenderer::FlushOnRenderThread(bool finish) {
 }
 
 void S3DOpenGLBufferedRenderer::FlushProcedure::Execute() {
-  std::lock_guard<std::mutex> hold(link_->lock);
+  FrameScope hold(link_->Lock());
   if (link_->renderer != nullptr) link_->renderer->FlushOnRenderThread(finish_);
   if (owned_) link_->inFlight.fetch_sub(1);
 }
@@ -365,6 +418,8 @@ S3DOpenGLBufferedRenderer::CopyBufferProcedure::CopyBufferProcedure(S3DOpenGLBuf
       rect_(rect != nullptr ? *rect : MGLRect{0, 0, 0, 0}) {}
 
 void S3DOpenGLBufferedRenderer::CopyBufferProcedure::Execute() {
+  // The destination's frame scope is held (its flush runs the copy); the source's is taken too.
+  FrameScope hold(source_->link_->Lock());
   if (source_->TargetsDiffer()) source_->HandOverTargets();
   destination_->direct_.CopyBufferFrom(&source_->direct_, flags_, x_, y_, hasRect_ ? &rect_ : nullptr);
 }

@@ -11,6 +11,8 @@
 #include <mutex>
 #include <vector>
 
+#include "common/movenagl/image/mgl_image_end_scope.h"
+#include "common/movenagl/image/mgl_image_end_watch.h"
 #include "common/movenagl/opengl/device/mgl_opengl_context.h"
 #include "common/movenagl/opengl/renderer/s3d_opengl_directly_renderer.h"
 #include "common/movenagl/render/context/s3d_render_buffered_context.h"
@@ -59,8 +61,8 @@ class S3DOpenGLBufferedRenderer : public S3DRenderBufferedContext, private S3DRe
   uint64_t GetReplayCount() const { return replays_.load(); }
 
  private:
-  // Targets as the GL side last got them from the recording side.
-  struct PublishedTargets {
+  // Targets as the GL side takes them over.
+  struct TargetSnapshot {
     MGLImageObject *target = nullptr;
     MGLImageObject *zBuffer = nullptr;
     MGLRect viewport{0, 0, 0, 0};
@@ -68,6 +70,27 @@ class S3DOpenGLBufferedRenderer : public S3DRenderBufferedContext, private S3DRe
     MGLImageObject *eyeTargets[2] = {nullptr, nullptr};
     MGLImageObject *eyeZBuffers[2] = {nullptr, nullptr};
     std::vector<MGLImageObject *> multiTargets;
+  };
+  // Targets as the recording side last published them (under the publication lock). An image
+  // ending before the GL side took it over reads null here, heard in the frame scope.
+  struct PublishedTargets {
+    MGLImageEndWatch target{nullptr, &MGLImageEndWatch::ClearOnly};
+    MGLImageEndWatch zBuffer{nullptr, &MGLImageEndWatch::ClearOnly};
+    MGLRect viewport{0, 0, 0, 0};
+    bool stereo = false;
+    MGLImageEndWatch eyeTargets[2] = {{nullptr, &MGLImageEndWatch::ClearOnly}, {nullptr, &MGLImageEndWatch::ClearOnly}};
+    MGLImageEndWatch eyeZBuffers[2] = {{nullptr, &MGLImageEndWatch::ClearOnly},
+                                       {nullptr, &MGLImageEndWatch::ClearOnly}};
+    // The further targets: the first multiCount watches (more are made only as the list grows).
+    // Each entry is its own watch, written only under the reference lock, so that one ending on
+    // the GL thread clears it while the recording side publishes beside it.
+    std::vector<std::unique_ptr<MGLImageEndWatch>> multiTargets;
+    size_t multiCount = 0;
+    std::shared_ptr<MGLImageEndScope> scope;
+    void SetScope(const std::shared_ptr<MGLImageEndScope> &frameScope);
+    void SetMultiTargets(MGLImageObject *const *images, size_t count);
+    void Clear();
+    TargetSnapshot Take() const;
   };
   // The render parameters as the recording side set them, copied when work is handed over.
   class PublishedParameters : public S3DRenderParameterContext {
@@ -82,9 +105,9 @@ class S3DOpenGLBufferedRenderer : public S3DRenderBufferedContext, private S3DRe
     void DropCustomShader() { ForgetCustomShader(); }
   };
   // Shared with posted procedures: a renderer that goes away clears it, and a procedure that
-  // runs later finds nothing to flush.
-  struct FlushLink {
-    std::mutex lock;
+  // runs later finds nothing to flush. It is the frame scope too: a replay holds it, and the
+  // images the GL side draws into are heard to end in it, between replays.
+  struct FlushLink : MGLImageEndScope {
     S3DOpenGLBufferedRenderer *renderer = nullptr;
     // Asynchronous flushes posted and not yet run to their end: until then what they replay
     // may not have reached the immediate renderer's drawn flag.

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "common/movenagl/opengl/device/s3d_render_device.h"
@@ -116,6 +117,11 @@ class S3DOpenGLDirectlyRenderer : public S3DRenderParameterContext, private S3DR
     depthTexture_ = nullptr;
   }
   void ReleaseHeldObjects() { DeleteTemporaryObjects(); }
+  // Watches no image any more (the owner's end).
+  void LetGoOfImages() { ForgetTargetWatches(); }
+  // Whether targets were let go of on a thread without the device (an image that ended there):
+  // the frame buffer still names their textures until the targets are attached again.
+  bool TakeTargetsLetGoOffThread() { return std::exchange(targetsLetGoOffThread_, false); }
   // Applies the whole 3D state (program, projection, camera, lights, environment, border).
   void ApplyRenderState();
   void ApplyFeatureValue();
@@ -280,6 +286,7 @@ class S3DOpenGLDirectlyRenderer : public S3DRenderParameterContext, private S3DR
   SSystem::SSmartReference<MGLOpenGLContext> watchedDevice_;
   bool programLost_ = false;  // the device released the program selected
   bool targetsLost_ = false;  // ... and the GL objects of the attached target images
+  bool targetsLetGoOffThread_ = false;
   bool attachedWithClip_ = false;
   MGLRect attachedClip_{0, 0, 0, 0};
   MGLOpenGLTextureBuffer *colorTexture_ = nullptr;

@@ -108,6 +108,18 @@ int32_t S3DOpenGLDirectlyRenderer::AttachMultiTargetImages(MGLImageObject *const
 
 int32_t S3DOpenGLDirectlyRenderer::DetachTargetImage() {
   targetsLost_ = false;
+  if (FindRenderThreadDevice() == nullptr) {
+    // A target ending on another thread (its owner keeps frames from running meanwhile): no GL
+    // call can be made here. What waited to be drawn into it goes; the frame buffer lets go of
+    // its textures when targets are next attached.
+    pending_ = PendingLists{};
+    drawBufferCheck_ = DrawBufferCheck{};
+    colorTexture_ = nullptr;
+    depthTexture_ = nullptr;
+    targetsLetGoOffThread_ = true;
+    S3DRenderParameterContext::DetachTargetImage();
+    return 0;
+  }
   RestoreSelectedProgram();
   Finish();
   drawBufferCheck_.known = false;

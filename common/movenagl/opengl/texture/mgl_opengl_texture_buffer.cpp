@@ -197,23 +197,29 @@ void LogBudgetRefusal(MGLOpenGLTextureBuffer::GLResource *r, const char *what, u
                  static_cast<unsigned long long>(bytes));
 }
 
-// Whether a texture of this storage passes the context's largest side for its target (a
-// context that did not tell its limits holds none).
-bool PassesLargestSide(const MGLOpenGLContext *c, GLenum target, uint32_t w, uint32_t h, int64_t layers) {
-  if (c == nullptr) return false;
+// The sides the context answered (a context that told none holds anything).
+MGLDeviceImageSides ContextSides(const MGLOpenGLContext *c) {
+  MGLDeviceImageSides sides;
+  if (c == nullptr) return sides;
   const MGLOpenGLContext::Limits &limits = c->GetLimits();
-  const int32_t side = target == GL_TEXTURE_CUBE_MAP ? limits.maxCubeMapSize
-                       : target == GL_TEXTURE_3D     ? limits.max3DTextureSize
-                                                     : limits.maxTextureSize;
-  if (side <= 0) return false;
-  const uint32_t largest = static_cast<uint32_t>(side);
-  return w > largest || h > largest || (target == GL_TEXTURE_3D && layers > side);
+  sides.texture = limits.maxTextureSize;
+  sides.cubeMap = limits.maxCubeMapSize;
+  sides.volume = limits.max3DTextureSize;
+  sides.renderBuffer = limits.maxRenderbufferSize;
+  sides.samples = limits.maxSamples;
+  return sides;
 }
 
-void LogSizeRefusal(MGLOpenGLTextureBuffer::GLResource *r, uint32_t w, uint32_t h, int64_t layers) {
-  if (r->budgetRefused) return;
-  r->budgetRefused = true;
-  mglTraceDeviceSideRefusal(w, h, layers);
+// Whether storage of this kind passes the context's largest sides (count: layers or samples),
+// traced once per resource.
+bool PassesLargestSide(MGLOpenGLTextureBuffer::GLResource *r, const MGLOpenGLContext *c, MGLDeviceStorage storage,
+                       uint32_t w, uint32_t h, int64_t count) {
+  if (mglSidesHold(ContextSides(c), storage, w, h, static_cast<uint64_t>(count))) return false;
+  if (!r->sideRefused) {
+    r->sideRefused = true;
+    mglTraceDeviceSideRefusal(w, h, count);
+  }
+  return true;
 }
 
 }  // namespace
@@ -414,6 +420,18 @@ void MGLOpenGLTextureBuffer::GLResource::CreateRenderBuffer(MGLOpenGLContext *c,
   uint32_t w = 0, h = 0;
   TextureStorageSize(c, s->info.width, s->info.height, &w, &h);
   const bool samples = c && c->GetFeatures().multisample && f.target == GL_TEXTURE_2D_MULTISAMPLE;
+  // Past the context's render-buffer side or sample count GL would refuse the storage: none is
+  // asked for, as for a texture past its side.
+  if (PassesLargestSide(this, c, samples ? MGLDeviceStorage::multisample : MGLDeviceStorage::renderBuffer, w, h,
+                        samples ? static_cast<int64_t>(s->layerCount) : 1)) {
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    mglCheckGLError("glBindRenderbuffer(GL_RENDERBUFFER,0)");
+    glDeleteRenderbuffers(1, &renderBuffer);
+    mglCheckGLError("glDeleteRenderbuffers(1)");
+    renderBuffer = 0;
+    needsUpload = true;
+    return;
+  }
   const uint64_t bytes = uint64_t{w} * h * (storage == GL_DEPTH_COMPONENT16 ? 2 : 4) *
                          (samples ? std::max<uint64_t>(s->layerCount, 1) : 1);
   if (!renderBufferCharge.Take(bytes)) {
@@ -502,8 +520,11 @@ void MGLOpenGLTextureBuffer::CreateTexture(MGLOpenGLContext *c, GLResource *r, M
   if (s->memoryFlags & memoryMipmap) bytes *= 2;
   // A side past what the context can hold gets no storage (GL would refuse it, and the bytes
   // would stay counted for nothing), as one past the budget does.
-  const bool tooLarge = PassesLargestSide(c, target, w, h, layers);
-  if (tooLarge) LogSizeRefusal(r, w, h, layers);
+  const MGLDeviceStorage storage = target == GL_TEXTURE_CUBE_MAP   ? MGLDeviceStorage::cubeMap
+                                   : target == GL_TEXTURE_3D       ? MGLDeviceStorage::volume
+                                   : target == GL_TEXTURE_2D_ARRAY ? MGLDeviceStorage::layers
+                                                                   : MGLDeviceStorage::texture;
+  const bool tooLarge = PassesLargestSide(r, c, storage, w, h, layers);
   if (r->texture != 0 && (tooLarge || !r->textureCharge.Take(bytes))) {
     // No storage past the budget: the image draws nothing until memory is given back.
     if (!tooLarge) LogBudgetRefusal(r, "texture", w, h, bytes);

@@ -155,7 +155,8 @@ class MGLOpenGLTextureBuffer::GLResource : public SSystem::SObject, public S3DRe
   uint64_t deviceBytes = 0;
   // The device copies count against the image memory budget until their names are deleted.
   MGLImageMemoryCharge textureCharge, renderBufferCharge;
-  bool budgetRefused = false;  // a refusal was logged
+  bool budgetRefused = false;  // the budget's refusal was logged
+  bool sideRefused = false;    // a side past the context's was logged
 };
 
 // Deletes GL names on the thread of their context and takes their bytes off its count.

@@ -235,6 +235,14 @@ void S3DRenderBuffer::LockWithoutReplays() {
 }
 
 int32_t S3DRenderBuffer::ClearBuffer() {
+  std::vector<BSLObject *> held;
+  ClearRecords(&held);
+  // Outside the lock: an object that ends may wait for a replay (of another buffer) to end.
+  for (BSLObject *object : held) delete object;
+  return 0;
+}
+
+void S3DRenderBuffer::ClearRecords(std::vector<BSLObject *> *held) {
   SSystem::SCriticalSection::ScopedLock lock(nullptr);
   LockWithoutReplays();
   lock.section_ = &lock_;
@@ -247,9 +255,7 @@ int32_t S3DRenderBuffer::ClearBuffer() {
   materialWatches_.clear();
   materialReferences_.clear();
   lastStateRecord_ = nullptr;
-  std::vector<BSLObject *> held;
-  held.swap(heldObjects_);
-  for (BSLObject *object : held) delete object;
+  held->swap(heldObjects_);
   for (TransformationNode *node = current_; node != nullptr; node = node->next) {
     node->snapshot = nullptr;
     node->stateRecord = nullptr;
@@ -259,7 +265,6 @@ int32_t S3DRenderBuffer::ClearBuffer() {
   boundsValid_ = false;
   ForgetDeletedShaderEntries();
   if (deviceBuffers_ != nullptr) deviceBuffers_->OnClearBuffer(this);
-  return 0;
 }
 
 }  // namespace MovenaGL

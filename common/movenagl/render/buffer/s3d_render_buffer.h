@@ -17,6 +17,7 @@
 
 #include "common/movenagl/render/buffer/s3d_material_hold.h"
 #include "common/movenagl/render/buffer/s3d_vertex_buffer_interface.h"
+#include "common/movenagl/render/material/s3d_material_end_watch.h"
 #include "common/movenagl/render/geometry/mgl_vertex_geometry.h"
 #include "media/s_stack_buffer.h"
 #include "system/object/s_reference.h"
@@ -197,6 +198,10 @@ class S3DRenderBuffer : public S3DVertexBufferInterface {
   void SetBufferControlFlags(uint32_t flags) override { controlFlags_ = flags; }
   S3DMaterial *GetDefaultMaterial() override;
   void AttachDefaultMaterial(S3DMaterial *material) override;
+  // The scope the materials the records name are heard to end in: a renderer replaying this
+  // buffer on another thread holds it while it replays, so that a material ending meanwhile
+  // waits for the replay (null: heard at once).
+  void SetMaterialEndScope(const std::shared_ptr<MGLImageEndScope> &scope);
   uint64_t SetBufferUnitSize(uint64_t size) override { return blocks_.SetBufferUnitSize(size); }
 
   // Recording.
@@ -392,6 +397,8 @@ class S3DRenderBuffer : public S3DVertexBufferInterface {
   // Once the records are cleared, the deleted shaders leave the table (under lock_).
   void ForgetDeletedShaderEntries();
 
+  // ClearBuffer's work under the lock; the objects held for the records are handed out.
+  void ClearRecords(std::vector<BSLObject *> *held);
   // Returns holding the lock once no replay runs.
   void LockWithoutReplays();
   // State helpers.
@@ -452,7 +459,7 @@ class S3DRenderBuffer : public S3DVertexBufferInterface {
   std::vector<Color3D> instanceColours_;
 
   // Empties when the default material ends: records made afterwards name none.
-  SSystem::SSyncReference defaultMaterial_;
+  S3DMaterialEndWatch defaultMaterial_;
   uint32_t controlFlags_ = 0;
   SSystem::SCriticalSection lock_;
   // Unsignalled while progressive replays run; ClearBuffer waits for it.
@@ -478,7 +485,8 @@ class S3DRenderBuffer : public S3DVertexBufferInterface {
   // made at an ended one's address gets a reference of its own; the ended one's stays empty
   // for the records that named it. All are freed with the records.
   std::vector<MaterialWatch> materialWatches_;
-  std::vector<std::unique_ptr<SSystem::SSyncReference>> materialReferences_;
+  std::vector<std::unique_ptr<S3DMaterialEndWatch>> materialReferences_;
+  std::shared_ptr<MGLImageEndScope> materialEndScope_;  // under lock_
   std::atomic<bool> watchesShaders_{false};
   int32_t nextShaderProgram_ = 4;
   int32_t orderPriority_ = 4;

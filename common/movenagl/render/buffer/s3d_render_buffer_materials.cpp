@@ -24,8 +24,10 @@ S3DMaterialHold S3DRenderBuffer::HoldMaterial(S3DMaterial *material) {
     return {at->watch};
   }
   try {
-    materialReferences_.push_back(std::make_unique<SSystem::SSyncReference>(material));
-    SSystem::SSyncReference *watch = materialReferences_.back().get();
+    materialReferences_.push_back(std::make_unique<S3DMaterialEndWatch>());
+    S3DMaterialEndWatch *watch = materialReferences_.back().get();
+    if (materialEndScope_ != nullptr) watch->SetScope(materialEndScope_);
+    *watch = material;
     if (at != materialWatches_.end() && at->material == material) {
       at->watch = watch;
     } else {
@@ -39,6 +41,14 @@ S3DMaterialHold S3DRenderBuffer::HoldMaterial(S3DMaterial *material) {
 
 S3DMaterial *S3DRenderBuffer::GetDefaultMaterial() { return S3DMaterialHold{&defaultMaterial_}.Get(); }
 
-void S3DRenderBuffer::AttachDefaultMaterial(S3DMaterial *material) { defaultMaterial_.Attach(material); }
+void S3DRenderBuffer::AttachDefaultMaterial(S3DMaterial *material) { defaultMaterial_ = material; }
+
+void S3DRenderBuffer::SetMaterialEndScope(const std::shared_ptr<MGLImageEndScope> &scope) {
+  SSystem::SCriticalSection::ScopedLock hold(&lock_);
+  if (materialEndScope_ == scope) return;
+  materialEndScope_ = scope;
+  defaultMaterial_.SetScope(scope);
+  for (const std::unique_ptr<S3DMaterialEndWatch> &watch : materialReferences_) watch->SetScope(scope);
+}
 
 }  // namespace MovenaGL

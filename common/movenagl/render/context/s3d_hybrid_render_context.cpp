@@ -53,7 +53,7 @@ MGLImageObject *S3DHybridRenderContext::GetTargetImage() {
   } else if (inner_ != nullptr) {
     object = inner_->GetTargetImage();
   }
-  return ShowInHandle(&targetHandle_, object);
+  return ShowInHandle(&targetHandle_, &shownTarget_, object);
 }
 
 MGLImageObject *S3DHybridRenderContext::GetTargetZBuffer() {
@@ -65,7 +65,7 @@ MGLImageObject *S3DHybridRenderContext::GetTargetZBuffer() {
   } else if (inner_ != nullptr) {
     object = inner_->GetTargetZBuffer();
   }
-  return ShowInHandle(&zBufferHandle_, object);
+  return ShowInHandle(&zBufferHandle_, &shownZBuffer_, object);
 }
 
 int32_t S3DHybridRenderContext::GetViewPort(MGLRect *view) {

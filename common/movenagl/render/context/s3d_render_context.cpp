@@ -32,6 +32,8 @@ S3DRenderContext::~S3DRenderContext() {
   // No detach of a half-ended handle: an image ending with the inner context tells nobody here.
   attachedTarget_ = nullptr;
   attachedZBuffer_ = nullptr;
+  shownTarget_ = nullptr;
+  shownZBuffer_ = nullptr;
   if (ownsInner_) delete inner_;
   inner_ = nullptr;
 }
@@ -55,19 +57,25 @@ MGLImageObject *S3DRenderContext::ImageObjectOf(MGLImageObject *handle, const ch
   return object;
 }
 
-MGLImageObject *S3DRenderContext::ShowInHandle(MGLImage *handle, MGLImageObject *object) {
+MGLImageObject *S3DRenderContext::ShowInHandle(MGLImage *handle, MGLImageEndWatch *shown, MGLImageObject *object) {
+  *shown = object;
   handle->Attach(object, false);
   return handle;
 }
 
+void S3DRenderContext::EmptyShowingHandle(void *owner, MGLImageEndWatch *shown) {
+  auto *self = static_cast<S3DRenderContext *>(owner);
+  (shown == &self->shownTarget_ ? self->targetHandle_ : self->zBufferHandle_).Attach(nullptr, false);
+}
+
 MGLImageObject *S3DRenderContext::GetTargetImage() {
   if (attachedTarget_ != nullptr) return attachedTarget_;
-  return ShowInHandle(&targetHandle_, inner_ != nullptr ? inner_->GetTargetImage() : nullptr);
+  return ShowInHandle(&targetHandle_, &shownTarget_, inner_ != nullptr ? inner_->GetTargetImage() : nullptr);
 }
 
 MGLImageObject *S3DRenderContext::GetTargetZBuffer() {
   if (attachedZBuffer_ != nullptr) return attachedZBuffer_;
-  return ShowInHandle(&zBufferHandle_, inner_ != nullptr ? inner_->GetTargetZBuffer() : nullptr);
+  return ShowInHandle(&zBufferHandle_, &shownZBuffer_, inner_ != nullptr ? inner_->GetTargetZBuffer() : nullptr);
 }
 
 int32_t S3DRenderContext::AttachTargetImage(MGLImageObject *target, MGLImageObject *zBuffer, const MGLRect *view) {

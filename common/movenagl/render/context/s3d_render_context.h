@@ -122,8 +122,9 @@ class S3DRenderContext : public S3DRenderContextInterface {
   S3DRenderContext(S3DRenderContextInterface *inner, bool owns) : inner_(inner), ownsInner_(owns) {}
   // The object of an image handle, null for null; traces message when the handle has none.
   static MGLImageObject *ImageObjectOf(MGLImageObject *handle, const char *message, bool *failed);
-  // Puts object into handle, unowned, and answers the handle.
-  static MGLImageObject *ShowInHandle(MGLImage *handle, MGLImageObject *object);
+  // Puts object into handle, unowned, and answers the handle; the handle is left empty when the
+  // object ends (`shown` watches it), so that a caller keeping the handle reaches nothing freed.
+  static MGLImageObject *ShowInHandle(MGLImage *handle, MGLImageEndWatch *shown, MGLImageObject *object);
 
   S3DRenderContextInterface *inner_;
   bool ownsInner_;
@@ -132,6 +133,12 @@ class S3DRenderContext : public S3DRenderContextInterface {
   // The caller's handles: one that ends detaches the context before its pixels go.
   MGLImageEndWatch attachedTarget_{this, &MGLImageEndWatch::DetachOwner<S3DRenderContext>};
   MGLImageEndWatch attachedZBuffer_{this, &MGLImageEndWatch::DetachOwner<S3DRenderContext>};
+  // The objects targetHandle_ and zBufferHandle_ show.
+  MGLImageEndWatch shownTarget_{this, &EmptyShowingHandle};
+  MGLImageEndWatch shownZBuffer_{this, &EmptyShowingHandle};
+
+ private:
+  static void EmptyShowingHandle(void *owner, MGLImageEndWatch *shown);
 };
 
 }  // namespace MovenaGL

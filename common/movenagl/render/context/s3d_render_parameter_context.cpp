@@ -109,6 +109,14 @@ void S3DRenderParameterContext::ForgetTargetWatches() {
   multiTargets_.clear();
 }
 
+void S3DRenderParameterContext::SetImageEndScope(const std::shared_ptr<MGLImageEndScope> &scope) {
+  for (MGLImageEndWatch *watch : {&target_, &zBuffer_, &stereoTargets_[0], &stereoTargets_[1], &stereoZBuffers_[0],
+                                  &stereoZBuffers_[1]}) {
+    watch->SetScope(scope);
+  }
+  multiTargets_.SetScope(scope);
+}
+
 int32_t S3DRenderParameterContext::DetachTargetImage() {
   stereoTargetsSet_ = false;
   multiTargets_.clear();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "common/movenagl/image/mgl_image_end_watch.h"
@@ -128,6 +129,9 @@ class S3DRenderParameterContext : public S3DRenderContextInterface {
   bool HasStereoTargets() const { return stereoTargetsSet_; }
   MGLImageObject *StereoTarget(int eye) const { return stereoTargets_[eye & 1]; }
   MGLImageObject *StereoZBuffer(int eye) const { return stereoZBuffers_[eye & 1]; }
+
+  // The scope in which the images this context draws into are heard to end (every watch of it).
+  void SetImageEndScope(const std::shared_ptr<MGLImageEndScope> &scope);
 
   // Hands the whole state to another context through its own operations.
   void CopyRenderParametersTo(S3DRenderContextInterface *target);

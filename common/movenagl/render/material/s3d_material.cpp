@@ -1,5 +1,6 @@
 #include "common/movenagl/render/material/s3d_material.h"
 
+#include "common/movenagl/render/material/s3d_material_end_watch.h"
 #include "common/movenagl/render/material/s3d_material_flags.h"
 #include "system/object/s_smart_object.h"
 
@@ -31,6 +32,8 @@ S3DMaterial::S3DMaterial(const S3DMaterial &other)
       back_(other.back_) {}
 
 S3DMaterial::~S3DMaterial() {
+  // Those naming this material let go first, while it is whole (a replay using it is waited for).
+  S3DMaterialEndWatch::TellWatchesOf(this);
   SSystem::SCriticalSection::ScopedLock lock(&listenerLock_);
   while (listeners_ != nullptr) {
     S3DMaterialListener *node = listeners_;
