@@ -83,7 +83,12 @@ LObject *LArrayObj::GetElementAt(uint64_t index) {
   LSpinLocker lock(m_lockElements);
   if (index >= m_vecElements.size()) return nullptr;
   LObject *element = m_vecElements[index];
-  if (element != nullptr) element->AddRef();
+  if (element == nullptr) return nullptr;
+  if (lock.Plain()) {
+    element->AddRefInStep();
+  } else {
+    element->AddRef();
+  }
   return element;
 }
 

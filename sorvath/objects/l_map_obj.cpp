@@ -111,7 +111,12 @@ LObject *LMapObj::GetElementAs(const char32_t *name) {
   LSpinLocker elements(m_lockElements);
   if (found->second >= m_vecElements.size()) return nullptr;
   LObject *element = m_vecElements[found->second];
-  if (element != nullptr) element->AddRef();
+  if (element == nullptr) return nullptr;
+  if (elements.Plain()) {
+    element->AddRefInStep();
+  } else {
+    element->AddRef();
+  }
   return element;
 }
 

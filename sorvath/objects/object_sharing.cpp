@@ -9,16 +9,36 @@ namespace Sorvath {
 std::atomic<bool> LObjectSharing::s_bSharing{false};
 std::atomic<uintptr_t> LObjectSharing::s_nHome{0};
 std::atomic<bool> LObjectSharing::s_bInStep{false};
+std::atomic<uint32_t> LObjectSharing::s_nHolds{0};
 
-bool LObjectSharing::BeginPlainElsewhere() {
-  const uintptr_t self = ThisThread();
-  uintptr_t home = 0;
-  if (s_nHome.compare_exchange_strong(home, self, std::memory_order_acq_rel) || home == self) {
-    return BeginPlain();
-  }
+namespace {
+
+// Whether this thread is the home thread, or becomes it because there is none yet.
+bool TakeHome(std::atomic<uintptr_t> &home, uintptr_t self) {
+  uintptr_t was = 0;
+  return home.compare_exchange_strong(was, self, std::memory_order_acq_rel) || was == self;
+}
+
+}  // namespace
+
+void LObjectSharing::TurnSharingOn() {
   s_bSharing.store(true, std::memory_order_seq_cst);
   SSystem::BarrierOnEveryThread();
-  while (s_bInStep.load(std::memory_order_acquire)) std::this_thread::yield();
+  // A step or hold begun after the barrier sees the sharing and backs out: each mark clears.
+  while (s_bInStep.load(std::memory_order_acquire) || s_nHolds.load(std::memory_order_acquire) != 0) {
+    std::this_thread::yield();
+  }
+}
+
+bool LObjectSharing::BeginPlainElsewhere() {
+  if (TakeHome(s_nHome, ThisThread())) return BeginPlain();
+  TurnSharingOn();
+  return false;
+}
+
+bool LObjectSharing::BeginPlainHoldElsewhere() {
+  if (TakeHome(s_nHome, ThisThread())) return BeginPlainHold();
+  TurnSharingOn();
   return false;
 }
 

@@ -5,10 +5,11 @@
 // - a thread the machine starts for a script (a Task) is started after StartSharing, called on
 //   the thread that starts it;
 // - any other thread (an engine thread's call, a second machine's thread, a holder let go of on
-//   the render thread) turns it on at its first count, and waits until the home thread's plain
-//   step under way has ended: the home thread marks its open step, and the thread turning the
-//   sharing on makes every thread of the process pass a memory barrier before it reads that.
-// A thread is told by its thread pointer; only the home thread marks its step.
+//   the render thread) turns it on at its first count or container lock, and waits until the
+//   home thread's plain step and plain holds under way have ended: the home thread marks them,
+//   and the thread turning the sharing on makes every thread of the process pass a memory
+//   barrier before it reads the marks.
+// A thread is told by its thread pointer; only the home thread marks its steps and holds.
 #pragma once
 
 #include <pthread.h>
@@ -38,6 +39,23 @@ class LObjectSharing {
   }
   static void EndPlain() { s_bInStep.store(false, std::memory_order_release); }
 
+  // Begins a plain hold of a container lock: true on the home thread while nothing is shared,
+  // and the hold is then open until EndPlainHold; false when the lock is to be taken by its
+  // word. Holds nest, and a count inside one is a step of its own or, where the holder knows it
+  // is in one, a plain count without a step (LObject::AddRefInStep).
+  static bool BeginPlainHold() {
+    if (s_bSharing.load(std::memory_order_relaxed)) return false;
+    if (ThisThread() != s_nHome.load(std::memory_order_relaxed)) [[unlikely]] return BeginPlainHoldElsewhere();
+    s_nHolds.store(s_nHolds.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (!s_bSharing.load(std::memory_order_relaxed)) return true;
+    EndPlainHold();
+    return false;
+  }
+  static void EndPlainHold() {
+    s_nHolds.store(s_nHolds.load(std::memory_order_relaxed) - 1, std::memory_order_release);
+  }
+
   // Called on the thread about to let another one reach objects (before it starts it).
   static void StartSharing() { s_bSharing.store(true, std::memory_order_seq_cst); }
 
@@ -45,6 +63,9 @@ class LObjectSharing {
   // The first count of a thread that is not the home thread: it becomes the home thread when
   // there is none yet, else it turns the sharing on and waits for the home thread's open step.
   static bool BeginPlainElsewhere();
+  static bool BeginPlainHoldElsewhere();
+  // Turns the sharing on and waits for the home thread's open step and holds.
+  static void TurnSharingOn();
   // One word per thread of the process, read without a call where the compiler can.
   static uintptr_t ThisThread() {
 #if defined(__has_builtin)
@@ -62,6 +83,8 @@ class LObjectSharing {
   static std::atomic<bool> s_bSharing;
   static std::atomic<uintptr_t> s_nHome;
   static std::atomic<bool> s_bInStep;
+  // The home thread's open plain holds; written by that thread only.
+  static std::atomic<uint32_t> s_nHolds;
 };
 
 }  // namespace Sorvath

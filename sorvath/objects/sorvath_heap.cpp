@@ -11,8 +11,33 @@ SorvathHeap::SorvathHeap(uint64_t limit) : m_nLimit(limit), m_nCollectAt(limit /
 
 SorvathHeap *SorvathHeap::Make(uint64_t limit) { return new SorvathHeap(limit); }
 
+namespace {
+
+// The list's lock: a plain hold while nothing is shared (see LObjectSharing), else the mutex.
+class ListedLock {
+ public:
+  explicit ListedLock(std::mutex &mutex) : m_mutex(mutex), m_bPlain(LObjectSharing::BeginPlainHold()) {
+    if (!m_bPlain) m_mutex.lock();
+  }
+  ~ListedLock() {
+    if (m_bPlain) {
+      LObjectSharing::EndPlainHold();
+    } else {
+      m_mutex.unlock();
+    }
+  }
+  ListedLock(const ListedLock &) = delete;
+  ListedLock &operator=(const ListedLock &) = delete;
+
+ private:
+  std::mutex &m_mutex;
+  const bool m_bPlain;
+};
+
+}  // namespace
+
 void SorvathHeap::Enlist(LArrayObj *container) {
-  std::lock_guard<std::mutex> lock(m_mtxListed);
+  const ListedLock lock(m_mtxListed);
   // Past 32 bits of places it stays out: an unreachable count of containers.
   if (container->IsListed() || m_vecListed.size() >= kNotListed) return;
   container->m_nListIndex.store(static_cast<uint32_t>(m_vecListed.size()), std::memory_order_relaxed);
@@ -20,7 +45,7 @@ void SorvathHeap::Enlist(LArrayObj *container) {
 }
 
 void SorvathHeap::Unlist(LArrayObj *container) {
-  std::lock_guard<std::mutex> lock(m_mtxListed);
+  const ListedLock lock(m_mtxListed);
   const uint32_t at = container->m_nListIndex.load(std::memory_order_relaxed);
   if (at == kNotListed) return;
   LArrayObj *last = m_vecListed.back();
@@ -31,7 +56,7 @@ void SorvathHeap::Unlist(LArrayObj *container) {
 }
 
 void SorvathHeap::ForEachListed(const std::function<void(LArrayObj *)> &visit) {
-  std::lock_guard<std::mutex> lock(m_mtxListed);
+  const ListedLock lock(m_mtxListed);
   for (LArrayObj *container : m_vecListed) visit(container);
 }
 
@@ -79,10 +104,24 @@ void SorvathHeap::Collected() {
 }
 
 void SorvathHeap::Release() {
+  if (LObjectSharing::BeginPlain()) {
+    const int64_t count = m_nRefs.load(std::memory_order_relaxed);
+    m_nRefs.store(count - 1, std::memory_order_relaxed);
+    LObjectSharing::EndPlain();
+    if (count == 1) delete this;
+    return;
+  }
   if (m_nRefs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
 }
 
 bool SorvathHeap::Charge(uint64_t bytes) {
+  if (LObjectSharing::BeginPlain()) {
+    const uint64_t used = m_nUsed.load(std::memory_order_relaxed);
+    const bool room = bytes <= m_nLimit && used <= m_nLimit - bytes;
+    if (room) m_nUsed.store(used + bytes, std::memory_order_relaxed);
+    LObjectSharing::EndPlain();
+    return room;
+  }
   uint64_t used = m_nUsed.load(std::memory_order_relaxed);
   do {
     if (bytes > m_nLimit || used > m_nLimit - bytes) return false;

@@ -1,6 +1,7 @@
 // A machine's heap total: the bytes its arrays, texts, maps and script objects hold, against
 // the limit it was made with. Objects keep the account they charged, so one that outlives its
-// machine still gives its bytes back.
+// machine still gives its bytes back. While no second thread can reach script objects
+// (LObjectSharing) the account's steps are plain ones of the home thread, as counts are.
 #pragma once
 
 #include <atomic>
@@ -8,6 +9,8 @@
 #include <functional>
 #include <mutex>
 #include <vector>
+
+#include "sorvath/objects/object_sharing.h"
 
 namespace Sorvath {
 
@@ -17,14 +20,28 @@ class SorvathHeap {
  public:
   // A new account with one reference, for the machine.
   static SorvathHeap *Make(uint64_t limit);
-  void AddRef() { m_nRefs.fetch_add(1, std::memory_order_relaxed); }
+  void AddRef() { AddRefs(1); }
   // One reference for each of `count` objects charged together.
-  void AddRefs(int64_t count) { m_nRefs.fetch_add(count, std::memory_order_relaxed); }
+  void AddRefs(int64_t count) {
+    if (LObjectSharing::BeginPlain()) {
+      m_nRefs.store(m_nRefs.load(std::memory_order_relaxed) + count, std::memory_order_relaxed);
+      LObjectSharing::EndPlain();
+      return;
+    }
+    m_nRefs.fetch_add(count, std::memory_order_relaxed);
+  }
   void Release();
 
   // False, and nothing charged, when the bytes would pass the limit.
   bool Charge(uint64_t bytes);
-  void GiveBack(uint64_t bytes) { m_nUsed.fetch_sub(bytes, std::memory_order_relaxed); }
+  void GiveBack(uint64_t bytes) {
+    if (LObjectSharing::BeginPlain()) {
+      m_nUsed.store(m_nUsed.load(std::memory_order_relaxed) - bytes, std::memory_order_relaxed);
+      LObjectSharing::EndPlain();
+      return;
+    }
+    m_nUsed.fetch_sub(bytes, std::memory_order_relaxed);
+  }
   uint64_t Used() const { return m_nUsed.load(std::memory_order_relaxed); }
   uint64_t Limit() const { return m_nLimit; }
 
