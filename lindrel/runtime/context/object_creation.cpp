@@ -341,8 +341,10 @@ const char *BVSContext::CreateFromTypeObject(BVSObject **out, BVSObject *type) {
       return nullptr;
     }
     case BVSKind::kInteger: {
+      // From the pool, as every other Integer: a class object's members, made on each pass of
+      // a loop that declares the object, go back there when it goes.
       auto *source = static_cast<BVSInteger *>(type);
-      *out = new (std::nothrow) BVSInteger(source->GetValue(), source->GetMask());
+      *out = BVSInteger::Create(this, source->GetValue(), source->GetMask());
       return nullptr;
     }
     case BVSKind::kReal:
