@@ -445,8 +445,9 @@ bool IsQuietValue(const BVSObject *element) {
 }
 
 // A class object nobody refers to, of a class without destructors, whose members are quiet
-// values: a loop body's object of numbers and texts, made and dropped on every pass.
-bool IsQuietObject(const BVSObject *element) {
+// values: a loop body's object of numbers and texts, made and dropped on every pass. Out of
+// line: the scopes of numbers and texts alone test no more than before.
+[[gnu::noinline]] bool IsQuietObject(const BVSObject *element) {
   if (element->GetKind() != BVSKind::kByName || element->GetReferrers() != nullptr) return false;
   const BVSClassInfo *info = element->GetClassInfo();
   if (info == nullptr || info->DestructorList.GetLength() != 0 ||
@@ -462,7 +463,7 @@ bool IsQuietObject(const BVSObject *element) {
 
 // Whether letting the element go runs no script code and leaves nothing behind that refers to
 // it.
-bool ReleasesQuietly(const BVSObject *element) {
+inline bool ReleasesQuietly(const BVSObject *element) {
   return IsQuietValue(element) || IsQuietObject(element);
 }
 

@@ -42,23 +42,24 @@ namespace {
 const char *DeclareRemembered(BVSContext &c, const RememberedDeclaration &declaration) {
   const uint8_t type = declaration.type;
   int32_t constructor = -1;
-  BVSObject *object = nullptr;
-  if (type == kTypeClass) {
-    // The class is taken by its index every time: the class table is the image's.
-    BVSClassInfo *info = ClassAt(c, declaration.classIndex);
-    if (info == nullptr) return kBadClass;
-    object = c.CreateClassObject(info);
-    if (object == nullptr) return kClassNotCreated;
-  } else {
-    // Number and text locals as the context's creation makes them, without the way through
-    // the kinds.
-    object = type == kTypeInt32 || type == kTypeInt64 ? NewInteger(c, 0)
-             : type == kTypeReal                      ? BVSReal::Create(&c, 0.0)
-             : type == kTypeString                    ? c.NewTemporary(BVSKind::kString)
-                                                      : c.CreateObject(type, nullptr, &constructor);
-    if (object == nullptr) {
-      c.ip = declaration.end;
-      return kVariableNotCreated;
+  // Number and text locals as the context's creation makes them, without the way through the
+  // kinds; a class's object (taken by its index every time: the class table is the image's).
+  BVSObject *object = type == kTypeInt32 || type == kTypeInt64 ? NewInteger(c, 0)
+                      : type == kTypeReal                      ? BVSReal::Create(&c, 0.0)
+                      : type == kTypeString                    ? c.NewTemporary(BVSKind::kString)
+                                                               : nullptr;
+  if (object == nullptr) {
+    if (type == kTypeClass) {
+      BVSClassInfo *info = ClassAt(c, declaration.classIndex);
+      if (info == nullptr) return kBadClass;
+      object = c.CreateClassObject(info);
+      if (object == nullptr) return kClassNotCreated;
+    } else {
+      object = c.CreateObject(type, nullptr, &constructor);
+      if (object == nullptr) {
+        c.ip = declaration.end;
+        return kVariableNotCreated;
+      }
     }
   }
   c.ip = declaration.end;
