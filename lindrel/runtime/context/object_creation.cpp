@@ -341,8 +341,13 @@ const char *BVSContext::CreateFromTypeObject(BVSObject **out, BVSObject *type) {
       return nullptr;
     }
     case BVSKind::kInteger: {
+      // From the pool, as every other Integer: a class object's members, made on each pass of
+      // a loop that declares the object, go back there when it goes.
+      // (A new one as before when the pool is empty, refused past the script heap's limit.)
       auto *source = static_cast<BVSInteger *>(type);
-      *out = new (std::nothrow) BVSInteger(source->GetValue(), source->GetMask());
+      auto *integer = static_cast<BVSInteger *>(NewTemporary(BVSKind::kInteger));
+      if (integer != nullptr) integer->Set(source->GetValue(), source->GetMask());
+      *out = integer;
       return nullptr;
     }
     case BVSKind::kReal:

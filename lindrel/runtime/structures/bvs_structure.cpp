@@ -32,16 +32,26 @@ BVSStructure::BVSStructure(BVSClassInfo *classInfo) : BVSArray(BVSKind::kByName)
   }
 }
 
-BVSStructure::~BVSStructure() { names_.RemoveAll(); }
+BVSStructure::~BVSStructure() {
+  if (names_ != nullptr) names_->RemoveAll();
+}
+
+BVSStrBufTagArray *BVSStructure::OwnNames() {
+  if (names_ == nullptr) names_.reset(new (std::nothrow) BVSStrBufTagArray());
+  return names_.get();
+}
 
 const BVSStrTagArray &BVSStructure::GetNameTable() const {
+  // Only read: one empty table serves every structure without names of its own.
+  static const BVSStrBufTagArray kNoNames;
   BVSClassInfo *c = GetClassInfo();
-  return c != nullptr ? static_cast<const BVSStrTagArray &>(c->MemberNames) : names_;
+  if (c != nullptr) return c->MemberNames;
+  return names_ != nullptr ? *names_ : kNoNames;
 }
 
 BVSObject *BVSStructure::Parent() const {
-  if (IsStatic()) return nullptr;
-  const int index = names_.FindTag(L"parent");
+  if (IsStatic() || names_ == nullptr) return nullptr;
+  const int index = names_->FindTag(L"parent");
   if (index < 0) return nullptr;
   BVSStructure *self = const_cast<BVSStructure *>(this);
   return static_cast<uint32_t>(index) < self->GetCount() ? self->Elements().items[index] : nullptr;
@@ -49,11 +59,13 @@ BVSObject *BVSStructure::Parent() const {
 
 const char *BVSStructure::AddMember(const wchar_t *name, BVSObject *member) {
   if (IsStatic()) return kStaticClass;
+  BVSStrBufTagArray *names = OwnNames();
+  if (names == nullptr) return kUndefinedMember;
   ObjectList &elements = Elements();
-  int index = names_.FindTag(name);
+  int index = names->FindTag(name);
   // Names and elements stay index for index: fill the gap a shorter element list left (a
   // loaded or released structure keeps names without elements).
-  const uint32_t wanted = index >= 0 ? static_cast<uint32_t>(index) : names_.GetLength();
+  const uint32_t wanted = index >= 0 ? static_cast<uint32_t>(index) : names->GetLength();
   while (elements.count < wanted) {
     if (elements.Add(nullptr) < 0) return kUndefinedMember;
   }
@@ -64,7 +76,7 @@ const char *BVSStructure::AddMember(const wchar_t *name, BVSObject *member) {
     return nullptr;
   }
   if (index < 0) {
-    index = names_.AddTag(name);
+    index = names->AddTag(name);
     if (index < 0) return kUndefinedMember;
   }
   if (elements.Add(member) < 0) return kUndefinedMember;
@@ -106,9 +118,12 @@ BVSObject *BVSStructure::Duplicate() {
     delete copy;
     return nullptr;
   }
-  if (!IsStatic() && !copy->names_.Copy(names_)) {
-    delete copy;
-    return nullptr;
+  if (!IsStatic() && names_ != nullptr) {
+    BVSStrBufTagArray *names = copy->OwnNames();
+    if (names == nullptr || !names->Copy(*names_)) {
+      delete copy;
+      return nullptr;
+    }
   }
   if (GetTemplate() != nullptr) copy->SetTemplate(DuplicateTypeObject(GetTemplate()));
   return copy;

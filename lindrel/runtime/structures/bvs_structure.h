@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "base/e_wide_string.h"
 #include "lindrel/runtime/containers/bvs_array.h"
@@ -110,6 +111,10 @@ class BVSStructure : public BVSArray, public BVSStructureInterface {
   const char *ResolveClassMember(BVSContextServices *context, MemberFunctionHandle *handle,
                                  int32_t index);
 
+  // A dynamic structure's own member names, made with its first member (most structures are
+  // a class's, whose names are the class's: small enough then for the kept small blocks).
+  BVSStrBufTagArray *OwnNames();
+
   const wchar_t *typeName_ = nullptr;
-  BVSStrBufTagArray names_;
+  std::unique_ptr<BVSStrBufTagArray> names_;
 };

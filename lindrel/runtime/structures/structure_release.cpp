@@ -37,8 +37,11 @@ BVSReference *DestructorTarget(BVSContext *context, BVSObject *object,
 
 void RunDestructors(BVSContextServices *services, BVSObject *object, BVSClassInfo *classInfo,
                     bool naked) {
+  // Most classes declare no destructor: their objects, made and dropped in loops, go without
+  // the cast, the private context's turn and its look-up.
+  if (classInfo == nullptr || classInfo->DestructorList.GetLength() == 0) return;
   BVSContext *context = ExecutionContextOf(services);
-  if (context == nullptr || classInfo == nullptr) return;
+  if (context == nullptr) return;
   BVSExecutionImage *image = context->GetImage();
   // The private context is the image's one: a release on another thread waits its turn.
   std::unique_lock<std::recursive_mutex> turn;

@@ -6,17 +6,19 @@
 const char *BVSStructure::Serialize(BSLFileObject *file, BVSContextServices *context) {
   if (const char *message = BVSArray::Serialize(file, context)) return message;
   // A static structure's names are its class's: none are written.
-  if (IsStatic()) {
+  if (IsStatic() || names_ == nullptr) {
     BVSStrTagArray none;
     return none.WriteTags(file) == 0 ? nullptr : kSaveFailed;
   }
-  return names_.WriteTags(file) == 0 ? nullptr : kSaveFailed;
+  return names_->WriteTags(file) == 0 ? nullptr : kSaveFailed;
 }
 
 const char *BVSStructure::Deserialize(BSLFileObject *file, BVSContextServices *context) {
   if (const char *message = BVSArray::Deserialize(file, context)) return message;
-  names_.RemoveAll();
-  return names_.ReadTags(file, context) == 0 ? nullptr : kLoadFailed;
+  BVSStrBufTagArray *names = OwnNames();
+  if (names == nullptr) return kLoadFailed;
+  names->RemoveAll();
+  return names->ReadTags(file, context) == 0 ? nullptr : kLoadFailed;
 }
 
 namespace {

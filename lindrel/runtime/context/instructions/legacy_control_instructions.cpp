@@ -16,6 +16,7 @@
 #include "system/memory/script_limits.h"
 #include "lindrel/runtime/strings/bvs_string.h"
 #include "lindrel/runtime/structures/bvs_structure.h"
+#include "lindrel/runtime/types/bvs_class_info.h"
 
 namespace BVSLegacy {
 
@@ -435,13 +436,35 @@ const char *OpEnterNamespace(BVSContext &c) {
 
 namespace {
 
-// Whether letting the element go runs no script code and leaves nothing behind that refers to
-// it: a number or a String nobody refers to, or an empty slot.
-bool ReleasesQuietly(const BVSObject *element) {
+// A number or a String nobody refers to, or an empty slot.
+bool IsQuietValue(const BVSObject *element) {
   if (element == nullptr) return true;
   const int32_t kind = element->GetKind();
   return (kind == BVSKind::kInteger || kind == BVSKind::kReal || kind == BVSKind::kString) &&
          element->GetReferrers() == nullptr;
+}
+
+// A class object nobody refers to, of a class without destructors, whose members are quiet
+// values: a loop body's object of numbers and texts, made and dropped on every pass. Out of
+// line: the scopes of numbers and texts alone test no more than before.
+[[gnu::noinline]] bool IsQuietObject(const BVSObject *element) {
+  if (element->GetKind() != BVSKind::kByName || element->GetReferrers() != nullptr) return false;
+  const BVSClassInfo *info = element->GetClassInfo();
+  if (info == nullptr || info->DestructorList.GetLength() != 0 ||
+      element->GetRuntimeClass() != BSL_RUNTIME_CLASS(BVSStructure)) {
+    return false;
+  }
+  ObjectList &members = static_cast<BVSStructure *>(const_cast<BVSObject *>(element))->Elements();
+  for (uint32_t i = 0; i < members.count; ++i) {
+    if (!IsQuietValue(members.items[i])) return false;
+  }
+  return true;
+}
+
+// Whether letting the element go runs no script code and leaves nothing behind that refers to
+// it.
+inline bool ReleasesQuietly(const BVSObject *element) {
+  return IsQuietValue(element) || IsQuietObject(element);
 }
 
 // A loop body's scope of number and text locals, left on every pass: its locals go back to the

@@ -43,13 +43,26 @@ const char *DeclareRemembered(BVSContext &c, const RememberedDeclaration &declar
   const uint8_t type = declaration.type;
   int32_t constructor = -1;
   // Number and text locals as the context's creation makes them, without the way through the
-  // kinds.
+  // kinds; a class's object (taken by its index every time: the class table is the image's).
   BVSObject *object = type == kTypeInt32 || type == kTypeInt64 ? NewInteger(c, 0)
                       : type == kTypeReal                      ? BVSReal::Create(&c, 0.0)
                       : type == kTypeString                    ? c.NewTemporary(BVSKind::kString)
-                                                               : c.CreateObject(type, nullptr, &constructor);
+                                                               : nullptr;
+  if (object == nullptr) {
+    if (type == kTypeClass) {
+      BVSClassInfo *info = ClassAt(c, declaration.classIndex);
+      if (info == nullptr) return kBadClass;
+      object = c.CreateClassObject(info);
+      if (object == nullptr) return kClassNotCreated;
+    } else {
+      object = c.CreateObject(type, nullptr, &constructor);
+      if (object == nullptr) {
+        c.ip = declaration.end;
+        return kVariableNotCreated;
+      }
+    }
+  }
   c.ip = declaration.end;
-  if (object == nullptr) return kVariableNotCreated;
   if (const char *failed = c.objectStack.AddNamedElement(declaration.name, object)) {
     c.ReleaseTemporary(object);
     return failed;
@@ -75,8 +88,8 @@ const char *OpCreateVariable(BVSContext &c) {
   BVSObject *object = nullptr;
   int32_t constructor = -1;
   const wchar_t *name = nullptr;
+  uint32_t index = 0;
   if (type == kTypeClass) {
-    uint32_t index = 0;
     if (!in.UInt32(index)) return OutsideCode();
     BVSClassInfo *info = ClassAt(c, index);
     if (info == nullptr) return kBadClass;
@@ -103,10 +116,11 @@ const char *OpCreateVariable(BVSContext &c) {
     failed = structure != nullptr ? structure->AddMember(name, object) : kNoThis;
   } else if (storage == kObjectStack) {
     failed = c.objectStack.AddNamedElement(name, object);
-    // A local of a type the code names by its code alone is declared from memory next time.
-    const wchar_t *kept = type != kTypeClass && type != kTypeByName ? c.FindNamedString(name) : nullptr;
+    // A local of a type the code names by its code (a class by its index) is declared from
+    // memory next time.
+    const wchar_t *kept = type != kTypeByName ? c.FindNamedString(name) : nullptr;
     if (failed == nullptr && kept != nullptr) {
-      c.Declarations().Remember(RememberedDeclaration{c.GetCode(), position, c.ip, type, kept});
+      c.Declarations().Remember(RememberedDeclaration{c.GetCode(), position, c.ip, type, kept, index});
     }
   } else {
     failed = kBadCreateStorage;

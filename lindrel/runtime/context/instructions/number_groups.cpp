@@ -22,6 +22,7 @@
 #include "lindrel/runtime/references/bvs_reference.h"
 #include "lindrel/runtime/strings/bvs_string.h"
 #include "lindrel/runtime/strings/string_members.h"
+#include "lindrel/runtime/structures/bvs_structure.h"
 
 namespace BVSLegacy {
 
@@ -182,6 +183,11 @@ uint32_t RunStepEnd(const uint8_t *code, uint32_t length, uint32_t at) {
     case kOpStore:
       size = 2;
       break;
+    case kOpElementReference:
+      // Only a member by its index, the form a run takes.
+      if (length - at < 2 || code[at + 1] != kSelectIndex) return 0;
+      size = 6;
+      break;
     case kOpIndirectElementReference:
     case kOpDiscard:
       size = 1;
@@ -336,6 +342,19 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
         place[depth - 1] = true;
         ++count;
         at += 1;
+        break;
+      case kOpElementReference:
+        // A member by its index of the variable's object (`p.x`): the run takes it where that
+        // is a class object.
+        if (depth == 0 || !loadedLocal[depth - 1] || length - at < 6 || code[at + 1] != kSelectIndex) {
+          return leave();
+        }
+        step.kind = NumberGroupStep::kObjectMember;
+        std::memcpy(&step.local, code + at + 2, 4);
+        loadedLocal[depth - 1] = false;
+        place[depth - 1] = true;
+        ++count;
+        at += 6;
         break;
       case kOpSpecialOperate:
         // The truth of an Integer (a comparison's, on the way to a && or ||), or the value of a
@@ -983,7 +1002,7 @@ bool FormatOfWorkedOut(BVSContext &c, uint32_t call, uint32_t objects) {
   // end: no count to compare.
   static const void *const kStepLabels[] = {&&local, &&member,  &&constant, &&operator_,   &&element, &&truth_,
                                             &&valueCopy, &&store, &&discard, &&jumpIf, &&memberValue, &&text,
-                                            &&constantOperator, &&end};
+                                            &&constantOperator, &&objectMember, &&end};
   static_assert(sizeof kStepLabels / sizeof kStepLabels[0] == NumberGroupStep::kEnd + 1);
   const NumberGroupStep *step = group.steps;
 #define RUXAL_NEXT_NUMBER_STEP() goto *kStepLabels[(++step)->kind]
@@ -1006,6 +1025,23 @@ member: {
   }
   if (object == nullptr) goto end;
   variable(depth++, object);
+  RUXAL_NEXT_NUMBER_STEP();
+}
+objectMember: {
+  // Only a class object's member (not that of an object of a type by name, an array's or
+  // another container's): found as the element reference finds it, through the variable
+  // (a reference applies its view).
+  BVSObject *container = locals[depth - 1];
+  const BVSObject *owner = container != nullptr ? FollowReferences(container) : nullptr;
+  if (owner == nullptr || owner->GetRuntimeClass() != BSL_RUNTIME_CLASS(BVSStructure) ||
+      owner->GetClassInfo() == nullptr) {
+    goto end;
+  }
+  int32_t index = 0;
+  BVSObject *object = nullptr;
+  if (container->ResolveElementIndex(&index, step->local) == nullptr) object = container->GetElementAt(index);
+  if (object == nullptr) goto end;
+  variable(depth - 1, object);
   RUXAL_NEXT_NUMBER_STEP();
 }
 constant:

@@ -1,6 +1,6 @@
 // Runs of steps on numbers decoded once by the position of their first load and run at once on
 // plain values: statements that store an expression of locals, members of the this object,
-// the game's globals, number constants and elements of such arrays by a computed index into an Integer or Real
+// of class objects in variables (`p.x := p.x + 1`), the game's globals, number constants and elements of such arrays by a computed index into an Integer or Real
 // local, member or element (`x := ( x * 1103 + i ) % 1000003`, `i += 1`, `flags[j] := 1`,
 // `a[j + 1] := a[j]`), comparisons of such expressions with their conditional jumps
 // (`While i < n`, `If a[j] > t`, `j >= 0 && v[j] > key`), one after another, and the operands
@@ -37,17 +37,18 @@ struct NumberGroupStep {
   // kConstantOperator: a number constant whose next step is an operator or a comparison that
   // takes it as its right operand (`i + 1`, `x % 6000`, `k < 8`): both run as this one step,
   // the operator's own step stays after it for the run's count.
+  // kObjectMember: a member by its index of the class object in the variable below (`p.x`).
   enum Kind : uint8_t {
     kLocal, kMember, kConstant, kOperator, kElement, kTruth, kValueCopy, kStore, kDiscard, kJumpIf, kMemberValue,
-    kText, kConstantOperator, kEnd
+    kText, kConstantOperator, kObjectMember, kEnd
   };
   Kind kind = kLocal;
   uint8_t opcode = 0;     // the step's own opcode, for its trace
   uint8_t operation = 0;  // an operator's or comparison's operation, a store's code, a jump's flags,
                           // whether a member is a global
   uint32_t position = 0;  // the step's opcode byte
-  int32_t local = 0;      // a local's index in the running frame, a member's in the this object or the globals,
-                          // a member call's objects, a String constant's index
+  int32_t local = 0;      // a local's index in the running frame, a member's in the this object, the globals or
+                          // a class object, a member call's objects, a String constant's index
   uint32_t target = 0;    // where a taken jump goes; a member call's String constants (bit d for entry d)
   LoadedNumber constant{};
 };

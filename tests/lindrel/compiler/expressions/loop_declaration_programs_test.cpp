@@ -238,3 +238,92 @@ EndFunc
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (std::vector<std::string>{"~0~0", "~1~1", "~2~2", "t0:3,t1:30,t2:103,"})) << run.Describe();
 }
+
+// A class object of numbers and texts declared in a loop body, made and dropped on every pass:
+// each pass's object starts with its members' first values (a narrow member keeps its range),
+// whatever the last pass stored; an object or a member an outer reference was bound to goes
+// with its pass as any other local does.
+TEST(LoopDeclarationPrograms, APassClassObjectStartsFreshAndGoesWithItsPass) {
+  const compilertest::ProgramRun fresh = compilertest::RunProgram(LR"(
+Class Cell
+Public
+	Integer n
+	Int8 small
+	Real r
+	String s
+	Function Integer Sum( )
+		Return n + small
+	EndFunc
+EndClass
+Class Tag
+Public
+	String mark
+	Integer weight
+EndClass
+Function Integer main( )
+	String out := ""
+	Integer i := 0
+	While i < 4
+		Tag t
+		t.mark += "t"
+		t.weight += 2
+		Cell c
+		Integer before := c.Sum( )
+		out += String( before ) + c.s + String( c.r ) + "|"
+		c.n += i + 1
+		c.small := 120 + i * 5
+		c.r += 0.5
+		c.s += "x" + i.Format( )
+		Cell d
+		d.n := c.Sum( )
+		out += String( d.n ) + c.s + t.mark + String( t.weight ) + ";"
+		i += 1
+	EndWhile
+	Trace( out )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(fresh.Ok()) << fresh.Describe();
+  EXPECT_EQ(fresh.trace, (std::vector<std::string>{"00.|121x0t2;00.|127x1t2;00.|5x2t2;00.|11x3t2;"}))
+      << fresh.Describe();
+
+  struct HeldCase {
+    const char *name;
+    const wchar_t *declaration;  // the outer reference
+    const wchar_t *read;         // what the next pass reads through it
+    const wchar_t *bind;         // bound to this pass's object or member
+  };
+  const HeldCase cases[] = {
+      {"the object", L"Cell& kept", L"String( kept.n )", L"kept ::= c"},
+      {"a member", L"Integer& kept", L"String( kept )", L"kept ::= c.n"},
+  };
+  for (const HeldCase &held : cases) {
+    SCOPED_TRACE(held.name);
+    const std::wstring source = std::wstring(LR"(
+Class Cell
+Public
+	Integer n
+EndClass
+Function Integer main( )
+	)") + held.declaration + LR"(
+	Integer i := 0
+	String out := ""
+	While i < 3
+		Cell c
+		c.n := i * 10 + 1
+		If i > 0
+			out += )" + held.read + LR"( + ","
+		EndIf
+		)" + held.bind + LR"(
+		i += 1
+	EndWhile
+	Trace( out )
+	Return 0
+EndFunc
+)";
+    const compilertest::ProgramRun run = compilertest::RunProgram(source.c_str());
+    ASSERT_TRUE(run.Compiled()) << run.Describe();
+    EXPECT_FALSE(run.failure.empty()) << run.Describe();
+    EXPECT_TRUE(run.trace.empty()) << run.Describe();
+  }
+}

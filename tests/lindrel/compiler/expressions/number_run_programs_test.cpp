@@ -413,6 +413,73 @@ EndFunc
   EXPECT_EQ(run.trace[0].substr(run.trace[0].rfind(' ') + 1), "xxxxx");
 }
 
+// Members of class objects in variables inside runs (`c.n := c.n * 3 + k`): read, stored into
+// by := and compound operators, an Int8 member's width, a Real member given an Integer's
+// quotient, a String member left to the steps one by one, through a local object, a reference
+// to one and a base class's reference to a derived object (whose members stand after the
+// base's), beside the same through a call's operand; an Integer member given a Real, and a
+// division by a member that is 0, as the steps one by one give them.
+TEST(NumberRunPrograms, MembersOfObjectsInVariablesAreTheObjectsOwn) {
+  const std::wstring body = LR"(
+	While k < 6
+		c.n := c.n * 3 + I( k )
+		c.r := c.r + c.n / I( 4 )
+		c.small += I( k ) * 50
+		If c.n > I( 20 ) && c.pad >= I( 0 )
+			c.n -= I( 20 )
+		EndIf
+		c.name := c.name + "x"
+		held.n += c.n % I( 7 )
+		b.pad := b.pad * 2 + held.n - I( k )
+		k += 1
+	EndWhile
+	Trace( c.n.Format( ) + " " + String( c.r ) + " " + c.small.Format( ) + " " + c.name + " " + d.n.Format( ) + " " + d.pad.Format( ) )
+	c.n := c.r * I( 2 )
+	Trace( c.n.Format( ) )
+	Try
+		c.n := k / ( c.pad - c.pad + I( 0 ) )
+	Catch ( String failure )
+		Trace( "caught" )
+	EndTry
+	Return 0
+EndFunc
+)";
+  const std::wstring head = kIdentities + LR"(
+Function Integer I( Integer v )
+	Return v
+EndFunc
+Class Base
+Public
+	Integer pad
+	String name
+EndClass
+Class Counter : Public Base
+Public
+	Integer n
+	Real r
+	Int8 small
+EndClass
+Function Integer main( )
+	Counter c
+	Counter d
+	Counter& held := d
+	Base& b := d
+	Integer k := 0
+)";
+  std::wstring direct = body;
+  for (size_t at = direct.find(L"I( "); at != std::wstring::npos; at = direct.find(L"I( ", at)) {
+    const size_t close = direct.find(L" )", at);
+    direct = direct.substr(0, at) + direct.substr(at + 3, close - at - 3) + direct.substr(close + 2);
+  }
+  const ProgramRun byCalls = compilertest::RunProgram(head + body);
+  const ProgramRun byRuns = compilertest::RunProgram(head + direct);
+  ASSERT_TRUE(byCalls.Ok()) << byCalls.Describe();
+  ASSERT_TRUE(byRuns.Ok()) << byRuns.Describe();
+  EXPECT_EQ(byRuns.trace, byCalls.trace) << byRuns.Describe();
+  ASSERT_EQ(byRuns.trace.size(), 3u) << byRuns.Describe();
+  EXPECT_EQ(byRuns.trace, (std::vector<std::string>{"99 48. 110 xxxxxx 14 87", "96", "caught"}));
+}
+
 // Runs that end with operands for the instruction after them: arguments worked out from locals
 // and constants (in their order), a returned expression, a variable passed by value, recursion
 // on such arguments, and a String argument left to the steps one by one.
