@@ -6,6 +6,7 @@
 
 #include "base/e_memory_file.h"
 #include "base/e_stream_buffer.h"
+#include "lindrel/runtime/objects/context_services.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(BVSPIObject, "BVSPIObject", BVSObject)
 BSL_IMPLEMENT_RUNTIME_CLASS(BVSPIFileInterface, "BVSPIFileInterface", BSLFileObject)

@@ -7,6 +7,7 @@
 #include "lindrel/runtime/objects/context_services.h"
 #include "lindrel/runtime/objects/object_list.h"
 #include "lindrel/runtime/setup/member_names.h"
+#include "lindrel/runtime/strings/bvs_string.h"
 #include "lindrel/runtime/strings/string_members.h"
 #include "lindrel/runtime/structures/member_calls.h"
 
