@@ -538,8 +538,9 @@ class BVSCompiler : public BSLObject {
   // constant (cut at compile time) nor memory (loaded to its width).
   static bool MayExceedItsType(const BVSTypeInfo& value);
   // Naked mode: types a worked-out integer `result` in a register and cuts it to its narrow
-  // type where the operation (a sum, difference, left shift, or a product that keeps its
-  // operands' width) may carry bits beyond it, so that every use sees the type's value.
+  // type where the operation (a sum, difference, left shift, a product that keeps its
+  // operands' width, a signed quotient by a variable or by -1) may carry bits beyond it, so
+  // that every use sees the type's value.
   void CutNarrowResult(BVSTypeInfo& result, std::int32_t operation, std::int64_t leftRange, std::int64_t rightRange,
                        bool leftConstant, bool rightConstant);
   // A named constant (macro locals, the open nests up to a template, visible namespaces),

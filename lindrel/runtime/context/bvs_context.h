@@ -387,6 +387,17 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   const char *GetErrorText() const { return errorText.GetText(); }
   uint64_t GetSuspendCount() const { return suspendCount.load(); }
   ETemporaryStack &GetPool(PoolIndex index) { return *pools[index]; }
+  // An Integer or Real (`kind`) nobody refers to, let go as ReleaseTemporary lets it go: back
+  // to its pool, or deleted when the pool is full (no class of theirs recycles anything). In
+  // line for the loops that let many go.
+  void ReleaseNumber(BVSObject *number, int32_t kind) {
+    ETemporaryStack &numbers = *pools[kind == BVSKind::kInteger ? kIntegerPool : kRealPool];
+    if (numbers.IsFull()) {
+      delete number;
+      return;
+    }
+    numbers.Push(number);
+  }
 
   // ---- core state: touched by the context's own thread only, except the execution state
   // (the shell's run state word), the events, the suspend mutex and count ----

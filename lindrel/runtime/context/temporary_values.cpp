@@ -53,12 +53,7 @@ void BVSContext::ReleaseTemporary(BVSObject *object) {
   // back to their pool.
   const int32_t kind = object->GetKind();
   if ((kind == BVSKind::kInteger || kind == BVSKind::kReal) && object->GetReferrers() == nullptr) {
-    ETemporaryStack &numbers = *pools[kind == BVSKind::kInteger ? kIntegerPool : kRealPool];
-    if (numbers.IsFull()) {
-      delete object;
-    } else {
-      numbers.Push(object);
-    }
+    ReleaseNumber(object, kind);
     return;
   }
   // A String nobody refers to (most joins' and members' results) goes back without the

@@ -27,9 +27,9 @@ const wchar_t *const kSystem[] = {
     L"Sleep", L"Suspend", L"Exit", L"Trace", L"memmove"};
 const wchar_t *const kReference[] = {L"GetType", L"SetReference", L"DetachReference",
                                      L"IsIdentity", L"Duplicate"};
-const wchar_t *const kInteger[] = {L"Char", L"Format", L"Abs", L"TestBit", L"SetBit",
-                                   L"ResetBit", L"RotateLeft", L"RotateRight", L"ShiftLeft",
-                                   L"ShiftRight"};
+constexpr const wchar_t *kInteger[] = {L"Char", L"Format", L"Abs", L"TestBit", L"SetBit",
+                                       L"ResetBit", L"RotateLeft", L"RotateRight", L"ShiftLeft",
+                                       L"ShiftRight"};
 const wchar_t *const kReal[] = {L"Pi", L"Abs", L"Log", L"Power", L"Sqrt", L"Sin", L"Cos",
                                 L"Tan", L"ASin", L"ACos", L"ATan", L"Round", L"Floor"};
 const wchar_t *const kString[] = {
@@ -43,9 +43,9 @@ const wchar_t *const kString[] = {
     L"NextToken", L"NextEnclosedString", L"NextMatchUsage", L"Call"};
 const wchar_t *const kArray[] = {L"GetLength", L"IsEmpty", L"Find", L"Swap", L"Push",
                                  L"Pop", L"Insert", L"Remove", L"Detach", L"Merge"};
-const wchar_t *const kHash[] = {L"GetLength", L"IsEmpty", L"GetTagName", L"FindTagIndex",
-                                L"OrderIndex", L"Detach", L"Remove", L"RemoveAll",
-                                L"SetDefaultElement"};
+constexpr const wchar_t *kHash[] = {L"GetLength", L"IsEmpty", L"GetTagName", L"FindTagIndex",
+                                    L"OrderIndex", L"Detach", L"Remove", L"RemoveAll",
+                                    L"SetDefaultElement"};
 const wchar_t *const kBuffer[] = {L"CreateBuffer", L"FreeBuffer", L"ResizeBuffer"};
 const wchar_t *const kFile[] = {
     L"Open", L"OpenURL", L"CreateMemoryFile", L"Close", L"OpenArchive", L"CloseArchive",
@@ -73,6 +73,17 @@ constexpr std::array<NameList, static_cast<std::size_t>(MemberTable::kCount)> kL
     List(kHash), List(kBuffer), List(kFile), List(kResource), List(kThread),
     List(kThreadEvent)};
 static_assert(sizeof(kString) / sizeof(kString[0]) == 42);
+
+// The places code takes members by (member_names.h) name those members.
+constexpr bool Names(const wchar_t *name, const wchar_t *expected) {
+  while (*name != L'\0' && *name == *expected) {
+    ++name;
+    ++expected;
+  }
+  return *name == *expected;
+}
+static_assert(Names(kInteger[kIntegerFormat], L"Format"));
+static_assert(Names(kHash[kHashIsEmpty], L"IsEmpty"));
 
 std::array<BVSStrTagArray *, static_cast<std::size_t>(MemberTable::kCount)> g_tables{};
 

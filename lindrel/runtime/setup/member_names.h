@@ -13,6 +13,11 @@ enum class MemberTable : uint32_t {
   kThread, kThreadEvent, kCount
 };
 
+// Members that code takes by their place in their class's list (checked against the lists
+// where they are built).
+inline constexpr int32_t kIntegerFormat = 1;
+inline constexpr int32_t kHashIsEmpty = 1;
+
 // The table, or null outside set-up.
 BVSStrTagArray *MemberNames(MemberTable table);
 // The index of name in a table, or -1 (also outside set-up).

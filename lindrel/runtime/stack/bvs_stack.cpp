@@ -71,13 +71,12 @@ bool BVSStack::EStackBlock::AdoptNames(const EStackBlock &model) {
 void BVSStack::PushBlock(const wchar_t *name) {
   EStackBlock *block = nullptr;
   if (!spareBlocks_.empty()) {
-    block = spareBlocks_.back();
-    spareBlocks_.pop_back();
+    block = TakeSpare(name);
   } else {
     block = new EStackBlock();
+    block->name = name;
+    block->base = GetCount();
   }
-  block->name = name;
-  block->base = GetCount();
   // The frame is known from the block below: one that begins a frame makes this block the
   // frame's first (a call's entry), any other leaves the current frame where it is (a scope
   // inside a function, entered on every pass of a loop), only its count growing.
@@ -129,9 +128,7 @@ const char *BVSStack::PopBlock(const wchar_t **name, BVSContextServices *context
   if (currentBlock_ == block) currentBlock_ = nullptr;
   // A frame that named nothing beyond its entry's parameters keeps their names for the next.
   if (block->namesSerial != 0 && block->GetLength() == block->namesCount) {
-    block->flags = 0;
-    block->name = nullptr;
-    block->base = block->count = block->exitPosition = 0;
+    ClearPlace(block);
     if (namedSpares_.size() == kNamedSpares) {
       EStackBlock *oldest = namedSpares_.front();
       namedSpares_.erase(namedSpares_.begin());
@@ -142,20 +139,6 @@ const char *BVSStack::PopBlock(const wchar_t **name, BVSContextServices *context
   }
   GiveBack(block);
   return nullptr;
-}
-
-void BVSStack::GiveBack(EStackBlock *block) {
-  if (spareBlocks_.size() >= kSpareBlocks) {
-    delete block;
-    return;
-  }
-  if (block->GetLength() != 0) block->EmptyKeepingStorage();
-  block->flags = 0;
-  block->name = nullptr;
-  block->base = block->count = block->exitPosition = 0;
-  block->namesSerial = 0;
-  block->namesCount = 0;
-  spareBlocks_.push_back(block);
 }
 
 bool BVSStack::AdoptFrameNames(uint64_t serial, const EStackBlock &model) {

@@ -78,22 +78,12 @@ class BVSStack : public BVSArray {
     return top;
   }
   // Takes away the block InnerScope gave, once the caller has released every element above
-  // its base, as LeaveBlock would. (InnerScope gave it without an entry's names: into the
-  // spares in line while they have room.)
+  // its base, as LeaveBlock would.
   void DropInnerScope() {
     EStackBlock *block = blocks_.back();
     blocks_.pop_back();
     --visibleBlocks_;
-    if (spareBlocks_.size() >= kSpareBlocks) {
-      GiveBack(block);
-      return;
-    }
-    if (block->GetLength() != 0) block->EmptyKeepingStorage();
-    block->flags = 0;
-    block->name = nullptr;
-    block->base = block->count = block->exitPosition = 0;
-    block->namesCount = 0;
-    spareBlocks_.push_back(block);
+    GiveBack(block);
   }
   // PushBlock of a scope inside the current frame (the block below neither ends a frame nor is
   // missing), in line while a spare block is at hand: a loop body's scope, entered every pass.
@@ -104,11 +94,7 @@ class BVSStack : public BVSArray {
       PushBlock(name);
       return;
     }
-    EStackBlock *block = spareBlocks_.back();
-    spareBlocks_.pop_back();
-    block->name = name;
-    block->base = GetCount();
-    blocks_.push_back(block);
+    blocks_.push_back(TakeSpare(name));
     ++visibleBlocks_;
   }
   const char *TrimToBlock(BVSContextServices *context);
@@ -166,8 +152,34 @@ class BVSStack : public BVSArray {
   // last: the next frame of that entry takes one instead of copying the names again.
   std::vector<EStackBlock *> namedSpares_;
   static constexpr size_t kNamedSpares = 16;
-  // A block given back: emptied into the spares (or deleted when they are full).
-  void GiveBack(EStackBlock *block);
+  // The last spare block, named and based at the top of the stack for a new innermost block.
+  // Only while there is one.
+  EStackBlock *TakeSpare(const wchar_t *name) {
+    EStackBlock *block = spareBlocks_.back();
+    spareBlocks_.pop_back();
+    block->name = name;
+    block->base = GetCount();
+    return block;
+  }
+  // The place of a block left: no flags, name, base, count or exit.
+  static void ClearPlace(EStackBlock *block) {
+    block->flags = 0;
+    block->name = nullptr;
+    block->base = block->count = block->exitPosition = 0;
+  }
+  // A block given back: emptied into the spares (or deleted when they are full). In line: a
+  // loop body's scope gives its block back on every pass.
+  void GiveBack(EStackBlock *block) {
+    if (spareBlocks_.size() >= kSpareBlocks) {
+      delete block;
+      return;
+    }
+    if (block->GetLength() != 0) block->EmptyKeepingStorage();
+    ClearPlace(block);
+    block->namesSerial = 0;
+    block->namesCount = 0;
+    spareBlocks_.push_back(block);
+  }
   EStackBlock *currentBlock_ = nullptr;
   int32_t visibleBlocks_ = 0;
 };

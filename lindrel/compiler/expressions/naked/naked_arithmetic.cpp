@@ -51,15 +51,18 @@ std::int32_t TableWidth(std::int64_t range) {
   return w <= 8 ? 8 : w;
 }
 
-// Signed left operand: the quotient follows the divisor's width.
+// The quotient is typed by the wider of dividend and divisor: no wider than its dividend in
+// magnitude, it may outgrow a narrower divisor's type (an Int32 1000 by an Int8 2). A signed
+// dividend keeps its sign's kind; unsigned by unsigned stays unsigned; unsigned by signed may
+// be negative and doubles the width (Boolean counts as a signed byte).
 std::int64_t QuotientRange(std::int64_t left, std::int64_t right) {
-  const std::int32_t w = TableWidth(right);
+  const std::int32_t wl = TableWidth(left), wr = TableWidth(right);
+  const std::int32_t w = wl > wr ? wl : wr;
   if (IsSignedRange(left)) return RangeOfWidth(w, true);
-  if (right == BVSInteger::kBoolean) return BVSInteger::kInt8;
-  // Unsigned by signed doubles the width; unsigned by unsigned keeps it.
   return IsSignedRange(right) ? RangeOfWidth(w * 2, true) : RangeOfWidth(w, false);
 }
 
+// The remainder is smaller than its divisor in magnitude: the divisor's width holds it.
 std::int64_t RemainderRange(std::int64_t left, std::int64_t right) {
   const std::int32_t w = TableWidth(right);
   if (right == BVSInteger::kBoolean) return BVSInteger::kInt8;

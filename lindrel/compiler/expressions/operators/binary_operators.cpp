@@ -243,10 +243,12 @@ const char* BVSCompiler::CompileNakedNativeArithmetic(BVSTypeInfo& result, const
   }
   const std::int64_t leftRange = static_cast<BVSInteger*>(x)->GetMask();
   const std::int64_t rightRange = static_cast<BVSInteger*>(y)->GetMask();
+  // A constant divisor of -1 takes the lowest signed dividend beyond its type, as a variable may.
+  const bool divisorMinusOne = bConstant && operation == kDivide && static_cast<BVSInteger*>(y)->GetValue() == -1;
   AllocOperandRegister(a);
   AllocOperandRegister(b);
   if (const char* m = EmitNakedArithmetic(result, a, b, operation)) return m;
-  CutNarrowResult(result, operation, leftRange, rightRange, aConstant, bConstant);
+  CutNarrowResult(result, operation, leftRange, rightRange, aConstant, bConstant && !divisorMinusOne);
   return nullptr;
 }
 

@@ -1,8 +1,8 @@
 // A naked integer variable narrower than 64 bits holds only what its type holds. Arithmetic
 // on narrow operands runs on whole registers, so a worked-out value may carry bits beyond the
 // type; the store cuts them, and a variable kept in a register then reads as its memory would.
-// A sum, difference or left shift of the narrow type is cut where it is worked out, so its
-// uses see the type's value; a store right after it cuts no second time.
+// A sum, difference, left shift, negation or complement of the narrow type is cut where it is
+// worked out, so its uses see the type's value; a store right after it cuts no second time.
 #include "lindrel/compiler/encoder/operand_location.h"
 #include "lindrel/compiler/expressions/conversions/conversion_support.h"
 #include "lindrel/compiler/expressions/conversions/naked_integer_width.h"
@@ -81,7 +81,11 @@ void BVSCompiler::CutNarrowResult(BVSTypeInfo& result, std::int32_t operation, s
       range = NakedProductRange(left, right);
       break;
     }
-    default: return;  // quotients, remainders, bitwise results and right shifts stay within
+    case 3:  // a quotient's type holds it, but for the lowest signed value by -1
+      if (rightConstant || leftRange >= 0 || rightRange >= 0) return;
+      range = static_cast<const BVSInteger*>(SkipTypeReferences(result.TypeObject))->GetMask();
+      break;
+    default: return;  // remainders, bitwise results and right shifts stay within
   }
   if (range != static_cast<const BVSInteger*>(SkipTypeReferences(result.TypeObject))->GetMask()) {
     result.SetTypeObject(new BVSInteger(0, range));

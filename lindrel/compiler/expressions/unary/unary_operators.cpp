@@ -138,10 +138,19 @@ const char* BVSCompiler::CompileUnaryOperator(BVSTypeInfo& result, const BVSType
     BVSObject* type = SkipTypeReferences(value.TypeObject);
     bool boolean = false;
     if (IsKind(type, BVSKind::kInteger)) {
+      // A narrow value keeps what its type holds: the negation of an unsigned value or of the
+      // lowest signed one, and the complement of an unsigned one, reach beyond it in the register.
+      const bool isUnsigned = static_cast<BVSInteger*>(type)->GetMask() >= 0;
       switch (index) {
         case 0: break;
-        case 1: ReportEncoderResult(Output->EmitUnaryOperation(kNeg, reg)); break;
-        case 2: ReportEncoderResult(Output->EmitUnaryOperation(kNot, reg)); break;
+        case 1:
+          ReportEncoderResult(Output->EmitUnaryOperation(kNeg, reg));
+          NarrowStoredValue(static_cast<std::int32_t>(reg), value);
+          break;
+        case 2:
+          ReportEncoderResult(Output->EmitUnaryOperation(kNot, reg));
+          if (isUnsigned) NarrowStoredValue(static_cast<std::int32_t>(reg), value);
+          break;
         case 3:
           ReportEncoderResult(Output->EmitCompareEqual(reg, BVSExecutionImageCompiler::kZeroRegister));
           boolean = true;

@@ -17,6 +17,8 @@
 
 namespace stmtdecl {
 
+using namespace BVSExpressions;
+
 namespace {
 
 using C = BVSClassInfo;

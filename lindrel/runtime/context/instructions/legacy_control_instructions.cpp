@@ -481,15 +481,11 @@ bool LeaveQuietScope(BVSContext &c) {
   while (elements.count > scope->base) {
     BVSObject *element = elements.items[--elements.count];
     elements.items[elements.count] = nullptr;
-    // A number goes back to its pool as ReleaseTemporary would put it there.
+    // A number goes back as ReleaseTemporary lets it go, without the call.
     const int32_t kind = element != nullptr ? element->GetKind() : BVSKind::kString;
     if (kind == BVSKind::kInteger || kind == BVSKind::kReal) {
-      BVSContext::ETemporaryStack &pool =
-          c.GetPool(kind == BVSKind::kInteger ? BVSContext::kIntegerPool : BVSContext::kRealPool);
-      if (!pool.IsFull()) {
-        pool.Push(element);
-        continue;
-      }
+      c.ReleaseNumber(element, kind);
+      continue;
     }
     c.ReleaseTemporary(element);
   }

@@ -20,6 +20,7 @@
 #include "lindrel/runtime/objects/bvs_object.h"
 #include "lindrel/runtime/objects/object_list.h"
 #include "lindrel/runtime/references/bvs_reference.h"
+#include "lindrel/runtime/setup/member_names.h"
 #include "lindrel/runtime/strings/bvs_string.h"
 #include "lindrel/runtime/strings/string_members.h"
 #include "lindrel/runtime/structures/bvs_structure.h"
@@ -642,8 +643,8 @@ bool IntegerAnswerOnly(BVSPlainMembers::Resolved::StringMember member) {
 
 // The members answered where their values lie at a run's end, by their places in the member
 // names of their classes.
-constexpr int32_t kIntegerFormat = 1;
-constexpr int32_t kHashIsEmpty = 1;
+using BVSRuntime::kHashIsEmpty;
+using BVSRuntime::kIntegerFormat;
 
 // The call's own step after the run's end for a member answered here: the position past the
 // call, the entries below its objects pushed, the argument list cleared. False with *failed

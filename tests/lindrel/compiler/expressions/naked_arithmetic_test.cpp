@@ -225,7 +225,11 @@ TEST(NakedArithmetic, TwoRegistersTypeTheirResult) {
       {"Int8 * Int8, C-like", BVSInteger::kInt8, BVSInteger::kInt8, 2, true, 0xB9, BVSInteger::kInt8},
       {"Int32 * Uint32", BVSInteger::kInt32, BVSInteger::kUInt32, 2, false, 0xA2, BVSInteger::kFull},
       {"Uint16 * Uint8", BVSInteger::kUInt16, BVSInteger::kUInt8, 2, false, 0xB8, BVSInteger::kUInt32},
-      {"Int32 / Int8", BVSInteger::kInt32, BVSInteger::kInt8, 3, false, 0xBB, BVSInteger::kInt8},
+      // A quotient takes the wider of its operands' widths: a narrower divisor does not cut it.
+      {"Int32 / Int8", BVSInteger::kInt32, BVSInteger::kInt8, 3, false, 0xBB, BVSInteger::kInt32},
+      {"Int8 / Int32", BVSInteger::kInt8, BVSInteger::kInt32, 3, false, 0xBB, BVSInteger::kInt32},
+      {"Uint16 / Uint8", BVSInteger::kUInt16, BVSInteger::kUInt8, 3, false, 0xBA, BVSInteger::kUInt16},
+      {"Integer / Int16", BVSInteger::kFull, BVSInteger::kInt16, 3, false, 0xBB, BVSInteger::kFull},
       {"Uint16 / Int16", BVSInteger::kUInt16, BVSInteger::kInt16, 3, false, 0xBB, BVSInteger::kInt32},
       {"Uint32 / Uint32", BVSInteger::kUInt32, BVSInteger::kUInt32, 3, false, 0xBA, BVSInteger::kUInt32},
       {"Int16 / Integer", BVSInteger::kInt16, BVSInteger::kFull, 3, false, 0xA3, BVSInteger::kFull},
@@ -239,8 +243,8 @@ TEST(NakedArithmetic, TwoRegistersTypeTheirResult) {
       {"Uint16 * Int8", BVSInteger::kUInt16, BVSInteger::kInt8, 2, false, 0xB9, BVSInteger::kInt32},
       {"Int32 / Uint32", BVSInteger::kInt32, BVSInteger::kUInt32, 3, false, 0xA3, BVSInteger::kInt32},
       {"Uint8 / Int32", BVSInteger::kUInt8, BVSInteger::kInt32, 3, false, 0xBB, BVSInteger::kFull},
-      {"Int32 / Boolean", BVSInteger::kInt32, BVSInteger::kBoolean, 3, false, 0xBB, BVSInteger::kInt8},
-      {"Uint32 / Boolean", BVSInteger::kUInt32, BVSInteger::kBoolean, 3, false, 0xBB, BVSInteger::kInt8},
+      {"Int32 / Boolean", BVSInteger::kInt32, BVSInteger::kBoolean, 3, false, 0xBB, BVSInteger::kInt32},
+      {"Uint32 / Boolean", BVSInteger::kUInt32, BVSInteger::kBoolean, 3, false, 0xBB, BVSInteger::kFull},
       {"Int16 mod Uint32", BVSInteger::kInt16, BVSInteger::kUInt32, 4, false, 0xA4, BVSInteger::kFull},
       {"Uint16 mod Boolean", BVSInteger::kUInt16, BVSInteger::kBoolean, 4, false, 0xBD, BVSInteger::kInt8},
   };

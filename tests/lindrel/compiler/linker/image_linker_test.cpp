@@ -9,6 +9,7 @@
 #include "base/e_memory_file.h"
 #include "lindrel/compiler/encoder/bvs_execution_image_compiler.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
+#include "lindrel/runtime/strings/bvs_string.h"
 #include "tests/lindrel/compiler/support/code_bytes.h"
 
 using compilertest::Code;

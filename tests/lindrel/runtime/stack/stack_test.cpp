@@ -256,6 +256,50 @@ TEST(Stack, AnInnerScopeIsLeftAsLeaveBlockLeavesIt) {
   }
 }
 
+// A block given back keeps its storage for the next one, never its place: whichever way it was
+// left and is taken again, the next block starts without flags, exit, count or names.
+TEST(Stack, AGivenBackBlockIsTakenAgainClear) {
+  for (const bool leftQuickly : {false, true}) {
+    for (const bool pushedQuickly : {false, true}) {
+      SCOPED_TRACE(std::string(leftQuickly ? "dropped" : "left") + (pushedQuickly ? ", scope" : ", block"));
+      ContextDouble context;
+      BVSStack stack;
+      stack.PushBlock(context.FindNamedString(L"caller"));
+      ASSERT_EQ(stack.AddNamedElement(context.FindNamedString(L"x"), new BVSInteger(1)), nullptr);
+      stack.PushBlock(context.FindNamedString(L""));
+      ASSERT_EQ(stack.AddNamedElement(context.FindNamedString(L"z"), new BVSInteger(3)), nullptr);
+      BVSStack::EStackBlock *left = stack.GetBlock(1);
+      left->flags |= BVSStack::EStackBlock::kHasExitPosition;
+      left->exitPosition = 40;
+      if (leftQuickly) {
+        ASSERT_EQ(stack.InnerScope(), left);
+        ObjectList &elements = stack.Elements();
+        while (elements.count > left->base) delete elements.items[--elements.count];
+        stack.DropInnerScope();
+      } else {
+        ASSERT_EQ(stack.LeaveBlock(&context), nullptr);
+      }
+      const wchar_t *name = context.FindNamedString(L"next");
+      if (pushedQuickly) {
+        stack.PushScope(name);
+      } else {
+        stack.PushBlock(name);
+      }
+      ASSERT_EQ(stack.GetBlockCount(), 2u);
+      BVSStack::EStackBlock *taken = stack.GetBlock(1);
+      EXPECT_EQ(taken, left);  // the spare's storage
+      EXPECT_EQ(taken->flags, 0u);
+      EXPECT_EQ(taken->exitPosition, 0u);
+      EXPECT_EQ(taken->count, 0u);
+      EXPECT_EQ(taken->GetLength(), 0u);
+      EXPECT_EQ(taken->name, name);
+      EXPECT_EQ(taken->base, 1u);
+      int32_t at = -1;
+      EXPECT_NE(stack.ResolveElementName(&at, L"z"), nullptr);
+    }
+  }
+}
+
 TEST(Stack, DumpAnnouncesNameSpaces) {
   ContextDouble context;
   BVSStack stack;
