@@ -221,6 +221,9 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   void TouchRegister(std::int32_t i);
   const char* FlushRegister(std::int32_t i);
   const char* WriteBackRegisters();
+  // Writes back the registers newer than their slots and keeps every binding, without taking
+  // the others' slots to be up to date (a branch whose join keeps the bindings reads no slot).
+  const char* WriteBackChangedRegisters();
   const char* FlushRegisterCache();
   void SettleRegisterCache();
   void SettleRegisterRange(std::int32_t low, std::int32_t high);

@@ -128,6 +128,15 @@ const char* BVSExecutionImageCompiler::WriteBackRegisters() {
   return nullptr;
 }
 
+const char* BVSExecutionImageCompiler::WriteBackChangedRegisters() {
+  for (std::int32_t i = 0; i < kEntries; ++i) {
+    const RegisterCacheEntry& e = cache_[i];
+    if (e.mapped == 0 || e.dirty == 0) continue;
+    if (const char* m = WriteBackEntry(i)) return m;
+  }
+  return nullptr;
+}
+
 const char* BVSExecutionImageCompiler::FlushRegisterCache() {
   const char* failure = WriteBackRegisters();
   SettleRegisterCache();
@@ -752,7 +761,7 @@ bool BVSExecutionImageCompiler::KeepBindingsOf(const RegisterCache& atTest) {
 }
 
 const char* BVSExecutionImageCompiler::JoinShortCircuit(const RegisterCache& atBranch) {
-  if (const char* m = WriteBackRegisters()) return m;
+  if (const char* m = WriteBackChangedRegisters()) return m;
   if (!KeepBindingsOf(atBranch)) return FlushRegisterCache();
   last_.opcode = -1;
   return nullptr;

@@ -485,6 +485,26 @@ TEST(NakedLoopRegisters, TheHeadLoadsNothingCachedBefore) {
   EXPECT_NE(listing.find("move acc, r"), std::string::npos) << listing;
 }
 
+// The branches of && and || read no slot where their join keeps the bindings: a loop whose
+// If tests them keeps its locals in their registers, stored neither on the way round nor
+// after it.
+TEST(NakedLoopRegisters, ShortCircuitTestsKeepTheLocalsOutOfTheirSlots) {
+  const char* source =
+      "Function Integer F( Integer n ) naked\n"
+      "\tInteger s := 0\n\tInteger i := 0\n"
+      "\tWhile i < n\n"
+      "\t\tIf i % 3 == 0 || ( i % 5 == 0 && i > s % 7 )\n\t\t\ts += i\n\t\tEndIf\n"
+      "\t\ti += 1\n\tEndWhile\n"
+      "\tReturn s\n"
+      "EndFunc\n";
+  ExpectTraceOfF(source, L"20", "78");
+  std::string failure;
+  const std::string listing =
+      compilertest::NakedListingOf(std::string("Include \"lindrel_prelude.lin\"\n") + source, &failure);
+  ASSERT_FALSE(listing.empty()) << failure;
+  EXPECT_EQ(listing.find("store"), std::string::npos) << listing;
+}
+
 // Locals set just before a loop are newer than their slots where it begins. The entry writes
 // them back only when something in the loop reads the slot (a call that takes the register,
 // an If's jump, an inner loop, an address taken), and the exit leaves them in their registers
