@@ -221,6 +221,9 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   void TouchRegister(std::int32_t i);
   const char* FlushRegister(std::int32_t i);
   const char* WriteBackRegisters();
+  // Writes back the registers newer than their slots and keeps every binding, without taking
+  // the others' slots to be up to date (a branch whose join keeps the bindings reads no slot).
+  const char* WriteBackChangedRegisters();
   const char* FlushRegisterCache();
   void SettleRegisterCache();
   void SettleRegisterRange(std::int32_t low, std::int32_t high);
@@ -285,7 +288,9 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   // ---- loop heads that keep the cached registers
   // A loop whose head keeps the registers bound to their frame slots: its code reads a local
   // cached before the loop from its register instead of loading it at every pass. Starts the
-  // head here (the cached registers are written back first) and gives its number in `head`.
+  // head here and gives its number in `head`. The cached registers newer than their slots are
+  // written back by the loop's entry (EmitLoopPreheader), or at its exit where nothing in the
+  // loop takes the slot to be up to date and the register holds it throughout.
   // Every jump back to the head must go through ReturnToLoopHead.
   const char* BeginLoopHead(std::int32_t& head);
   // Before a jump back to the head: writes the cached registers back, then loads again each
@@ -296,7 +301,10 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   const char* ReturnToLoopHead(std::int32_t head, std::uint32_t* kept = nullptr, const RegisterCache* atExit = nullptr);
   // Where the loop's test leaves it: writes back what was newer than its slot there (`atExit`)
   // and the registers `kept` by ReturnToLoopHead.
-  const char* WriteLoopExit(std::int32_t head, std::uint32_t kept, const RegisterCache& atExit);
+  // With `alone` (the test is the only way out) nothing is written: the code after the loop
+  // goes on with the registers that hold their slots on every pass as the test leaves them,
+  // those newer than their slots marked so.
+  const char* WriteLoopExit(std::int32_t head, std::uint32_t kept, const RegisterCache& atExit, bool alone = false);
   // At a Break out of the loop whose head is `head`, the innermost open one: every register
   // bound as at that head that the loop reads as bound (which every pass finds there) goes back
   // to its slot whatever its mark, since an earlier pass may have left a newer value in it; the
@@ -541,6 +549,12 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
     std::uint64_t storesAtHead = 0;
     std::uint32_t touched = 0;    // bit i: register i was written since the head
     std::uint32_t preloaded = 0;  // bit i: the entry loads register i's binding before the head
+    // Registers newer than their slots where the loop began (bit i; their slots in
+    // entryBinding): the entry writes back only those the last way back found it must
+    // (entryStores), the exit the others.
+    std::uint32_t entryDirty = 0;
+    std::uint32_t entryStores = 0;
+    RegisterCache entryBinding{};
   };
   std::uint64_t stores_ = 0;  // store instructions written so far
   // A register written (bound, loaded, moved into) since the open heads began.

@@ -128,6 +128,15 @@ const char* BVSExecutionImageCompiler::WriteBackRegisters() {
   return nullptr;
 }
 
+const char* BVSExecutionImageCompiler::WriteBackChangedRegisters() {
+  for (std::int32_t i = 0; i < kEntries; ++i) {
+    const RegisterCacheEntry& e = cache_[i];
+    if (e.mapped == 0 || e.dirty == 0) continue;
+    if (const char* m = WriteBackEntry(i)) return m;
+  }
+  return nullptr;
+}
+
 const char* BVSExecutionImageCompiler::FlushRegisterCache() {
   const char* failure = WriteBackRegisters();
   SettleRegisterCache();
@@ -444,8 +453,20 @@ void BVSExecutionImageCompiler::SettleRegisterOverlap(std::int32_t low, std::int
 // ---- loop heads
 
 const char* BVSExecutionImageCompiler::BeginLoopHead(std::int32_t& head) {
-  const char* failure = WriteBackRegisters();
   LoopHead record;
+  // Where no other code can reach the slots, a register newer than its slot is taken as
+  // written here; the way back decides whether the entry must write it.
+  if (keptPosition_ != GetCodeLength() && !FrameMayBeReached() && !handlerInFunction_) {
+    for (std::int32_t i = 1; i < kEntries; ++i) {
+      RegisterCacheEntry& e = cache_[i];
+      if (e.mapped == 0 || e.reloadPending != 0 || e.dirty == 0) continue;
+      record.entryDirty |= 1u << i;
+      record.entryBinding[i] = e;
+      e.dirty = 0;
+    }
+    record.entryStores = record.entryDirty;
+  }
+  const char* failure = WriteBackRegisters();
   // A position handed out right here may be a jump target from code that knows nothing of
   // these bindings: the head then starts from an empty cache.
   if (keptPosition_ == GetCodeLength()) SettleRegisterCache();
@@ -485,7 +506,7 @@ const char* BVSExecutionImageCompiler::ReturnToLoopHead(std::int32_t head, std::
                                                         const RegisterCache* atExit) {
   if (kept != nullptr) *kept = 0;
   if (head < 0 || static_cast<std::size_t>(head) >= loopHeads_.size()) return WriteBackRegisters();
-  const LoopHead& record = loopHeads_[static_cast<std::size_t>(head)];
+  LoopHead& record = loopHeads_[static_cast<std::size_t>(head)];
   const auto bound = [](const RegisterCacheEntry& e, const RegisterCacheEntry& b) {
     return e.mapped != 0 && e.reloadPending == 0 && e.displacement == b.displacement && e.width == b.width;
   };
@@ -497,6 +518,16 @@ const char* BVSExecutionImageCompiler::ReturnToLoopHead(std::int32_t head, std::
     if (b.mapped == 0 || (record.compromised & (1u << i)) != 0 || cache_[i].dirty == 0) continue;
     if (bound(cache_[i], b) && bound((*atExit)[i], b)) keep |= 1u << i;
   }
+  // A register newer than its slot at the entry that still holds it here and at the test, with
+  // nothing in the loop taking the slot to be up to date: the exit writes it, the entry not.
+  std::uint32_t deferred = 0;
+  for (std::int32_t i = 0; kept != nullptr && atExit != nullptr && !FrameMayBeReached() && i < kEntries; ++i) {
+    const RegisterCacheEntry& b = record.entryBinding[i];
+    if ((record.entryDirty & (1u << i)) == 0 || (record.compromised & (1u << i)) != 0) continue;
+    if (bound(record.binding[i], b) && bound(cache_[i], b) && bound((*atExit)[i], b)) deferred |= 1u << i;
+  }
+  keep |= deferred;
+  record.entryStores = record.entryDirty & ~deferred;
   for (std::int32_t i = 0; i < kEntries; ++i) {
     if ((keep & (1u << i)) != 0) {
       cache_[i].dirty = 0;  // written at the exit, not here
@@ -523,7 +554,37 @@ const char* BVSExecutionImageCompiler::ReturnToLoopHead(std::int32_t head, std::
 }
 
 const char* BVSExecutionImageCompiler::WriteLoopExit(std::int32_t head, std::uint32_t kept,
-                                                     const RegisterCache& atExit) {
+                                                     const RegisterCache& atExit, bool alone) {
+  const auto empty = [this] {
+    for (const RegisterCacheEntry& e : cache_) {
+      if (e.mapped != 0) return false;
+    }
+    return true;
+  };
+  if (alone && head >= 0 && static_cast<std::size_t>(head) < loopHeads_.size() && !FrameMayBeReached() &&
+      !handlerInFunction_ && empty()) {
+    // Every pass finds at the test the registers the head binds and the loop reads (the way
+    // back loads them again) and those it keeps, which stay newer than their slots.
+    const LoopHead& record = loopHeads_[static_cast<std::size_t>(head)];
+    NoteJoin();
+    for (std::int32_t i = 1; i < kEntries; ++i) {
+      const RegisterCacheEntry& e = atExit[i];
+      const RegisterCacheEntry& b = record.binding[i];
+      if (e.mapped == 0 || e.reloadPending != 0) continue;
+      const std::uint32_t bit = 1u << i;
+      const bool atHead = b.mapped != 0 && b.displacement == e.displacement && b.width == e.width;
+      if (atHead && ((record.relied & bit) != 0 || (kept & bit) != 0)) {
+        cache_[i] = e;
+        cache_[i].dirty = ((kept & bit) != 0 || e.dirty != 0) ? 1 : 0;
+        cache_[i].referenceCount = 0;
+        cache_[i].age = 0;
+      } else if (e.dirty != 0) {
+        if (const char* m = WriteFrameAccess(true, false, e.width, CacheRegister(i), e.displacement, 0, 0)) return m;
+      }
+    }
+    last_.opcode = -1;
+    return nullptr;
+  }
   for (std::int32_t i = 0; i < kEntries; ++i) {
     const RegisterCacheEntry& e = atExit[i];
     const bool keptHere = (kept & (1u << i)) != 0 && head >= 0 && static_cast<std::size_t>(head) < loopHeads_.size();
@@ -640,11 +701,18 @@ const char* BVSExecutionImageCompiler::EmitLoopPreheader(std::int32_t head) {
   const LoopHead& record = loopHeads_[static_cast<std::size_t>(head)];
   const auto jumpTo = [](std::uint32_t field, std::uint32_t target) { return target - (field + 4); };
   if (record.entryJump == 0) return nullptr;  // the entry was never written
-  if (record.constants == 0 && record.preloaded == 0) {
+  if (record.constants == 0 && record.preloaded == 0 && record.entryStores == 0) {
     PatchDword(record.entryJump, jumpTo(record.entryJump, record.position));
     return nullptr;
   }
   PatchDword(record.entryJump, jumpTo(record.entryJump, GetCodeLength()));
+  // The registers as they were where the loop began: the slots it needs up to date first,
+  // then the loads, which may take those registers for other slots.
+  for (std::int32_t i = 0; i < kEntries; ++i) {
+    const RegisterCacheEntry& e = record.entryBinding[i];
+    if ((record.entryStores & (1u << i)) == 0) continue;
+    if (const char* m = WriteFrameAccess(true, false, e.width, CacheRegister(i), e.displacement, 0, 0)) return m;
+  }
   for (std::int32_t i = 0; i < kEntries; ++i) {
     const RegisterCacheEntry& b = record.binding[i];
     if ((record.preloaded & (1u << i)) == 0) continue;
@@ -693,7 +761,7 @@ bool BVSExecutionImageCompiler::KeepBindingsOf(const RegisterCache& atTest) {
 }
 
 const char* BVSExecutionImageCompiler::JoinShortCircuit(const RegisterCache& atBranch) {
-  if (const char* m = WriteBackRegisters()) return m;
+  if (const char* m = WriteBackChangedRegisters()) return m;
   if (!KeepBindingsOf(atBranch)) return FlushRegisterCache();
   last_.opcode = -1;
   return nullptr;

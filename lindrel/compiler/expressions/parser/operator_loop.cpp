@@ -191,7 +191,7 @@ const char* BVSCompiler::CompileShortCircuit(BVSTypeInfo& result, BVSSourceStrea
   BVSTypeInfo left;
   if (const char* m = CompileSpecialOperator(left, result, 1)) return m;
   AllocOperandRegister(left);
-  ReportEncoderResult(Output->WriteBackRegisters());
+  ReportEncoderResult(NakedMode ? Output->WriteBackChangedRegisters() : Output->WriteBackRegisters());
   // The left Boolean is kept when the jump is taken: it is the value at the join.
   const std::uint32_t branch = EmitConditionalBranch(operation == 9, true);
   // Every register binding is written back at the branch: the join keeps those that the right

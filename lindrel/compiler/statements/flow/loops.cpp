@@ -129,7 +129,8 @@ void BVSCompiler::EndKeptLoop(EControlNest* nest, bool hasTest) {
   ReportEncoderResult(Output->EmitLoopPreheader(nest->LoopHead));
   if (hasTest) {
     PatchJumpTo(nest->LoopTestExit, Output->GetCodeSize());
-    ReportEncoderResult(Output->WriteLoopExit(nest->LoopHead, kept, nest->SavedRegisterCache));
+    ReportEncoderResult(
+        Output->WriteLoopExit(nest->LoopHead, kept, nest->SavedRegisterCache, keep && nest->ExitJumps.empty()));
   }
   Output->EndLoopHead();
 }

@@ -475,14 +475,170 @@ TEST(NakedLoopRegisters, TheHeadLoadsNothingCachedBefore) {
       "EndFunc\n",
       &failure);
   ASSERT_FALSE(listing.empty()) << failure;
-  // s and i are not loaded at the head: only n, and s for Return.
+  // s and i are not loaded at the head: only n is, and Return takes s from its register.
   std::size_t loads = 0;
   for (std::size_t at = listing.find("load.64 "); at != std::string::npos; at = listing.find("load.64 ", at + 1)) ++loads;
-  EXPECT_EQ(loads, 2u) << listing;  // n, and s for Return
-  // Nor are they stored on the way round: only where the test leaves the loop.
-  const std::size_t test = listing.find("cnjump"), back = listing.find("jump -> ", test + 6);
-  ASSERT_NE(back, std::string::npos) << listing;
-  EXPECT_EQ(listing.substr(test, back - test).find("store"), std::string::npos) << listing;
+  EXPECT_EQ(loads, 1u) << listing;
+  // Nor are they stored: not before the loop, not on the way round, not where the test leaves
+  // it (nothing after the loop reads their slots).
+  EXPECT_EQ(listing.find("store"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("move acc, r"), std::string::npos) << listing;
+}
+
+// The branches of && and || read no slot where their join keeps the bindings: a loop whose
+// If tests them keeps its locals in their registers, stored neither on the way round nor
+// after it.
+TEST(NakedLoopRegisters, ShortCircuitTestsKeepTheLocalsOutOfTheirSlots) {
+  const char* source =
+      "Function Integer F( Integer n ) naked\n"
+      "\tInteger s := 0\n\tInteger i := 0\n"
+      "\tWhile i < n\n"
+      "\t\tIf i % 3 == 0 || ( i % 5 == 0 && i > s % 7 )\n\t\t\ts += i\n\t\tEndIf\n"
+      "\t\ti += 1\n\tEndWhile\n"
+      "\tReturn s\n"
+      "EndFunc\n";
+  ExpectTraceOfF(source, L"20", "78");
+  std::string failure;
+  const std::string listing =
+      compilertest::NakedListingOf(std::string("Include \"lindrel_prelude.lin\"\n") + source, &failure);
+  ASSERT_FALSE(listing.empty()) << failure;
+  EXPECT_EQ(listing.find("store"), std::string::npos) << listing;
+}
+
+// Locals set just before a loop are newer than their slots where it begins. The entry writes
+// them back only when something in the loop reads the slot (a call that takes the register,
+// an If's jump, an inner loop, an address taken), and the exit leaves them in their registers
+// for the code after it. Each value comes out wrong if a slot is read before it was written.
+TEST(NakedLoopRegisters, LocalsSetBeforeTheLoopReachTheirSlotsWhenRead) {
+  ExpectValues({
+      {"a loop that never runs", LR"(
+Function Integer F( ) naked
+	Integer s := 41
+	Integer i := 9
+	While i < 3
+		s += i
+		i += 1
+	EndWhile
+	Return s * 100 + i
+EndFunc
+)", "4109"},
+      {"a call in the loop that takes the registers", LR"(
+Function Integer F( ) naked
+	Integer s := 5
+	Integer t := 0
+	Integer i := 0
+	While i < 4
+		t += Scramble( i ) + s
+		i += 1
+	EndWhile
+	Return t * 100 + s
+EndFunc
+)", "2605"},
+      {"an If with Else in the loop", LR"(
+Function Integer F( ) naked
+	Integer s := 7
+	Integer t := 0
+	Integer i := 0
+	While i < 6
+		If i % 2 == 0
+			t += s
+		Else
+			t -= 1
+		EndIf
+		i += 1
+	EndWhile
+	Return t * 100 + s
+EndFunc
+)", "1807"},
+      {"an inner loop bounded by the outer loop's local", LR"(
+Function Integer F( ) naked
+	Integer s := 3
+	Integer t := 0
+	Integer i := 0
+	While i < 3
+		Integer j := 0
+		While j < s % 8
+			t += j + s
+			j += 1
+		EndWhile
+		i += 1
+	EndWhile
+	Return t * 100 + s
+EndFunc
+)", "3603"},
+      {"the address of the local taken in the loop", LR"(
+Function Integer Bump( Integer* p ) naked
+	p[0] += 1
+	Return 0
+EndFunc
+Function Integer F( ) naked
+	Integer s := 10
+	Integer i := 0
+	While i < 3
+		Bump( &s )
+		i += 1
+	EndWhile
+	Return s * 100 + i
+EndFunc
+)", "1303"},
+      {"a call after the loop, which takes the registers the exit left", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer i := 0
+	While i < 5
+		s += i
+		i += 1
+	EndWhile
+	Integer r := Scramble( s )
+	Return r * 10000 + s * 100 + i
+EndFunc
+)", "101005"},
+      {"a second loop over what the first left", LR"(
+Function Integer F( ) naked
+	Integer s := 1
+	Integer i := 0
+	While i < 4
+		s *= 2
+		i += 1
+	EndWhile
+	While i > 0
+		s += i
+		i -= 1
+	EndWhile
+	Return s * 100 + i
+EndFunc
+)", "2600"},
+      {"a Break after a call that took the registers", LR"(
+Function Integer F( ) naked
+	Integer s := 20
+	Integer t := 0
+	Integer i := 0
+	While i < 100
+		If i == 4
+			t := Scramble( i + s )
+			Break
+		EndIf
+		s += i
+		i += 1
+	EndWhile
+	Return s * 10000 + t * 100 + i
+EndFunc
+)", "263004"},
+      {"a Break out of a loop whose locals were set before it", LR"(
+Function Integer F( ) naked
+	Integer s := 20
+	Integer i := 0
+	While i < 100
+		If i == 4
+			Break
+		EndIf
+		s += i
+		i += 1
+	EndWhile
+	Return s * 100 + i
+EndFunc
+)", "2604"},
+  });
 }
 
 // An element access at a variable index lets go only of the cached slots of its own array:
