@@ -747,9 +747,11 @@ int32_t S3DRenderBufferedContext::RenderBuffersTo(S3DRenderContextInterface *tar
     single = slots_[0].buffer;
     right = slots_[1].buffer;
     left = slots_[2].buffer;
-    if (single != nullptr) single->Flush();
-    stereoRecords = (right != nullptr && !right->IsBufferEmpty()) || (left != nullptr && !left->IsBufferEmpty());
   }
+  // The reference lock is a leaf: a buffer's lock is taken after it is let go (a drawing thread
+  // holds its buffer's lock while it takes the reference lock to hold a material).
+  if (single != nullptr) single->Flush();
+  stereoRecords = (right != nullptr && !right->IsBufferEmpty()) || (left != nullptr && !left->IsBufferEmpty());
   S3DRenderBufferInterface *sink = target;
   if (!stereoRecords && !stereoTargetsSet_) {
     target->SelectParallaxView(stereoViewAuto);
