@@ -385,8 +385,8 @@ TEST_F(NativeObjectThreads, ALoanEndsOnTheLendersThreadWhileACopyIsRead) {
 // being replaced (the thread sanitizer's build checks the lock; the address sanitizer's, the
 // list the copy keeps).
 TEST_F(NativeObjectThreads, ACopyTakenWhileItsSourceIsRepointedHoldsALiveList) {
-  EngineLog log;
-  EngineObject first(&log), second(&log);
+  // Plain engine objects: nothing of theirs runs when a reference leaves, on either thread.
+  SSystem::SObject first, second;
   CalmethTest::ProbeLog probe;
   CMNativeObject *source = new CMNativeObject(nullptr, &first);
   // A copy that stays keeps the list shared, so each re-pointing replaces the source's list.
