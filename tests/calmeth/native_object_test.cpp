@@ -4,10 +4,13 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "calmeth/values/native/cm_lent_object.h"
 #include "calmeth/values/native/cm_native_object.h"
 #include "calmeth/values/objects/cm_generic_object.h"
 #include "calmeth_fixture.h"
@@ -152,6 +155,51 @@ TEST_F(NativeObjects, AValueUsedAgainSharesWhatItHoldsWithItsCopies) {
   ctx_->ReleaseObject(wrapper);
   EXPECT_EQ(probe.deletions, 1);
   delete engine;
+}
+
+// An engine object lent for one call: the value, its copies shallow and deep, and a copy made
+// later all reach it while the loan lasts and none once it ends, without touching it.
+TEST_F(NativeObjects, EveryCopyOfALentValueLetsGoWhenTheLoanEnds) {
+  EngineLog log;
+  auto *engine = new EngineObject(&log);
+  CMNativeObject *borrowed = new CMNativeObject(nullptr, engine);
+  std::vector<CMNativeObject *> values;
+  {
+    Calmeth::CMLentObject::Lease lease(engine);
+    auto *lent = new CMNativeObject(nullptr, lease.Node());
+    values = {lent, static_cast<CMNativeObject *>(lent->Clone(ctx_)),
+              static_cast<CMNativeObject *>(lent->CloneDeep(ctx_))};
+    for (CMNativeObject *value : values) {
+      EXPECT_EQ(value->GetNativeObject(), engine);
+      EXPECT_TRUE(value->Equals(borrowed));
+      EXPECT_FALSE(value->OwnsNativeObject());
+    }
+    // Nothing can take a lent object over: the value keeps referring to the loan.
+    values[1]->TakeNativeObject();
+    EXPECT_EQ(values[1]->GetNativeObject(), engine);
+    lease.End();
+    values.push_back(static_cast<CMNativeObject *>(values[2]->Clone(ctx_)));
+  }
+  for (CMNativeObject *value : values) {
+    EXPECT_EQ(value->GetNativeObject(), nullptr);
+    EXPECT_TRUE(value->Equals(nullptr));
+    ctx_->ReleaseObject(value);
+  }
+  EXPECT_EQ(log.events, "");  // no wrapper of the loan reached the object's listener
+  EXPECT_EQ(borrowed->GetNativeObject(), engine);
+  ctx_->ReleaseObject(borrowed);
+  delete engine;
+}
+
+TEST_F(NativeObjects, ALoanWhoseObjectEndsFirstStandsForNothing) {
+  EngineLog log;
+  auto *engine = new EngineObject(&log);
+  Calmeth::CMLentObject::Lease lease(engine);
+  auto *lent = new CMNativeObject(nullptr, lease.Node());
+  delete engine;
+  EXPECT_EQ(lent->GetNativeObject(), nullptr);
+  lease.End();
+  ctx_->ReleaseObject(lent);
 }
 
 TEST_F(NativeObjects, AMemberWrapperBorrowsItsEngineObject) {
@@ -304,6 +352,68 @@ TEST_F(NativeObjectThreads, ACloneReadsTheSharedBoxWhileItsObjectIsTakenOut) {
     EXPECT_EQ(log.deletions, 0);
     delete engine;
   }
+}
+
+// The lender ends its loan on its own thread while a script thread reads a copy it kept: the
+// copy sees the object or nothing, and nothing from then on.
+TEST_F(NativeObjectThreads, ALoanEndsOnTheLendersThreadWhileACopyIsRead) {
+  EngineLog log;
+  EngineObject engine(&log);
+  auto lease = std::make_unique<Calmeth::CMLentObject::Lease>(&engine);
+  auto *lent = new CMNativeObject(nullptr, lease->Node());
+  auto *kept = static_cast<CMNativeObject *>(lent->Clone(ctx_));
+  std::atomic<bool> started{false};
+  std::thread reader([&] {
+    started = true;
+    for (int i = 0; i < 20000; ++i) {
+      SSystem::SObject *seen = kept->GetNativeObject();
+      if (seen != nullptr && seen != &engine) ADD_FAILURE() << "a kept copy saw another object";
+      if (seen == nullptr) break;
+    }
+  });
+  while (!started) std::this_thread::yield();
+  lease->End();
+  reader.join();
+  EXPECT_EQ(kept->GetNativeObject(), nullptr);
+  ctx_->ReleaseObject(lent);
+  lease.reset();
+  ctx_->ReleaseObject(kept);
+}
+
+// A copy is taken on one thread while another re-points its source between two engine objects
+// and lets go: the copy gets the target and the list it holds for it as one pair, never a list
+// being replaced (the thread sanitizer's build checks the lock; the address sanitizer's, the
+// list the copy keeps).
+TEST_F(NativeObjectThreads, ACopyTakenWhileItsSourceIsRepointedHoldsALiveList) {
+  // Plain engine objects: nothing of theirs runs when a reference leaves, on either thread.
+  SSystem::SObject first, second;
+  CalmethTest::ProbeLog probe;
+  CMNativeObject *source = new CMNativeObject(nullptr, &first);
+  // A copy that stays keeps the list shared, so each re-pointing replaces the source's list.
+  auto *stays = static_cast<CMNativeObject *>(source->Clone(ctx_));
+  auto *value = new CalmethTest::ProbeValue(Calmeth::kKindOther, nullptr, &probe);
+  source->HoldObject(value);
+  CMObject::ReleaseDirect(value);
+  std::atomic<bool> done{false};
+  std::thread repointer([&] {
+    for (int i = 0; i < 3000; ++i) {
+      source->AttachNativeObject((i & 1) != 0 ? &first : &second);
+      if (i % 7 == 0) source->ReleaseNativeObject();
+      stays->AttachNativeObject(source->GetReferencedObject());
+    }
+    done = true;
+  });
+  while (!done) {
+    auto *copy = static_cast<CMNativeObject *>(source->Clone(ctx_));
+    for (uint32_t i = 0; i < copy->GetHeldCount(); ++i) {
+      if (copy->GetHeldObject(i) != value) ADD_FAILURE() << "a copy holds something else";
+    }
+    ctx_->ReleaseObject(copy);
+  }
+  repointer.join();
+  ctx_->ReleaseObject(stays);
+  ctx_->ReleaseObject(source);
+  EXPECT_EQ(probe.deletions, 1);
 }
 
 }  // namespace

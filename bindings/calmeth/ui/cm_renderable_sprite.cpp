@@ -8,7 +8,7 @@
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/machine/cm_engine_call.h"
 #include "bindings/calmeth/cm_structure_bytes.h"
-#include "calmeth/values/native/cm_native_object.h"
+#include "calmeth/values/native/cm_lent_object.h"
 #include "calmeth/values/object/cm_object.h"
 #include "common/movenagl/object/mgl_object_hold.h"
 #include "common/movenagl/paint/mgl_paint_context_interface.h"
@@ -152,13 +152,15 @@ void CMRenderableSpriteClass::Sprite::Render(MovenaGL::MGLPaintContextInterface 
   if (!HasScript()) return;
   Call call(this, machine_);
   if (!call) return;
-  // Borrowed for the call only: the engine takes the context back after its pass (and may use
-  // it on its render thread), so a value the script keeps is emptied here and refuses later
-  // calls with the usual error.
-  CMObject *render = context != nullptr ? NewWrappedResult(&call.Ctx(), L"RenderContext", context, false) : nullptr;
+  // Lent for the call only: the engine takes the context back after its pass (and may use it
+  // on its render thread), so the value and every copy the script made of it stand for nothing
+  // once the call returns and refuse later calls with the usual error.
+  CMLentObject::Lease lease(context);
+  CMObject *render = lease.Node() != nullptr ? NewWrappedResult(&call.Ctx(), L"RenderContext", lease.Node(), false)
+                                             : nullptr;
   CMObject::AddRef(render);
   CallScript(call, L"onRender", {render, call.Ctx().NewInteger(view, 7)});
-  if (auto *wrapper = BSLCast<CMNativeObject>(render)) wrapper->ReleaseNativeObject();
+  lease.End();
   call.Ctx().ReleaseObject(render);
 }
 

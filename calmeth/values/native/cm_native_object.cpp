@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "calmeth/interpreter/cm_context.h"
+#include "calmeth/values/native/cm_lent_object.h"
 #include "system/object/s_smart_object.h"
 #include "system/thread/system_locks.h"
 
@@ -14,30 +15,18 @@ BSL_IMPLEMENT_RUNTIME_CLASS(CMNativeObject, "Calmeth::CMNativeObject", CMGeneric
 BSL_IMPLEMENT_RUNTIME_CLASS(CMNativeObject::ObjectListener, "Calmeth::CMNativeObject::ObjectListener",
                             BSLObject)
 
+// Each entry owns one reference of its value, dropped directly: no context made it.
 struct CMNativeObject::HeldList {
-  struct Held {
-    CMObject *object;
-    CMContext *context;
-  };
-
   HeldList() = default;
   HeldList(const HeldList &) = delete;
   HeldList &operator=(const HeldList &) = delete;
   ~HeldList() {
-    for (const Held &entry : entries) Release(entry);
-  }
-
-  static void Release(const Held &entry) {
-    if (entry.context != nullptr) {
-      entry.context->ReleaseObject(entry.object);
-    } else {
-      CMObject::ReleaseDirect(entry.object);
-    }
+    for (CMObject *object : entries) CMObject::ReleaseDirect(object);
   }
 
   // Copies sharing the list may be used on different script threads.
   mutable std::mutex lock;
-  std::vector<Held> entries;
+  std::vector<CMObject *> entries;
 };
 
 // The list is made with the value: a copy may be taken on several threads at once (instances
@@ -48,6 +37,9 @@ CMNativeObject::CMNativeObject(CMClass *cls, SSystem::SObject *target)
 }
 
 CMNativeObject::~CMNativeObject() {
+  // An engine object that looks this value up through a reference on another thread finds
+  // none from here on, not a value half taken apart.
+  ReleaseReferencesNow();
   NotifyListener();
   reference_.Detach();
   DropHeld();
@@ -59,7 +51,21 @@ SSystem::SObject *CMNativeObject::EngineObjectOf(SSystem::SObject *target) {
   if (auto *box = BSLCast<SSystem::SSmartObject>(target)) {
     return BSLCast<SSystem::SObject>(box->GetWrappedObject());
   }
+  // Lent for one call: the node names it until the lender cuts it.
+  if (CMLentObject *lent = CMLentObject::NodeOf(target)) return lent->GetLentObject();
   return target;
+}
+
+std::shared_ptr<CMNativeObject::HeldList> CMNativeObject::SharedHeld() const {
+  // Another thread may copy this value, or re-point it, meanwhile.
+  SSystem::SCriticalSection::ScopedLock hold(SSystem::ReferenceLock);
+  return held_;
+}
+
+std::shared_ptr<CMNativeObject::HeldList> CMNativeObject::ReplaceHeld(std::shared_ptr<HeldList> list) {
+  SSystem::SCriticalSection::ScopedLock hold(SSystem::ReferenceLock);
+  held_.swap(list);
+  return list;
 }
 
 SSystem::SObject *CMNativeObject::GetNativeObject() {
@@ -130,60 +136,70 @@ void CMNativeObject::ReleaseNativeObject() {
 }
 
 void CMNativeObject::LeaveSharedHeld() {
-  if (held_ == nullptr || held_.use_count() < 2) return;
+  std::shared_ptr<HeldList> shared = SharedHeld();
+  // Two counts: this value's and the local one; more are copies that share it.
+  if (shared == nullptr || shared.use_count() < 3) return;
   // The copies that stay keep the engine object and what it uses; this value goes on with its
   // own references to the same values.
   auto own = std::make_shared<HeldList>();
   {
     // Counted under the lock: another copy may let go of an entry meanwhile.
-    std::lock_guard<std::mutex> hold(held_->lock);
-    for (const HeldList::Held &entry : held_->entries) {
-      CMObject::AddRef(entry.object);
-      own->entries.push_back(HeldList::Held{entry.object, nullptr});
+    std::lock_guard<std::mutex> hold(shared->lock);
+    for (CMObject *object : shared->entries) {
+      CMObject::AddRef(object);
+      own->entries.push_back(object);
     }
   }
-  held_ = std::move(own);
+  ReplaceHeld(std::move(own));
 }
 
 void CMNativeObject::DropHeld() {
-  // Out of the member first: a value's end may look back here and must find no list.
-  std::shared_ptr<HeldList> list = std::move(held_);
-  held_ = nullptr;
-  list.reset();
+  // Out of the member first: a value's end may look back here and must find no list. Its
+  // values go outside the reference lock.
+  ReplaceHeld(nullptr).reset();
 }
 
 uint32_t CMNativeObject::GetHeldCount() const {
-  if (held_ == nullptr) return 0;
-  std::lock_guard<std::mutex> hold(held_->lock);
-  return static_cast<uint32_t>(held_->entries.size());
+  std::shared_ptr<HeldList> list = SharedHeld();
+  if (list == nullptr) return 0;
+  std::lock_guard<std::mutex> hold(list->lock);
+  return static_cast<uint32_t>(list->entries.size());
 }
 
 CMObject *CMNativeObject::GetHeldObject(uint32_t index) const {
-  if (held_ == nullptr) return nullptr;
-  std::lock_guard<std::mutex> hold(held_->lock);
-  return index < held_->entries.size() ? held_->entries[index].object : nullptr;
+  std::shared_ptr<HeldList> list = SharedHeld();
+  if (list == nullptr) return nullptr;
+  std::lock_guard<std::mutex> hold(list->lock);
+  return index < list->entries.size() ? list->entries[index] : nullptr;
 }
 
 void CMNativeObject::HoldObject(CMObject *object) {
   CMObject::AddRef(object);
-  if (held_ == nullptr) held_ = std::make_shared<HeldList>();
-  std::lock_guard<std::mutex> hold(held_->lock);
-  held_->entries.push_back(HeldList::Held{object, nullptr});
+  std::shared_ptr<HeldList> list = SharedHeld();
+  if (list == nullptr) {
+    // Made under the lock: a copy taken meanwhile shares the same new list.
+    SSystem::SCriticalSection::ScopedLock hold(SSystem::ReferenceLock);
+    if (held_ == nullptr) held_ = std::make_shared<HeldList>();
+    list = held_;
+  }
+  std::lock_guard<std::mutex> hold(list->lock);
+  list->entries.push_back(object);
 }
 
 void CMNativeObject::RemoveHeldObjects(uint32_t index, uint32_t n) {
-  if (held_ == nullptr) return;
-  std::vector<HeldList::Held> removed;
+  std::shared_ptr<HeldList> list = SharedHeld();
+  if (list == nullptr) return;
+  std::vector<CMObject *> removed;
   {
-    std::lock_guard<std::mutex> hold(held_->lock);
-    std::vector<HeldList::Held> &entries = held_->entries;
+    std::lock_guard<std::mutex> hold(list->lock);
+    std::vector<CMObject *> &entries = list->entries;
     if (index >= entries.size()) return;
     if (n > entries.size() - index) n = static_cast<uint32_t>(entries.size() - index);
     // The run leaves the list before its values go: their ends may look back here.
     removed.assign(entries.begin() + index, entries.begin() + index + n);
     entries.erase(entries.begin() + index, entries.begin() + index + n);
   }
-  for (const HeldList::Held &entry : removed) HeldList::Release(entry);
+  for (CMObject *object : removed) CMObject::ReleaseDirect(object);
 }
 
 bool CMNativeObject::Equals(CMObject *other) {
@@ -200,18 +216,28 @@ bool CMNativeObject::Equals(CMObject *other) {
 void CMNativeObject::ResetForReuse(CMContext *ctx) {
   NotifyListener();
   reference_.Detach();
-  DropHeld();
-  // A value used again is a value made anew: its copies must share the list it starts.
-  held_ = std::make_shared<HeldList>();
+  // A value used again is a value made anew: its copies must share the list it starts. The old
+  // list's values go outside the reference lock.
+  ReplaceHeld(std::make_shared<HeldList>()).reset();
   CMGenericObject::ResetForReuse(ctx);
 }
 
 CMNativeObject *CMNativeObject::Copied(CMContext *ctx, bool deep) {
   auto *copy = new CMNativeObject(GetClassField(), nullptr);
-  copy->reference_ = reference_;
-  // The engine object keeps bare pointers to the values held for it, whichever of its values
-  // hands it the next one: they share one list, which ends with the last of them.
-  if (held_ != nullptr && copy->GetReferencedObject() != nullptr) copy->held_ = held_;
+  std::shared_ptr<HeldList> unshared;
+  {
+    // The target and the list are read in one hold of the lock this value is re-pointed and
+    // its engine object cleared under: another thread may re-point this value or end its engine
+    // object meanwhile, and the copy gets the one pair or the other, never a freed list.
+    SSystem::SCriticalSection::ScopedLock hold(SSystem::ReferenceLock);
+    copy->reference_ = reference_;
+    // The engine object keeps bare pointers to the values held for it, whichever of its values
+    // hands it the next one: they share one list, which ends with the last of them.
+    if (held_ != nullptr && copy->reference_.GetTarget() != nullptr) {
+      unshared = std::move(copy->held_);
+      copy->held_ = held_;
+    }
+  }
   if (deep) {
     copy->DuplicateMembersFrom(ctx, *this);
   } else {

@@ -66,6 +66,11 @@ class CMNativeObject : public CMGenericObject {
   void LeaveSharedHeld();
   // Lets go of the list; its values go with the last value that shares it.
   void DropHeld();
+  // The list pointer is read and changed under the reference lock: a copy on another thread
+  // reads it together with the target.
+  std::shared_ptr<HeldList> SharedHeld() const;
+  // Puts list in place; answers the old one, to be let go of outside the lock.
+  std::shared_ptr<HeldList> ReplaceHeld(std::shared_ptr<HeldList> list);
   CMNativeObject *Copied(CMContext *ctx, bool deep);
 
   SSystem::SSyncReference reference_;

@@ -13,6 +13,10 @@ S3DModelPose *PoseOf(const SSystem::SReference &reference) {
 
 }  // namespace
 
+bool S3DHeldPoseValue::NamesLivePoses(const S3DSceneComposer::PoseValue &value) {
+  return S3DModelPose::IsLivePose(value.poseA) && S3DModelPose::IsLivePose(value.poseB);
+}
+
 S3DSceneComposer::PoseValue S3DHeldPoseValue::Get() const {
   return {PoseA(), PoseB(), timeA, timeB, weight};
 }
@@ -22,13 +26,18 @@ S3DModelPose *S3DHeldPoseValue::PoseA() const { return PoseOf(poseA_); }
 S3DModelPose *S3DHeldPoseValue::PoseB() const { return PoseOf(poseB_); }
 
 void S3DHeldPoseValue::SetPoseA(S3DModelPose *pose) {
+  if (!S3DModelPose::IsLivePose(pose)) return;
   poseA_.Attach(pose);
   namedA_ = pose != nullptr;
 }
 
-void S3DHeldPoseValue::SetPoseB(S3DModelPose *pose) { poseB_.Attach(pose); }
+void S3DHeldPoseValue::SetPoseB(S3DModelPose *pose) {
+  if (!S3DModelPose::IsLivePose(pose)) return;
+  poseB_.Attach(pose);
+}
 
 void S3DHeldPoseValue::Assign(const S3DSceneComposer::PoseValue &value) {
+  if (!NamesLivePoses(value)) return;
   SetPoseA(value.poseA);
   SetPoseB(value.poseB);
   timeA = value.timeA;

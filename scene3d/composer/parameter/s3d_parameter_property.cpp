@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "scene3d/composer/parameter/s3d_held_pose_value.h"
 #include "scene3d/composer/parameter/s3d_parameter_descriptor_array.h"
 #include "scene3d/composer/sequencer/s3d_pose_sequencer.h"
 #include "scene3d/model/pose/s3d_model_pose.h"
@@ -344,8 +345,8 @@ uint32_t S3DSceneComposer::ParameterProperty::SetValue(int64_t index, const void
       PoseValue value;
       std::memcpy(&value, buffer, sizeof(value));
       // The bytes may come from a script: addresses that are no live pose are refused, never
-      // followed.
-      if (!S3DModelPose::IsLivePose(value.poseA) || !S3DModelPose::IsLivePose(value.poseB)) return 0;
+      // followed, and the refusal is reported (the store would refuse them too, silently).
+      if (!S3DHeldPoseValue::NamesLivePoses(value)) return 0;
       SetPoseValue(index, value);
       break;
     }

@@ -208,6 +208,9 @@ void S3DSceneComposer::PoseSequencer::SetStringValue(int64_t index, const wchar_
 }
 
 void S3DSceneComposer::PoseSequencer::SetPoseValue(int64_t index, const PoseValue &value) {
+  // A keyframe's value is copied out of its poses before any store: poses that are not live
+  // are refused here, before they are read.
+  if (!S3DHeldPoseValue::NamesLivePoses(value)) return;
   if (index == -1) {
     own_ = value;
     return;

@@ -153,6 +153,33 @@ TEST_F(PoseTrack, BlendsBakeIntoOneStockPoseReusedByTheNextBlend) {
   EXPECT_NE(copy->FindAnimationEntry(L"leg"), nullptr);
 }
 
+// A keyframe's pose value is read out of its poses to be baked or copied: poses that are not
+// live are refused before that, for a keyframe and for the track's own value alike.
+TEST_F(PoseTrack, PoseValuesNamingNoLivePoseAreRefused) {
+  auto track = Track({{0, L"P"}, {10, L""}});
+  track->SetPoseValue(-1, PoseValue{q, nullptr, 1, 0, 0});
+  alignas(16) unsigned char notAPose[sizeof(S3DModelPose)] = {};
+  auto *ended = new S3DModelPose;
+  delete ended;  // only its address is used below
+  for (int64_t index : {int64_t{0}, int64_t{1}, int64_t{-1}}) {
+    for (void *address : {static_cast<void *>(notAPose), static_cast<void *>(ended)}) {
+      for (bool asPoseB : {false, true}) {
+        const std::string what = "key " + std::to_string(index) + (asPoseB ? " pose B" : " pose A");
+        PoseValue forged{p, q, 3, 0, 0.5};
+        (asPoseB ? forged.poseB : forged.poseA) = static_cast<S3DModelPose *>(address);
+        const std::wstring before = track->GetStringValue(index) != nullptr ? track->GetStringValue(index) : L"";
+        track->SetPoseValue(index, forged);
+        EXPECT_EQ(track->GetStringValue(index) != nullptr ? track->GetStringValue(index) : L"", before) << what;
+        EXPECT_EQ(track->GetPoseStock().GetPoseCount(), 0u) << what;
+      }
+    }
+  }
+  ExpectPose(track->GetPoseValue(0), p, nullptr, 0, 0, 0, "keyframe 0 as it was");
+  ExpectPose(track->GetPoseValue(1), nullptr, nullptr, 0, 0, 0, "keyframe 1 as it was");
+  ExpectPose(track->GetPoseValue(-1), q, nullptr, 1, 0, 0, "the track's own value as it was");
+  for (unsigned char byte : notAPose) ASSERT_EQ(byte, 0);
+}
+
 TEST_F(PoseTrack, AStockPoseLeavesOnlyWithTheLastKeyFrameNamingIt) {
   auto track = Track({{0, L"$<00000001>"}, {10, L"$<00000001>"}, {20, L"P"}});
   track->GetPoseStock().AddPoseAs(L"$<00000001>", new S3DModelPose());

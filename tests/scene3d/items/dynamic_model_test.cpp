@@ -276,6 +276,49 @@ TEST_F(DynamicModelItems, PoseBytesTakeOnlyLivePoses) {
   for (unsigned char byte : notAPose) ASSERT_EQ(byte, 0);
 }
 
+// The typed setters of the item and of its pose-holding tracks take only live poses as the
+// bytes do: a value naming anything else leaves the one they hold as it was.
+TEST_F(DynamicModelItems, TypedPoseSettersTakeOnlyLivePoses) {
+  S3DDynamicModelSerializer *item =
+      Make("<dynamic_model id=\"m\"><model value=\"hero\"/><pose value=\"turn\"/></dynamic_model>");
+  ASSERT_NE(item, nullptr);
+  MovenaGL::S3DModelPose *turn = item->GetPoseAs(L"turn");
+  ASSERT_NE(turn, nullptr);
+  std::unique_ptr<S3DSceneComposer::Controller> poseTrack(manager.CreateController(L"pose_track"));
+  std::unique_ptr<S3DSceneComposer::Controller> ikTrack(manager.CreateController(L"bone_ik"));
+  ASSERT_NE(poseTrack, nullptr);
+  ASSERT_NE(ikTrack, nullptr);
+  struct Holder {
+    const char *what;
+    S3DSceneComposer::Parameter *parameter;
+    int64_t index;
+  } const holders[] = {
+      {"item", item, 24},
+      {"pose track", poseTrack.get(), S3DDynamicModelSerializer::PoseTrack::indexPose},
+      {"IK track", ikTrack.get(), S3DDynamicModelSerializer::IKBoneTrack::indexReferencePose},
+  };
+  alignas(16) unsigned char notAPose[sizeof(MovenaGL::S3DModelPose)] = {};
+  auto *ended = new MovenaGL::S3DModelPose;
+  delete ended;  // only its address is used below
+  for (const Holder &holder : holders) {
+    SCOPED_TRACE(holder.what);
+    holder.parameter->SetPoseValue(holder.index, S3DSceneComposer::PoseValue{turn, nullptr, 0, 0, 0});
+    ASSERT_EQ(holder.parameter->GetPoseValue(holder.index).poseA, turn);
+    for (void *address : {static_cast<void *>(notAPose), static_cast<void *>(ended)}) {
+      for (bool asPoseB : {false, true}) {
+        S3DSceneComposer::PoseValue forged{turn, nullptr, 7, 0, 0};
+        (asPoseB ? forged.poseB : forged.poseA) = static_cast<MovenaGL::S3DModelPose *>(address);
+        holder.parameter->SetPoseValue(holder.index, forged);
+        const S3DSceneComposer::PoseValue kept = holder.parameter->GetPoseValue(holder.index);
+        EXPECT_EQ(kept.poseA, turn);
+        EXPECT_EQ(kept.poseB, nullptr);
+        EXPECT_EQ(kept.timeA, 0);
+      }
+    }
+  }
+  for (unsigned char byte : notAPose) ASSERT_EQ(byte, 0);
+}
+
 TEST_F(DynamicModelItems, PosesReachTheBonesAsItemPoseThenControllersThenAnimatorsByPriority) {
   S3DDynamicModelSerializer *item =
       Make("<dynamic_model id=\"m\"><model value=\"hero\"/><pose value=\"turn\"/></dynamic_model>");
