@@ -28,12 +28,14 @@ inline std::shared_ptr<Object> ThisObjectOf(LContext &context) {
   return reader.NextNativeObject();
 }
 
-// The scene lock for a scope, unless this thread keeps a script-taken lock of the object.
+// The scene lock for a scope, unless this thread keeps a script-taken lock of the object (and
+// of the other one, where a native names one: a null other needs nothing).
 class SceneHoldUnlessHoldingThis {
  public:
   // Within the milliseconds (negative: no end); Held() tells whether the scope may go on.
-  explicit SceneHoldUnlessHoldingThis(const std::shared_ptr<Object> &self, int64_t timeoutMs = -1) {
-    if (ThisThreadHoldsLockOf(self)) return;
+  explicit SceneHoldUnlessHoldingThis(const std::shared_ptr<Object> &self, int64_t timeoutMs = -1,
+                                      const std::shared_ptr<Object> &other = nullptr) {
+    if (ThisThreadHoldsLockOf(self) && (other == nullptr || ThisThreadHoldsLockOf(other))) return;
     const int32_t status = LockSceneSystemForScriptWithin(timeoutMs);
     m_bLocked = status == 0;
     m_bInTime = status != 4;
@@ -57,6 +59,15 @@ class SceneHoldUnlessHoldingThis {
 template <LNativeFunction Native>
 void SceneLockedUnlessHoldingThis(LContext &context) {
   SceneHoldUnlessHoldingThis hold(ThisObjectOf(context));
+  Native(context);
+}
+
+// The same where the native also looks up the object argument at the position: a hold of
+// this item's lock covers that item only.
+template <LNativeFunction Native, uint64_t Position>
+void SceneLockedUnlessHoldingThisAnd(LContext &context) {
+  LArgumentReader other(context, Position);
+  SceneHoldUnlessHoldingThis hold(ThisObjectOf(context), -1, other.NextNativeObject());
   Native(context);
 }
 

@@ -168,6 +168,17 @@ void UpdateSoon(Sorvath::LContext &context) {
 void Updated(Sorvath::LContext &context) { context.SetResultBoolean(StandIn().Join()); }
 void SeenInstances(Sorvath::LContext &context) { context.SetResultInteger(StandIn().SeenInstances()); }
 
+// Spins (yielding) until the condition holds or the milliseconds have passed.
+template <class Condition>
+bool Within(int64_t ms, Condition &&condition) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
 // LockProbe.holdScene(ms): the scene lock held by an engine thread from now until let go or
 // the milliseconds have passed (an update that takes its time). holdSceneOnceTaken(ms) takes it
 // once another thread has taken it and let it go (a script's lock call has looked its item up).
@@ -194,21 +205,35 @@ class SceneThreadHold {
     });
     wait.wait();
   }
+  // From another thread, once the section is free (its script holder waits for the scene lock).
+  void LetGoOnceFree(SSystem::SCriticalSection *section) {
+    releaser_ = std::thread([this, section] {
+      if (section != nullptr) Within(kUpdateWaitMs, [section] { return FreeElsewhere(*section, 0); });
+      Signal();
+    });
+  }
   void LetGo() {
+    Signal();
+    if (releaser_.joinable()) releaser_.join();
+    if (thread_.joinable()) thread_.join();
+    std::lock_guard<std::mutex> lock(mutex_);
+    letGo_ = false;
+  }
+
+ private:
+  void Signal() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       letGo_ = true;
     }
     cv_.notify_all();
-    if (thread_.joinable()) thread_.join();
-    letGo_ = false;
   }
 
- private:
   std::mutex mutex_;
   std::condition_variable cv_;
   bool letGo_ = false;
   std::thread thread_;
+  std::thread releaser_;
 };
 
 SceneThreadHold &SceneHolder() {
@@ -225,16 +250,6 @@ void HoldSceneOnceTaken(Sorvath::LContext &context) {
   SceneHolder().Take(static_cast<int64_t>(args.NextInteger()), true);
 }
 
-// Spins (yielding) until the condition holds or the milliseconds have passed.
-template <class Condition>
-bool Within(int64_t ms, Condition &&condition) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= until) return false;
-    std::this_thread::yield();
-  }
-  return true;
-}
 
 // A thread of the engine that meets a script's holds let go while the script waits for the
 // scene lock (LockProbe.takeWhileLapsed(path)): it holds the scene lock until the item's lock
@@ -292,11 +307,7 @@ void SceneWaiter(Sorvath::LContext &context) {
 // once the item's lock is free (its script holder waits for the scene lock).
 void ReleaseSceneOnceFree(Sorvath::LContext &context) {
   Sorvath::LArgumentReader args(context);
-  SSystem::SCriticalSection *section = LockOfProbeItem(ProbeText(args));
-  std::thread([section] {
-    if (section != nullptr) Within(kUpdateWaitMs, [section] { return FreeElsewhere(*section, 0); });
-    SceneHolder().LetGo();
-  }).detach();
+  SceneHolder().LetGoOnceFree(LockOfProbeItem(ProbeText(args)));
 }
 
 // LockProbe.mark(text) appends to one log of all threads, marks() reads it.
