@@ -65,12 +65,17 @@ std::vector<OrphanHold> &Orphans() {
 // Leaves the levels, for objects that still live; on the taking thread only (elsewhere the
 // unlocks would change nothing). The kept reference goes with the hold, outside the table's
 // lock: an owned object may die with it.
+// Releases this thread made itself: its own waits do not count them (a try that takes one lock
+// and gives it back when the next stays taken would wake its own wait at once).
+thread_local uint64_t t_ownReleases = 0;
+
 void NoteReleased() {
   SectionHolds &table = Table();
   {
     std::lock_guard<std::mutex> hold(table.mutex);
     ++table.releases;
   }
+  ++t_ownReleases;
   table.released.notify_all();
 }
 
@@ -342,7 +347,7 @@ void ScriptHoldsLapse::WaitBeforeRetry() { std::this_thread::sleep_for(std::chro
 uint64_t ScriptHoldReleases() {
   SectionHolds &table = Table();
   std::lock_guard<std::mutex> hold(table.mutex);
-  return table.releases;
+  return table.releases - t_ownReleases;
 }
 
 void WaitForScriptHoldRelease(uint64_t seen, int64_t milliseconds) {
@@ -352,7 +357,7 @@ void WaitForScriptHoldRelease(uint64_t seen, int64_t milliseconds) {
   const int64_t until = SorvathNowMicros() + milliseconds * 1000;
   SectionHolds &table = Table();
   std::unique_lock<std::mutex> hold(table.mutex);
-  while (table.releases == seen) {
+  while (table.releases - t_ownReleases == seen) {
     const int64_t left = until - SorvathNowMicros();
     if (left <= 0) return;
     table.released.wait_for(hold, std::chrono::microseconds(std::min(left, kClockLookMicros)));

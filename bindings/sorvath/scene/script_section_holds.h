@@ -39,8 +39,8 @@ bool ThisThreadHoldsScriptSections();
 // they are free.
 bool ThisThreadHoldsLockOf(const std::shared_ptr<Object> &reference);
 
-// How often a script's hold of a section has been given back so far (a release, a context's
-// end): a waiter reads it before it tries the lock, and waits for it to move.
+// How often other threads have given back a script's hold of a section so far (a release, a
+// context's end): a waiter reads it before it tries the lock, and waits for it to move.
 uint64_t ScriptHoldReleases();
 // Waits, holding nothing, until the count has moved past seen or the milliseconds have passed
 // on the script clock; at once for none left.

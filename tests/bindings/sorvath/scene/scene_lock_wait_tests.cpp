@@ -310,6 +310,47 @@ void ReleaseSceneOnceFree(Sorvath::LContext &context) {
   SceneHolder().LetGoOnceFree(LockOfProbeItem(ProbeText(args)));
 }
 
+// LockProbe.countSceneTakes(ms): a thread that takes and lets go of the scene lock over and over
+// for the milliseconds (a busy update), counting how often another thread had it in between
+// (sceneTakes()).
+class SceneTakeCount {
+ public:
+  void Start(int64_t ms) {
+    thread_ = std::thread([this, ms] {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+      uint64_t others = 0;
+      while (std::chrono::steady_clock::now() < until) {
+        const uint64_t before = SSystem::SystemLock->GetHandoffCount();
+        MovenaGL::LockSceneSystem(-1);
+        // Two owners changed since this thread last had it: someone else had it meanwhile.
+        if (SSystem::SystemLock->GetHandoffCount() - before >= 1 && before != 0) ++others;
+        MovenaGL::UnlockSceneSystem();
+        std::this_thread::yield();
+      }
+      others_ = others;
+    });
+  }
+  int64_t Join() {
+    if (thread_.joinable()) thread_.join();
+    return static_cast<int64_t>(others_);
+  }
+
+ private:
+  std::thread thread_;
+  uint64_t others_ = 0;
+};
+
+SceneTakeCount &TakeCount() {
+  static SceneTakeCount count;
+  return count;
+}
+
+void CountSceneTakes(Sorvath::LContext &context) {
+  Sorvath::LArgumentReader args(context);
+  TakeCount().Start(static_cast<int64_t>(args.NextInteger()));
+}
+void SceneTakes(Sorvath::LContext &context) { context.SetResultInteger(TakeCount().Join()); }
+
 // LockProbe.mark(text) appends to one log of all threads, marks() reads it.
 std::mutex marksMutex;
 std::string marksLog;
@@ -339,6 +380,8 @@ const bool lockProbeRegistered = [] {
                                                 {U"LockProbe_sceneWaiter", &SceneWaiter, nullptr},
                                                 {U"LockProbe_releaseSceneOnceFree", &ReleaseSceneOnceFree, nullptr},
                                                 {U"LockProbe_mark", &Mark, nullptr},
+                                                {U"LockProbe_countSceneTakes", &CountSceneTakes, nullptr},
+                                                {U"LockProbe_sceneTakes", &SceneTakes, nullptr},
                                                 {U"LockProbe_marks", &Marks, nullptr}};
   for (Sorvath::LNativeFuncEntry &entry : natives) Sorvath::LNativeFuncRegistration link(entry);
   return true;
@@ -358,6 +401,8 @@ const char *kLockProbeSource =
     "  public static native boolean sceneWaiter();\n"
     "  public static native void releaseSceneOnceFree(String path);\n"
     "  public static native void mark(String text);\n"
+    "  public static native void countSceneTakes(long ms);\n"
+    "  public static native long sceneTakes();\n"
     "  public static native String marks();\n"
     "}\n";
 
@@ -428,6 +473,26 @@ TEST(SorvathSceneLockWaits, AWaitForAHeldLockEndsAtTheDeadline) {
       EXPECT_TRUE(FreeElsewhere(multi->GetSerializerLock()));
       EXPECT_TRUE(FreeElsewhere(*LockOfProbeItem(lock.path)));
     }
+  }
+}
+
+// A wait for a lock that an engine thread holds for a while takes the scene lock once a try,
+// a try a slice, not every millisecond: the update, which wants the scene lock all along, has it
+// nearly always.
+TEST(SorvathSceneLockWaits, AWaitTakesTheSceneLockOncePerSliceNotEveryMillisecond) {
+  constexpr int64_t kWaitMs = 300;
+  for (const bool inThread : {false, true}) {
+    SCOPED_TRACE(inThread ? "in a thread" : "main");
+    const std::string wait = std::string("LockProbe.holdElsewhere(\"mm\", ") + std::to_string(kWaitMs) +
+                             "); LockProbe.countSceneTakes(" + std::to_string(kWaitMs) + ");" +
+                             (inThread ? "Thread<String> t = Thread<String> [i] { i.lockInstancing(); return \"\"; }; t.join();"
+                                       : "i.lockInstancing();") +
+                             "Console.print(\"\" + LockProbe.sceneTakes());";
+    const auto ran = RunUntilDeadline(wait, 20000);
+    Holder().LetGo();
+    EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+    // The slices are 10 ms long: some 30 takes, where a try each millisecond made some 300.
+    EXPECT_LT(std::stoll(ran.out.empty() ? "0" : ran.out), kWaitMs / 4) << ran.out;
   }
 }
 
