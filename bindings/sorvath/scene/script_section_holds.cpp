@@ -65,6 +65,10 @@ std::vector<OrphanHold> &Orphans() {
 // Leaves the levels, for objects that still live; on the taking thread only (elsewhere the
 // unlocks would change nothing). The kept reference goes with the hold, outside the table's
 // lock: an owned object may die with it.
+// Whether this thread ever took a section for a script: the many threads that never did (and
+// every sprite native of theirs asks) answer without the table.
+thread_local bool t_bEverHeld = false;
+
 // Releases this thread made itself: its own waits do not count them (a try that takes one lock
 // and gives it back when the next stays taken would wake its own wait at once).
 thread_local uint64_t t_ownReleases = 0;
@@ -160,6 +164,7 @@ bool TryHoldSectionForContext(LContext &context, SSystem::SCriticalSection &sect
   GiveBackOrphansOfThisThread();
   WatchThisThread();
   if (!section.TryLock(milliseconds)) return false;
+  t_bEverHeld = true;
   std::shared_ptr<Object> replaced;
   SectionHolds &table = Table();
   {
@@ -227,6 +232,7 @@ bool HeldStillLives(const std::shared_ptr<Object> &held) {
 }  // namespace
 
 bool ThisThreadHoldsScriptSections() {
+  if (!t_bEverHeld) return false;
   SectionHolds &table = Table();
   const std::thread::id self = std::this_thread::get_id();
   std::lock_guard<std::mutex> hold(table.mutex);
@@ -246,6 +252,7 @@ SSystem::SObject *TargetOf(const std::shared_ptr<Object> &held) {
 }  // namespace
 
 bool ThisThreadHoldsLockOf(const std::shared_ptr<Object> &reference) {
+  if (!t_bEverHeld) return false;
   SectionHolds &table = Table();
   const std::thread::id self = std::this_thread::get_id();
   std::lock_guard<std::mutex> hold(table.mutex);

@@ -539,6 +539,15 @@ TEST(SorvathSceneLockWaits, AScriptHoldingAnItemsLockNeverKeepsTheUpdateWaiting)
       {"mm", "i.lockInstancing(); i.lockInstancing();", "mb.setVisibleParameter(true);",
        "i.unlockInstancing() + \"\" + i.unlockInstancing()", "0 11 1"},
       {"mb", "mb.lockMeshBuffer();", "((RuxalTez4.SceneItem) i).getSceneItemAs(\"x\");", "mb.unlockMeshBuffer()", "0 1 1"},
+      // A sprite's native and a painter's drawing into a sprite's shown image wait for the same
+      // lock (the scene lock is the system lock).
+      {"mm", "RuxalTez4.Sprite s = new RuxalTez4.Sprite(); i.lockInstancing();", "s.getChildCount();",
+       "i.unlockInstancing()", "0 1 1"},
+      {"mm",
+       "RuxalTez4.Sprite s = new RuxalTez4.Sprite(); s.createBuffer(4, 4);"
+       " RuxalTez4.PaintContext pc = new RuxalTez4.PaintContext(); pc.attachTargetImage(s.getAttachedImage());"
+       " i.lockInstancing();",
+       "pc.fillRectangle(0, 0, 4, 4, 0xFF00FF00);", "i.unlockInstancing()", "0 1 1"},
   };
   for (const Row &row : rows) {
     for (const bool inThread : {false, true}) {
