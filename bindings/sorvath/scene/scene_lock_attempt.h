@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
-#include <optional>
 
 #include "bindings/sorvath/frame/script_lock_wait.h"
 #include "bindings/sorvath/scene/parameter_scene_hold.h"
