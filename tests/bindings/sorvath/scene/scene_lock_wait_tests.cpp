@@ -3,6 +3,7 @@
 // lock through the engine object's own section, so only a wait that sees the stop can end.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <future>
@@ -194,7 +195,11 @@ class SceneThreadHold {
         const uint64_t handoffs = SSystem::SystemLock->GetHandoffCount();
         MovenaGL::UnlockSceneSystem();
         started.set_value();
-        while (SSystem::SystemLock->GetHandoffCount() == handoffs) std::this_thread::yield();
+        // A run stopped before its lock call took nothing: let go of, it takes nothing either.
+        while (SSystem::SystemLock->GetHandoffCount() == handoffs) {
+          if (signalled_.load()) return;
+          std::this_thread::yield();
+        }
         MovenaGL::LockSceneSystem(-1);
       } else {
         started.set_value();
@@ -218,6 +223,7 @@ class SceneThreadHold {
     if (thread_.joinable()) thread_.join();
     std::lock_guard<std::mutex> lock(mutex_);
     letGo_ = false;
+    signalled_.store(false);
   }
 
  private:
@@ -226,12 +232,14 @@ class SceneThreadHold {
       std::lock_guard<std::mutex> lock(mutex_);
       letGo_ = true;
     }
+    signalled_.store(true);
     cv_.notify_all();
   }
 
   std::mutex mutex_;
   std::condition_variable cv_;
   bool letGo_ = false;
+  std::atomic<bool> signalled_{false};
   std::thread thread_;
   std::thread releaser_;
 };
