@@ -154,6 +154,19 @@ void PutTransformation(LContext &context, int32_t (Paint::*put)(const MGLAffine 
   ResultStatus(context, (paint->*put)(affine, static_cast<uint32_t>(args.NextInt32())));
 }
 
+// The painter reaches the target and z-buffer it has attached in every drawing and query: when
+// either is borrowed (a sprite's shown image), the native runs under the lock its sprite frees
+// it under, and the painter, which lets go of an ending target, then finds it gone.
+template <LNativeFunction Native>
+void TargetLocked(LContext &context) {
+  BorrowedImageLock borrowed(context, {});
+  LArgumentReader peek(context);
+  if (auto *owning = dynamic_cast<LOwningReference *>(peek.NextNativeObject().get())) {
+    borrowed.TakeForAnyOf({owning->Kept(kKeptTarget), owning->Kept(kKeptZBuffer)});
+  }
+  Native(context);
+}
+
 }  // namespace
 
 SORVATH_NATIVE(RuxalTez4_PaintContext_init) {
@@ -398,11 +411,11 @@ namespace {
 
 LNativeFuncEntry paintNatives[] = {
     {U"RuxalTez4_PaintContext_<init>", &sorvath_func_RuxalTez4_PaintContext_init, nullptr},
-    {U"RuxalTez4_PaintContext_getTargetImage", &sorvath_func_RuxalTez4_PaintContext_getTargetImage, nullptr},
-    {U"RuxalTez4_PaintContext_getTargetZBuffer", &sorvath_func_RuxalTez4_PaintContext_getTargetZBuffer, nullptr},
-    {U"RuxalTez4_PaintContext_getViewPort", &sorvath_func_RuxalTez4_PaintContext_getViewPort, nullptr},
-    {U"RuxalTez4_PaintContext_attachTargetImage", &sorvath_func_RuxalTez4_PaintContext_attachTargetImage, nullptr},
-    {U"RuxalTez4_PaintContext_detachTargetImage", &sorvath_func_RuxalTez4_PaintContext_detachTargetImage, nullptr},
+    {U"RuxalTez4_PaintContext_getTargetImage", &TargetLocked<&sorvath_func_RuxalTez4_PaintContext_getTargetImage>, nullptr},
+    {U"RuxalTez4_PaintContext_getTargetZBuffer", &TargetLocked<&sorvath_func_RuxalTez4_PaintContext_getTargetZBuffer>, nullptr},
+    {U"RuxalTez4_PaintContext_getViewPort", &TargetLocked<&sorvath_func_RuxalTez4_PaintContext_getViewPort>, nullptr},
+    {U"RuxalTez4_PaintContext_attachTargetImage", &TargetLocked<&sorvath_func_RuxalTez4_PaintContext_attachTargetImage>, nullptr},
+    {U"RuxalTez4_PaintContext_detachTargetImage", &TargetLocked<&sorvath_func_RuxalTez4_PaintContext_detachTargetImage>, nullptr},
     {U"RuxalTez4_PaintContext_appendTransformation", &sorvath_func_RuxalTez4_PaintContext_appendTransformation, nullptr},
     {U"RuxalTez4_PaintContext_setTransformation", &sorvath_func_RuxalTez4_PaintContext_setTransformation, nullptr},
     {U"RuxalTez4_PaintContext_currentAffine", &sorvath_func_RuxalTez4_PaintContext_currentAffine, nullptr},
@@ -412,21 +425,21 @@ LNativeFuncEntry paintNatives[] = {
     {U"RuxalTez4_PaintContext_resetTransformation", &sorvath_func_RuxalTez4_PaintContext_resetTransformation, nullptr},
     {U"RuxalTez4_PaintContext_setPaintFlags", &sorvath_func_RuxalTez4_PaintContext_setPaintFlags, nullptr},
     {U"RuxalTez4_PaintContext_getPaintFlags", &sorvath_func_RuxalTez4_PaintContext_getPaintFlags, nullptr},
-    {U"RuxalTez4_PaintContext_fillClearTarget", &sorvath_func_RuxalTez4_PaintContext_fillClearTarget, nullptr},
-    {U"RuxalTez4_PaintContext_fillRectangle", &sorvath_func_RuxalTez4_PaintContext_fillRectangle, nullptr},
-    {U"RuxalTez4_PaintContext_fillPolygon", &sorvath_func_RuxalTez4_PaintContext_fillPolygon, nullptr},
-    {U"RuxalTez4_PaintContext_drawImage", &sorvath_func_RuxalTez4_PaintContext_drawImage, nullptr},
-    {U"RuxalTez4_PaintContext_drawMesh", &sorvath_func_RuxalTez4_PaintContext_drawMesh, nullptr},
-    {U"RuxalTez4_PaintContext_flush", &sorvath_func_RuxalTez4_PaintContext_flush, nullptr},
-    {U"RuxalTez4_PaintContext_finish", &sorvath_func_RuxalTez4_PaintContext_finish, nullptr},
-    {U"RuxalTez4_PaintContext_drawPoints", &sorvath_func_RuxalTez4_PaintContext_drawPoints, nullptr},
-    {U"RuxalTez4_PaintContext_drawThinLine", &sorvath_func_RuxalTez4_PaintContext_drawThinLine, nullptr},
-    {U"RuxalTez4_PaintContext_drawThinLines", &sorvath_func_RuxalTez4_PaintContext_drawThinLines, nullptr},
-    {U"RuxalTez4_PaintContext_drawEllipse", &sorvath_func_RuxalTez4_PaintContext_drawEllipse, nullptr},
-    {U"RuxalTez4_PaintContext_drawArc", &sorvath_func_RuxalTez4_PaintContext_drawArc, nullptr},
-    {U"RuxalTez4_PaintContext_drawBezier", &sorvath_func_RuxalTez4_PaintContext_drawBezier, nullptr},
-    {U"RuxalTez4_PaintContext_fillEllipse", &sorvath_func_RuxalTez4_PaintContext_fillEllipse, nullptr},
-    {U"RuxalTez4_PaintContext_fillArc", &sorvath_func_RuxalTez4_PaintContext_fillArc, nullptr},
+    {U"RuxalTez4_PaintContext_fillClearTarget", &TargetLocked<&sorvath_func_RuxalTez4_PaintContext_fillClearTarget>, nullptr},
+    {U"RuxalTez4_PaintContext_fillRectangle", &TargetLocked<&sorvath_func_RuxalTez4_PaintContext_fillRectangle>, nullptr},
+    {U"RuxalTez4_PaintContext_fillPolygon", &TargetLocked<&sorvath_func_RuxalTez4_PaintContext_fillPolygon>, nullptr},
+    {U"RuxalTez4_PaintContext_drawImage", &TargetLocked<&sorvath_func_RuxalTez4_PaintContext_drawImage>, nullptr},
+    {U"RuxalTez4_PaintContext_drawMesh", &TargetLocked<&sorvath_func_RuxalTez4_PaintContext_drawMesh>, nullptr},
+    {U"RuxalTez4_PaintContext_flush", &TargetLocked<&sorvath_func_RuxalTez4_PaintContext_flush>, nullptr},
+    {U"RuxalTez4_PaintContext_finish", &TargetLocked<&sorvath_func_RuxalTez4_PaintContext_finish>, nullptr},
+    {U"RuxalTez4_PaintContext_drawPoints", &TargetLocked<&sorvath_func_RuxalTez4_PaintContext_drawPoints>, nullptr},
+    {U"RuxalTez4_PaintContext_drawThinLine", &TargetLocked<&sorvath_func_RuxalTez4_PaintContext_drawThinLine>, nullptr},
+    {U"RuxalTez4_PaintContext_drawThinLines", &TargetLocked<&sorvath_func_RuxalTez4_PaintContext_drawThinLines>, nullptr},
+    {U"RuxalTez4_PaintContext_drawEllipse", &TargetLocked<&sorvath_func_RuxalTez4_PaintContext_drawEllipse>, nullptr},
+    {U"RuxalTez4_PaintContext_drawArc", &TargetLocked<&sorvath_func_RuxalTez4_PaintContext_drawArc>, nullptr},
+    {U"RuxalTez4_PaintContext_drawBezier", &TargetLocked<&sorvath_func_RuxalTez4_PaintContext_drawBezier>, nullptr},
+    {U"RuxalTez4_PaintContext_fillEllipse", &TargetLocked<&sorvath_func_RuxalTez4_PaintContext_fillEllipse>, nullptr},
+    {U"RuxalTez4_PaintContext_fillArc", &TargetLocked<&sorvath_func_RuxalTez4_PaintContext_fillArc>, nullptr},
     {U"RuxalTez4_PaintContext_freeGradation", &sorvath_func_RuxalTez4_PaintContext_freeGradation, nullptr},
     {U"RuxalTez4_PaintContext_setLinearGradation", &sorvath_func_RuxalTez4_PaintContext_setLinearGradation, nullptr},
     {U"RuxalTez4_PaintContext_setRingedGradation", &sorvath_func_RuxalTez4_PaintContext_setRingedGradation, nullptr},

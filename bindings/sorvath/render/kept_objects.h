@@ -23,6 +23,8 @@ constexpr size_t kContextKeptShadowMaps = 3;
 constexpr size_t kContextKeptDrawnBuffers = 4;  // vertex buffers recorded for the pass
 // A vertex buffer's: what its meshes hold, counted against the image memory budget.
 constexpr size_t kVertexBufferKeptMeshMemory = 5;
+// Either's: the images its shader's image uniforms name (the engine keeps their addresses).
+constexpr size_t kBufferKeptUniformImages = 6;
 
 class LKeptObjects : public Object {
  public:

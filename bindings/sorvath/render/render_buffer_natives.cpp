@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <string>
 
 #include "bindings/sorvath/frame/native_frame.h"
 #include "bindings/sorvath/hosting/engine_file_flags.h"
@@ -50,6 +53,37 @@ void ReturnReferred(LContext &context, const char32_t *classPath, SSystem::SObje
   }
   LObjPtr wrapper = NewNativeObject(*context.m_pVM, classPath, MakeReference(object));
   ReturnObject(context, wrapper.Get());
+}
+
+// The images a buffer's image uniforms name, by uniform: the engine keeps only their addresses
+// until the buffer has drawn, so each stays alive until its uniform names another.
+class LUniformImages : public Object {
+ public:
+  void Name(const LString &uniform, std::shared_ptr<Object> image) {
+    std::shared_ptr<Object> replaced;  // let go of outside the lock: its end may be anything
+    std::lock_guard<std::mutex> hold(m_mutex);
+    std::shared_ptr<Object> &slot = m_mapByUniform[std::u32string(uniform.c_str())];
+    replaced = std::move(slot);
+    slot = std::move(image);
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::map<std::u32string, std::shared_ptr<Object>> m_mapByUniform;
+};
+
+void KeepUniformImage(const std::shared_ptr<Object> &self, const LString &uniform, std::shared_ptr<Object> image) {
+  static std::mutex made;  // one list per buffer, also when two threads name its first image
+  std::shared_ptr<LUniformImages> kept;
+  {
+    std::lock_guard<std::mutex> hold(made);
+    kept = std::dynamic_pointer_cast<LUniformImages>(KeptFor(self, kBufferKeptUniformImages));
+    if (!kept) {
+      kept = std::make_shared<LUniformImages>();
+      KeepFor(self, kBufferKeptUniformImages, kept);
+    }
+  }
+  kept->Name(uniform, std::move(image));
 }
 
 using PutMatrix = int32_t (Buffer::*)(const double *, const double *, const MovenaGL::Color3D *, uint32_t);
@@ -154,23 +188,27 @@ SORVATH_NATIVE(RuxalTez4_RenderBuffer_setCustomShaderUniform) {
 }
 
 // A borrowed image (a sprite's shown one) is looked up and handed over under the lock its
-// sprite frees it under.
+// sprite frees it under. The buffer's wrapper keeps the image the uniform names.
 SORVATH_NATIVE(RuxalTez4_RenderBuffer_setCustomShaderUniformImage) {
   const BorrowedImageLock borrowed(context, {3});
   LNativeArgs args(context);
   Buffer *buffer = This(args);
   if (buffer == nullptr) return;
+  std::shared_ptr<Object> self = args.LastHeld();
   const LString name = args.Reader().NextString();
   const auto kind = static_cast<uint32_t>(args.NextInt32());
   MGLImageObject *image = args.NeedEngineObject<MGLImageObject>();
   if (image == nullptr) return;
+  std::shared_ptr<Object> imageHeld = args.LastHeld();
   // Only the image kinds hold one 8-byte address: the engine must not read past it.
   if (kind < kFirstImageKind || kind >= std::size(kUniformBytes)) {
     context.SetResultBoolean(false);
     return;
   }
   const MGLImageObject *address = image;
-  ResultStatus(context, buffer->SetCustomShaderUniform(EnginePath(name.c_str()), kind, &address, 1));
+  const int32_t status = buffer->SetCustomShaderUniform(EnginePath(name.c_str()), kind, &address, 1);
+  if (status == 0) KeepUniformImage(self, name, std::move(imageHeld));
+  ResultStatus(context, status);
 }
 
 SORVATH_NATIVE(RuxalTez4_RenderBuffer_resetCustomShaderUniform) {

@@ -4,16 +4,13 @@
 // time it is used.
 #pragma once
 
+#include "bindings/sorvath/scene/script_scene_lock.h"
 #include "scene3d/composer/parameter/s3d_parameter.h"
 #include "sorvath/vm/l_native_func_entry.h"
 
 namespace Sorvath {
 
 class LContext;
-
-// Takes the scene system lock for a script's native; false when the process has none. A thread
-// that keeps script-taken item locks may let them go while it waits (see the source).
-bool LockSceneSystemForScript();
 
 // The scene system lock for a scope (nothing when the process has no system locks).
 class SceneSystemHold {

@@ -123,7 +123,8 @@ SORVATH_NATIVE(RuxalTez4_SceneInstancingItem_setBaseZoom) {
 }
 
 // The count (argument 3) sizes both buffers before they are read; a negative count or one whose
-// bytes overflow finds no buffer.
+// bytes overflow finds no buffer. The source item (argument 4) is looked up under the scene lock
+// too unless this thread holds its lock as well.
 SORVATH_NATIVE(RuxalTez4_SceneInstancingItem_addTemporaryInstances) {
   LNativeArgs args(context);
   auto *item = args.NeedEngineObject<S3DInstancingItemInterface>();
@@ -256,7 +257,7 @@ LNativeFuncEntry sceneInstancingItemNatives[] = {
     {U"RuxalTez4_SceneInstancingItem_getBaseZoom", &SceneLockedUnlessHoldingThis<&sorvath_func_RuxalTez4_SceneInstancingItem_getBaseZoom>, nullptr},
     {U"RuxalTez4_SceneInstancingItem_setBaseZoom", &SceneLockedUnlessHoldingThis<&sorvath_func_RuxalTez4_SceneInstancingItem_setBaseZoom>, nullptr},
     {U"RuxalTez4_SceneInstancingItem_addTemporaryInstances",
-     &SceneLockedUnlessHoldingThis<&sorvath_func_RuxalTez4_SceneInstancingItem_addTemporaryInstances>, nullptr},
+     &SceneLockedUnlessHoldingThisAnd<&sorvath_func_RuxalTez4_SceneInstancingItem_addTemporaryInstances, 4>, nullptr},
     {U"RuxalTez4_SceneInstancingItem_getStaticInstanceCount",
      &SceneLockedUnlessHoldingThis<&sorvath_func_RuxalTez4_SceneInstancingItem_getStaticInstanceCount>, nullptr},
     {U"RuxalTez4_SceneInstancingItem_getStaticInstanceAt",

@@ -9,15 +9,13 @@
 #pragma once
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <memory>
-#include <optional>
-#include <thread>
 
 #include "bindings/sorvath/frame/script_lock_wait.h"
 #include "bindings/sorvath/scene/parameter_scene_hold.h"
 #include "bindings/sorvath/scene/script_section_holds.h"
+#include "sorvath/objects/sorvath_clock.h"
 #include "sorvath/vm/l_argument_reader.h"
 #include "sorvath/vm/l_native_func_entry.h"
 
@@ -29,17 +27,30 @@ inline std::shared_ptr<Object> ThisObjectOf(LContext &context) {
   return reader.NextNativeObject();
 }
 
-// The scene lock for a scope, unless this thread keeps a script-taken lock of the object.
+// The scene lock for a scope, unless this thread keeps a script-taken lock of the object (and
+// of the other one, where a native names one: a null other needs nothing).
 class SceneHoldUnlessHoldingThis {
  public:
-  explicit SceneHoldUnlessHoldingThis(const std::shared_ptr<Object> &self) {
-    if (!ThisThreadHoldsLockOf(self)) m_hold.emplace();
+  // Within the milliseconds (negative: no end); Held() tells whether the scope may go on.
+  explicit SceneHoldUnlessHoldingThis(const std::shared_ptr<Object> &self, int64_t timeoutMs = -1,
+                                      const std::shared_ptr<Object> &other = nullptr) {
+    if (ThisThreadHoldsLockOf(self) && (other == nullptr || ThisThreadHoldsLockOf(other))) return;
+    const int32_t status = LockSceneSystemForScriptWithin(timeoutMs);
+    m_bLocked = status == 0;
+    m_bInTime = status != 4;
+  }
+  ~SceneHoldUnlessHoldingThis() {
+    if (m_bLocked) UnlockSceneSystemForScript();
   }
   SceneHoldUnlessHoldingThis(const SceneHoldUnlessHoldingThis &) = delete;
   SceneHoldUnlessHoldingThis &operator=(const SceneHoldUnlessHoldingThis &) = delete;
 
+  // False when the scene lock stayed taken elsewhere for the whole time.
+  bool Held() const { return m_bInTime; }
+
  private:
-  std::optional<SceneSystemHold> m_hold;
+  bool m_bLocked = false;
+  bool m_bInTime = true;
 };
 
 // A native on such an object run whole under the scene lock, unless this thread keeps the
@@ -50,25 +61,37 @@ void SceneLockedUnlessHoldingThis(LContext &context) {
   Native(context);
 }
 
-// How long a wait sleeps, holding nothing, between two tries.
-inline constexpr std::chrono::milliseconds kSceneLockRetryStep{1};
+// The same where the native also looks up the object argument at the position: a hold of
+// this item's lock covers that item only.
+template <LNativeFunction Native, uint64_t Position>
+void SceneLockedUnlessHoldingThisAnd(LContext &context) {
+  LArgumentReader other(context, Position);
+  SceneHoldUnlessHoldingThis hold(ThisObjectOf(context), -1, other.NextNativeObject());
+  Native(context);
+}
 
 // tryNow() looks the object up and takes its locks without waiting (kRetry leaves nothing
-// taken); it is tried again until the milliseconds have passed.
+// taken); it is tried again until the milliseconds have passed on the script clock. Neither
+// wait polls: the scene lock is waited for with a time-out, and a lock held elsewhere by waiting,
+// holding nothing, for a script's hold to be given back (a thread of the engine holds one only
+// for a moment, mostly under the scene lock; the next try sees it after the time).
 template <class TryNow>
 LockAttempt AttemptUnderSceneLock(int64_t milliseconds, const std::shared_ptr<Object> &self, TryNow &&tryNow) {
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point until = Clock::now() + std::chrono::milliseconds(std::max<int64_t>(milliseconds, 0));
+  const int64_t until = SorvathNowMicros() + std::max<int64_t>(milliseconds, 0) * 1000;
+  const auto left = [until] { return std::max<int64_t>((until - SorvathNowMicros() + 999) / 1000, 0); };
   for (;;) {
-    LockAttempt result;
+    // Read before the try: a release between the try and the wait ends the wait at once.
+    const uint64_t releases = ScriptHoldReleases();
+    LockAttempt result = LockAttempt::kRetry;
     {
-      SceneHoldUnlessHoldingThis scene(self);
+      SceneHoldUnlessHoldingThis scene(self, left());
+      if (!scene.Held()) return LockAttempt::kRetry;
       result = tryNow();
     }
     if (result != LockAttempt::kRetry) return result;
-    const Clock::time_point now = Clock::now();
-    if (now >= until) return result;
-    std::this_thread::sleep_for(std::min<Clock::duration>(until - now, kSceneLockRetryStep));
+    const int64_t remaining = left();
+    if (remaining <= 0) return result;
+    WaitForScriptHoldRelease(releases, remaining);
   }
 }
 

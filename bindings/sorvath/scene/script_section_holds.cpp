@@ -1,6 +1,8 @@
 #include "bindings/sorvath/scene/script_section_holds.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <set>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "bindings/sorvath/hosting/l_reference.h"
+#include "sorvath/objects/sorvath_clock.h"
 #include "sorvath/vm/l_context.h"
 #include "system/thread/s_critical_section.h"
 
@@ -34,6 +37,12 @@ struct SectionHolds {
   std::map<HoldKey, SectionHold> holds;
   // Contexts whose end action is installed; they leave the set when they end.
   std::set<const LContext *> watched;
+  // Sections let go for a scene-lock wait, and the thread that takes them back: no other
+  // context's lock call may take one meanwhile.
+  std::map<const SSystem::SCriticalSection *, std::thread::id> lapsed;
+  // Counts holds given back; waiters for a lock sleep on it.
+  uint64_t releases = 0;
+  std::condition_variable released;
 };
 
 SectionHolds &Table() {
@@ -56,9 +65,28 @@ std::vector<OrphanHold> &Orphans() {
 // Leaves the levels, for objects that still live; on the taking thread only (elsewhere the
 // unlocks would change nothing). The kept reference goes with the hold, outside the table's
 // lock: an owned object may die with it.
+// Whether this thread ever took a section for a script: the many threads that never did (and
+// every sprite native of theirs asks) answer without the table.
+thread_local bool t_bEverHeld = false;
+
+// Releases this thread made itself: its own waits do not count them (a try that takes one lock
+// and gives it back when the next stays taken would wake its own wait at once).
+thread_local uint64_t t_ownReleases = 0;
+
+void NoteReleased() {
+  SectionHolds &table = Table();
+  {
+    std::lock_guard<std::mutex> hold(table.mutex);
+    ++table.releases;
+  }
+  ++t_ownReleases;
+  table.released.notify_all();
+}
+
 void GiveBack(SSystem::SCriticalSection *section, SectionHold &hold) {
-  if (hold.sectionOf(hold.held) != section) return;
+  if (hold.sectionOf(hold.held) != section || hold.levels <= 0) return;
   for (; hold.levels > 0; --hold.levels) section->Unlock();
+  NoteReleased();
 }
 
 void GiveBackOrphansOfThisThread() {
@@ -136,24 +164,35 @@ bool TryHoldSectionForContext(LContext &context, SSystem::SCriticalSection &sect
   GiveBackOrphansOfThisThread();
   WatchThisThread();
   if (!section.TryLock(milliseconds)) return false;
+  t_bEverHeld = true;
   std::shared_ptr<Object> replaced;
   SectionHolds &table = Table();
-  std::lock_guard<std::mutex> hold(table.mutex);
-  SectionHold &entry = table.holds[HoldKey(&context, &section)];
-  // An entry left by an object that died at this address counts nothing of the new one's.
-  if (entry.held != nullptr && entry.sectionOf(entry.held) != &section) {
-    entry.levels = 0;
-    replaced = std::move(entry.held);
+  {
+    std::lock_guard<std::mutex> hold(table.mutex);
+    // Free only because its holder waits for the scene lock: it stays the holder's. The mark
+    // is set before the section is let go and cleared after it is taken back, so a take that
+    // met it free sees the mark.
+    auto lapse = table.lapsed.find(&section);
+    if (lapse == table.lapsed.end() || lapse->second == std::this_thread::get_id()) {
+      SectionHold &entry = table.holds[HoldKey(&context, &section)];
+      // An entry left by an object that died at this address counts nothing of the new one's.
+      if (entry.held != nullptr && entry.sectionOf(entry.held) != &section) {
+        entry.levels = 0;
+        replaced = std::move(entry.held);
+      }
+      if (entry.levels == 0) entry.order = ++table.nextOrder;
+      ++entry.levels;
+      entry.thread = std::this_thread::get_id();
+      if (entry.held == nullptr) entry.held = std::move(held);
+      entry.sectionOf = sectionOf;
+      if (table.watched.insert(&context).second) {
+        context.m_vecAtEnd.push_back([key = &context] { GiveBackAtEnd(key); });
+      }
+      return true;
+    }
   }
-  if (entry.levels == 0) entry.order = ++table.nextOrder;
-  ++entry.levels;
-  entry.thread = std::this_thread::get_id();
-  if (entry.held == nullptr) entry.held = std::move(held);
-  entry.sectionOf = sectionOf;
-  if (table.watched.insert(&context).second) {
-    context.m_vecAtEnd.push_back([key = &context] { GiveBackAtEnd(key); });
-  }
-  return true;
+  section.Unlock();
+  return false;
 }
 
 bool ReleaseSectionForContext(LContext &context, SSystem::SCriticalSection &section) {
@@ -170,6 +209,7 @@ bool ReleaseSectionForContext(LContext &context, SSystem::SCriticalSection &sect
     }
   }
   section.Unlock();
+  NoteReleased();
   return true;
 }
 
@@ -192,6 +232,7 @@ bool HeldStillLives(const std::shared_ptr<Object> &held) {
 }  // namespace
 
 bool ThisThreadHoldsScriptSections() {
+  if (!t_bEverHeld) return false;
   SectionHolds &table = Table();
   const std::thread::id self = std::this_thread::get_id();
   std::lock_guard<std::mutex> hold(table.mutex);
@@ -211,6 +252,7 @@ SSystem::SObject *TargetOf(const std::shared_ptr<Object> &held) {
 }  // namespace
 
 bool ThisThreadHoldsLockOf(const std::shared_ptr<Object> &reference) {
+  if (!t_bEverHeld) return false;
   SectionHolds &table = Table();
   const std::thread::id self = std::this_thread::get_id();
   std::lock_guard<std::mutex> hold(table.mutex);
@@ -243,6 +285,7 @@ ScriptHoldsLapse::ScriptHoldsLapse() {
       if (held.levels <= 0 || held.thread != self) continue;
       auto *section = const_cast<SSystem::SCriticalSection *>(entry.first.second);
       if (held.sectionOf(held.held) != section) continue;
+      table.lapsed[section] = self;
       // Two contexts of this thread may hold one section: one entry with both counts.
       auto same = std::find_if(found.begin(), found.end(), [section](const Found &f) { return f.letGo.section == section; });
       if (same != found.end()) {
@@ -261,12 +304,71 @@ ScriptHoldsLapse::ScriptHoldsLapse() {
   }
 }
 
-void ScriptHoldsLapse::TakeBack() {
-  for (LetGo &each : m_letGo) {
+ScriptHoldsLapse::~ScriptHoldsLapse() {
+  // Not taken back (no scene lock could be had): the holds hold nothing any more.
+  if (m_letGo.empty()) return;
+  SectionHolds &table = Table();
+  std::lock_guard<std::mutex> hold(table.mutex);
+  for (const LetGo &each : m_letGo) table.lapsed.erase(each.section);
+}
+
+// All or nothing, without a wait: a section waited for here would keep the scene lock from the
+// frame's update for as long as its taker keeps it.
+bool ScriptHoldsLapse::TakeBack() {
+  size_t taken = 0;
+  bool missing = false;
+  for (; taken < m_letGo.size(); ++taken) {
+    LetGo &each = m_letGo[taken];
     if (each.sectionOf(each.held) != each.section) continue;
-    for (int i = 0; i < each.levels; ++i) each.section->Lock();
+    if (!each.section->TryLock(0)) {
+      missing = true;
+      break;
+    }
+    for (int i = 1; i < each.levels; ++i) each.section->Lock();  // the caller's already: no wait
+  }
+  if (missing) {
+    while (taken > 0) {
+      LetGo &each = m_letGo[--taken];
+      if (each.sectionOf(each.held) != each.section) continue;
+      for (int i = 0; i < each.levels; ++i) each.section->Unlock();
+    }
+    return false;
+  }
+  bool gone = false;
+  {
+    SectionHolds &table = Table();
+    std::lock_guard<std::mutex> hold(table.mutex);
+    for (const LetGo &each : m_letGo) {
+      table.lapsed.erase(each.section);
+      gone = gone || each.sectionOf(each.held) != each.section;
+    }
   }
   m_letGo.clear();
+  // A waiter for an object that ended finds it gone at once.
+  if (gone) NoteReleased();
+  return true;
+}
+
+void ScriptHoldsLapse::WaitBeforeRetry() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+
+uint64_t ScriptHoldReleases() {
+  SectionHolds &table = Table();
+  std::lock_guard<std::mutex> hold(table.mutex);
+  return table.releases - t_ownReleases;
+}
+
+void WaitForScriptHoldRelease(uint64_t seen, int64_t milliseconds) {
+  if (milliseconds <= 0) return;
+  // The script clock may be a test's: it is looked at again at least this often.
+  constexpr int64_t kClockLookMicros = 2000;
+  const int64_t until = SorvathNowMicros() + milliseconds * 1000;
+  SectionHolds &table = Table();
+  std::unique_lock<std::mutex> hold(table.mutex);
+  while (table.releases - t_ownReleases == seen) {
+    const int64_t left = until - SorvathNowMicros();
+    if (left <= 0) return;
+    table.released.wait_for(hold, std::chrono::microseconds(std::min(left, kClockLookMicros)));
+  }
 }
 
 }  // namespace Sorvath

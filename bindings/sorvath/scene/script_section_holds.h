@@ -39,16 +39,29 @@ bool ThisThreadHoldsScriptSections();
 // they are free.
 bool ThisThreadHoldsLockOf(const std::shared_ptr<Object> &reference);
 
+// How often other threads have given back a script's hold of a section so far (a release, a
+// context's end): a waiter reads it before it tries the lock, and waits for it to move.
+uint64_t ScriptHoldReleases();
+// Waits, holding nothing, until the count has moved past seen or the milliseconds have passed
+// on the script clock; at once for none left.
+void WaitForScriptHoldRelease(uint64_t seen, int64_t milliseconds);
+
 // Everything the calling thread keeps taken for scripts, let go for as long as it waits for the
-// scene lock and taken back under that lock, in the order first taken. A lock of an object that
-// ended meanwhile is not taken back; its holds hold nothing from then on.
+// scene lock and taken back under that lock, in the order first taken. Meanwhile no other
+// context can make them its own (its lock call waits on), so a hold comes back as it was. A
+// lock of an object that ended meanwhile is not taken back; its holds hold nothing from then on.
 class ScriptHoldsLapse {
  public:
   ScriptHoldsLapse();
+  ~ScriptHoldsLapse();
   ScriptHoldsLapse(const ScriptHoldsLapse &) = delete;
   ScriptHoldsLapse &operator=(const ScriptHoldsLapse &) = delete;
-  // Under the scene lock.
-  void TakeBack();
+  // Under the scene lock; never waits. False when a thread of the engine has taken one of them
+  // meanwhile and keeps it: nothing is taken back then, and the caller lets the scene lock go,
+  // calls WaitBeforeRetry and tries again.
+  bool TakeBack();
+  // Holding nothing.
+  void WaitBeforeRetry();
 
  private:
   struct LetGo {

@@ -2,19 +2,19 @@
 // has none, as in a host without the graphics library's locks). A sprite native that works
 // under the sprite lock (which is this lock) takes it before it looks `this` up: a tick whose
 // timer lets go of a sprite's last owner deletes the sprite under this lock, and a sprite a
-// borrowing wrapper gave before the lock could be freed while the native waits for it.
+// borrowing wrapper gave before the lock could be freed while the native waits for it. It is
+// the scene lock as well: a script thread that keeps item locks lets them go while it waits.
 #pragma once
 
-#include "system/thread/s_sharable_mutex.h"
-#include "system/thread/system_locks.h"
+#include "bindings/sorvath/scene/script_scene_lock.h"
 
 namespace Sorvath {
 
 class SystemLockScope {
  public:
-  SystemLockScope() : m_bHeld(SSystem::SystemLock != nullptr && SSystem::SystemLock->Wait(-1) == 0) {}
+  SystemLockScope() : m_bHeld(LockSceneSystemForScript()) {}
   ~SystemLockScope() {
-    if (m_bHeld) SSystem::SystemLock->Unlock();
+    if (m_bHeld) UnlockSceneSystemForScript();
   }
   SystemLockScope(const SystemLockScope &) = delete;
   SystemLockScope &operator=(const SystemLockScope &) = delete;

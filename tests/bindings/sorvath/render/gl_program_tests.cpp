@@ -140,6 +140,45 @@ TEST_F(SorvathGLProgram, ACustomShaderBuiltOnTheDeviceDrawsTheTriangle) {
   EXPECT_EQ(drawn.outside & 0x00FFFFFF, 0u) << std::hex << drawn.outside;
 }
 
+// A custom shader samples an image uniform: the context names the image until it draws, so the
+// image lives on after the script has let go of it, and the triangle comes out in its red.
+TEST_F(SorvathGLProgram, AnImageUniformOutlivesTheScriptsHoldUntilTheContextDraws) {
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("sorvath_gl_sampler_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root);
+  std::ofstream(root / "sampled.xml")
+      << "<shader><feature language=\"glsl\" base_shader=\"non_shading\"/>"
+         "<uniforms><uniform name=\"u_samplerPicked\" type=\"sampler\"/></uniforms>"
+         "<vertex_shader>void main() {\n vec3 p;\n vec3 n;\n vertex_common(p, n);\n"
+         " gl_Position = u_mat4PerspectiveView * vec4(p, 1.0);\n}\n</vertex_shader>"
+         "<fragment_shader>uniform sampler2D u_samplerPicked;\n"
+         "void main() { write_frag1(vec4(TEX2D(u_samplerPicked, vec2(0.5, 0.5)).rgb, 1.0)); }\n"
+         "</fragment_shader></shader>";
+  SSystem::SetConfinementRoots({SSystem::ResolveNativePath(root.string())}, {});
+  const std::string build =
+      "1.0; RuxalTez4.RenderDevice gl = rc.getRenderDeviceObject();"
+      "RuxalTez4.RenderDevice.ShaderDesc desc = new RuxalTez4.RenderDevice.ShaderDesc();"
+      "boolean described = desc.loadDescription(\"" + (root / "sampled.xml").string() + "\");"
+      "RuxalTez4.CustomShader sampled = gl.buildCustomShader(\"sampled\", desc); boolean attached = rc.attachCustomShader(sampled);"
+      "RuxalTez4.Image red = new RuxalTez4.Image(); red.createImage(4, 4, RuxalTez4.Image.formatARGB, 32);"
+      "red.fillImage(0xFFFF0000); boolean named = rc.setCustomShaderUniformImage(\"u_samplerPicked\", 8, red);"
+      "red = null";
+  const auto ran = sorvath_image_test::RunWithPackage(
+      "class GLTest { public static native RuxalTez4.RenderContext renderer(); }" +
+      Program(LitTriangle(build.c_str(), "vb.renderBufferTo(rc)", "GLTest.renderer()",
+                          "c[i * 2] = 0; c[i * 2 + 1] = 0xFF00FF00;")) +
+      "out(\"\" + described + (sampled != null) + attached + named);");
+  SSystem::ClearConfinementRoots();
+  std::filesystem::remove_all(root);
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_NE(ran.out.find(" 1111 "), std::string::npos) << ran.out;
+  Pixels drawn;
+  ASSERT_TRUE(ReadPixels(ran.out, drawn)) << ran.out;
+  EXPECT_GT(Channel(drawn.inside, 16), 200u) << std::hex << drawn.inside;
+  EXPECT_LT(Channel(drawn.inside, 8), 30u) << std::hex << drawn.inside;
+  EXPECT_EQ(drawn.outside & 0x00FFFFFF, 0u) << std::hex << drawn.outside;
+}
+
 // Procedures go to the OpenGL device's own thread: a synchronous one has run there when the call
 // returns, and one that disposes the device value it was posted through runs to its end, with
 // the device still serving the next one.

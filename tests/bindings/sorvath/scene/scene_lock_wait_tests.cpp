@@ -3,6 +3,7 @@
 // lock through the engine object's own section, so only a wait that sees the stop can end.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <future>
@@ -11,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "bindings/sorvath/frame/native_frame.h"
 #include "bindings/sorvath/package/engine_package_directory.h"
 #include "scene3d/items/instancing/s3d_item_instancing_serializer.h"
 #include "scene3d/items/meshes/buffer/s3d_mesh_buffer_item_serializer.h"
@@ -167,13 +169,228 @@ void UpdateSoon(Sorvath::LContext &context) {
 void Updated(Sorvath::LContext &context) { context.SetResultBoolean(StandIn().Join()); }
 void SeenInstances(Sorvath::LContext &context) { context.SetResultInteger(StandIn().SeenInstances()); }
 
+// Spins (yielding) until the condition holds or the milliseconds have passed.
+template <class Condition>
+bool Within(int64_t ms, Condition &&condition) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+// LockProbe.holdScene(ms): the scene lock held by an engine thread from now until let go or
+// the milliseconds have passed (an update that takes its time). holdSceneOnceTaken(ms) takes it
+// once another thread has taken it and let it go (a script's lock call has looked its item up).
+class SceneThreadHold {
+ public:
+  void Take(int64_t holdMs, bool onceTaken) {
+    std::promise<void> started;
+    std::future<void> wait = started.get_future();
+    thread_ = std::thread([this, holdMs, onceTaken, started = std::move(started)]() mutable {
+      MovenaGL::LockSceneSystem(-1);
+      if (onceTaken) {
+        // The last owner now: the next take by another thread moves the count.
+        const uint64_t handoffs = SSystem::SystemLock->GetHandoffCount();
+        MovenaGL::UnlockSceneSystem();
+        started.set_value();
+        // A run stopped before its lock call took nothing: let go of, it takes nothing either.
+        while (SSystem::SystemLock->GetHandoffCount() == handoffs) {
+          if (signalled_.load()) return;
+          std::this_thread::yield();
+        }
+        MovenaGL::LockSceneSystem(-1);
+      } else {
+        started.set_value();
+      }
+      std::unique_lock<std::mutex> lock(mutex_);
+      cv_.wait_for(lock, std::chrono::milliseconds(holdMs), [this] { return letGo_; });
+      MovenaGL::UnlockSceneSystem();
+    });
+    wait.wait();
+  }
+  // From another thread, once the section is free (its script holder waits for the scene lock).
+  void LetGoOnceFree(SSystem::SCriticalSection *section) {
+    releaser_ = std::thread([this, section] {
+      if (section != nullptr) Within(kUpdateWaitMs, [section] { return FreeElsewhere(*section, 0); });
+      Signal();
+    });
+  }
+  void LetGo() {
+    Signal();
+    if (releaser_.joinable()) releaser_.join();
+    if (thread_.joinable()) thread_.join();
+    std::lock_guard<std::mutex> lock(mutex_);
+    letGo_ = false;
+    signalled_.store(false);
+  }
+
+ private:
+  void Signal() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      letGo_ = true;
+    }
+    signalled_.store(true);
+    cv_.notify_all();
+  }
+
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool letGo_ = false;
+  std::atomic<bool> signalled_{false};
+  std::thread thread_;
+  std::thread releaser_;
+};
+
+SceneThreadHold &SceneHolder() {
+  static SceneThreadHold hold;
+  return hold;
+}
+
+void HoldScene(Sorvath::LContext &context) {
+  Sorvath::LArgumentReader args(context);
+  SceneHolder().Take(static_cast<int64_t>(args.NextInteger()), false);
+}
+void HoldSceneOnceTaken(Sorvath::LContext &context) {
+  Sorvath::LArgumentReader args(context);
+  SceneHolder().Take(static_cast<int64_t>(args.NextInteger()), true);
+}
+
+
+// A thread of the engine that meets a script's holds let go while the script waits for the
+// scene lock (LockProbe.takeWhileLapsed(path)): it holds the scene lock until the item's lock
+// is free, takes that lock and keeps it past the scene lock; once the script has the scene lock
+// again, the frame's next update asks for the scene lock (updated() tells whether it had it
+// within kUpdateWaitMs). Only then is the item's lock let go.
+class LapseTaker {
+ public:
+  void Start(SSystem::SCriticalSection &section) {
+    std::promise<void> sceneTaken;
+    std::future<void> wait = sceneTaken.get_future();
+    thread_ = std::thread([this, &section, sceneTaken = std::move(sceneTaken)]() mutable {
+      MovenaGL::LockSceneSystem(-1);
+      sceneTaken.set_value();
+      const bool took = section.TryLock(kUpdateWaitMs);
+      const uint64_t handoffs = SSystem::SystemLock->GetHandoffCount();
+      MovenaGL::UnlockSceneSystem();
+      // The script takes the scene lock next: the count of changed owners moves.
+      const bool scriptHasIt = Within(kUpdateWaitMs, [handoffs] { return SSystem::SystemLock->GetHandoffCount() != handoffs; });
+      const bool updated = MovenaGL::LockSceneSystem(kUpdateWaitMs) == 0;
+      if (updated) MovenaGL::UnlockSceneSystem();
+      updated_ = took && scriptHasIt && updated;
+      if (took) section.Unlock();
+    });
+    wait.wait();
+  }
+  bool Join() {
+    if (thread_.joinable()) thread_.join();
+    return updated_;
+  }
+
+ private:
+  std::thread thread_;
+  bool updated_ = false;
+};
+
+LapseTaker &Taker() {
+  static LapseTaker taker;
+  return taker;
+}
+
+void TakeWhileLapsed(Sorvath::LContext &context) {
+  Sorvath::LArgumentReader args(context);
+  if (SSystem::SCriticalSection *section = LockOfProbeItem(ProbeText(args))) Taker().Start(*section);
+}
+
+void TakerUpdated(Sorvath::LContext &context) { context.SetResultBoolean(Taker().Join()); }
+
+// LockProbe.sceneWaiter(): whether a thread waits for the scene lock within a while.
+void SceneWaiter(Sorvath::LContext &context) {
+  context.SetResultBoolean(Within(kUpdateWaitMs, [] { return SSystem::SystemLock->HasWaiters(); }));
+}
+
+// LockProbe.releaseSceneOnceFree(path): the engine thread holding the scene lock lets it go
+// once the item's lock is free (its script holder waits for the scene lock).
+void ReleaseSceneOnceFree(Sorvath::LContext &context) {
+  Sorvath::LArgumentReader args(context);
+  SceneHolder().LetGoOnceFree(LockOfProbeItem(ProbeText(args)));
+}
+
+// LockProbe.countSceneTakes(ms): a thread that takes and lets go of the scene lock over and over
+// for the milliseconds (a busy update), counting how often another thread had it in between
+// (sceneTakes()).
+class SceneTakeCount {
+ public:
+  void Start(int64_t ms) {
+    thread_ = std::thread([this, ms] {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+      uint64_t others = 0;
+      while (std::chrono::steady_clock::now() < until) {
+        const uint64_t before = SSystem::SystemLock->GetHandoffCount();
+        MovenaGL::LockSceneSystem(-1);
+        // Two owners changed since this thread last had it: someone else had it meanwhile.
+        if (SSystem::SystemLock->GetHandoffCount() - before >= 1 && before != 0) ++others;
+        MovenaGL::UnlockSceneSystem();
+        std::this_thread::yield();
+      }
+      others_ = others;
+    });
+  }
+  int64_t Join() {
+    if (thread_.joinable()) thread_.join();
+    return static_cast<int64_t>(others_);
+  }
+
+ private:
+  std::thread thread_;
+  uint64_t others_ = 0;
+};
+
+SceneTakeCount &TakeCount() {
+  static SceneTakeCount count;
+  return count;
+}
+
+void CountSceneTakes(Sorvath::LContext &context) {
+  Sorvath::LArgumentReader args(context);
+  TakeCount().Start(static_cast<int64_t>(args.NextInteger()));
+}
+void SceneTakes(Sorvath::LContext &context) { context.SetResultInteger(TakeCount().Join()); }
+
+// LockProbe.mark(text) appends to one log of all threads, marks() reads it.
+std::mutex marksMutex;
+std::string marksLog;
+void Mark(Sorvath::LContext &context) {
+  Sorvath::LArgumentReader args(context);
+  const std::string text = ProbeText(args);
+  std::lock_guard<std::mutex> lock(marksMutex);
+  marksLog += text;
+}
+void Marks(Sorvath::LContext &context) {
+  std::lock_guard<std::mutex> lock(marksMutex);
+  const std::wstring wide(marksLog.begin(), marksLog.end());
+  Sorvath::ReturnString(context, wide.c_str());
+}
+
 const bool lockProbeRegistered = [] {
   RegisterSceneProbe();
   static Sorvath::LNativeFuncEntry natives[] = {{U"LockProbe_holdElsewhere", &HoldElsewhere, nullptr},
                                                 {U"LockProbe_updateSoon", &UpdateSoon, nullptr},
                                                 {U"LockProbe_updated", &Updated, nullptr},
                                                 {U"LockProbe_freeNow", &FreeNow, nullptr},
-                                                {U"LockProbe_seenInstances", &SeenInstances, nullptr}};
+                                                {U"LockProbe_seenInstances", &SeenInstances, nullptr},
+                                                {U"LockProbe_holdScene", &HoldScene, nullptr},
+                                                {U"LockProbe_holdSceneOnceTaken", &HoldSceneOnceTaken, nullptr},
+                                                {U"LockProbe_takeWhileLapsed", &TakeWhileLapsed, nullptr},
+                                                {U"LockProbe_takerUpdated", &TakerUpdated, nullptr},
+                                                {U"LockProbe_sceneWaiter", &SceneWaiter, nullptr},
+                                                {U"LockProbe_releaseSceneOnceFree", &ReleaseSceneOnceFree, nullptr},
+                                                {U"LockProbe_mark", &Mark, nullptr},
+                                                {U"LockProbe_countSceneTakes", &CountSceneTakes, nullptr},
+                                                {U"LockProbe_sceneTakes", &SceneTakes, nullptr},
+                                                {U"LockProbe_marks", &Marks, nullptr}};
   for (Sorvath::LNativeFuncEntry &entry : natives) Sorvath::LNativeFuncRegistration link(entry);
   return true;
 }();
@@ -185,6 +402,16 @@ const char *kLockProbeSource =
     "  public static native boolean updated();\n"
     "  public static native boolean freeNow(String path);\n"
     "  public static native long seenInstances();\n"
+    "  public static native void holdScene(long ms);\n"
+    "  public static native void holdSceneOnceTaken(long ms);\n"
+    "  public static native void takeWhileLapsed(String path);\n"
+    "  public static native boolean takerUpdated();\n"
+    "  public static native boolean sceneWaiter();\n"
+    "  public static native void releaseSceneOnceFree(String path);\n"
+    "  public static native void mark(String text);\n"
+    "  public static native void countSceneTakes(long ms);\n"
+    "  public static native long sceneTakes();\n"
+    "  public static native String marks();\n"
     "}\n";
 
 SorvathTest::ScriptRun RunUntilDeadline(const std::string &program, int64_t timeMs) {
@@ -217,6 +444,12 @@ TEST(SorvathSceneLockWaits, AWaitForAHeldLockEndsAtTheDeadline) {
       {"engine thread holds, script thread waits", "LockProbe.holdElsewhere(\"%\", $);", true},
       // The main script holds it and joins the waiting thread.
       {"main holds, script thread waits", "%take", true},
+      // An update that takes its time keeps the scene lock, which each try needs first, from
+      // just after the lock call has looked its item up.
+      {"engine thread holds, then the scene lock, main waits",
+       "LockProbe.holdElsewhere(\"%\", $); LockProbe.holdSceneOnceTaken($);", false},
+      {"engine thread holds, then the scene lock, script thread waits",
+       "LockProbe.holdElsewhere(\"%\", $); LockProbe.holdSceneOnceTaken($);", true},
   };
   // The same run without a wait: what set-up and teardown take.
   const int64_t plain = RuxalTest::ElapsedMs([] { RunUntilDeadline("", 20000); });
@@ -228,7 +461,7 @@ TEST(SorvathSceneLockWaits, AWaitForAHeldLockEndsAtTheDeadline) {
         before = lock.take;
       } else {
         before.replace(before.find('%'), 1, lock.path);
-        before.replace(before.find('$'), 1, kHoldMs);
+        for (size_t at; (at = before.find('$')) != std::string::npos;) before.replace(at, 1, kHoldMs);
       }
       const std::string wait = row.inThread ? std::string("Thread<String> t = Thread<String> [i, mb] { ") + lock.take +
                                                   " return \"\"; }; t.join();"
@@ -237,6 +470,7 @@ TEST(SorvathSceneLockWaits, AWaitForAHeldLockEndsAtTheDeadline) {
       const int64_t took =
           RuxalTest::ElapsedMs([&] { ran = RunUntilDeadline(before + wait + "Console.print(\"late\");", kTimeoutMs); });
       Holder().LetGo();
+      SceneHolder().LetGo();
       EXPECT_EQ(ran.exitCode, 124) << ran.AllErrors();  // timed out
       EXPECT_EQ(ran.out, "");
       EXPECT_GE(took, kTimeoutMs);
@@ -247,6 +481,26 @@ TEST(SorvathSceneLockWaits, AWaitForAHeldLockEndsAtTheDeadline) {
       EXPECT_TRUE(FreeElsewhere(multi->GetSerializerLock()));
       EXPECT_TRUE(FreeElsewhere(*LockOfProbeItem(lock.path)));
     }
+  }
+}
+
+// A wait for a lock that an engine thread holds for a while takes the scene lock once a try,
+// a try a slice, not every millisecond: the update, which wants the scene lock all along, has it
+// nearly always.
+TEST(SorvathSceneLockWaits, AWaitTakesTheSceneLockOncePerSliceNotEveryMillisecond) {
+  constexpr int64_t kWaitMs = 300;
+  for (const bool inThread : {false, true}) {
+    SCOPED_TRACE(inThread ? "in a thread" : "main");
+    const std::string wait = std::string("LockProbe.holdElsewhere(\"mm\", ") + std::to_string(kWaitMs) +
+                             "); LockProbe.countSceneTakes(" + std::to_string(kWaitMs) + ");" +
+                             (inThread ? "Thread<String> t = Thread<String> [i] { i.lockInstancing(); return \"\"; }; t.join();"
+                                       : "i.lockInstancing();") +
+                             "Console.print(\"\" + LockProbe.sceneTakes());";
+    const auto ran = RunUntilDeadline(wait, 20000);
+    Holder().LetGo();
+    EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+    // The slices are 10 ms long: some 30 takes, where a try each millisecond made some 300.
+    EXPECT_LT(std::stoll(ran.out.empty() ? "0" : ran.out), kWaitMs / 4) << ran.out;
   }
 }
 
@@ -293,6 +547,15 @@ TEST(SorvathSceneLockWaits, AScriptHoldingAnItemsLockNeverKeepsTheUpdateWaiting)
       {"mm", "i.lockInstancing(); i.lockInstancing();", "mb.setVisibleParameter(true);",
        "i.unlockInstancing() + \"\" + i.unlockInstancing()", "0 11 1"},
       {"mb", "mb.lockMeshBuffer();", "((RuxalTez4.SceneItem) i).getSceneItemAs(\"x\");", "mb.unlockMeshBuffer()", "0 1 1"},
+      // A sprite's native and a painter's drawing into a sprite's shown image wait for the same
+      // lock (the scene lock is the system lock).
+      {"mm", "RuxalTez4.Sprite s = new RuxalTez4.Sprite(); i.lockInstancing();", "s.getChildCount();",
+       "i.unlockInstancing()", "0 1 1"},
+      {"mm",
+       "RuxalTez4.Sprite s = new RuxalTez4.Sprite(); s.createBuffer(4, 4);"
+       " RuxalTez4.PaintContext pc = new RuxalTez4.PaintContext(); pc.attachTargetImage(s.getAttachedImage());"
+       " i.lockInstancing();",
+       "pc.fillRectangle(0, 0, 4, 4, 0xFF00FF00);", "i.unlockInstancing()", "0 1 1"},
   };
   for (const Row &row : rows) {
     for (const bool inThread : {false, true}) {
@@ -338,6 +601,76 @@ TEST(SorvathSceneLockWaits, TheUpdateNeverMeetsAHeldItemBetweenTheHoldersCalls) 
         20000);
     EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
     EXPECT_EQ(ran.out, "2 1 1");  // the item starts with one static instance
+  }
+}
+
+// A script holding an item's lock waits for the scene lock with its hold let go; an engine
+// thread takes the item's lock meanwhile and keeps it past the scene lock. The script takes its
+// hold back without keeping the scene lock while it waits: the frame's next update has the scene
+// lock meanwhile, and the script's hold is what it was once the call returns.
+TEST(SorvathSceneLockWaits, TakingAHoldBackNeverKeepsTheSceneLockWhileItWaits) {
+  struct Row {
+    const char *path;
+    const char *take;
+    const char *other;  // a scene-locked native on another item
+    const char *give;
+  } rows[] = {
+      {"mm", "i.lockInstancing();", "mb.getSceneItemAs(\"x\");", "i.unlockInstancing()"},
+      {"mb", "mb.lockMeshBuffer(); mb.lockMeshBuffer();", "((RuxalTez4.SceneItem) i).getSceneItemAs(\"x\");",
+       "mb.unlockMeshBuffer() + \"\" + mb.unlockMeshBuffer()"},
+  };
+  for (const Row &row : rows) {
+    for (const bool inThread : {false, true}) {
+      SCOPED_TRACE(std::string(row.take) + (inThread ? " in a thread" : ""));
+      const std::string body = std::string("String f(RuxalTez4.SceneInstancingItem i, RuxalTez4.SceneMeshBuffer mb) { ") +
+                               row.take + " LockProbe.takeWhileLapsed(\"" + row.path + "\"); " + row.other +
+                               " String kept = \"\" + LockProbe.freeNow(\"" + row.path + "\");" +
+                               " return kept + \" \" + " + row.give + " + \" \" + LockProbe.takerUpdated(); }\n";
+      const auto ran = RunUntilDeadline(
+          body + (inThread ? "Thread<String> t = Thread<String> [i, mb] { return f(i, mb); }; t.join();"
+                             "Console.print(t.getReturned());"
+                           : "Console.print(f(i, mb));"),
+          20000);
+      Taker().Join();
+      EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+      EXPECT_EQ(ran.out, std::string("0 ") + (row.path[1] == 'm' ? "1" : "11") + " 1");
+      EXPECT_TRUE(FreeElsewhere(*LockOfProbeItem(row.path)));
+    }
+  }
+}
+
+// While a holder waits for the scene lock with its holds let go, another script thread that
+// waits for the same lock (and for the scene lock before it) never makes it its own: it has it
+// only once the holder unlocks.
+TEST(SorvathSceneLockWaits, AHoldLetGoForTheSceneLockStaysTheHolders) {
+  struct Row {
+    const char *path;
+    const char *take;
+    const char *give;
+    const char *other;
+  } rows[] = {
+      {"mm", "i.lockInstancing();", "i.unlockInstancing();", "mb.getSceneItemAs(\"x\");"},
+      {"mb", "mb.lockMeshBuffer();", "mb.unlockMeshBuffer();", "((RuxalTez4.SceneItem) i).getSceneItemAs(\"x\");"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.take);
+    {
+      std::lock_guard<std::mutex> lock(marksMutex);
+      marksLog.clear();
+    }
+    const std::string program =
+        std::string(row.take) + "LockProbe.holdScene(" + kHoldMs + ");\n" +
+        "Thread<String> t = Thread<String> [i, mb] { " + row.take + " LockProbe.mark(\"B\"); " + row.give +
+        " return \"\"; };\n"
+        "String waited = \"\" + LockProbe.sceneWaiter();\n"
+        "LockProbe.releaseSceneOnceFree(\"" + row.path + "\");\n" +
+        row.other + "LockProbe.mark(\"A\");\n" + row.give + "t.join();\n"
+        "Console.print(waited + \" \" + LockProbe.marks());\n";
+    const auto ran = RunUntilDeadline(program, 20000);
+    SceneHolder().LetGo();
+    EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+    EXPECT_EQ(ran.out, "1 AB");
+    EXPECT_TRUE(FreeElsewhere(*LockOfProbeItem(row.path)));
   }
 }
 

@@ -104,6 +104,11 @@ TEST(SorvathSceneLookupThreads, AnInstancingItemRemovedOnOneThreadIsNeverUsedFre
        "seen.lockMeshBuffer(); seen.lockInstancing(); seen.getStaticInstanceCount();"
        " seen.unlockInstancing(); seen.unlockMeshBuffer();",
        "", ""},
+      // The racing item is the source of instances added to an item whose lock the caller
+      // keeps: that hold covers its own item only, the source is looked up under the scene lock.
+      {"multi_model", "SceneInstancingItem", "h.addTemporaryInstances(m, m, 1, (RuxalTez4.SceneItem) seen);", "",
+       "RuxalTez4.SceneInstancingItem h = (RuxalTez4.SceneInstancingItem) composer.createItemeChildOf(c, \"multi_model\", \"held\");\n"
+       "h.lockInstancing();\n"},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.calls);

@@ -177,6 +177,36 @@ TEST(SorvathSpriteLetGoOnTick, ANativeGivenTheBorrowedImageWaitsForTheTickAndFin
                      "NullPointerException;11;0;NullPointerException;NullPointerException;11;");
 }
 
+// The same release, with the borrowed image attached as a painter's target before: the painter's
+// drawings and queries wait for the tick too, and find the target gone (the painter let go of
+// it as it ended), instead of drawing into the image while the tick frees it.
+constexpr const char *kReleaseTarget =
+    "class Release extends RuxalTez4.SpriteTimer { public RuxalTez4.Sprite shown;"
+    "  public boolean onTimer(RuxalTez4.Sprite s, uint ms) { shown.releaseBuffer(); return true; } }"
+    "String call(int which) {"
+    "  RuxalTez4.Sprite p = new RuxalTez4.Sprite(); RuxalTez4.Sprite c = new RuxalTez4.Sprite();"
+    "  c.createBuffer(4, 4); p.addChild(c); RuxalTez4.Image img = c.getAttachedImage();"
+    "  RuxalTez4.Image own = new RuxalTez4.Image(); own.createImage(4, 4);"
+    "  RuxalTez4.PaintContext pc = new RuxalTez4.PaintContext();"
+    "  if (which == 3) pc.attachTargetImage(own, img); else pc.attachTargetImage(img);"
+    "  Release r = new Release(); r.shown = c; p.addTimer(r);"
+    "  RuxalTez4Test.Rig.tickAfterHolding(p, 100);"
+    "  String out = \"none\";"
+    "  try {"
+    "    if (which == 0) out = \"\" + pc.fillRectangle(0, 0, 4, 4, 0xFF00FF00);"
+    "    if (which == 1) out = \"\" + (pc.getTargetImage() == null);"
+    "    if (which == 2) out = \"\" + pc.drawImage(new RuxalTez4.PaintContext.PaintParam(), own);"
+    "    if (which == 3) out = \"\" + (pc.getTargetZBuffer() == null);"
+    "  } catch (Exception e) { out = e.getClass().toString(); }"
+    "  RuxalTez4Test.Rig.joinTicks(); return out; }";
+
+TEST(SorvathSpriteLetGoOnTick, APainterDrawingIntoABorrowedTargetWaitsForTheTickAndFindsItGone) {
+  if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
+  const auto ran = RunSprites(std::string(kReleaseTarget) + "for (int i = 0; i < 4; i++) Console.print(call(i) + \";\");");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "0;1;0;1;");
+}
+
 // A live borrowed image's commit is handed over under the lock and not waited for (the render
 // thread that runs it takes that lock for its frames); an owned image's waits as asked.
 TEST(SorvathSpriteLetGoOnTick, ABorrowedImagesCommitIsNotWaitedForUnderTheLock) {
