@@ -1,6 +1,7 @@
 // "c ? a : b". Two numeric branches give the kind the usual arithmetic conversion gives them,
 // so "x < 0 ? 1 : -1" is -1 and "f ? 1 : 2.5" a double, whether the condition is a constant
 // (only the chosen branch is compiled, the other only typed) or is tested when the code runs.
+#include "sorvath/compiler/codegen/operand_forms.h"
 #include "sorvath/compiler/l_compiler.h"
 #include "sorvath/text/l_string_parser.h"
 #include "sorvath/types/l_expr_value.h"
