@@ -268,13 +268,16 @@ uint32_t MGLLetterer::LayoutText(MGLFontObject *font, MGLLetteringContext *conte
             lineEnd = nextStart = k;
           }
         } else if (IsLineStartProhibited(context->strProhibition, c)) {
+          // Letters before k on this line: k is the line's first when a continued line starts
+          // past the edge (k - m would wrap below 0 there).
+          const uint32_t before = k - lineStart;
           uint32_t m = 1;
-          while (k - m > lineStart && m < context->maxProhibition &&
+          while (m < before && m < context->maxProhibition &&
                  IsLineStartProhibited(context->strProhibition, static_cast<uint32_t>(text[k - m - base]))) {
             ++m;
           }
           ending = LineEnd::kForced;
-          lineEnd = nextStart = k - m > lineStart ? k - m : k;
+          lineEnd = nextStart = m < before ? k - m : k;
         } else {
           ending = LineEnd::kForced;
           lineEnd = nextStart = k;

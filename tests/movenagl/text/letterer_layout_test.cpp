@@ -144,6 +144,15 @@ TEST(LettererLayout, ProhibitedLineStartsCarryTheLettersBefore) {
     EXPECT_EQ(letterer.LayoutText(&font, &context, L"あい」」。"), 5u);
     for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(letterer.GetLetter(i)->y, i < row.firstLine ? 0 : 20) << i;
   }
+  {
+    // A call continuing a line past its edge whose first letter may not start a line: no letter
+    // before it to carry along, so it starts the next line itself.
+    MGLLetterer letterer;
+    MGLLetteringContext context = LayoutTestContext(80, 199);
+    context.penX = 90;
+    EXPECT_EQ(letterer.LayoutText(&font, &context, L"。あ"), 2u);
+    ExpectLetterPlaces(letterer, {{U'。', 0, 20}, {U'あ', 20, 20}});
+  }
 }
 
 TEST(LettererLayout, ALongWordBreaksBeforeTheOverflowAndIsJustified) {
