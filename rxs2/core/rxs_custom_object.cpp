@@ -905,6 +905,9 @@ int32_t tRXSCustomObject::PropSet(uint32_t flags, const char16_t *membername, ui
 
 bool tRXSCustomObject::StorePlainEnsured(tRXSVariantString *name, const tRXSVariant &value) {
   if (invalidated_ || value.Type() == tRXSVariant::kObject) return false;
+  // A member there under this very record, found as a read finds it (a method's own fields).
+  if (Member *head = HeadMemberOf(name)) [[likely]]
+    return StorePlainInto(head, value);
   // The name is a constant of the code, whose text never changes: its hint, once set, is its
   // text's hash (every writer writes that) unless the text holds a zero unit, where the table
   // hashes only the units before it. A class body's fields, made on every new instance, are

@@ -196,6 +196,9 @@ class tRXSCustomObject : public tRXSDispatch {
   // StorePlainRemembered on any custom object.
   bool StorePlainMember(tRXSVariantString *name, const tRXSVariant &value) {
     if (invalidated_ || value.Type() == tRXSVariant::kObject) return false;
+    // The member a read finds by the record alone is the one the search below would find.
+    if (Member *head = HeadMemberOf(name)) [[likely]]
+      return StorePlainInto(head, value);
     return StorePlainInto(remembers_ ? FindRemembered(name, &name->HashHint) : Find(name->Text(), &name->HashHint),
                           value);
   }

@@ -859,9 +859,16 @@ RXS_HOT_CODE bool ReadMemberInPlaceInto(tRXSVariant *base, const tRXSVariant *co
   // A method's own members come through its this-proxy: the instance it reads first is the
   // holder, as PlainMemberHolder takes it. Tested second: an instance in a register is the
   // commoner holder.
-  if (type != &typeid(tRXSClassInstance) && type == &typeid(tRXSObjectProxy)) {
-    o = static_cast<tRXSObjectProxy *>(o)->GetFirstObject();
-    type = o ? &typeid(*o) : nullptr;
+  if (type != &typeid(tRXSClassInstance)) {
+    if (type == &typeid(tRXSObjectProxy)) {
+      o = static_cast<tRXSObjectProxy *>(o)->GetFirstObject();
+      type = o ? &typeid(*o) : nullptr;
+    } else if (type == &typeid(tRXSArrayObject)) {
+      // An Array in the register (`a.count` in a loop's test): what the general read below
+      // comes to for it, without its look at member holders an Array is not.
+      tRXSVariantString *name = NameRecordOf(RegisterAt(constants, ip[3]));
+      return name && ReadArrayCountInPlace(target, name, RegisterAt(base, outWord));
+    }
   }
   if (type == &typeid(tRXSClassInstance)) {
     auto *instance = static_cast<tRXSClassInstance *>(o);

@@ -449,4 +449,50 @@ TEST(RxsMemberAccess, AnArraysEndMethodsCalledByNameMatchTheirOwnCall) {
   }
 }
 
+// Stores by a constant name find the member a read by the same record finds, wherever the
+// table keeps it: fields that share buckets, members deep in a chain, a member made under a
+// key made at run time (another record of the same text). Every member is read back by a
+// computed key (the object's own read); `a.count` of an Array in a register is checked against
+// the Array's own read the same way.
+TEST(RxsMemberAccess, StoresAndCountsByNameMatchTheObjectsOwnRead) {
+  const std::u16string prelude =
+      u"class W { var f0, f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11;"
+      u" function fill(x) { f0 = x; f1 = x + 1; f2 = x + 2; f3 = x + 3; f4 = x + 4; f5 = x + 5; f6 = x + 6;"
+      u" f7 = x + 7; f8 = x + 8; f9 = x + 9; f10 = x + 10; f11 = 's' + x; } }"
+      u" function all(o, prefix, n) { var s = ''; for (var k = 0; k < n; k++) s += o[prefix + k] + ','; return s; }";
+  struct Row {
+    const char *name;
+    std::u16string source;
+    const char *log;
+  } rows[] = {
+      {"a method's stores into twelve fields that share buckets",
+       u"var w = new W(), v = new W(); for (var i = 0; i < 20; i++) { w.fill(i); v.fill(-i); }"
+       u" log(all(w, 'f', 12)); log(all(v, 'f', 12));",
+       "19,20,21,22,23,24,25,26,27,28,29,s19,|-19,-18,-17,-16,-15,-14,-13,-12,-11,-10,-9,s-19,"},
+      {"stores through a register into fields that share buckets",
+       u"var w = new W(); for (var i = 0; i < 20; i++) { w.f2 = i; w.f9 = i * 2; w.f11 = 't' + i; w.f6 = w.f2 + w.f9; }"
+       u" log(all(w, 'f', 12));",
+       ",,19,,,,57,,,38,,t19,"},
+      {"members deep in the chains of a small table, stored at one site",
+       u"var o = new W(); for (var k = 0; k < 40; k++) o['m' + k] = k;"
+       u" for (var i = 0; i < 20; i++) { o.m0 = i; o.m7 = i + 1; o.m23 = i + 2; o.m39 = o.m23 + o.m0; }"
+       u" var s = 0; for (var k = 0; k < 40; k++) s += o['m' + k]; log(o.m0 + ':' + o.m7 + ':' + o.m23 + ':' + o.m39 + ':' + s);",
+       "19:20:21:40:811"},
+      {"a member made under a key made at run time, then stored by its constant name",
+       u"var o = new W(), k = 'g' + 'x'; o[k] = 1; for (var i = 0; i < 20; i++) o.gx = i; log(o[k] + ':' + o.gx);"
+       u" o.hx = 'c'; for (var i = 0; i < 20; i++) o['h' + 'x'] = i; o.hx = o.hx + 1; log(o['hx']);",
+       "19:19|20"},
+      {"counts of Arrays read in a register, as the Array's own read gives them",
+       u"var a = [], t = ''; for (var i = 0; i < 30; i++) { a.push(i); if (a.count != a['count']) t += 'x'; }"
+       u" a.count = 3; var b = [7, 8], c = (b incontextof a); log(t + a.count + ':' + a['count'] + ':' + c.count + ':'"
+       u" + c['count'] + ':' + [].count);",
+       "3:3:2:2:0"},
+  };
+  for (const Row &row : rows) {
+    Outcome o = RunProgram(prelude + row.source);
+    EXPECT_EQ(o.code, 0) << row.name << ": " << Joined(o.err);
+    EXPECT_EQ(Joined(o.log), row.log) << row.name;
+  }
+}
+
 }  // namespace
