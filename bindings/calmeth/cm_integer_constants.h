@@ -1,6 +1,7 @@
 // A class's table of integer constants, declared in table order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "calmeth/corelib/declaration/cm_native_declarer.h"

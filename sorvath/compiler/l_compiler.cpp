@@ -7,6 +7,7 @@
 #include "sorvath/compiler/message_table.h"
 #include "sorvath/compiler/operator_table.h"
 #include "sorvath/compiler/reserved_words.h"
+#include "sorvath/objects/l_generic_type_def.h"
 #include "sorvath/objects/runtime_exceptions.h"
 #include "sorvath/text/compile_report_hooks.h"
 #include "sorvath/text/l_source_file.h"

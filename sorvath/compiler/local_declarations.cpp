@@ -1,6 +1,7 @@
 #include "sorvath/compiler/codegen/codegen_errors.h"
 #include "sorvath/compiler/l_compiler.h"
 #include "sorvath/compiler/reserved_words.h"
+#include "sorvath/objects/l_namespace.h"
 #include "sorvath/text/l_string_parser.h"
 #include "sorvath/types/l_expr_value.h"
 #include "sorvath/types/l_local_var.h"

@@ -9,6 +9,7 @@
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/cm_virtual_machine.h"
 #include "calmeth/interpreter/machine/cm_engine_call.h"
+#include "calmeth/values/class/cm_class.h"
 #include "calmeth/values/object/cm_object.h"
 #include "scene3d/composer/s3d_calmeth_hooks.h"
 #include "system/string/s_parser_error_interface.h"

@@ -23,6 +23,8 @@ MovenaGL::MGLSprite *SpriteThis(CMContext *ctx, CMObject *self) {
   return ResolveEngineThis<MovenaGL::MGLSprite>(ctx, value, CMThisForm::kPlain, L"Sprite", nullptr);
 }
 
+CMHeldSpriteThis::CMHeldSpriteThis(CMContext *ctx, CMObject *self) : CMHeldThis(&SpriteThis, ctx, self) {}
+
 CMSpriteLockScope::CMSpriteLockScope() {
   if (SSystem::SystemLock != nullptr) SSystem::SystemLock->Lock(-1);
 }

@@ -61,7 +61,8 @@ class CMHeldThis {
 // The same for a Sprite's `this`, as SpriteThis finds it.
 class CMHeldSpriteThis : public CMHeldThis<MovenaGL::MGLSprite> {
  public:
-  CMHeldSpriteThis(CMContext *ctx, CMObject *self) : CMHeldThis(&SpriteThis, ctx, self) {}
+  // Out of line: the hold needs the whole sprite class, which this header does not include.
+  CMHeldSpriteThis(CMContext *ctx, CMObject *self);
 };
 
 // The engine sprite of a Sprite argument (dereferenced); null when absent or holding none.

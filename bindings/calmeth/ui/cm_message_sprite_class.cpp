@@ -3,6 +3,7 @@
 #include "bindings/calmeth/ui/cm_message_sprite_class.h"
 
 #include "bindings/calmeth/cm_member_value.h"
+#include "bindings/calmeth/cm_structure_bytes.h"
 #include "bindings/calmeth/sprite/cm_sprite_access.h"
 #include "bindings/calmeth/ui/cm_text_style_mapping.h"
 #include "calmeth/corelib/declaration/cm_native_arguments.h"

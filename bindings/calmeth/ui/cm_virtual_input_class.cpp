@@ -3,6 +3,7 @@
 #include "bindings/calmeth/ui/cm_virtual_input_class.h"
 
 #include "bindings/calmeth/cm_member_value.h"
+#include "bindings/calmeth/cm_structure_bytes.h"
 #include "bindings/calmeth/system/stream/cm_stream_access.h"
 #include "bindings/calmeth/ui/cm_virtual_input_constants.h"
 #include "calmeth/corelib/declaration/cm_native_arguments.h"

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "common/movenagl/image/mgl_image_object.h"
 #include "vm/objects/stream_io.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(BVSMovena2::FontObject, "BVSMovena2::FontObject", BVSMovena2::Object, MovenaGL::MGLFont)

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "sorvath/objects/l_obj_ptr.h"
 #include "sorvath/objects/l_object.h"
 
 namespace Sorvath {

@@ -3,6 +3,7 @@
 // hold any number, so every value word a native reads is looked up here first.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
 #include <unordered_set>

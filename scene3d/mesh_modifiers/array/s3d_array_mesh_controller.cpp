@@ -3,6 +3,7 @@
 #include <cwchar>
 
 #include "scene3d/composer/parameter/s3d_parameter_descriptor.h"
+#include "system/string/s_string_array.h"
 
 namespace MovenaGL {
 

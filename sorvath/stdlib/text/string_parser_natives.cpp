@@ -6,6 +6,7 @@
 
 #include "sorvath/objects/l_native_obj.h"
 #include "sorvath/objects/l_obj_ptr.h"
+#include "sorvath/objects/l_pointer_obj.h"
 #include "sorvath/objects/l_string_obj.h"
 #include "sorvath/text/l_pure_file.h"
 #include "sorvath/text/l_string_parser.h"

@@ -10,6 +10,7 @@
 #include "bindings/lindrel/objects/sprite/motion_parent_gl.h"
 #include "bindings/lindrel/objects/window/bvs_window.h"
 #include "bindings/lindrel/objects/window/window_bridge.h"
+#include "lindrel/runtime/objects/script_type_part.h"
 #include "lindrel/runtime/setup/script_runtime.h"
 #include "motion/runtime/motion_runtime_seams.h"
 #include "platform/sdl/window/gl_window_lease.h"

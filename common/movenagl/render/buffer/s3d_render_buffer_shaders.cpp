@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "common/movenagl/render/buffer/s3d_render_buffer.h"
+#include "common/movenagl/render/s3d_custom_shader.h"
 #include "system/thread/system_locks.h"
 
 namespace MovenaGL {

@@ -1,5 +1,6 @@
 #include "common/movenagl/render/material/s3d_material.h"
 
+#include "common/movenagl/image/mgl_image_object.h"
 #include "common/movenagl/render/material/s3d_material_end_watch.h"
 #include "common/movenagl/render/material/s3d_material_flags.h"
 #include "system/object/s_smart_object.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/movenagl/image/mgl_image_object.h"
 #include "common/movenagl/render/material/s3d_material.h"
 #include "common/movenagl/render/material/s3d_material_flags.h"
 #include "common/movenagl/render/material/s3d_texture_library_referencer.h"
