@@ -448,7 +448,10 @@ int32_t S3DStdModelLoader::ReadBones(S3DModelBuffer *model, SSystem::SChunkFile 
         std::vector<S3DBoneWeightMap> maps;
         while (file.DescendChunk(nullptr) == 0) {
           if (IsChunk(file, "ik_param")) {
-            rec::IKParam ik{};
+            // A short record keeps the defaults behind the bytes it holds.
+            const S3DModelBoneSpace::IKParameter defaults;
+            rec::IKParam ik{defaults.flags, defaults.weight, defaults.minBent, defaults.maxBent,
+                            {defaults.bendDirection[0], defaults.bendDirection[1], defaults.bendDirection[2]}};
             ReadStruct(file, ik);
             bone->ik.flags = ik.flags;
             bone->ik.weight = ik.weight;

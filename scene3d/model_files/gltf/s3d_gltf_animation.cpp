@@ -273,14 +273,13 @@ int32_t S3DModelGLTFImporter::ImportAnimation(const tinygltf::Animation &animati
     double globalInverse[9];  // the inverse of the node's rest global 3x3
     double restTranslation[3];
     double parentFrame[9];  // the parent's global 3x3, which turns a local move into glTF axes
-    double restOffset[3];   // the bone's offset as imported
   };
   std::vector<JointTarget> joints;
   for (uint32_t i = 0; i < pose->animationTable.GetCount(); ++i) {
     auto *item = pose->animationTable.GetAt(i);
     S3DModelBoneSpace *bone = targetModel->FindBone(item->name.GetWideCharArray());
     NodeEntry *node = bone != nullptr ? EntryOfBone(bone) : nullptr;
-    JointTarget joint{&item->value, node, {}, {}, {}, {}};
+    JointTarget joint{&item->value, node, {}, {}, {}};
     if (node != nullptr) {
       const double *b = node->localMatrix;
       const double w = b[15] != 0.0 ? b[15] : 1.0;
@@ -298,7 +297,6 @@ int32_t S3DModelGLTFImporter::ImportAnimation(const tinygltf::Animation &animati
       Inverse3(restInverse, rest);
       Multiply3(joint.parentFrame, global, restInverse);
       Inverse3(joint.globalInverse, global);
-      std::memcpy(joint.restOffset, bone->boneOffset, sizeof joint.restOffset);
     }
     joints.push_back(joint);
   }
@@ -376,8 +374,8 @@ int32_t S3DModelGLTFImporter::ImportAnimation(const tinygltf::Animation &animati
         Multiply3(m, m, rs);
         Multiply3(m, m, joint.globalInverse);
         Multiply3(m, m, inverseC);
-        // The pose player takes the fourth column as the bone's offset from its parent: the
-        // imported offset plus the move, the move turned from the parent's frame into engine axes.
+        // The pose player takes the fourth column as the bone's offset from its rest place: the
+        // move, turned from the parent's frame into engine axes.
         double d[3], moved[3];
         for (int i = 0; i < 3; ++i) d[i] = node.animTranslation[i] - joint.restTranslation[i];
         for (int i = 0; i < 3; ++i) {
@@ -386,8 +384,7 @@ int32_t S3DModelGLTFImporter::ImportAnimation(const tinygltf::Animation &animati
         std::array<float, 16> out{};
         for (int r = 0; r < 3; ++r) {
           for (int c = 0; c < 3; ++c) out[r * 4 + c] = static_cast<float>(m[r * 3 + c]);
-          out[r * 4 + 3] = static_cast<float>(joint.restOffset[r] + C[r * 3] * moved[0] + C[r * 3 + 1] * moved[1] +
-                                              C[r * 3 + 2] * moved[2]);
+          out[r * 4 + 3] = static_cast<float>(C[r * 3] * moved[0] + C[r * 3 + 1] * moved[1] + C[r * 3 + 2] * moved[2]);
         }
         out[15] = 1.0f;
         joint.entry->matrixTrack.push_back(out);

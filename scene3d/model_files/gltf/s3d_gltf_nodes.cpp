@@ -125,9 +125,13 @@ int32_t S3DModelGLTFImporter::ImportNode(int64_t index, const tinygltf::Node &no
     const double gw = WeightOf(entry.globalMatrix), pw = WeightOf(parentMatrix);
     double d[3];
     for (int i = 0; i < 3; ++i) d[i] = entry.globalMatrix[i * 4 + 3] / gw - parentMatrix[i * 4 + 3] / pw;
+    // The node's place is the bone's rest (its base position), as a model file keeps it; the
+    // bone offset stays a pose's to set.
+    double position[3];
     for (int i = 0; i < 3; ++i) {
-      bone->boneOffset[i] = axisConversion[i * 3] * d[0] + axisConversion[i * 3 + 1] * d[1] + axisConversion[i * 3 + 2] * d[2];
+      position[i] = axisConversion[i * 3] * d[0] + axisConversion[i * 3 + 1] * d[1] + axisConversion[i * 3 + 2] * d[2];
     }
+    bone->SetPosition(position);
     entry.bone = bone;
     boneEntries[bone] = &entry;
   }

@@ -55,7 +55,7 @@ int32_t S3DModelGLTFImporter::BindSkinAt(S3DModelBoneSpace *bone, uint32_t depth
   double sum[3] = {0, 0, 0};
   uint32_t children = 0;
   bone->ForEachChildBone([&](S3DModelBoneSpace *child) {
-    for (int i = 0; i < 3; ++i) sum[i] += child->boneOffset[i];
+    for (int i = 0; i < 3; ++i) sum[i] += child->SpaceInfo::position[i];
     ++children;
   });
   if (children > 0) {

@@ -480,6 +480,28 @@ TEST_F(BinaryModelTest, EffectiveBonesAreTwentyFourByteEntriesAndMeshesWithoutWe
   EXPECT_EQ(a->effectiveBones[1].name.Compare(L"b"), 0);
 }
 
+// Records cut short keep the documented defaults behind the bytes they hold.
+TEST_F(BinaryModelTest, ShortBoneRecordsKeepTheirDefaults) {
+  rec::BoneInfo info{};
+  info.parent = rec::kNoIndex;
+  info.physicsReference = rec::kNoIndex;
+  const std::string boneinfo = Raw(info).substr(0, 40);  // up to the physics material
+  const std::string ik = Raw(uint32_t{0x8000});            // the IK flags only
+  S3DModelBuffer model;
+  ASSERT_EQ(Read(model, Header(rec::kFileID) +
+                            Chunk("bones   ", Strings({u"a"}) + Chunk("bone    ", Chunk("boneinfo", boneinfo) +
+                                                                                  Chunk("ik_param", ik)))),
+            0);
+  const S3DModelBoneSpace *bone = model.FindBone(L"a");
+  ASSERT_NE(bone, nullptr);
+  EXPECT_DOUBLE_EQ(bone->physics.attenuation, 0.995);
+  EXPECT_DOUBLE_EQ(bone->physics.frictional_resistance, 0.001);
+  EXPECT_EQ(bone->ik.flags, 0x8000u);
+  EXPECT_FLOAT_EQ(bone->ik.weight, 1.0f);
+  EXPECT_FLOAT_EQ(bone->ik.minBent, 0.0f);
+  EXPECT_FLOAT_EQ(bone->ik.maxBent, 180.0f);
+}
+
 TEST_F(BinaryModelTest, ABoneWhoseParentIsMissingStaysUnattached) {
   rec::BoneInfo a{};
   a.name = 0, a.parent = 1;  // "ghost" names no bone

@@ -41,8 +41,9 @@ void ExpectFrame(const S3DModelPose::AnimationEntry &joint, size_t frame, const 
 }
 
 const double kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-// Arm and Leg sit at glTF (0, 1, 0) below Root: the pose keeps that offset, y negated.
-const double kRest[3] = {0, -1, 0};
+// Arm and Leg sit at glTF (0, 1, 0) below Root, their bones' rest place: a pose's translation
+// is the move from there, y and z negated.
+const double kRest[3] = {0, 0, 0};
 
 TEST_F(GLTFAnimationTest, KeysToOneSecondGiveSixtyFramesMovingTheBoneFromItsRest) {
   S3DModelPose &walk = Pose(L"Walk");
@@ -58,13 +59,13 @@ TEST_F(GLTFAnimationTest, KeysToOneSecondGiveSixtyFramesMovingTheBoneFromItsRest
   // axes (y and z negated) the sine changes sides.
   const double h = std::sqrt(0.5);
   const double turned[9] = {h, 0, -h, 0, 1, 0, h, 0, h};
-  // STEP: key 1 (0, 2, 0) holds from past 0.25 s.
-  const double down[3] = {0, -2, 0};
+  // STEP: key 1 (0, 2, 0), one up from the rest, holds from past 0.25 s.
+  const double down[3] = {0, -1, 0};
   ExpectFrame(*arm, 30, turned, down);
-  EXPECT_NEAR(arm->matrixTrack[15][3 + 4], -1.0f, 1e-6);  // at 0.25 s still key 0
-  EXPECT_NEAR(arm->matrixTrack[16][3 + 4], -2.0f, 1e-6);  // past it key 1
+  EXPECT_NEAR(arm->matrixTrack[15][3 + 4], 0.0f, 1e-6);   // at 0.25 s still key 0, the rest
+  EXPECT_NEAR(arm->matrixTrack[16][3 + 4], -1.0f, 1e-6);  // past it key 1
   // After the translation's last key (0.5 s) the bone keeps what it last received.
-  EXPECT_NEAR(arm->matrixTrack[59][3 + 4], -2.0f, 1e-6);
+  EXPECT_NEAR(arm->matrixTrack[59][3 + 4], -1.0f, 1e-6);
 }
 
 TEST_F(GLTFAnimationTest, ASecondNameIsNumberedAndShortAnimationsHaveNoFrames) {
@@ -82,14 +83,14 @@ TEST_F(GLTFAnimationTest, ANodeOutsideItsTrackKeepsItsRestValue) {
   ASSERT_NE(leg, nullptr);
   ASSERT_EQ(leg->matrixTrack.size(), 60u);
   ExpectFrame(*leg, 29, kIdentity, kRest);
-  // At (4, 0, 0) below Root.
-  const double moved[3] = {4, 0, 0};
+  // At (4, 0, 0) below Root: four along x and one down from its rest.
+  const double moved[3] = {4, 1, 0};
   ExpectFrame(*leg, 30, kIdentity, moved);
 }
 
 TEST_F(GLTFAnimationTest, CurveInterpolationsFollowTheirSplinesThroughTheKeyValues) {
-  // Two keys make a straight spline: halfway at (0, 3, 0), y negated.
-  const double up[3] = {0, -3, 0};
+  // Two keys make a straight spline: halfway at (0, 3, 0), two above the rest, y negated.
+  const double up[3] = {0, -2, 0};
   const S3DModelPose::AnimationEntry *arm = Joint(L"Curve", L"Arm");
   ASSERT_NE(arm, nullptr);
   // The rotation is what Walk left at its last frame: the state carries over to later animations.

@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "scene3d/model/s3d_model_buffer.h"
+#include "scene3d/model_files/s3d_model_format_table.h"
+#include "tests/scene3d/model/byte_file.h"
 #include "tests/scene3d/model_files/gltf_import_support.h"
 
 namespace {
@@ -45,7 +48,7 @@ TEST_F(GLTFNodeTest, EveryNodeOfTheSceneBecomesANamedBoneAtItsOffsetInEngineAxes
     } else {
       EXPECT_EQ(parent, Bone(row.parent));
     }
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(bone->boneOffset[i], row.offset[i], 1e-12) << i;
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(bone->SpaceInfo::position[i], row.offset[i], 1e-12) << i;
     EXPECT_NE(bone->boneFlags & 0x200u, 0u);
   }
   // Scene 1 is not imported, and no other bones are made.
@@ -61,6 +64,34 @@ TEST_F(GLTFNodeTest, EveryNodeOfTheSceneBecomesANamedBoneAtItsOffsetInEngineAxes
   const auto *entry = importer->Entry(3);
   ASSERT_NE(entry, nullptr);
   for (int i : {0, 5, 10}) EXPECT_DOUBLE_EQ(entry->localMatrix[i], 4.0) << i;
+}
+
+// An imported skeleton is the model's rest: written to the standard model file and read back,
+// every bone stands where it stood.
+TEST_F(GLTFNodeTest, ImportedBonePlacesAreTheRestAModelFileKeeps) {
+  MovenaGL::S3DInstallModelFileHooks();
+  ASSERT_EQ(Import("nodes.glb"), 0);
+  std::vector<uint8_t> written;
+  model_test::ByteFile out(written);
+  ASSERT_EQ(model->WriteModel(&out, L"application/x-mdfx", nullptr), 0);
+  MovenaGL::S3DModelBuffer back;
+  model_test::ByteFile in(written);
+  ASSERT_EQ(back.ReadModel(&in, L"application/x-mdfx"), 0);
+  const wchar_t *names[] = {L"Arm", L"bone", L"Up", L"Tip"};
+  for (const wchar_t *name : names) {
+    SCOPED_TRACE(Narrow(name));
+    S3DModelBoneSpace *imported = Bone(name);
+    S3DModelBoneSpace *read = back.FindBone(name);
+    ASSERT_NE(imported, nullptr);
+    ASSERT_NE(read, nullptr);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_NEAR(read->SpaceInfo::position[i] + read->boneOffset[i],
+                  imported->SpaceInfo::position[i] + imported->boneOffset[i], 1e-6)
+          << i;
+      // The rest is the bone's own place; the offset is what a pose adds to it.
+      EXPECT_EQ(imported->boneOffset[i], 0.0) << i;
+    }
+  }
 }
 
 // The scene the file names is the one imported, not the first.

@@ -26,7 +26,7 @@ TEST_F(GLTFSceneTest, MeshNodesPlaceTheirVerticesLikeTheirBones) {
   MovenaGL::S3DModelBoneSpace *dot = model.FindBone(L"Dot");
   ASSERT_NE(dot, nullptr);
   EXPECT_EQ(dot->GetParentBone(), model.FindBone(L"Board"));
-  EXPECT_DOUBLE_EQ(dot->boneOffset[1], -1.0);
+  EXPECT_DOUBLE_EQ(dot->SpaceInfo::position[1], -1.0);
   const S3DModelBuffer::MeshRecord *record = model.GetMeshRecord(1);
   ASSERT_EQ(record->vertexCount, 3u);
   const float *p = model.positionPool.data() + record->positionIndex * 4;
