@@ -394,6 +394,8 @@ const char* BVSCompiler::CompileSource(BVSSourceStream& source, const char* file
         std::uint32_t kept = count;
         while (kept > 0 && static_cast<std::uint32_t>(begin[kept - 1]) <= 32) --kept;
         if (source.IsAtEnd() || kept == 0 || !ContinuesOnNextLine(begin, kept)) {
+          // The last line has nothing to go on with, but loses its '\\' all the same.
+          if (source.IsAtEnd() && kept > 0 && begin[kept - 1] == L'\\') --kept;
           ++nextLine;
           direct = begin;
           directLength = kept;
@@ -412,9 +414,10 @@ const char* BVSCompiler::CompileSource(BVSSourceStream& source, const char* file
       }
       ++nextLine;
       while (!text.empty() && static_cast<std::uint32_t>(text.back()) <= 32) text.pop_back();
-      if (source.IsAtEnd() || text.empty()) break;
+      if (text.empty()) break;
       if (!ContinuesOnNextLine(text.data(), text.size())) break;
       if (text.back() == L'\\') text.pop_back();
+      if (source.IsAtEnd()) break;
     }
     // A decoder of broken UTF-8 can leave codes that are no characters; as U+FFFD they cannot
     // reach the image's UTF-16 names and texts.

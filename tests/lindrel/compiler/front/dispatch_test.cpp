@@ -222,6 +222,30 @@ TEST(SourceLines, CommentsContinuationAndTrailingText) {
   EXPECT_EQ(c.errors[1].file, "test");
 }
 
+// The source's last line has no next line to go on with: a final '\\' is still dropped, while a
+// final '+' stays (and is the expression's own fault).
+TEST(SourceLines, TheLastLineDropsItsContinuationBackslash) {
+  const struct {
+    const char* name;
+    const wchar_t* text;
+    std::int64_t x;
+    std::size_t errors;
+  } rows[] = {
+      {"one line", L"@Let X := 2 \\", 2, 0},
+      {"one line, blanks after", L"@Let X := 2 \\  ", 2, 0},
+      {"continued", L"@Let X := 1 +\n 2 \\", 3, 0},
+      {"continued, comment after", L"@Let X := 1 +\n 2 \\ ; note", 3, 0},
+      {"plus", L"@Let X := 2 +", -1, 1},
+  };
+  for (const auto& row : rows) {
+    RecordingCompiler c;
+    c.Define(L"X", -1);
+    c.Compile(row.text);
+    EXPECT_EQ(c.errors.size(), row.errors) << row.name << ": " << c.FirstError();
+    EXPECT_EQ(c.IntegerSymbol(L"X"), row.x) << row.name;
+  }
+}
+
 TEST(SourceLines, BuiltInSymbolsAnswerForTheStatementBeingCompiled) {
   RecordingCompiler c;
   c.Define(L"X", 0);
