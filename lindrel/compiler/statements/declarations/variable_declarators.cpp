@@ -19,6 +19,9 @@ namespace stmtdecl {
 
 namespace {
 
+using BVSExpressions::IsObjectHandleType;
+using BVSExpressions::IsPlainType;
+using BVSExpressions::IsTypedReference;
 using C = BVSClassInfo;
 
 constexpr char kStaticGlobal[] = "グローバルな変数に static 修飾されています";
