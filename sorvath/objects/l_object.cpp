@@ -60,16 +60,16 @@ bool LObject::TryAddRef() {
 bool LObject::ChargeHeap(uint64_t bytes) {
   if (bytes == 0) return true;
   SorvathHeap *heap = m_pHeap.load(std::memory_order_acquire);
-  if (heap == nullptr) [[unlikely]] {
+  if (heap == nullptr) {  // the first charge: for most objects the only one
     heap = CurrentSorvathHeap();
     if (heap == nullptr) return true;
-    heap->AddRef();
-    // Two threads charging a new object at once set one account between them.
+    // Two threads charging a new object at once set one account between them; the running
+    // machine holds its account meanwhile, and the object's own reference is taken once set.
     SorvathHeap *set = nullptr;
-    if (!m_pHeap.compare_exchange_strong(set, heap, std::memory_order_acq_rel, std::memory_order_acquire)) {
-      heap->Release();
+    if (m_pHeap.compare_exchange_strong(set, heap, std::memory_order_acq_rel, std::memory_order_acquire))
+      heap->AddRef();
+    else
       heap = set;
-    }
   }
   if (!heap->Charge(bytes)) return !RaiseHeapRefusal();
   m_nHeapBytes.fetch_add(bytes, std::memory_order_relaxed);
