@@ -282,8 +282,10 @@ class tRXSInterCodeContext : public tRXSCodeContextBase {
     int32_t Position;
     int32_t A;
     int32_t B;
-    // A constructor's store: the table record its member was last found at, a hint checked on
-    // each instance (instances of one class mostly share one layout); -1 for none yet.
+    // A constructor's store: the table record its member was found at in the instance the
+    // steps were read for, a hint checked on each instance (instances of one class mostly share
+    // one layout); -1 for a member chained behind another. Never changed once read: a run
+    // writes nothing into the steps.
     int32_t Slot = -1;
   };
   std::vector<tBodyStep> BodySteps;

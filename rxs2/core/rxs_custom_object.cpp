@@ -50,7 +50,7 @@ class tTableReleases {
 
 // Interned once per process; every object holds a reference to each.
 const tRXSString &FinalizeName() {
-  static const tRXSString name = InternGlobalString(tRXSString(u"finalize"));
+  static const tRXSString name = InternGlobalString(tRXSString(kFinalizeMemberName));
   return name;
 }
 const tRXSString &MissingName() {

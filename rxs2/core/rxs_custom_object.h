@@ -3,6 +3,7 @@
 // member's object can die.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -13,6 +14,10 @@
 #include "rxs2/core/rxs_variant.h"
 
 namespace RXS {
+
+// The member an object's end calls by name, unless ClassInstanceInfo named another one.
+inline constexpr char16_t kFinalizeMemberName[] = u"finalize";
+inline constexpr std::size_t kFinalizeMemberNameLength = sizeof(kFinalizeMemberName) / sizeof(char16_t) - 1;
 
 // Value operations on a value the caller holds (a member's, an array element's).
 int32_t GetMemberValue(uint32_t flags, const tRXSVariant &value, tRXSVariant *result, iRXSDispatch2 *objthis);

@@ -10,9 +10,8 @@ namespace {
 
 // A name a call of "finalize" by name finds, compared as the table's search compares it.
 bool IsFinalizeName(const char16_t *text) {
-  static constexpr char16_t kName[] = u"finalize";
   for (size_t i = 0;; ++i) {
-    if (text[i] != kName[i]) return false;
+    if (text[i] != kFinalizeMemberName[i]) return false;
     if (!text[i]) return true;
   }
 }
@@ -40,7 +39,8 @@ bool tRXSCustomObject::RecordFreshImage(tFreshImage &image, tRXSMemberTemplate *
     }
   }
   if (count != memberCount_ || count > kOwnRoomRecords) return false;
-  bool finalizes = !ownCallsOnly_ || (pending_ && pending_->Holds(u"finalize", HashText(u"finalize", 8)));
+  static const uint32_t finalizeHash = HashText(kFinalizeMemberName, kFinalizeMemberNameLength);
+  bool finalizes = !ownCallsOnly_ || (pending_ && pending_->Holds(kFinalizeMemberName, finalizeHash));
   int32_t n = 0;
   for (int32_t i = 0; buckets_ && i < kOwnRoomRecords; ++i) {
     if (!(buckets_[i].Flags & kInUse)) continue;

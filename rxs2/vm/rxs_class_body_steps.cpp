@@ -190,13 +190,21 @@ bool ReadStoreSteps(const tRXSInterCodeContext &f, std::vector<tBodyStep> &steps
   });
 }
 
-bool HasStoreSteps(tRXSInterCodeContext &f) {
+// Reads the steps once, each store's slot taken from the instance in hand.
+bool HasStoreSteps(tRXSInterCodeContext &f, tRXSClassInstance &instance) {
   if (f.BodyStepsKnown) return !f.BodySteps.empty();
   if (!f.CodeChecked || f.ContextKind != kContextFunction || f.CollectedArgumentsBase >= 0) return false;
   f.BodyStepsKnown = true;
   std::vector<tBodyStep> steps;
-  if (ReadStoreSteps(f, steps)) f.BodySteps = std::move(steps);
-  return !f.BodySteps.empty();
+  if (!ReadStoreSteps(f, steps)) return false;
+  // Found as RunConstructorAsStores finds them, up to the first member it would stop at.
+  for (tBodyStep &step : steps) {
+    tRXSCustomObject::Member *m = instance.MemberOf(f.Constants[size_t(step.A)].StringRecord());
+    if (!m || m->Value.Type() == tRXSVariant::kObject) break;
+    step.Slot = instance.SlotOf(m);
+  }
+  f.BodySteps = std::move(steps);
+  return true;
 }
 
 bool RegistersMembers(const tRXSInterCodeContext &klass) {
@@ -210,11 +218,11 @@ bool RegistersMembers(const tRXSInterCodeContext &klass) {
 RXS_HOT_CODE bool RunConstructorAsStores(tRXSInterCodeContext &constructor, tRXSClassInstance &instance, int32_t numparams,
                             tRXSVariant **params) {
   tRXS *engine = constructor.OwnerBlock ? constructor.OwnerBlock->Owner() : nullptr;
-  if (!engine || constructor.MethodCallEngine != engine || !HasStoreSteps(constructor) ||
+  if (!engine || constructor.MethodCallEngine != engine || !HasStoreSteps(constructor, instance) ||
       engine->CallStackTrace() || engine->CallNesting >= MaxCallNesting())
     return false;
   // Read once: the stores below write through pointers the compiler cannot tell from these.
-  tBodyStep *const steps = constructor.BodySteps.data();
+  const tBodyStep *const steps = constructor.BodySteps.data();
   const size_t count = constructor.BodySteps.size();
   const tRXSVariant *const constants = constructor.Constants.data();
   if (count > kMostStores) return false;
@@ -225,13 +233,10 @@ RXS_HOT_CODE bool RunConstructorAsStores(tRXSInterCodeContext &constructor, tRXS
   const tRXSVariant *values[kMostStores];
   bool objects = false;
   for (size_t i = 0; i < count; ++i) {
-    tBodyStep &step = steps[i];
+    const tBodyStep &step = steps[i];
     tRXSVariantString *name = constants[step.A].StringRecord();
     tRXSCustomObject::Member *m = instance.MemberAtSlot(step.Slot, name);
-    if (!m) [[unlikely]] {
-      m = instance.MemberOf(name);
-      if (m) step.Slot = instance.SlotOf(m);
-    }
+    if (!m) [[unlikely]] m = instance.MemberOf(name);
     const tRXSVariant *value = step.Opcode == VM_CONST               ? &constants[step.B]
                                : step.B < numparams && params[step.B] ? params[step.B]
                                                                       : &VoidValue();

@@ -324,13 +324,20 @@ bool LArrayObj::ChargeSlots() {
 }
 
 bool LArrayObj::ChargeSlotsFor(uint64_t slots) {
-  if (slots <= m_nChargedSlots) return true;
+  uint32_t charged = m_nChargedSlots.load(std::memory_order_relaxed);
+  if (slots <= charged) return true;
   // Past what the count holds is past any total (32 GiB of slots).
   if (slots > UINT32_MAX) return !RaiseHeapRefusal();
-  // The object itself with its first slots, then each growth.
-  const uint64_t bytes = (slots - m_nChargedSlots) * sizeof(LObject *) + (m_nChargedSlots == 0 ? sizeof(*this) : 0);
-  if (!ChargeHeap(bytes)) return false;
-  m_nChargedSlots = static_cast<uint32_t>(slots);
+  for (;;) {
+    // The object itself with its first slots, then each growth.
+    const uint64_t bytes = (slots - charged) * sizeof(LObject *) + (charged == 0 ? sizeof(*this) : 0);
+    if (!ChargeHeap(bytes)) return false;
+    if (m_nChargedSlots.compare_exchange_strong(charged, static_cast<uint32_t>(slots), std::memory_order_relaxed))
+      break;
+    // Another thread charged a growth meanwhile: what is left is charged against its count.
+    GiveBackHeap(bytes);
+    if (slots <= charged) return true;
+  }
   EnlistForCollection();
   return true;
 }
@@ -344,10 +351,10 @@ bool LArrayObj::UndoInsertLocked(uint64_t at, uint64_t count, uint64_t writes, s
   m_vecElements.erase(first, last);
   CountElementWrite();
   // The storage the refused growth made goes too, so that what the total counts is what is held.
-  if (GrewLocked() && m_vecElements.size() <= m_nChargedSlots) {
+  if (GrewLocked() && m_vecElements.size() <= ChargedSlots()) {
     try {
       std::vector<LObject *> fitted;
-      fitted.reserve(m_nChargedSlots);
+      fitted.reserve(ChargedSlots());
       fitted.assign(m_vecElements.begin(), m_vecElements.end());
       m_vecElements.swap(fitted);
     } catch (const std::bad_alloc &) {

@@ -127,7 +127,8 @@ class LArrayObj : public LObject {
   // array's, which are released, within the storage ChargeToHold charged.
   void ReplaceElements(std::vector<LObject *> &elements);
   // Whether the storage is past the slots charged: a change that made it so is to be charged.
-  bool GrewLocked() const { return m_vecElements.capacity() > m_nChargedSlots; }
+  bool GrewLocked() const { return m_vecElements.capacity() > ChargedSlots(); }
+  uint64_t ChargedSlots() const { return m_nChargedSlots.load(std::memory_order_relaxed); }
 
  private:
   // Appends an element converted already (its reference passes in); false after raising.
@@ -135,7 +136,8 @@ class LArrayObj : public LObject {
 
   friend class SorvathHeap;
   // Slots are charged 32 bits' worth at most: more than that is refused as past the total.
-  uint32_t m_nChargedSlots = 0;
+  // Charged outside the element lock, by whichever thread saw the growth.
+  std::atomic<uint32_t> m_nChargedSlots{0};
   std::atomic<uint64_t> m_nElementWrites{0};
   // The place in the list of the heap it charged once it charged slots (only a container with
   // elements can close a cycle); kNotListed before. Changed under that list's lock; a listed

@@ -32,9 +32,9 @@ LObject::~LObject() {
     std::lock_guard<std::mutex> lock(s_mtxMonitor);
     MonitorTable().erase(this);
   }
-  if (m_pHeap != nullptr) {
-    m_pHeap->GiveBack(m_nHeapBytes);
-    m_pHeap->Release();
+  if (SorvathHeap *heap = m_pHeap.load(std::memory_order_acquire)) {
+    heap->GiveBack(m_nHeapBytes.load(std::memory_order_relaxed));
+    heap->Release();
   }
 }
 
@@ -59,22 +59,34 @@ bool LObject::TryAddRef() {
 
 bool LObject::ChargeHeap(uint64_t bytes) {
   if (bytes == 0) return true;
-  if (m_pHeap == nullptr) {
-    m_pHeap = CurrentSorvathHeap();
-    if (m_pHeap == nullptr) return true;
-    m_pHeap->AddRef();
+  SorvathHeap *heap = m_pHeap.load(std::memory_order_acquire);
+  if (heap == nullptr) {  // the first charge: for most objects the only one
+    heap = CurrentSorvathHeap();
+    if (heap == nullptr) return true;
+    // Two threads charging a new object at once set one account between them; the running
+    // machine holds its account meanwhile, and the object's own reference is taken once set.
+    SorvathHeap *set = nullptr;
+    if (m_pHeap.compare_exchange_strong(set, heap, std::memory_order_acq_rel, std::memory_order_acquire))
+      heap->AddRef();
+    else
+      heap = set;
   }
-  if (!m_pHeap->Charge(bytes)) return !RaiseHeapRefusal();
-  m_nHeapBytes += bytes;
-  if (m_pHeap->CollectionDue()) EndSliceForCollection();
+  if (!heap->Charge(bytes)) return !RaiseHeapRefusal();
+  m_nHeapBytes.fetch_add(bytes, std::memory_order_relaxed);
+  if (heap->CollectionDue()) EndSliceForCollection();
   return true;
 }
 
 void LObject::GiveBackHeap(uint64_t bytes) {
-  bytes = std::min(bytes, m_nHeapBytes);
-  if (m_pHeap == nullptr || bytes == 0) return;
-  m_nHeapBytes -= bytes;
-  m_pHeap->GiveBack(bytes);
+  SorvathHeap *heap = m_pHeap.load(std::memory_order_acquire);
+  if (heap == nullptr) return;
+  uint64_t held = m_nHeapBytes.load(std::memory_order_relaxed);
+  uint64_t taken = 0;
+  do {
+    taken = std::min(bytes, held);
+    if (taken == 0) return;
+  } while (!m_nHeapBytes.compare_exchange_weak(held, held - taken, std::memory_order_relaxed));
+  heap->GiveBack(taken);
 }
 
 bool LObject::ChargeHeapTogether(LObject *const *objects, size_t count, uint64_t total,
@@ -86,8 +98,8 @@ bool LObject::ChargeHeapTogether(LObject *const *objects, size_t count, uint64_t
   heap->AddRefs(static_cast<int64_t>(count));
   for (size_t i = 0; i < count; ++i) {
     LObject *object = objects[i];
-    object->m_pHeap = heap;
-    object->m_nHeapBytes = bytesOf(object);
+    object->m_pHeap.store(heap, std::memory_order_relaxed);
+    object->m_nHeapBytes.store(bytesOf(object), std::memory_order_relaxed);
   }
   if (heap->CollectionDue()) EndSliceForCollection();
   return true;

@@ -177,7 +177,7 @@ class LObject : public Object {
   static bool ChargeHeapTogether(LObject *const *objects, size_t count, uint64_t total,
                                  uint64_t (*bytesOf)(const LObject *));
   // The account this object charged, null while it charged none.
-  SorvathHeap *ChargedHeap() const { return m_pHeap; }
+  SorvathHeap *ChargedHeap() const { return m_pHeap.load(std::memory_order_acquire); }
 
   LClass *m_pClass;
   std::atomic<int32_t> m_nRefCount;
@@ -211,8 +211,11 @@ class LObject : public Object {
   static void SweepWaiters(LObject *object, int32_t kind);
   static void LinkWaiter(LObject *object, LMonitorWaiter *node);
 
-  SorvathHeap *m_pHeap = nullptr;
-  uint64_t m_nHeapBytes = 0;
+  // A container two machine threads hold is grown, and so charged, by both at once: the account
+  // is set once and the bytes are counted with atomic steps, so that what goes back with the
+  // object is what was charged.
+  std::atomic<SorvathHeap *> m_pHeap{nullptr};
+  std::atomic<uint64_t> m_nHeapBytes{0};
 };
 
 }  // namespace Sorvath

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -30,9 +31,9 @@ namespace {
 
 using RunawayClock = std::chrono::steady_clock;
 
-// The bound on the test process's peak: a run without the limits takes gigabytes. Under
-// AddressSanitizer its shadow memory and the quarantine of freed blocks come on top, and the
-// quarantine keeps the texts of a table's earlier rows; ThreadSanitizer's shadow and history
+// The bound on what one run adds to the process's resident size at its peak: a run without
+// the limits takes gigabytes. Under AddressSanitizer its shadow memory and the quarantine of
+// freed blocks come on top, and the quarantine keeps the texts of a table's earlier rows; ThreadSanitizer's shadow and history
 // memory come on top likewise.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr long kRunawayPeakBoundMiB = 1536;
@@ -51,15 +52,44 @@ constexpr int32_t kRunawayStopTimeoutMs = 3000;
 const char kRunawayOutOfMemory[] = "メモリが不足しています。";
 const char kRunawayStackOverflow[] = "スタックオーバーフロー例外が発生しました";
 
-// The peak resident size of this process so far (VmHWM), in MiB.
-long RunawayPeakMiB() {
+// One size of this process's /proc status (VmHWM: the peak resident size since the last
+// reset; VmRSS: the resident size now), in MiB; -1 where it is not there.
+long RunawayStatusMiB(const char *field) {
   std::ifstream status("/proc/self/status");
   std::string line;
+  const size_t length = std::strlen(field);
   while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10) / 1024;
+    if (line.compare(0, length, field) == 0) return std::strtol(line.c_str() + length, nullptr, 10) / 1024;
   }
   return -1;
 }
+
+// What one run takes at its peak, measured from its own start: an earlier test of the same
+// process (the binary run whole, or a case repeated) may have set a higher peak of its own.
+// The kernel's peak is reset to the resident size at the start where it lets the process do
+// so; elsewhere the resident size is sampled while the run is waited for.
+class RunawayPeak {
+ public:
+  RunawayPeak() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    start_ = RunawayStatusMiB("VmRSS:");
+    reset_ = clear.good() && RunawayStatusMiB("VmHWM:") <= start_ + 1;
+    sampled_ = start_;
+  }
+  void Sample() { sampled_ = std::max(sampled_, RunawayStatusMiB("VmRSS:")); }
+  // How far the resident size rose above where it stood at the start.
+  long GrowthMiB() {
+    Sample();
+    return (reset_ ? std::max(RunawayStatusMiB("VmHWM:"), sampled_) : sampled_) - start_;
+  }
+
+ private:
+  long start_ = 0;
+  long sampled_ = 0;
+  bool reset_ = false;
+};
 
 long RunawayMsSince(RunawayClock::time_point start) {
   return static_cast<long>(
@@ -133,8 +163,9 @@ class RunawayGame : public ::testing::Test {
     started_ = RunawayClock::now();
   }
   // Waits until the game ends by itself; false when `ms` pass first.
-  bool EndsWithin(long ms) {
+  bool EndsWithin(long ms, RunawayPeak *peak = nullptr) {
     for (;;) {
+      if (peak != nullptr) peak->Sample();
       pdruxal_info_record info;
       pdruxal_info(handle_, &info);
       if (info.running == 0) return true;
@@ -170,17 +201,18 @@ class RunawayGame : public ::testing::Test {
       std::lock_guard<std::mutex> lock(log_.mutex);
       log_.lines.clear();
     }
+    RunawayPeak peak;
     Start(row.program);
     // The row asks that the game ends, not how fast: multi-megabyte string work on a machine
     // loaded many times over has taken over 20 s, so the bound only catches a game that never ends.
-    ASSERT_TRUE(EndsWithin(60000)) << Log();
+    ASSERT_TRUE(EndsWithin(60000, &peak)) << Log();
     EXPECT_EQ(ExitCode(), 6);
     const std::string error = pdruxal_error(handle_);
     EXPECT_EQ(error.rfind(std::string("main: ") + row.message, 0), 0u) << error << "\n" << Log();
     EXPECT_NE(error.find(row.limit), std::string::npos) << error;
     // With the default limits the whole run stays near 100 MiB (the huge array alone would take
     // 4.8 GB of element slots, the doubling string gigabytes).
-    EXPECT_LT(RunawayPeakMiB(), kRunawayPeakBoundMiB) << "peak memory";
+    EXPECT_LT(peak.GrowthMiB(), kRunawayPeakBoundMiB) << "peak memory";
   }
 
   host_test::Roots roots_;
@@ -288,7 +320,7 @@ EndFunc
 }
 
 // One instruction that would take gigabytes, or a call chain without end, fails at once with
-// the runtime's text and the limit beside it; the process stays under 256 MiB.
+// the runtime's text and the limit beside it; the run takes under 256 MiB.
 TEST_F(RunawayGame, OneInstructionOrRecursionCannotTakeGigabytes) {
   const RunawayRow rows[] = {
       {"an element far out in a huge array", R"(

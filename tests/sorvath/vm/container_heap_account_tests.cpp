@@ -1,10 +1,13 @@
 // The heap total of a machine counts what its maps and arrays hold: a store or a copy by :=
 // that the total refuses changes neither the container nor the total, and a map's names are
-// charged while it holds them, once.
+// charged while it holds them, once; two threads growing one array at once charge it what it
+// holds.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sorvath/objects/l_array_obj.h"
@@ -12,6 +15,7 @@
 #include "sorvath/objects/l_number_obj.h"
 #include "sorvath/objects/l_obj_ptr.h"
 #include "sorvath/objects/sorvath_heap.h"
+#include "sorvath/vm/l_context.h"
 #include "tests/sorvath/vm/native_call_fixture.h"
 
 namespace {
@@ -188,6 +192,47 @@ TEST_F(SorvathContainerAccount, ARefusedAssignmentLeavesTheLeftAsItWas) {
       if (auto *map = dynamic_cast<LMapObj *>(row.left)) EXPECT_EQ(Names(*map), std::vector<std::u32string>{U"old"});
     }
   }
+}
+
+// Two machine threads of one machine append to one array at once, so both charge its growths:
+// each growth is charged to the array and the total once, and the array's end gives back what
+// it was charged, round after round (a lost or doubled charge leaves the total off).
+TEST_F(SorvathContainerAccount, TwoThreadsGrowingOneArrayGiveBackWhatTheyCharged) {
+  constexpr int kAddsEach = 300;
+  const auto grow = [](LArrayObj &array) {
+    for (int i = 0; i < kAddsEach; ++i) {
+      const LObjPtr number = LObjPtr::Adopt(Number(i));
+      ASSERT_TRUE(array.Add(number.Get(), nullptr));
+    }
+  };
+  {
+    // Whatever the first growth makes once for the machine is made before the total is read.
+    LObjPtr warm = LObjPtr::Adopt(new LArrayObj(nullptr));
+    grow(static_cast<LArrayObj &>(*warm.Get()));
+  }
+  Sorvath::LContext first(&vm(), 256), second(&vm(), 256);
+  const uint64_t before = Used();
+  for (int round = 0; round < 100; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    LObjPtr shared = LObjPtr::Adopt(new LArrayObj(nullptr));
+    auto &array = static_cast<LArrayObj &>(*shared.Get());
+    std::atomic<int> ready{0};
+    const auto run = [&](Sorvath::LContext *context) {
+      Sorvath::LContext::t_pCurrent = context;
+      ready.fetch_add(1);
+      while (ready.load() < 2) std::this_thread::yield();
+      grow(array);
+      Sorvath::LContext::t_pCurrent = nullptr;
+    };
+    std::thread a(run, &first), b(run, &second);
+    a.join();
+    b.join();
+    ASSERT_EQ(array.GetElementCount(), uint64_t{2 * kAddsEach});
+    EXPECT_GT(Used(), before);
+    shared = LObjPtr();
+    ASSERT_EQ(Used(), before);
+  }
+  EXPECT_FALSE(TakeRefusal());
 }
 
 }  // namespace
