@@ -2,6 +2,7 @@
 // "dumpStack", printf-style texts from script values, and the holder of a host's program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "calmeth_fixture.h"
 #include "sdl3/internal/sdl_clock.h"
 #include "system/thread/s_synchronism.h"
+#include "tests/system/log_capture.h"
 
 namespace CalmethTest {
 namespace {
@@ -183,7 +185,12 @@ TEST_F(WaitsAndText, TheCodeHolderKeepsOnlyATextThatTokenises) {
   CMObject *value = ctx_->Execute(code.GetStream(), nullptr);
   EXPECT_EQ(TextOf(value), "3");
   ctx_->ReleaseObject(value);
+  ruxal_test::LogCapture log;
   EXPECT_NE(code.Compile(machine_, L"f("), 0);
+  const std::vector<std::string> lines = log.Texts();
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                          [](const std::string &line) { return line.find("括弧が閉じられていません") != std::string::npos; }))
+      << "the tokenizer's message goes to the trace";
   EXPECT_FALSE(code.IsValid());
   EXPECT_EQ(code.GetScript(), nullptr);
   EXPECT_EQ(code.GetStream().GetOwner(), nullptr);

@@ -53,7 +53,6 @@ static_assert(sizeof(kBillboardEntries) / sizeof(kBillboardEntries[0]) ==
               S3DBillboardSerializer::indexEnd - S3DBillboardSerializer::indexImage);
 
 const wchar_t *const kZOperations[3] = {L"no_z_operation", L"no_z_write", L"z_write"};
-constexpr double kPi = 3.14159265358979323846;
 
 bool SameText(const SSystem::SString &a, const wchar_t *b) { return a.Compare(b != nullptr ? b : L"") == 0; }
 
@@ -371,7 +370,7 @@ double S3DBillboardSerializer::GetRealValue(int64_t index) {
     case indexCenterY: return centerY_;
     case indexZoomX: return zoomX_;
     case indexZoomY: return zoomY_;
-    case indexAngle: return billboard_.angle * 180.0 / kPi;
+    case indexAngle: return billboard_.angle;
     case indexZBias: return billboard_.zBias;
     default: return 0;
   }
@@ -384,7 +383,8 @@ void S3DBillboardSerializer::SetRealValue(int64_t index, double value) {
     case indexCenterY: centerY_ = value; break;
     case indexZoomX: zoomX_ = value; break;
     case indexZoomY: zoomY_ = value; break;
-    case indexAngle: billboard_.angle = static_cast<float>(value * kPi / 180.0); break;
+    // Degrees, as the record keeps them and the shaper turns the quad by them.
+    case indexAngle: billboard_.angle = static_cast<float>(value); break;
     case indexZBias: billboard_.zBias = static_cast<float>(value); break;
     default: break;
   }

@@ -163,6 +163,53 @@ TEST_F(BillboardItem, TheImageBindsThroughTheComposerAndSetsAnchorAndPixelScale)
   EXPECT_TRUE(context.calls.empty());
 }
 
+// Notes the corners of every quad it is given.
+class QuadContext : public scene_test::FrameContext {
+ public:
+  std::vector<std::vector<float>> lists;  // x, y, z of each vertex
+  int32_t AddIndexedTriangleList(MovenaGL::S3DMaterial *, uint32_t, uint32_t, uint32_t vertexCount,
+                                 const float *positions, const float *, const float *, const uint32_t *,
+                                 const uint32_t *) override {
+    std::vector<float> corners;
+    for (uint32_t v = 0; v < vertexCount; ++v) corners.insert(corners.end(), positions + 4 * v, positions + 4 * v + 3);
+    lists.push_back(corners);
+    return 0;
+  }
+};
+
+TEST_F(BillboardItem, TheAngleTurnsTheQuadByThatManyDegrees) {
+  // A square image: a quarter turn lays the quad's top edge where its left edge was, and a
+  // half turn points the top edge the other way.
+  auto composition = Build("<billboard id=\"b\"/>", 100, 100);
+  ASSERT_NE(composition, nullptr);
+  S3DBillboardSerializer *b = Billboard(*composition, L"b");
+  ASSERT_NE(b, nullptr);
+  b->SetStringValue(S3DBillboardSerializer::indexImage, L"pic");
+  S3DScene scene;
+  // Corner 1 minus corner 0, and corner 2 minus corner 0.
+  auto edges = [&](double degrees) {
+    b->SetRealValue(S3DBillboardSerializer::indexAngle, degrees);
+    b->PrepareInScene(nullptr);
+    QuadContext context;
+    b->Draw(&scene, &context, 0);
+    std::vector<float> out;
+    if (context.lists.size() != 1 || context.lists[0].size() < 9) return out;
+    const std::vector<float> &c = context.lists[0];
+    for (int k = 0; k < 3; ++k) out.push_back(c[3 + k] - c[k]);
+    for (int k = 0; k < 3; ++k) out.push_back(c[6 + k] - c[k]);
+    return out;
+  };
+  const std::vector<float> upright = edges(0), quarter = edges(90), half = edges(180);
+  ASSERT_EQ(upright.size(), 6u);
+  ASSERT_EQ(quarter.size(), 6u);
+  ASSERT_EQ(half.size(), 6u);
+  EXPECT_NEAR(b->GetRealValue(S3DBillboardSerializer::indexAngle), 180, 1e-4);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(quarter[k], upright[3 + k], 1e-4) << k;
+    EXPECT_NEAR(half[k], -upright[k], 1e-4) << k;
+  }
+}
+
 TEST_F(BillboardItem, AnImageOfNoSizeDrawsNothing) {
   auto composition = Build("<billboard id=\"b\"/>", 0, 0);
   ASSERT_NE(composition, nullptr);
