@@ -21,9 +21,6 @@ using namespace BVSExpressions;
 
 namespace {
 
-using BVSExpressions::IsObjectHandleType;
-using BVSExpressions::IsPlainType;
-using BVSExpressions::IsTypedReference;
 using C = BVSClassInfo;
 
 constexpr char kStaticGlobal[] = "グローバルな変数に static 修飾されています";
