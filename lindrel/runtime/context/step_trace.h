@@ -124,7 +124,8 @@ class BVSStepTrace {
   template <std::uint32_t kFixed = 0>
   std::uint64_t WriteRun(std::uint32_t ip, std::uint8_t opcode, std::uint32_t more) {
     // The further steps first, and the fixed ones on their own: `more` is then not needed in two
-    // registers (a reader's step count is not told apart from the slots').
+    // registers (readers only add this count to the counter, as before: it was always raised
+    // ahead of the counter).
     const std::uint64_t wide = more;
     AddByWriter(further_steps, wide);
     const std::uint64_t n = trace_counter.load(std::memory_order_relaxed);
