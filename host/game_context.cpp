@@ -18,10 +18,10 @@ LegacyRuntimeStatus &g_status = LegacyStatus();
   if (!selfTraced) status.Record(at, opcode);
 }
 
-// Two stores of the trace slot and the counter's per instruction (a jump's, a load's and a
-// direct call's are their own, in one slot with what they run: a loop's round costs one slot),
-// no call of a clock or through a pointer: the trace's writer refreshes its clock itself after
-// every 512th slot (a test of the counter it holds anyway), and a fault of the motion service
+// Two stores of the trace slot and an add to the counter per instruction (a jump's, a load's
+// and a direct call's are their own, in one slot with what they run: a loop's round costs one
+// slot), no call of a clock or through a pointer: the trace's writer refreshes its clock itself
+// with the first of every 512 slots (a test of the counter it holds anyway), and a fault of the motion service
 // reaches the stop flag through the SDL thread, which polls the service and calls
 // RequestLegacyStop. The counter (with the runs' further steps) is the step count, and the
 // newest step the cached position (LegacyRuntimeStatus::CachedIp). Only the game's own script

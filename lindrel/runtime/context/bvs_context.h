@@ -263,9 +263,10 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   void NoteJumpSteps(uint32_t jump, uint32_t count) {
     if (stepTrace_ != nullptr) stepTrace_->RecordSteps(jump, kSelfTracedOpcode, count);
   }
-  // The same for the jump and `further` steps after it (1 to 255): a loop's round.
-  void NoteJumpRun(uint32_t jump, uint32_t further) {
-    if (stepTrace_ != nullptr) stepTrace_->RecordRun(jump, kSelfTracedOpcode, further);
+  // The same for the jump, the load at its target and the `further` steps of the load's run (at
+  // most 254): a loop's round.
+  void NoteJumpLoadRun(uint32_t jump, uint32_t further) {
+    if (stepTrace_ != nullptr) stepTrace_->RecordRun<1>(jump, kSelfTracedOpcode, further);
   }
   // The standard handlers of a load (2) and a direct call (17) trace themselves too when
   // dispatched, in one slot with the steps they run (the run a load starts, the callee's entry),
@@ -283,9 +284,11 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   void NoteOwnSteps(uint32_t position, uint8_t opcode, uint32_t count, uint32_t last = BVSStepTrace::kUnknownStep) {
     if (ownStepTrace_ != nullptr) ownStepTrace_->RecordSteps(position, opcode, count, last);
   }
-  // The same for the step and `further` steps after it (at most 255) whose last is not known.
+  // The same for the step, `kFixed` steps it always runs with it and `further` steps after
+  // them (at most 255 in all) whose last is not known.
+  template <uint32_t kFixed = 0>
   void NoteOwnRun(uint32_t position, uint8_t opcode, uint32_t further) {
-    if (ownStepTrace_ != nullptr) ownStepTrace_->RecordRun(position, opcode, further);
+    if (ownStepTrace_ != nullptr) ownStepTrace_->RecordRun<kFixed>(position, opcode, further);
   }
   // The same step on its own, as the dispatcher would have traced it.
   void NoteOwnStep(uint32_t position, uint8_t opcode) {

@@ -44,7 +44,7 @@ class BVSStepTrace {
     slot.entry.store(ip | static_cast<std::uint64_t>(opcode) << 32, std::memory_order_relaxed);
     slot.ms.store(ms, std::memory_order_relaxed);
     // The slot's own word tells its last step (see NewestLast): no store of it per step.
-    trace_counter.store(n + 1, std::memory_order_release);
+    CountSlot();
     if (ClockDue(n)) [[unlikely]] RefreshClock();
     return n;
   }
@@ -59,10 +59,14 @@ class BVSStepTrace {
     const std::uint64_t n = WriteRun(ip, opcode, count - 1);
     KnowNewestLast(n + 1, last);
   }
-  // A run of 1 + `further` steps from `ip` (`further` at most 255) whose last step is not known:
+  // A run of 1 + `kFixed` + `more` steps from `ip` (at most 256) whose last step is not known:
   // the slot and the counts, and no note of its end (NewestLast: a slot of one step ends with
-  // itself, which is what RecordInstruction's slot says).
-  void RecordRun(std::uint32_t ip, std::uint8_t opcode, std::uint32_t further) { WriteRun(ip, opcode, further); }
+  // itself, which is what RecordInstruction's slot says). `kFixed` counts the steps a writer
+  // always runs with the first (a jump's load), folded into the slot's constant part.
+  template <std::uint32_t kFixed = 0>
+  void RecordRun(std::uint32_t ip, std::uint8_t opcode, std::uint32_t more) {
+    WriteRun<kFixed>(ip, opcode, more);
+  }
   // `count` steps run together right after the step at `before`, each following the one before
   // it as the readers find it (RunStepEnd): when the newest slot's last step is the one at
   // `before`, the slot stands for them too (one more store; a reader sees the slot as it was or
@@ -77,7 +81,7 @@ class BVSStepTrace {
     if (BVSStepTraceSlot::Further(entry) + count > 255) return false;
     // The count field cannot carry over: it stays at most 255.
     slot.entry.store(entry + (static_cast<std::uint64_t>(count) << 40), std::memory_order_relaxed);
-    further_steps.store(further_steps.load(std::memory_order_relaxed) + count, std::memory_order_relaxed);
+    AddByWriter(further_steps, count);
     KnowNewestLast(n, last);
     return true;
   }
@@ -94,6 +98,7 @@ class BVSStepTrace {
   std::atomic<std::uint64_t> trace_counter{0};
   // The steps slots stood for beyond one each: with the counter, the step count.
   std::atomic<std::uint64_t> further_steps{0};
+  static_assert(sizeof(std::atomic<std::uint64_t>) == 8 && std::atomic<std::uint64_t>::is_always_lock_free);
   // The milliseconds slots are stamped with, kept at most a tick old by their owner, so that no
   // step reads a clock of its own.
   std::atomic<std::uint32_t> trace_ms{0};
@@ -101,7 +106,8 @@ class BVSStepTrace {
   // without a thread that refreshes trace_ms). Every slot moves the counter by one, so the
   // writer meets each multiple; a slot stands for one step or a run of up to 256.
   static constexpr std::uint64_t kClockRefreshSlots = 512;
-  // Called by the writer after each kClockRefreshSlots-th slot (null: nothing to refresh).
+  // Called by the writer with the first slot of each kClockRefreshSlots (null: nothing to
+  // refresh).
   void (*clock_refresh)(BVSStepTrace &trace) = nullptr;
 
  private:
@@ -114,22 +120,48 @@ class BVSStepTrace {
     if (BVSStepTraceSlot::Further(entry) != 0) return kUnknownStep;
     return BVSStepTraceSlot::Position(entry);
   }
-  // Writes the next slot, a run of 1 + `further` steps, and returns its number.
-  std::uint64_t WriteRun(std::uint32_t ip, std::uint8_t opcode, std::uint32_t further) {
+  // Writes the next slot, a run of 1 + `kFixed` + `more` steps, and returns its number.
+  template <std::uint32_t kFixed = 0>
+  std::uint64_t WriteRun(std::uint32_t ip, std::uint8_t opcode, std::uint32_t more) {
+    // The further steps first, and the fixed ones on their own: `more` is then not needed in two
+    // registers (readers only add this count to the counter, as before: it was always raised
+    // ahead of the counter).
+    const std::uint64_t wide = more;
+    AddByWriter(further_steps, wide);
     const std::uint64_t n = trace_counter.load(std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_release);
     BVSStepTraceSlot &slot = trace[n % kTraceRing];
-    // Opcode and count as one 16-bit field, then shifted once (the opcode is mostly a constant).
-    slot.entry.store(ip | static_cast<std::uint64_t>(further << 8 | opcode) << 32, std::memory_order_relaxed);
+    // Opcode and count as one 16-bit field, then shifted once (the opcode and the fixed steps
+    // are mostly constants: one add).
+    slot.entry.store(ip | ((wide << 8) + (kFixed << 8 | opcode)) << 32, std::memory_order_relaxed);
     slot.ms.store(trace_ms.load(std::memory_order_relaxed), std::memory_order_relaxed);
-    further_steps.store(further_steps.load(std::memory_order_relaxed) + further, std::memory_order_relaxed);
-    trace_counter.store(n + 1, std::memory_order_release);
+    if constexpr (kFixed != 0) AddByWriter(further_steps, kFixed);
+    CountSlot();
     if (ClockDue(n)) [[unlikely]] RefreshClock();
     return n;
   }
-  // Whether the slot numbered `n` was a kClockRefreshSlots-th: tested where the counter is at
-  // hand in a register anyway, no compare with a stored mark.
-  static bool ClockDue(std::uint64_t n) { return ((n + 1) & (kClockRefreshSlots - 1)) == 0; }
+  // Whether the slot numbered `n` starts a stretch of kClockRefreshSlots (the first of a run
+  // among them): tested on the counter's old value, which the writer holds in a register anyway,
+  // no compare with a stored mark.
+  static bool ClockDue(std::uint64_t n) { return (n & (kClockRefreshSlots - 1)) == 0; }
+  // The counts have one writer, so a count it raises is added where it lies: on x86-64 one add
+  // to memory without a lock (a reader sees the old word or the new one, whole), not a load, an
+  // add and a store. The counter's add keeps the slot's stores before it (as a release store
+  // does): the slot is written before the counter says it is.
+  static void AddByWriter(std::atomic<std::uint64_t> &count, std::uint64_t amount) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    asm volatile("addq %1, %0" : "+m"(count) : "er"(amount));
+#else
+    count.store(count.load(std::memory_order_relaxed) + amount, std::memory_order_relaxed);
+#endif
+  }
+  void CountSlot() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    asm volatile("addq $1, %0" : "+m"(trace_counter) : : "memory");
+#else
+    trace_counter.store(trace_counter.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+#endif
+  }
   // Out of line, so that the slot writers stay small where they are inlined.
   [[gnu::noinline, gnu::cold]] void RefreshClock();
   void KnowNewestLast(std::uint64_t at, std::uint32_t last) {

@@ -376,7 +376,7 @@ const char *LoadAfterCall(BVSContext &c, uint32_t call) {
   uint32_t further = 0;
   const uint32_t load = c.ip - 1;
   if (RunNumberGroup(c, &joined, &further)) {
-    c.NoteOwnRun(call, kOpCallDirect, 2 + further);
+    c.NoteOwnRun<2>(call, kOpCallDirect, further);
     return joined;
   }
   // The load on its own may fail: the call, its entry and the load are traced before it.
@@ -390,7 +390,7 @@ const char *LoadAfterJump(BVSContext &c, uint32_t jump) {
   uint32_t further = 0;
   if (RunNumberGroup(c, &joined, &further)) {
     // Nothing a run does is seen before it ends: the jump, the load and the run in one slot.
-    c.NoteJumpRun(jump, 1 + further);
+    c.NoteJumpLoadRun(jump, further);
     return joined;
   }
   // The load on its own may fail: the jump is traced before it.

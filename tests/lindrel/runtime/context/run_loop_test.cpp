@@ -222,10 +222,10 @@ TEST_F(RunLoopTest, NakedFaultIsTracedAndCaughtLikeAFailedInstruction) {
             64);
 }
 
-// The step ring refreshes its clock after every 512th slot, whichever writer wrote it.
+// The step ring refreshes its clock with the first of every 512 slots, whichever writer wrote it.
 int g_refreshes = 0;
 
-TEST(StepTrace, TheWriterRefreshesItsClockAfterEvery512thSlotWhicheverWritesIt) {
+TEST(StepTrace, TheWriterRefreshesItsClockWithTheFirstOfEvery512SlotsWhicheverWritesIt) {
   BVSStepTrace trace;
   trace.clock_refresh = [](BVSStepTrace &) { ++g_refreshes; };
   // Each row's writes, run after the rows before it: the slot count they end at and the
@@ -237,28 +237,34 @@ TEST(StepTrace, TheWriterRefreshesItsClockAfterEvery512thSlotWhicheverWritesIt) 
     int refreshes;
   };
   const Row rows[] = {
-      {"511 single steps", [](BVSStepTrace &t) { for (std::uint32_t k = 0; k < 511; ++k) t.Record(k, 2); }, 511, 0},
-      {"the 512th slot", [](BVSStepTrace &t) { t.Record(9, 2); }, 512, 1},
+      {"the first slot", [](BVSStepTrace &t) { t.Record(0, 2); }, 1, 1},
+      {"up to the 512th slot", [](BVSStepTrace &t) { for (std::uint32_t k = 1; k < 512; ++k) t.Record(k, 2); }, 512, 1},
+      {"the 513th slot", [](BVSStepTrace &t) { t.Record(9, 2); }, 513, 2},
       {"steps joined to it",
-       [](BVSStepTrace &t) { for (int k = 0; k < 200; ++k) t.ExtendNewest(9, 1, 9); }, 512, 1},
-      {"512 loop rounds",
-       [](BVSStepTrace &t) { for (std::uint32_t k = 0; k < 512; ++k) t.RecordRun(k, 6, 8); }, 1024, 2},
+       [](BVSStepTrace &t) { for (int k = 0; k < 200; ++k) t.ExtendNewest(9, 1, 9); }, 513, 2},
+      {"512 loop rounds (a jump, its load and 7 steps)",
+       [](BVSStepTrace &t) { for (std::uint32_t k = 0; k < 512; ++k) t.RecordRun<1>(k, 6, 7); }, 1025, 3},
       {"512 runs of steps",
-       [](BVSStepTrace &t) { for (std::uint32_t k = 0; k < 512; ++k) t.RecordSteps(k, 2, 3, k + 2); }, 1536, 3},
+       [](BVSStepTrace &t) { for (std::uint32_t k = 0; k < 512; ++k) t.RecordSteps(k, 2, 3, k + 2); }, 1537, 4},
       {"512 stamped steps",
-       [](BVSStepTrace &t) { for (std::uint32_t k = 0; k < 512; ++k) t.RecordInstruction(k, 2, k); }, 2048, 4},
+       [](BVSStepTrace &t) { for (std::uint32_t k = 0; k < 512; ++k) t.RecordInstruction(k, 2, k); }, 2049, 5},
   };
   for (const Row &row : rows) {
     row.write(trace);
     EXPECT_EQ(trace.trace_counter.load(), row.slots) << row.name;
     EXPECT_EQ(g_refreshes, row.refreshes) << row.name;
   }
-  EXPECT_EQ(trace.StepCount(), 512u + 200 + 512 * 9 + 512 * 3 + 512);
+  EXPECT_EQ(trace.StepCount(), 513u + 200 + 512 * 9 + 512 * 3 + 512);
+  // A loop round's slot: the jump's position and opcode, the 8 steps after it.
+  BVSStepTrace round;
+  round.RecordRun<1>(511, 6, 7);
+  EXPECT_EQ(round.trace[0].entry.load(), 511u | 0x0806ull << 32);
+  EXPECT_EQ(round.StepCount(), 9u);
   // Without a refresh of the owner's the writer goes on as before.
   trace.clock_refresh = nullptr;
   for (std::uint32_t k = 0; k < 512; ++k) trace.Record(k, 2);
-  EXPECT_EQ(g_refreshes, 4);
-  EXPECT_EQ(trace.trace_counter.load(), 2560u);
+  EXPECT_EQ(g_refreshes, 5);
+  EXPECT_EQ(trace.trace_counter.load(), 2561u);
 }
 
 }  // namespace
