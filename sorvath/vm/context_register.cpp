@@ -667,7 +667,18 @@ h_object_to_local: {
       }
       SORVATH_STOP();
     }
-  element_read:;
+  element_read:
+    if (op->preImm != 0 && value != nullptr && !value->CastsToItself(op->ElementCast())) [[unlikely]] {
+      // Not its own cast: the words go on from the link, the element pushed as GetElement
+      // leaves it, and the cast raises or converts there.
+      UnparkPin();
+      stack.m_nTop = static_cast<uint64_t>(fp + op->hereDepth);
+      stack.m_iFrameEnd = fp + op->hereFrameEnd;
+      m_ip = static_cast<int64_t>(op->hereWord) + 1;
+      Pop(op->c);
+      Push(reinterpret_cast<uint64_t>(value));
+      SORVATH_STOP();
+    }
   } else if (op->c == 2) {
     // The pair on top, the last linked, hands its reference over: unlinked, and nothing else
     // linked in what the exchange pops (else the words do it).

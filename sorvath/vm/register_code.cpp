@@ -1435,20 +1435,38 @@ class Translator {
     return Binary(at, same ? fusedLongEq : fusedLongNe, 3, 1, 4, false, 0);
   }
 
-  // GetElement, LinkTopObject and ExchangeLocal into an object local (`p = p.next`):
-  // regElementToLocal.
+  // The cast words of an element read, linked, into an object local (`C c = (C) a[i]`): the
+  // CastObject of the element, the Release of the element and the Move of the cast into its
+  // place, at i; the class, or null where the words are not these.
+  LClass *ElementCastAt(uint32_t i) const {
+    if (i + 2 >= m_words.size() || m_target[i] || m_target[i + 1] || m_target[i + 2]) return nullptr;
+    const Word &cast = m_words[i], &release = m_words[i + 1], &move = m_words[i + 2];
+    if (cast.opcode != opCastObject || cast.op1 != 1 || cast.imm32 != 0 || cast.imm64 == 0 ||
+        release.opcode != opRelease || release.op1 != 2 || release.imm32 != 0 || move.opcode != opMove ||
+        move.op1 != 0 || move.op2 != 2 || move.imm32 != 1) {
+      return nullptr;
+    }
+    return reinterpret_cast<LClass *>(cast.imm64);
+  }
+
+  // GetElement, LinkTopObject [, the cast words] and ExchangeLocal into an object local
+  // (`p = p.next`, `Object e = a[i]`, `C c = (C) a[i]`): regElementToLocal.
   int ElementToLocal(uint32_t i) {
     const Word &w = m_words[i];
     if (i + 2 >= m_words.size() || m_target[i + 1] || m_words[i + 1].opcode != opLinkTopObject) return kNotMatched;
-    if (!StackIndex(w.op1) || !StackIndex(w.op2) || w.imm32 < 1 || !PopsFit(w.imm32) ||
-        m_depth + 2 >= kMaxSlots) {
+    LClass *castTo = ElementCastAt(i + 2);
+    // The cast's own push above the pair.
+    if (!StackIndex(w.op1) || !StackIndex(w.op2) || w.imm32 < 0 || !PopsFit(w.imm32) ||
+        m_depth + (castTo != nullptr ? 3 : 2) >= kMaxSlots) {
       return kNotMatched;
     }
+    const uint32_t exchange = castTo != nullptr ? i + 5 : i + 2;
     int32_t exchangePops = 0;
-    const int32_t local = ExchangedLocal(i + 2, m_depth - w.imm32 + 2, &exchangePops);
+    const int32_t local = ExchangedLocal(exchange, m_depth - w.imm32 + 2, &exchangePops);
     if (local < 0) return kNotMatched;
     RegisterOp r;
     r.code = regElementToLocal;
+    r.preImm = reinterpret_cast<int64_t>(castTo);
     r.a = m_depth - 1 - w.op1;
     r.b = m_depth - 1 - w.op2;
     r.c = w.imm32;
@@ -1470,7 +1488,7 @@ class Translator {
         }
       }
     }
-    return ObjectToLocal(r, w.imm32, exchangePops, i + 3);
+    return ObjectToLocal(r, w.imm32, exchangePops, exchange + 1);
   }
 
   // An ExchangeLocal of the pair on top into an object local (`v = new Vec(...)`, `s = s + t`):

@@ -13,6 +13,8 @@
 
 namespace Sorvath {
 
+class LClass;
+
 // The operations; the binary ones come in four forms, each over every fused operation.
 enum RegisterOpcode : uint16_t {
   regExit = 0,   // back to the words at `word`, with the stack top and frame end written
@@ -96,6 +98,7 @@ enum RegisterOpcode : uint16_t {
   regObjectToLocal,
   // The same of an element, as GetElement (popping c), LinkTopObject and ExchangeLocal do it:
   // element f[b] of the object f[a] (GetElementAt, counted). A null object raises in the words.
+  // With a cast (ElementCast), CastObject, Release and Move between the link and the exchange.
   regElementToLocal,
   // SetElement of element f[b] of the object f[a] to the object f[c] (counted), the element's
   // old object released, then the word's pop of imm places to the top d2 (b2: its frame end):
@@ -215,6 +218,10 @@ struct RegisterOp {
   uint8_t preOp = 0, preImmediate = 0;
   int32_t preDst = 0, preA = 0, preB = 0;
   int64_t preImm = 0;
+  // regElementToLocal, which has no operation before it, keeps in preImm the class its element
+  // is cast to on the way (`C c = (C) a[i]`), 0 for none: an element that is not its own cast is
+  // left to the words from the cast. (A field of its own would make every operation larger.)
+  LClass *ElementCast() const { return reinterpret_cast<LClass *>(preImm); }
 };
 
 class LRegisterCode {
