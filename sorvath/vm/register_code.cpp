@@ -1493,9 +1493,9 @@ class Translator {
         m_depth + (castTo != nullptr ? 3 : 2) >= kMaxSlots) {
       return kNotMatched;
     }
-    // A read that leaves its operands (a declaration's) only where it casts, and a cast only over
-    // an object local's uncounted pair: the words in place read a linked one, a global's, without
-    // leaving the form, and a declaration's member read uncast (`Node rest = p.next`) as fast.
+    // A read that leaves its operands (a declaration's) only where it casts, as programs write
+    // their element reads, and a cast only over an object local's uncounted pair: the words in
+    // place read a linked one (a global's) without leaving the form, which this would leave.
     if (castTo == nullptr ? w.imm32 == 0 : !OverLocalPair(w)) return kNotMatched;
     const uint32_t exchange = castTo != nullptr ? i + 5 : i + 2;
     int32_t exchangePops = 0;
