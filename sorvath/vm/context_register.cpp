@@ -667,7 +667,18 @@ h_object_to_local: {
       }
       SORVATH_STOP();
     }
-  element_read:;
+  element_read:
+    if (op->preImm != 0 && value != nullptr && !value->CastsToItself(op->CastTo())) [[unlikely]] {
+      // Not its own cast: the words go on from the link, the element pushed as GetElement
+      // leaves it, and the cast raises or converts there.
+      UnparkPin();
+      stack.m_nTop = static_cast<uint64_t>(fp + op->hereDepth);
+      stack.m_iFrameEnd = fp + op->hereFrameEnd;
+      m_ip = static_cast<int64_t>(op->hereWord) + 1;
+      Pop(op->c);
+      Push(reinterpret_cast<uint64_t>(value));
+      SORVATH_STOP();
+    }
   } else if (op->c == 2) {
     // The pair on top, the last linked, hands its reference over: unlinked, and nothing else
     // linked in what the exchange pops (else the words do it).
@@ -690,6 +701,12 @@ h_object_to_local: {
     stack.m_iHoldChain = below;
     value = reinterpret_cast<LObject *>(f[op->hereDepth - 2]);
     f[op->hereDepth - 2] = 0;
+  } else if (op->c == 3) {
+    // The counted object on top, which the link, the cast and the exchange hand over: its
+    // reference moves where it is its own cast; the words cast it otherwise, from the link.
+    value = reinterpret_cast<LObject *>(f[op->a]);
+    if (value != nullptr && !value->CastsToItself(op->CastTo())) [[unlikely]] goto leave_here;
+    f[op->a] = 0;
   } else {
     value = reinterpret_cast<LObject *>(f[op->a]);
     if (op->c != 0) {

@@ -1185,7 +1185,10 @@ class Translator {
       case opLinkTopObject:
         // The receiver's link, after its count was left out: the pair's second word is pushed
         // and nothing is linked, so no pop of the form meets a pair it would have to release.
-        if (i == 0 || !IsUncountedAddRef(i - 1)) return InPlaceWord(i);
+        if (i == 0 || !IsUncountedAddRef(i - 1)) {
+          if (const int cast = CastTopToLocal(i); cast != kNotMatched) return cast;
+          return InPlaceWord(i);
+        }
         PushOperand(Operand{true, 0, 0});
         return 0;
       case opGetElement:
@@ -1435,42 +1438,91 @@ class Translator {
     return Binary(at, same ? fusedLongEq : fusedLongNe, 3, 1, 4, false, 0);
   }
 
-  // GetElement, LinkTopObject and ExchangeLocal into an object local (`p = p.next`):
-  // regElementToLocal.
-  int ElementToLocal(uint32_t i) {
-    const Word &w = m_words[i];
-    if (i + 2 >= m_words.size() || m_target[i + 1] || m_words[i + 1].opcode != opLinkTopObject) return kNotMatched;
-    if (!StackIndex(w.op1) || !StackIndex(w.op2) || w.imm32 < 1 || !PopsFit(w.imm32) ||
-        m_depth + 2 >= kMaxSlots) {
+  // The cast words of an element read, linked, into an object local (`C c = (C) a[i]`): the
+  // CastObject of the element, the Release of the element and the Move of the cast into its
+  // place, at i; the class, or null where the words are not these.
+  LClass *ElementCastAt(uint32_t i) const {
+    if (i + 2 >= m_words.size() || m_target[i] || m_target[i + 1] || m_target[i + 2]) return nullptr;
+    const Word &cast = m_words[i], &release = m_words[i + 1], &move = m_words[i + 2];
+    if (cast.opcode != opCastObject || cast.op1 != 1 || cast.imm32 != 0 || cast.imm64 == 0 ||
+        release.opcode != opRelease || release.op1 != 2 || release.imm32 != 0 || move.opcode != opMove ||
+        move.op1 != 0 || move.op2 != 2 || move.imm32 != 1) {
+      return nullptr;
+    }
+    return reinterpret_cast<LClass *>(cast.imm64);
+  }
+
+  // LinkTopObject, the cast words and ExchangeLocal into an object local of the counted object
+  // on top (a global's element read, `C c = (C) list[i]` at the top level): regObjectToLocal
+  // moving the reference (c = 3) where the object is its own cast.
+  int CastTopToLocal(uint32_t i) {
+    LClass *castTo = ElementCastAt(i + 1);
+    if (castTo == nullptr || m_depth < 1 || m_depth - 1 < m_base || m_depth + 2 >= kMaxSlots ||
+        !m_sym[static_cast<size_t>(m_depth - 1 - m_base)].real) {
       return kNotMatched;
     }
     int32_t exchangePops = 0;
-    const int32_t local = ExchangedLocal(i + 2, m_depth - w.imm32 + 2, &exchangePops);
+    const int32_t local = ExchangedLocal(i + 4, m_depth + 1, &exchangePops);
+    if (local < 0) return kNotMatched;
+    RegisterOp r;
+    r.code = regObjectToLocal;
+    r.preImm = reinterpret_cast<int64_t>(castTo);
+    r.a = m_depth - 1;
+    r.c = 3;
+    r.dst = local;
+    return ObjectToLocal(r, 1, exchangePops, i + 5);
+  }
+
+  // Whether the element read `w` reads an object local's uncounted pair, pushed with its key
+  // right above it.
+  bool OverLocalPair(const Word &w) const {
+    if (w.op1 != 2 || w.op2 != 0 || m_depth - 3 < m_base) return false;
+    const Place &object = m_sym[static_cast<size_t>(m_depth - 3 - m_base)];
+    const Place &link = m_sym[static_cast<size_t>(m_depth - 2 - m_base)];
+    return !object.real && !object.op.imm && !link.real && link.op.imm && link.op.value == 0;
+  }
+
+  // GetElement, LinkTopObject [, the cast words] and ExchangeLocal into an object local
+  // (`p = p.next`, `Object e = a[i]`, `C c = (C) a[i]`): regElementToLocal.
+  int ElementToLocal(uint32_t i) {
+    const Word &w = m_words[i];
+    if (i + 2 >= m_words.size() || m_target[i + 1] || m_words[i + 1].opcode != opLinkTopObject) return kNotMatched;
+    LClass *castTo = ElementCastAt(i + 2);
+    // The cast's own push above the pair.
+    if (!StackIndex(w.op1) || !StackIndex(w.op2) || w.imm32 < 0 || !PopsFit(w.imm32) ||
+        m_depth + (castTo != nullptr ? 3 : 2) >= kMaxSlots) {
+      return kNotMatched;
+    }
+    // A read that leaves its operands (a declaration's) only where it casts, as programs write
+    // their element reads, and a cast only over an object local's uncounted pair: the words in
+    // place read a linked one (a global's) without leaving the form, which this would leave.
+    if (castTo == nullptr ? w.imm32 == 0 : !OverLocalPair(w)) return kNotMatched;
+    const uint32_t exchange = castTo != nullptr ? i + 5 : i + 2;
+    int32_t exchangePops = 0;
+    const int32_t local = ExchangedLocal(exchange, m_depth - w.imm32 + 2, &exchangePops);
     if (local < 0) return kNotMatched;
     RegisterOp r;
     r.code = regElementToLocal;
+    r.preImm = reinterpret_cast<int64_t>(castTo);
     r.a = m_depth - 1 - w.op1;
     r.b = m_depth - 1 - w.op2;
     r.c = w.imm32;
     r.dst = local;
     // The uncounted pair of an object local and a key pushed right above it (`p.next`): read
     // where they come from, and written to their places by the operation itself.
-    if (w.op1 == 2 && w.op2 == 0 && w.imm32 == 1 && m_depth - 3 >= m_base) {
+    if (w.imm32 == 1 && OverLocalPair(w)) {
       const Place &object = m_sym[static_cast<size_t>(m_depth - 3 - m_base)];
-      const Place &link = m_sym[static_cast<size_t>(m_depth - 2 - m_base)];
       const Place &key = m_sym[static_cast<size_t>(m_depth - 1 - m_base)];
-      if (!object.real && !object.op.imm && !link.real && link.op.imm && link.op.value == 0) {
-        r.c2 = 1;
-        r.a = object.op.slot;
-        if (!key.real && key.op.imm) {
-          r.kind = 1;
-          r.imm = static_cast<int64_t>(key.op.value);
-        } else {
-          r.b = key.real ? m_depth - 1 : key.op.slot;
-        }
+      r.c2 = 1;
+      r.a = object.op.slot;
+      if (!key.real && key.op.imm) {
+        r.kind = 1;
+        r.imm = static_cast<int64_t>(key.op.value);
+      } else {
+        r.b = key.real ? m_depth - 1 : key.op.slot;
       }
     }
-    return ObjectToLocal(r, w.imm32, exchangePops, i + 3);
+    return ObjectToLocal(r, w.imm32, exchangePops, exchange + 1);
   }
 
   // An ExchangeLocal of the pair on top into an object local (`v = new Vec(...)`, `s = s + t`):

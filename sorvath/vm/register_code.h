@@ -13,6 +13,8 @@
 
 namespace Sorvath {
 
+class LClass;
+
 // The operations; the binary ones come in four forms, each over every fused operation.
 enum RegisterOpcode : uint16_t {
   regExit = 0,   // back to the words at `word`, with the stack top and frame end written
@@ -92,10 +94,13 @@ enum RegisterOpcode : uint16_t {
   // where that block's entry asks, as after a word run in place. c = 1: f[a] is a linked local
   // that the pop right behind drops, so its reference moves (f[a] = 0) instead. c = 2: the
   // value is the pair on top of the stack (at hereDepth - 2), whose link is the last and whose
-  // reference moves into the local as the words' exchange and pop hand it over.
+  // reference moves into the local as the words' exchange and pop hand it over. c = 3: f[a] is
+  // the counted object on top that LinkTopObject, the cast words (CastTo) and the exchange hand
+  // over, its reference moving where it is its own cast.
   regObjectToLocal,
   // The same of an element, as GetElement (popping c), LinkTopObject and ExchangeLocal do it:
   // element f[b] of the object f[a] (GetElementAt, counted). A null object raises in the words.
+  // With a cast (CastTo), CastObject, Release and Move between the link and the exchange.
   regElementToLocal,
   // SetElement of element f[b] of the object f[a] to the object f[c] (counted), the element's
   // old object released, then the word's pop of imm places to the top d2 (b2: its frame end):
@@ -215,6 +220,11 @@ struct RegisterOp {
   uint8_t preOp = 0, preImmediate = 0;
   int32_t preDst = 0, preA = 0, preB = 0;
   int64_t preImm = 0;
+  // regElementToLocal and regObjectToLocal, which have no operation before them, keep in preImm
+  // the class the object is cast to on the way (`C c = (C) a[i]`), 0 for none: an object that is
+  // not its own cast is left to the words' cast. (A field of its own would make every operation
+  // larger.)
+  LClass *CastTo() const { return reinterpret_cast<LClass *>(preImm); }
 };
 
 class LRegisterCode {

@@ -771,6 +771,49 @@ TEST_F(RegisterFormPrograms, ElementsReadAndCastTogetherRaiseAndReleaseAsTheirWo
   EXPECT_GE(runs, 3);
 }
 
+// Elements read and cast into object locals, declared in the body or assigned (`F f = (F) a[k]`,
+// `kept = (F) a[k]`), and a global's element and a call's result cast into object locals
+// (`F g = (F) shared[k]`, `F h = (F) pick(...)`): one operation of the form each, beside an
+// uncast one (`Object e = a[k]`). A null element, one past the end, a null container, an element
+// of another class than the cast's and a finaliser run by the local's old object let go of go as
+// their words go, and every object is let go of once.
+TEST_F(RegisterFormPrograms, ElementsReadIntoObjectLocalsRaiseAndReleaseAsTheirWordsDo) {
+  Compile("long gone = 0;\n"
+          "class F { public long v; public F(long k) { v = k; } public void finalize() { gone += v; } }\n"
+          "Array shared = [new F(20), \"text\", null];\n"
+          "Object pick(Array a, long k) { return a[k % 3]; }\n"
+          "long walk(long n) { gone = 0; Array a = [new F(1), null, new F(3)]; Array none = null; F kept = null;"
+          " long s = 0;"
+          " for (long i = 0; i < n; i++) {"
+          " Object e = a[i % 4]; if (e != null) s += 1;"
+          " F f = (F) a[i % 3]; if (f != null) s = s * 3 % 1000003 + f.v;"
+          " kept = (F) a[i % 3]; if (i == 5) a[2] = new F(7);"
+          " if (kept != null) s += kept.v * 10;"
+          " F g = (F) shared[i % 3]; if (g != null) s += g.v * 100;"
+          " F h = (F) pick(shared, i + 1); if (h != null) s += h.v * 1000;"
+          " if (n == 7 && i == 2) a = none; if (n == 8 && i == 2) a[1] = \"text\"; }"
+          " a = null; kept = null; return s * 1000 + gone; }");
+  LFunctionObj *f = Find(U"walk");
+  ASSERT_NE(f, nullptr);
+  for (int64_t n : {0, 1, 3, 7, 8, 40}) {
+    SCOPED_TRACE(n);
+    const Outcome first = Run(f, n);
+    EXPECT_EQ(first.exception.empty(), n != 7) << first;
+    ExpectTheWordsGive(f, n, first);
+  }
+  EXPECT_EQ(Run(f, 0).value, "4");
+  ASSERT_TRUE(f->m_spCode->RegisterForm());
+  int cast = 0, castTop = 0;
+  for (const RegisterOp &op : f->m_spCode->RegisterForm()->m_vecOps) {
+    if (op.code == regElementToLocal && op.CastTo() != nullptr) ++cast;
+    if (op.code == regObjectToLocal && op.CastTo() != nullptr) ++castTop;
+  }
+  EXPECT_GE(cast, 2);
+  // The global's element and the call's result, cast on their way into their locals.
+  EXPECT_GE(castTop, 2);
+  ExpectNoExitAt(f, {opGetElement, opCastObject});
+}
+
 // Object locals read through their members and compared (p.next, p != null) while other
 // locals take them over (done = p, p = rest): the list is built, reversed and walked as its
 // words do it, and every node goes exactly once when the function is done with it.
