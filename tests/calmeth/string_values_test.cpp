@@ -171,6 +171,7 @@ TEST_F(StringValues, AssignmentTakesTheOtherText) {
   CalmethTest::ProbeValue abstract(Calmeth::kKindOther, nullptr, &log);
   EXPECT_EQ(target->Assign(ctx_, &abstract), nullptr);
   EXPECT_EQ(PendingMessage(), "文字列へ変換できません");
+  EXPECT_EQ(Text(target), "<abstract object>") << "the failed conversion's own text stays";
   ctx_->ReleaseObject(target);
   ctx_->ReleaseObject(number);
 }

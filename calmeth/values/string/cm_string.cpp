@@ -435,10 +435,11 @@ CMObject *CMString::Less(CMContext *ctx, CMObject *other) {
 CMObject *CMString::Assign(CMContext *ctx, CMObject *other) {
   SSystem::SString text;
   const bool converted = other != nullptr && other->ToText(text);
-  if (converted && !ChargeUnits(ctx, text.GetLength())) return nullptr;
+  // A failed conversion still leaves what it wrote, as it would writing in place.
+  if (!ChargeUnits(ctx, text.GetLength())) return nullptr;
   {
     CMValueLock lock;
-    if (converted || other == nullptr) text_ = std::move(text);
+    text_ = std::move(text);
   }
   if (!converted) {
     ctx->ThrowException(L"文字列へ変換できません", nullptr);
