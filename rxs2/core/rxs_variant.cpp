@@ -103,6 +103,23 @@ RXS_HOT_CODE void tRXSVariant::AssignReferences(const tRXSVariant &o) {
     if (old) old->Release();
     return;
   }
+  AssignCopying(o);
+}
+
+// Out of line, so that the text case above keeps no frame for the copy and its destructor.
+__attribute__((noinline)) void tRXSVariant::AssignCopying(const tRXSVariant &o) {
+  if (!o.HoldsReference()) {
+    // A number or void over a reference (a member read into the register that held its
+    // holder): the value is taken first, as `o` may live in the object let go of, and nothing
+    // else needs copying or counting.
+    const int64_t word = o.payload_.integer;
+    const Tag tag = o.tag_;
+    ReleaseReferences();
+    payload_.integer = word;
+    payload_.object.context = nullptr;
+    tag_ = tag;
+    return;
+  }
   tRXSVariant copy(o);
   ReleasePayload();
   payload_ = copy.payload_;

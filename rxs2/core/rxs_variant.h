@@ -225,6 +225,8 @@ class tRXSVariant {
   void ReleaseInDestructor() noexcept;
   void ClearReferences();
   void AssignReferences(const tRXSVariant &o);
+  // AssignReferences' general case: the value copied (counted) before this one is let go of.
+  void AssignCopying(const tRXSVariant &o);
 
   union {
     struct {
