@@ -112,8 +112,13 @@ bool LStringParser::ParseDimensionSuffix(LType &type, bool reportErrors, LVirtua
       }
     }
     if (n < 1) {
-      if (reportErrors) ReportCompileError(kErrorBadLength, LString::IntegerOf(n, 0, 10).c_str());
-      return false;
+      if (reportErrors) {
+        ReportCompileError(kErrorBadLength, LString::IntegerOf(n, 0, 10).c_str());
+        return false;
+      }
+      // Only a reader that tells its errors refuses the length; one that tries whether a type
+      // follows at all takes it as one element.
+      n = 1;
     }
     if (n > kMaxDimension && reportErrors) {
       ReportCompileWarning(2, kWarningLongLength, LString::IntegerOf(n, 0, 10).c_str());

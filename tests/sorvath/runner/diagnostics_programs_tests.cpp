@@ -62,6 +62,20 @@ TEST(SorvathDiagnosticPrograms, AConstElementOfAnArrayOrMapTypeIsWarnedOfOnceWhe
   }
 }
 
+// A type's length below one is refused where the declaration reads its type with errors told (a
+// member); where the compiler only tries whether a type follows (a local declaration, sizeof) it
+// is one element.
+TEST(SorvathDiagnosticPrograms, ALengthBelowOneIsRefusedOnlyWhereTheTypeIsReadWithItsErrors) {
+  const auto member = RunScript("class K { public int[0] m; }\n");
+  EXPECT_EQ(member.exitCode, 1);
+  EXPECT_EQ(member.AllErrors(), "script.sv(1:22):error: '0' : 配列長が不正な値です\n");
+  const auto tried = RunScript(
+      "void f() { int[0] a; int[2][-1] b; Console.print(\"\" + sizeof(a) + \" \" + sizeof(b)); } f();\n"
+      "Console.print(\" \" + sizeof(int[0]));\n");
+  EXPECT_EQ(tried.exitCode, 0) << tried.AllErrors();
+  EXPECT_EQ(tried.out, "4 8 4");
+}
+
 // Bounded by time: a location once counted lines from the start of the text for every message,
 // and every stray character wrote its own line.
 TEST(SorvathDiagnosticPrograms, ManyErrorsAreCappedAndFoundInLinearTime) {
