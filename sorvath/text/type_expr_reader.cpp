@@ -176,7 +176,9 @@ bool LStringParser::ParseTypeExpr(LType &type, bool reportErrors, LVirtualMachin
     type = LType(LType::typeObject, modifiers);
     if (vm != nullptr && CheckNextChars(U"*") != 0) {
       SkipIndex(1);
-      type = LType(LType::typeObject, 0, vm->GetPointerClassAs(LType(LType::typeObject)));
+      // As for any pointed type, a "const" before the word stays with what is pointed at.
+      const LType pointed(LType::typeObject, modifiers & LType::modConst);
+      type = LType(LType::typeObject, 0, vm->GetPointerClassAs(pointed));
     }
     return true;
   } else if (!ParseTypeName(type, reportErrors, word.c_str(), vm, usingNamespaces, modifiers,

@@ -76,6 +76,16 @@ TEST(SorvathDiagnosticPrograms, ALengthBelowOneIsRefusedOnlyWhereTheTypeIsReadWi
   EXPECT_EQ(tried.out, "4 8 4");
 }
 
+// "const void*" points at const data: a const value's address goes in without the warning that
+// dropping its const earns, which a plain "void*" still gets.
+TEST(SorvathDiagnosticPrograms, AConstVoidPointerTakesAConstValueWithoutAWarning) {
+  const auto ran = RunScript("const int k = 3; const void* q = k; void* r = k;\n");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.AllErrors(),
+            "script.sv(1:47):warning: 'const int' を 'void*' に暗黙に変換しています\n"
+            "script.sv(1:47):warning: 'const int*' を 'void*' に暗黙に変換しています\n");
+}
+
 // Bounded by time: a location once counted lines from the start of the text for every message,
 // and every stray character wrote its own line.
 TEST(SorvathDiagnosticPrograms, ManyErrorsAreCappedAndFoundInLinearTime) {
