@@ -244,7 +244,8 @@ bool LStringParser::ParseTypeExpr(LType &type, bool reportErrors, LVirtualMachin
       if (reportErrors) ReportCompileError(kErrorAngle);
       return fail();
     }
-    type = LType(LType::typeObject, type.m_accMod, thread ? vm->GetThreadClassAs(result) : vm->GetTaskClassAs(result));
+    // Like the other classes made from arguments, the task type takes none of the words before it.
+    type = LType(LType::typeObject, 0, thread ? vm->GetThreadClassAs(result) : vm->GetTaskClassAs(result));
   }
   if ((type.m_type == LType::typeFunction || type.Family() == LType::typeFunction) && CheckNextChars(U"<") != 0) {
     SkipIndex(1);

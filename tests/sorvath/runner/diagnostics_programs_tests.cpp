@@ -86,6 +86,17 @@ TEST(SorvathDiagnosticPrograms, AConstVoidPointerTakesAConstValueWithoutAWarning
             "script.sv(1:47):warning: 'const int*' を 'void*' に暗黙に変換しています\n");
 }
 
+// A class made from type arguments (an Array, a Task, a Thread) takes none of the words before
+// its name: "const" there does not make the variable const.
+TEST(SorvathDiagnosticPrograms, ConstBeforeAClassMadeFromTypeArgumentsIsDropped) {
+  const auto ran = RunScript(
+      "const Array<String> a = null; a = null; const Task<int> t = null; t = null;"
+      " const Thread<int> h = null; h = null; Console.print(\"ok\");\n");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.AllErrors(), "");
+  EXPECT_EQ(ran.out, "ok");
+}
+
 // Bounded by time: a location once counted lines from the start of the text for every message,
 // and every stray character wrote its own line.
 TEST(SorvathDiagnosticPrograms, ManyErrorsAreCappedAndFoundInLinearTime) {
