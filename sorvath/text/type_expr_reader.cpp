@@ -112,8 +112,13 @@ bool LStringParser::ParseDimensionSuffix(LType &type, bool reportErrors, LVirtua
       }
     }
     if (n < 1) {
-      if (reportErrors) ReportCompileError(kErrorBadLength, LString::IntegerOf(n, 0, 10).c_str());
-      return false;
+      if (reportErrors) {
+        ReportCompileError(kErrorBadLength, LString::IntegerOf(n, 0, 10).c_str());
+        return false;
+      }
+      // Only a reader that tells its errors refuses the length; one that tries whether a type
+      // follows at all takes it as one element.
+      n = 1;
     }
     if (n > kMaxDimension && reportErrors) {
       ReportCompileWarning(2, kWarningLongLength, LString::IntegerOf(n, 0, 10).c_str());
@@ -171,7 +176,9 @@ bool LStringParser::ParseTypeExpr(LType &type, bool reportErrors, LVirtualMachin
     type = LType(LType::typeObject, modifiers);
     if (vm != nullptr && CheckNextChars(U"*") != 0) {
       SkipIndex(1);
-      type = LType(LType::typeObject, 0, vm->GetPointerClassAs(LType(LType::typeObject)));
+      // As for any pointed type, a "const" before the word stays with what is pointed at.
+      const LType pointed(LType::typeObject, modifiers & LType::modConst);
+      type = LType(LType::typeObject, 0, vm->GetPointerClassAs(pointed));
     }
     return true;
   } else if (!ParseTypeName(type, reportErrors, word.c_str(), vm, usingNamespaces, modifiers,
@@ -237,7 +244,8 @@ bool LStringParser::ParseTypeExpr(LType &type, bool reportErrors, LVirtualMachin
       if (reportErrors) ReportCompileError(kErrorAngle);
       return fail();
     }
-    type = LType(LType::typeObject, type.m_accMod, thread ? vm->GetThreadClassAs(result) : vm->GetTaskClassAs(result));
+    // Like the other classes made from arguments, the task type takes none of the words before it.
+    type = LType(LType::typeObject, 0, thread ? vm->GetThreadClassAs(result) : vm->GetTaskClassAs(result));
   }
   if ((type.m_type == LType::typeFunction || type.Family() == LType::typeFunction) && CheckNextChars(U"<") != 0) {
     SkipIndex(1);

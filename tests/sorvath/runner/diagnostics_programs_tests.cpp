@@ -62,6 +62,41 @@ TEST(SorvathDiagnosticPrograms, AConstElementOfAnArrayOrMapTypeIsWarnedOfOnceWhe
   }
 }
 
+// A type's length below one is refused where the declaration reads its type with errors told (a
+// member); where the compiler only tries whether a type follows (a local declaration, sizeof) it
+// is one element.
+TEST(SorvathDiagnosticPrograms, ALengthBelowOneIsRefusedOnlyWhereTheTypeIsReadWithItsErrors) {
+  const auto member = RunScript("class K { public int[0] m; }\n");
+  EXPECT_EQ(member.exitCode, 1);
+  EXPECT_EQ(member.AllErrors(), "script.sv(1:22):error: '0' : 配列長が不正な値です\n");
+  const auto tried = RunScript(
+      "void f() { int[0] a; int[2][-1] b; Console.print(\"\" + sizeof(a) + \" \" + sizeof(b)); } f();\n"
+      "Console.print(\" \" + sizeof(int[0]));\n");
+  EXPECT_EQ(tried.exitCode, 0) << tried.AllErrors();
+  EXPECT_EQ(tried.out, "4 8 4");
+}
+
+// "const void*" points at const data: a const value's address goes in without the warning that
+// dropping its const earns, which a plain "void*" still gets.
+TEST(SorvathDiagnosticPrograms, AConstVoidPointerTakesAConstValueWithoutAWarning) {
+  const auto ran = RunScript("const int k = 3; const void* q = k; void* r = k;\n");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.AllErrors(),
+            "script.sv(1:47):warning: 'const int' を 'void*' に暗黙に変換しています\n"
+            "script.sv(1:47):warning: 'const int*' を 'void*' に暗黙に変換しています\n");
+}
+
+// A class made from type arguments (an Array, a Task, a Thread) takes none of the words before
+// its name: "const" there does not make the variable const.
+TEST(SorvathDiagnosticPrograms, ConstBeforeAClassMadeFromTypeArgumentsIsDropped) {
+  const auto ran = RunScript(
+      "const Array<String> a = null; a = null; const Task<int> t = null; t = null;"
+      " const Thread<int> h = null; h = null; Console.print(\"ok\");\n");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.AllErrors(), "");
+  EXPECT_EQ(ran.out, "ok");
+}
+
 // Bounded by time: a location once counted lines from the start of the text for every message,
 // and every stray character wrote its own line.
 TEST(SorvathDiagnosticPrograms, ManyErrorsAreCappedAndFoundInLinearTime) {
