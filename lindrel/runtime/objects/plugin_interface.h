@@ -94,5 +94,8 @@ BVSContextServices *ContextOf(void *contextInterface);
 
 // A file table over a file object, for the span of one call.
 void FillFileTable(BVS_FILE &table, BSLFileObject *file, bool owned);
+// The same for a table lent to one entry call on the caller's stack: its Release lets go of the
+// file, never of the table.
+void FillLentFileTable(BVS_FILE &table, BSLFileObject *file);
 
 }  // namespace BVSPlugin

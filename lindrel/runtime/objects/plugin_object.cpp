@@ -34,6 +34,14 @@ void FileRelease(BVS_FILE *self) {
   if (self->owned != 0) delete self->file;
   delete self;
 }
+// A table lent for one entry call lives on the caller's stack: letting go of it lets go of its
+// file (deleted when the plug-in took it over) and leaves the table for the caller to finish.
+void LentFileRelease(BVS_FILE *self) {
+  if (self == nullptr) return;
+  if (self->owned != 0) delete self->file;
+  self->file = nullptr;
+  self->owned = 0;
+}
 
 // Defaults of a plug-in object's new table.
 // As a program object's: a plug-in that lets go of its object deletes it (the destructor clears
@@ -118,6 +126,11 @@ void FillFileTable(BVS_FILE &table, BSLFileObject *file, bool owned) {
   table.Reserved = FileReserved;
   table.file = file;
   table.owned = owned ? 1 : 0;
+}
+
+void FillLentFileTable(BVS_FILE &table, BSLFileObject *file) {
+  FillFileTable(table, file, false);
+  table.Release = LentFileRelease;
 }
 
 }  // namespace BVSPlugin
@@ -288,7 +301,7 @@ const char *WithFileTable(BVS_OBJECT *table,
                           BSLFileObject *file, void *context, const char *failed) {
   if (table == nullptr || entry == nullptr) return failed;
   BVS_FILE files;
-  BVSPlugin::FillFileTable(files, file, false);
+  BVSPlugin::FillLentFileTable(files, file);
   const char *message = nullptr;
   try {
     message = entry(table, &files, context);
@@ -319,7 +332,7 @@ const char *BVSPIObject::DumpObject(EStreamBuffer *out, uint32_t level, BVSConte
   EMemoryFile memory;
   if (memory.SetBufferLength(1024) != 0) return failed;
   BVS_FILE files;
-  BVSPlugin::FillFileTable(files, &memory, false);
+  BVSPlugin::FillLentFileTable(files, &memory);
   const char *message = nullptr;
   try {
     message = table->DumpObject(table, &files, level, ContextInterfaceFor(context));

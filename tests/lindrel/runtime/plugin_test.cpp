@@ -180,6 +180,24 @@ TEST(PluginObject, AFileThePluginTakesOverIsDeletedWhenItsEntryReturns) {
   EXPECT_FALSE(gone);
   EXPECT_EQ(object.Serialize(file, &context), nullptr);
   EXPECT_TRUE(gone);
+
+  // A table lent for the call may be let go of by the plug-in: its file goes with it when the
+  // plug-in took it over, the table itself (on the caller's stack) never.
+  table->Save = [](BVS_OBJECT *, BVS_FILE *lent, void *) -> const char * {
+    lent->owned = 1;
+    lent->Release(lent);
+    return nullptr;
+  };
+  table->Load = [](BVS_OBJECT *, BVS_FILE *lent, void *) -> const char * {
+    lent->Release(lent);
+    return lent->Read(lent, nullptr, 0) == 0 ? nullptr : "read after release";
+  };
+  gone = false;
+  file = new WatchedFile(&gone);
+  EXPECT_EQ(object.Deserialize(file, &context), nullptr);
+  EXPECT_FALSE(gone);
+  EXPECT_EQ(object.Serialize(file, &context), nullptr);
+  EXPECT_TRUE(gone);
 }
 
 }  // namespace
