@@ -535,6 +535,9 @@ void S3DOpenGLDirectlyRenderer::ApplyEnvironment() {
     }
     product[r * 4 + 3] = envMapMatrix_[r * 4 + 3];
   }
+  // The device's shader keeps the images until another renderer sets its own: heard in this
+  // renderer's scope meanwhile.
+  shader->SetImageEndScope(GetImageEndScope());
   shader->SetEnvironmentMapping(envMapImage_, envMapFlags_ & 0xFF, product);
   MGLOpenGLDefaultShader::RenderState &state = shader->renderState;
   state.viewportImage = refractionMapImage_;

@@ -118,7 +118,10 @@ class S3DOpenGLDirectlyRenderer : public S3DRenderParameterContext, private S3DR
   }
   void ReleaseHeldObjects() { DeleteTemporaryObjects(); }
   // Watches no image any more (the owner's end).
-  void LetGoOfImages() { ForgetTargetWatches(); }
+  void LetGoOfImages() {
+    ForgetTargetWatches();
+    ForgetHeldImages();
+  }
   // Whether targets were let go of on a thread without the device (an image that ended there):
   // the frame buffer still names their textures until the targets are attached again.
   bool TakeTargetsLetGoOffThread() { return std::exchange(targetsLetGoOffThread_, false); }

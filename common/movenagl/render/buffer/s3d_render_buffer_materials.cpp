@@ -9,6 +9,7 @@
 
 #include "common/movenagl/render/buffer/s3d_render_buffer.h"
 #include "common/movenagl/render/material/s3d_material.h"
+#include "system/thread/system_locks.h"
 
 namespace MovenaGL {
 
@@ -26,7 +27,10 @@ S3DMaterialHold S3DRenderBuffer::HoldMaterial(S3DMaterial *material) {
   try {
     materialReferences_.push_back(std::make_unique<S3DMaterialEndWatch>());
     S3DMaterialEndWatch *watch = materialReferences_.back().get();
-    if (materialEndScope_ != nullptr) watch->SetScope(materialEndScope_);
+    if (materialEndScope_ != nullptr) {
+      watch->SetScope(materialEndScope_);
+      material->SetImageEndScope(materialEndScope_);
+    }
     *watch = material;
     if (at != materialWatches_.end() && at->material == material) {
       at->watch = watch;
@@ -48,7 +52,14 @@ void S3DRenderBuffer::SetMaterialEndScope(const std::shared_ptr<MGLImageEndScope
   if (materialEndScope_ == scope) return;
   materialEndScope_ = scope;
   defaultMaterial_.SetScope(scope);
-  for (const std::unique_ptr<S3DMaterialEndWatch> &watch : materialReferences_) watch->SetScope(scope);
+  for (const std::unique_ptr<S3DMaterialEndWatch> &watch : materialReferences_) {
+    watch->SetScope(scope);
+    if (scope == nullptr) continue;
+    // A material still named under the reference lock cannot finish ending meanwhile: its end
+    // tells this watch first.
+    SSystem::SCriticalSection::ScopedLock named(SSystem::ReferenceLock);
+    if (S3DMaterial *material = watch->Get()) material->SetImageEndScope(scope);
+  }
 }
 
 }  // namespace MovenaGL

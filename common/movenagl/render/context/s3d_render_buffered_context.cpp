@@ -95,6 +95,11 @@ void S3DRenderBufferedContext::SelectSlot(int32_t view) {
 
 // ---- Merging ---------------------------------------------------------------------------------
 
+uint64_t S3DRenderBufferedContext::MergedIndexCount() const {
+  BufferedLock lock(&mergeLock_);
+  return merger_.indexCount;
+}
+
 int32_t S3DRenderBufferedContext::FlushMergedPrimitives() {
   S3DRenderBuffer *buffer = currentBuffer_;
   BufferedLock bufferLock(buffer != nullptr ? &buffer->GetLock() : nullptr);
@@ -311,7 +316,7 @@ int32_t S3DRenderBufferedContext::PushTransformation() {
 
 int32_t S3DRenderBufferedContext::PopTransformation() {
   // The batch was merged under the state being left: it is recorded before that state goes.
-  if (currentBuffer_ != nullptr && merger_.indexCount != 0) FlushMergedPrimitives();
+  if (currentBuffer_ != nullptr && MergedIndexCount() != 0) FlushMergedPrimitives();
   if (currentBuffer_ != nullptr) currentBuffer_->PopTransformation();
   return S3DRenderParameterContext::PopTransformation();
 }

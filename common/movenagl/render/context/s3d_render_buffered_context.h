@@ -117,7 +117,8 @@ class S3DRenderBufferedContext : public S3DRenderParameterContext, public MGLDra
   // What tests and renderers look at.
   const ViewSlot &Slot(int index) const { return slots_[index]; }
   S3DRenderBuffer *CurrentBuffer() const { return currentBuffer_; }
-  uint64_t MergedIndexCount() const { return merger_.indexCount; }
+  // Read under the merge lock: the GL side of a buffered renderer flushes the batch as well.
+  uint64_t MergedIndexCount() const;
   uint32_t GradationMode() const { return gradationMode_; }
 
  protected:
@@ -156,7 +157,7 @@ class S3DRenderBufferedContext : public S3DRenderParameterContext, public MGLDra
   float gradationStep_[2] = {0, 0};
   float gradationOffset_ = 0;
   S3DPrimitiveMerger merger_;
-  SSystem::SCriticalSection mergeLock_;
+  mutable SSystem::SCriticalSection mergeLock_;
   uint32_t mergedFlags_ = 0;
   bool unguarded_ = true;
   // Inside the image paths' own list records, whose materials belong to marked images.

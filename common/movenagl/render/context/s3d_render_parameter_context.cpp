@@ -115,6 +115,17 @@ void S3DRenderParameterContext::SetImageEndScope(const std::shared_ptr<MGLImageE
     watch->SetScope(scope);
   }
   multiTargets_.SetScope(scope);
+  imageEndScope_ = scope;
+  for (S3DHeldImage *held : {&envMapImage_, &envMapImage3_, &refractionMapImage_}) held->SetScope(scope);
+  for (ShadowMapEntry &entry : shadowMaps_) {
+    entry.depth.SetScope(scope);
+    entry.second.SetScope(scope);
+  }
+}
+
+void S3DRenderParameterContext::ForgetHeldImages() {
+  shadowMaps_.clear();
+  for (S3DHeldImage *held : {&envMapImage_, &envMapImage3_, &refractionMapImage_}) *held = nullptr;
 }
 
 int32_t S3DRenderParameterContext::DetachTargetImage() {
@@ -588,7 +599,12 @@ int32_t S3DRenderParameterContext::SetShadowMap(int32_t lightId, MGLImageObject 
                       shadowMaps_.end());
     return 0;
   }
-  ShadowMapEntry entry{lightId, depth, second, {}};
+  ShadowMapEntry entry;
+  entry.lightId = lightId;
+  entry.depth.SetScope(imageEndScope_);
+  entry.second.SetScope(imageEndScope_);
+  entry.depth = depth;
+  entry.second = second;
   if (info != nullptr) entry.info = *info;
   shadowMaps_.push_back(entry);
   return 0;

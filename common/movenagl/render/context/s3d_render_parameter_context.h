@@ -12,6 +12,7 @@
 #include "common/movenagl/image/mgl_image_end_watch.h"
 #include "common/movenagl/image/mgl_image_object.h"
 #include "common/movenagl/image/mgl_image_watch_list.h"
+#include "common/movenagl/render/context/s3d_held_image.h"
 #include "common/movenagl/render/context/s3d_render_context_interface.h"
 #include "system/object/s_smart_reference.h"
 
@@ -35,10 +36,10 @@ class S3DRenderParameterContext : public S3DRenderContextInterface {
 
   // The maps' images are the program's or the scene's: an entry reads null once one ends.
   struct ShadowMapEntry {
-    int32_t lightId;
-    SSystem::SSmartReference<MGLImageObject> depth;
-    SSystem::SSmartReference<MGLImageObject> second;
-    ShadowMapInfo info;
+    int32_t lightId = 0;
+    S3DHeldImage depth;
+    S3DHeldImage second;
+    ShadowMapInfo info{};
   };
 
   S3DRenderParameterContext();
@@ -130,8 +131,10 @@ class S3DRenderParameterContext : public S3DRenderContextInterface {
   MGLImageObject *StereoTarget(int eye) const { return stereoTargets_[eye & 1]; }
   MGLImageObject *StereoZBuffer(int eye) const { return stereoZBuffers_[eye & 1]; }
 
-  // The scope in which the images this context draws into are heard to end (every watch of it).
+  // The scope in which the images this context draws into or reads (shadow, environment and
+  // refraction maps) are heard to end (every watch of it).
   void SetImageEndScope(const std::shared_ptr<MGLImageEndScope> &scope);
+  const std::shared_ptr<MGLImageEndScope> &GetImageEndScope() const { return imageEndScope_; }
 
   // Hands the whole state to another context through its own operations.
   void CopyRenderParametersTo(S3DRenderContextInterface *target);
@@ -168,6 +171,8 @@ class S3DRenderParameterContext : public S3DRenderContextInterface {
   void DeleteTemporaryObjects();
   // Lets go of every image drawn into (the end of the context).
   void ForgetTargetWatches();
+  // Lets go of the shadow, environment and refraction maps.
+  void ForgetHeldImages();
   // Drops the custom shader from the current set and from every set the stack would restore.
   void ForgetCustomShader();
 
@@ -213,16 +218,17 @@ class S3DRenderParameterContext : public S3DRenderContextInterface {
   OptionalContextSet contextSet_;
   RayTracingParam rayTracing_{0, 1000.0f, 10000.0f, 3, 1};
   // Images a caller set and still owns: each reads null once its image ends.
-  SSystem::SSmartReference<MGLImageObject> envMapImage_;
+  S3DHeldImage envMapImage_;
   uint32_t envMapFlags_ = 0;
   float envMapMatrix_[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
-  SSystem::SSmartReference<MGLImageObject> envMapImage3_;
-  SSystem::SSmartReference<MGLImageObject> refractionMapImage_;
+  S3DHeldImage envMapImage3_;
+  S3DHeldImage refractionMapImage_;
   uint32_t refractionMapFlags_ = 0x103;
   float refractionMapMatrix_[12] = {};
   bool sRGB_ = false;
   int32_t selectedView_ = stereoViewAuto;
   std::vector<BSLObject *> temporaryObjects_;
+  std::shared_ptr<MGLImageEndScope> imageEndScope_;
 };
 
 }  // namespace MovenaGL

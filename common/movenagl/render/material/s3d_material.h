@@ -9,7 +9,9 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
+#include "common/movenagl/render/context/s3d_held_image.h"
 #include "system/object/s_object.h"
 #include "system/object/s_smart_reference.h"
 #include "system/string/s_string.h"
@@ -92,7 +94,7 @@ class S3DMaterial : public SSystem::SObject {
 
   struct TextureLayer {
     SSystem::SSyncReference holder;                  // the box owning the image, when given
-    SSystem::SSmartReference<MGLImageObject> image;  // cleared when the image dies
+    S3DHeldImage image;                              // cleared when the image dies
     SSystem::SString name;                           // the id the image was found under
     uint32_t typeFlags = 0;                          // low byte: S3DTextureLayerType
     float apply = 1.0f;
@@ -130,6 +132,10 @@ class S3DMaterial : public SSystem::SObject {
   MGLImageObject *GetBackTexture(uint32_t layer) const;
   const Surface &GetFrontSurface() const { return front_; }
   const Surface &GetBackSurface() const { return back_; }
+  // The scope the layers' images are heard to end in: a renderer drawing this material on
+  // another thread gives the scope it draws in, so an image ending meanwhile waits for that
+  // frame (the last renderer to give one is the one waited for).
+  void SetImageEndScope(const std::shared_ptr<MGLImageEndScope> &scope);
 
   void SetSubTextureZ(float z) { subTextureZ_ = z; }
   float GetSubTextureZ() const { return subTextureZ_; }

@@ -512,6 +512,12 @@ void MGLOpenGLDefaultShader::SetFog(uint32_t color, double nearDepth, double far
   SendFloat(u_zFogDistance, static_cast<float>(1.0 / (farDepth - nearDepth)), true);
 }
 
+void MGLOpenGLDefaultShader::SetImageEndScope(const std::shared_ptr<MGLImageEndScope> &scope) {
+  environmentImage_.SetScope(scope);
+  renderState.viewportImage.SetScope(scope);
+  renderState.viewportDepth.SetScope(scope);
+}
+
 void MGLOpenGLDefaultShader::SetEnvironmentMapping(MGLImageObject *image, uint32_t type, const float *matrix) {
   environmentImage_ = image;
   environmentType_ = image ? ((type + 1) & 0xFF) : 0;

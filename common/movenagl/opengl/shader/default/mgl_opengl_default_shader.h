@@ -9,10 +9,12 @@
 #include <GLES3/gl32.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "common/movenagl/opengl/shader/mgl_opengl_shader_program.h"
 #include "common/movenagl/pixel/mgl_vertex_functions.h"
+#include "common/movenagl/render/context/s3d_held_image.h"
 #include "common/movenagl/render/context/s3d_render_context_types.h"
 #include "common/movenagl/render/geometry/mgl_vertex_geometry.h"
 #include "common/movenagl/render/material/s3d_material.h"
@@ -110,9 +112,10 @@ class MGLOpenGLDefaultShader : public MGLOpenGLShaderProgram {
     int32_t cullMode = 0;   // faceCullingDefault
     int32_t depthMode = 0;  // depthMaskDefault
     int32_t blendMode = 0;  // blendDefault
-    // The renderer's images, owned by its callers: null once they end.
-    SSystem::SSmartReference<MGLImageObject> viewportImage;
-    SSystem::SSmartReference<MGLImageObject> viewportDepth;
+    // The renderer's images, owned by its callers: null once they end (heard in the scope the
+    // renderer gave, SetImageEndScope).
+    S3DHeldImage viewportImage;
+    S3DHeldImage viewportDepth;
     uint32_t refractionType = 0;  // render context type + 1; 4 = viewport
   };
 
@@ -218,6 +221,9 @@ class MGLOpenGLDefaultShader : public MGLOpenGLShaderProgram {
   void SetFog(uint32_t color, double nearDepth, double farDepth);
   // matrix: three rows of four floats.
   void SetEnvironmentMapping(MGLImageObject *image, uint32_t type, const float *matrix);
+  // The scope the renderer setting the environment and refraction images draws in (none: on
+  // the thread the images end on).
+  void SetImageEndScope(const std::shared_ptr<MGLImageEndScope> &scope);
   void SetEffectColor(const Color3D *color, int32_t transparency);
   void SetBorderPass(bool on, const SurfaceAttribute *surface, float factor);
   void ResetVertexTexture();
@@ -332,7 +338,7 @@ class MGLOpenGLDefaultShader : public MGLOpenGLShaderProgram {
   bool shadowEntriesSent_ = true;
   bool shadowSamplerLayered_ = false;
   // Global environment.
-  SSystem::SSmartReference<MGLImageObject> environmentImage_;  // null once the image ends
+  S3DHeldImage environmentImage_;  // null once the image ends
   uint32_t environmentType_ = 0;
   float environmentMatrix_[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   float environmentMatrixSent_[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};

@@ -1,0 +1,216 @@
+// Images the buffered GL renderer reads while it draws and does not own (environment and
+// refraction maps, shadow maps, material textures) ending on the recording thread while the GL
+// thread replays a frame that reads them, and ending on the GL thread itself in the middle of a
+// frame. (Run under AddressSanitizer and ThreadSanitizer too.)
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/movenagl/image/mgl_smart_image.h"
+#include "common/movenagl/opengl/renderer/s3d_opengl_buffered_renderer.h"
+#include "common/movenagl/render/context/s3d_render_context_types.h"
+#include "common/movenagl/render/material/s3d_material.h"
+#include "common/movenagl/render/material/s3d_material_flags.h"
+#include "tests/movenagl/render/software_test_support.h"
+#include "tools/gl_rig/gl_rig.h"
+#include "renderer_test_images.h"
+
+namespace {
+
+using MovenaGL::MGLImageObject;
+using MovenaGL::S3DMaterial;
+using MovenaGL::S3DOpenGLBufferedRenderer;
+using gltest::RendererColourNear;
+using gltest::RendererImage;
+
+void FillImage(MovenaGL::MGLSmartImage *image, uint32_t argb) {
+  MovenaGL::MGLImageBufferInfo info{};
+  info.format = MovenaGL::formatARGB;
+  info.depth = 32;
+  info.width = info.height = 8;
+  EXPECT_EQ(image->CreateBuffer(&info, 0, 1, 0), 0);
+  MovenaGL::MGLImageMemory *block = image->GetImageMemory();
+  for (uint32_t y = 0; y < 8; ++y) {
+    auto *row = reinterpret_cast<uint32_t *>(block->pixels + static_cast<uint64_t>(y) * block->info.pitchLine);
+    for (uint32_t x = 0; x < 8; ++x) row[x] = argb;
+  }
+}
+
+std::unique_ptr<MovenaGL::MGLSmartImage> NewImage(uint32_t argb) {
+  auto image = std::make_unique<MovenaGL::MGLSmartImage>();
+  FillImage(image.get(), argb);
+  return image;
+}
+
+// An image that tells when a thread other than the one that made it (the GL thread, drawing)
+// first reads it, so that the test can end it while that frame is being drawn.
+class ReadImage : public MovenaGL::MGLSmartImage {
+ public:
+  ReadImage() : maker_(std::this_thread::get_id()) { FillImage(this, 0xFF2040C0u); }
+  // As each concrete image does, first thing: those reading it let go while all of it is there.
+  ~ReadImage() override { NotifyDestruction(); }
+  // The first thing the GL side asks of an image it binds as a texture.
+  int32_t NormalizeToTexture(uint64_t bufferFlags) override {
+    if (std::this_thread::get_id() != maker_) {
+      {
+        std::lock_guard<std::mutex> guard(lock_);
+        read_ = true;
+      }
+      wake_.notify_all();
+    }
+    return MGLSmartImage::NormalizeToTexture(bufferFlags);
+  }
+  bool WaitUntilRead() {
+    std::unique_lock<std::mutex> guard(lock_);
+    return wake_.wait_for(guard, std::chrono::seconds(20), [this] { return read_; });
+  }
+
+ private:
+  std::thread::id maker_;
+  std::mutex lock_;
+  std::condition_variable wake_;
+  bool read_ = false;
+};
+
+// A 16 x 16 target and squares over the whole of it, drawn with the given material.
+struct SquareScene {
+  explicit SquareScene(gltest::Rig &rig) : renderer(rig.producer) {
+    ok = target.ok && renderer.AttachTargetImage(&target.image, nullptr, nullptr) == 0;
+    const float screen[3] = {8, 8, 64};
+    renderer.SetProjectionScreen(screen, 1.0, 1.0);
+    renderer.SetShadingFlag(0);
+    const float corners[4][2] = {{-10, -10}, {10, -10}, {-10, 10}, {10, 10}};
+    for (int k = 0; k < 4; ++k) {
+      positions[4 * k] = corners[k][0] * 64 / 8;
+      positions[4 * k + 1] = corners[k][1] * 64 / 8;
+      positions[4 * k + 2] = 64;
+      positions[4 * k + 3] = 0;
+    }
+  }
+  void Draw(S3DMaterial *material, uint32_t colour, int count) {
+    uint32_t colours[8];
+    for (int k = 0; k < 4; ++k) colours[2 * k] = 0, colours[2 * k + 1] = colour;
+    const float uv[8] = {0, 0, 8, 0, 0, 8, 8, 8};
+    const float normals[16] = {0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0};
+    renderer.Begin3DRenderer(0);
+    for (int i = 0; i < count; ++i) renderer.AddTriangleStrip(material, 0, 2, positions, normals, uv, colours);
+    renderer.End3DRenderer(0);
+  }
+
+  RendererImage target{16, 16};
+  S3DOpenGLBufferedRenderer renderer;
+  float positions[16];
+  bool ok = false;
+};
+
+// How a case hands its image to the renderer (or to the material) and the shading that reads it.
+struct HeldImageCase {
+  const char *name;
+  uint64_t shading;
+  void (*hand)(S3DOpenGLBufferedRenderer &renderer, S3DMaterial &material, MGLImageObject *image);
+};
+
+const HeldImageCase kHeldImageCases[] = {
+    {"Environment", MovenaGL::shadingGEnvironmentMapping | MovenaGL::shadingMethodGouraud,
+     [](S3DOpenGLBufferedRenderer &renderer, S3DMaterial &, MGLImageObject *image) {
+       renderer.SetEnvironmentMappingImage(image, 0);
+     }},
+    {"Refraction", MovenaGL::shadingRefractEnvMapping,
+     [](S3DOpenGLBufferedRenderer &renderer, S3DMaterial &, MGLImageObject *image) {
+       renderer.SetEnvironmentMappingImage(image, MovenaGL::envMappingRefraction);
+     }},
+    {"ShadowMap", 0,
+     [](S3DOpenGLBufferedRenderer &renderer, S3DMaterial &, MGLImageObject *image) {
+       MovenaGL::Light light{};
+       light.typeLight = MovenaGL::lightTypeVector;
+       light.rgbColor = 0xFFFFFF;
+       light.fpBrightness = 1.0f;
+       light.fpAttenuationPower = 1.0f;
+       light.vecDirection[2] = 1.0f;
+       renderer.SetLightEntries(&light, 1);
+       MovenaGL::ShadowMapInfo info{};
+       renderer.SetShadowMap(0, image, &info, nullptr);
+     }},
+    {"MaterialTexture", MovenaGL::shadingTextureMapping,
+     [](S3DOpenGLBufferedRenderer &, S3DMaterial &material, MGLImageObject *image) {
+       material.SetTexture(image, 0, MovenaGL::textureDiffusion, nullptr, 1.0f, 0.0f);
+     }},
+};
+
+class HeldImagesGL : public ::testing::TestWithParam<HeldImageCase> {};
+
+}  // namespace
+
+// Each round hands a fresh image over, records a frame reading it, posts the frame and ends the
+// image once the GL thread has begun reading it: the end waits for the replay, and the GL side
+// reads the image no more. A frame drawn afterwards shows its colour.
+TEST_P(HeldImagesGL, EndingDuringTheReplayReadingThemIsWaitedFor) {
+  const HeldImageCase &row = GetParam();
+  {
+    gltest::Rig rig;
+    SquareScene scene(rig);
+    ASSERT_TRUE(scene.ok);
+    // A material of its own each round: the shader takes a material it set up last as bound.
+    std::vector<std::unique_ptr<S3DMaterial>> materials;
+    for (int round = 0; round < 6; ++round) {
+      materials.push_back(std::make_unique<S3DMaterial>());
+      S3DMaterial &material = *materials.back();
+      software_test::MakeFlatMaterial(&material, row.shading);
+      auto image = std::make_unique<ReadImage>();
+      row.hand(scene.renderer, material, image.get());
+      scene.Draw(&material, 0x20C040, 16);
+      scene.renderer.Flush();
+      ASSERT_TRUE(image->WaitUntilRead()) << "round " << round;
+      image.reset();
+      // The next round's flush takes the device over again, handing the new image to the GL side.
+      scene.renderer.Finish();
+    }
+    scene.renderer.Finish();
+    S3DMaterial flat;
+    software_test::MakeFlatMaterial(&flat);
+    scene.Draw(&flat, 0xE02060, 1);
+    scene.renderer.Finish();
+    scene.renderer.DetachTargetImage();
+    EXPECT_TRUE(RendererColourNear(scene.target.At(8, 8), 0xE02060));
+  }
+}
+
+// An image the renderer keeps as a temporary object ends when the GL thread discards the
+// finished frame, inside the frame scope: its end re-enters the scope the same thread holds,
+// and the next frame reads nothing of it.
+TEST_P(HeldImagesGL, EndingOnTheGLThreadInTheMiddleOfAFrameReentersIt) {
+  const HeldImageCase &row = GetParam();
+  {
+    gltest::Rig rig;
+    SquareScene scene(rig);
+    ASSERT_TRUE(scene.ok);
+    S3DMaterial material;
+    software_test::MakeFlatMaterial(&material, row.shading);
+    for (int round = 0; round < 3; ++round) {
+      MGLImageObject *image = NewImage(0xFF2040C0u).release();
+      row.hand(scene.renderer, material, image);
+      scene.Draw(&material, 0x20C040, 2);
+      ASSERT_EQ(scene.renderer.AddTemporaryObject(image), 0);
+      ASSERT_EQ(scene.renderer.Finish(), 0);
+    }
+    MovenaGL::EnvMappingParam held{};
+    EXPECT_EQ(scene.renderer.GetOptionalFeature(MovenaGL::featureEnvMap, 0, &held, sizeof(held)), 0);
+    EXPECT_EQ(held.pImage, nullptr);
+    EXPECT_EQ(material.GetTexture(0), nullptr);
+    S3DMaterial flat;
+    software_test::MakeFlatMaterial(&flat);
+    scene.Draw(&flat, 0xE02060, 1);
+    scene.renderer.Finish();
+    scene.renderer.DetachTargetImage();
+    EXPECT_TRUE(RendererColourNear(scene.target.At(8, 8), 0xE02060));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, HeldImagesGL, ::testing::ValuesIn(kHeldImageCases),
+                         [](const ::testing::TestParamInfo<HeldImageCase> &info) { return std::string(info.param.name); });
