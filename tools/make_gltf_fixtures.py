@@ -201,6 +201,31 @@ def vrm_extension(key="VRM", value=None):
     })
 
 
+def vrm_blend_shapes():
+    """Blend shape groups binding the morph targets of a two-primitive mesh."""
+    buf = AccessorBuffer()
+    quad = buf.add("VEC3", [0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0])
+    idx = buf.add("SCALAR", [0, 1, 2, 2, 1, 3], component=5123)
+    up = buf.add("VEC3", [0, 0, 1] * 4)
+    side = buf.add("VEC3", [1, 0, 0] * 4)
+    prim = {"attributes": {"POSITION": quad}, "indices": idx, "material": 0,
+            "targets": [{"POSITION": up}, {"POSITION": side}]}
+    return buf.document(
+        scenes=[{"nodes": [0]}],
+        nodes=[{"name": "Head", "mesh": 0}],
+        meshes=[{"name": "Face", "primitives": [prim, dict(prim)]}],
+        materials=[{"name": "Skin"}],
+        extensionsUsed=["VRM"],
+        extensions={"VRM": {"blendShapeMaster": {"blendShapeGroups": [
+            # Two binds on each mesh group; a mesh and a target that do not exist are passed over.
+            {"name": "joy", "binds": [{"mesh": 0, "index": 1, "weight": 50}, {"mesh": 0, "index": 0, "weight": 25},
+                                      {"mesh": 3, "index": 0, "weight": 100},
+                                      {"mesh": 0, "index": 5, "weight": 100}]},
+            {"presetName": "half", "binds": [{"mesh": 0, "index": 0, "weight": 50.0}]},
+        ]}}},
+    )
+
+
 def animated():
     """Bone animations: interpolations, overlapping channels, reports and the limits."""
     b = AccessorBuffer()
@@ -454,6 +479,7 @@ def node_fixtures():
         "vrm_springs.glb": vrm_extension(),
         "vrm_lower_case.glb": vrm_extension("vrm"),
         "vrm_not_object.glb": vrm_extension("VRM", [1, 2]),
+        "vrm_blend_shapes.glb": vrm_blend_shapes(),
         "animated.glb": animated(),
         "skinned.glb": skinned(),
         "skinned_mat3.glb": skinned("MAT3"),

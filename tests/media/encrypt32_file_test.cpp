@@ -125,6 +125,39 @@ TEST(Encrypt32File, AnotherKeyReadsOtherBytes) {
   EXPECT_NE(back, plain);
 }
 
+// Inside a container: the header goes where the target stood when writing began, and the
+// reader finds it (and every window after it) where its source stands when opened.
+TEST(Encrypt32File, AFileAfterOtherBytesKeepsThemAndReadsFromItsOwnStart) {
+  auto shared = std::make_shared<MemoryFile::Shared>();
+  const Bytes prefix = media_test::RandomBytes(300, 8);
+  shared->bytes = prefix;
+  auto *target = new MemoryFile(shared);
+  target->Seek(static_cast<int64_t>(prefix.size()), SSystem::SeekBegin);
+  const Bytes plain = media_test::RandomBytes(5000, 9);
+  MGLEncrypt32FileWriter writer;
+  ASSERT_EQ(writer.Open(target, true, L"pw"), 0);
+  ASSERT_EQ(writer.Write(plain.data(), plain.size()), plain.size());
+  ASSERT_EQ(writer.Close(), 0);
+  ASSERT_EQ(shared->bytes.size(), prefix.size() + 24 + 5000);
+  EXPECT_TRUE(std::equal(prefix.begin(), prefix.end(), shared->bytes.begin()));
+  EXPECT_EQ(std::string(shared->bytes.begin() + 300, shared->bytes.begin() + 304), "scpd");
+  uint64_t length = 0;
+  std::memcpy(&length, shared->bytes.data() + 300 + 8, 8);
+  EXPECT_EQ(length, plain.size());
+
+  auto *source = new MemoryFile(shared);
+  source->Seek(static_cast<int64_t>(prefix.size()), SSystem::SeekBegin);
+  MGLDecrypt32File reader;
+  ASSERT_EQ(reader.Open(source, true, L"pw"), 0);
+  EXPECT_EQ(reader.GetLength(), plain.size());
+  reader.Seek(4500, SSystem::SeekBegin);
+  Bytes tail(500);
+  ASSERT_EQ(reader.Read(tail.data(), tail.size()), 500u);
+  EXPECT_TRUE(std::equal(tail.begin(), tail.end(), plain.begin() + 4500));
+  reader.Seek(0, SSystem::SeekBegin);
+  EXPECT_EQ(ReadAll(reader, 333), plain);
+}
+
 TEST(Encrypt32File, AShortHeaderIsRefused) {
   MGLDecrypt32File reader;
   EXPECT_EQ(reader.Open(new MemoryFile(Bytes(23, 0)), true, L"pw"), 1);

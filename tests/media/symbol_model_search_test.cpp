@@ -24,6 +24,7 @@ using media_test::Bytes;
 using media_test::CollectingStream;
 using media_test::PieceStream;
 using OLBIN::MGLDecodeBitStream;
+using OLBIN::MGLEncodeBitStream;
 using OLBIN::MGLOLBINDecodeContext;
 using OLBIN::MGLSymbolModel;
 

@@ -96,6 +96,29 @@ TEST_F(ScriptValue, MapMembersInEachLanguage) {
   }
 }
 
+// Loading with the update flag restores the held object in place, so every value sharing it
+// sees the saved members; without the flag the value takes a new object of its own.
+TEST_F(ScriptValue, AnUpdatingLoadRestoresTheSharedObjectInPlace) {
+  for (const NGLScriptContext *context : {&cm, &sv}) {
+    SCOPED_TRACE(context->language);
+    NGLScriptValue map = NGLScriptValue::NewMap(*context);
+    ASSERT_FALSE(map.IsNull());
+    map.SetMember(*context, L"flag", NGLScriptValue::FromString(*context, L"on"));
+    SSystem::SXMLDocument element;
+    map.WriteXML(*context, &element);
+    const NGLScriptValue alias(map);
+    map.SetMember(*context, L"flag", NGLScriptValue::FromString(*context, L"off"));
+
+    map.ReadXML(*context, &element, true);
+    EXPECT_EQ(Utf8(alias.GetMember(*context, L"flag").ToString()), "on");
+
+    map.SetMember(*context, L"flag", NGLScriptValue::FromString(*context, L"off"));
+    map.ReadXML(*context, &element, false);
+    EXPECT_EQ(Utf8(map.GetMember(*context, L"flag").ToString()), "on");
+    EXPECT_EQ(Utf8(alias.GetMember(*context, L"flag").ToString()), "off") << "a plain load takes a new object";
+  }
+}
+
 TEST_F(ScriptValue, CalmethSavesAppendTheirElementAndLoadBack) {
   SSystem::SXMLDocument element;
   element.AddElement(L"first");

@@ -120,3 +120,71 @@ TEST(DrawImageParamList, RunsPerSourceTextureAndColours) {
 }
 
 }  // namespace
+
+namespace {
+
+// Polygon entries keep their own copies of the vertices, which move with the list's vertex
+// array as it grows; each is drawn as a fan of count - 2 triangles, one of fewer than three
+// vertices as nothing.
+TEST(DrawImageParamList, PolygonEntriesAreFansOverTheirOwnVertices) {
+  MGLImage image;
+  MGLImageBufferInfo info{formatARGB, 32, 64, 64, 0, 0, 0, 0, 0, 0};
+  image.CreateBuffer(&info, 0, 1, 0);
+  MGLDrawImageParamList list;
+  constexpr int kEntries = 12;
+  for (int i = 0; i < kEntries; ++i) {
+    // A pentagon whose first corner names its entry.
+    const float corners[10] = {static_cast<float>(i), 0, 10, 0, 12, 8, 5, 12, 0, 8};
+    MGLPaintParam p = Param(100, 200);
+    p.nFlags = paintPolygonShaped;
+    p.pVertices = corners;
+    p.countVertex = 5;
+    list.AddImage(p, &image, nullptr);
+  }
+  const float line[4] = {0, 0, 5, 5};
+  MGLPaintParam thin = Param();
+  thin.nFlags = paintPolygonShaped;
+  thin.pVertices = line;
+  thin.countVertex = 2;
+  list.AddImage(thin, &image, nullptr);
+  for (int i = 0; i < kEntries; ++i) {
+    const MGLPaintParam &e = list.GetEntries()[i];
+    ASSERT_EQ(e.countVertex, 5u);
+    EXPECT_EQ(e.pVertices[0], static_cast<float>(i)) << "entry " << i << " still points at its own copy";
+  }
+
+  RecordingSink sink;
+  mglSetImageNoShadeMaterialHook(&FakeMaterial);
+  list.DrawToRenderBuffer(&sink, 0, -1);
+  mglSetImageNoShadeMaterialHook(nullptr);
+  ASSERT_EQ(sink.calls.size(), 1u);
+  const RecordingSink::Call &call = sink.calls[0];
+  EXPECT_EQ(call.vertices, 5u * kEntries);
+  EXPECT_EQ(call.triangles, 3u * kEntries);
+  const std::vector<uint32_t> second(call.indices.begin() + 9, call.indices.begin() + 18);
+  EXPECT_EQ(second, (std::vector<uint32_t>{5, 6, 7, 5, 7, 8, 5, 8, 9}));
+  // Entry 3's third corner (12, 8), placed at its paint position.
+  EXPECT_EQ(call.positions[4 * (15 + 2)], 112.0f);
+  EXPECT_EQ(call.positions[4 * (15 + 2) + 1], 208.0f);
+  EXPECT_EQ(call.texCoords[2 * 15], 3.0f);
+}
+
+// A side-by-side image shows one half: the right one for side 1.
+TEST(DrawImageParamList, ASideBySideImageDrawsTheHalfOfItsSide) {
+  MGLImage image;
+  MGLImageBufferInfo info{formatARGB | formatFlagSideBySide, 32, 64, 32, 0, 0, 0, 0, 0, 0};
+  ASSERT_EQ(image.CreateBuffer(&info, 0, 1, 0), 0);
+  MGLDrawImageParamList list;
+  const MGLRect left{0, 0, 32, 32};
+  list.AddImage(Param(), &image, &left);
+  RecordingSink sink;
+  mglSetImageNoShadeMaterialHook(&FakeMaterial);
+  list.DrawToRenderBuffer(&sink, 0, 1);
+  list.DrawToRenderBuffer(&sink, 0, -1);
+  mglSetImageNoShadeMaterialHook(nullptr);
+  ASSERT_EQ(sink.calls.size(), 2u);
+  EXPECT_EQ(sink.calls[0].texCoords[0], 32.0f) << "side 1 starts at the right half";
+  EXPECT_EQ(sink.calls[1].texCoords[0], 0.0f) << "no side: the rectangle as given";
+}
+
+}  // namespace

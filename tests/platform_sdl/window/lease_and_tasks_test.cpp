@@ -81,6 +81,24 @@ TEST_F(GlLeaseTest, LastReleaseOffTheMainThreadLeavesThePair) {
   EXPECT_EQ(SDL_GetWindowID(window) != 0, true) << "the window is still alive";
 }
 
+TEST_F(GlLeaseTest, AContextThatWillNotGoIsReportedAndTheWindowStillGoes) {
+  SDL_Window *window = SDL_CreateWindow("lease", 64, 32, SDL_WINDOW_OPENGL);
+  auto owner = RegisterGlWindow(window, SDL_GL_CreateContext(window));
+  Knobs().failDestroyContext = true;
+  ruxal_test::LogCapture log;
+  owner.reset();
+  bool reported = false;
+  for (const auto &line : log.Lines()) {
+    if (line.text == "Destroy leased parent GL context: rig refuses to destroy the context" &&
+        line.priority == SDL_LOG_PRIORITY_ERROR) {
+      reported = true;
+    }
+  }
+  EXPECT_TRUE(reported);
+  EXPECT_EQ(Knobs().destroyedWindows.load(), 1);
+  EXPECT_EQ(AcquireGlWindowLease(window), nullptr);
+}
+
 class MainThreadTaskTest : public windowrig::SdlWindowTest {};
 
 TEST_F(MainThreadTaskTest, OnTheMainThreadTheBodyRunsInline) {

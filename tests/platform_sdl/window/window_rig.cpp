@@ -93,6 +93,7 @@ bool RigSwap(SDL_VideoDevice *, SDL_Window *) {
 bool RigDestroyContext(SDL_VideoDevice *, SDL_GLContext context) {
   delete reinterpret_cast<int *>(context);
   ++g_rig_knobs.destroyedContexts;
+  if (g_rig_knobs.failDestroyContext) return SDL_SetError("rig refuses to destroy the context");
   return true;
 }
 void RigProfile(SDL_VideoDevice *, int *mask, int *major, int *minor) {
@@ -197,6 +198,7 @@ void SdlWindowTest::SetUp() {
   g_rig_knobs.pixelScale = 1;
   g_rig_knobs.retainedInterval = 0;
   g_rig_knobs.failMakeCurrent = false;
+  g_rig_knobs.failDestroyContext = false;
   g_rig_knobs.swaps = 0;
   g_rig_knobs.destroyedWindows = 0;
   g_rig_knobs.destroyedContexts = 0;

@@ -1,5 +1,5 @@
 // The rig of the platform window tests: a fake SDL video driver with knobs (display size,
-// pixel density, a retained swap interval, failing make-current), a producer that records what
+// pixel density, a retained swap interval, failing make-current and context destruction), a producer that records what
 // the window asks of it, and a fixture that runs SDL on the test thread (the SDL main thread)
 // and pumps its task queue while other threads call windows.
 #pragma once
@@ -27,6 +27,7 @@ struct DriverKnobs {
   int pixelScale = 1;            // drawable pixels per window coordinate
   int retainedInterval = 0;      // what GetSwapInterval reads back
   bool failMakeCurrent = false;
+  bool failDestroyContext = false;  // the driver frees the context but reports failure
   std::atomic<int> swaps{0};
   std::atomic<int> destroyedWindows{0};
   std::atomic<int> destroyedContexts{0};

@@ -87,6 +87,55 @@ TEST_F(GLTFVRMTest, BlendShapeGroupsBecomePosesNamedByPresetFirst) {
       << gltf_import::Printable(importer->errors);
 }
 
+// Each bind gives every mesh group of its glTF mesh the named morph target at weight / 100;
+// then every entry of the pose ends with the base mesh (an empty name) at 1 - the sum.
+std::wstring WideOf(SSystem::SString text) {
+  const wchar_t *wide = text.GetWideCharArray();
+  return wide != nullptr ? wide : L"";
+}
+
+TEST_F(GLTFVRMTest, BlendShapeBindsWeighTheMorphTargetsAndTheBaseMesh) {
+  ASSERT_EQ(Import("vrm_blend_shapes.glb"), 0);
+  const struct {
+    const wchar_t *pose;
+    std::vector<int> targets;  // morph target index of each bind, in order
+    std::vector<float> weights;
+  } rows[] = {
+      {L"vrm.blendshape.joy", {1, 0}, {0.5f, 0.25f, 0.25f}},
+      {L"vrm.blendshape.half", {0}, {0.5f, 0.5f}},
+  };
+  std::vector<std::wstring> groups;
+  std::vector<std::vector<std::wstring>> morphNames;  // per mesh group: target 0, target 1
+  for (const auto &row : rows) {
+    const std::string name(row.pose, row.pose + wcslen(row.pose));
+    MovenaGL::S3DModelPose *pose = model->poseLibrary.GetPoseAs(row.pose);
+    ASSERT_NE(pose, nullptr) << name;
+    ASSERT_EQ(pose->morphingTable.GetCount(), 2u) << name << ": one entry per primitive of the mesh";
+    for (uint32_t i = 0; i < 2; ++i) {
+      const auto *entry = pose->morphingTable.GetAt(i);
+      const auto &morph = entry->value;
+      ASSERT_EQ(morph.targetMeshes.size(), row.targets.size() + 1) << name;
+      ASSERT_EQ(morph.weights.size(), row.weights.size()) << name;
+      for (size_t w = 0; w < row.weights.size(); ++w) EXPECT_FLOAT_EQ(morph.weights[w], row.weights[w]) << name;
+      EXPECT_EQ(morph.targetMeshes.back().GetLength(), 0u) << name << ": the base mesh comes last";
+      const std::wstring group = WideOf(entry->name);
+      if (groups.size() < 2) {
+        // The first pose names both targets of each group: joy binds target 1, then 0.
+        groups.push_back(group);
+        morphNames.push_back({WideOf(morph.targetMeshes[1]), WideOf(morph.targetMeshes[0])});
+        EXPECT_NE(morphNames.back()[0], morphNames.back()[1]) << name;
+        continue;
+      }
+      ASSERT_EQ(group, groups[i]) << name;
+      for (size_t t = 0; t < row.targets.size(); ++t) {
+        EXPECT_EQ(WideOf(morph.targetMeshes[t]), morphNames[i][row.targets[t]]) << name;
+      }
+    }
+  }
+  EXPECT_NE(groups[0], groups[1]);
+  EXPECT_NE(morphNames[0][0], morphNames[1][0]) << "each group names its own morph mesh";
+}
+
 TEST_F(GLTFVRMTest, TheExtensionIsFoundUnderEitherKeyAndOnlyAsAnObject) {
   ASSERT_EQ(Import("vrm_lower_case.glb"), 0);
   EXPECT_EQ(model->markerTable.GetCount(), 5u);

@@ -164,6 +164,37 @@ TEST_F(EnvironmentNativesTest, StringsComeBackInTheirRecords) {
   EXPECT_EQ(RecordText(record), u"名前");
 }
 
+// A pointer that does not translate is named, the record before the path, and nothing is
+// read, written or stored.
+TEST_F(EnvironmentNativesTest, AnUnreadablePointerIsNamedBeforeAnythingHappens) {
+  const uint64_t pastBlock = ExactBlock(4) + 4;
+  const uint64_t record = Block(16);
+  ASSERT_EQ(Call(L"SSystem_Environment_SetApplicationName", {Text(u"kept")}), L"");
+  const struct {
+    const wchar_t *native;
+    std::vector<uint64_t> slots;
+    const wchar_t *message;
+  } rows[] = {
+      {L"SSystem_Environment_GetEnvironmentString", {record, pastBlock},
+       L"invalid pointer for pszValuePath at Environment::GetEnvironmentString"},
+      {L"SSystem_Environment_GetEnvironmentString", {ExactBlock(8), pastBlock},
+       L"invalid pointer for strValue at Environment::GetEnvironmentString"},
+      {L"SSystem_Environment_GetApplicationName", {ExactBlock(8)},
+       L"invalid pointer for strAppName at Environment::GetApplicationName"},
+      {L"SSystem_Environment_SetApplicationName", {pastBlock},
+       L"invalid pointer for pszAppName at Environment::SetApplicationName"},
+  };
+  for (const auto &row : rows) {
+    SetR0(77);
+    const uint64_t a = row.slots.size() > 0 ? row.slots[0] : 0, b = row.slots.size() > 1 ? row.slots[1] : 0;
+    EXPECT_EQ(Call(row.native, {a, b}), row.message);
+    EXPECT_EQ(R0(), 77u) << row.message;
+  }
+  EXPECT_EQ(vmtest::Quad(Context(), record), 0u) << "the record was not written";
+  EXPECT_EQ(Call(L"SSystem_Environment_GetApplicationName", {record}), L"");
+  EXPECT_EQ(RecordText(record), u"kept");
+}
+
 TEST_F(EnvironmentNativesTest, FlagsAndWritesOutsideTheSaveFolder) {
   struct Row {
     const wchar_t *set;
