@@ -417,6 +417,15 @@ void MGLOpenGLTextureBuffer::GLResource::CreateRenderBuffer(MGLOpenGLContext *c,
   mglCheckGLError("glBindRenderbuffer(GL_RENDERBUFFER)");
   // A sized colour format: unsized GL_RGBA is refused as render-buffer storage by ES 3.
   const GLenum storage = f.internalFormat == GL_DEPTH_COMPONENT ? GLenum{GL_DEPTH_COMPONENT16} : GLenum{GL_RGBA8};
+  // No storage after all: the name goes, and the next use tries again.
+  const auto dropName = [this] {
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    mglCheckGLError("glBindRenderbuffer(GL_RENDERBUFFER,0)");
+    glDeleteRenderbuffers(1, &renderBuffer);
+    mglCheckGLError("glDeleteRenderbuffers(1)");
+    renderBuffer = 0;
+    needsUpload = true;
+  };
   uint32_t w = 0, h = 0;
   TextureStorageSize(c, s->info.width, s->info.height, &w, &h);
   const bool samples = c && c->GetFeatures().multisample && f.target == GL_TEXTURE_2D_MULTISAMPLE;
@@ -424,24 +433,14 @@ void MGLOpenGLTextureBuffer::GLResource::CreateRenderBuffer(MGLOpenGLContext *c,
   // asked for, as for a texture past its side.
   if (PassesLargestSide(this, c, samples ? MGLDeviceStorage::multisample : MGLDeviceStorage::renderBuffer, w, h,
                         samples ? static_cast<int64_t>(s->layerCount) : 1)) {
-    glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    mglCheckGLError("glBindRenderbuffer(GL_RENDERBUFFER,0)");
-    glDeleteRenderbuffers(1, &renderBuffer);
-    mglCheckGLError("glDeleteRenderbuffers(1)");
-    renderBuffer = 0;
-    needsUpload = true;
+    dropName();
     return;
   }
   const uint64_t bytes = uint64_t{w} * h * (storage == GL_DEPTH_COMPONENT16 ? 2 : 4) *
                          (samples ? std::max<uint64_t>(s->layerCount, 1) : 1);
   if (!renderBufferCharge.Take(bytes)) {
     LogBudgetRefusal(this, "render buffer", w, h, bytes);
-    glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    mglCheckGLError("glBindRenderbuffer(GL_RENDERBUFFER,0)");
-    glDeleteRenderbuffers(1, &renderBuffer);
-    mglCheckGLError("glDeleteRenderbuffers(1)");
-    renderBuffer = 0;
-    needsUpload = true;
+    dropName();
     return;
   }
   bool ok;
