@@ -622,8 +622,13 @@ int32_t ExpressionWriter::Conditional(tRXSExpressionNode *node) {
 }
 
 int32_t ExpressionWriter::Swap(tRXSExpressionNode *node) {
-  if (ValueWanted()) Report(RXSCannotGetResult(), node->Position);
-  CheckNotLvalue(node);
+  // A swap has neither a value nor storage. Refused as either, its operands are not written:
+  // each is written twice, so swaps nested as operands would cost twice as much a level.
+  if (ValueWanted()) {
+    Report(RXSCannotGetResult(), node->Position);
+    return 0;
+  }
+  if (!CheckNotLvalue(node)) return 0;
   int32_t a = Modifiable(Gen(node->Child(0), 1), node->Position);
   int32_t b = Gen(node->Child(1), 1);
   Gen(node->Child(0), 0, {Request::kAssign, b});

@@ -22,6 +22,7 @@ class CompiledCode : public rxs2test::CompilerWorld {
   struct Result {
     std::map<std::string, std::string> code;  // "global", "f", "C", "C proxy", ...
     std::string error;                        // the first compile error
+    int64_t errors = 0;                       // how many were reported
   };
 
   Result Compile(const std::u16string &source) {
@@ -34,6 +35,7 @@ class CompiledCode : public rxs2test::CompilerWorld {
         return;
       }
       if (block->ErrorCount() > 0) result.error = U8(block->FirstError());
+      result.errors = block->ErrorCount();
       if (auto *top = static_cast<tRXSInterCodeContext *>(block->TopLevel())) Collect(*top, "global", result);
       if (block->ErrorCount() == 0) throw rxs2test::StopBeforeRun{};
     });
@@ -126,6 +128,18 @@ TEST_F(CompiledCode, ExpressionsDeeperThan256LevelsAreASyntaxError) {
   EXPECT_NE(ok.code["f"].find("add %1, %-3"), std::string::npos);
   Result deep = Compile(sum(300));
   EXPECT_EQ(deep.error, "Syntax error (expression nested too deeply)");
+}
+
+// A swap has no value: one used as an operand of another is refused once, its own operands not
+// written (each side is written twice, so nested swaps cost twice as much a level).
+TEST_F(CompiledCode, ASwapUsedAsAnOperandIsRefusedOnce) {
+  Result plain = Compile(u"function f(x, y) { x <-> y; }");
+  EXPECT_EQ(plain.error, "");
+  std::u16string nested = u"x";
+  for (int i = 0; i < 20; ++i) nested = u"(" + nested + u" <-> y)";
+  Result deep = Compile(u"var x = 1, y = 2; " + nested + u";");
+  EXPECT_NE(deep.error, "");
+  EXPECT_LE(deep.errors, 2);
 }
 
 // A plain call given only numbers skips looking for references as its frame goes only where

@@ -158,8 +158,9 @@ TEST_F(ExpressionCode, ExpressionsWriteTheirInstructions) {
       {"a constant cannot be assigned", kFn, {u"x"},
        [](Trees &t) { t.Statement(t.Bin(T_EQUAL, t.Int(1), t.Id(u"x"))); }, "",
        "This expression cannot be used as a lvalue"},
+      // Refused, and its operands not written (the compile fails either way).
       {"a swap has no value", kFn, {u"a", u"b"},
-       [](Trees &t) { t.Statement(t.Bin(T_SWAP, t.Id(u"a"), t.Id(u"b")), 1); }, "cp %1, %-3; cp %-3, %-4; cp %-4, %1",
+       [](Trees &t) { t.Statement(t.Bin(T_SWAP, t.Id(u"a"), t.Id(u"b")), 1); }, "",
        "Cannot get the value of this expression"},
       {"super outside a class", kFn, {}, [](Trees &t) { t.Statement(t.Node(T_SUPER), 1); }, "",
        "Super class does not exist or cannot specify the super class"},
