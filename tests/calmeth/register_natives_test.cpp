@@ -14,6 +14,7 @@
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/cm_function_object.h"
 #include "calmeth/interpreter/cm_virtual_machine.h"
+#include "calmeth/values/class/cm_class.h"
 #include "calmeth/values/memory/cm_array_buffer.h"
 #include "calmeth/values/memory/cm_typed_array_pointer.h"
 #include "vm/machine/heap_access_scope.h"

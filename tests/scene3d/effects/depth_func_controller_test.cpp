@@ -17,6 +17,7 @@
 namespace {
 
 using MovenaGL::S3DScene;
+using MovenaGL::S3DSceneComposer;
 
 using MovenaGL::Color3D;
 using MovenaGL::S3DInstanceMatrix;

@@ -14,6 +14,7 @@
 namespace {
 
 using MovenaGL::S3DScene;
+using MovenaGL::S3DSceneComposer;
 
 using MovenaGL::S3DSimpleWaterShaderController;
 using Water = S3DSimpleWaterShaderController;

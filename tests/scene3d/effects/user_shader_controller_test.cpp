@@ -17,6 +17,7 @@ namespace {
 
 using MovenaGL::S3DUserShaderController;
 using C = MovenaGL::S3DSceneComposer;
+using MovenaGL::S3DSceneComposer;
 
 const char kShader[] =
     "<shader><uniforms>"

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "scene3d/composer/controller/s3d_controller.h"
+#include "scene3d/composer/serializer/s3d_item_serializer.h"
 #include "scene3d/items/instancing/s3d_instancing_interfaces.h"
 #include "scene3d/items/instancing/s3d_item_instancing_serializer.h"
 

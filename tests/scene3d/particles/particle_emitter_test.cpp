@@ -6,6 +6,7 @@
 
 #include "tests/scene3d/particles/particle_support.h"
 #include "scene3d/composer/s3d_composition_manager.h"
+#include "scene3d/scene/collision/s3d_collision.h"
 #include "scene3d/scene/s3d_scene.h"
 
 #include <memory>
