@@ -14,7 +14,6 @@
 #include "system/file/s_virtual_url_opener.h"
 #include "system/file/storage_opener.h"
 #include "system/platform/system_paths.h"
-#include "system/platform/system_start.h"
 
 namespace SSystem {
 
@@ -24,19 +23,9 @@ SFileOpener *FolderRoot(const std::string &folder) {
   return new SOffsetFileOpener(PathToWide(folder).c_str(), L'/', new SStandardFileOpener(), true);
 }
 
-void ForgetEnvironment() { CurrentEnvironment.store(nullptr); }
-
-// The start hooks are plain data of the system start; filling them during static
-// initialisation puts the roots into every start of the library.
-struct HookInstaller {
-  HookInstaller() {
-    StartHooks.register_url_roots = &RegisterURLRoots;
-    StartHooks.release_url_roots = &ReleaseURLRoots;
-    StartHooks.forget_environment = &ForgetEnvironment;
-  }
-} hookInstaller;
-
 }  // namespace
+
+void ForgetEnvironment() { CurrentEnvironment.store(nullptr); }
 
 void RegisterURLRoots() {
   const SystemPaths paths = GetSystemPaths();

@@ -1,7 +1,7 @@
 // The URL roots of the process: "assets://", "fragments://", "storage://", "local://", "sd://",
 // "data://" and "disc://" mapped onto the host's folders, and the confinement of native paths
 // to the same folders. System start registers them, system end releases them (both through
-// the start hooks, which this file installs).
+// the start hooks, which hold these functions from the start).
 #pragma once
 
 namespace SSystem {
@@ -12,5 +12,7 @@ void RegisterURLRoots();
 // Deletes the root openers, empties the table and clears the default opener and the
 // confinement folders.
 void ReleaseURLRoots();
+// Forgets the installed application environment (system end, before the roots go).
+void ForgetEnvironment();
 
 }  // namespace SSystem

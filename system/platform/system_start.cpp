@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "system/file/standard_streams.h"
+#include "system/file/url_roots.h"
 #include "system/platform/local_time.h"
 #include "system/platform/memory_status.h"
 #include "system/platform/system_info.h"
@@ -17,7 +18,21 @@
 
 namespace SSystem {
 
-SystemStartHooks StartHooks{};
+// The URL roots are this library's own steps. They are named here rather than installed by
+// their file during static initialisation: a program that names nothing else of that file
+// would be linked without it, and without its roots no game file opens.
+namespace {
+constexpr SystemStartHooks OwnStartHooks() {
+  SystemStartHooks hooks{};
+  hooks.register_url_roots = &RegisterURLRoots;
+  hooks.forget_environment = &ForgetEnvironment;
+  hooks.release_url_roots = &ReleaseURLRoots;
+  return hooks;
+}
+}  // namespace
+
+// Constant-initialised, so that no hook another file installs at load is overwritten.
+constinit SystemStartHooks StartHooks = OwnStartHooks();
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The life cycle of the system library and of the engine: two nested, counted start/end pairs.
 // Only the first start and the last end do work; the steps that belong to higher subsystems
-// (run time, codecs, fonts, heap, URL roots, environment) are hooks those
-// subsystems install before the engine starts.
+// (run time, codecs, fonts, heap) are hooks those subsystems install before the engine starts.
+// The URL roots and the environment are this library's own and are in the hooks from the start.
 #pragma once
 
 #include <cstdint>

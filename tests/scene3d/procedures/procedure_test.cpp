@@ -372,6 +372,32 @@ TEST(InverterProcedure, InvertsTheChosenChannelsAround128) {
   for (int v : {0, 1, 127, 128, 255}) EXPECT_EQ(table[v], v);
 }
 
+// Channels 0 to 3 are red, green, blue and alpha: each switch turns its own byte only.
+TEST(InverterProcedure, EachChannelSwitchTurnsItsOwnByte) {
+  struct Row {
+    const char *name;
+    bool channels[4];
+    uint32_t expected;
+  } rows[] = {
+      {"x only", {true, false, false, false}, 0xFFF600C8u},   // red 10 -> 246
+      {"z only", {false, false, true, false}, 0xFF0A0038u},   // blue 200 -> 56
+      {"w only", {false, false, false, true}, 0x010A00C8u},   // alpha 255 -> 1
+      {"all four", {true, true, true, true}, 0x01F6FF38u},
+      {"none", {false, false, false, false}, 0xFF0A00C8u},
+  };
+  for (const Row &row : rows) {
+    Assets assets;
+    AddImage(assets, L"n", MakeImage(1, 1, [](uint32_t, uint32_t, uint32_t) { return 0xFF0A00C8u; }));
+    S3DRsrcImageNormalInverseProc inverter;
+    inverter.SetStringValue(0, L"n");
+    for (int k = 0; k < 4; ++k)
+      inverter.SetBooleanValue(S3DRsrcImageNormalInverseProc::indexChannel0 + k, row.channels[k]);
+    Built built = Build(inverter, assets);
+    ASSERT_EQ(built.status, 0u) << row.name;
+    EXPECT_EQ(PixelOf(MemoryOf(built.object.get()), 0, 0), row.expected) << row.name;
+  }
+}
+
 TEST(BumpNormalProcedure, AFlatHeightFacesStraightUp) {
   for (double height : {1.0, 0.0, 5.0}) {
     for (uint32_t side : {1u, 8u}) {
