@@ -461,20 +461,25 @@ TEST_F(PluginSlots, CopyFramePixelsSizes) {
 // Frames of two sizes published while two host threads copy: every copy is one whole frame,
 // its size and its pixels from the same frame (each frame is filled with its own width).
 TEST_F(PluginSlots, CopyFramePixelsNeverPairsOneFramesSizeWithAnothersPixels) {
-  std::atomic<bool> done{false};
+  std::atomic<bool> done{false}, published{false};
   std::thread publisher([&] {
     for (std::uint64_t sequence = 1; !done.load(); ++sequence) {
       const int side = sequence % 2 != 0 ? 8 : 16;
-      std::lock_guard<std::mutex> lock(session_->mutex);
-      session_->back_buffer.assign(static_cast<std::size_t>(side) * side * 4, static_cast<std::uint8_t>(side));
-      session_->back_width = side;
-      session_->back_height = side;
-      session_->back_sequence = sequence;
+      {
+        std::lock_guard<std::mutex> lock(session_->mutex);
+        session_->back_buffer.assign(static_cast<std::size_t>(side) * side * 4, static_cast<std::uint8_t>(side));
+        session_->back_width = side;
+        session_->back_height = side;
+        session_->back_sequence = sequence;
+      }
+      published = true;
     }
   });
   std::atomic<int> torn{0}, whole{0};
   auto copier = [&] {
     std::vector<std::uint8_t> pixels(16 * 16 * 4);
+    // The copies start once a frame is there: on a loaded machine the publisher may start last.
+    while (!published.load()) std::this_thread::yield();
     for (int i = 0; i < 20000; ++i) {
       int width = 0, height = 0;
       const int bytes = table_->copy_frame_pixels(instance_, pixels.data(), pixels.size(), &width, &height);
