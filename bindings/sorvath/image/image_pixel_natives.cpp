@@ -95,6 +95,25 @@ void PutChannel(LContext &context, int32_t (*put)(MGLImageObject *, int32_t, MGL
   ResultStatus(context, put(self, destination, source, word, x, y, rect));
 }
 
+// loadImage's `this`, file name, type and size limit, read in that order; `self` is null (and
+// raised) when `this` names no image. The pixels' views are cut before the load replaces them.
+struct ImageLoadArguments {
+  MGLImageObject *self = nullptr;
+  LString path, mime;
+  uint32_t limit = 0;
+};
+
+ImageLoadArguments ReadImageLoadArguments(LNativeArgs &args) {
+  ImageLoadArguments read;
+  read.self = args.NeedEngineObject<MGLImageObject>();
+  if (read.self == nullptr) return read;
+  read.path = args.Reader().NextString();
+  read.mime = args.Reader().NextString();
+  read.limit = static_cast<uint32_t>(args.NextInt32());
+  CutPixelPointers(args, read.self);
+  return read;
+}
+
 }  // namespace
 
 SORVATH_NATIVE(RuxalTez4_Image_getReferenceRectOfAtlas) {
@@ -110,13 +129,9 @@ SORVATH_NATIVE(RuxalTez4_Image_loadImage) {
   // An owned image takes no lock and decodes as it reads.
   if (!BorrowedImageLock::Borrows(context, 0)) {
     LNativeArgs args(context);
-    MGLImageObject *self = args.NeedEngineObject<MGLImageObject>();
-    if (self == nullptr) return;
-    const LString path = args.Reader().NextString();
-    const LString mime = args.Reader().NextString();
-    const auto limit = static_cast<uint32_t>(args.NextInt32());
-    CutPixelPointers(args, self);
-    ResultStatus(context, LoadImageFile(self, path.c_str(), mime.c_str(), limit));
+    const ImageLoadArguments load = ReadImageLoadArguments(args);
+    if (load.self == nullptr) return;
+    ResultStatus(context, LoadImageFile(load.self, load.path.c_str(), load.mime.c_str(), load.limit));
     return;
   }
   // A borrowed image's file is read into memory before the system lock is taken: the tick
@@ -133,19 +148,15 @@ SORVATH_NATIVE(RuxalTez4_Image_loadImage) {
   const StagedImage stage = StageImageFile(peek.NextString().c_str(), staged, streamed);
   const BorrowedImageLock borrowed(context, {0});
   LNativeArgs args(context);
-  MGLImageObject *self = args.NeedEngineObject<MGLImageObject>();
-  if (self == nullptr) return;
-  const LString path = args.Reader().NextString();
-  const LString mime = args.Reader().NextString();
-  const auto limit = static_cast<uint32_t>(args.NextInt32());
-  CutPixelPointers(args, self);
+  const ImageLoadArguments load = ReadImageLoadArguments(args);
+  if (load.self == nullptr) return;
   int32_t status = 1;
   if (stage == StagedImage::inMemory) {
-    status = DecodeImageFile(self, staged, path.c_str(), mime.c_str(), limit);
+    status = DecodeImageFile(load.self, staged, load.path.c_str(), load.mime.c_str(), load.limit);
   } else if (stage == StagedImage::streamed) {
     // Past the bound of what is read in whole: decoded from the file, under the lock.
     SSorvathFile file(streamed);
-    status = DecodeImageFile(self, file, path.c_str(), mime.c_str(), limit);
+    status = DecodeImageFile(load.self, file, load.path.c_str(), load.mime.c_str(), load.limit);
   }
   ResultStatus(context, status);
 }
