@@ -17,6 +17,7 @@
 #include "system/file/native_path_text.h"
 #include "system/file/s_file.h"
 #include "system/file/s_native_path.h"
+#include "system/file/s_smart_buffer.h"
 #include "system/file/s_virtual_url_opener.h"
 #include "system/string/s_string.h"
 
@@ -130,6 +131,29 @@ std::string SReplacingFile::ResolveTargetIn(SEnvironmentInterface *environment, 
   }
   if (!found && SSystem::GetFullPath(full, path) != 0) return "";
   return ResolveFullPath(full);
+}
+
+bool SReplacingFile::NamesNativeFile(SFileOpener *opener, const wchar_t *path) {
+  SString full;
+  return opener != nullptr && path != nullptr && opener->GetFullPath(full, path) == 0;
+}
+
+int32_t SReplacingFile::SaveInOpenerFileWith(SFileOpener *opener, const wchar_t *path,
+                                             int32_t (*write)(void *, SFileInterface *), void *context,
+                                             bool *gaveNoFile) {
+  if (gaveNoFile != nullptr) *gaveNoFile = false;
+  SSmartBuffer bytes;
+  const int32_t written = write(context, &bytes);
+  if (written != 0) return written;
+  // Create, write, make the folders on the way: the open flags of a save.
+  SFileInterface *file = opener != nullptr && path != nullptr ? opener->OpenFile(path, 133) : nullptr;
+  if (file == nullptr) {
+    if (gaveNoFile != nullptr) *gaveNoFile = true;
+    return 1;
+  }
+  const bool whole = bytes.WriteToStream(file, -1) == bytes.GetLength();
+  delete file;
+  return whole ? 0 : 1;
 }
 
 std::string SReplacingFile::ResolveTargetThrough(SFileOpener *opener, const wchar_t *path) {

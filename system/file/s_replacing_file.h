@@ -41,9 +41,28 @@ class SReplacingFile : public SFileInterface {
   // the opener names no native file for it, or one outside the folders that may be written.
   static std::string ResolveTargetThrough(SFileOpener *opener, const wchar_t *path);
 
-  // A whole file saved for the path an opener resolves, as Save saves an engine path.
+  // Whether the opener names a native file for the path (its full path); one that does not (an
+  // archive's, a memory folder's) keeps its files itself.
+  static bool NamesNativeFile(SFileOpener *opener, const wchar_t *path);
+
+  // A whole file saved in the file of an opener that names no native file for the path: the
+  // output is made whole in memory, then written through the file the opener gives (open flags
+  // 133). 0 once written; otherwise the writer's error, or 1, with `gaveNoFile` (when given)
+  // telling whether the opener gave no file at all. A writer's error opens nothing.
+  template <typename Write>
+  static int32_t SaveInOpenerFile(SFileOpener *opener, const wchar_t *path, Write write, bool *gaveNoFile = nullptr) {
+    return SaveInOpenerFileWith(
+        opener, path, [](void *context, SFileInterface *file) { return (*static_cast<Write *>(context))(file); },
+        &write, gaveNoFile);
+  }
+
+  // A whole file saved for the path an opener resolves, as Save saves an engine path; an opener
+  // that names no native file for it gets the file through its own (SaveInOpenerFile).
   template <typename Write>
   static int32_t SaveThrough(SFileOpener *opener, const wchar_t *path, Write write) {
+    if (opener != nullptr && path != nullptr && *path != 0 && !NamesNativeFile(opener, path)) {
+      return SaveInOpenerFile(opener, path, write);
+    }
     const std::string target = ResolveTargetThrough(opener, path);
     if (target.empty()) return 1;
     SReplacingFile file(target, true);
@@ -101,6 +120,8 @@ class SReplacingFile : public SFileInterface {
   bool ContinueFrom(uint64_t position);
 
  private:
+  static int32_t SaveInOpenerFileWith(SFileOpener *opener, const wchar_t *path,
+                                      int32_t (*write)(void *, SFileInterface *), void *context, bool *gaveNoFile);
   // A full path as an opener gives it, made native, its folder's links resolved; "" when it
   // lies outside the folders that may be written.
   static std::string ResolveFullPath(SString &full);

@@ -2,7 +2,6 @@
 
 #include "system/file/s_file_interface.h"
 #include "system/file/s_replacing_file.h"
-#include "system/file/s_smart_buffer.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(MovenaGL::MGLSetupFileManager, "MovenaGL::MGLSetupFileManager", BSLObject)
 
@@ -14,8 +13,6 @@ using SSystem::SString;
 using SSystem::SXMLDocument;
 
 constexpr uint64_t kReadFlags = 0x12;
-// Create, write, make the folders on the way.
-constexpr uint64_t kSaveFlags = 0x85;
 
 bool IsSeparator(char16_t u) { return u == u'/' || u == u'\\'; }
 // Letter case and the kind of separator do not make two paths differ.
@@ -68,28 +65,19 @@ int32_t MGLSetupFileManager::LoadSetupFile(const wchar_t *path) {
 
 int32_t MGLSetupFileManager::SaveSetupFile(const wchar_t *path) {
   SSystem::SFileOpener *opener = SSystem::DefaultFileOpener.load();
-  SSystem::SString full;
-  if (opener != nullptr && path != nullptr && opener->GetFullPath(full, path) != 0) {
-    // An opener that names no native file for the path (an archive's or a memory folder's)
-    // gets the document through its own file; the document is whole before the file is
-    // opened, so a document that cannot be written leaves the file as it was.
-    SSystem::SSmartBuffer bytes;
-    if (document_.WriteDocument(&bytes, 0, 1) != 0) return 1;
-    if (SSystem::SFileInterface *file = opener->OpenFile(path, kSaveFlags)) {
-      const uint64_t size = bytes.GetLength();
-      const bool whole = bytes.WriteToStream(file, -1) == size;
-      delete file;
-      return whole ? 0 : 1;
-    }
-    return document_.WriteFile(path, 0, 1);
+  const auto write = [this](SSystem::SFileInterface *file) { return document_.WriteDocument(file, 0, 1); };
+  if (opener != nullptr && path != nullptr && !SSystem::SReplacingFile::NamesNativeFile(opener, path)) {
+    // An archive's or a memory folder's file; a plain path when the opener gives none.
+    bool gaveNoFile = false;
+    const int32_t saved = SSystem::SReplacingFile::SaveInOpenerFile(opener, path, write, &gaveNoFile);
+    return gaveNoFile ? document_.WriteFile(path, 0, 1) : saved;
   }
   // A native target is staged beside it and renamed over it; a path outside the folders that
   // may be written is refused either way.
   if (opener == nullptr || SSystem::SReplacingFile::ResolveTargetThrough(opener, path).empty()) {
     return document_.WriteFile(path, 0, 1);
   }
-  return SSystem::SReplacingFile::SaveThrough(
-      opener, path, [this](SSystem::SFileInterface *file) { return document_.WriteDocument(file, 0, 1); });
+  return SSystem::SReplacingFile::SaveThrough(opener, path, write);
 }
 
 SXMLDocument *MGLSetupFileManager::GetFileElement(const wchar_t *path, bool create) {

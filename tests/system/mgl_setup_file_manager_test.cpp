@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <map>
 #include <string>
 
+#include "buffer_folder.h"
 #include "file_test_support.h"
-#include "system/file/s_smart_buffer.h"
 #include "system/file/s_virtual_url_opener.h"
 #include "tests/support/short_write.h"
 
@@ -132,37 +131,8 @@ TEST_F(SetupFileOnDisk, AFailedSaveKeepsThePreviousFile) {
 
 }  // namespace
 
-// A buffer that leaves what it holds in its folder's entry when it is closed.
-class SetupFileBufferEntry : public SSystem::SSmartBuffer {
- public:
-  explicit SetupFileBufferEntry(SSystem::SSmartBuffer &entry) : entry_(entry) { ShareBuffer(entry); }
-  ~SetupFileBufferEntry() override { entry_.ShareBuffer(*this); }
-
- private:
-  SSystem::SSmartBuffer &entry_;
-};
-
-// An opener that names no native file (a packed or in-memory folder): files are buffers.
-class SetupFileBufferFolder : public SSystem::SFileOpener {
- public:
-  SSystem::SFileInterface *OpenFile(const wchar_t *path, uint64_t flags) override {
-    const std::wstring key(path != nullptr ? path : L"");
-    if ((flags & SSystem::OpenCreate) != 0) files_[key].FreeBuffer();
-    auto found = files_.find(key);
-    if (found == files_.end()) return nullptr;
-    auto *file = new SetupFileBufferEntry(found->second);
-    file->Seek(0, SSystem::SeekBegin);
-    return file;
-  }
-  bool IsExisting(const wchar_t *path) override { return files_.count(path) != 0; }
-  int32_t GetFileStatus(const wchar_t *, SSystem::FileStatus &) override { return 1; }
-  void EnumerateFiles(SSystem::SStringArray &, const wchar_t *) override {}
-  void EnumerateDirectories(SSystem::SStringArray &, const wchar_t *) override {}
-  std::map<std::wstring, SSystem::SSmartBuffer> files_;
-};
-
 TEST(SetupFileManager, AnOpenerThatNamesNoNativeFileIsWrittenThroughItsOwnFiles) {
-  SetupFileBufferFolder folder;
+  ruxal_test::BufferFolder folder;
   SSystem::DefaultFileOpener.store(&folder);
   MGLSetupFileManager manager;
   manager.GetFileElement(L"save/a.dat", true);

@@ -11,6 +11,7 @@
 #include "system/file/s_replacing_file.h"
 #include "system/file/s_standard_file_opener.h"
 #include "tests/support/failed_saves.h"
+#include "tests/system/buffer_folder.h"
 #include "tests/system/file_test_support.h"
 
 namespace {
@@ -96,6 +97,33 @@ TEST_F(ReplacingFile, ASaveLandsWhereTheEnvironmentWrites) {
   environment.AcceptAllFileForWriting(false);
   EXPECT_EQ(SSystem::SReplacingFile::ResolveTarget(WPath("elsewhere/cut.txt").c_str()).rfind(Path("save/"), 0), 0u);
   SSystem::CurrentEnvironment.store(nullptr);
+}
+
+// An opener that names no native file (an archive's, a memory folder's) gets the whole output
+// through its own file; a writer's error opens nothing, so the file keeps what it held.
+TEST(ReplacingFileThroughAnOpener, AFolderWithoutNativeFilesGetsTheWholeOutputOrNothing) {
+  ruxal_test::BufferFolder folder;
+  const auto text = [](const char *bytes) {
+    return [bytes](SSystem::SFileInterface *file) {
+      const uint64_t n = std::string(bytes).size();
+      return file->Write(bytes, n) == n ? 0 : 1;
+    };
+  };
+  const auto held = [&folder](const wchar_t *name) {
+    SSystem::SFileInterface *file = folder.OpenFile(name, 0x12);
+    if (file == nullptr) return std::string("(none)");
+    std::string bytes(static_cast<size_t>(file->GetLength()), '\0');
+    file->Read(bytes.data(), bytes.size());
+    delete file;
+    return bytes;
+  };
+  EXPECT_FALSE(SSystem::SReplacingFile::NamesNativeFile(&folder, L"doc.xml"));
+  EXPECT_EQ(SSystem::SReplacingFile::SaveThrough(&folder, L"doc.xml", text("first")), 0);
+  EXPECT_EQ(held(L"doc.xml"), "first");
+  EXPECT_EQ(SSystem::SReplacingFile::SaveThrough(&folder, L"doc.xml", [](SSystem::SFileInterface *) { return 7; }), 7);
+  EXPECT_EQ(held(L"doc.xml"), "first");
+  EXPECT_EQ(SSystem::SReplacingFile::SaveThrough(&folder, L"doc.xml", text("second")), 0);
+  EXPECT_EQ(held(L"doc.xml"), "second");
 }
 
 }  // namespace
