@@ -85,6 +85,10 @@ SReplacingFile::SReplacingFile(const std::string &target, bool makeFolders) {
   folderPath_ = folder;
   name_ = target.substr(slash + 1);
   SweepStaleTemporaries(folder_, name_);
+  if (TargetIsSpecial()) {
+    errno = EINVAL;
+    return;
+  }
   MakeTemporary();
 }
 
@@ -214,7 +218,8 @@ bool SReplacingFile::Commit() {
   // A failed close can lose written data on some file systems: it fails the save too.
   const bool closed = ::close(descriptor_) == 0;
   descriptor_ = -1;
-  if (!done || !closed || Io().renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0) {
+  // Looked at again: a device or a pipe may have taken the name since the file opened.
+  if (!done || !closed || TargetIsSpecial() || Io().renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0) {
     Discard();
     return false;
   }
@@ -227,15 +232,10 @@ void SReplacingFile::SetPermissions(uint32_t mode) {
   if (descriptor_ != -1) ::fchmod(descriptor_, static_cast<mode_t>(mode_));
 }
 
-bool SReplacingFile::RefuseSpecialTarget() {
-  if (descriptor_ == -1) return false;
+bool SReplacingFile::TargetIsSpecial() const {
   struct stat status {};
-  if (::fstatat(folder_, name_.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return true;
-  if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) || S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) {
-    Discard();
-    return false;
-  }
-  return true;
+  if (::fstatat(folder_, name_.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  return S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) || S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode);
 }
 
 bool SReplacingFile::CopyTargetIn() {

@@ -112,14 +112,14 @@ class SReplacingFile : public SFileInterface {
   // append). A missing target is nothing to copy; false when it cannot be read whole or is a
   // second name of another file, the file then failed.
   bool CopyTargetIn();
-  // Closes the file when its target is a FIFO, a socket or a device: a stream made for a
-  // script never replaces one. False then.
-  bool RefuseSpecialTarget();
   // After a commit, a new temporary that starts from the target's bytes, at `position`: the
   // file goes on being written and replaces its target again at the next commit.
   bool ContinueFrom(uint64_t position);
 
  private:
+  // A FIFO, a socket or a device under the target's name: a save never renames over one (it
+  // would put a regular file where the device was), so the file refuses to open or commit.
+  bool TargetIsSpecial() const;
   static int32_t SaveInOpenerFileWith(SFileOpener *opener, const wchar_t *path,
                                       int32_t (*write)(void *, SFileInterface *), void *context, bool *gaveNoFile);
   // A full path as an opener gives it, made native, its folder's links resolved; "" when it

@@ -3,12 +3,12 @@
 namespace SSystem {
 
 SReplacingStream::SReplacingStream(const wchar_t *path, bool append) : SReplacingFile(path) {
-  if (RefuseSpecialTarget() && append) CopyTargetIn();
+  if (IsOpen() && append) CopyTargetIn();
 }
 
 SReplacingStream::SReplacingStream(const std::string &target, bool makeFolders, bool append)
     : SReplacingFile(target, makeFolders) {
-  if (RefuseSpecialTarget() && append) CopyTargetIn();
+  if (IsOpen() && append) CopyTargetIn();
 }
 
 bool SReplacingStream::Keep() {

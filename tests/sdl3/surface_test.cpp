@@ -3,7 +3,9 @@
 #include <SDL3/SDL_surface.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstdio>
@@ -194,6 +196,27 @@ TEST(Surface, AFailedPngSaveKeepsThePreviousFile) {
   // A whole save replaces it.
   ASSERT_TRUE(SDL_SavePNG(noisy.get(), path.c_str())) << SDL_GetError();
   EXPECT_GT(bytesOf(path).size(), 4096u);
+  std::filesystem::remove_all(folder);
+}
+
+// A pipe (or a device such as /dev/null) given as the file is written in place: renaming a
+// temporary over it would put a regular file where it was. A pipe with no reader fails at once.
+TEST(Surface, APngSavedIntoAPipeGoesThroughIt) {
+  const std::string folder = ::testing::TempDir() + "/png_pipe_" + std::to_string(getpid());
+  ASSERT_TRUE(std::filesystem::create_directories(folder));
+  const std::string pipe = folder + "/out.png";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  Surface tiny(SDL_CreateSurfaceFrom(3, 2, SDL_PIXELFORMAT_RGBA32, const_cast<Uint8 *>(kRgba), 12));
+  EXPECT_FALSE(SDL_SavePNG(tiny.get(), pipe.c_str()));
+
+  const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_TRUE(SDL_SavePNG(tiny.get(), pipe.c_str())) << SDL_GetError();
+  unsigned char head[8] = {};
+  EXPECT_EQ(read(reader, head, sizeof head), 8);
+  EXPECT_EQ(std::memcmp(head, "\x89PNG\r\n\x1a\n", 8), 0);
+  close(reader);
+  EXPECT_TRUE(std::filesystem::is_fifo(pipe));
   std::filesystem::remove_all(folder);
 }
 

@@ -2,6 +2,8 @@
 // not exist yet, a writer's error that keeps the old file, and files a writer puts beside its
 // target (a model's textures) named relative to the target's folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "system/environment/s_environment.h"
 #include "system/file/s_offset_file_opener.h"
 #include "system/file/s_replacing_file.h"
+#include "system/file/s_replacing_stream.h"
 #include "system/file/s_standard_file_opener.h"
 #include "tests/support/failed_saves.h"
 #include "tests/system/buffer_folder.h"
@@ -45,6 +48,38 @@ TEST_F(ReplacingFile, ASaveMakesTheMissingFoldersAndAWritersErrorKeepsTheOldFile
   EXPECT_EQ(SSystem::SReplacingFile::Save(L"/proc/self/nothing/here.txt",
                                           [](SSystem::SFileInterface *file) { return WriteText(file, "x"); }),
             1);
+}
+
+// A save over a pipe or a device would put a regular file where it was (a tool's output given
+// as /dev/null once replaced the device itself): every way of saving refuses, at the open and
+// again at the commit, and the pipe stays.
+TEST_F(ReplacingFile, APipeUnderTheTargetsNameIsNeverReplaced) {
+  auto isPipe = [&](const std::string &name) {
+    struct stat status {};
+    return ::lstat(Path(name).c_str(), &status) == 0 && S_ISFIFO(status.st_mode);
+  };
+  ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
+  EXPECT_NE(SSystem::SReplacingFile::Save(WPath("pipe").c_str(),
+                                          [](SSystem::SFileInterface *file) { return WriteText(file, "x"); }),
+            0);
+  EXPECT_TRUE(isPipe("pipe"));
+  EXPECT_FALSE(SSystem::SReplacingFile(Path("pipe"), false).CommitBytes("x", 1));
+  EXPECT_TRUE(isPipe("pipe"));
+  {
+    SSystem::SReplacingStream stream(Path("pipe"), false, false);
+    EXPECT_FALSE(stream.IsOpen());
+  }
+  EXPECT_TRUE(isPipe("pipe"));
+
+  // The name became a pipe after the file opened: the commit looks again.
+  WriteFileBytes(Path("late"), "old");
+  SSystem::SReplacingFile file(Path("late"), false);
+  ASSERT_TRUE(file.IsOpen());
+  ASSERT_EQ(::unlink(Path("late").c_str()), 0);
+  ASSERT_EQ(::mkfifo(Path("late").c_str(), 0600), 0);
+  EXPECT_FALSE(file.CommitBytes("new", 3));
+  EXPECT_TRUE(isPipe("late"));
+  EXPECT_EQ(ruxal_test::FolderNames(Path("")), (std::vector<std::string>{"late", "pipe"}));
 }
 
 TEST_F(ReplacingFile, NamesBesideTheTargetAreTheTargetsFolders) {

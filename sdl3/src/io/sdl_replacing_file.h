@@ -2,7 +2,7 @@
 // go to a temporary beside the target, which is synced, renamed over the target, and the
 // folder synced. Until then, and whenever a step fails, the target keeps its previous bytes
 // and no temporary stays behind. Our layer cannot reach the engine's file layer, which has its
-// own; this is the one our savers share.
+// own; this is the one our savers share. A pipe or a device under the name is written in place.
 #pragma once
 
 #include <cstddef>
