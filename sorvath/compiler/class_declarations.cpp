@@ -100,7 +100,8 @@ void LCompiler::ParseClassStatement(LStringParser &source, int word,
         OnError(kNotUserName, token.c_str(), nullptr);
         if (token.Text() == U";") return;
         if (token.Text() == U"{") {
-          source.PassToChars(U"}", nullptr);
+          // A body with no name: the skip ends at its first member's ";" or at its "}".
+          source.PassToChars(U"};", nullptr);
         } else {
           source.PassToChars(U";", nullptr);
         }

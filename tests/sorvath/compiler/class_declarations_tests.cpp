@@ -104,6 +104,7 @@ TEST_F(SorvathDeclarations, ClassStatementFailuresAreReportedOncePerStatement) {
       {"two bases for a class", U"class A { } class B { } class C extends A, B { }", {129}},
       {"a bad name", U"class 1X { } int a;", {57}},
       {"a bad name ends at once", U"class ;", {57}},
+      {"a brace for a name skips to the first end", U"class { int a; } int b;", {57, 56}},
       {"inside a function body", U"void f() { class X { } }", {46}},
       {"no body brace", U"class X int a;", {129}},
       {"members report each", U"class X { int a b; String s; String s; }", {129, 26}},
