@@ -206,7 +206,8 @@ const char *BVSBuffer::InvokeMemberFunction(BVSContextServices *context, int32_t
   switch (functionIndex) {
     case 0: result = Resize(static_cast<uint32_t>(size), 0); break;
     case 1: Free(); break;
-    default: Grow(static_cast<uint32_t>(size), 0); break;
+    // A size the storage cannot take leaves the buffer as it was and says so, as CreateBuffer does.
+    default: result = Grow(static_cast<uint32_t>(size), 0); break;
   }
   context->PushObject(BVSInteger::Create(context, result, BVSInteger::kFull));
   return nullptr;

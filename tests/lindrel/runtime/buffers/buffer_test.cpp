@@ -31,8 +31,9 @@ TEST(Buffer, MembersSizeTheStorage) {
     EXPECT_EQ(buffer.GetLength(), 5) << hostile;
     EXPECT_EQ(buffer.GetData()[4], 5) << hostile;
   }
-  EXPECT_EQ(CallInteger(&buffer, context, L"ResizeBuffer", {new BVSInteger(-1)}), 0);
+  EXPECT_EQ(CallInteger(&buffer, context, L"ResizeBuffer", {new BVSInteger(-1)}), 1);
   EXPECT_EQ(buffer.GetLength(), 5);
+  EXPECT_EQ(buffer.GetData()[4], 5);
 
   EXPECT_EQ(CallInteger(&buffer, context, L"ResizeBuffer", {new BVSInteger(20)}), 0);
   EXPECT_EQ(buffer.GetCapacity(), 32);
