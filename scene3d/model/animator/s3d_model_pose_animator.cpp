@@ -136,7 +136,12 @@ double S3DModelPoseAnimator::FadeFactor() const {
 
 void S3DModelPoseAnimator::Apply(S3DModelBuffer *model) {
   if (pose == nullptr) return;
-  if (fadingOut != nullptr) fadingOut->Apply(model);
+  // The curve fades this animator in over the one it replaces, only while that one is applied.
+  if (fadingOut == nullptr) {
+    pose->ApplyPoseTo(model, weight, time);
+    return;
+  }
+  fadingOut->Apply(model);
   pose->ApplyPoseTo(model, weight * FadeFactor(), time);
 }
 

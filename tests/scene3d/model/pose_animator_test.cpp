@@ -187,6 +187,16 @@ TEST_F(PoseAnimatorTest, TheFadeCurveScalesTheWeightPutOntoTheModel) {
   animator.Apply(&model);
   EXPECT_DOUBLE_EQ(bone->boneOffset[0], 4 + (8 - 4) * 0.25);
 
+  // Once the animator it replaced is gone the curve no longer scales the weight, wherever the
+  // curve ends.
+  delete animator.fadingOut;
+  animator.fadingOut = nullptr;
+  animator.fadeTime = 1;
+  animator.fadeCurve = {0, 0, 0.5, 0.5};
+  bone->boneOffset[0] = 0;
+  animator.Apply(&model);
+  EXPECT_DOUBLE_EQ(bone->boneOffset[0], 8 * 0.5);
+
   S3DModelPoseAnimator unposed;  // no pose: nothing
   bone->boneOffset[0] = 1;
   unposed.fadingOut = new S3DModelPoseAnimator;
