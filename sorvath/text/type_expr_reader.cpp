@@ -303,6 +303,16 @@ bool LStringParser::ParseTypeName(LType &type, bool reportErrors, const char32_t
         return true;
       }
       auto *inner = dynamic_cast<LNamespace *>(scope->GetClassAs(part.c_str()).Get());
+      LObjPtr instance;
+      if (inner == nullptr && scope->GetGenericTypeAs(part.c_str()) != nullptr) {
+        // "N::Box<long>": the generic type of the scope the walk reached, its instance made
+        // there (or found) as an unqualified generic name makes it.
+        std::vector<LObjPtr> scopes{LObjPtr(scope)};
+        if (usingNamespaces != nullptr) scopes.insert(scopes.end(), usingNamespaces->begin(), usingNamespaces->end());
+        if (ParseGenericScope(instance, reportErrors, part.c_str(), vm, &scopes, allowInstantiation)) {
+          inner = dynamic_cast<LNamespace *>(instance.Get());
+        }
+      }
       if (inner == nullptr || (found && inner->AsClass() == nullptr)) {
         m_index = beforeDot;
         break;

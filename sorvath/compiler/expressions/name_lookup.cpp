@@ -156,8 +156,19 @@ std::shared_ptr<LExprValue> LCompiler::GetSymbolInNamespace(const char32_t *name
       return ConstantHolding(LType(LType::typeObject, 0, cls->GetClass()), cls);
     }
   }
-  (void)source;
-  (void)list;
+  // "N::Box<long>": a generic type of this scope, its instance made on first use, as an
+  // unqualified generic name in an expression gives it. A list that does not parse leaves the
+  // source where it was and the search goes on.
+  if (source != nullptr && ns->GetGenericTypeAs(name) != nullptr) {
+    std::vector<LObjPtr> scopes{LObjPtr(ns)};
+    for (LNamespace *in : list) scopes.emplace_back(in);
+    const uint64_t saved = source->m_index;
+    LObjPtr instance;
+    if (source->ParseGenericScope(instance, true, name, m_pVM, &scopes, true)) {
+      if (auto *scope = dynamic_cast<LNamespace *>(instance.Get())) return MakeNamespaceValue(scope);
+    }
+    source->m_index = saved;
+  }
 
   if (asClass != nullptr) {
     if (auto found = GetSymbolInNamespace(name, source, asClass->m_pSuperClass, list, depth + 1)) return found;
