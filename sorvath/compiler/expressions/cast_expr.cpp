@@ -283,13 +283,15 @@ std::shared_ptr<LExprValue> LCompiler::CastExprToKind(std::shared_ptr<LExprValue
       LClass *target = type.GetClass();
       if (target == nullptr && m_pVM != nullptr) target = m_pVM->m_pObjectClass;
       if (constant) {
+        // Folded as the run-time cast computes it: the object's own class cast, which converts
+        // (an empty Map to Map<Integer>, a number to its text) as well as testing.
         LObject *object = value->m_pObject.Get();
-        if (object == nullptr) return retype(std::move(value));
-        LClass *cls = object->GetClass();
-        if (target != nullptr && (cls == nullptr || cls->IsInstanceOf(target) == 0)) {
-          return refuse(kConstantCannotConvert);
-        }
-        return retype(std::move(value));
+        if (object == nullptr || target == nullptr) return retype(std::move(value));
+        LObjPtr cast = LObjPtr::Adopt(object->CastClassTo(target));
+        ReportConstEvalException();
+        if (!cast) return refuse(kConstantCannotConvert);
+        if (cast.Get() == object) return retype(std::move(value));
+        return retype(MakeConstObject(cast.Get()));
       }
       value = EvaluateToStack(std::move(value));
       const int64_t z = GetStackOffset(value.get());
