@@ -32,6 +32,12 @@ int32_t NameDefault(const char16_t *membername) { return membername ? MemberNotF
 
 }  // namespace
 
+bool IsValidOperation(uint32_t flags, const tRXSVariant *param) {
+  uint32_t code = flags & MemberFlag::OperationMask;
+  if (code < 1 || code > 16) return false;
+  return code == 15 || code == 16 || param != nullptr;
+}
+
 void ApplyOperation(uint32_t code, tRXSVariant &value, const tRXSVariant *param) {
   switch (code) {
     case 1: value.BitAndAssign(*param); break;

@@ -100,11 +100,7 @@ class iRXSDispatch2 {
 };
 
 // True for an operation code (flags & OperationMask) that the operation accepts with `param`.
-inline bool IsValidOperation(uint32_t flags, const tRXSVariant *param) {
-  const uint32_t code = flags & MemberFlag::OperationMask;
-  if (code < 1 || code > 16) return false;
-  return code == 15 || code == 16 || param != nullptr;
-}
+bool IsValidOperation(uint32_t flags, const tRXSVariant *param);
 // Applies the variant operator of the code to `value`; codes outside 1..16 do nothing.
 void ApplyOperation(uint32_t code, tRXSVariant &value, const tRXSVariant *param);
 

@@ -143,11 +143,6 @@ bool tRXSVariant::GreaterOrEqual(const tRXSVariant &a, const tRXSVariant &b) {
 }
 
 void tRXSVariant::AddAssign(const tRXSVariant &o) {
-  // The pairs below exclude one another; whole numbers, the most frequent, are told first.
-  if (tag_ == kInteger && o.tag_ == kInteger) {
-    payload_.integer = Wrap(uint64_t(payload_.integer) + uint64_t(o.payload_.integer));
-    return;
-  }
   if (tag_ == kString && o.tag_ == kString) {
     if (!o.payload_.string) return;
     tRXSVariantString *left = payload_.string, *right = o.payload_.string;
@@ -193,6 +188,10 @@ void tRXSVariant::AddAssign(const tRXSVariant &o) {
   }
   if (tag_ == kOctet && o.tag_ == kOctet) {
     SetOctet(ConcatOctets(payload_.octet, o.payload_.octet));
+    return;
+  }
+  if (tag_ == kInteger && o.tag_ == kInteger) {
+    payload_.integer = Wrap(uint64_t(payload_.integer) + uint64_t(o.payload_.integer));
     return;
   }
   if (tag_ == kVoid) {
