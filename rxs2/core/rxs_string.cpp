@@ -331,9 +331,13 @@ bool KnownZeroFree(const tRXSVariantString *s) {
 }
 
 tRXSVariantString *JoinTextRecords(const tRXSVariantString *left, size_t leftUnits, const tRXSVariantString *right) {
-  const size_t rightUnits = right->Length;
   const bool zeroFree = leftUnits == left->Length && left->ZeroFree.load(std::memory_order_relaxed) != 0 &&
                         KnownZeroFree(right);
+  return JoinTextUnits(left, leftUnits, right->Text(), right->Length, zeroFree);
+}
+
+tRXSVariantString *JoinTextUnits(const tRXSVariantString *left, size_t leftUnits, const char16_t *right,
+                                 size_t rightUnits, bool zeroFree) {
   const size_t units = leftUnits + rightUnits;
   tRXSVariantString *r;
   if (units <= tRXSVariantString::kInlineMax) {
@@ -347,7 +351,7 @@ tRXSVariantString *JoinTextRecords(const tRXSVariantString *left, size_t leftUni
   // The zero was written at the full length; the units before it are filled here.
   char16_t *t = r->MutableText();
   std::memcpy(t, left->Text(), leftUnits * 2);
-  if (rightUnits) std::memcpy(t + leftUnits, right->Text(), rightUnits * 2);
+  if (rightUnits) std::memcpy(t + leftUnits, right, rightUnits * 2);
   if (zeroFree) r->ZeroFree.store(1, std::memory_order_relaxed);
   return r;
 }
