@@ -89,12 +89,12 @@ RXS_ALWAYS_INLINE inline bool ReadOwnObjectInline(const tRXSVariant &value, tRXS
   return true;
 }
 
-// A number or void written over a register that holds an Array, class instance or Dictionary
-// as itself, whose counts there are not its last (a temporary a loop reuses for the Array or
-// table it reads, then for a number): the counts let go of in line, as ReplaceRegisterValue
-// lets go of them. False, with nothing changed, for anything else. A call in a sanitized
-// build, where each copy in line would give the loop's frame slots of its own (deep script
-// recursion then runs out of stack).
+// A number or void written over a register that holds an Array or class instance as itself,
+// whose counts there are not its last (a temporary a loop reuses for the Array it reads, then
+// for a number): the counts let go of in line, as ReplaceRegisterValue lets go of them. False,
+// with nothing changed, for anything else. A call in a sanitized build, where each copy in
+// line would give the loop's frame slots of its own (deep script recursion then runs out of
+// stack).
 #if defined(RUXAL_SANITIZED_BUILD) && defined(__GNUC__)
 __attribute__((noinline)) bool ReplaceHeldObjectByNumber(
 #else
@@ -104,8 +104,7 @@ RXS_ALWAYS_INLINE inline bool ReplaceHeldObjectByNumber(
   iRXSDispatch2 *o = out.Object();
   if (HoldsReferences(value) || !HoldsItself(out, o) || !o) return false;
   const std::type_info *type = &typeid(*o);
-  if (type != &typeid(tRXSArrayObject) && type != &typeid(tRXSClassInstance) && type != &typeid(tRXSDictionaryObject))
-    return false;
+  if (type != &typeid(tRXSArrayObject) && type != &typeid(tRXSClassInstance)) return false;
   if (!static_cast<tRXSCustomObject *>(o)->ReleaseUnlessLast(2)) return false;
   out.ForgetObject();
   out.AssignInline(value);
