@@ -1305,14 +1305,30 @@ int32_t tRXSCustomObject::IsInstanceOf(uint32_t flags, const char16_t *membernam
   return ValueIsInstanceOf(flags, value, classname, objthis);
 }
 
+namespace {
+
+// The operation codes of += and -= (ApplyOperation's numbering).
+constexpr uint32_t kSubtractCode = 4, kAddCode = 5;
+
+}  // namespace
+
 bool tRXSCustomObject::OperatePlainMember(uint32_t flags, tRXSVariantString *name, tRXSVariant *result,
                                           const tRXSVariant *param) {
-  if (invalidated_ || !IsValidOperation(flags, param)) return false;
+  const uint32_t code = flags & MemberFlag::OperationMask;
+  const bool addOrSubtract = (code == kAddCode || code == kSubtractCode) && param;
+  if (invalidated_ || (!addOrSubtract && !IsValidOperation(flags, param))) return false;
   Member *m = MemberOf(name);
   if (!m || m->Value.Type() == tRXSVariant::kObject || (param && param->Type() == tRXSVariant::kObject)) return false;
   CountChange();
-  ApplyOperation(flags & MemberFlag::OperationMask, m->Value, param);
-  if (result) result->Assign(m->Value);
+  tRXSVariant &value = m->Value;
+  // Whole numbers added or taken away, as totals and counts kept by key are, wrap in place.
+  if (addOrSubtract && value.Type() == tRXSVariant::kInteger && param->Type() == tRXSVariant::kInteger) {
+    const uint64_t a = uint64_t(value.Integer()), b = uint64_t(param->Integer());
+    value.SetInteger(int64_t(code == kAddCode ? a + b : a - b));
+  } else {
+    ApplyOperation(code, value, param);
+  }
+  if (result) result->Assign(value);
   return true;
 }
 

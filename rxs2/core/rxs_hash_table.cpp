@@ -4,11 +4,21 @@ namespace RXS {
 
 uint32_t HashText(const char16_t *text, size_t length) {
   uint32_t h = 0;
-  for (size_t i = 0; i < length; ++i) {
-    h += uint16_t(text[i]);
+  auto step = [&h](char16_t unit) {
+    h += uint16_t(unit);
     h += h << 10;
     h ^= h >> 6;
+  };
+  // Four units a round: the keys looked up are mostly short, and the loop's own test and step
+  // cost as much as a unit's mixing.
+  const char16_t *p = text, *end = text + length;
+  for (; end - p >= 4; p += 4) {
+    step(p[0]);
+    step(p[1]);
+    step(p[2]);
+    step(p[3]);
   }
+  for (; p != end; ++p) step(*p);
   h += h << 3;
   h ^= h >> 11;
   h += h << 15;

@@ -331,14 +331,27 @@ bool KnownZeroFree(const tRXSVariantString *s) {
 }
 
 tRXSVariantString *JoinTextRecords(const tRXSVariantString *left, size_t leftUnits, const tRXSVariantString *right) {
-  const size_t rightUnits = right->Length;
   const bool zeroFree = leftUnits == left->Length && left->ZeroFree.load(std::memory_order_relaxed) != 0 &&
                         KnownZeroFree(right);
-  tRXSVariantString *r = AllocVariantStringLength(leftUnits + rightUnits);
-  // Extend's zero was written at the full length; the units before it are filled here.
+  return JoinTextUnits(left, leftUnits, right->Text(), right->Length, zeroFree);
+}
+
+tRXSVariantString *JoinTextUnits(const tRXSVariantString *left, size_t leftUnits, const char16_t *right,
+                                 size_t rightUnits, bool zeroFree) {
+  const size_t units = leftUnits + rightUnits;
+  tRXSVariantString *r;
+  if (units <= tRXSVariantString::kInlineMax) {
+    // A short join, as most keys made of parts are, fits the record itself.
+    r = tRXSVariantString::Allocate();
+    r->Length = uint32_t(units);
+    r->InlineText[units] = 0;
+  } else {
+    r = AllocVariantStringLength(units);
+  }
+  // The zero was written at the full length; the units before it are filled here.
   char16_t *t = r->MutableText();
   std::memcpy(t, left->Text(), leftUnits * 2);
-  if (rightUnits) std::memcpy(t + leftUnits, right->Text(), rightUnits * 2);
+  if (rightUnits) std::memcpy(t + leftUnits, right, rightUnits * 2);
   if (zeroFree) r->ZeroFree.store(1, std::memory_order_relaxed);
   return r;
 }

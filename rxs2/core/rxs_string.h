@@ -73,6 +73,9 @@ tRXSVariantString *ConcatStrings(const char16_t *a, const char16_t *b);
 // A new record of the first `leftUnits` units of `left` then all of `right` (zero units
 // included), marked free of zero units where both sides are known to be.
 tRXSVariantString *JoinTextRecords(const tRXSVariantString *left, size_t leftUnits, const tRXSVariantString *right);
+// The same join of `rightUnits` units at `right`, marked free of zero units as the caller tells.
+tRXSVariantString *JoinTextUnits(const tRXSVariantString *left, size_t leftUnits, const char16_t *right,
+                                 size_t rightUnits, bool zeroFree);
 // Whether the record holds no zero unit as far as its mark tells, a short one scanned (and
 // marked) when it has no mark yet.
 bool KnownZeroFree(const tRXSVariantString *s);

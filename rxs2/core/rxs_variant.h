@@ -227,6 +227,8 @@ class tRXSVariant {
   void AssignReferences(const tRXSVariant &o);
   // AssignReferences' general case: the value copied (counted) before this one is let go of.
   void AssignCopying(const tRXSVariant &o);
+  // AddAssign of a text (this) and a whole number.
+  void AppendWholeNumber(int64_t number);
 
   union {
     struct {

@@ -8,6 +8,7 @@
 #include "rxs2/core/rxs_error.h"
 #include "rxs2/core/rxs_message.h"
 #include "rxs2/core/rxs_number_reader.h"
+#include "rxs2/core/rxs_text_format.h"
 #include "rxs2/core/rxs_variant.h"
 
 namespace RXS {
@@ -180,6 +181,7 @@ void tRXSVariant::AddAssign(const tRXSVariant &o) {
     payload_.string = self.Detach();
     return;
   }
+  if (tag_ == kString && o.tag_ == kInteger) return AppendWholeNumber(o.payload_.integer);
   if (tag_ == kString || o.tag_ == kString) {
     tRXSString a = AsStringValue();
     tRXSString b = o.AsStringValue();
@@ -206,6 +208,27 @@ void tRXSVariant::AddAssign(const tRXSVariant &o) {
   double x = AsReal();
   double y = o.AsReal();
   SetReal(x + y);
+}
+
+void tRXSVariant::AppendWholeNumber(int64_t number) {
+  // A text and a whole number (a line of labels and counts): the digits go into the join
+  // itself, with no record made for them. The text is taken up to a zero unit, as the general
+  // join takes it, and the join holds none.
+  char16_t buffer[21];
+  const char16_t *digits = Int64ToString(number, buffer);
+  const size_t count = TextLength(digits);
+  tRXSVariantString *left = payload_.string;
+  if (!left) {
+    payload_.string = AllocVariantStringCount(digits, count);
+    return;
+  }
+  if (!left->IsShared() && KnownZeroFree(left)) {
+    left->Append(digits, count);
+    left->ZeroFree.store(1, std::memory_order_relaxed);
+    return;
+  }
+  payload_.string = JoinTextUnits(left, left->UnitsBeforeZero(), digits, count, true);
+  left->Release();
 }
 
 void tRXSVariant::SubtractAssign(const tRXSVariant &o) {

@@ -523,6 +523,19 @@ RXS_HOT_CODE bool LetGoOfKnownObject(tRXSVariant &out) {
   return true;
 }
 
+// That object value over the text `out` holds (a key just used), counted inline as below; the
+// text is let go of after, and letting go of a text runs nothing else. Out of line, so the
+// reads that take this path inline stay as small as they were.
+__attribute__((noinline)) void CopyObjectOverText(tRXSCustomObject &object, iRXSDispatch2 *context, tRXSVariant &out) {
+  tRXSVariantString *text = out.StringRecord();
+  object.AddRef();
+  if (context == &object) object.AddRef();
+  else if (context) context->AddRef();
+  out.ForgetObject();
+  out.AdoptObject(&object, context);
+  if (text) text->Release();
+}
+
 // A read of an object value that reads as itself into `out`, for the machine's own member and
 // element reads; false, with nothing written, for any other object.
 RXS_HOT_CODE bool CopySelfReadingObject(const tRXSVariant &value, tRXSVariant &out) {
@@ -536,7 +549,8 @@ RXS_HOT_CODE bool CopySelfReadingObject(const tRXSVariant &value, tRXSVariant &o
   if (out.Type() == tRXSVariant::kObject) LetGoOfKnownObject(out);
   const tRXSVariant::Tag held = out.Type();
   if (held == tRXSVariant::kObject || held == tRXSVariant::kString || held == tRXSVariant::kOctet) {
-    out.Assign(value);
+    if (held == tRXSVariant::kString) CopyObjectOverText(*object, value.Context(), out);
+    else out.Assign(value);
     return true;
   }
   // A custom object's class is known here, so its count is taken inline; the context is

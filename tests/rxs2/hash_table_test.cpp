@@ -13,7 +13,19 @@ namespace {
 uint32_t Hash(const tRXSString &s) { return HashString(s.Record()); }
 
 TEST(RxsHash, KnownValues) {
-  EXPECT_EQ(Hash(tRXSString(u"abc")), 0xED131F5Bu);
+  // Lengths on each side of four units, and units past a byte.
+  const struct {
+    std::u16string text;
+    uint32_t hash;
+  } rows[] = {
+      {u"abc", 0xED131F5Bu},
+      {u"abcd", 0xCD8B6206u},
+      {u"abcde", 0xB98559FCu},
+      {u"north/item123", 0xC1800AE9u},
+      {u"\u3042\u3044\u3046\u3048\u304a\u304b\u304d\u304f\u3051", 0x53AA7D37u},
+  };
+  for (const auto &row : rows)
+    EXPECT_EQ(Hash(tRXSString(row.text.c_str())), row.hash) << row.text.size() << " units";
   EXPECT_EQ(HashString(nullptr), 0u);
 }
 

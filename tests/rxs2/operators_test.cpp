@@ -135,6 +135,56 @@ TEST(RxsOperators, StringAppendIsCopyOnWrite) {
   EXPECT_NE(empty.StringRecord(), keep.StringRecord());
 }
 
+TEST(RxsOperators, TextAndWholeNumberJoin) {
+  // A text of exactly these units, zero units included, held by the value alone.
+  auto units = [](const std::u16string &text) {
+    tRXSVariantString *r = AllocVariantStringLength(text.size());
+    char16_t *t = r->MutableText();
+    for (size_t i = 0; i < text.size(); ++i) t[i] = text[i];
+    tRXSVariant v;
+    v.SetStringRecord(r);
+    return v;
+  };
+  auto Text = [](const tRXSVariant &v) {
+    const tRXSVariantString *r = v.StringRecord();
+    return r ? std::u16string(r->Text(), r->Length) : std::u16string();
+  };
+  const std::u16string longText(30, u'w');
+  struct Row {
+    const char *name;
+    std::u16string left;
+    int64_t number;
+    std::u16string joined;
+  } const rows[] = {
+      {"short", u"n=", 7, u"n=7"},
+      {"zero", u"n=", 0, u"n=0"},
+      {"negative", u"", -45, u"-45"},
+      {"least", u"m", INT64_MIN, u"m-9223372036854775808"},
+      {"greatest", u"m", INT64_MAX, u"m9223372036854775807"},
+      {"past the inline room", longText, 123, longText + u"123"},
+      {"a zero unit cuts the text", std::u16string(u"ab\0cd", 5), 9, u"ab9"},
+  };
+  for (const Row &row : rows) {
+    for (bool shared : {false, true}) {
+      tRXSVariant v = units(row.left);
+      tRXSVariant other;
+      if (shared) other = v;
+      v.AddAssign(I(row.number));
+      ASSERT_EQ(v.Type(), tRXSVariant::kString) << row.name;
+      EXPECT_EQ(Text(v), row.joined) << row.name << (shared ? ", held twice" : "");
+      if (shared) EXPECT_EQ(Text(other), row.left) << row.name << ": the other holder's";
+      // The join holds no zero unit, and grows again by either path.
+      v.AddAssign(I(1));
+      v.AddAssign(S(u"!"));
+      EXPECT_EQ(Text(v), row.joined + u"1!") << row.name << (shared ? ", held twice" : "");
+    }
+  }
+  tRXSVariant none;
+  none.SetStringRecord(nullptr);
+  none.AddAssign(I(12));
+  EXPECT_EQ(Show(none), "(string)\"12\"");
+}
+
 TEST(RxsOperators, DivisionByZeroAndOperandErrors) {
   EXPECT_EQ(ErrorText<eRXSVariantError>([] { I(1).IntDivideAssign(I(0)); }), "Division by zero");
   EXPECT_EQ(ErrorText<eRXSVariantError>([] { I(1).ModuloAssign(S(u"0")); }), "Division by zero");

@@ -17,6 +17,9 @@ namespace {
 
 std::u16string Units(size_t n, char16_t c = u'a') { return std::u16string(n, c); }
 
+// The room a text of n units is made with: inline up to 21, else a block of n plus 17.
+uint64_t ConcatCapacity(size_t n) { return n <= 21 ? 22 : n + 17; }
+
 TEST(RxsString, InlineUpToTwentyOneUnitsThenHeapWithSeventeenSpare) {
   tRXSString s21(Units(21).c_str());
   EXPECT_EQ(s21.Record()->HeapText, nullptr);
@@ -117,6 +120,17 @@ TEST(RxsString, ConcatAndLowerCase) {
     tRXSString joined = tRXSString::Adopt(ConcatStrings(Units(row.a).c_str(), Units(row.b, u'b').c_str()));
     EXPECT_EQ(joined.Record()->Capacity(), row.capacity) << row.a << "+" << row.b;
     EXPECT_EQ(joined.ToU16(), Units(row.a) + Units(row.b, u'b'));
+    // Records joined take the same room, from the whole left text or the units before a cut.
+    tRXSString left((Units(row.a) + u"xyz").c_str()), right(Units(row.b, u'b').c_str());
+    for (size_t cut : {row.a + 3, row.a}) {
+      const std::u16string expected = (Units(row.a) + u"xyz").substr(0, cut) + Units(row.b, u'b');
+      tRXSString record = tRXSString::Adopt(JoinTextRecords(left.Record(), cut, right.Record()));
+      EXPECT_EQ(record.ToU16(), expected) << cut << "+" << row.b;
+      EXPECT_EQ(record.Record()->Text()[record.Length()], u'\0') << cut << "+" << row.b;
+      EXPECT_EQ(record.Record()->Capacity(), ConcatCapacity(cut + row.b)) << cut << "+" << row.b;
+      record.Append(u"c", 1);
+      EXPECT_EQ(record.ToU16(), expected + u"c") << cut << "+" << row.b << ", grown";
+    }
   }
 
   tRXSString mixed(u"AbZ\u00C9\uFF21[");

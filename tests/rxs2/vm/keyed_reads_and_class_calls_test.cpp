@@ -441,6 +441,12 @@ TEST(RxsKeyedReads, OperationsByATextKeyMatchTheirLongForm) {
        u" t += d.n + ',';"
        u" d['k1'] = 1; d['k12'] = 100; var k = 'k'; k += 1; d@[k] += 1; k += 2; d@[k] += 1; log(t + d.k1 + ':' + d.k12);",
        "5,object,1,2:101"},
+      {"whole numbers wrap, and the result is the member's value",
+       u"var d = %[], k = 'big', t = ''; d[k] = 9223372036854775807; d@[k] += 1; t += d[k] + ',';"
+       u" d['s'] = -9223372036854775807; d@['s'] -= 3; t += d.s + ','; d['m'] = 5; d@['m'] -= 7; t += d.m + ',';"
+       u" d['v'] = 2; d@['v'] += 0.5; t += d.v + ','; d['i'] = 1; d@['i'] += '2'; t += d.i + ',';"
+       u" var r = (d@['m'] += 4); log(t + r + ',' + d.m);",
+       "-9223372036854775808,9223372036854775806,-2,2.5,12,2,2"},
       {"an invalidated Dictionary refuses",
        u"var d = %[]; d['n'] = 1; for (var i = 0; i < 3; i++) d@['n'] += 1; invalidate d;"
        u" try { d@['n'] += 1; log('changed'); } catch (e) { log('refused'); }",

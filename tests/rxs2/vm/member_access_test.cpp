@@ -163,6 +163,11 @@ TEST(RxsMemberAccess, NumbersAndNullReadOverAHeldObjectKeepItsCounts) {
        u" for (var k = 0; k < 20; k++) { p = head; while (p !== null) { n += p.time; p = p.next; } }"
        u" log(n + ':' + (p === null)); } run(); log('end');",
        "120:1|fin1|fin2|fin3|end"},
+      {"a number over a register that holds a Dictionary, held elsewhere too and held there alone",
+       u"function run() { var d = %[], t = 0; d['e'] = new E(1); for (var i = 0; i < 20; i++) { var x = d;"
+       u" t += x['e'].time; x = 2; t += x; } log(t); } run(); function last() { var x = %[]; x['e'] = new E(2);"
+       u" x = 3; log(x); } last(); log('end');",
+       "60|fin1|fin2|3|end"},
       {"null tested, then a number over it",
        u"function run() { var e = new E(4), t = 0; for (var i = 0; i < 20; i++) { var x = e.next; if (x === null)"
        u" x = e.time; t += x; } log(t); } run(); log('end');",
