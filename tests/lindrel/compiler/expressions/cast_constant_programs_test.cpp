@@ -191,6 +191,11 @@ TEST(CastConstantPrograms, ResultsOfCastConstantsKeepTheirTypes) {
       {"~A / 2", {"Uint16", "0"}, {}},
       {"( A / B ) + 0", {"Int8", "-128"}, {"Int8", "-1"}},
       {"A + B + 100", {"Int8", "100"}, {"Int8", "27"}},
+      // Beside a value worked out at run time.
+      {"A + static_cast<Int8>( Id( 1 ) )", {"Int32", "2147483647"}, {}},
+      {"static_cast<Int8>( Id( 100 ) ) * A", {"Int8", "100"}, {}},
+      {"static_cast<Int16>( Id( 1000 ) ) / A", {"Int8", "-3"}, {}},
+      {"static_cast<Uint8>( Id( 5 ) ) - A", {"Uint8", "6"}, {}},
   };
   ExpectSameEveryWay(rows);
 }
