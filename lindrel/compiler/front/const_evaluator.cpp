@@ -400,6 +400,7 @@ struct BVSCompiler::Evaluator {
       whole->Set(v, BVSInteger::kFull);
       BVSInteger* typed = NewInteger(0, mask);
       if (const char* m = typed->Assign(c.Services(), whole)) {
+        Release(whole);
         Release(typed);
         return m;
       }

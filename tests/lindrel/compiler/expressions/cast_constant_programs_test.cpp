@@ -191,6 +191,8 @@ TEST(CastConstantPrograms, ResultsOfCastConstantsKeepTheirTypes) {
       {"~A / 2", {"Uint16", "0"}, {}},
       {"( A / B ) + 0", {"Int8", "-128"}, {"Int8", "-1"}},
       {"A + B + 100", {"Int8", "100"}, {"Int8", "27"}},
+      // With a real: the integer's value of its type, made a real.
+      {"( A + B ) * 0.5", {"Uint8", "255"}, {"Uint8", "1"}},
       // Beside a value worked out at run time.
       {"A + static_cast<Int8>( Id( 1 ) )", {"Int32", "2147483647"}, {}},
       {"static_cast<Int8>( Id( 100 ) ) * A", {"Int8", "100"}, {}},
@@ -198,6 +200,9 @@ TEST(CastConstantPrograms, ResultsOfCastConstantsKeepTheirTypes) {
       {"static_cast<Uint8>( Id( 5 ) ) - A", {"Uint8", "6"}, {}},
   };
   ExpectSameEveryWay(rows);
+  // Object code leaves a cast of a value that is not stored as it was: a real operand takes
+  // the unconverted negation there, so this one is compared in naked code only.
+  ExpectSameEveryWay({{"-A * 1.5", {"Int8", "-128"}, {}}}, false);
 }
 
 // A few values by hand, for both cast forms (the C form under "c style cast"), so that all ways
