@@ -48,6 +48,17 @@ inline bool IsObjectHandleType(BVSObject* type) {
 // (so also one whose declaration builds an object of its own).
 bool IsPlainType(BVSObject* type);
 
+// An operand bit of naked constants that carry the type of a cast: a literal's range is only
+// the narrowest that holds it, but a cast constant stands for a value of its type, and an
+// operator over it gives what the same operator gives over a variable of that type. Set with
+// `TypeConstValue`; the bit means nothing without it.
+inline constexpr std::uint32_t kTypedConstant = 0x00800000;
+
+inline bool IsTypedConstant(const BVSTypeInfo& operand) {
+  constexpr std::uint32_t both = BVSTypeInfo::kConstant | kTypedConstant;
+  return (operand.Flags & both) == both;
+}
+
 // Copies where an operand's value lies (the fields after the type object), nothing else.
 inline void CopyStoragePart(BVSTypeInfo& to, const BVSTypeInfo& from) { to.CopyLocationOf(from); }
 

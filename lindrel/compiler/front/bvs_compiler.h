@@ -41,6 +41,7 @@
 class BSLFileObject;
 class BVSAssembler;
 class BVSClassInfo;
+class BVSInteger;
 class BVSPrototypeInfo;
 class BVSObject;
 
@@ -543,6 +544,27 @@ class BVSCompiler : public BSLObject {
   // that every use sees the type's value.
   void CutNarrowResult(BVSTypeInfo& result, std::int32_t operation, std::int64_t leftRange, std::int64_t rightRange,
                        bool leftConstant, bool rightConstant);
+  // What CutNarrowResult makes of a result of range `range`: the range it ends with, and
+  // whether the register is cut to it.
+  struct NarrowResultTyping {
+    std::int64_t range;
+    bool cut;
+  };
+  NarrowResultTyping NarrowResultOf(std::int32_t operation, std::int64_t leftRange, std::int64_t rightRange,
+                                    bool leftConstant, bool rightConstant, std::int64_t range) const;
+  // The range EmitNakedArithmetic gives an integer operation of two registers; 0 for an
+  // operator it does not define.
+  std::int64_t NakedIntegerRange(std::int32_t operation, std::int64_t leftRange, std::int64_t rightRange) const;
+  // Whether EmitIntegerImmediateOperation writes one register and the constant for the
+  // operation, rather than the general form of two registers.
+  static bool TakesImmediateForm(std::int32_t operation, std::int64_t constant, bool constantOnRight);
+  // Two naked integer constants, at least one of a cast's type: the value and type that the
+  // same operands give in registers (a literal one as the immediate it would be).
+  // Two naked integer constants folded as 64-bit words (an unsigned left operand shifting and
+  // dividing unsigned): the value, or the fold's failure.
+  static const char* FoldIntegerValues(std::int64_t* out, BVSInteger* left, BVSInteger* right, std::int32_t operation);
+  const char* FoldTypedIntegerConstants(BVSTypeInfo& result, const BVSTypeInfo& left, const BVSTypeInfo& right,
+                                        std::int32_t operation);
   // A named constant (macro locals, the open nests up to a template, visible namespaces),
   // borrowed, or null.
   BVSObject* FindConstant(const wchar_t* name) { return FindSymbol(name); }
@@ -946,6 +968,9 @@ class BVSCompiler : public BSLObject {
   // Casts of the expression parser: "static_cast" or "dynamic_cast" (the word read), and a
   // C-style cast after "(" under "c style cast" (*isCast false: the stream is back after "(").
   const char* CompileNamedCast(BVSTypeInfo& result, BVSSourceStream& stream, const EWideString& word);
+  // A cast written in the source (static_cast, or C style): CompileCast with ConvertExplicit,
+  // a naked integer constant then carrying its type (kTypedConstant).
+  const char* CompileWrittenCast(BVSTypeInfo& result, const BVSTypeInfo& type, const BVSTypeInfo& operand);
   const char* TryCStyleCast(BVSTypeInfo& result, BVSSourceStream& stream, const wchar_t* terminators, bool* isCast);
   // Steps of CompileAssignment: stores through pointers, the default copy of a naked
   // structure, and the call of a script class's constructor or assignment operator.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "lindrel/compiler/expressions/conversions/naked_integer_width.h"
+#include "lindrel/compiler/expressions/expression_common.h"
 #include "lindrel/compiler/front/bvs_compiler.h"
 #include "lindrel/compiler/text/compiler_token.h"
 #include "lindrel/runtime/containers/bvs_array.h"
@@ -47,6 +49,17 @@ constexpr char kTooLarge[] = "定数式の値が大きすぎます。";
 constexpr std::int32_t kUnaryPrecedence = 14;
 
 bool IsReference(BVSObject* o) { return o != nullptr && o->GetKind() == BVSKind::kReference; }
+
+BVSInteger* AsInteger(BVSObject* o) {
+  return o != nullptr && o->GetKind() == BVSKind::kInteger ? static_cast<BVSInteger*>(o) : nullptr;
+}
+
+// An integer of a type narrower than Integer: what a cast (or a typed symbol) gives here; the
+// evaluator's literals are whole Integers.
+bool IsNarrowInteger(BVSObject* o) {
+  const BVSInteger* integer = AsInteger(o);
+  return integer != nullptr && integer->GetMask() != BVSInteger::kFull;
+}
 
 BVSInteger* NewInteger(std::int64_t value, std::int64_t mask) {
   auto* integer = new BVSInteger;
@@ -353,6 +366,7 @@ struct BVSCompiler::Evaluator {
       Release(value);
       return kCastToBadType;
     }
+    if (BVSInteger* integer = AsInteger(prototype)) return ConvertToInteger(out, integer->GetMask(), value);
     BVSObject* result = prototype->Duplicate();
     if (result == nullptr) {
       Release(value);
@@ -365,6 +379,63 @@ struct BVSCompiler::Evaluator {
     }
     *out = result;
     return nullptr;
+  }
+
+  // A cast to an integer type gives what the same cast gives when the program runs: a Boolean
+  // is -1 for any value other than zero (as the conversion to Boolean makes it); naked code
+  // cuts other values to the type's width, object code keeps what an Integer of the type holds.
+  const char* ConvertToInteger(BVSObject** out, std::int64_t mask, BVSObject* value) {
+    BVSInteger* whole = NewInteger(0, BVSInteger::kFull);
+    if (const char* m = whole->Assign(c.Services(), value)) {
+      Release(value);
+      Release(whole);
+      return m;
+    }
+    const std::int64_t v = whole->GetValue();
+    if (mask == BVSInteger::kBoolean) {
+      whole->Set(v != 0 ? -1 : 0, mask);
+    } else if (c.NakedMode) {
+      whole->Set(BVSConversions::CutToRange(v, mask), mask);
+    } else {
+      whole->Set(v, BVSInteger::kFull);
+      BVSInteger* typed = NewInteger(0, mask);
+      if (const char* m = typed->Assign(c.Services(), whole)) {
+        Release(whole);
+        Release(typed);
+        return m;
+      }
+      whole = typed;
+    }
+    *out = whole;
+    return nullptr;
+  }
+
+  // Naked code: an operator over a narrow integer gives what the same operator gives over a
+  // register of its type, as the expression compiler folds it; a whole Integer counts as a
+  // literal. False when the operation is not such a one.
+  bool FoldNakedNarrow(BVSObject** left, BVSObject* right, std::int32_t operation, const char** failed) {
+    BVSInteger* x = AsInteger(*left);
+    BVSInteger* y = AsInteger(right);
+    if (!c.NakedMode || x == nullptr || y == nullptr || (!IsNarrowInteger(x) && !IsNarrowInteger(y))) return false;
+    if (c.NakedIntegerRange(operation, x->GetMask(), y->GetMask()) == 0) return false;
+    const auto operand = [](BVSInteger* integer) {
+      BVSTypeInfo o(BVSTypeInfo::kConstant, NewInteger(integer->GetValue(), integer->GetMask()));
+      if (IsNarrowInteger(integer)) {
+        o.Flags |= BVSExpressions::kTypedConstant;
+      } else {
+        o.NarrowConstantRange();
+      }
+      return o;
+    };
+    const BVSTypeInfo a = operand(x), b = operand(y);
+    BVSTypeInfo folded;
+    *failed = c.FoldTypedIntegerConstants(folded, a, b, operation);
+    Release(right);
+    if (*failed != nullptr) return true;
+    auto* result = static_cast<BVSInteger*>(folded.TypeObject);
+    Release(*left);
+    *left = NewInteger(result->GetValue(), result->GetMask());
+    return true;
   }
 
   const char* Construct(BVSObject** out, const EWideString& name) {
@@ -426,6 +497,26 @@ struct BVSCompiler::Evaluator {
       return nullptr;
     };
     if (operand == nullptr) return kBadUnary;
+    if (token.Class == BVSOperatorToken::kUnary && c.NakedMode && IsNarrowInteger(operand) && token.Unary <= 3) {
+      // A narrow integer in naked code: the negation and the complement are cut as a register
+      // of the type is, the logical not is a Boolean.
+      auto* integer = static_cast<BVSInteger*>(operand);
+      const std::int64_t mask = integer->GetMask();
+      integer->Set(integer->GetValue(), BVSInteger::kFull);
+      if (const char* m = integer->UnaryOperation(c.Services(), static_cast<std::uint32_t>(token.Unary))) {
+        Release(operand);
+        return m;
+      }
+      const std::int64_t v = integer->GetValue();
+      if (token.Unary == 3) {
+        integer->Set(v, BVSInteger::kBoolean);
+      } else {
+        const bool cut = BVSConversions::IsNarrowStorageCode(BVSConversions::RangeStorageCode(mask));
+        integer->Set(cut ? BVSConversions::CutToRange(v, mask) : v, mask);
+      }
+      *out = operand;
+      return nullptr;
+    }
     if (token.Class == BVSOperatorToken::kUnary) {
       if (const char* m = operand->UnaryOperation(c.Services(), static_cast<std::uint32_t>(token.Unary))) {
         Release(operand);
@@ -497,6 +588,14 @@ struct BVSCompiler::Evaluator {
         if (!Spend(*left, right, ResultSize(*left, token.Arithmetic, right))) {
           Release(right);
           return kExpansionBudgetSpent;
+        }
+        const char* naked = nullptr;
+        if (FoldNakedNarrow(left, right, token.Arithmetic, &naked)) return naked;
+        // An integer operator's value is a whole Integer, as for a variable of the left
+        // operand's type when the program runs.
+        if (IsNarrowInteger(*left)) {
+          auto* integer = static_cast<BVSInteger*>(*left);
+          integer->Set(integer->GetValue(), BVSInteger::kFull);
         }
         if (const char* m = (*left)->BinaryOperation(c.Services(), static_cast<std::uint32_t>(token.Arithmetic), right)) {
           Release(right);

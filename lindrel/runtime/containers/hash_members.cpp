@@ -1,11 +1,14 @@
 // The Hash's member functions, by the positions of its member-name table, and its plug-in
 // interface record.
+#include <cstddef>
+
 #include "lindrel/runtime/containers/bvs_hash.h"
 #include "lindrel/runtime/containers/element_copy.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/objects/context_services.h"
 #include "lindrel/runtime/objects/plugin_interface.h"
 #include "lindrel/runtime/references/bvs_reference.h"
+#include "lindrel/runtime/setup/member_names.h"
 #include "lindrel/runtime/strings/bvs_string.h"
 
 namespace {
@@ -117,9 +120,28 @@ const char *SetDefaultElement(BVSHash *self, BVSContextServices *context, Object
   return PushInteger(context, 0);
 }
 
-const Member kMembers[BVSHash::kMemberCount] = {
-    GetLength, IsEmpty, GetTagName, FindTagIndex, OrderIndex, Detach, Remove, RemoveAll,
-    SetDefaultElement};
+// Each function beside the name a script calls it by: the member's index is the name's place
+// in the Hash's name list, so the two lists are checked to agree entry by entry.
+struct NamedMember {
+  const wchar_t *name;
+  Member call;
+};
+
+constexpr NamedMember kMembers[] = {
+    {L"GetLength", GetLength}, {L"IsEmpty", IsEmpty},   {L"GetTagName", GetTagName},
+    {L"FindTagIndex", FindTagIndex}, {L"OrderIndex", OrderIndex}, {L"Detach", Detach},
+    {L"Remove", Remove},       {L"RemoveAll", RemoveAll}, {L"SetDefaultElement", SetDefaultElement}};
+
+constexpr bool MembersFollowTheirNames() {
+  constexpr std::size_t count = sizeof kMembers / sizeof kMembers[0];
+  if (count != BVSHash::kMemberCount) return false;
+  if (count != sizeof BVSRuntime::kHashMemberNames / sizeof BVSRuntime::kHashMemberNames[0]) return false;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!BVSRuntime::SameMemberName(kMembers[i].name, BVSRuntime::kHashMemberNames[i])) return false;
+  }
+  return true;
+}
+static_assert(MembersFollowTheirNames(), "the Hash's functions must follow its member-name list");
 
 BVSHash *OwnerOf(void *functions) {
   return *reinterpret_cast<BVSHash **>(static_cast<char *>(functions) - sizeof(void *));
@@ -152,7 +174,7 @@ void InterfaceSetTemplate(void *self, BVS_OBJECT *object) {
 const char *BVSHash::InvokeMemberFunction(BVSContextServices *context, int32_t functionIndex,
                                           ObjectList &arguments) {
   if (static_cast<uint32_t>(functionIndex) >= kMemberCount) return "不正な関数を呼び出そうとしました。";
-  return kMembers[functionIndex](this, context, arguments);
+  return kMembers[functionIndex].call(this, context, arguments);
 }
 
 void BVSHashInterface::Fill(void **functions) {

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "lindrel/runtime/paths/mounted_archives.h"
+#include "media/media_services.h"
+#include "system/file/archive_services.h"
 #include "vm/objects/vm_text.h"
 #include "system/file/game_file_miss_log.h"
 #include "system/file/legacy_file_adapter.h"
@@ -85,6 +87,10 @@ int32_t BVSEnvironment::MountLegacyArchive(const wchar_t *path, const char *key,
   if (path == nullptr) return 3;
   const EWideString full = ResolveScriptPath(path);
   const EWideString keyText(key != nullptr ? key : "", -1);
+  // The media library installs its archive reader from a start-up registration, which a
+  // program linking it as a plain static library may leave out; a reader installed by then
+  // (the library's own or a stand-in) stays.
+  if (SSystem::GetArchiveServices().openArchive == nullptr) OLBIN::InstallArchiveServices();
   SSystem::SFileOpener *archive =
       OpenArchive(full.GetText(), keyText.GetText() != nullptr ? keyText.GetText() : L"", false, -1, false);
   if (archive == nullptr) return 1;

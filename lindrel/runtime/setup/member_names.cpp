@@ -43,9 +43,7 @@ const wchar_t *const kString[] = {
     L"NextToken", L"NextEnclosedString", L"NextMatchUsage", L"Call"};
 const wchar_t *const kArray[] = {L"GetLength", L"IsEmpty", L"Find", L"Swap", L"Push",
                                  L"Pop", L"Insert", L"Remove", L"Detach", L"Merge"};
-constexpr const wchar_t *kHash[] = {L"GetLength", L"IsEmpty", L"GetTagName", L"FindTagIndex",
-                                    L"OrderIndex", L"Detach", L"Remove", L"RemoveAll",
-                                    L"SetDefaultElement"};
+constexpr const auto &kHash = kHashMemberNames;
 const wchar_t *const kBuffer[] = {L"CreateBuffer", L"FreeBuffer", L"ResizeBuffer"};
 const wchar_t *const kFile[] = {
     L"Open", L"OpenURL", L"CreateMemoryFile", L"Close", L"OpenArchive", L"CloseArchive",
@@ -75,15 +73,8 @@ constexpr std::array<NameList, static_cast<std::size_t>(MemberTable::kCount)> kL
 static_assert(sizeof(kString) / sizeof(kString[0]) == 42);
 
 // The places code takes members by (member_names.h) name those members.
-constexpr bool Names(const wchar_t *name, const wchar_t *expected) {
-  while (*name != L'\0' && *name == *expected) {
-    ++name;
-    ++expected;
-  }
-  return *name == *expected;
-}
-static_assert(Names(kInteger[kIntegerFormat], L"Format"));
-static_assert(Names(kHash[kHashIsEmpty], L"IsEmpty"));
+static_assert(SameMemberName(kInteger[kIntegerFormat], L"Format"));
+static_assert(SameMemberName(kHash[kHashIsEmpty], L"IsEmpty"));
 
 std::array<BVSStrTagArray *, static_cast<std::size_t>(MemberTable::kCount)> g_tables{};
 

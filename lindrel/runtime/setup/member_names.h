@@ -18,6 +18,21 @@ enum class MemberTable : uint32_t {
 inline constexpr int32_t kIntegerFormat = 1;
 inline constexpr int32_t kHashIsEmpty = 1;
 
+// The Hash's member names, in the order of its table; its functions are checked against them
+// where they are listed.
+inline constexpr const wchar_t *kHashMemberNames[] = {
+    L"GetLength", L"IsEmpty", L"GetTagName", L"FindTagIndex", L"OrderIndex", L"Detach", L"Remove",
+    L"RemoveAll", L"SetDefaultElement"};
+
+// Whether two texts are the same, at compile time.
+constexpr bool SameMemberName(const wchar_t *name, const wchar_t *expected) {
+  while (*name != L'\0' && *name == *expected) {
+    ++name;
+    ++expected;
+  }
+  return *name == *expected;
+}
+
 // The table, or null outside set-up.
 BVSStrTagArray *MemberNames(MemberTable table);
 // The index of name in a table, or -1 (also outside set-up).

@@ -32,7 +32,7 @@ const char* BVSCompiler::CompileNamedCast(BVSTypeInfo& result, BVSSourceStream& 
   BVSTypeInfo operand;
   if (const char* m = ParseExpression(operand, stream, 0, L")")) return m;
   if (stream.HasNextChar(L")") == 0) return kParenNotClosed;
-  if (!isDynamic) return CompileCast(result, type, operand, ConvertExplicit);
+  if (!isDynamic) return CompileWrittenCast(result, type, operand);
   if (NakedMode) return kNakedDynamicCast;
   EWideString text;
   type.GetTypeText(text);
@@ -55,5 +55,16 @@ const char* BVSCompiler::TryCStyleCast(BVSTypeInfo& result, BVSSourceStream& str
   *isCast = true;
   BVSTypeInfo operand;
   if (const char* m = ParseExpression(operand, stream, 14, terminators)) return m;
-  return CompileCast(result, type, operand, ConvertExplicit);
+  return CompileWrittenCast(result, type, operand);
+}
+
+const char* BVSCompiler::CompileWrittenCast(BVSTypeInfo& result, const BVSTypeInfo& type, const BVSTypeInfo& operand) {
+  if (const char* m = CompileCast(result, type, operand, ConvertExplicit)) return m;
+  // A naked integer constant cast to a type stands for a value of that type from here on.
+  BVSObject* target = SkipTypeReferences(result.TypeObject);
+  if (NakedMode && (result.Flags & BVSTypeInfo::kConstant) != 0 && target != nullptr &&
+      target->GetKind() == BVSKind::kInteger) {
+    result.Flags |= kTypedConstant;
+  }
+  return nullptr;
 }

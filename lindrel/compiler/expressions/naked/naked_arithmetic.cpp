@@ -96,6 +96,21 @@ std::int64_t BVSCompiler::NakedProductRange(std::int64_t left, std::int64_t righ
   return RangeOfWidth((Options & kCLike) == kCLike ? width : width * 2, isSigned);
 }
 
+std::int64_t BVSCompiler::NakedIntegerRange(std::int32_t operation, std::int64_t leftRange,
+                                            std::int64_t rightRange) const {
+  switch (operation) {
+    case 0: case 1: case 5: case 6: case 7: return NakedSumRange(leftRange, rightRange);
+    case 10: case 11: return leftRange;
+    case 2: return NakedProductRange(leftRange, rightRange);
+    case 3:
+    case 4:
+      // A divisor wider than 32 bits divides in full; narrower ones use the quad forms.
+      if (Width(rightRange) > 32) return NakedSumRange(leftRange, rightRange);
+      return operation == 3 ? QuotientRange(leftRange, rightRange) : RemainderRange(leftRange, rightRange);
+    default: return 0;
+  }
+}
+
 const char* BVSCompiler::EmitNakedArithmetic(BVSTypeInfo& result, const BVSTypeInfo& left, const BVSTypeInfo& right,
                                              std::int32_t operation) {
   result = left;
@@ -108,8 +123,10 @@ const char* BVSCompiler::EmitNakedArithmetic(BVSTypeInfo& result, const BVSTypeI
     const std::int64_t lr = RangeOf(leftType);
     const std::int64_t rr = RangeOf(rightType);
     const std::int32_t wl = Width(lr), wr = Width(rr);
+    // The result's range, as the constant folds of typed operands work it out too.
+    const std::int64_t range = NakedIntegerRange(operation, lr, rr);
     const auto widen = [&] {
-      if (NakedSumRange(lr, rr) != lr) result.SetTypeObject(new BVSInteger(0, rr));
+      if (range != lr) result.SetTypeObject(new BVSInteger(0, range));
     };
     switch (operation) {
       case 0: opcode = kAdd; widen(); break;
@@ -134,7 +151,6 @@ const char* BVSCompiler::EmitNakedArithmetic(BVSTypeInfo& result, const BVSTypeI
             opcode = wl < 32 ? kImulDq : kMul;
           }
         }
-        const std::int64_t range = NakedProductRange(lr, rr);
         if ((wl <= 32 && wr <= 32) || range != lr) result.SetTypeObject(new BVSInteger(0, range));
         break;
       }
@@ -148,7 +164,7 @@ const char* BVSCompiler::EmitNakedArithmetic(BVSTypeInfo& result, const BVSTypeI
         } else {
           opcode = quotient ? DivisionInstruction(lr, rr, kDivQd, kIdivQd, kDiv)
                             : DivisionInstruction(lr, rr, kModQd, kImodQd, kMod);
-          result.SetTypeObject(new BVSInteger(0, quotient ? QuotientRange(lr, rr) : RemainderRange(lr, rr)));
+          result.SetTypeObject(new BVSInteger(0, range));
         }
         break;
       }
@@ -238,7 +254,8 @@ const char* BVSCompiler::EmitNakedCompare(BVSTypeInfo& result, const BVSTypeInfo
       return m;
     }
     result.SetTypeObject(new BVSInteger(truth != 0 ? -1 : 0, BVSInteger::kBoolean));
-    result.Flags = BVSTypeInfo::kConstant;
+    // Over a cast constant the truth is the Boolean a comparison of registers gives.
+    result.Flags = BVSTypeInfo::kConstant | (IsTypedConstant(l) || IsTypedConstant(r) ? kTypedConstant : 0);
     result.ResetLocation();
     return nullptr;
   }

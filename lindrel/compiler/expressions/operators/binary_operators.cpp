@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "lindrel/compiler/encoder/operand_location.h"
+#include "lindrel/compiler/expressions/conversions/naked_integer_width.h"
 #include "lindrel/compiler/expressions/expression_common.h"
 #include "lindrel/compiler/expressions/operators/remembered_operators.h"
 #include "lindrel/compiler/expressions/operators/text_number_sums.h"
@@ -196,30 +197,34 @@ const char* BVSCompiler::CompileNakedNativeArithmetic(BVSTypeInfo& result, const
     return nullptr;
   }
 
-  if (aConstant && bConstant) {
-    auto* folded = new BVSInteger(static_cast<BVSInteger*>(x)->GetValue(), BVSInteger::kFull);
-    const std::int64_t range = static_cast<BVSInteger*>(x)->GetMask();
-    std::int64_t word = 0;
-    // The signed divide of the lowest word by -1 stops the machine as a zero divisor does, so
-    // its fold fails as the fold of a zero divisor does.
-    if ((operation == kDivide || operation == kRemainder) && IsKind(y, BVSKind::kInteger) &&
-        folded->GetValue() == INT64_MIN && static_cast<BVSInteger*>(y)->GetValue() == -1) {
-      delete folded;
-      return kFoldedDivisionByZero;
-    }
-    if (IsKind(y, BVSKind::kInteger) &&
-        FoldUnsignedWord(range, static_cast<BVSInteger*>(y)->GetMask(), operation, folded->GetValue(),
-                         static_cast<BVSInteger*>(y)->GetValue(), &word)) {
-      folded->Set(word, BVSInteger::kFull);
-    } else if (const char* m = folded->BinaryOperation(nullptr, static_cast<std::uint32_t>(operation), y)) {
-      delete folded;
+  const bool aTyped = IsTypedConstant(a), bTyped = IsTypedConstant(b);
+  if (aConstant && bConstant && (aTyped || bTyped) &&
+      NakedIntegerRange(operation, static_cast<BVSInteger*>(x)->GetMask(), static_cast<BVSInteger*>(y)->GetMask()) != 0) {
+    return FoldTypedIntegerConstants(result, a, b, operation);
+  }
+  if (aConstant && bConstant && !aTyped && !bTyped) {
+    std::int64_t value = 0;
+    if (const char* m = FoldIntegerValues(&value, static_cast<BVSInteger*>(x), static_cast<BVSInteger*>(y), operation)) {
       return m;
     }
-    folded->Set(folded->GetValue(), range);
-    result.SetTypeObject(folded);
+    result.SetTypeObject(new BVSInteger(value, static_cast<BVSInteger*>(x)->GetMask()));
     result.Flags = BVSTypeInfo::kConstant;
     result.NarrowConstantRange();
     return nullptr;
+  }
+  // Beside a register, a cast constant goes into a register of its own, as a variable of its
+  // type would: the immediate forms and the literal rule of the result's type are a literal's.
+  if ((aConstant && aTyped) || (bConstant && bTyped)) {
+    const std::int64_t leftRange = static_cast<BVSInteger*>(x)->GetMask();
+    const std::int64_t rightRange = static_cast<BVSInteger*>(y)->GetMask();
+    const bool aLiteral = aConstant && !aTyped, bLiteral = bConstant && !bTyped;
+    if (!aLiteral && !bLiteral) {
+      AllocOperandRegister(a);
+      AllocOperandRegister(b);
+      if (const char* m = EmitNakedArithmetic(result, a, b, operation)) return m;
+      CutNarrowResult(result, operation, leftRange, rightRange, false, false);
+      return nullptr;
+    }
   }
   if (aConstant || bConstant) {
     BVSTypeInfo& value = aConstant ? b : a;
@@ -252,9 +257,81 @@ const char* BVSCompiler::CompileNakedNativeArithmetic(BVSTypeInfo& result, const
   return nullptr;
 }
 
+bool BVSCompiler::TakesImmediateForm(std::int32_t operation, std::int64_t k, bool constantOnRight) {
+  const bool fits32 = k >= INT32_MIN && k <= INT32_MAX;
+  const std::int32_t power = PowerOfTwo(k);
+  switch (operation) {
+    case kAdd: return fits32;
+    case kMultiply: return fits32 || power > 0;
+    case kDivide:
+    case kRemainder: return constantOnRight && power >= 0;
+    case kShiftLeft:
+    case kShiftRight: return constantOnRight && k >= -128 && k <= 127;
+    default: return false;
+  }
+}
+
+const char* BVSCompiler::FoldTypedIntegerConstants(BVSTypeInfo& result, const BVSTypeInfo& left,
+                                                   const BVSTypeInfo& right, std::int32_t operation) {
+  using BVSConversions::CutToRange;
+  using BVSConversions::IsNarrowStorageCode;
+  using BVSConversions::RangeStorageCode;
+  auto* x = static_cast<BVSInteger*>(SkipTypeReferences(left.TypeObject));
+  auto* y = static_cast<BVSInteger*>(SkipTypeReferences(right.TypeObject));
+  const std::int64_t lr = x->GetMask(), rr = y->GetMask();
+  std::int64_t value = 0;
+  if (const char* m = FoldIntegerValues(&value, x, y, operation)) return m;
+  // The way the operands would go: a cast constant as a register of its type, a literal as
+  // the immediate or the register the compiler makes of it.
+  const bool lc = !IsTypedConstant(left), rc = !IsTypedConstant(right);
+  NarrowResultTyping typing{0, false};
+  if (lc != rc) {
+    const std::int64_t k = (lc ? x : y)->GetValue();
+    if (TakesImmediateForm(operation, k, rc)) {
+      std::int64_t range = lc ? rr : lr;
+      if (operation == kAdd) range = NakedSumRange(lr, rr);
+      if (operation == kMultiply) range = NakedProductRange(lr, rr);
+      typing = NarrowResultOf(operation, lr, rr, lc, rc, range);
+    } else {
+      const bool divisorMinusOne = rc && operation == kDivide && k == -1;
+      typing = NarrowResultOf(operation, lr, rr, lc, rc && !divisorMinusOne, NakedIntegerRange(operation, lr, rr));
+    }
+  } else {
+    typing = NarrowResultOf(operation, lr, rr, false, false, NakedIntegerRange(operation, lr, rr));
+  }
+  // A register is cut as its narrow store would cut it: Boolean and 64-bit ranges keep it.
+  if (typing.cut && IsNarrowStorageCode(RangeStorageCode(typing.range))) value = CutToRange(value, typing.range);
+  result.SetTypeObject(new BVSInteger(value, typing.range));
+  result.Flags = BVSTypeInfo::kConstant | kTypedConstant;
+  result.ResetLocation();
+  return nullptr;
+}
+
+const char* BVSCompiler::FoldIntegerValues(std::int64_t* out, BVSInteger* x, BVSInteger* y, std::int32_t operation) {
+  auto* folded = new BVSInteger(x->GetValue(), BVSInteger::kFull);
+  const std::int64_t range = x->GetMask();
+  std::int64_t word = 0;
+  // The signed divide of the lowest word by -1 stops the machine as a zero divisor does, so
+  // its fold fails as the fold of a zero divisor does.
+  if ((operation == kDivide || operation == kRemainder) && folded->GetValue() == INT64_MIN && y->GetValue() == -1) {
+    delete folded;
+    return kFoldedDivisionByZero;
+  }
+  if (FoldUnsignedWord(range, y->GetMask(), operation, folded->GetValue(), y->GetValue(), &word)) {
+    folded->Set(word, BVSInteger::kFull);
+  } else if (const char* m = folded->BinaryOperation(nullptr, static_cast<std::uint32_t>(operation), y)) {
+    delete folded;
+    return m;
+  }
+  *out = folded->GetValue();
+  delete folded;
+  return nullptr;
+}
+
 const char* BVSCompiler::EmitIntegerImmediateOperation(BVSTypeInfo& result, BVSTypeInfo& value, std::int64_t k,
                                                        bool constantOnRight, std::int32_t operation, bool* done) {
   *done = false;
+  if (!TakesImmediateForm(operation, k, constantOnRight)) return nullptr;
   const auto v = static_cast<std::uint32_t>(OperandLocation::ValueRegister(value));
   const bool fits32 = k >= INT32_MIN && k <= INT32_MAX;
   const std::int32_t power = PowerOfTwo(k);

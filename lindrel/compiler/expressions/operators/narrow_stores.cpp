@@ -40,55 +40,59 @@ void BVSCompiler::NarrowStoredValue(std::int32_t reg, const BVSTypeInfo& target)
   }
 }
 
-void BVSCompiler::CutNarrowResult(BVSTypeInfo& result, std::int32_t operation, std::int64_t leftRange,
-                                  std::int64_t rightRange, bool leftConstant, bool rightConstant) {
-  using namespace BVSConversions;
-  if (!IsKind(SkipTypeReferences(result.TypeObject), BVSKind::kInteger) || !OperandLocation::InRegister(result)) return;
-  const auto width = [](std::int64_t range) { return BVSTypeInfo::RangeBitWidth(static_cast<std::uint64_t>(range)); };
+BVSCompiler::NarrowResultTyping BVSCompiler::NarrowResultOf(std::int32_t operation, std::int64_t leftRange,
+                                                             std::int64_t rightRange, bool leftConstant,
+                                                             bool rightConstant, std::int64_t range) const {
+  const auto width = [](std::int64_t r) { return BVSTypeInfo::RangeBitWidth(static_cast<std::uint64_t>(r)); };
+  const NarrowResultTyping kept{range, false};
   // A literal takes the narrowest range its value fits, which says nothing of the width the
   // author means: a variable operand's type types the result, unless the literal is wider;
   // a literal that would type the result alone leaves it a whole Integer, uncut.
-  std::int64_t range = 0;
+  std::int64_t cut = 0;
   switch (operation) {
     case 0:
     case 1:  // sum, difference
       if (leftConstant != rightConstant) {
         const std::int64_t variable = leftConstant ? rightRange : leftRange;
         const std::int64_t literal = leftConstant ? leftRange : rightRange;
-        range = width(literal) > width(variable) ? BVSInteger::kFull : variable;
+        cut = width(literal) > width(variable) ? BVSInteger::kFull : variable;
       } else {
-        range = NakedSumRange(leftRange, rightRange);
+        cut = NakedSumRange(leftRange, rightRange);
       }
       break;
     case 11:  // left shift: the shifted operand's type
-      range = leftConstant ? BVSInteger::kFull : leftRange;
+      cut = leftConstant ? BVSInteger::kFull : leftRange;
       break;
     case 2: {  // a product as wide as its operands together holds every product of them
-      if (leftConstant && rightConstant) return;
+      if (leftConstant && rightConstant) return kept;
       std::int64_t left = leftRange;
       std::int64_t right = rightRange;
       if (leftConstant != rightConstant) {
         // The literal rule of a sum: the variable's width stands for both, unless the literal is wider.
         const std::int64_t variable = leftConstant ? rightRange : leftRange;
         const std::int64_t literal = leftConstant ? leftRange : rightRange;
-        if (width(literal) > width(variable)) {
-          range = BVSInteger::kFull;
-          break;
-        }
+        if (width(literal) > width(variable)) return {BVSInteger::kFull, false};
         left = right = variable;
       }
-      if (width(NakedProductRange(left, right)) >= width(left) + width(right)) return;
-      range = NakedProductRange(left, right);
+      if (width(NakedProductRange(left, right)) >= width(left) + width(right)) return kept;
+      cut = NakedProductRange(left, right);
       break;
     }
     case 3:  // a quotient's type holds it, but for the lowest signed value by -1
-      if (rightConstant || leftRange >= 0 || rightRange >= 0) return;
-      range = static_cast<const BVSInteger*>(SkipTypeReferences(result.TypeObject))->GetMask();
+      if (rightConstant || leftRange >= 0 || rightRange >= 0) return kept;
+      cut = range;
       break;
-    default: return;  // remainders, bitwise results and right shifts stay within
+    default: return kept;  // remainders, bitwise results and right shifts stay within
   }
-  if (range != static_cast<const BVSInteger*>(SkipTypeReferences(result.TypeObject))->GetMask()) {
-    result.SetTypeObject(new BVSInteger(0, range));
-  }
-  if (width(range) < 64) NarrowStoredValue(OperandLocation::ValueRegister(result), result);
+  return {cut, width(cut) < 64};
+}
+
+void BVSCompiler::CutNarrowResult(BVSTypeInfo& result, std::int32_t operation, std::int64_t leftRange,
+                                  std::int64_t rightRange, bool leftConstant, bool rightConstant) {
+  using namespace BVSConversions;
+  if (!IsKind(SkipTypeReferences(result.TypeObject), BVSKind::kInteger) || !OperandLocation::InRegister(result)) return;
+  const std::int64_t range = static_cast<const BVSInteger*>(SkipTypeReferences(result.TypeObject))->GetMask();
+  const NarrowResultTyping typing = NarrowResultOf(operation, leftRange, rightRange, leftConstant, rightConstant, range);
+  if (typing.range != range) result.SetTypeObject(new BVSInteger(0, typing.range));
+  if (typing.cut) NarrowStoredValue(OperandLocation::ValueRegister(result), result);
 }

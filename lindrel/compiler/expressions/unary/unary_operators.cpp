@@ -1,6 +1,7 @@
 // The unary operators "+", "-", not, lnot and the increments and decrements: an operator
 // function of the operand's class, or the built-in operation (folded for naked constants).
 #include "lindrel/compiler/encoder/operand_location.h"
+#include "lindrel/compiler/expressions/conversions/naked_integer_width.h"
 #include "lindrel/compiler/expressions/expression_common.h"
 #include "lindrel/compiler/expressions/operands/aliased_access.h"
 #include "lindrel/compiler/front/bvs_compiler.h"
@@ -183,8 +184,11 @@ const char* BVSCompiler::CompileUnaryOperator(BVSTypeInfo& result, const BVSType
   // A constant: the value object computes the operation at compile time.
   if (value.TypeObject == nullptr) return kVoidConstant;
   BVSObject* constant = DuplicateTypeObject(value.TypeObject);
+  const bool typed = IsTypedConstant(value) && IsKind(constant, BVSKind::kInteger);
+  std::int64_t typeRange = BVSInteger::kFull;
   if (IsKind(constant, BVSKind::kInteger)) {
     auto* integer = static_cast<BVSInteger*>(constant);
+    typeRange = integer->GetMask();
     integer->Set(integer->GetValue(), BVSInteger::kFull);
   }
   if (const char* m = constant->UnaryOperation(Services(), static_cast<std::uint32_t>(index))) {
@@ -194,6 +198,20 @@ const char* BVSCompiler::CompileUnaryOperator(BVSTypeInfo& result, const BVSType
   result.SetTypeObject(constant);
   result.Flags = BVSTypeInfo::kConstant;
   result.ResetLocation();
-  result.NarrowConstantRange();
+  if (!typed) {
+    result.NarrowConstantRange();
+    return nullptr;
+  }
+  // A cast constant gives what a register of its type gives: the negation and the complement
+  // cut as the register is cut, the logical not a Boolean.
+  auto* integer = static_cast<BVSInteger*>(constant);
+  if (index == 3) {
+    integer->Set(integer->GetValue(), BVSInteger::kBoolean);
+  } else if (BVSConversions::IsNarrowStorageCode(BVSConversions::RangeStorageCode(typeRange))) {
+    integer->Set(BVSConversions::CutToRange(integer->GetValue(), typeRange), typeRange);
+  } else {
+    integer->Set(integer->GetValue(), typeRange);
+  }
+  result.Flags |= kTypedConstant;
   return nullptr;
 }

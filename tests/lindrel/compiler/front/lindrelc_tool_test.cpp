@@ -203,3 +203,43 @@ TEST(LindrelcTool, ListsNakedFunctionsWithS) {
   const LindrelcRun shown = RunLindrelc("-S -" + rest);
   EXPECT_EQ(shown.output, text);
 }
+
+// Statement words under the three reserved-word options, through the tool: by default any
+// letter case; "small reserved word" only the word in small letters; "real reserved word" only
+// the word as the language spells it. Operator words fold their case under every option.
+TEST(LindrelcTool, StatementWordsFollowTheReservedWordOption) {
+  LindrelcFolder folder;
+  const struct {
+    const char* option;
+    const char* frame[3];  // the function's head, its return word and its end in the option's case
+  } options[] = {
+      {"", {"Function Integer main( String argument )", "Return", "EndFunc"}},
+      {"Option small reserved word", {"function integer main( string argument )", "return", "endfunc"}},
+      {"Option real reserved word", {"Function Integer main( String argument )", "Return", "EndFunc"}},
+  };
+  const struct {
+    const char* open;
+    const char* close;
+    bool accepted[3];  // by default, under small, under real
+  } words[] = {
+      {"if", "endif", {true, true, false}},
+      {"If", "EndIf", {true, false, true}},
+      {"IF", "ENDIF", {true, false, false}},
+  };
+  for (const auto& option : options) {
+    for (const auto& word : words) {
+      const std::string what = std::string(option.option) + " / " + word.open;
+      const std::string ret = option.frame[1];
+      const fs::path main = folder.Write(
+          "main.lin", std::string(option.option) + "\n" + option.frame[0] + "\n\t" + word.open + " 7 MOD 2 == 1\n\t\t" +
+                          ret + " 1\n\t" + word.close + "\n\t" + ret + " 0\n" + option.frame[2] + "\n");
+      const LindrelcRun run = RunLindrelc("-o " + LindrelcQuoted(folder.Root() / "main.vkx") + " " + LindrelcQuoted(main));
+      const bool accepted = word.accepted[&option - options];
+      EXPECT_EQ(run.exitCode, accepted ? 0 : 1) << what << "\n" << run.output;
+      if (!accepted) {
+        EXPECT_NE(run.output.find(std::string("main.lin:3: 定義されていない変数名 '") + word.open + "'"), std::string::npos)
+            << what << "\n" << run.output;
+      }
+    }
+  }
+}
