@@ -113,6 +113,9 @@ void LCompiler::ParseInitialValuePart(LStringParser &source, const std::shared_p
         source.PassToChars(close, U";");
         break;
       }
+      // An element is one whole expression, which reports its own errors first: in "[1 2]"
+      // the "2" with no operator before it is the expression's error and ends the list, so
+      // the missing ',' above is reported only after an element that ended cleanly.
       ParseInitialValuePart(source, part, names, inner, true);
       if (m_nPendingError != 0) {
         source.PassToChars(close, U";");

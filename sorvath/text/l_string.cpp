@@ -437,6 +437,9 @@ void LString::ToUtf16(std::vector<uint16_t> &out) const {
   out.reserve(m_str.size() + 16);
   for (char32_t c : m_str) {
     uint32_t code = c;
+    // Past U+10FFFF a pair cut to 16 bits would be no pair: its first unit lands on a low
+    // surrogate or on an ordinary character ('<', '"', NUL, ...), and lenient UTF-8 reading
+    // hands such values in from any file. The replacement character writes none of them.
     if (code > 0x10FFFF) code = 0xFFFD;
     if (code < 0x10000) {
       out.push_back(static_cast<uint16_t>(code));

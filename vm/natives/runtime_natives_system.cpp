@@ -248,16 +248,18 @@ const wchar_t *GetLogicalProcessorCount(ProcessorContext *context, uint64_t *) {
   return nullptr;
 }
 
+// Modules carry no name in the machine, so the module name only has to be readable: the
+// export is the machine's function of that name, from the lowest-numbered module that has
+// one. A null function name is the empty name (a module may export one); a name that cannot
+// be read names nothing.
 const wchar_t *GetModuleExportFunction(ProcessorContext *context, uint64_t *arguments) {
   NativeArguments args(context, arguments);
   std::u16string module;
   std::u16string function;
-  if (!ReadTerminatedText(context, args[0], module)) {
-    Acc(context) = 0;
-    return nullptr;
-  }
-  ReadTerminatedText(context, args[1], function);
-  Acc(context) = function.empty() ? 0 : MachineOf(context)->FindFunction(WidenUnits(function).c_str());
+  Acc(context) = 0;
+  if (!ReadTerminatedText(context, args[0], module)) return nullptr;
+  if (args[1] != 0 && !ReadTerminatedText(context, args[1], function)) return nullptr;
+  Acc(context) = MachineOf(context)->FindFunction(WidenUnits(function).c_str());
   return nullptr;
 }
 

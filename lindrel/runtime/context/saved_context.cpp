@@ -287,7 +287,7 @@ void BVSContext::AssignSaveIndices() {
 
 namespace {
 
-// The state a saved run goes on in: paused and stepping runs stay so, anything else runs.
+// The state a save records: paused and stepping runs stay so, anything else runs.
 int32_t SavedRunState(int32_t state) {
   return state == BVSContext::kPause || state == BVSContext::kStepping ? state : BVSContext::kRun;
 }
@@ -332,9 +332,9 @@ const char *BVSContext::ReadProcessorState(BSLFileObject *file) {
   codeSelector = LoadU32(block + kCodeSegmentAt);
   // The loaded state runs from a full mapping.
   entryMapping.valid = false;
-  // The loaded run goes on in the saved state, a halt or stop that older saves recorded read
-  // as running; a stop that reached this context meanwhile stays.
-  const int32_t resumed = SavedRunState(static_cast<int32_t>(state));
+  // The loaded run goes on in the saved state; a stop that reached this context meanwhile
+  // stays (the host asked for it after the load began).
+  const auto resumed = static_cast<int32_t>(state);
   int32_t now = runState.load();
   while (now != kInterrupt && !runState.compare_exchange_weak(now, resumed)) {
   }

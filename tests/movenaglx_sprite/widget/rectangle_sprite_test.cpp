@@ -150,6 +150,32 @@ TEST_F(RectangleSprite, DrawerAppearsOnFirstSetAndSurvivesLoadAndDuplicate) {
   EXPECT_NE(MovenaGL::MGLObject::WriteObject(&sprite, &small.file), 0);
 }
 
+// A drawer of another kind put in its place: the next setter brings a rectangle drawer back
+// with the size and colour the sprite reports, not 0 for the value it does not set.
+TEST_F(RectangleSprite, ADrawerMadeAfterAnotherKindTakesEveryCurrentValue) {
+  struct {
+    const char *name;
+    bool setColour;
+  } const rows[] = {{"colour set", true}, {"size set", false}};
+  for (const auto &row : rows) {
+    MGLSpriteRectangle sprite;
+    sprite.SetRectangleSize(12, 7);
+    sprite.SetRectangleColor(0xFF336699);
+    sprite.SetDrawer(new MovenaGL::MGLSpriteDrawer());
+    if (row.setColour) {
+      sprite.SetRectangleColor(0xFF112233);
+    } else {
+      sprite.SetRectangleSize(9, 4);
+    }
+    RectangleRecordingContext context;
+    sprite.Draw(&context, nullptr, 0);
+    ASSERT_EQ(context.fills.size(), 1u) << row.name;
+    EXPECT_EQ(context.fills[0].width, sprite.GetRectangleWidth()) << row.name;
+    EXPECT_EQ(context.fills[0].height, sprite.GetRectangleHeight()) << row.name;
+    EXPECT_EQ(context.fills[0].argb, sprite.GetRectangleColor()) << row.name;
+  }
+}
+
 TEST_F(RectangleSprite, DrawerIsCreatedByName) {
   MovenaGL::MGLClassFactory factory = MovenaGL::FindClassFactory(L"MovenaGL::MGLSpriteRectangle::MGLRectDrawer");
   ASSERT_NE(factory, nullptr);

@@ -178,6 +178,10 @@ TEST_F(SorvathStatements, StatementErrorsAreEachTheirOwn) {
       {U"int a[0];", {{22, 0, U"0"}}},
       {U"int a[2;", {{61, 0}}},
       {U"int a[2][2] = [[1, 2], [3, 4, 5]];", {{172, 4, U"a", U"int[2][2]"}, {40, 0}}},
+      // An element is a whole expression: a value after it with no operator between is the
+      // expression's own error, reported first; a list that ends without ',' is the list's.
+      {U"int a[3] = [1 2];", {{172, 4, U"a", U"int[3]"}, {85, 0, U"2"}}},
+      {U"int a[2][2] = [[1, 2] [3, 4]];", {{172, 4, U"a", U"int[2][2]"}, {80, 0}}},
   };
   for (const Row &row : rows) {
     Reset();

@@ -256,6 +256,9 @@ TEST(SorvathString, Utf16PairsSurrogatesAndPassesLoneOnes) {
   std::vector<uint16_t> units;
   LString(std::u32string({char32_t(0x1F600), char32_t(0xDC00), char32_t(0x110000)})).ToUtf16(units);
   EXPECT_EQ(units, (std::vector<uint16_t>{0xD83D, 0xDE00, 0xDC00, 0xFFFD}));
+  // Values no pair can hold: cut to 16 bits their first units would be '<' and a low surrogate.
+  LString(std::u32string({char32_t(0xA1F000), U'a', char32_t(0x110000 | 0x3FF)})).ToUtf16(units);
+  EXPECT_EQ(units, (std::vector<uint16_t>{0xFFFD, 'a', 0xFFFD}));
 }
 
 class CountingString : public LString {

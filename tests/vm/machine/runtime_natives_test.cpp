@@ -194,6 +194,41 @@ TEST_F(RuntimeNativesTest, ObjectsAreMadeAndDeletedButNotTheCaller) {
                                                   static_cast<BVSMovena2::BufferObject *>(context_)));
 }
 
+// An export is asked for by module and name: modules carry no name, so it is the machine's
+// function of that name from the lowest-numbered module that has one; a null name is the
+// empty one; an unreadable module or function name gives 0.
+TEST_F(RuntimeNativesTest, ModuleExportsAreTheMachinesFunctionsByName) {
+  vmtest::ModuleSpec spec;
+  spec.code.assign(0x40, 0);
+  spec.functions = {{u"start", 0x10, 4}};
+  ASSERT_EQ(machine_->AddModule(Module(spec), -1), nullptr);
+  spec.functions = {{u"", 0x08, 4}, {u"start", 0x30, 4}, {u"tail", 0x38, 4}};
+  ASSERT_EQ(machine_->AddModule(Module(spec), -1), nullptr);
+
+  const uint64_t anyModule = PutText(context_, u"whatever.dll");
+  const uint64_t unmapped = 0x07FFFFF000000000ull;
+  const struct {
+    const char *name;
+    uint64_t module;
+    uint64_t function;
+    uint64_t expected;
+  } rows[] = {
+      {"first module wins", anyModule, PutText(context_, u"start"), BVSMovena2::MakeAddress(0x01000000, 0x10)},
+      {"any module name", PutText(context_, u""), PutText(context_, u"tail"),
+       BVSMovena2::MakeAddress(0x01000001, 0x38)},
+      {"null name is the empty name", anyModule, 0, BVSMovena2::MakeAddress(0x01000001, 0x08)},
+      {"no such export", anyModule, PutText(context_, u"star"), 0},
+      {"unmapped module name", unmapped, PutText(context_, u"start"), 0},
+      {"null module name", 0, PutText(context_, u"start"), 0},
+      {"unmapped function name", anyModule, unmapped, 0},
+  };
+  for (const auto &row : rows) {
+    context_->registers[0] = 0x5555;
+    EXPECT_EQ(Call(L"SSystem::GetModuleExportFunction", {row.module, row.function}), nullptr) << row.name;
+    EXPECT_EQ(Acc(), row.expected) << row.name;
+  }
+}
+
 TEST_F(RuntimeNativesTest, LockSystemTimesOutWhileAnotherThreadHoldsIt) {
   SSystem::SSignalEvent held;
   SSystem::SSignalEvent release;

@@ -80,6 +80,9 @@ MGLObject *MGLSpriteRectangle::Duplicate() { return new MGLSpriteRectangle(*this
 
 const wchar_t *MGLSpriteRectangle::GetSerialClassName() { return L"RuxalTez4.RectangleSprite"; }
 
+// A drawer made in place of another kind takes every current value, not only the one being
+// set: what is drawn and hit stays what the getters report and a save stores (a loaded save
+// draws them all), rather than 0 x 0 or colour 0 until the other setter runs again.
 MGLSpriteRectangle::MGLRectDrawer *MGLSpriteRectangle::EnsureRectDrawer() {
   auto *drawer = BSLCast<MGLRectDrawer>(GetDrawer());
   if (drawer == nullptr) {

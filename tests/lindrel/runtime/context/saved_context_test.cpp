@@ -164,10 +164,9 @@ TEST_F(SavedContext, HeapObjectsComeBackAndStackReferencesFindThemByHeapSlot) {
   EXPECT_EQ(reference->GetTarget(), reloaded);
 }
 
-// The host's stop reaches a game that is saving: the save records a running game, a save that
-// older builds wrote with the stop in it loads as running too, and a stop that reaches the
-// loading context is not undone by the load.
-TEST_F(SavedContext, AStopDuringASaveIsNeitherSavedNorLoaded) {
+// The host's stop reaches a game that is saving: the save records a running game, and a stop
+// that reaches the loading context is not undone by the load.
+TEST_F(SavedContext, AStopDuringASaveIsNotSavedAndAStopDuringALoadStays) {
   auto stateOf = [](const Bytes& bytes) {
     uint32_t state = 0;
     std::memcpy(&state, &bytes[BodyOffset(bytes, "context ") + 8], 4);
@@ -181,19 +180,31 @@ TEST_F(SavedContext, AStopDuringASaveIsNeitherSavedNorLoaded) {
     const Bytes bytes = Save(saving);
     EXPECT_EQ(stateOf(bytes), static_cast<uint32_t>(BVSContext::kRun));
 
-    Bytes older = bytes;
-    PutU32(older, BodyOffset(older, "context ") + 8, static_cast<uint32_t>(stop));
-    BVSContext loading;
-    ASSERT_EQ(loading.InitializeContext(&image, false), nullptr);
-    loading.SetExecutionState(BVSContext::kRun);
-    ASSERT_EQ(Load(loading, older), "");
-    EXPECT_EQ(loading.GetExecutionState(), BVSContext::kRun);
-
     BVSContext stopped;
     ASSERT_EQ(stopped.InitializeContext(&image, false), nullptr);
     stopped.SetExecutionState(BVSContext::kInterrupt);
     ASSERT_EQ(Load(stopped, bytes), "");
     EXPECT_EQ(stopped.GetExecutionState(), BVSContext::kInterrupt);
+  }
+}
+
+// A load goes on in the state its block records, whatever wrote it: a halt or a stop in a
+// save from elsewhere loads halted or stopped, not running.
+TEST_F(SavedContext, ALoadTakesTheExecutionStateOfItsBlock) {
+  BVSContext saving;
+  ASSERT_EQ(saving.InitializeContext(&image, false), nullptr);
+  saving.SetExecutionState(BVSContext::kRun);
+  const Bytes bytes = Save(saving);
+  for (const int32_t state : {BVSContext::kHalt, BVSContext::kRun, BVSContext::kPause, BVSContext::kStepping,
+                              BVSContext::kInterrupt}) {
+    SCOPED_TRACE(state);
+    Bytes recorded = bytes;
+    PutU32(recorded, BodyOffset(recorded, "context ") + 8, static_cast<uint32_t>(state));
+    BVSContext loading;
+    ASSERT_EQ(loading.InitializeContext(&image, false), nullptr);
+    loading.SetExecutionState(BVSContext::kRun);
+    ASSERT_EQ(Load(loading, recorded), "");
+    EXPECT_EQ(loading.GetExecutionState(), state);
   }
 }
 
