@@ -182,6 +182,33 @@ EndFunc
                  "110044"}});
 }
 
+TEST(NakedFrameReach, AConstantStoredThroughAPointerIsAddressedByTheStore) {
+  // "g[at] := 2": the constant is made between the sum and the store, and the store still adds
+  // the pointer's register and the scaled index itself.
+  const std::string source =
+      "Function Integer Mark( Integer* g, Integer at, Integer v ) naked\n\tg[at] := 2\n"
+      "\tg[at + 1] := v + 1\n\tg[at - 1] := v\n\tReturn g[at] * 100 + g[at + 1]\nEndFunc\n";
+  const std::string f = FunctionListing(source, "Mark");
+  const std::size_t store = f.find("store.64");
+  ASSERT_NE(store, std::string::npos) << f;
+  EXPECT_NE(f.substr(store, f.find('\n', store) - store).find("<<3]"), std::string::npos) << f;
+  EXPECT_EQ(f.find("sll"), f.find("sll", store)) << f;  // no scaling before the first store
+
+  // Each store lands on its own element, the constant's too, and the others are untouched.
+  ExpectValues({{"constants and sums stored through a pointer", (std::wstring(source.begin(), source.end()) + LR"(
+Function Integer F( ) naked
+	Integer w[4]
+	w[0] := 5
+	w[1] := 6
+	w[2] := 7
+	w[3] := 8
+	Integer r := Mark( &w[1], 1, 40 )
+	Return r * 100000 + w[0] * 10000 + w[1] * 1000 + w[2] * 100 + w[3]
+EndFunc
+)").c_str(),
+                 "24190241"}});
+}
+
 TEST(NakedFrameReach, ElementsThroughAPointerAreAddressedByTheAccess) {
   // "a[i]" through a pointer parameter: the access adds the pointer's register and the scaled
   // index itself, with no sum in a temporary before it.
