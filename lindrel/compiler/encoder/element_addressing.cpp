@@ -79,6 +79,13 @@ std::int32_t CollectBetween(const Record* const* records, const std::uint8_t* co
 
 // Whether the instructions between may stay before the access through [base + index]: none
 // writes the sum, the base or the index, none reads the sum's temporaries.
+// A load through a sum of its own ("load t, [r15 + t]"), which may fold with that sum where it
+// is written again.
+bool IsSumLoad(const Between& b) {
+  return b.record.opcode == kLoadThrough && b.length == 4 && (b.bytes[1] & 0xF8) == kNoBaseMode &&
+         b.bytes[2] == b.bytes[3] && IsTemporary(b.bytes[3]);
+}
+
 bool BetweenStays(const Between (&between)[2], std::int32_t count, std::uint32_t sum, std::uint32_t base,
                   std::uint32_t index, std::uint32_t first, std::uint32_t second) {
   for (std::int32_t n = 0; n < count; ++n) {
@@ -209,7 +216,23 @@ const char* BVSExecutionImageCompiler::FoldElementLoad(std::uint32_t width, std:
   CutTo(static_cast<std::int32_t>(element.start));
   folded = true;
   if (const char* m = EmitKeptLoads(element, keptBytes)) return m;
-  if (const char* m = EmitBetween(between, count)) return m;
+  // A load through a sum of its own among them (`a[i] <= a[j]`: the left element is read after
+  // the right one's address was made) is written again as a load is, so that it folds with its
+  // sum, which now ends right before it. This access reads no temporary, so nothing it reads is
+  // among the instructions that fold leaves out.
+  const bool nest = !element::IsTemporary(element.base) && !element::IsTemporary(element.index);
+  for (std::int32_t n = count - 1; n >= 0; --n) {
+    const element::Between& b = between[n];
+    if (nest && element::IsSumLoad(b)) {
+      bool inner = false;
+      const char* m = FoldElementLoad(b.bytes[1] & 7, b.bytes[3], b.bytes[3], inner);
+      if (inner) {
+        if (m != nullptr) return m;
+        continue;
+      }
+    }
+    if (const char* m = EmitBetween(&b, 1)) return m;
+  }
   Begin(element::kLoadThrough);
   return Append(bytes, 4);
 }

@@ -209,6 +209,58 @@ EndFunc
                  "24190241"}});
 }
 
+TEST(NakedFrameReach, TwoElementsComparedThroughPointersAreBothAddressedByTheirAccesses) {
+  // "a[i] <= a[j]": the left element is read after the right one's address was made; both
+  // accesses still add the pointer's register and the scaled index themselves.
+  const std::string source =
+      "Function Integer Order( Integer* a, Integer* b, Integer i, Integer j ) naked\n"
+      "\tIf i >= 0 && a[i] <= a[j]\n\t\tReturn a[j] - b[i] + b[j] * 1000\n\tEndIf\n"
+      "\tReturn b[j] * 10 + a[i]\nEndFunc\n";
+  const std::string f = FunctionListing(source, "Order");
+  EXPECT_EQ(CountOf(f, "sll"), 0u) << f;
+  EXPECT_EQ(CountOf(f, "[r15 +"), 0u) << f;
+
+  // Each access reads the element it names, through the pointer it names.
+  ExpectValues({{"comparisons and sums of elements of two arrays", (std::wstring(source.begin(), source.end()) + LR"(
+Function Integer F( ) naked
+	Integer a[3]
+	Integer b[3]
+	a[0] := 7
+	a[1] := 3
+	a[2] := 5
+	b[0] := 2
+	b[1] := 9
+	b[2] := 4
+	Return Order( &a[0], &b[0], 1, 2 ) * 1000000 + Order( &a[0], &b[0], 0, 1 ) * 1000 + Order( &b[0], &a[0], 2, 0 )
+EndFunc
+)").c_str(),
+                 "3996097074"},
+                {"indexes worked out in the comparison", LR"(
+Function Integer Near( Integer* a, Integer i, Integer j ) naked
+	Integer n := 0
+	If a[i + 1] <= a[j]
+		n += 1
+	EndIf
+	If a[i] <= a[j - 1]
+		n += 10
+	EndIf
+	If a[i * 2] < a[j] + a[i]
+		n += 100
+	EndIf
+	Return n
+EndFunc
+Function Integer F( ) naked
+	Integer a[4]
+	a[0] := 6
+	a[1] := 8
+	a[2] := 1
+	a[3] := 4
+	Return Near( &a[0], 1, 3 ) * 1000 + Near( &a[0], 0, 2 )
+EndFunc
+)",
+                 "101110"}});
+}
+
 TEST(NakedFrameReach, ElementsThroughAPointerAreAddressedByTheAccess) {
   // "a[i]" through a pointer parameter: the access adds the pointer's register and the scaled
   // index itself, with no sum in a temporary before it.
