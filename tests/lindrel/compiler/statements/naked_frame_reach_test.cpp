@@ -182,6 +182,29 @@ EndFunc
                  "110044"}});
 }
 
+TEST(NakedFrameReach, ConstantsStoredIntoRegisterHeldElementsGoStraightIntoTheirRegisters) {
+  // "c[0] := 5" of a frame array whose elements live in registers: the constant is moved into
+  // the element's register itself, not into a temporary first.
+  const std::string source =
+      "Function Integer Pay( Integer n ) naked\n\tInteger c[3]\n\tc[0] := 5\n\tc[1] := 2\n\tc[2] := 1\n"
+      "\tInteger k := 0\n\tInteger s := 0\n\tWhile k < 3\n\t\ts := s * 10 + n / c[k]\n\t\tn := n % c[k]\n"
+      "\t\tk += 1\n\tEndWhile\n\tReturn s\nEndFunc\n";
+  const std::string f = FunctionListing(source, "Pay");
+  for (const char* constant : {", 0x5\n", ", 0x2\n", ", 0x1\n"}) {
+    // the register the constant is moved into ("move rN, 0x5"): a local's, below the temporaries
+    const std::size_t at = f.find(constant);
+    ASSERT_NE(at, std::string::npos) << constant << f;
+    EXPECT_LT(std::stoi(f.substr(f.rfind('r', at) + 1)), 16) << constant << f;
+  }
+
+  ExpectValues({{"coins counted from constants in a frame array", (std::wstring(source.begin(), source.end()) + LR"(
+Function Integer F( ) naked
+	Return Pay( 17 ) * 1000 + Pay( 9 )
+EndFunc
+)").c_str(),
+                 "310120"}});
+}
+
 TEST(NakedFrameReach, AConstantStoredThroughAPointerIsAddressedByTheStore) {
   // "g[at] := 2": the constant is made between the sum and the store, and the store still adds
   // the pointer's register and the scaled index itself.
