@@ -46,10 +46,8 @@ void LegacyRuntimeStatus::ResetForRun() {
   image_entry = 0;
   image_classes = 0;
   image_strings = 0;
-  for (auto &slot : trace) {
-    slot.entry.store(0, std::memory_order_relaxed);
-    slot.ms.store(0, std::memory_order_relaxed);
-  }
+  for (auto &entry : entries) entry.store(0, std::memory_order_relaxed);
+  for (auto &stamp : stamps) stamp.store(0, std::memory_order_relaxed);
   trace_counter = 0;
   further_steps = 0;
   ForgetNewestStep();

@@ -54,8 +54,8 @@ std::vector<RecentOp> CopyRecentOps(std::size_t max_count) {
     slots.clear();
     std::uint64_t steps = 0;
     for (std::uint64_t i = written; i > 0 && written - i < kSlots && steps < max_count; --i) {
-      const TraceSlot &slot = st.trace[(i - 1) % kRing];
-      const ReadSlot read{slot.entry.load(std::memory_order_relaxed), slot.ms.load(std::memory_order_relaxed)};
+      const std::size_t at = (i - 1) % kRing;
+      const ReadSlot read{st.entries[at].load(std::memory_order_relaxed), st.stamps[at].load(std::memory_order_relaxed)};
       slots.push_back(read);
       steps += 1 + TraceSlot::Further(read.entry);
     }

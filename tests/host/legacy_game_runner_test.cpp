@@ -643,21 +643,21 @@ TEST_F(LegacyGameRunner, TheRingAfterCallsANativeAndAFaultIsAsRecorded) {
   const std::uint64_t slots = st.trace_counter.load();
   std::string words;
   for (std::uint64_t n = 0; n < slots; ++n) {
-    const PDRuxalTez::TraceSlot &slot = st.trace[n % PDRuxalTez::LegacyRuntimeStatus::kTraceRing];
+    const std::size_t at = n % PDRuxalTez::LegacyRuntimeStatus::kTraceRing;
     char text[24];
-    std::snprintf(text, sizeof text, "%llx ", static_cast<unsigned long long>(slot.entry.load()));
+    std::snprintf(text, sizeof text, "%llx ", static_cast<unsigned long long>(st.entries[at].load()));
     words += text;
-    EXPECT_GE(slot.ms.load() + 1000, before) << n;
-    EXPECT_LE(slot.ms.load(), after) << n;
+    EXPECT_GE(st.stamps[at].load() + 1000, before) << n;
+    EXPECT_LE(st.stamps[at].load(), after) << n;
   }
   EXPECT_EQ(slots, 36u);
   EXPECT_EQ(st.StepCount(), 108u);
   // The entry and the variable, six rounds of five slots (the call's with its callee's steps, the
   // callee's return, the loop's runs and jump), the native call's steps and the failing load.
-  std::string round = "1020000001a 41100000028 12000000aa 100000033 70200000034 ";
-  std::string expected = "400000000 11 ";
+  std::string round = "2010000001a 110400000028 1200000000aa 10000000033 20700000034 ";
+  std::string expected = "40000000000 11 ";
   for (int k = 0; k < 6; ++k) expected += round;
-  EXPECT_EQ(words, expected + "20000005b 80000006a 10000007e 20000007f ");
+  EXPECT_EQ(words, expected + "2000000005b 8000000006a 1000000007e 2000000007f ");
   // The readers (the diagnostics' copy and the crash report's text) give the same newest steps,
   // each with its slot's clock, and the report lists exactly what the copy gives.
   const std::vector<PDRuxalTez::RecentOp> ops = PDRuxalTez::CopyRecentOps(16);
@@ -669,7 +669,7 @@ TEST_F(LegacyGameRunner, TheRingAfterCallsANativeAndAFaultIsAsRecorded) {
     EXPECT_EQ(op.opcode, newest[k].second) << k;
     // Each of these slots stands for one step: the step's clock is its slot's.
     const std::uint64_t n = slots - newest.size() + k;
-    EXPECT_EQ(op.tick, st.trace[n % PDRuxalTez::LegacyRuntimeStatus::kTraceRing].ms.load()) << k;
+    EXPECT_EQ(op.tick, st.stamps[n % PDRuxalTez::LegacyRuntimeStatus::kTraceRing].load()) << k;
   }
   std::string report;
   for (const PDRuxalTez::RecentOp &op : ops) {

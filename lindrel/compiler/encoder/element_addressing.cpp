@@ -15,7 +15,7 @@ namespace {
 namespace element {
 
 constexpr std::uint8_t kMove = 0x90, kShiftLeft = 0x96, kAdd = 0xA0, kLoadThrough = 0x82, kStoreThrough = 0x86,
-                       kLoadLocal = 0x88, kLoadLocalIndexed = 0x89;
+                       kLoadLocal = 0x88, kLoadLocalIndexed = 0x89, kMoveImmediate = 0x9B, kAddImmediate = 0x98;
 constexpr std::uint32_t kFirstTemporary = 16, kLastIndexRegister = 127, kThisRegister = 10;
 constexpr std::uint8_t kNoBaseMode = 15 << 3;  // [r15 + index]: the base that adds nothing
 
@@ -29,14 +29,14 @@ bool IsBaseRegister(std::uint32_t r) {
   return r == kThisRegister || BVSExecutionImageCompiler::CacheEntryOf(r) >= 1;
 }
 
-// A load or copy between a pointer sum and the access through it (the value's making, another
-// operand's copy): it stays, written again before the access, where it reads neither temporary
+// A load, copy, constant or added constant between a pointer sum and the access through it (the
+// value's making, another operand's copy): it stays, written again before the access, where it reads neither temporary
 // of the sum and writes neither the sum, the base nor the index.
 struct Between {
   Record record;
   std::uint32_t length = 0;
   std::uint32_t writes = 0, reads[2] = {256, 256};
-  std::uint8_t bytes[8] = {};
+  std::uint8_t bytes[10] = {};
 };
 
 // Up to two such instructions from records[0] back, ending at `end`, before an add: their
@@ -53,6 +53,8 @@ std::int32_t CollectBetween(const Record* const* records, const std::uint8_t* co
       case kLoadLocal: b.length = 7; break;
       case kLoadLocalIndexed: b.length = 8; break;
       case kMove: b.length = 3; break;
+      case kAddImmediate: b.length = 7; break;
+      case kMoveImmediate: b.length = 10; break;
       default: return -1;
     }
     if (r.offset < 0 || static_cast<std::uint32_t>(r.offset) < kept ||
@@ -64,6 +66,7 @@ std::int32_t CollectBetween(const Record* const* records, const std::uint8_t* co
       case kLoadThrough: b.writes = x[3]; b.reads[0] = (x[1] >> 3) & 15; b.reads[1] = x[2] & 127; break;
       case kLoadLocal: b.writes = x[2]; break;
       case kLoadLocalIndexed: b.writes = x[3]; b.reads[0] = x[2]; break;
+      case kMoveImmediate: b.writes = x[1]; break;
       default: b.writes = x[1]; b.reads[0] = x[2]; break;
     }
     std::memcpy(b.bytes, x, b.length);
@@ -76,6 +79,13 @@ std::int32_t CollectBetween(const Record* const* records, const std::uint8_t* co
 
 // Whether the instructions between may stay before the access through [base + index]: none
 // writes the sum, the base or the index, none reads the sum's temporaries.
+// A load through a sum of its own ("load t, [r15 + t]"), which may fold with that sum where it
+// is written again.
+bool IsSumLoad(const Between& b) {
+  return b.record.opcode == kLoadThrough && b.length == 4 && (b.bytes[1] & 0xF8) == kNoBaseMode &&
+         b.bytes[2] == b.bytes[3] && IsTemporary(b.bytes[3]);
+}
+
 bool BetweenStays(const Between (&between)[2], std::int32_t count, std::uint32_t sum, std::uint32_t base,
                   std::uint32_t index, std::uint32_t first, std::uint32_t second) {
   for (std::int32_t n = 0; n < count; ++n) {
@@ -206,7 +216,23 @@ const char* BVSExecutionImageCompiler::FoldElementLoad(std::uint32_t width, std:
   CutTo(static_cast<std::int32_t>(element.start));
   folded = true;
   if (const char* m = EmitKeptLoads(element, keptBytes)) return m;
-  if (const char* m = EmitBetween(between, count)) return m;
+  // A load through a sum of its own among them (`a[i] <= a[j]`: the left element is read after
+  // the right one's address was made) is written again as a load is, so that it folds with its
+  // sum, which now ends right before it. This access reads no temporary, so nothing it reads is
+  // among the instructions that fold leaves out.
+  const bool nest = !element::IsTemporary(element.base) && !element::IsTemporary(element.index);
+  for (std::int32_t n = count - 1; n >= 0; --n) {
+    const element::Between& b = between[n];
+    if (nest && element::IsSumLoad(b)) {
+      bool inner = false;
+      const char* m = FoldElementLoad(b.bytes[1] & 7, b.bytes[3], b.bytes[3], inner);
+      if (inner) {
+        if (m != nullptr) return m;
+        continue;
+      }
+    }
+    if (const char* m = EmitBetween(&b, 1)) return m;
+  }
   Begin(element::kLoadThrough);
   return Append(bytes, 4);
 }

@@ -562,6 +562,19 @@ void BVSExecutionImageCompiler::DropSpentCopies() {
       return;
     }
   }
+  // "move t, imm; move c, t" (`Integer count := 0`): the constant goes into c.
+  constexpr std::int32_t kMoveImmediate = 0x9B, kMoveImmediateLength = 10;
+  if (operation.opcode == kMoveImmediate && operation.offset >= 0 &&
+      operation.offset + kMoveImmediateLength == store.offset && static_cast<std::uint32_t>(operation.offset) >= keptPosition_) {
+    std::uint8_t* code = CodeBytes().GetData();
+    if (code[operation.offset] == kMoveImmediate && code[operation.offset + 1] == spent) {
+      CutTo(store.offset);
+      CodeBytes().GetData()[operation.offset + 1] = static_cast<std::uint8_t>(cached);
+      last_.output = cached;
+      last_.opcode = -1;  // nothing further folds into it
+      return;
+    }
+  }
   // "move t, x; move c, t": c takes x at once.
   if (operation.opcode == kMove && operation.output == spent && operation.input != spent &&
       operation.offset >= 0 && static_cast<std::uint32_t>(operation.offset) + 3 == static_cast<std::uint32_t>(store.offset) &&

@@ -9,18 +9,20 @@
 #include <cstdint>
 
 // One instruction of the trace, or a run of them: the position and opcode of its first step and
-// the number of steps after it in one word (position | opcode << 32 | further << 40), and the
+// the number of steps after it in one word (position | further << 32 | opcode << 40), and the
 // milliseconds it was stamped with. A run's further steps follow one another in the code, so a
 // reader finds each one's position and opcode there (RunStepEnd). Whether a slot read is whole
-// is told by the write counter (see Record), so the writer stores two words a slot.
+// is told by the write counter (see Record), so the writer stores two words a slot: the word in
+// `entries` and the milliseconds in `stamps`, at the slot's index in both (kept apart, each store
+// addresses its slot by the index itself, scaled, with no multiply for a slot's size).
+//
+// The count lies below the opcode so that a run's word is its count plus a constant (the opcode
+// and the steps its writer always runs), shifted once.
 struct BVSStepTraceSlot {
-  std::atomic<std::uint64_t> entry{0};
-  std::atomic<std::uint32_t> ms{0};
-
   static std::uint32_t Position(std::uint64_t entry) { return static_cast<std::uint32_t>(entry); }
-  static std::uint8_t Opcode(std::uint64_t entry) { return static_cast<std::uint8_t>(entry >> 32); }
+  static std::uint8_t Opcode(std::uint64_t entry) { return static_cast<std::uint8_t>(entry >> 40); }
   // The steps after the first that the slot stands for.
-  static std::uint32_t Further(std::uint64_t entry) { return static_cast<std::uint8_t>(entry >> 40); }
+  static std::uint32_t Further(std::uint64_t entry) { return static_cast<std::uint8_t>(entry >> 32); }
 };
 
 class BVSStepTrace {
@@ -40,9 +42,9 @@ class BVSStepTrace {
     const std::uint64_t n = trace_counter.load(std::memory_order_relaxed);
     // Keeps this slot's fields after the counter's last value for a reader's fence.
     std::atomic_thread_fence(std::memory_order_release);
-    BVSStepTraceSlot &slot = trace[n % kTraceRing];
-    slot.entry.store(ip | static_cast<std::uint64_t>(opcode) << 32, std::memory_order_relaxed);
-    slot.ms.store(ms, std::memory_order_relaxed);
+    const std::size_t at = n % kTraceRing;
+    entries[at].store(ip | static_cast<std::uint64_t>(opcode) << 40, std::memory_order_relaxed);
+    stamps[at].store(ms, std::memory_order_relaxed);
     // The slot's own word tells its last step (see NewestLast): no store of it per step.
     CountSlot();
     if (ClockDue(n)) [[unlikely]] RefreshClock();
@@ -75,12 +77,12 @@ class BVSStepTrace {
   bool ExtendNewest(std::uint32_t before, std::uint32_t count, std::uint32_t last = kUnknownStep) {
     const std::uint64_t n = trace_counter.load(std::memory_order_relaxed);
     if (n == 0) return false;
-    BVSStepTraceSlot &slot = trace[(n - 1) % kTraceRing];
-    const std::uint64_t entry = slot.entry.load(std::memory_order_relaxed);
+    std::atomic<std::uint64_t> &slot = entries[(n - 1) % kTraceRing];
+    const std::uint64_t entry = slot.load(std::memory_order_relaxed);
     if (NewestLast(n, entry) != before) return false;
     if (BVSStepTraceSlot::Further(entry) + count > 255) return false;
-    // The count field cannot carry over: it stays at most 255.
-    slot.entry.store(entry + (static_cast<std::uint64_t>(count) << 40), std::memory_order_relaxed);
+    // The count field cannot carry over into the opcode: it stays at most 255.
+    slot.store(entry + (static_cast<std::uint64_t>(count) << 32), std::memory_order_relaxed);
     AddByWriter(further_steps, count);
     KnowNewestLast(n, last);
     return true;
@@ -93,7 +95,9 @@ class BVSStepTrace {
     return slots + further_steps.load(std::memory_order_relaxed);
   }
 
-  std::array<BVSStepTraceSlot, kTraceRing> trace;
+  // The slots' words and their milliseconds (BVSStepTraceSlot), slot n at n % kTraceRing.
+  std::array<std::atomic<std::uint64_t>, kTraceRing> entries{};
+  std::array<std::atomic<std::uint32_t>, kTraceRing> stamps{};
   // The write counter: the number of slots written.
   std::atomic<std::uint64_t> trace_counter{0};
   // The steps slots stood for beyond one each: with the counter, the step count.
@@ -123,19 +127,17 @@ class BVSStepTrace {
   // Writes the next slot, a run of 1 + `kFixed` + `more` steps, and returns its number.
   template <std::uint32_t kFixed = 0>
   std::uint64_t WriteRun(std::uint32_t ip, std::uint8_t opcode, std::uint32_t more) {
-    // The further steps first, and the fixed ones on their own: `more` is then not needed in two
-    // registers (readers only add this count to the counter, as before: it was always raised
-    // ahead of the counter).
+    // The further steps first, the fixed ones with them (readers only add this count to the
+    // counter, as before: it was always raised ahead of the counter).
     const std::uint64_t wide = more;
-    AddByWriter(further_steps, wide);
+    AddByWriter(further_steps, wide + kFixed);
     const std::uint64_t n = trace_counter.load(std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_release);
-    BVSStepTraceSlot &slot = trace[n % kTraceRing];
-    // Opcode and count as one 16-bit field, then shifted once (the opcode and the fixed steps
-    // are mostly constants: one add).
-    slot.entry.store(ip | ((wide << 8) + (kFixed << 8 | opcode)) << 32, std::memory_order_relaxed);
-    slot.ms.store(trace_ms.load(std::memory_order_relaxed), std::memory_order_relaxed);
-    if constexpr (kFixed != 0) AddByWriter(further_steps, kFixed);
+    const std::size_t at = n % kTraceRing;
+    // Count and opcode as one 16-bit field, the count below: the count plus a constant (the
+    // opcode and the fixed steps), shifted once.
+    entries[at].store(ip | (wide + (kFixed | static_cast<std::uint64_t>(opcode) << 8)) << 32, std::memory_order_relaxed);
+    stamps[at].store(trace_ms.load(std::memory_order_relaxed), std::memory_order_relaxed);
     CountSlot();
     if (ClockDue(n)) [[unlikely]] RefreshClock();
     return n;

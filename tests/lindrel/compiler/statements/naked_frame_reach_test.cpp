@@ -182,6 +182,108 @@ EndFunc
                  "110044"}});
 }
 
+TEST(NakedFrameReach, ConstantsStoredIntoRegisterHeldElementsGoStraightIntoTheirRegisters) {
+  // "c[0] := 5" of a frame array whose elements live in registers: the constant is moved into
+  // the element's register itself, not into a temporary first.
+  const std::string source =
+      "Function Integer Pay( Integer n ) naked\n\tInteger c[3]\n\tc[0] := 5\n\tc[1] := 2\n\tc[2] := 1\n"
+      "\tInteger k := 0\n\tInteger s := 0\n\tWhile k < 3\n\t\ts := s * 10 + n / c[k]\n\t\tn := n % c[k]\n"
+      "\t\tk += 1\n\tEndWhile\n\tReturn s\nEndFunc\n";
+  const std::string f = FunctionListing(source, "Pay");
+  for (const char* constant : {", 0x5\n", ", 0x2\n", ", 0x1\n"}) {
+    // the register the constant is moved into ("move rN, 0x5"): a local's, below the temporaries
+    const std::size_t at = f.find(constant);
+    ASSERT_NE(at, std::string::npos) << constant << f;
+    EXPECT_LT(std::stoi(f.substr(f.rfind('r', at) + 1)), 16) << constant << f;
+  }
+
+  ExpectValues({{"coins counted from constants in a frame array", (std::wstring(source.begin(), source.end()) + LR"(
+Function Integer F( ) naked
+	Return Pay( 17 ) * 1000 + Pay( 9 )
+EndFunc
+)").c_str(),
+                 "310120"}});
+}
+
+TEST(NakedFrameReach, AConstantStoredThroughAPointerIsAddressedByTheStore) {
+  // "g[at] := 2": the constant is made between the sum and the store, and the store still adds
+  // the pointer's register and the scaled index itself.
+  const std::string source =
+      "Function Integer Mark( Integer* g, Integer at, Integer v ) naked\n\tg[at] := 2\n"
+      "\tg[at + 1] := v + 1\n\tg[at - 1] := v\n\tReturn g[at] * 100 + g[at + 1]\nEndFunc\n";
+  const std::string f = FunctionListing(source, "Mark");
+  const std::size_t store = f.find("store.64");
+  ASSERT_NE(store, std::string::npos) << f;
+  EXPECT_NE(f.substr(store, f.find('\n', store) - store).find("<<3]"), std::string::npos) << f;
+  EXPECT_EQ(f.find("sll"), f.find("sll", store)) << f;  // no scaling before the first store
+
+  // Each store lands on its own element, the constant's too, and the others are untouched.
+  ExpectValues({{"constants and sums stored through a pointer", (std::wstring(source.begin(), source.end()) + LR"(
+Function Integer F( ) naked
+	Integer w[4]
+	w[0] := 5
+	w[1] := 6
+	w[2] := 7
+	w[3] := 8
+	Integer r := Mark( &w[1], 1, 40 )
+	Return r * 100000 + w[0] * 10000 + w[1] * 1000 + w[2] * 100 + w[3]
+EndFunc
+)").c_str(),
+                 "24190241"}});
+}
+
+TEST(NakedFrameReach, TwoElementsComparedThroughPointersAreBothAddressedByTheirAccesses) {
+  // "a[i] <= a[j]": the left element is read after the right one's address was made; both
+  // accesses still add the pointer's register and the scaled index themselves.
+  const std::string source =
+      "Function Integer Order( Integer* a, Integer* b, Integer i, Integer j ) naked\n"
+      "\tIf i >= 0 && a[i] <= a[j]\n\t\tReturn a[j] - b[i] + b[j] * 1000\n\tEndIf\n"
+      "\tReturn b[j] * 10 + a[i]\nEndFunc\n";
+  const std::string f = FunctionListing(source, "Order");
+  EXPECT_EQ(CountOf(f, "sll"), 0u) << f;
+  EXPECT_EQ(CountOf(f, "[r15 +"), 0u) << f;
+
+  // Each access reads the element it names, through the pointer it names.
+  ExpectValues({{"comparisons and sums of elements of two arrays", (std::wstring(source.begin(), source.end()) + LR"(
+Function Integer F( ) naked
+	Integer a[3]
+	Integer b[3]
+	a[0] := 7
+	a[1] := 3
+	a[2] := 5
+	b[0] := 2
+	b[1] := 9
+	b[2] := 4
+	Return Order( &a[0], &b[0], 1, 2 ) * 1000000 + Order( &a[0], &b[0], 0, 1 ) * 1000 + Order( &b[0], &a[0], 2, 0 )
+EndFunc
+)").c_str(),
+                 "3996097074"},
+                {"indexes worked out in the comparison", LR"(
+Function Integer Near( Integer* a, Integer i, Integer j ) naked
+	Integer n := 0
+	If a[i + 1] <= a[j]
+		n += 1
+	EndIf
+	If a[i] <= a[j - 1]
+		n += 10
+	EndIf
+	If a[i * 2] < a[j] + a[i]
+		n += 100
+	EndIf
+	Return n
+EndFunc
+Function Integer F( ) naked
+	Integer a[4]
+	a[0] := 6
+	a[1] := 8
+	a[2] := 1
+	a[3] := 4
+	Return Near( &a[0], 1, 3 ) * 1000 + Near( &a[0], 0, 2 )
+EndFunc
+)",
+                 "101110"}});
+}
+
 TEST(NakedFrameReach, ElementsThroughAPointerAreAddressedByTheAccess) {
   // "a[i]" through a pointer parameter: the access adds the pointer's register and the scaled
   // index itself, with no sum in a temporary before it.

@@ -258,7 +258,7 @@ TEST(StepTrace, TheWriterRefreshesItsClockWithTheFirstOfEvery512SlotsWhicheverWr
   // A loop round's slot: the jump's position and opcode, the 8 steps after it.
   BVSStepTrace round;
   round.RecordRun<1>(511, 6, 7);
-  EXPECT_EQ(round.trace[0].entry.load(), 511u | 0x0806ull << 32);
+  EXPECT_EQ(round.entries[0].load(), 511u | 0x0608ull << 32);
   EXPECT_EQ(round.StepCount(), 9u);
   // Without a refresh of the owner's the writer goes on as before.
   trace.clock_refresh = nullptr;
