@@ -61,6 +61,7 @@ S3DOpenGLBufferedRenderer::S3DOpenGLBufferedRenderer(MGLOpenGLContext *device) :
   }
   link_->renderer = this;
   direct_.SetImageEndScope(link_);
+  direct_.GetFixedContext().SetImageEndScope(link_);
   published_.SetScope(link_);
   publishedParameters_.SetImageEndScope(link_);
   S3DRenderBufferedContext::SetShadingFlag(0x400);
