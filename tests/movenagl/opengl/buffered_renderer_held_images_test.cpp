@@ -198,7 +198,81 @@ const HeldImageCase kHeldImageCases[] = {
 
 class HeldImagesGL : public ::testing::TestWithParam<HeldImageCase> {};
 
+// A lit square reflecting the environment image, on a renderer that keeps the device between
+// its flushes (the device releases it only at a finish).
+struct EnvironmentScene {
+  explicit EnvironmentScene(gltest::Rig &rig) : renderer(rig.producer), window(rig.window) {
+    ok = target.ok && renderer.AttachTargetImage(&target.image, nullptr, nullptr) == 0;
+    const float screen[3] = {32, 32, 512};
+    renderer.SetProjectionScreen(screen, 1.0, 1.0);
+    renderer.SetShadingFlag(MovenaGL::shadingMethodPhong);
+    MovenaGL::Light light{};
+    light.typeLight = MovenaGL::lightTypeVector;
+    light.rgbColor = 0xFFFFFF;
+    light.fpBrightness = 0.25f;
+    light.vecDirection[2] = 1.0f;
+    renderer.SetLightEntries(&light, 1);
+    MovenaGL::SurfaceAttribute surface = MovenaGL::DefaultSurfaceAttribute();
+    surface.flagsShading = MovenaGL::shadingMethodPhong | MovenaGL::shadingGEnvironmentMapping;
+    surface.colorBase = {0x808080, 0};
+    surface.nDiffusion = 256;
+    surface.nReflection = 128;
+    material.SetSurfaceAttribute(surface);
+  }
+  // Records a frame reading `environment` and flushes it; the replay has run on return.
+  void DrawAndWait(MGLImageObject *environment) {
+    renderer.SetEnvironmentMappingImage(environment, 1);
+    renderer.FillClearTarget(0xFF000000u, 0);
+    const float positions[16] = {-8, -8, 512, 0, -8, 8, 512, 0, 8, -8, 512, 0, 8, 8, 512, 0};
+    const float normals[16] = {0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0};
+    const uint32_t colours[8] = {0xFF000000u, 0x404040, 0xFF000000u, 0x404040,
+                                 0xFF000000u, 0x404040, 0xFF000000u, 0x404040};
+    renderer.Begin3DRenderer(0);
+    renderer.AddTriangleStrip(&material, S3DOpenGLBufferedRenderer::renderNoMerge, 2, positions, normals, nullptr,
+                              colours);
+    renderer.End3DRenderer(0);
+    window->Drain();
+  }
+  uint32_t Finish() {
+    renderer.Finish();
+    renderer.DetachTargetImage();
+    return target.At(32, 32) & 0xFFFFFF;
+  }
+
+  RendererImage target{64, 64};
+  S3DOpenGLBufferedRenderer renderer;
+  gltest::TestWindow *window;
+  S3DMaterial material;
+  bool ok = false;
+};
+
 }  // namespace
+
+// An environment image set between two flushes of a renderer that kept the device is the one
+// the second frame reads, whether the first one's image is still there or has ended.
+TEST(HeldImagesBetweenFlushesGL, AFrameReadsTheEnvironmentImageSetBeforeIt) {
+  gltest::Rig rig;
+  ASSERT_TRUE(rig.producer->CompileDefaultShader(2));
+  const auto alone = [&](uint32_t argb) {
+    EnvironmentScene scene(rig);
+    RendererImage image(4, 4, argb);
+    scene.DrawAndWait(&image.image);
+    return scene.Finish();
+  };
+  const uint32_t red = alone(0xFFFF0000u), blue = alone(0xFF0000FFu);
+  ASSERT_NE(red, blue);
+  for (const bool firstEnds : {false, true}) {
+    EnvironmentScene scene(rig);
+    ASSERT_TRUE(scene.ok);
+    auto first = std::make_unique<RendererImage>(4, 4, 0xFFFF0000u);
+    RendererImage second(4, 4, 0xFF0000FFu);
+    scene.DrawAndWait(&first->image);
+    if (firstEnds) first.reset();
+    scene.DrawAndWait(&second.image);
+    EXPECT_EQ(scene.Finish(), blue) << (firstEnds ? "the first image ended" : "the first image kept") << std::hex
+                                    << " red " << red << " blue " << blue;
+  }
+}
 
 // Each round hands a fresh image over, records a frame reading it, posts the frame and ends the
 // image once the GL thread has begun reading it: the end waits for the replay, and the GL side

@@ -198,6 +198,7 @@ class MGLOpenGLDefaultShader : public MGLOpenGLShaderProgram {
   void AdoptViewOf(const MGLOpenGLDefaultShader &other);
   // Forgets the material applied last, so that the next one binds its textures again (another
   // program of the renderer may have bound its own on the same units meanwhile).
+  MGLImageObject *GetEnvironmentImage() const { return environmentImage_.Get(); }
   void ForgetMaterial() {
     materialSurface_ = nullptr;
     materialFlags_ = 0;
