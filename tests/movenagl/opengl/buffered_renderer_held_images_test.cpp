@@ -71,6 +71,10 @@ class ReadImage : public MovenaGL::MGLSmartImage {
     std::unique_lock<std::mutex> guard(lock_);
     return wake_.wait_for(guard, std::chrono::seconds(20), [this] { return read_; });
   }
+  bool WasRead() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return read_;
+  }
 
  private:
   std::thread::id maker_;
@@ -306,6 +310,28 @@ TEST_P(HeldImagesGL, EndingDuringTheReplayReadingThemIsWaitedFor) {
     scene.renderer.DetachTargetImage();
     EXPECT_TRUE(RendererColourNear(scene.target.At(8, 8), 0xE02060));
   }
+}
+
+// A renderer keeps the device between its flushes: an image handed over after the first frame
+// was replayed is the one the next frame reads.
+TEST_P(HeldImagesGL, AnImageHandedOverBetweenFlushesIsReadByTheNextFrame) {
+  const HeldImageCase &row = GetParam();
+  gltest::Rig rig;
+  SquareScene scene(rig);
+  ASSERT_TRUE(scene.ok);
+  std::vector<std::unique_ptr<S3DMaterial>> materials;
+  std::vector<std::unique_ptr<ReadImage>> images;
+  for (int round = 0; round < 2; ++round) {
+    materials.push_back(std::make_unique<S3DMaterial>());
+    software_test::MakeFlatMaterial(materials.back().get(), row.shading);
+    images.push_back(std::make_unique<ReadImage>());
+    row.hand(scene.renderer, *materials.back(), images.back().get());
+    scene.Draw(materials.back().get(), 0x20C040, 1);
+    rig.window->Drain();
+    EXPECT_TRUE(images.back()->WasRead()) << "round " << round;
+  }
+  scene.renderer.Finish();
+  scene.renderer.DetachTargetImage();
 }
 
 // An image the renderer keeps as a temporary object ends when the GL thread discards the
