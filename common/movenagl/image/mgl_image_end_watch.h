@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "common/movenagl/image/mgl_image_end_scope.h"
 #include "system/object/s_reference.h"
@@ -40,8 +41,16 @@ class MGLImageEndWatch : public SSystem::SSyncReference {
   // A handler for a watch whose owner reads null and needs to do nothing more.
   static void ClearOnly(void *, MGLImageEndWatch *) {}
 
-  // The scope the end is heard in (none: at once, on the ending image's thread).
+  // The scope the end is heard in (none: at once, on the ending image's thread); it replaces
+  // every scope given before.
   void SetScope(std::shared_ptr<MGLImageEndScope> scope);
+  // One more scope the end is heard in, as long as its owner lives (an image several renderers
+  // read, each drawing on its own thread): the end waits for every one of them.
+  void AddScope(const std::shared_ptr<MGLImageEndScope> &scope);
+  // Takes the scopes of another watch (the copy of a hold).
+  void CopyScopesFrom(const MGLImageEndWatch &other);
+  // The live scopes, under the reference lock.
+  void CollectScopes(std::vector<std::shared_ptr<MGLImageEndScope>> &out) const;
 
   // Told by a dying image before it lets go of anything.
   static void TellWatchesOf(MGLImageObject *image);
@@ -53,6 +62,8 @@ class MGLImageEndWatch : public SSystem::SSyncReference {
   void *owner_;
   Handler handler_;
   std::shared_ptr<MGLImageEndScope> scope_;  // under the reference lock
+  // Those added, not keeping their owners (a renderer gone needs no wait); under the lock.
+  std::vector<std::weak_ptr<MGLImageEndScope>> addedScopes_;
 };
 
 }  // namespace MovenaGL

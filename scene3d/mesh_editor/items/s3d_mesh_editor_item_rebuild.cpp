@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "common/movenagl/render/buffer/s3d_primitive_merger.h"
@@ -133,7 +134,7 @@ void S3DMeshEditorSerializer::RebuildRenderMesh(S3DScene *scene) {
 
   if (enableBone_) {
     makePrivate();
-    if (SkinByBones(*work)) {
+    if (SkinByBones(*work, scene)) {
       rebuildRequested_ = true;
       changed = true;
     }
@@ -169,14 +170,10 @@ void S3DMeshEditorSerializer::RebuildRenderMesh(S3DScene *scene) {
   }
 }
 
-bool S3DMeshEditorSerializer::SkinByBones(S3DMeshEditor &work) {
-  double ri[9], pi[3];
-  S3DScene::Item::GetGlobalTransformation(ri, pi);
-  double inv[9];
-  S3DInverse3x3(inv, ri);
+bool S3DMeshEditorSerializer::SkinByBones(S3DMeshEditor &work, S3DScene *scene) {
   S3DSceneComposer::Composition *composition = nullptr;
   bool looked = false;
-  std::vector<SkinMap> maps;
+  std::vector<std::pair<uint64_t, S3DScene::Space *>> bones;
   for (uint64_t k = 0; k < work.GetWeightMapCount() && k < work.weightMapInfos.count; ++k) {
     const S3DMeshEditor::WeightMapInfo *info = work.weightMapInfos.items[k];
     if (info == nullptr || (info->flags & S3DMeshEditor::kBoneWeightMap) == 0) continue;
@@ -187,24 +184,39 @@ bool S3DMeshEditorSerializer::SkinByBones(S3DMeshEditor &work) {
     }
     SSystem::SString *name = k < work.weightMapNames.count ? work.weightMapNames.items[k] : nullptr;
     S3DScene::Space *bone = name != nullptr ? composition->FindItemInIndex(name->GetWideCharArray()) : nullptr;
-    if (bone == nullptr) continue;
-    double rb[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, pb[3] = {0, 0, 0};
-    bone->ApplyLinkTransformation(rb, pb);
-    SkinMap m;
-    m.map = k;
-    double bind[9];
-    for (int r = 0; r < 3; ++r) {
-      for (int c = 0; c < 3; ++c) bind[3 * r + c] = info->matrix[4 * r + c];
-      m.bindTranslation[r] = info->matrix[4 * r + 3];
+    if (bone != nullptr) bones.emplace_back(k, bone);
+  }
+  if (bones.empty()) return false;
+  std::vector<SkinMap> maps;
+  {
+    // The bones are other spaces of the scene, whose effective flags the preparation walk
+    // writes under the effector lock on its workers while this item prepares: their frames,
+    // and this item's own, are read under it too.
+    SSystem::SCriticalSection::ScopedLock frames(scene != nullptr ? &scene->GetEffectorLock() : nullptr);
+    double ri[9], pi[3];
+    S3DScene::Item::GetGlobalTransformation(ri, pi);
+    double inv[9];
+    S3DInverse3x3(inv, ri);
+    for (const auto &[k, bone] : bones) {
+      const S3DMeshEditor::WeightMapInfo *info = work.weightMapInfos.items[k];
+      double rb[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, pb[3] = {0, 0, 0};
+      bone->ApplyLinkTransformation(rb, pb);
+      SkinMap m;
+      m.map = k;
+      double bind[9];
+      for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) bind[3 * r + c] = info->matrix[4 * r + c];
+        m.bindTranslation[r] = info->matrix[4 * r + 3];
+      }
+      S3DInverse3x3(m.bindInverse, bind);
+      S3DMultiply3x3(m.rotation, inv, rb);
+      const double offset[3] = {pb[0] - pi[0], pb[1] - pi[1], pb[2] - pi[2]};
+      S3DApply3x3(m.translation, inv, offset);
+      // Single precision, as the bind matrices are stored.
+      for (double &x : m.rotation) x = static_cast<float>(x);
+      for (double &x : m.translation) x = static_cast<float>(x);
+      maps.push_back(m);
     }
-    S3DInverse3x3(m.bindInverse, bind);
-    S3DMultiply3x3(m.rotation, inv, rb);
-    const double offset[3] = {pb[0] - pi[0], pb[1] - pi[1], pb[2] - pi[2]};
-    S3DApply3x3(m.translation, inv, offset);
-    // Single precision, as the bind matrices are stored.
-    for (double &x : m.rotation) x = static_cast<float>(x);
-    for (double &x : m.translation) x = static_cast<float>(x);
-    maps.push_back(m);
   }
   if (maps.empty()) return false;
   for (uint32_t p = 0; p < work.GetPatchCount(); ++p) {

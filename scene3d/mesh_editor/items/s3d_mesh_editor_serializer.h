@@ -166,7 +166,7 @@ class S3DMeshEditorSerializer : public S3DSceneComposer::ItemBasicSerializer,
                            std::unique_ptr<S3DMeshEditor> &own);
   void MakePrivate(S3DMeshEditor *&work, std::unique_ptr<S3DMeshEditor> &own);
   // Moves the vertices by the bones their bone weight maps name; false when no map applied.
-  bool SkinByBones(S3DMeshEditor &work);
+  bool SkinByBones(S3DMeshEditor &work, S3DScene *scene);
   void ResolveMaterials();
   // The mesh from the stored blocks, read as the editor reads them.
   void LoadStoredMesh();

@@ -6,12 +6,16 @@
 #include <EGL/eglext.h>
 #include <SDL3/SDL.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
+#include "common/movenagl/image/mgl_image_buffer_interface.h"
+#include "common/movenagl/image/mgl_smart_image.h"
 #include "common/movenagl/opengl/fixed/gles1_entry.h"
 #include "common/movenagl/opengl/fixed/mgl_opengl_rendering_context.h"
 #include "common/movenagl/opengl/renderer/s3d_opengl_directly_renderer.h"
+#include "common/movenagl/opengl/texture/mgl_opengl_texture_buffer.h"
 #include "common/movenagl/render/buffer/s3d_render_types.h"
 #include "common/movenagl/render/material/s3d_material_flags.h"
 #include "tools/gl_rig/gl_rig.h"
@@ -240,6 +244,48 @@ TEST_F(FixedFunctionContext, ImmediateRendererWithoutAProgram) {
   renderer.Finish();
   EXPECT_EQ(Pixel(8, 8), (std::vector<int>{0xFF, 0, 0}));
   EXPECT_EQ(Pixel(1, 1), (std::vector<int>{0x20, 0xC0, 0x40}));
+}
+
+// The cache of the texture applied last names the image it was made for: an image that ends
+// and another made at the same address must not draw with the first one's texture. The
+// context's own state is checked on the rig's device (its draws need a fixed-function context,
+// so only the texture chosen is looked at).
+TEST(FixedFunctionTextureCache, AnImageMadeWhereAnEndedOneWasGetsItsOwnTexture) {
+  gltest::Rig rig;
+  alignas(MovenaGL::MGLSmartImage) unsigned char storage[sizeof(MovenaGL::MGLSmartImage)];
+  const auto make = [&](uint32_t argb) {
+    auto *image = new (storage) MovenaGL::MGLSmartImage;
+    MovenaGL::MGLImageBufferInfo info{};
+    info.format = MovenaGL::formatARGB;
+    info.depth = 32;
+    info.width = info.height = 4;
+    EXPECT_EQ(image->CreateBuffer(&info, 0, 1, 0), 0);
+    MovenaGL::MGLImageMemory *block = image->GetImageMemory();
+    for (uint32_t y = 0; y < 4; ++y) {
+      auto *row = reinterpret_cast<uint32_t *>(block->pixels + static_cast<uint64_t>(y) * block->info.pitchLine);
+      for (uint32_t x = 0; x < 4; ++x) row[x] = argb;
+    }
+    return image;
+  };
+  rig.RunGL([&] {
+    MGLOpenGLRenderingContext fixed;
+    MovenaGL::MGLSmartImage *first = make(0xFFFF0000u);
+    ASSERT_NE(fixed.SelectTexture(first), nullptr);
+    first->~MGLSmartImage();
+    MovenaGL::MGLSmartImage *second = make(0xFF00FF00u);
+    ASSERT_EQ(static_cast<void *>(second), static_cast<void *>(first));
+    const auto *resource =
+        static_cast<const MovenaGL::MGLOpenGLTextureBuffer::GLResource *>(fixed.SelectTexture(second));
+    MovenaGL::MGLRect rect{};
+    auto *buffer = BSLCast<MovenaGL::MGLOpenGLTextureBuffer>(
+        second->FindDeviceBuffer(MovenaGL::MGLImageBufferInterface::kindTexture, &rect, false));
+    ASSERT_NE(buffer, nullptr);
+    ASSERT_NE(resource, nullptr);
+    EXPECT_EQ(resource, buffer->GetGLResource(rig.producer));
+    second->~MGLSmartImage();
+    // The end of the image in use leaves nothing cached either.
+    EXPECT_EQ(fixed.GetTexture(), nullptr);
+  });
 }
 
 }  // namespace

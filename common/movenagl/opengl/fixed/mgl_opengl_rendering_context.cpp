@@ -162,7 +162,7 @@ void MGLOpenGLRenderingContext::EnableFog(bool on) {
 
 int32_t MGLOpenGLRenderingContext::ApplyMaterial(MGLOpenGLContext *context, const S3DMaterial *material, uint8_t pass) {
   if (material == nullptr) return 3;
-  if (material == material_ && pass == pass_ && surface_ != nullptr) return 0;
+  if (material == material_.Get() && pass == pass_ && surface_ != nullptr) return 0;
   const S3DMaterial::Surface *surface = &material->GetFrontSurface();
   if (pass == 1) {
     if (!material->IsEnabledBackSurfaceAttribute() ||
@@ -171,7 +171,7 @@ int32_t MGLOpenGLRenderingContext::ApplyMaterial(MGLOpenGLContext *context, cons
     }
     surface = &material->GetBackSurface();
   }
-  material_ = material;
+  material_ = const_cast<S3DMaterial *>(material);
   pass_ = pass;
   surface_ = &surface->attribute;
   const SurfaceAttribute &a = surface->attribute;
@@ -304,6 +304,18 @@ void MGLOpenGLRenderingContext::EndAddPass(MGLOpenGLContext *context) {
   }
 }
 
+void MGLOpenGLRenderingContext::SetImageEndScope(const std::shared_ptr<MGLImageEndScope> &scope) {
+  image_.SetScope(scope);
+  material_.SetScope(scope);
+}
+
+void MGLOpenGLRenderingContext::ForgetCached() {
+  material_ = nullptr;
+  surface_ = nullptr;
+  image_ = nullptr;
+  texture_ = nullptr;
+}
+
 void MGLOpenGLRenderingContext::ResetState() {
   glDisable(GLES1::kLighting);
   mglCheckGLError("glDisable(GL_LIGHTING)");
@@ -331,7 +343,7 @@ void MGLOpenGLRenderingContext::ResetState() {
 }
 
 const void *MGLOpenGLRenderingContext::SelectTexture(MGLImageObject *image) {
-  if (image == image_ && image != nullptr) return texture_;
+  if (image == image_.Get() && image != nullptr) return texture_;
   MGLOpenGLContext *context = RenderThreadContext();
   const MGLOpenGLTextureBuffer::GLResource *resource = nullptr;
   MGLRect rect{};

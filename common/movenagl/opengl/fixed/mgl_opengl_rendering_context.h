@@ -1,17 +1,22 @@
 // Drawing recorded primitives with the fixed-function pipeline of OpenGL ES 1 (client arrays,
 // lights, materials and fog): the 3D renderer's path when no shader program is in use. It
 // caches the material, pass and texture it applied last; ResetState forgets them whenever the
-// renderer changes GL state behind its back.
+// renderer changes GL state behind its back, and the end of the image or material cached
+// forgets them too (another made at the same address is not taken for it).
 #pragma once
 
 #include <GLES3/gl32.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "common/movenagl/image/mgl_image_end_scope.h"
+#include "common/movenagl/image/mgl_image_end_watch.h"
 #include "common/movenagl/pixel/mgl_vertex_functions.h"
 #include "common/movenagl/render/context/s3d_render_context_types.h"
 #include "common/movenagl/render/material/s3d_material.h"
+#include "common/movenagl/render/material/s3d_material_end_watch.h"
 
 namespace MovenaGL {
 
@@ -41,6 +46,12 @@ class MGLOpenGLRenderingContext {
   const void *SelectTexture(MGLImageObject *image);
   void SetTextureFilter(bool smooth);
   void SetTextureWrap(bool tiling);
+  // The scope the cached image's and material's ends are heard in (a renderer drawing on
+  // another thread gives its frame scope).
+  void SetImageEndScope(const std::shared_ptr<MGLImageEndScope> &scope);
+  // Forgets the cached material and texture without GL calls, so that they are applied afresh
+  // (an image or material cached ended; the owner lets go of its images).
+  void ForgetCached();
 
   // Written by the renderer.
   bool lighting = false;
@@ -53,7 +64,7 @@ class MGLOpenGLRenderingContext {
   float opacity = 1.0f;
 
   // What was applied (for the renderer and tests).
-  const S3DMaterial *GetAppliedMaterial() const { return material_; }
+  const S3DMaterial *GetAppliedMaterial() const { return material_.Get(); }
   uint8_t GetAppliedPass() const { return pass_; }
   const void *GetTexture() const { return texture_; }
 
@@ -61,13 +72,19 @@ class MGLOpenGLRenderingContext {
   // The context of the render thread (the first of the process-wide list that is on it).
   static MGLOpenGLContext *RenderThreadContext();
   void DrawOnce(GLenum mode, uint64_t indexCount, uint64_t vertexCount, bool indexed);
+  static void CachedImageEnded(void *owner, MGLImageEndWatch *) {
+    static_cast<MGLOpenGLRenderingContext *>(owner)->ForgetCached();
+  }
+  static void CachedMaterialEnded(void *owner, S3DMaterialEndWatch *) {
+    static_cast<MGLOpenGLRenderingContext *>(owner)->ForgetCached();
+  }
 
-  const S3DMaterial *material_ = nullptr;
+  S3DMaterialEndWatch material_{this, &CachedMaterialEnded};
   uint8_t pass_ = 0;
   bool sourceAlpha_ = false;
   bool opaqueTexture_ = false;
   const SurfaceAttribute *surface_ = nullptr;
-  MGLImageObject *image_ = nullptr;
+  MGLImageEndWatch image_{this, &CachedImageEnded};
   const void *texture_ = nullptr;
   float transform_[6] = {1, 0, 0, 1, 0, 0};
   std::vector<float> texCoords_;

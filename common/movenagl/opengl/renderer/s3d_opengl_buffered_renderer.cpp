@@ -61,6 +61,7 @@ S3DOpenGLBufferedRenderer::S3DOpenGLBufferedRenderer(MGLOpenGLContext *device) :
   }
   link_->renderer = this;
   direct_.SetImageEndScope(link_);
+  direct_.GetFixedContext().SetImageEndScope(link_);
   published_.SetScope(link_);
   publishedParameters_.SetImageEndScope(link_);
   S3DRenderBufferedContext::SetShadingFlag(0x400);
@@ -381,8 +382,12 @@ void S3DOpenGLBufferedRenderer::FlushOnRenderThread(bool finish) {
     }
     direct_.Begin3DRenderer(0);
     device->SetFlushingRenderer(this);
-  } else if (direct_.TakeTargetsLetGoOffThread() || TargetsDiffer()) {
-    HandOverTargets();
+  } else {
+    if (direct_.TakeTargetsLetGoOffThread() || TargetsDiffer()) HandOverTargets();
+    // The images a frame reads may have changed since the device was taken over: the frame
+    // reads those set before it was recorded, not those of the take-over (maybe ended since).
+    BufferedRendererLock lock(&publishLock_);
+    if (publishedParameters_.ReadImagesDiffer(direct_)) publishedParameters_.CopyReadImagesTo(&direct_);
   }
   do {
     RenderBuffersTo(&direct_, 0);

@@ -538,11 +538,16 @@ void S3DOpenGLDirectlyRenderer::ApplyEnvironment() {
   // The device's shader keeps the images until another renderer sets its own: heard in this
   // renderer's scope meanwhile.
   shader->SetImageEndScope(GetImageEndScope());
-  shader->SetEnvironmentMapping(envMapImage_, envMapFlags_ & 0xFF, product);
   MGLOpenGLDefaultShader::RenderState &state = shader->renderState;
+  const bool changed = shader->GetEnvironmentImage() != envMapImage_.Get() ||
+                       state.viewportImage.Get() != refractionMapImage_.Get() ||
+                       state.viewportDepth.Get() != envMapImage3_.Get();
+  shader->SetEnvironmentMapping(envMapImage_, envMapFlags_ & 0xFF, product);
   state.viewportImage = refractionMapImage_;
   state.refractionType = refractionMapImage_ != nullptr ? (refractionMapFlags_ & 0xFF) + 1 : 0;
   state.viewportDepth = envMapImage3_;
+  // The material applied last bound the images it read: the next one binds the new ones.
+  if (changed) shader->ForgetMaterial();
 }
 
 void S3DOpenGLDirectlyRenderer::ApplyOffsetBorder() {

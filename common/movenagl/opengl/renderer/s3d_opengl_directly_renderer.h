@@ -121,6 +121,7 @@ class S3DOpenGLDirectlyRenderer : public S3DRenderParameterContext, private S3DR
   void LetGoOfImages() {
     ForgetTargetWatches();
     ForgetHeldImages();
+    fixed_.ForgetCached();
   }
   // Whether targets were let go of on a thread without the device (an image that ended there):
   // the frame buffer still names their textures until the targets are attached again.

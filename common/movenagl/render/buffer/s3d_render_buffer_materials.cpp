@@ -29,7 +29,7 @@ S3DMaterialHold S3DRenderBuffer::HoldMaterial(S3DMaterial *material) {
     S3DMaterialEndWatch *watch = materialReferences_.back().get();
     if (materialEndScope_ != nullptr) {
       watch->SetScope(materialEndScope_);
-      material->SetImageEndScope(materialEndScope_);
+      material->AddImageEndScope(materialEndScope_);
     }
     *watch = material;
     if (at != materialWatches_.end() && at->material == material) {
@@ -58,7 +58,7 @@ void S3DRenderBuffer::SetMaterialEndScope(const std::shared_ptr<MGLImageEndScope
     // A material still named under the reference lock cannot finish ending meanwhile: its end
     // tells this watch first.
     SSystem::SCriticalSection::ScopedLock named(SSystem::ReferenceLock);
-    if (S3DMaterial *material = watch->Get()) material->SetImageEndScope(scope);
+    if (S3DMaterial *material = watch->Get()) material->AddImageEndScope(scope);
   }
 }
 

@@ -9,7 +9,8 @@ S3DHeldImage::S3DHeldImage(const S3DHeldImage &other) : S3DHeldImage() { *this =
 
 S3DHeldImage &S3DHeldImage::operator=(const S3DHeldImage &other) {
   if (this == &other) return *this;
-  SetScope(other.scope_);
+  scope_ = other.scope_;
+  CopyScopesFrom(other);
   // Let go first: the old image's last-reference hook runs outside the lock.
   MGLImageEndWatch::operator=(nullptr);
   // Read under the reference lock: the other's image may be ending in its scope meanwhile.

@@ -22,6 +22,8 @@ class S3DHeldImage : public MGLImageEndWatch {
   }
 
   void SetScope(const std::shared_ptr<MGLImageEndScope> &scope);
+  // A further renderer reading the image (a material several renderers draw).
+  void AddScope(const std::shared_ptr<MGLImageEndScope> &scope) { MGLImageEndWatch::AddScope(scope); }
 
  private:
   // The scope given, read by copies (the watch's own is kept under the reference lock).

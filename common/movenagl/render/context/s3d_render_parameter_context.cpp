@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "common/movenagl/image/mgl_image.h"
 #include "system/thread/s_signal_event.h"
@@ -750,6 +751,49 @@ void S3DRenderParameterContext::CopyRenderParametersTo(S3DRenderContextInterface
   target->SetFog(fogColor_, fogNear_, fogFar_);
   target->EnableFog(fogEnabled_);
   target->SelectParallaxView(selectedView_);
+}
+
+namespace {
+
+// Entries whose map ended count as none (they are not handed over).
+bool SameShadowMaps(const std::vector<S3DRenderParameterContext::ShadowMapEntry> &a,
+                    const std::vector<S3DRenderParameterContext::ShadowMapEntry> &b) {
+  size_t i = 0, j = 0;
+  for (;;) {
+    while (i < a.size() && a[i].depth.Get() == nullptr) ++i;
+    while (j < b.size() && b[j].depth.Get() == nullptr) ++j;
+    if (i == a.size() || j == b.size()) return i == a.size() && j == b.size();
+    if (a[i].lightId != b[j].lightId || a[i].depth.Get() != b[j].depth.Get() || a[i].second.Get() != b[j].second.Get() ||
+        std::memcmp(&a[i].info, &b[j].info, sizeof(a[i].info)) != 0) {
+      return false;
+    }
+    ++i, ++j;
+  }
+}
+
+}  // namespace
+
+bool S3DRenderParameterContext::ReadImagesDiffer(const S3DRenderParameterContext &other) const {
+  // A refraction image handed over carries the refraction bit in its flags.
+  return envMapImage_.Get() != other.envMapImage_.Get() || envMapFlags_ != other.envMapFlags_ ||
+         envMapImage3_.Get() != other.envMapImage3_.Get() ||
+         refractionMapImage_.Get() != other.refractionMapImage_.Get() ||
+         (refractionMapFlags_ | envMappingRefraction) != (other.refractionMapFlags_ | envMappingRefraction) ||
+         !SameShadowMaps(shadowMaps_, other.shadowMaps_);
+}
+
+void S3DRenderParameterContext::CopyReadImagesTo(S3DRenderParameterContext *target) const {
+  if (target == nullptr || target == this) return;
+  target->SetEnvironmentMappingImage(envMapImage_, envMapFlags_);
+  target->SetEnvironmentMappingImage(envMapImage3_, 0x200);
+  target->SetEnvironmentMappingImage(refractionMapImage_, refractionMapFlags_ | envMappingRefraction);
+  if (SameShadowMaps(shadowMaps_, target->shadowMaps_)) return;
+  std::vector<int32_t> held;
+  for (const ShadowMapEntry &entry : target->shadowMaps_) held.push_back(entry.lightId);
+  for (int32_t lightId : held) target->SetShadowMap(lightId, nullptr, nullptr, nullptr);
+  for (const ShadowMapEntry &entry : shadowMaps_) {
+    if (entry.depth != nullptr) target->SetShadowMap(entry.lightId, entry.depth, &entry.info, entry.second);
+  }
 }
 
 }  // namespace MovenaGL

@@ -138,6 +138,11 @@ class S3DRenderParameterContext : public S3DRenderContextInterface {
 
   // Hands the whole state to another context through its own operations.
   void CopyRenderParametersTo(S3DRenderContextInterface *target);
+  // The images read while drawing (environment, refraction and viewport-depth images with
+  // their flags, the shadow maps): whether another context's differ, and handing them over
+  // alone through the target's own operations (its old shadow maps removed first).
+  bool ReadImagesDiffer(const S3DRenderParameterContext &other) const;
+  void CopyReadImagesTo(S3DRenderParameterContext *target) const;
   // The model-to-view transformation of the current level for the selected eye.
   void ComputeViewTransformation(double matrix[9], double vector[3]);
   // Sets the buffer's matrix transformation so that 2D pixel coordinates drawn into it land on

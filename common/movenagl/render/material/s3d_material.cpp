@@ -130,9 +130,9 @@ void S3DMaterial::SetBackTexture(MGLImageObject *image, uint32_t layer, uint32_t
   StoreLayer(back_, image, layer, type, name, apply, param1, holder);
 }
 
-void S3DMaterial::SetImageEndScope(const std::shared_ptr<MGLImageEndScope> &scope) {
+void S3DMaterial::AddImageEndScope(const std::shared_ptr<MGLImageEndScope> &scope) {
   for (Surface *surface : {&front_, &back_}) {
-    for (TextureLayer &layer : surface->layers) layer.image.SetScope(scope);
+    for (TextureLayer &layer : surface->layers) layer.image.AddScope(scope);
   }
 }
 

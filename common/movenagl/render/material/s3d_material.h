@@ -132,10 +132,10 @@ class S3DMaterial : public SSystem::SObject {
   MGLImageObject *GetBackTexture(uint32_t layer) const;
   const Surface &GetFrontSurface() const { return front_; }
   const Surface &GetBackSurface() const { return back_; }
-  // The scope the layers' images are heard to end in: a renderer drawing this material on
-  // another thread gives the scope it draws in, so an image ending meanwhile waits for that
-  // frame (the last renderer to give one is the one waited for).
-  void SetImageEndScope(const std::shared_ptr<MGLImageEndScope> &scope);
+  // A scope the layers' images are heard to end in: every renderer drawing this material on
+  // another thread adds the scope it draws in, so an image ending meanwhile waits for the
+  // frame of each of them (a renderer gone is waited for no more).
+  void AddImageEndScope(const std::shared_ptr<MGLImageEndScope> &scope);
 
   void SetSubTextureZ(float z) { subTextureZ_ = z; }
   float GetSubTextureZ() const { return subTextureZ_; }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "common/movenagl/image/mgl_image_end_scope.h"
 #include "system/object/s_reference.h"
@@ -33,6 +34,11 @@ class S3DMaterialEndWatch : public SSystem::SSyncReference {
 
   // Told by a dying material before it lets go of anything.
   static void TellWatchesOf(S3DMaterial *material);
+
+  // The scope, under the reference lock (the form the telling reads every watch's scopes in).
+  void CollectScopes(std::vector<std::shared_ptr<MGLImageEndScope>> &out) const {
+    if (scope_ != nullptr) out.push_back(scope_);
+  }
 
  private:
   template <class Watch>

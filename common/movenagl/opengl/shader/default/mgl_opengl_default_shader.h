@@ -196,6 +196,8 @@ class MGLOpenGLDefaultShader : public MGLOpenGLShaderProgram {
   // Takes over the projection, camera, viewport metrics and render state of another program of
   // the same renderer, sending only the matrices that differ.
   void AdoptViewOf(const MGLOpenGLDefaultShader &other);
+  // The environment image set last (null once it ended).
+  MGLImageObject *GetEnvironmentImage() const { return environmentImage_.Get(); }
   // Forgets the material applied last, so that the next one binds its textures again (another
   // program of the renderer may have bound its own on the same units meanwhile).
   void ForgetMaterial() {
