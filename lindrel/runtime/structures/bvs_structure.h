@@ -92,6 +92,12 @@ class BVSStructure : public BVSArray, public BVSStructureInterface {
   // ---- release (structure_release.cpp): a static structure's destructors run, then every
   // member goes back to the context
   void Recycle(BVSContextServices *context) override;
+  // A class's object let go without its destructors (its class has none) and emptied for the
+  // next object of its class, its element list's storage kept: its members go back as a
+  // release lets them go. False, nothing changed, when it holds anything a new object of its
+  // class lacks (a referrer, a result, a plug-in block, a parent, names of its own, an element
+  // type) or its class has destructors.
+  bool EmptyForReuse(BVSContextServices *context);
 
   static const char kUndefinedMember[];  // "未定義のメンバ変数を参照しています。"
   static const char kStaticClass[];      // "静的クラスに対して動的にメンバを構築しようとしています。"

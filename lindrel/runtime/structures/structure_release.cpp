@@ -87,6 +87,17 @@ void BVSStructure::Recycle(BVSContextServices *context) {
   BVSArray::Recycle(context);
 }
 
+bool BVSStructure::EmptyForReuse(BVSContextServices *context) {
+  const BVSClassInfo *info = GetClassInfo();
+  if (info == nullptr || info->DestructorList.GetLength() != 0 || referrers_ != nullptr || result_ != nullptr ||
+      pluginInterface_ != nullptr || GetParent() != nullptr || names_ != nullptr || GetTemplate() != nullptr ||
+      GetDeclaredSize() != info->MemberTypes.GetLength()) {
+    return false;
+  }
+  BVSArray::Recycle(context);
+  return true;
+}
+
 void BVSBufferStructure::Recycle(BVSContextServices *context) {
   BVSMemberCalls::RunDestructors(context, this, GetClassInfo(), true);
   BVSBuffer::Recycle(context);

@@ -487,6 +487,8 @@ bool LeaveQuietScope(BVSContext &c) {
       c.ReleaseNumber(element, kind);
       continue;
     }
+    // A class object (quiet: no destructors) is kept for the next pass's declaration.
+    if (kind == BVSKind::kByName && c.KeepSpareStructure(static_cast<BVSStructure *>(element))) continue;
     c.ReleaseTemporary(element);
   }
   c.objectStack.DropInnerScope();

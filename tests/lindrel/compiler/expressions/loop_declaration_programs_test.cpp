@@ -327,3 +327,36 @@ EndFunc
     EXPECT_TRUE(run.trace.empty()) << run.Describe();
   }
 }
+
+// A pass's class object goes back for the next declaration of its class: the objects declared
+// after the loop start fresh and are two, whatever the last pass left in its own.
+TEST(LoopDeclarationPrograms, ObjectsDeclaredAfterTheLoopStartFreshAndApart) {
+  const compilertest::ProgramRun run = compilertest::RunProgram(LR"(
+Class Cell
+Public
+	Integer n
+	Int8 small
+	String s
+EndClass
+Function Integer main( )
+	Integer i := 0
+	While i < 3
+		Cell c
+		c.n := i + 7
+		c.small := 100 + i
+		c.s := "p" + i.Format( )
+		i += 1
+	EndWhile
+	Cell a
+	Cell b
+	a.n += 1
+	b.n += 2
+	a.small += 1
+	a.s += "a"
+	Trace( String( a.n ) + String( a.small ) + a.s + "|" + String( b.n ) + String( b.small ) + b.s )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"11a|20"})) << run.Describe();
+}
