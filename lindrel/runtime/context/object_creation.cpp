@@ -272,6 +272,11 @@ BVSObject *BVSContext::CreateStructureObject(BVSClassInfo *info) {
   if (spareStructure_ != nullptr && spareStructure_->GetClassInfo() == info) {
     structure = spareStructure_;
     spareStructure_ = nullptr;
+    if (structure->KeptIntegerMembers()) {
+      structure->SetTypeName(info->FullName.GetText());
+      structure->ResetIntegerMembers();
+      return structure;
+    }
   } else {
     structure = new (std::nothrow) BVSStructure(info);
   }
