@@ -371,6 +371,13 @@ Function Integer main( )
 	b.small += 1
 	a.s += )" + shape.bump + LR"(
 	Trace( seen + String( a.n ) + String( a.small ) + String( a.s ) + "|" + String( b.n ) + String( b.small ) + String( b.s ) )
+	; The run ends with the last pass's object kept.
+	i := 0
+	While i < 2
+		Cell d
+		d.n := i
+		i += 1
+	EndWhile
 	Return 0
 EndFunc
 )";
