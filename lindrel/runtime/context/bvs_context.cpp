@@ -125,6 +125,7 @@ const char *BVSContext::InitializeContext(BVSExecutionImage *bound, bool runGlob
 
 void BVSContext::ReleaseContext(bool full) {
   objectStack.Clear();
+  DropSpareStructure();
   ClearArguments();
   ip = 0;
   SetExecutionState(kHalt);

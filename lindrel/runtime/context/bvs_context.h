@@ -626,8 +626,18 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   // Native member calls remembered by position (instructions/remembered_member_calls.h), under
   // the same rule.
   BVSLegacy::RememberedMemberCalls &MemberCalls() { return memberCalls_; }
+  // A class object let go by a loop body's quiet leave (of a class without destructors, which
+  // nobody refers to), kept emptied for the next object of its class, so that a body that
+  // declares one on every pass makes neither the object nor its element list again. False
+  // (the caller lets it go as before) when one is kept already or the object holds more than
+  // its members. Held by the context only, never saved; dropped with the names remembered by
+  // position.
+  bool KeepSpareStructure(BVSStructure *structure);
 
  private:
+  // The kept object's class is compared by address: dropped whenever the image may change.
+  void DropSpareStructure();
+  BVSStructure *spareStructure_ = nullptr;
   BVSLegacy::FrameEntryRecipes frameRecipes_;
   BVSLegacy::NumberGroups numberRuns_;
   BVSLegacy::RememberedDeclarations declarations_;

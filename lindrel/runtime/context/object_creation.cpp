@@ -268,13 +268,38 @@ BVSObject *BVSContext::CreateStructureObject(BVSClassInfo *info) {
     return nullptr;
   }
   if (info->IsNaked()) return CreateNakedStructure(info);
-  auto *structure = new (std::nothrow) BVSStructure(info);
+  BVSStructure *structure = nullptr;
+  if (spareStructure_ != nullptr && spareStructure_->GetClassInfo() == info) {
+    structure = spareStructure_;
+    spareStructure_ = nullptr;
+    if (structure->KeptIntegerMembers()) {
+      structure->SetTypeName(info->FullName.GetText());
+      structure->ResetIntegerMembers();
+      return structure;
+    }
+  } else {
+    structure = new (std::nothrow) BVSStructure(info);
+  }
   if (structure == nullptr) return nullptr;
   if (InitializeStructure(structure, info) != 0) {
     delete structure;
     return nullptr;
   }
   return structure;
+}
+
+bool BVSContext::KeepSpareStructure(BVSStructure *structure) {
+  if (spareStructure_ != nullptr || structure == nullptr ||
+      structure->GetRuntimeClass() != BSL_RUNTIME_CLASS(BVSStructure) || !structure->EmptyForReuse(this)) {
+    return false;
+  }
+  spareStructure_ = structure;
+  return true;
+}
+
+void BVSContext::DropSpareStructure() {
+  delete spareStructure_;
+  spareStructure_ = nullptr;
 }
 
 int32_t BVSContext::InitializeStructure(BVSStructure *structure, BVSClassInfo *info) {

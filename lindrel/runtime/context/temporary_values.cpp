@@ -147,6 +147,7 @@ void BVSContext::ForgetCodeNames() {
   declarations_.Forget();
   scopes_.Forget();
   memberCalls_.Forget();
+  DropSpareStructure();
 }
 
 void BVSContext::ClearArguments() { arguments.DeleteElements(); }

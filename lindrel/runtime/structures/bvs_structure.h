@@ -92,6 +92,17 @@ class BVSStructure : public BVSArray, public BVSStructureInterface {
   // ---- release (structure_release.cpp): a static structure's destructors run, then every
   // member goes back to the context
   void Recycle(BVSContextServices *context) override;
+  // A class's object let go without its destructors (its class has none) and kept for the
+  // next object of its class, its element list's storage kept: its members go back as a
+  // release lets them go, except where all of them are Integers of Integer members nobody
+  // refers to, which stay for ResetIntegerMembers. False, nothing changed, when it holds
+  // anything a new object of its class lacks (a referrer, a result, a plug-in block, a parent,
+  // names of its own, an element type) or its class has destructors.
+  bool EmptyForReuse(BVSContextServices *context);
+  // Whether EmptyForReuse kept the members; they are then given their type's value and width,
+  // as a new object's members are made.
+  bool KeptIntegerMembers() const;
+  void ResetIntegerMembers();
 
   static const char kUndefinedMember[];  // "未定義のメンバ変数を参照しています。"
   static const char kStaticClass[];      // "静的クラスに対して動的にメンバを構築しようとしています。"
@@ -107,6 +118,8 @@ class BVSStructure : public BVSArray, public BVSStructureInterface {
   // A dynamic structure's new member (null: out of memory, nothing added); deleted when it
   // cannot be added.
   void AddNewMember(const wchar_t *name, BVSObject *member);
+  // Every member an Integer nobody refers to, of an Integer member of its class.
+  bool HasOnlyIntegerMembers();
   // The class's member function at index as a call record.
   const char *ResolveClassMember(BVSContextServices *context, MemberFunctionHandle *handle,
                                  int32_t index);

@@ -5,6 +5,7 @@
 #include "lindrel/runtime/containers/element_copy.h"
 #include "lindrel/runtime/context/bvs_context.h"
 #include "lindrel/runtime/image/bvs_execution_image.h"
+#include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/pointers/bvs_pointer_reference.h"
 #include "lindrel/runtime/structures/bvs_buffer_structure.h"
 #include "lindrel/runtime/structures/bvs_structure.h"
@@ -85,6 +86,49 @@ void RunDestructors(BVSContextServices *services, BVSObject *object, BVSClassInf
 void BVSStructure::Recycle(BVSContextServices *context) {
   if (IsStatic()) BVSMemberCalls::RunDestructors(context, this, GetClassInfo(), false);
   BVSArray::Recycle(context);
+}
+
+bool BVSStructure::EmptyForReuse(BVSContextServices *context) {
+  const BVSClassInfo *info = GetClassInfo();
+  if (info == nullptr || info->DestructorList.GetLength() != 0 || referrers_ != nullptr || result_ != nullptr ||
+      pluginInterface_ != nullptr || GetParent() != nullptr || names_ != nullptr || GetTemplate() != nullptr ||
+      GetDeclaredSize() != info->MemberTypes.GetLength()) {
+    return false;
+  }
+  if (!HasOnlyIntegerMembers()) BVSArray::Recycle(context);
+  return true;
+}
+
+bool BVSStructure::HasOnlyIntegerMembers() {
+  const BVSClassInfo *info = GetClassInfo();
+  const ObjectList &members = Elements();
+  if (members.count != info->MemberTypes.GetLength()) return false;
+  for (uint32_t i = 0; i < members.count; ++i) {
+    const BVSObject *member = members.items[i];
+    const BVSTypeInfo *type = info->MemberTypes.GetAt(i);
+    if (member == nullptr || member->GetKind() != BVSKind::kInteger ||
+        member->GetRuntimeClass() != BSL_RUNTIME_CLASS(BVSInteger) ||
+        member->GetReferrers() != nullptr || type == nullptr || type->TypeObject == nullptr ||
+        type->TypeObject->GetRuntimeClass() != BSL_RUNTIME_CLASS(BVSInteger)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool BVSStructure::KeptIntegerMembers() const {
+  const BVSClassInfo *info = GetClassInfo();
+  return info != nullptr && info->MemberTypes.GetLength() != 0 &&
+         GetCount() == info->MemberTypes.GetLength();
+}
+
+void BVSStructure::ResetIntegerMembers() {
+  const BVSClassInfo *info = GetClassInfo();
+  ObjectList &members = Elements();
+  for (uint32_t i = 0; i < members.count; ++i) {
+    const auto *type = static_cast<const BVSInteger *>(info->MemberTypes.GetAt(i)->TypeObject);
+    static_cast<BVSInteger *>(members.items[i])->Set(type->GetValue(), type->GetMask());
+  }
 }
 
 void BVSBufferStructure::Recycle(BVSContextServices *context) {

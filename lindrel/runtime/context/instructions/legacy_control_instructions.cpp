@@ -61,12 +61,27 @@ bool IsPlainFullInteger(BVSObject *object) {
   return integer != nullptr && integer->GetMask() == BVSInteger::kFull && object->GetReferrers() == nullptr;
 }
 
+// A reference that only points at an object through a view (a member call's receiver as the
+// call leaves it): binding it to a reference parameter would point the parameter at the same
+// object through the same view and let it go.
+bool IsPlainViewReference(const BVSObject *a) {
+  if (a->GetKind() != BVSKind::kReference || a->GetReferrers() != nullptr) return false;
+  const auto *reference = static_cast<const BVSReference *>(a);
+  const BVSObject *target = reference->GetTarget();
+  return target != nullptr && target->GetKind() != BVSKind::kReference && reference->GetHeld() == nullptr &&
+         reference->GetContainer() == nullptr && reference->GetIndex() == 0 && !reference->IsDeclared() &&
+         reference->GetStorageClass() == 0 && reference->GetPath().empty();
+}
+
 // Binds argument a to parameter p; the bound parameter is left in *bound. Null or a failure,
 // after which both are gone.
 const char *BindParameter(BVSContext &c, BVSObject *p, BVSObject *a, bool isThis,
                           BVSObject **bound) {
   *bound = p;
-  if (isThis && p->GetKind() == BVSKind::kReference && a->GetKind() != BVSKind::kReference) {
+  // The this object is bound as the call hands it: an object itself, or a reference that is
+  // nothing but its view.
+  if (isThis && p->GetKind() == BVSKind::kReference &&
+      (a->GetKind() != BVSKind::kReference || IsPlainViewReference(a))) {
     c.ReleaseTemporary(p);
     *bound = a;
     return nullptr;
@@ -263,6 +278,18 @@ const char *EnterRemembered(BVSContext &c, const FrameEntryRecipe &recipe) {
       NameParameters(c, recipe, i);
       c.ReleaseTemporary(a);
       return kOutOfMemory;
+    }
+    // The this object as BindParameter binds it, without a reference made for the parameter
+    // and let go again.
+    if (parameter.isThis && parameter.type == kTypeReference && elements.count == base + i) {
+      BVSObject *first = FirstArgument(c);
+      if (first != nullptr && (first->GetKind() != BVSKind::kReference || IsPlainViewReference(first))) {
+        BVSObject *a = TakeFirstArgument(c);
+        if (elements.Add(a) >= 0) continue;
+        NameParameters(c, recipe, i);
+        c.ReleaseTemporary(a);
+        return kOutOfMemory;
+      }
     }
     // A plain Integer as the context's creation makes it, without the way through the kinds.
     BVSObject *p = integer ? NewInteger(c, 0) : c.CreateObject(parameter.type, parameter.typeName, nullptr);
@@ -487,6 +514,8 @@ bool LeaveQuietScope(BVSContext &c) {
       c.ReleaseNumber(element, kind);
       continue;
     }
+    // A class object (quiet: no destructors) is kept for the next pass's declaration.
+    if (kind == BVSKind::kByName && c.KeepSpareStructure(static_cast<BVSStructure *>(element))) continue;
     c.ReleaseTemporary(element);
   }
   c.objectStack.DropInnerScope();

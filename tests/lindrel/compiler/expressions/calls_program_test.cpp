@@ -399,3 +399,56 @@ EndFunc
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (std::vector<std::string>{"42", "22", "10", "63", "23", "real"}));
 }
+
+// A member function sees its object through its own class's part: the second parent's members
+// lie after the first's, and its functions, called on the derived object directly, from the
+// derived class's own function and through a reference to the parent, read and write its part.
+TEST(CallPrograms, AMemberFunctionSeesItsOwnClassPartOfTheObject) {
+  const ProgramRun run = compilertest::RunProgram(LR"(
+Class A
+Public
+	Integer a
+	Function Integer GetA( )
+		Return a
+	EndFunc
+EndClass
+Class B
+Public
+	Integer b
+	Function Integer GetB( )
+		Return b
+	EndFunc
+	Function void Bump( Integer by )
+		b += by
+	EndFunc
+EndClass
+Class C : Public A, Public B
+Public
+	Integer c
+	Function Integer All( )
+		Bump( 1 )
+		Return GetA( ) * 100 + GetB( ) * 10 + c
+	EndFunc
+EndClass
+Function Integer main( )
+	String out := ""
+	Integer i := 0
+	While i < 2
+		C x
+		x.a := 1 + i
+		x.b := 2
+		x.c := 3
+		Integer all := x.All( )
+		B& part
+		part ::= x
+		part.Bump( 4 )
+		out += String( all ) + "," + String( x.GetB( ) ) + "," + String( part.GetB( ) ) + "," + String( x.GetA( ) ) + ";"
+		i += 1
+	EndWhile
+	Trace( out )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"133,7,7,1;233,7,7,2;"})) << run.Describe();
+}

@@ -327,3 +327,62 @@ EndFunc
     EXPECT_TRUE(run.trace.empty()) << run.Describe();
   }
 }
+
+// A pass's class object goes back for the next declaration of its class: the objects declared
+// after the loop start fresh and are two, whatever the last pass left in its own.
+TEST(LoopDeclarationPrograms, ObjectsDeclaredAfterTheLoopStartFreshAndApart) {
+  struct ClassCase {
+    const char *name;
+    const wchar_t *last;      // the third member
+    const wchar_t *bump;      // what a pass and the first object after the loop add to it
+    const char *expected;
+  };
+  // Integers only (the members stay with the kept object) and with a String among them; an
+  // Int8 member keeps its width (130 is stored as 2).
+  const ClassCase classes[] = {
+      {"numbers", L"Integer", L"5", "000,000,000,125|210"},
+      {"a text", L"String", L"\"x\"", "00,00,00,12x|21"},
+  };
+  for (const ClassCase &shape : classes) {
+    SCOPED_TRACE(shape.name);
+    const std::wstring source = std::wstring(LR"(
+Class Cell
+Public
+	Integer n
+	Int8 small
+	)") + shape.last + LR"( s
+EndClass
+Function Integer main( )
+	Integer i := 0
+	String seen := ""
+	While i < 3
+		Cell c
+		seen += String( c.n ) + String( c.small ) + String( c.s ) + ","
+		c.n := i + 7
+		c.small := 126 + i
+		c.s += )" + shape.bump + LR"(
+		i += 1
+	EndWhile
+	Cell a
+	Cell b
+	a.n += 1
+	b.n += 2
+	a.small := 130
+	b.small += 1
+	a.s += )" + shape.bump + LR"(
+	Trace( seen + String( a.n ) + String( a.small ) + String( a.s ) + "|" + String( b.n ) + String( b.small ) + String( b.s ) )
+	; The run ends with the last pass's object kept.
+	i := 0
+	While i < 2
+		Cell d
+		d.n := i
+		i += 1
+	EndWhile
+	Return 0
+EndFunc
+)";
+    const compilertest::ProgramRun run = compilertest::RunProgram(source.c_str());
+    ASSERT_TRUE(run.Ok()) << run.Describe();
+    EXPECT_EQ(run.trace, (std::vector<std::string>{shape.expected})) << run.Describe();
+  }
+}
