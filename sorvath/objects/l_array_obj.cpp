@@ -377,6 +377,16 @@ bool LArrayObj::ChargeGrowth(uint64_t at, uint64_t count, uint64_t writes) {
   });
 }
 
+bool LArrayObj::ChargeFresh(uint64_t bytes) {
+  const uint64_t slots = m_vecElements.capacity();
+  if (slots == 0) return ChargeHeap(bytes);
+  if (slots > UINT32_MAX || ChargedSlots() != 0) return ChargeHeap(bytes) && ChargeSlots();
+  if (!ChargeHeap(bytes + slots * sizeof(LObject *) + sizeof(*this))) return false;
+  m_nChargedSlots.store(static_cast<uint32_t>(slots), std::memory_order_relaxed);
+  EnlistForCollection();
+  return true;
+}
+
 void LArrayObj::EnlistForCollection() {
   SorvathHeap *heap = ChargedHeap();
   if (heap != nullptr && !IsListed()) heap->Enlist(this);

@@ -203,9 +203,19 @@ void LGenericObj::CloneMembersFrom(LGenericObj &source, uint64_t alsoCharged) {
 }
 
 LObject *LGenericObj::Clone() {
+  // A `new` outside any walk copies a prototype, which descends into nothing: it needs no mark.
+  HeapRefusalScope making;
+  LObject *copy = nullptr;
+  bool hasData = false;
+  const bool fresh = LContainerVisit::NoneUnderWay();
+  if (fresh && CloneOfNullMembers(&copy, &hasData)) return copy;
   LContainerVisit visit(this);
   if (visit.IsRepeat()) return nullptr;
-  HeapRefusalScope making;
+  if (!fresh && CloneOfNullMembers(&copy, &hasData)) return copy;
+  return CloneThroughMembers(hasData);
+}
+
+bool LGenericObj::CloneOfNullMembers(LObject **made, bool *hasData) {
   std::shared_ptr<LArrayBufStorage> bytes;
   NameTable names;
   {
@@ -221,22 +231,28 @@ LObject *LGenericObj::Clone() {
     elements = m_vecElements.size();
     for (const LObject *element : m_vecElements) nullElements = nullElements && element == nullptr;
   }
-  if (bytes == nullptr || !nullElements) return CloneThroughMembers(bytes != nullptr);
+  *hasData = bytes != nullptr;
+  if (!nullElements) return false;
+  if (bytes == nullptr) {
+    // No data of its own: a class with data gives the copy its initial values (the general way).
+    const LArrangementBuffer *layout = LayoutOf(m_pClass);
+    if (layout != nullptr && layout->GetAlignedSize() != 0 && layout->m_spBuffer != nullptr) return false;
+  }
   // An instance made from its class's prototype: data, names and null elements. Nothing else
   // sees the copy yet, so its own fields are set without its locks, and charged as
-  // CloneMembersFrom charges them (the element slots first, as CloneElementsFrom charges them).
+  // CloneMembersFrom and CloneElementsFrom charge them, in one step.
   auto *copy = new LGenericObj(m_pClass, false);
-  copy->m_pBuf = CopyOf(*bytes);
-  const uint64_t charged = sizeof(LGenericObj) + copy->m_pBuf->size() + names->size() * kNameBytes +
-                           names->types.size() * sizeof(LType);
+  if (bytes != nullptr) copy->m_pBuf = CopyOf(*bytes);
+  const uint64_t charged = sizeof(LGenericObj) + (bytes != nullptr ? bytes->size() : 0) +
+                           names->size() * kNameBytes + names->types.size() * sizeof(LType);
   copy->m_mapNames = std::move(names);
   if (elements != 0) {
     copy->m_vecElements.assign(elements, nullptr);
     copy->CountElementWrite();
-    copy->ChargeSlots();
   }
-  copy->ChargeHeap(charged);
-  return copy;
+  copy->ChargeFresh(charged);
+  *made = copy;
+  return true;
 }
 
 LObject *LGenericObj::CloneThroughMembers(bool hasData) {
