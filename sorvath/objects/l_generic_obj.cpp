@@ -41,11 +41,11 @@ LGenericObj::LGenericObj(LClass *cls, bool classData) : LMapObj(cls) {
   if (!classData) return;
   const LArrangementBuffer *layout = LayoutOf(cls);
   if (layout == nullptr || layout->GetAlignedSize() == 0 || layout->m_spBuffer == nullptr) {
-    ChargeHeap(sizeof(*this));
+    ChargeHeapFresh(sizeof(*this));
     return;
   }
   m_pBuf = CopyOf(*layout->m_spBuffer);
-  ChargeHeap(sizeof(*this) + layout->m_spBuffer->size());
+  ChargeHeapFresh(sizeof(*this) + layout->m_spBuffer->size());
 }
 
 LGenericObj::LGenericObj(const LGenericObj &source) : LMapObj(source.m_pClass) {
