@@ -216,13 +216,6 @@ LObject *LGenericObj::Clone() {
 }
 
 bool LGenericObj::CloneOfNullMembers(LObject **made, bool *hasData) {
-  std::shared_ptr<LArrayBufStorage> bytes;
-  NameTable names;
-  {
-    LSpinLocker lockNames(m_lockNames);
-    bytes = m_pBuf;
-    names = m_mapNames;
-  }
   // Elements that are all null (object members not set yet) clone as nulls.
   bool nullElements = true;
   size_t elements = 0;
@@ -231,9 +224,17 @@ bool LGenericObj::CloneOfNullMembers(LObject **made, bool *hasData) {
     elements = m_vecElements.size();
     for (const LObject *element : m_vecElements) nullElements = nullElements && element == nullptr;
   }
-  *hasData = bytes != nullptr;
-  if (!nullElements) return false;
-  if (bytes == nullptr) {
+  // The data is copied where it lies, under the lock, rather than held by a count of its own.
+  std::shared_ptr<LArrayBufStorage> data;
+  NameTable names;
+  {
+    LSpinLocker lockNames(m_lockNames);
+    *hasData = m_pBuf != nullptr;
+    if (!nullElements) return false;
+    if (m_pBuf != nullptr) data = CopyOf(*m_pBuf);
+    names = m_mapNames;
+  }
+  if (data == nullptr) {
     // No data of its own: a class with data gives the copy its initial values (the general way).
     const LArrangementBuffer *layout = LayoutOf(m_pClass);
     if (layout != nullptr && layout->GetAlignedSize() != 0 && layout->m_spBuffer != nullptr) return false;
@@ -242,9 +243,9 @@ bool LGenericObj::CloneOfNullMembers(LObject **made, bool *hasData) {
   // sees the copy yet, so its own fields are set without its locks, and charged as
   // CloneMembersFrom and CloneElementsFrom charge them, in one step.
   auto *copy = new LGenericObj(m_pClass, false);
-  if (bytes != nullptr) copy->m_pBuf = CopyOf(*bytes);
-  const uint64_t charged = sizeof(LGenericObj) + (bytes != nullptr ? bytes->size() : 0) +
+  const uint64_t charged = sizeof(LGenericObj) + (data != nullptr ? data->size() : 0) +
                            names->size() * kNameBytes + names->types.size() * sizeof(LType);
+  copy->m_pBuf = std::move(data);
   copy->m_mapNames = std::move(names);
   if (elements != 0) {
     copy->m_vecElements.assign(elements, nullptr);
