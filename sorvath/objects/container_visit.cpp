@@ -20,6 +20,8 @@ LContainerVisit::LContainerVisit(const void *container) {
   m_bEntered = true;
 }
 
+bool LContainerVisit::NoneUnderWay() { return t_vecVisiting.empty() && MaxSorvathNestingDepth() > 0; }
+
 LContainerVisit::~LContainerVisit() {
   if (m_bEntered) t_vecVisiting.pop_back();
 }

@@ -14,6 +14,9 @@ class LContainerVisit {
 
   // The container is already being walked on this thread, or the walk is nested too deeply.
   bool IsRepeat() const { return !m_bEntered; }
+  // No walk is under way on this thread and one may start: a step that descends into nothing
+  // (the copy of a prototype of null members, of an empty Array) needs no mark of its own then.
+  static bool NoneUnderWay();
 
  private:
   bool m_bEntered = false;

@@ -190,6 +190,20 @@ LObject *LArrayObj::CastClassTo(LClass *target) {
 }
 
 LObject *LArrayObj::Clone() {
+  // The copy of an empty array (a literal `[]`) outside any walk descends into nothing and is
+  // charged nothing: no mark, no lock of the copy.
+  if (LContainerVisit::NoneUnderWay()) {
+    bool empty = false;
+    {
+      LSpinLocker lock(m_lockElements);
+      empty = m_vecElements.empty();
+    }
+    if (empty) {
+      auto *copy = new LArrayObj(m_pClass);
+      copy->m_nMaxLength = m_nMaxLength;
+      return copy;
+    }
+  }
   LContainerVisit visit(this);
   if (visit.IsRepeat()) return nullptr;
   HeapRefusalScope making;
@@ -375,6 +389,16 @@ bool LArrayObj::ChargeGrowth(uint64_t at, uint64_t count, uint64_t writes) {
     ReleaseAll(undone);
     return false;
   });
+}
+
+bool LArrayObj::ChargeFresh(uint64_t bytes) {
+  const uint64_t slots = m_vecElements.capacity();
+  if (slots == 0) return ChargeHeapFresh(bytes);
+  if (slots > UINT32_MAX || ChargedSlots() != 0) return ChargeHeapFresh(bytes) && ChargeSlots();
+  if (!ChargeHeapFresh(bytes + slots * sizeof(LObject *) + sizeof(*this))) return false;
+  m_nChargedSlots.store(static_cast<uint32_t>(slots), std::memory_order_relaxed);
+  EnlistForCollection();
+  return true;
 }
 
 void LArrayObj::EnlistForCollection() {

@@ -99,6 +99,10 @@ class LArrayObj : public LObject {
   bool UndoInsertLocked(uint64_t at, uint64_t count, uint64_t writes, std::vector<LObject *> &undone);
   // Joins the list of the heap it charged (once), which a cycle collection looks at.
   void EnlistForCollection();
+  // Charges an object made just now, which no other thread reaches yet, for `bytes` of its own
+  // and its element slots in one step, as ChargeHeap(bytes) and ChargeSlots() would; false
+  // after raising.
+  bool ChargeFresh(uint64_t bytes);
 
  protected:
   // The element class when this object's class is of the family (array or map) and has one.

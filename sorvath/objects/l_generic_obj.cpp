@@ -41,11 +41,11 @@ LGenericObj::LGenericObj(LClass *cls, bool classData) : LMapObj(cls) {
   if (!classData) return;
   const LArrangementBuffer *layout = LayoutOf(cls);
   if (layout == nullptr || layout->GetAlignedSize() == 0 || layout->m_spBuffer == nullptr) {
-    ChargeHeap(sizeof(*this));
+    ChargeHeapFresh(sizeof(*this));
     return;
   }
   m_pBuf = CopyOf(*layout->m_spBuffer);
-  ChargeHeap(sizeof(*this) + layout->m_spBuffer->size());
+  ChargeHeapFresh(sizeof(*this) + layout->m_spBuffer->size());
 }
 
 LGenericObj::LGenericObj(const LGenericObj &source) : LMapObj(source.m_pClass) {
@@ -203,16 +203,19 @@ void LGenericObj::CloneMembersFrom(LGenericObj &source, uint64_t alsoCharged) {
 }
 
 LObject *LGenericObj::Clone() {
+  // A `new` outside any walk copies a prototype, which descends into nothing: it needs no mark.
+  HeapRefusalScope making;
+  LObject *copy = nullptr;
+  bool hasData = false;
+  const bool fresh = LContainerVisit::NoneUnderWay();
+  if (fresh && CloneOfNullMembers(&copy, &hasData)) return copy;
   LContainerVisit visit(this);
   if (visit.IsRepeat()) return nullptr;
-  HeapRefusalScope making;
-  std::shared_ptr<LArrayBufStorage> bytes;
-  NameTable names;
-  {
-    LSpinLocker lockNames(m_lockNames);
-    bytes = m_pBuf;
-    names = m_mapNames;
-  }
+  if (!fresh && CloneOfNullMembers(&copy, &hasData)) return copy;
+  return CloneThroughMembers(hasData);
+}
+
+bool LGenericObj::CloneOfNullMembers(LObject **made, bool *hasData) {
   // Elements that are all null (object members not set yet) clone as nulls.
   bool nullElements = true;
   size_t elements = 0;
@@ -221,22 +224,36 @@ LObject *LGenericObj::Clone() {
     elements = m_vecElements.size();
     for (const LObject *element : m_vecElements) nullElements = nullElements && element == nullptr;
   }
-  if (bytes == nullptr || !nullElements) return CloneThroughMembers(bytes != nullptr);
+  // The data is copied where it lies, under the lock, rather than held by a count of its own.
+  std::shared_ptr<LArrayBufStorage> data;
+  NameTable names;
+  {
+    LSpinLocker lockNames(m_lockNames);
+    *hasData = m_pBuf != nullptr;
+    if (!nullElements) return false;
+    if (m_pBuf != nullptr) data = CopyOf(*m_pBuf);
+    names = m_mapNames;
+  }
+  if (data == nullptr) {
+    // No data of its own: a class with data gives the copy its initial values (the general way).
+    const LArrangementBuffer *layout = LayoutOf(m_pClass);
+    if (layout != nullptr && layout->GetAlignedSize() != 0 && layout->m_spBuffer != nullptr) return false;
+  }
   // An instance made from its class's prototype: data, names and null elements. Nothing else
   // sees the copy yet, so its own fields are set without its locks, and charged as
-  // CloneMembersFrom charges them (the element slots first, as CloneElementsFrom charges them).
+  // CloneMembersFrom and CloneElementsFrom charge them, in one step.
   auto *copy = new LGenericObj(m_pClass, false);
-  copy->m_pBuf = CopyOf(*bytes);
-  const uint64_t charged = sizeof(LGenericObj) + copy->m_pBuf->size() + names->size() * kNameBytes +
-                           names->types.size() * sizeof(LType);
+  const uint64_t charged = sizeof(LGenericObj) + (data != nullptr ? data->size() : 0) +
+                           names->size() * kNameBytes + names->types.size() * sizeof(LType);
+  copy->m_pBuf = std::move(data);
   copy->m_mapNames = std::move(names);
   if (elements != 0) {
     copy->m_vecElements.assign(elements, nullptr);
     copy->CountElementWrite();
-    copy->ChargeSlots();
   }
-  copy->ChargeHeap(charged);
-  return copy;
+  copy->ChargeFresh(charged);
+  *made = copy;
+  return true;
 }
 
 LObject *LGenericObj::CloneThroughMembers(bool hasData) {

@@ -48,6 +48,10 @@ class LGenericObj : public LMapObj {
  protected:
   // Clone's general way: the copy's members taken from this through CloneMembersFrom.
   LObject *CloneThroughMembers(bool hasData);
+  // The copy of an object whose elements are all null (a class's prototype) into `made`, which
+  // descends into nothing; false when it has elements, or no data where its class has some.
+  // `hasData` tells the general way whether the object held data.
+  bool CloneOfNullMembers(LObject **made, bool *hasData);
   // A clone's start: its data buffer is the source's copy, which CloneMembersFrom makes, so none
   // is made from the class here when `classData` is false, and nothing is charged (the clone
   // charges its size with its members).

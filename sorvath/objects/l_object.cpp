@@ -77,6 +77,19 @@ bool LObject::ChargeHeap(uint64_t bytes) {
   return true;
 }
 
+bool LObject::ChargeHeapFresh(uint64_t bytes) {
+  if (bytes == 0) return true;
+  if (m_pHeap.load(std::memory_order_relaxed) != nullptr) return ChargeHeap(bytes);
+  SorvathHeap *heap = CurrentSorvathHeap();
+  if (heap == nullptr) return true;
+  m_pHeap.store(heap, std::memory_order_relaxed);
+  heap->AddRef();
+  if (!heap->Charge(bytes)) return !RaiseHeapRefusal();
+  m_nHeapBytes.store(m_nHeapBytes.load(std::memory_order_relaxed) + bytes, std::memory_order_relaxed);
+  if (heap->CollectionDue()) EndSliceForCollection();
+  return true;
+}
+
 void LObject::GiveBackHeap(uint64_t bytes) {
   SorvathHeap *heap = m_pHeap.load(std::memory_order_acquire);
   if (heap == nullptr) return;

@@ -167,6 +167,9 @@ class LObject : public Object {
   // running context (at the script's place, once the native returns) and the answer is false.
   // What was charged goes back with the object.
   bool ChargeHeap(uint64_t bytes);
+  // ChargeHeap for an object made just now that no other thread reaches yet: its account and
+  // count are set without locked steps.
+  bool ChargeHeapFresh(uint64_t bytes);
   // Gives back bytes of what ChargeHeap charged that the object no longer holds (at most what
   // it charged), so that the account counts what it holds.
   void GiveBackHeap(uint64_t bytes);

@@ -609,7 +609,7 @@ LObject *LStringObj::operator_div(LObject *left, LObject *right) {
   }
   // A split the total refuses raises where it stands and gives nothing, as a refused join does.
   if (!LStringObj::ChargeTexts(elements.data(), elements.size(), units, cut.size() == 1) ||
-      !array->ChargeSlots()) {
+      !array->ChargeFresh(0)) {
     LObject *made = array;
     LObject::ReleaseRef(&made);
     return nullptr;

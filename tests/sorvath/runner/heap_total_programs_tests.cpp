@@ -53,14 +53,29 @@ TEST_F(SorvathHeapTotal, GrowingPastTheTotalRaisesAndWhatWentIsGivenBack) {
   }
 }
 
-// An object made by new is charged its own size besides its members': no more of them fit in
-// the total than of their bare size.
+// An object made by new is charged its own size besides its members' (a member object's slot
+// among them): no more of them fit in the total than of their bare size, with or without data.
 TEST_F(SorvathHeapTotal, AnObjectIsChargedItsOwnSizeBesidesItsMembers) {
-  const std::string size = std::to_string(sizeof(Sorvath::LGenericObj));
-  const auto ran = Run("class Plain { public long v; }\nArray keep = [];\nlong made = 0;\n"
-                       "try { for (;;) { keep.add(new Plain()); made++; } } catch (Exception e) { }\n"
-                       "if (made < 1000 || made * " + size + " > 4194304) throw \"made \" + made;\n");
-  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  struct Row {
+    const char *name;
+    const char *make;
+    uint64_t bytes;  // the least an object takes
+  } rows[] = {
+      {"data only", "new Plain()", sizeof(Sorvath::LGenericObj)},
+      {"object members only", "new Links()", sizeof(Sorvath::LGenericObj) + 2 * sizeof(void *)},
+      {"both", "new Mixed()", sizeof(Sorvath::LGenericObj) + sizeof(void *)},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto ran = Run(std::string("class Plain { public long v; }\nclass Links { public Links next; public Object item; }\n"
+                                     "class Mixed { public long v; public Mixed next; }\n"
+                                     "Array keep = [];\nlong made = 0;\nboolean caught = false;\n"
+                                     "try { for (long i = 0; i < 1000000; i++) { keep.add(") + row.make +
+                         "); made++; } } catch (Exception e) { caught = true; }\n"
+                         "if (!caught || made < 1000 || made * " + std::to_string(row.bytes) +
+                         " > 4194304) throw \"made \" + made;\n");
+    EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  }
 }
 
 TEST_F(SorvathHeapTotal, AnUncaughtRefusalNamesTheScriptsLine) {
