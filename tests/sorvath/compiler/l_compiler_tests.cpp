@@ -14,6 +14,10 @@ namespace {
 using Sorvath::LCompiler;
 using Sorvath::LCompilerToReceiveOutput;
 using Sorvath::LString;
+using Sorvath::OperatorDesc;
+using Sorvath::ReservedWordDesc;
+using Sorvath::s_OperatorTable;
+using Sorvath::s_ReservedWords;
 
 class SorvathCompilerDiagnostics : public ::testing::Test {
  protected:
