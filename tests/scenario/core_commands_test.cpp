@@ -75,6 +75,13 @@ TEST_F(CoreCommands, ControlFlowTable) {
       {"if chain", "<if cond=\"1 > 2\"><trace text=\"no\"/></if><elseif cond=\"1 == 1\"><trace text=\"yes\"/></elseif>"
                    "<else><trace text=\"else\"/></else><trace text=\"after\"/>",
        "yes|after|"},
+      {"a false elseif passes to the next", "<if cond=\"0\"><trace text=\"a\"/></if><elseif cond=\"0\"><trace text=\"b\"/>"
+                                            "</elseif><elseif cond=\"1\"><trace text=\"c\"/></elseif><else><trace text=\"d\"/>"
+                                            "</else><trace text=\"after\"/>",
+       "c|after|"},
+      {"false elseifs and no else", "<if cond=\"0\"><trace text=\"a\"/></if><elseif cond=\"0\"><trace text=\"b\"/></elseif>"
+                                    "<elseif><trace text=\"c\"/></elseif><trace text=\"after\"/>",
+       "after|"},
       {"if without cond", "<if><trace text=\"no\"/></if><else><trace text=\"else\"/></else><trace text=\"after\"/>",
        "else|after|"},
       {"true if without children", "<if cond=\"1\"/><else><trace text=\"else\"/></else><trace text=\"after\"/>", "after|"},

@@ -211,6 +211,10 @@ TEST_F(SceneAnimation, RotateToDirection) {
       {"along x", {1, 0, 0}, {0, 0, 1, 0, 1, 0, -1, 0, 0}},
       {"along y", {0, 2, 0}, {1, 0, 0, 0, 0, 1, 0, -1, 0}},
       {"zero", {0, 0, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 1}},
+      // Yaw then pitch: the third column is d / |d| and the first stays horizontal.
+      {"yaw and pitch", {2, -1, 2},
+       {std::sqrt(0.5), std::sqrt(0.5) / 3, 2.0 / 3, 0, std::sqrt(8.0) / 3, -1.0 / 3, -std::sqrt(0.5),
+        std::sqrt(0.5) / 3, 2.0 / 3}},
   };
   for (const Row &row : rows) {
     double m[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};

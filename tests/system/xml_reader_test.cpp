@@ -116,6 +116,10 @@ TEST(XmlReader, ErrorsAndWhatRemains) {
       {"<a x='1></a>", {"タグ属性がクォーテーションで閉じられていません", "タグを閉じる > が見つかりません"}},
       {"<a></a", {"</a が > で閉じられていません"}},
       {"<=/>", {"'=/' は不正な名前です"}},
+      {"<a b>text</a>", {"タグ属性に = が見つかりません"}},
+      {"<a %=1/>", {"タグ属性解釈中に \"%=\" を発見しました", "タグを閉じる > が見つかりません"}},
+      // A stray end tag at the top ends the read: what follows is not parsed.
+      {"</x><a/>", {"<> に対応しない </x> です"}},
       // The name read is the '>' itself, so the declaration still waits for one more '>'.
       {"<!DOCTYPE d [<!ENTITY> ]><d/", {"<!ENTITY> で定義名が見つかりません"}},
   };
@@ -133,6 +137,9 @@ TEST(XmlReader, ErrorsAndWhatRemains) {
   ReadXml(cut, "<a");
   ASSERT_EQ(cut.GetChildCount(), 1u);
   EXPECT_EQ(U8(cut.GetChildAt(0)->tag), "a");
+  SXMLDocument stray;
+  ReadXml(stray, "</x><a/>");
+  EXPECT_EQ(stray.GetChildCount(), 0u);
 }
 
 TEST(XmlReader, SpacedEqualsSignAndUnquotedValues) {

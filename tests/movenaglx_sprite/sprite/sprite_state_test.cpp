@@ -352,16 +352,19 @@ TEST_F(SpriteState, AnimatorStepsAndLoops) {
   struct Row {
     const char *name;
     int64_t loops;
-    uint64_t start, position;
+    uint64_t start, end, position;
     uint32_t tick;
     uint64_t expectPosition;
     int64_t expectLoops;
     uint64_t expectAccumulated;
   };
   const Row rows[] = {
-      {"two frames of 250 ms", -1, 0, 0, 250, 2, -1, 50},
-      {"loop back", -1, 1, 2, 300, 2, -1, 0},
-      {"last loop stops", 1, 1, 2, 300, 3, 0, 0},
+      {"two frames of 250 ms", -1, 0, 0, 0, 250, 2, -1, 50},
+      {"a tick shorter than a frame", -1, 0, 0, 1, 40, 1, -1, 40},
+      {"loop back", -1, 1, 0, 2, 300, 2, -1, 0},
+      {"last loop stops", 1, 1, 0, 2, 300, 3, 0, 0},
+      {"a loop end of its own", -1, 0, 2, 1, 100, 0, -1, 0},
+      {"a loop start past the loop end", -1, 3, 2, 1, 200, 4, -1, 0},
   };
   for (const Row &row : rows) {
     MovenaGL::MGLSpriteAnimator animator;
@@ -370,6 +373,7 @@ TEST_F(SpriteState, AnimatorStepsAndLoops) {
     animator.totalTime = 400;
     animator.loopsRemaining = row.loops;
     animator.loopStart = row.start;
+    animator.loopEnd = row.end;
     animator.position = row.position;
     animator.Animate(nullptr, row.tick);
     EXPECT_EQ(animator.position, row.expectPosition) << row.name;

@@ -10,6 +10,8 @@
 #include "rxs_test_objects.h"
 #include "vm/program_run.h"
 
+using namespace RXS;
+
 namespace {
 
 using rxs2program::Joined;
