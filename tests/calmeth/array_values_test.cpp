@@ -172,6 +172,18 @@ TEST_F(ArrayValues, CopiesAreSeparateTablesAndDeepCopiesSeparateElements) {
   }
 }
 
+// An array has elements but no members: a member store is refused and the value it was handed
+// is released, never stored as an element.
+TEST_F(ArrayValues, AMemberStoreIsRefusedAndLeavesTheElementsAlone) {
+  CMArray *array = NewArray();
+  Store(array, 0, ctx_->NewInteger(7, 7));
+  EXPECT_EQ(array->SetMember(ctx_, L"foo", ctx_->NewInteger(5, 7)), nullptr);
+  EXPECT_EQ(PendingMessage(), "メンバの変更は禁止されています");
+  ctx_->ClearPendingException();
+  EXPECT_EQ(TextOf(array), "[7]");
+  ctx_->ReleaseObject(array);
+}
+
 TEST_F(ArrayValues, TheBinaryFormReadsBackTheSameBytes) {
   CMArray *array = NewArray(nullptr, 100);
   Store(array, 0, ctx_->NewInteger(1, 7));

@@ -140,7 +140,8 @@ CMObject *CMObject::GetMember(CMContext *, const wchar_t *) { return nullptr; }
 CMObject *CMObject::GetMemberToStore(CMContext *, const wchar_t *) { return nullptr; }
 
 CMObject *CMObject::SetMember(CMContext *ctx, const wchar_t *, CMObject *value) {
-  SetElement(ctx, 0, value);
+  // The base's own release: a class with elements must not take the value as element 0.
+  CMObject::SetElement(ctx, 0, value);
   Raise(ctx, L"メンバの変更は禁止されています");
   return nullptr;
 }

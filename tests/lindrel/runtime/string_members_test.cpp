@@ -238,6 +238,16 @@ TEST(StringParsing, NumbersTokensAndEnclosedText) {
     BVSInteger kind(9);
     EXPECT_EQ(Call(context, op, L"NextToken", {&kind}).text, L"<<=");
     EXPECT_EQ(kind.GetValue(), 2);
+    // A name, a run of symbol characters, a name, then the end.
+    BVSString sum(L"a+=b");
+    struct TokenRow {
+      const wchar_t *text;
+      int64_t kind;
+    } tokens[] = {{L"a", 0}, {L"+=", 1}, {L"b", 0}, {L"", -1}};
+    for (const TokenRow &row : tokens) {
+      EXPECT_EQ(Call(context, sum, L"NextToken", {&kind}).text, row.text);
+      EXPECT_EQ(kind.GetValue(), row.kind) << EString(row.text, -1).GetText();
+    }
     BVSString quoted(L"\"a\\\"b\" rest");
     quoted.Stream().SetPosition(1);
     BVSString quote(L"\"");
