@@ -40,6 +40,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   text.ToUtf16(utf16);
   Sorvath::LString back;
   back.FromUtf16(utf16);
-  Check(back.GetLength() == text.GetLength());
+  // Lone surrogates pass through as single units, so a high one followed by a low one comes
+  // back as the one character the pair stands for; every other character comes back alone.
+  std::size_t expected = 0;
+  for (std::size_t i = 0; i < text.GetLength(); ++i, ++expected) {
+    const char32_t c = text.c_str()[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.GetLength()) {
+      const char32_t next = text.c_str()[i + 1];
+      if (next >= 0xDC00 && next <= 0xDFFF) ++i;
+    }
+  }
+  Check(back.GetLength() == expected);
   return 0;
 }
