@@ -48,8 +48,6 @@ TEST(SorvathStructureOperators, StructuresThroughFetchAddrRefuseTheirBinaryOpera
   EXPECT_EQ(plain.out, "5 8 42");
 }
 
-}  // namespace
-
 // "=" onto a structure held in memory copies its bytes, the way ":=" does: the target is a
 // copy afterwards, not a second name of the source.
 TEST(SorvathStructureOperators, AssignmentCopiesAStructureIntoMemory) {
@@ -76,3 +74,16 @@ TEST(SorvathStructureOperators, AssignmentCopiesAStructureIntoMemory) {
     EXPECT_EQ(ran.out, row.out) << row.name;
   }
 }
+
+// A structure's own ":=" runs for ":=" only; "=" copies the bytes without it.
+TEST(SorvathStructureOperators, AssignmentCopiesBytesPastTheStructuresOwnStoreOperator) {
+  const auto ran = RunScript(
+      "struct S { int a; int b; void operator := (const S v) { a = 99; b = v.b; } }\n"
+      "S s; s.a = 7; s.b = 9; S* p = new S[2];\n"
+      "p[0] := s; p[1] = s;\n"
+      "Console.print(\"\" + p[0].a + \" \" + p[0].b + \" \" + p[1].a + \" \" + p[1].b);\n");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "99 9 7 9");
+}
+
+}  // namespace
