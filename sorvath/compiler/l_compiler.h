@@ -740,8 +740,9 @@ class LCompiler : public Object {
                                                      std::shared_ptr<LExprValue> right);
   std::shared_ptr<LExprValue> CompileStructureOperator(std::shared_ptr<LExprValue> left, int32_t op,
                                                        std::shared_ptr<LExprValue> right);
+  // ":=" asks the structure's own operator first; "=" (withOperator false) copies the bytes.
   std::shared_ptr<LExprValue> CompileStructureCopy(std::shared_ptr<LExprValue> left,
-                                                   std::shared_ptr<LExprValue> right);
+                                                   std::shared_ptr<LExprValue> right, bool withOperator = true);
   // An operator function declared in a namespace in view for the two operands, or null.
   std::shared_ptr<LExprValue> CallNamespaceOperator(std::shared_ptr<LExprValue> &left, int32_t op,
                                                     std::shared_ptr<LExprValue> &right,

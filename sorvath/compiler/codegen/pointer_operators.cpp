@@ -205,14 +205,16 @@ std::shared_ptr<LExprValue> LCompiler::CompileStructureOperator(std::shared_ptr<
 }
 
 std::shared_ptr<LExprValue> LCompiler::CompileStructureCopy(std::shared_ptr<LExprValue> left,
-                                                            std::shared_ptr<LExprValue> right) {
+                                                            std::shared_ptr<LExprValue> right, bool withOperator) {
   const LType pointed = PointedTypeOf(left->m_type);
   LClass *structure = StructureOfType(pointed);
   if (!left->m_type.IsPointer() || structure == nullptr) {
     OnError(kCompileFailed, nullptr, nullptr);
     return left;
   }
-  if (const LBinaryOperatorDesc *d = structure->FindBinaryOperator(kOpStore, right->m_type, GetAccessLevel(structure))) {
+  const LBinaryOperatorDesc *d =
+      withOperator ? structure->FindBinaryOperator(kOpStore, right->m_type, GetAccessLevel(structure)) : nullptr;
+  if (d != nullptr) {
     if (IsFetchAddrDerived(*left)) {
       OnError(kStructureThroughFetchAddr, left->m_type.GetTypeName().c_str(), U":=");
       return left;

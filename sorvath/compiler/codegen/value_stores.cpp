@@ -50,6 +50,12 @@ void LCompiler::StoreValue(std::shared_ptr<LExprValue> target, std::shared_ptr<L
     OnError(kConstStorage, nullptr, nullptr);
     return;
   }
+  if (target->m_bStructureStorage && target->m_type.IsPointer() &&
+      StructureOfType(PointedTypeOf(target->m_type)) != nullptr) {
+    // A structure held in storage stands for its bytes: "=" copies them over.
+    CompileStructureCopy(std::move(target), std::move(value), false);
+    return;
+  }
   if (!target->IsAddressable()) {
     OnError(kNotStorage, nullptr, nullptr);
     return;

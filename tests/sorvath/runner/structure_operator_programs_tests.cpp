@@ -48,4 +48,42 @@ TEST(SorvathStructureOperators, StructuresThroughFetchAddrRefuseTheirBinaryOpera
   EXPECT_EQ(plain.out, "5 8 42");
 }
 
+// "=" onto a structure held in memory copies its bytes, the way ":=" does: the target is a
+// copy afterwards, not a second name of the source.
+TEST(SorvathStructureOperators, AssignmentCopiesAStructureIntoMemory) {
+  struct Row {
+    const char *name;
+    const char *program;
+    const char *out;
+  } rows[] = {
+      {"element from a variable", "S* p = new S[2]; p[1] = s; s.a = 1; Console.print(\"\" + p[1].a + \" \" + p[1].b);",
+       "7 9"},
+      {"through a dereference", "S* p = new S[2]; *p = s; s.b = 1; Console.print(\"\" + p[0].a + \" \" + p[0].b);",
+       "7 9"},
+      {"element from an element", "S* p = new S[3]; p[2] = s; p[0] = p[2]; p[2].a = 1; Console.print(\"\" + p[0].a);",
+       "7"},
+      {"inside a function", "void f(S* p, S v) { p[1] = v; } S* p = new S[2]; f(p, s); Console.print(\"\" + p[1].b);",
+       "9"},
+      {"through fetch_addr", "void g(S* p, S v) { fetch_addr S* q = p; q[0] = v; q[1] = q[0]; }\n"
+       "S* p = new S[2]; g(p, s); Console.print(\"\" + p[1].a);",
+       "7"},
+  };
+  for (const Row &row : rows) {
+    const auto ran = RunScript(std::string("struct S { int a; int b; }\nS s; s.a = 7; s.b = 9;\n") + row.program + "\n");
+    EXPECT_EQ(ran.exitCode, 0) << row.name << ": " << ran.AllErrors();
+    EXPECT_EQ(ran.out, row.out) << row.name;
+  }
+}
+
+// A structure's own ":=" runs for ":=" only; "=" copies the bytes without it.
+TEST(SorvathStructureOperators, AssignmentCopiesBytesPastTheStructuresOwnStoreOperator) {
+  const auto ran = RunScript(
+      "struct S { int a; int b; void operator := (const S v) { a = 99; b = v.b; } }\n"
+      "S s; s.a = 7; s.b = 9; S* p = new S[2];\n"
+      "p[0] := s; p[1] = s;\n"
+      "Console.print(\"\" + p[0].a + \" \" + p[0].b + \" \" + p[1].a + \" \" + p[1].b);\n");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "99 9 7 9");
+}
+
 }  // namespace
