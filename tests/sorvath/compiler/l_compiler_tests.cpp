@@ -129,10 +129,10 @@ TEST_F(SorvathCompilerDiagnostics, ADyingCompilerStopsBeingCurrentAndReportsWith
 TEST_F(SorvathCompilerDiagnostics, TheTablesFindWordsAndOperatorsByText) {
   LCompiler compiler;
   // Every row is found by its own text.
-  for (const ReservedWordDesc &row : s_ReservedWords) {
+  for (const Sorvath::ReservedWordDesc &row : Sorvath::s_ReservedWords) {
     EXPECT_EQ(compiler.FindReservedWordIndex(row.word), static_cast<int32_t>(row.id));
   }
-  for (const OperatorDesc &row : s_OperatorTable) {
+  for (const Sorvath::OperatorDesc &row : Sorvath::s_OperatorTable) {
     EXPECT_EQ(compiler.FindOperatorIndex(row.symbol), static_cast<int32_t>(row.index));
   }
   struct Row {

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "sorvath/classes/l_class.h"
 #include "sorvath/objects/l_array_obj.h"
 #include "sorvath/objects/l_map_obj.h"
 #include "sorvath/objects/l_number_obj.h"
