@@ -955,8 +955,8 @@ h_pointer_elem: {
   // The last two pins are matched in place (a loop over two arrays meets them in turn).
   {
     const size_t pins = m_vecPins.size();
-    const auto first = reinterpret_cast<uintptr_t>(p->m_pData) + p->m_iLower;
-    const auto end = reinterpret_cast<uintptr_t>(p->m_pData) + p->m_iUpper;
+    const auto first = reinterpret_cast<uintptr_t>(static_cast<uint8_t *>(p->m_pData)) + p->m_iLower;
+    const auto end = reinterpret_cast<uintptr_t>(static_cast<uint8_t *>(p->m_pData)) + p->m_iUpper;
     const LArrayBuffer *buffer = p->m_spBuffer.get();
     if (!(pins >= 1 && m_vecPins[pins - 1].Covers(stack.m_iFrameBase, buffer, first, end)) &&
         !(pins >= 2 && m_vecPins[pins - 2].Covers(stack.m_iFrameBase, buffer, first, end))) {

@@ -22,6 +22,14 @@ class LArrayBufStorage : public LArrayBuffer, public std::vector<uint8_t> {
 
   uint8_t *GetBufferPointer() override { return empty() ? nullptr : data(); }
   size_t GetBufferBytes() const override { return size(); }
+
+ protected:
+  // Called before the bytes grow to `bytes`. A pointer object on another thread may have read
+  // the address just before a move and read on after it: where the bytes move while objects
+  // are shared and pointers follow them, the old storage is kept until the buffer ends (such a
+  // reader reads the bytes as they were), and the new storage at least doubles, so that all
+  // that is kept stays smaller than what is in use.
+  void KeepStorageBeforeMove(size_t bytes);
 };
 
 }  // namespace Sorvath
