@@ -23,12 +23,12 @@ class LWindowField {
  public:
   LWindowField(T value = T()) : m_value(value) {}  // NOLINT: reads and writes as a T
   LWindowField(const LWindowField &other) : m_value(static_cast<T>(other)) {}
-  LWindowField &operator=(T value) {
+  [[gnu::always_inline]] LWindowField &operator=(T value) {
     m_value.store(value, kStore);
     return *this;
   }
   LWindowField &operator=(const LWindowField &other) { return *this = static_cast<T>(other); }
-  operator T() const { return m_value.load(kLoad); }  // NOLINT
+  [[gnu::always_inline]] operator T() const { return m_value.load(kLoad); }  // NOLINT
 
  private:
   std::atomic<T> m_value;
@@ -46,6 +46,14 @@ class LPointerObj : public LObject, public LBufferLink {
 
   // n bytes at byte index q lie inside the window.
   bool CanAccess(uint64_t q, uint64_t n) const;
+  // The address of n bytes at byte index q, null outside the window (unsigned: an index that
+  // wrapped around lies below it or past its end). Each window field is read once.
+  [[gnu::always_inline]] uint8_t *AddressIn(uint64_t q, uint64_t n) const {
+    const uint64_t upper = m_iUpper;
+    uint8_t *const data = m_pData;
+    if (data == nullptr || q < m_iLower || n > upper || q > upper - n) return nullptr;
+    return data + q;
+  }
   // Loads of a primitive kind at a byte offset from the position; outside the window they raise
   // PointerOutOfBoundsException and give 0.
   int64_t LoadIntegerAt(uint64_t offset, int kind);
