@@ -168,6 +168,8 @@ TEST_P(SorvathObjectSharingArrival, GetsThroughWhileTheHomeThreadHoldsAnotherLoc
   second.join();
   EXPECT_TRUE(LObjectSharing::Sharing());
   EXPECT_EQ(object->GetRefCount(), 3);
+  EXPECT_TRUE(object->ReleaseShared());
+  EXPECT_TRUE(object->ReleaseShared());
   {
     LSpinLocker hold(held);
     EXPECT_FALSE(hold.Plain());
