@@ -26,8 +26,7 @@ MovedStorage &Moved() {
 
 }  // namespace
 
-LArrayBufStorage::~LArrayBufStorage() {
-  if (!m_bKeepsMovedStorage) return;
+void LArrayBufStorage::DropMovedStorage() {
   std::vector<std::vector<uint8_t>> kept;
   {
     std::lock_guard<std::mutex> lock(Moved().mutex);

@@ -11,7 +11,9 @@ namespace Sorvath {
 class LArrayBufStorage : public LArrayBuffer, public std::vector<uint8_t> {
  public:
   explicit LArrayBufStorage(size_t bytes = 0) : std::vector<uint8_t>(bytes) {}
-  ~LArrayBufStorage() override;
+  ~LArrayBufStorage() override {
+    if (m_bKeepsMovedStorage) DropMovedStorage();
+  }
 
   // A shared buffer of n zero bytes, made in one allocation with its control block.
   static std::shared_ptr<LArrayBufStorage> Make(size_t bytes);
@@ -30,6 +32,9 @@ class LArrayBufStorage : public LArrayBuffer, public std::vector<uint8_t> {
   // reader reads the bytes as they were), and the new storage at least doubles, so that all
   // that is kept stays smaller than what is in use.
   void KeepStorageBeforeMove(size_t bytes);
+
+ private:
+  void DropMovedStorage();
 };
 
 }  // namespace Sorvath
