@@ -113,7 +113,7 @@ uint64_t EffectiveAddress(uint64_t word) {
   if (p == nullptr || p->m_pData == nullptr || p->m_iPos < p->m_iLower || p->m_iPos > p->m_iUpper) {
     return 0;
   }
-  return reinterpret_cast<uint64_t>(p->m_pData) + p->m_iPos;
+  return reinterpret_cast<uint64_t>(static_cast<uint8_t *>(p->m_pData)) + p->m_iPos;
 }
 
 uint64_t PInc(uint64_t p, uint64_t size) { return Derive(p, size); }

@@ -84,11 +84,7 @@ LObject *LArrayObj::GetElementAt(uint64_t index) {
   if (index >= m_vecElements.size()) return nullptr;
   LObject *element = m_vecElements[index];
   if (element == nullptr) return nullptr;
-  if (lock.Plain()) {
-    element->AddRefInStep();
-  } else {
-    element->AddRef();
-  }
+  element->AddRef();
   return element;
 }
 

@@ -342,7 +342,8 @@ void LGenericObj::ExpandBuffer() {
   }
   const uint64_t old = m_pBuf->size();
   if (old >= size) return;
-  m_pBuf->reserve(std::max<uint64_t>(size, old * 2));
+  // Resize grows the storage to at least twice the old bytes, and keeps the old storage where
+  // a pointer on another thread may still read it.
   m_pBuf->Resize(size);
   if (initial != nullptr && initial->size() > old) {
     const uint64_t end = std::min<uint64_t>(size, initial->size());

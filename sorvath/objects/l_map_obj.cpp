@@ -112,11 +112,7 @@ LObject *LMapObj::GetElementAs(const char32_t *name) {
   if (found->second >= m_vecElements.size()) return nullptr;
   LObject *element = m_vecElements[found->second];
   if (element == nullptr) return nullptr;
-  if (elements.Plain()) {
-    element->AddRefInStep();
-  } else {
-    element->AddRef();
-  }
+  element->AddRef();
   return element;
 }
 

@@ -55,12 +55,13 @@ void LPointerObj::Relink(const std::shared_ptr<LArrayBuffer> &buffer) {
 void LPointerObj::SetPointer(std::shared_ptr<LArrayBuffer> buffer, uint64_t offset,
                              uint64_t bytes) {
   Relink(buffer);
-  m_pData = m_spBuffer != nullptr ? m_spBuffer->GetBufferPointer() : nullptr;
-  m_nBufSize = m_spBuffer != nullptr ? m_spBuffer->GetBufferBytes() : 0;
+  const uint64_t size = m_spBuffer != nullptr ? m_spBuffer->GetBufferBytes() : 0;
+  m_nBufSize = size;
   m_iPos = offset;
   m_iLower = offset;
   const uint64_t end = bytes > UINT64_MAX - offset ? UINT64_MAX : offset + bytes;
-  m_iUpper = end < m_nBufSize ? end : m_nBufSize;
+  m_iUpper = end < size ? end : size;
+  m_pData = m_spBuffer != nullptr ? m_spBuffer->GetBufferPointer() : nullptr;
 }
 
 void LPointerObj::AssignPointer(const LPointerObj &other) {
@@ -73,9 +74,11 @@ void LPointerObj::AssignPointer(const LPointerObj &other) {
 }
 
 void LPointerObj::OnBufferReallocated(LArrayBuffer &buffer) {
+  // The bound first, the address last: a reader that sees the new address sees the new bound.
+  const uint64_t bytes = buffer.GetBufferBytes();
+  m_nBufSize = bytes;
+  if (m_iUpper > bytes) m_iUpper = bytes;
   m_pData = buffer.GetBufferPointer();
-  m_nBufSize = buffer.GetBufferBytes();
-  if (m_iUpper > m_nBufSize) m_iUpper = m_nBufSize;
 }
 
 bool LPointerObj::CanAccess(uint64_t q, uint64_t n) const {

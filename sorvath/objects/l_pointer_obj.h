@@ -3,6 +3,7 @@
 // storage moves, so the cached address stays current and a shrunk buffer shrinks the window.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -13,6 +14,25 @@ namespace Sorvath {
 
 class LContext;
 class LValue;
+
+// A window field that the thread moving a buffer writes while another thread that shares the
+// pointer reads it: atomic, so a read gives the value before or after. The address is stored
+// with release and read with acquire, so that the bytes moved into new storage come with it.
+template <class T, std::memory_order kLoad, std::memory_order kStore>
+class LWindowField {
+ public:
+  LWindowField(T value = T()) : m_value(value) {}  // NOLINT: reads and writes as a T
+  LWindowField(const LWindowField &other) : m_value(static_cast<T>(other)) {}
+  [[gnu::always_inline]] LWindowField &operator=(T value) {
+    m_value.store(value, kStore);
+    return *this;
+  }
+  LWindowField &operator=(const LWindowField &other) { return *this = static_cast<T>(other); }
+  [[gnu::always_inline]] operator T() const { return m_value.load(kLoad); }  // NOLINT
+
+ private:
+  std::atomic<T> m_value;
+};
 
 class LPointerObj : public LObject, public LBufferLink {
  public:
@@ -26,6 +46,14 @@ class LPointerObj : public LObject, public LBufferLink {
 
   // n bytes at byte index q lie inside the window.
   bool CanAccess(uint64_t q, uint64_t n) const;
+  // The address of n bytes at byte index q, null outside the window (unsigned: an index that
+  // wrapped around lies below it or past its end). Each window field is read once.
+  [[gnu::always_inline]] uint8_t *AddressIn(uint64_t q, uint64_t n) const {
+    const uint64_t upper = m_iUpper;
+    uint8_t *const data = m_pData;
+    if (data == nullptr || q < m_iLower || n > upper || q > upper - n) return nullptr;
+    return data + q;
+  }
   // Loads of a primitive kind at a byte offset from the position; outside the window they raise
   // PointerOutOfBoundsException and give 0.
   int64_t LoadIntegerAt(uint64_t offset, int kind);
@@ -55,11 +83,14 @@ class LPointerObj : public LObject, public LBufferLink {
   LObject *Duplicate() override;
 
   std::shared_ptr<LArrayBuffer> m_spBuffer;
-  uint8_t *m_pData = nullptr;
-  uint64_t m_nBufSize = 0;
+  // The buffer's address and size as of its last move, and the window's upper bound, which a
+  // move only lowers: a reader pairing an address with an upper bound from before or after a
+  // move stays within bytes that live (see LArrayBufStorage's kept storage).
+  LWindowField<uint8_t *, std::memory_order_acquire, std::memory_order_release> m_pData = nullptr;
+  LWindowField<uint64_t, std::memory_order_relaxed, std::memory_order_relaxed> m_nBufSize = 0;
   uint64_t m_iPos = 0;
   uint64_t m_iLower = 0;
-  uint64_t m_iUpper = 0;
+  LWindowField<uint64_t, std::memory_order_relaxed, std::memory_order_relaxed> m_iUpper = 0;
 
  private:
   void Relink(const std::shared_ptr<LArrayBuffer> &buffer);

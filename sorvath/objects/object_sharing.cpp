@@ -9,7 +9,6 @@ namespace Sorvath {
 std::atomic<bool> LObjectSharing::s_bSharing{false};
 std::atomic<uintptr_t> LObjectSharing::s_nHome{0};
 std::atomic<bool> LObjectSharing::s_bInStep{false};
-std::atomic<uint32_t> LObjectSharing::s_nHolds{0};
 
 namespace {
 
@@ -24,10 +23,9 @@ bool TakeHome(std::atomic<uintptr_t> &home, uintptr_t self) {
 void LObjectSharing::TurnSharingOn() {
   s_bSharing.store(true, std::memory_order_seq_cst);
   SSystem::BarrierOnEveryThread();
-  // A step or hold begun after the barrier sees the sharing and backs out: each mark clears.
-  while (s_bInStep.load(std::memory_order_acquire) || s_nHolds.load(std::memory_order_acquire) != 0) {
-    std::this_thread::yield();
-  }
+  // A step begun after the barrier sees the sharing and backs out: the mark clears. Holds still
+  // open show in their locks' words and are waited for only by a thread taking that lock.
+  while (s_bInStep.load(std::memory_order_acquire)) std::this_thread::yield();
 }
 
 bool LObjectSharing::BeginPlainElsewhere() {
@@ -36,8 +34,8 @@ bool LObjectSharing::BeginPlainElsewhere() {
   return false;
 }
 
-bool LObjectSharing::BeginPlainHoldElsewhere() {
-  if (TakeHome(s_nHome, ThisThread())) return BeginPlainHold();
+bool LObjectSharing::BeginPlainHoldElsewhere(std::atomic<uint32_t> &word) {
+  if (TakeHome(s_nHome, ThisThread())) return BeginPlainHold(word);
   TurnSharingOn();
   return false;
 }

@@ -6,10 +6,13 @@
 //   the thread that starts it;
 // - any other thread (an engine thread's call, a second machine's thread, a holder let go of on
 //   the render thread) turns it on at its first count or container lock, and waits until the
-//   home thread's plain step and plain holds under way have ended: the home thread marks them,
-//   and the thread turning the sharing on makes every thread of the process pass a memory
-//   barrier before it reads the marks.
-// A thread is told by its thread pointer; only the home thread marks its steps and holds.
+//   home thread's plain step under way has ended: the home thread marks it, and the thread
+//   turning the sharing on makes every thread of the process pass a memory barrier before it
+//   reads the mark.
+// A plain hold of a lock writes the lock's own word with a plain store, so once the sharing is
+// on the holds still open show in their words: a thread arriving waits only for the locks it
+// takes, never for a hold of another one (the home thread may be in one while it waits for the
+// arriving thread). A thread is told by its thread pointer; only the home thread marks steps.
 #pragma once
 
 #include <pthread.h>
@@ -39,22 +42,26 @@ class LObjectSharing {
   }
   static void EndPlain() { s_bInStep.store(false, std::memory_order_release); }
 
-  // Begins a plain hold of a container lock: true on the home thread while nothing is shared,
-  // and the hold is then open until EndPlainHold; false when the lock is to be taken by its
-  // word. Holds nest, and a count inside one is a step of its own or, where the holder knows it
-  // is in one, a plain count without a step (LObject::AddRefInStep).
-  static bool BeginPlainHold() {
+  // Begins a plain hold of the lock whose word (0 free, 1 held) is given: true on the home
+  // thread while nothing is shared, the word then reading 1 until EndPlainHold; false when the
+  // lock is to be taken by exchange. The store is made within a step, so a thread turning the
+  // sharing on sees it once the step has ended. Holds of different locks nest; a count inside
+  // one is a step of its own, as anywhere (an arriving thread does not wait for the hold).
+  static bool BeginPlainHold(std::atomic<uint32_t> &word) {
     if (s_bSharing.load(std::memory_order_relaxed)) return false;
-    if (ThisThread() != s_nHome.load(std::memory_order_relaxed)) [[unlikely]] return BeginPlainHoldElsewhere();
-    s_nHolds.store(s_nHolds.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    if (ThisThread() != s_nHome.load(std::memory_order_relaxed)) [[unlikely]] return BeginPlainHoldElsewhere(word);
+    s_bInStep.store(true, std::memory_order_relaxed);
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    if (!s_bSharing.load(std::memory_order_relaxed)) return true;
-    EndPlainHold();
-    return false;
+    if (s_bSharing.load(std::memory_order_relaxed)) {
+      EndPlain();
+      return false;
+    }
+    word.store(1, std::memory_order_relaxed);
+    EndPlain();
+    return true;
   }
-  static void EndPlainHold() {
-    s_nHolds.store(s_nHolds.load(std::memory_order_relaxed) - 1, std::memory_order_release);
-  }
+  // Ends a plain hold; a thread that came meanwhile and waits on the word takes it next.
+  static void EndPlainHold(std::atomic<uint32_t> &word) { word.store(0, std::memory_order_release); }
 
   // Called on the thread about to let another one reach objects (before it starts it).
   static void StartSharing() { s_bSharing.store(true, std::memory_order_seq_cst); }
@@ -63,8 +70,8 @@ class LObjectSharing {
   // The first count of a thread that is not the home thread: it becomes the home thread when
   // there is none yet, else it turns the sharing on and waits for the home thread's open step.
   static bool BeginPlainElsewhere();
-  static bool BeginPlainHoldElsewhere();
-  // Turns the sharing on and waits for the home thread's open step and holds.
+  static bool BeginPlainHoldElsewhere(std::atomic<uint32_t> &word);
+  // Turns the sharing on and waits for the home thread's open step.
   static void TurnSharingOn();
   // One word per thread of the process, read without a call where the compiler can.
   static uintptr_t ThisThread() {
@@ -83,8 +90,6 @@ class LObjectSharing {
   static std::atomic<bool> s_bSharing;
   static std::atomic<uintptr_t> s_nHome;
   static std::atomic<bool> s_bInStep;
-  // The home thread's open plain holds; written by that thread only.
-  static std::atomic<uint32_t> s_nHolds;
 };
 
 }  // namespace Sorvath

@@ -1,6 +1,7 @@
 #include "sorvath/objects/sorvath_heap.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "sorvath/objects/l_array_obj.h"
 #include "sorvath/objects/runtime_exceptions.h"
@@ -13,15 +14,20 @@ SorvathHeap *SorvathHeap::Make(uint64_t limit) { return new SorvathHeap(limit); 
 
 namespace {
 
-// The list's lock: a plain hold while nothing is shared (see LObjectSharing), else the mutex.
+// The list's lock: a plain hold of the list's word while nothing is shared (see
+// LObjectSharing), else the mutex, then a wait for a plain hold the home thread still has open.
 class ListedLock {
  public:
-  explicit ListedLock(std::mutex &mutex) : m_mutex(mutex), m_bPlain(LObjectSharing::BeginPlainHold()) {
-    if (!m_bPlain) m_mutex.lock();
+  ListedLock(std::mutex &mutex, std::atomic<uint32_t> &plainWord)
+      : m_mutex(mutex), m_plainWord(plainWord), m_bPlain(LObjectSharing::BeginPlainHold(plainWord)) {
+    if (m_bPlain) return;
+    m_mutex.lock();
+    // No plain hold begins once the sharing is on: the word only clears.
+    while (m_plainWord.load(std::memory_order_acquire) != 0) std::this_thread::yield();
   }
   ~ListedLock() {
     if (m_bPlain) {
-      LObjectSharing::EndPlainHold();
+      LObjectSharing::EndPlainHold(m_plainWord);
     } else {
       m_mutex.unlock();
     }
@@ -31,13 +37,14 @@ class ListedLock {
 
  private:
   std::mutex &m_mutex;
+  std::atomic<uint32_t> &m_plainWord;
   const bool m_bPlain;
 };
 
 }  // namespace
 
 void SorvathHeap::Enlist(LArrayObj *container) {
-  const ListedLock lock(m_mtxListed);
+  const ListedLock lock(m_mtxListed, m_nListedPlain);
   // Past 32 bits of places it stays out: an unreachable count of containers.
   if (container->IsListed() || m_vecListed.size() >= kNotListed) return;
   container->m_nListIndex.store(static_cast<uint32_t>(m_vecListed.size()), std::memory_order_relaxed);
@@ -45,7 +52,7 @@ void SorvathHeap::Enlist(LArrayObj *container) {
 }
 
 void SorvathHeap::Unlist(LArrayObj *container) {
-  const ListedLock lock(m_mtxListed);
+  const ListedLock lock(m_mtxListed, m_nListedPlain);
   const uint32_t at = container->m_nListIndex.load(std::memory_order_relaxed);
   if (at == kNotListed) return;
   LArrayObj *last = m_vecListed.back();
@@ -56,7 +63,7 @@ void SorvathHeap::Unlist(LArrayObj *container) {
 }
 
 void SorvathHeap::ForEachListed(const std::function<void(LArrayObj *)> &visit) {
-  const ListedLock lock(m_mtxListed);
+  const ListedLock lock(m_mtxListed, m_nListedPlain);
   for (LArrayObj *container : m_vecListed) visit(container);
 }
 

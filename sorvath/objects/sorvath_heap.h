@@ -65,6 +65,8 @@ class SorvathHeap {
   const uint64_t m_nLimit;
   std::atomic<uint64_t> m_nCollectAt;
   std::mutex m_mtxListed;
+  // The home thread's plain hold of the list (1 while held), before anything is shared.
+  std::atomic<uint32_t> m_nListedPlain{0};
   std::vector<LArrayObj *> m_vecListed;
 };
 

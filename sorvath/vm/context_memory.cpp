@@ -182,8 +182,8 @@ void LContext::PinWindow(uint64_t slot, uint8_t *address, uint64_t bytes) {
 
 void LContext::PinPointerWindow(const LPointerObj *p) {
   const int64_t frame = m_spStack->m_iFrameBase;
-  const auto first = reinterpret_cast<uintptr_t>(p->m_pData) + p->m_iLower;
-  const auto end = reinterpret_cast<uintptr_t>(p->m_pData) + p->m_iUpper;
+  const auto first = reinterpret_cast<uintptr_t>(static_cast<uint8_t *>(p->m_pData)) + p->m_iLower;
+  const auto end = reinterpret_cast<uintptr_t>(static_cast<uint8_t *>(p->m_pData)) + p->m_iUpper;
   const LArrayBuffer *buffer = p->m_spBuffer.get();
   // The latest pins first: a loop's accesses meet the one they made.
   for (auto pin = m_vecPins.rbegin(); pin != m_vecPins.rend(); ++pin) {

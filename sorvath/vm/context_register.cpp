@@ -845,10 +845,12 @@ h_held_access: {
   const auto *p = reinterpret_cast<const LPointerObj *>(op->imm);
   const uint64_t bytes = s_nPrimitiveSize[op->kind];
   const uint64_t pos = static_cast<uint64_t>(op->imm2) + p->m_iPos;
-  if (p->m_pData == nullptr || pos < p->m_iLower || bytes > p->m_iUpper || pos > p->m_iUpper - bytes) [[unlikely]] {
+  const uint64_t upper = p->m_iUpper;
+  uint8_t *const data = p->m_pData;
+  if (data == nullptr || pos < p->m_iLower || bytes > upper || pos > upper - bytes) [[unlikely]] {
     goto held_leave;
   }
-  uint8_t *address = p->m_pData + pos;
+  uint8_t *address = data + pos;
   if (op->code == regHeldLoad) {
     const uint64_t value = LoadKindAt(op->kind, address);
     f[op->dst + 2] = value;
@@ -944,10 +946,12 @@ h_pointer_elem: {
   const auto *p = static_cast<const LPointerObj *>(object);
   const uint64_t bytes = op->size;
   const uint64_t pos = static_cast<uint64_t>(op->imm) + f[op->a] + p->m_iPos;
-  if (p->m_pData == nullptr || pos < p->m_iLower || bytes > p->m_iUpper || pos > p->m_iUpper - bytes) [[unlikely]] {
+  const uint64_t upper = p->m_iUpper;
+  uint8_t *const data = p->m_pData;
+  if (data == nullptr || pos < p->m_iLower || bytes > upper || pos > upper - bytes) [[unlikely]] {
     goto elem_leave;
   }
-  uint8_t *address = p->m_pData + pos;
+  uint8_t *address = data + pos;
   if (op->align != 0 && (reinterpret_cast<uintptr_t>(address) & (op->align - 1u)) != 0) [[unlikely]] {
     goto elem_leave;
   }
@@ -955,8 +959,8 @@ h_pointer_elem: {
   // The last two pins are matched in place (a loop over two arrays meets them in turn).
   {
     const size_t pins = m_vecPins.size();
-    const auto first = reinterpret_cast<uintptr_t>(p->m_pData) + p->m_iLower;
-    const auto end = reinterpret_cast<uintptr_t>(p->m_pData) + p->m_iUpper;
+    const auto first = reinterpret_cast<uintptr_t>(data) + p->m_iLower;
+    const auto end = reinterpret_cast<uintptr_t>(data) + upper;
     const LArrayBuffer *buffer = p->m_spBuffer.get();
     if (!(pins >= 1 && m_vecPins[pins - 1].Covers(stack.m_iFrameBase, buffer, first, end)) &&
         !(pins >= 2 && m_vecPins[pins - 2].Covers(stack.m_iFrameBase, buffer, first, end))) {
@@ -1456,10 +1460,12 @@ return_leave:
     const auto *p = reinterpret_cast<const LPointerObj *>(op->imm); \
     const uint64_t bytes = s_nPrimitiveSize[op->kind];  \
     const uint64_t pos = static_cast<uint64_t>(op->imm2) + p->m_iPos; \
-    if (p->m_pData == nullptr || pos < p->m_iLower || bytes > p->m_iUpper || pos > p->m_iUpper - bytes) [[unlikely]] { \
+    const uint64_t upper = p->m_iUpper;                 \
+    uint8_t *const data = p->m_pData;                   \
+    if (data == nullptr || pos < p->m_iLower || bytes > upper || pos > upper - bytes) [[unlikely]] { \
       goto held_leave;                                  \
     }                                                   \
-    f[op->dst + 2] = LoadKindAt(op->kind, p->m_pData + pos); \
+    f[op->dst + 2] = LoadKindAt(op->kind, data + pos);  \
     const uint64_t a = f[op->a];                        \
     const uint64_t b = op->preImmediate != 0 ? static_cast<uint64_t>(op->preImm) : f[op->b]; \
     f[op->c] = static_cast<uint64_t>(EXPR);             \

@@ -11,7 +11,9 @@ namespace Sorvath {
 class LArrayBufStorage : public LArrayBuffer, public std::vector<uint8_t> {
  public:
   explicit LArrayBufStorage(size_t bytes = 0) : std::vector<uint8_t>(bytes) {}
-  ~LArrayBufStorage() override;
+  ~LArrayBufStorage() override {
+    if (m_bKeepsMovedStorage) DropMovedStorage();
+  }
 
   // A shared buffer of n zero bytes, made in one allocation with its control block.
   static std::shared_ptr<LArrayBufStorage> Make(size_t bytes);
@@ -22,6 +24,17 @@ class LArrayBufStorage : public LArrayBuffer, public std::vector<uint8_t> {
 
   uint8_t *GetBufferPointer() override { return empty() ? nullptr : data(); }
   size_t GetBufferBytes() const override { return size(); }
+
+ protected:
+  // Called before the bytes grow to `bytes`. A pointer object on another thread may have read
+  // the address just before a move and read on after it: where the bytes move while objects
+  // are shared and pointers follow them, the old storage is kept until the buffer ends (such a
+  // reader reads the bytes as they were), and the new storage at least doubles, so that all
+  // that is kept stays smaller than what is in use.
+  void KeepStorageBeforeMove(size_t bytes);
+
+ private:
+  void DropMovedStorage();
 };
 
 }  // namespace Sorvath

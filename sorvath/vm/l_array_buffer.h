@@ -59,6 +59,10 @@ class LArrayBuffer : public Object {
   std::atomic<uint32_t> m_nLinks{0};
   std::atomic<uint32_t> m_nLock{0};
   std::atomic<uint32_t> m_nPins{0};
+
+ protected:
+  // Storage left behind by a move is kept for the buffer's life (LArrayBufStorage).
+  bool m_bKeepsMovedStorage = false;
 };
 
 }  // namespace Sorvath

@@ -19,8 +19,9 @@ bool LStackBuffer::EnsureCapacity(uint64_t words) {
   while (capacity < words) capacity *= 2;
   // Doubling may overshoot a limit the request itself keeps to.
   if (capacity > limit) capacity = limit;
-  const size_t before = std::vector<uint8_t>::capacity();
   const size_t bytes = static_cast<size_t>(capacity * 8);
+  KeepStorageBeforeMove(bytes);
+  const size_t before = std::vector<uint8_t>::capacity();
   if (bytes > before && bytes < before * 2) reserve(before * 2);
   resize(bytes);
   m_nCapacity = capacity;

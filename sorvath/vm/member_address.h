@@ -17,9 +17,7 @@ namespace Sorvath {
 // The pointer's window holds [pos, pos + bytes): unsigned, so a position that wrapped around
 // lies below the window or past its end.
 inline uint8_t *AddressInPointerWindow(const LPointerObj &p, uint64_t offset, uint64_t bytes) {
-  const uint64_t pos = offset + p.m_iPos;
-  if (p.m_pData == nullptr || pos < p.m_iLower || bytes > p.m_iUpper || pos > p.m_iUpper - bytes) return nullptr;
-  return p.m_pData + pos;
+  return p.AddressIn(offset + p.m_iPos, bytes);
 }
 
 // The type records of one program are one each: comparing their addresses spares the name

@@ -217,6 +217,7 @@ SORVATH_NATIVE(RuxalTez4_SceneInstancingItem_lockInstancing) {
   LNativeArgs args(context);
   {
     SceneHoldUnlessHoldingThis lookup(ThisObjectOf(context));
+    if (!lookup.Held()) return;  // stopped meanwhile
     if (NeedRecord(args).record == nullptr) return;
   }
   LContext *waiter = &context;

@@ -31,11 +31,12 @@ inline std::shared_ptr<Object> ThisObjectOf(LContext &context) {
 // of the other one, where a native names one: a null other needs nothing).
 class SceneHoldUnlessHoldingThis {
  public:
-  // Within the milliseconds (negative: no end); Held() tells whether the scope may go on.
+  // Within the milliseconds (negative: no end, but for a stop of the running context); Held()
+  // tells whether the scope may go on.
   explicit SceneHoldUnlessHoldingThis(const std::shared_ptr<Object> &self, int64_t timeoutMs = -1,
                                       const std::shared_ptr<Object> &other = nullptr) {
     if (ThisThreadHoldsLockOf(self) && (other == nullptr || ThisThreadHoldsLockOf(other))) return;
-    const int32_t status = LockSceneSystemForScriptWithin(timeoutMs);
+    const int32_t status = LockSceneSystemForScriptWithin(timeoutMs, true);
     m_bLocked = status == 0;
     m_bInTime = status != 4;
   }
@@ -45,7 +46,8 @@ class SceneHoldUnlessHoldingThis {
   SceneHoldUnlessHoldingThis(const SceneHoldUnlessHoldingThis &) = delete;
   SceneHoldUnlessHoldingThis &operator=(const SceneHoldUnlessHoldingThis &) = delete;
 
-  // False when the scene lock stayed taken elsewhere for the whole time.
+  // False when the scene lock stayed taken elsewhere for the whole time, or the running context
+  // was stopped meanwhile: the scope's work is left undone.
   bool Held() const { return m_bInTime; }
 
  private:
@@ -54,10 +56,12 @@ class SceneHoldUnlessHoldingThis {
 };
 
 // A native on such an object run whole under the scene lock, unless this thread keeps the
-// object's lock: it looks this up (and its arguments) there.
+// object's lock: it looks this up (and its arguments) there. Stopped while it waits, it does
+// nothing.
 template <LNativeFunction Native>
 void SceneLockedUnlessHoldingThis(LContext &context) {
   SceneHoldUnlessHoldingThis hold(ThisObjectOf(context));
+  if (!hold.Held()) return;
   Native(context);
 }
 
@@ -67,6 +71,7 @@ template <LNativeFunction Native, uint64_t Position>
 void SceneLockedUnlessHoldingThisAnd(LContext &context) {
   LArgumentReader other(context, Position);
   SceneHoldUnlessHoldingThis hold(ThisObjectOf(context), -1, other.NextNativeObject());
+  if (!hold.Held()) return;
   Native(context);
 }
 

@@ -63,6 +63,7 @@ SORVATH_NATIVE(RuxalTez4_SceneMeshBuffer_lockMeshBuffer) {
   LNativeArgs args(context);
   {
     SceneHoldUnlessHoldingThis lookup(ThisObjectOf(context));
+    if (!lookup.Held()) return;  // stopped meanwhile
     if (args.NeedEngineObject<S3DMeshBufferItemSerializer>() == nullptr) return;
   }
   LClass *bufferClass = context.m_pVM->GetClassPathAs(U"RuxalTez4.VertexBuffer");

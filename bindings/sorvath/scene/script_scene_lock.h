@@ -11,8 +11,9 @@ namespace Sorvath {
 // Takes the lock; false when the process has none.
 bool LockSceneSystemForScript();
 // The same within the milliseconds (negative: no end): 0 taken, 1 no system lock, 4 not in time
-// (nothing taken).
-int32_t LockSceneSystemForScriptWithin(int64_t timeoutMs);
+// (nothing taken). A bounded wait ends at a stop of the running context too (4), and so does an
+// unbounded one where endsAtStop (its caller then leaves its work undone).
+int32_t LockSceneSystemForScriptWithin(int64_t timeoutMs, bool endsAtStop = false);
 // Leaves a level taken by either.
 void UnlockSceneSystemForScript();
 

@@ -304,12 +304,24 @@ ScriptHoldsLapse::ScriptHoldsLapse() {
   }
 }
 
-ScriptHoldsLapse::~ScriptHoldsLapse() {
-  // Not taken back (no scene lock could be had): the holds hold nothing any more.
+ScriptHoldsLapse::~ScriptHoldsLapse() { GiveUp(); }
+
+void ScriptHoldsLapse::GiveUp() {
   if (m_letGo.empty()) return;
-  SectionHolds &table = Table();
-  std::lock_guard<std::mutex> hold(table.mutex);
-  for (const LetGo &each : m_letGo) table.lapsed.erase(each.section);
+  {
+    SectionHolds &table = Table();
+    const std::thread::id self = std::this_thread::get_id();
+    std::lock_guard<std::mutex> hold(table.mutex);
+    for (const LetGo &each : m_letGo) {
+      table.lapsed.erase(each.section);
+      // The levels were let go already: a later release or the context's end leaves none.
+      for (auto &entry : table.holds) {
+        if (entry.first.second == each.section && entry.second.thread == self) entry.second.levels = 0;
+      }
+    }
+  }
+  m_letGo.clear();
+  NoteReleased();
 }
 
 // All or nothing, without a wait: a section waited for here would keep the scene lock from the

@@ -62,6 +62,9 @@ class ScriptHoldsLapse {
   bool TakeBack();
   // Holding nothing.
   void WaitBeforeRetry();
+  // No scene lock can be had (the running context is stopped, or there is no lock): the holds
+  // let go are given up, so that nothing leaves them later, and their waiters go on.
+  void GiveUp();
 
  private:
   struct LetGo {

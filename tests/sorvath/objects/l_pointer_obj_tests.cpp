@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "fake_class_model.h"
 #include "sorvath/classes/l_arrangement.h"
@@ -15,7 +17,9 @@
 #include "sorvath/objects/l_string_buf_obj.h"
 #include "sorvath/objects/typed_memory.h"
 #include "sorvath/types/l_value.h"
+#include "sorvath/objects/object_sharing.h"
 #include "sorvath/vm/l_array_buf_storage.h"
+#include "sorvath/vm/l_stack_buffer.h"
 
 namespace {
 
@@ -84,6 +88,54 @@ TEST_F(SorvathPointer, AccessStaysInsideTheWindowAsTheBufferMoves) {
   P(ptr)->m_iPos = 13;
   EXPECT_EQ(P(ptr)->GetElementCount(), 0u);
   EXPECT_EQ(Text(P(ptr)), U"null");
+}
+
+// A pointer another thread follows while its buffer grows and moves on this one: a storage
+// resized, or a context's stack growing under a pointer to one of its words that a script
+// thread was given. Every read gives the word's value, from the bytes before the move or after
+// it, from storage that still lives (the sanitizers see neither a race nor a freed read).
+TEST_F(SorvathPointer, AReaderOnAnotherThreadFollowsTheBufferAsItMoves) {
+  Sorvath::LObjectSharing::StartSharing();
+  constexpr int64_t kValue = 0x1122334455667788;
+  struct Row {
+    const char *name;
+    std::shared_ptr<LArrayBufStorage> (*make)();
+    bool (*grow)(LArrayBufStorage &buffer, size_t bytes);
+  } rows[] = {
+      {"storage", [] { return LArrayBufStorage::Make(16); },
+       [](LArrayBufStorage &buffer, size_t bytes) { return buffer.Resize(bytes); }},
+      {"stack",
+       []() -> std::shared_ptr<LArrayBufStorage> {
+         auto stack = std::make_shared<Sorvath::LStackBuffer>(2);
+         stack->m_nTop = 2;
+         return stack;
+       },
+       [](LArrayBufStorage &buffer, size_t bytes) {
+         return static_cast<Sorvath::LStackBuffer &>(buffer).EnsureCapacity(bytes / 8);
+       }},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    std::shared_ptr<LArrayBufStorage> buffer = row.make();
+    std::memcpy(buffer->data() + 8, &kValue, 8);
+    auto *pointer = new LPointerObj(PointerTo(LType::typeInt64)->Get());
+    pointer->SetPointer(buffer, 8, 8);
+    LObjPtr held = LObjPtr::Adopt(pointer);
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0};
+    std::thread reader([&] {
+      while (!done.load(std::memory_order_acquire)) {
+        if (pointer->LoadIntegerAt(0, LType::typeInt64) != kValue) wrong.fetch_add(1);
+      }
+    });
+    for (size_t bytes = 32; bytes <= (size_t{1} << 22); bytes += bytes / 4) ASSERT_TRUE(row.grow(*buffer, bytes));
+    done.store(true, std::memory_order_release);
+    reader.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(pointer->LoadIntegerAt(0, LType::typeInt64), kValue);
+    EXPECT_EQ(pointer->m_pData, buffer->data());
+  }
+  EXPECT_TRUE(s_raised.empty());
 }
 
 TEST_F(SorvathPointer, TypedTablesCutAndSaturate) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "sorvath/objects/l_obj_ptr.h"
@@ -79,9 +80,9 @@ TEST(SorvathObjectSharing, StartSharingBeforeAThreadStartsKeepsTheCountsExact) {
 }
 
 // A container lock held by the home thread while nothing is shared is held plainly. A second
-// thread coming to the lock meanwhile turns the sharing on and then waits for the hold to end;
-// a count taken in the hold without a step of its own is not lost to the other thread's.
-TEST(SorvathObjectSharing, ASecondThreadWaitsForTheHomeThreadsPlainHoldOfALock) {
+// thread coming to that lock meanwhile turns the sharing on and then waits for the hold to end,
+// and finds what the home thread wrote under it.
+TEST(SorvathObjectSharing, ASecondThreadWaitsForTheHomeThreadsPlainHoldOfTheLockItTakes) {
   RUN_ALONE_IF(LObjectSharing::Sharing(), "an earlier case of this process shared objects");
   LObjPtr object = LObjPtr::Adopt(new LObject());
   object->AddRef();
@@ -89,6 +90,8 @@ TEST(SorvathObjectSharing, ASecondThreadWaitsForTheHomeThreadsPlainHoldOfALock) 
   RUN_ALONE_IF(LObjectSharing::Sharing(), "another thread of this process counted first");
 
   LSpinLock lock;
+  int guarded = 0;
+  int seen = -1;
   std::atomic<bool> trying{false};
   std::atomic<bool> entered{false};
   std::thread other;
@@ -99,6 +102,7 @@ TEST(SorvathObjectSharing, ASecondThreadWaitsForTheHomeThreadsPlainHoldOfALock) 
       trying.store(true);
       LSpinLocker taken(lock);
       entered.store(true);
+      seen = guarded;
       object->AddRef();
     });
     while (!trying.load() || !LObjectSharing::Sharing()) std::this_thread::yield();
@@ -107,10 +111,12 @@ TEST(SorvathObjectSharing, ASecondThreadWaitsForTheHomeThreadsPlainHoldOfALock) 
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
     while (!entered.load() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
     EXPECT_FALSE(entered.load());
-    object->AddRefInStep();
+    guarded = 7;
+    object->AddRef();
   }
   other.join();
   EXPECT_TRUE(entered.load());
+  EXPECT_EQ(seen, 7);
   EXPECT_EQ(object->GetRefCount(), 3);
   EXPECT_TRUE(object->ReleaseShared());
   EXPECT_TRUE(object->ReleaseShared());
@@ -118,5 +124,74 @@ TEST(SorvathObjectSharing, ASecondThreadWaitsForTheHomeThreadsPlainHoldOfALock) 
   LSpinLocker after(lock);
   EXPECT_FALSE(after.Plain());
 }
+
+// What a thread arriving while the home thread holds one lock plainly does first; none of it
+// needs that lock.
+struct ArrivalCase {
+  const char *name;
+  void (*arrive)(LSpinLock &otherLock, LObject *object);
+};
+
+class SorvathObjectSharingArrival : public testing::TestWithParam<ArrivalCase> {};
+
+// The home thread keeps its plain hold open while it waits for the second thread, as a script
+// does that joins a thread inside a synchronized block or a container's visit: the second one
+// must get through without that hold ending, and no count is lost on either side.
+TEST_P(SorvathObjectSharingArrival, GetsThroughWhileTheHomeThreadHoldsAnotherLockPlainly) {
+  RUN_ALONE_IF(LObjectSharing::Sharing(), "an earlier case of this process shared objects");
+  LObjPtr object = LObjPtr::Adopt(new LObject());
+  object->AddRef();
+  EXPECT_TRUE(object->ReleaseShared());
+  RUN_ALONE_IF(LObjectSharing::Sharing(), "another thread of this process counted first");
+
+  LSpinLock held;
+  LSpinLock otherLock;
+  std::atomic<bool> done{false};
+  std::thread second;
+  {
+    LSpinLocker hold(held);
+    ASSERT_TRUE(hold.Plain());
+    second = std::thread([&] {
+      GetParam().arrive(otherLock, object.Get());
+      done.store(true);
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done.load() && std::chrono::steady_clock::now() < until) {
+      object->AddRef();
+      EXPECT_TRUE(object->ReleaseShared());
+      std::this_thread::yield();
+    }
+    EXPECT_TRUE(done.load()) << "the second thread waited for a hold of a lock it does not take";
+    // Still within the plain hold, now that objects are shared: the count is a locked one.
+    object->AddRef();
+  }
+  second.join();
+  EXPECT_TRUE(LObjectSharing::Sharing());
+  EXPECT_EQ(object->GetRefCount(), 3);
+  EXPECT_TRUE(object->ReleaseShared());
+  EXPECT_TRUE(object->ReleaseShared());
+  {
+    LSpinLocker hold(held);
+    EXPECT_FALSE(hold.Plain());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FirstSteps, SorvathObjectSharingArrival,
+    testing::Values(ArrivalCase{"ACount",
+                                [](LSpinLock &, LObject *object) {
+                                  for (int i = 0; i < 1000; ++i) {
+                                    object->AddRef();
+                                    EXPECT_TRUE(object->ReleaseShared());
+                                  }
+                                  object->AddRef();
+                                }},
+                    ArrivalCase{"AnotherLock",
+                                [](LSpinLock &otherLock, LObject *object) {
+                                  LSpinLocker taken(otherLock);
+                                  EXPECT_FALSE(taken.Plain());
+                                  object->AddRef();
+                                }}),
+    [](const testing::TestParamInfo<ArrivalCase> &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -484,6 +484,54 @@ TEST(SorvathSceneLockWaits, AWaitForAHeldLockEndsAtTheDeadline) {
   }
 }
 
+// A script keeps one item's lock and waits for another's while an update keeps the scene lock
+// past the run's deadline: the lock call lets the kept hold go for the scene lock, for its
+// look-up or for a try, and waits for it until it can take the hold back; the stop ends that
+// wait too. The hold given up is left by nobody later: both locks are free once the run ends.
+TEST(SorvathSceneLockWaits, AStopEndsTheSceneWaitOfAThreadThatLetItsHoldsGo) {
+  struct Row {
+    const char *kept;    // taken first, held for the rest of the run
+    const char *path;    // the kept lock's item
+    const char *take;    // the lock call that waits
+    const char *other;   // the waited lock's item
+  } rows[] = {
+      {"i.lockInstancing();", "mm", "mb.lockMeshBuffer();", "mb"},
+      {"mb.lockMeshBuffer();", "mb", "i.lockInstancing();", "mm"},
+  };
+  struct Scene {
+    const char *name;
+    const char *hold;  // % the waited lock's item, $ the time held
+  } scenes[] = {
+      {"the look-up waits", "LockProbe.holdScene($);"},
+      // The waited lock is held elsewhere, and the scene lock from just after the look-up.
+      {"a try waits", "LockProbe.holdElsewhere(\"%\", $); LockProbe.holdSceneOnceTaken($);"},
+  };
+  const int64_t plain = RuxalTest::ElapsedMs([] { RunUntilDeadline("", 20000); });
+  for (const Row &row : rows) {
+    for (const Scene &scene : scenes) {
+      for (const bool inThread : {false, true}) {
+        SCOPED_TRACE(std::string(row.kept) + row.take + ", " + scene.name + (inThread ? ", in a thread" : ""));
+        std::string hold = scene.hold;
+        if (const size_t at = hold.find('%'); at != std::string::npos) hold.replace(at, 1, row.other);
+        for (size_t at; (at = hold.find('$')) != std::string::npos;) hold.replace(at, 1, kHoldMs);
+        const std::string body = std::string(row.kept) + hold + row.take;
+        const std::string program =
+            (inThread ? "Thread<String> t = Thread<String> [i, mb] { " + body + " return \"\"; }; t.join();" : body) +
+            "Console.print(\"late\");";
+        SorvathTest::ScriptRun ran;
+        const int64_t took = RuxalTest::ElapsedMs([&] { ran = RunUntilDeadline(program, kTimeoutMs); });
+        Holder().LetGo();
+        SceneHolder().LetGo();
+        EXPECT_EQ(ran.exitCode, 124) << ran.AllErrors();
+        EXPECT_EQ(ran.out, "");
+        EXPECT_LT(took, kTimeoutMs + plain + RuxalTest::kStarvedStopMarginMs);
+        EXPECT_TRUE(FreeElsewhere(*LockOfProbeItem(row.path)));
+        EXPECT_TRUE(FreeElsewhere(*LockOfProbeItem(row.other)));
+      }
+    }
+  }
+}
+
 // A wait for a lock that an engine thread holds for a while takes the scene lock once a try,
 // a try a slice, not every millisecond: the update, which wants the scene lock all along, has it
 // nearly always.
