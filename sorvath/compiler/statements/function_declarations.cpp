@@ -11,6 +11,7 @@
 #include "sorvath/compiler/statements/statement_support.h"
 #include "sorvath/objects/l_function_obj.h"
 #include "sorvath/objects/l_namespace.h"
+#include "sorvath/text/l_source_file.h"
 #include "sorvath/text/l_string_parser.h"
 #include "sorvath/vm/l_virtual_machine.h"
 
@@ -444,6 +445,10 @@ void LCompiler::CompileDelayImplements(CodeNest &nest) {
     prototype->m_spCode = code;
     fn->m_spCode = code;
     fn->m_iEntry = 0;
+    // The file keeps which text each of its bodies was compiled from (the debugger's tables).
+    if (auto *file = dynamic_cast<LSourceFile *>(&source)) {
+      file->m_vecCodeRanges.push_back({code.get(), source.m_begin, source.m_end});
+    }
     auto context = CreateFunctionContext(prototype, code, fn->m_name.c_str(), nestFunction);
     // The prologue's words belong to the declaration's text.
     if (!code->m_code.empty() && body->m_iDeclBegin < body->m_iDeclEnd) {

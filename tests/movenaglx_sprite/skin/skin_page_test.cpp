@@ -275,6 +275,9 @@ TEST_F(SkinPageTest, ObjectItemsNestPagesButNeverAPageInsideItself) {
   // The item's "x" wins over the page's own.
   EXPECT_EQ(nested->GetParameter().vDst[0], 3);
   EXPECT_EQ(ChildIds(nested), (std::vector<std::wstring>{L"b1"}));
+  // An object item is transparent to id lookups: the outer page finds the nested page's items.
+  ASSERT_NE(a->FindSprite(L"b1"), nullptr);
+  EXPECT_EQ(a->FindSprite(L"b1"), nested->GetChildAt(0));
 
   std::unique_ptr<MGLSpriteFormed> lost(skin_.CreateFormedPage(L"lost"));
   ASSERT_NE(lost, nullptr);

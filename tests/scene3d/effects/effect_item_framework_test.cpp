@@ -50,14 +50,16 @@ class EffectFramework : public effects_test::ComposedEffects {
 
 TEST_F(EffectFramework, EachListRunsItsEffectorsByLayerKeepingTheOrderOfArrivalForEqualOnes) {
   PlainEffectItem &first5 = Add(0, 5), &one = Add(0, 1), &second5 = Add(0, 5);
-  PlainEffectItem &below = Add(1, 20), &local = Add(2, 3);
+  PlainEffectItem &below = Add(1, 20), &local = Add(2, 3), &localFirst = Add(2, 1), &localLater = Add(2, 3);
   scene.GetRootSpace().AddChildSpace(&child);
   PlainEffectItem &inChild = Add(2, 7, &child);
   ASSERT_EQ(scene.Draw(&camera, 0), 0);
   const std::vector<S3DScene::DrawLayerEffector *> above = {one.Entry(), first5.Entry(), second5.Entry()};
   EXPECT_EQ(scene.GetSortedEffectors(0), above);
   EXPECT_EQ(scene.GetSortedEffectors(1), std::vector<S3DScene::DrawLayerEffector *>{below.Entry()});
-  EXPECT_EQ(SpaceList(scene.GetRootSpace()), std::vector<S3DScene::DrawLayerEffector *>{local.Entry()});
+  // A space's own list is ordered by layer too, equal layers in the order they came.
+  EXPECT_EQ(SpaceList(scene.GetRootSpace()),
+            (std::vector<S3DScene::DrawLayerEffector *>{localFirst.Entry(), local.Entry(), localLater.Entry()}));
   EXPECT_EQ(SpaceList(child), std::vector<S3DScene::DrawLayerEffector *>{inChild.Entry()})
       << "a local effector joins the space that holds it";
   scene.EndDraw();

@@ -463,6 +463,25 @@ TEST_F(SorvathDeclarations, APrologueStandsOnItsDeclarationsText) {
             U"public long m(long a) ");
 }
 
+TEST_F(SorvathDeclarations, TheFileListsEachCompiledBodyWithItsText) {
+  const std::u32string text = U"class C {\n  public long m(long a) { return a; }\n}\nlong f() { return 2; }\n";
+  Compile(text.c_str());
+  ASSERT_EQ(Codes(), std::vector<int>{});
+  LFunctionObj *m = Method(*Class(U"C"), U"m");
+  ASSERT_NE(m, nullptr);
+  ASSERT_NE(m->m_spCode, nullptr);
+  const auto &bodies = m_source.m_vecCodeRanges;
+  ASSERT_EQ(bodies.size(), 2u);
+  auto bodyText = [&](const LSourceFile::CodeRange &r) {
+    return r.iBegin <= r.iEnd && r.iEnd <= text.size() ? text.substr(r.iBegin, r.iEnd - r.iBegin) : U"?";
+  };
+  // In the order the bodies were compiled: the method, then the function.
+  EXPECT_EQ(bodies[0].pCode, m->m_spCode.get());
+  EXPECT_EQ(bodyText(bodies[0]), U"{ return a; }");
+  EXPECT_NE(bodies[1].pCode, m->m_spCode.get());
+  EXPECT_EQ(bodyText(bodies[1]), U"{ return 2; }");
+}
+
 TEST_F(SorvathDeclarations, EnumeratorsCountOnFromTheLastValue) {
   Compile(U"enum E { a, b, c }\nenum F { x = 8, y, }\nenum M { p = 1, q = 2, r = 8 }\nenum Z { }\n"
           U"enum using U { u0, u1 }\n"

@@ -240,6 +240,8 @@ int32_t MGLSkinManager::BuildPageItems(MGLSprite *parent, SSystem::SXMLDocument 
       if (page != nullptr && !SkinPageIsInBuild(page) && skinPagesInBuild.size() < kPageNestingLimit) {
         auto *formed = new MGLSpriteFormed();
         if (BuildFormedPage(formed, style) == 0) {
+          // The nested page's items are found by id from the page around it.
+          formed->idPassThrough = true;
           item = formed;
         } else {
           delete formed;
