@@ -47,6 +47,10 @@ TEST(Macros, DefinitionsAndFunctionMacros) {
       {"no value", L"@Macro f()\n@EndMacro\n@Let X := f()", 0, "マクロ関数に返り値がありません。"},
       {"too many arguments", L"@Macro f(a, b)\n@ExitMacro 1\n@EndMacro\n@Let X := f(1, 2, 3)", 0,
        "マクロ関数の引数の数が多すぎます。"},
+      {"an unmatched argument name stays unbound", L"@Macro f(a, b)\n@ExitMacro a\n@EndMacro\n@Let X := f(4)", 4,
+       nullptr},
+      {"@ExitMacro inside an @If of the body ends the expansion",
+       L"@Macro f()\n@If 1\n@ExitMacro 7\n@EndIf\n@ExitMacro 9\n@EndMacro\n@Let X := f()", 7, nullptr},
       {"a variable passes by reference", L"@Macro inc(v)\n@Let v := v + 1\n@ExitMacro 0\n@EndMacro\n@Let S := inc(X)",
        1, nullptr},
       {"defined twice", L"@Macro m\n@EndMacro\n@Macro m\n", 0, "マクロ 'm' はすでに定義されています。"},
@@ -130,6 +134,10 @@ TEST(Macros, StatementMacrosAndTheLineHook) {
        nullptr},
       {"a hook without text drops lines",
        L"@Macro @preprocess\n@EndMacro\n@Let @macromode := 1\n@Let X := 5\nWhile 1", 0, nullptr},
+      {"setting @preprocess to 0 turns the hook off",
+       L"@Macro @preprocess\n@Let X := X + 1\n@ExitMacro @arg[0]\n@EndMacro\n@Let @macromode := 1\n@Let S := 0\n"
+       L"@Let @preprocess := 0\n@Let S := 1\n@Let S := 2",
+       2, nullptr},
       {"an undefined hook is not run",
        L"@Macro @preprocess\n@EndMacro\n@UndefMacro @preprocess\n@Let @macromode := 1\n@Let X := 5", 5, nullptr},
   };
