@@ -135,6 +135,30 @@ TEST_F(MessageSpriteTest, LettersAppearOnTheSpeedAndFlushShowsThemAtOnce) {
   EXPECT_EQ(CallIndex(*message, 3089).Error(), "Invalid MessageSprite method index");
 }
 
+// The native sprite posts an update (and with it a redraw of a dynamic-mode parent) only when
+// the text on the page changed since its last buffer update: a new sprite, new glyphs, or a
+// timer tick that showed more of them.
+TEST_F(MessageSpriteTest, TheNativeSpritePostsAnUpdateOnlyWhenTheShownTextChanged) {
+  auto message = NewMessage();
+  BVSMessageSprite::MessageBridge *bridge = message->GetBridge();
+  const auto posts = [&](auto &&step) {
+    const uint64_t before = MovenaGL::MGLSprite::GetPostedUpdateCount();
+    step();
+    return MovenaGL::MGLSprite::GetPostedUpdateCount() - before;
+  };
+  EXPECT_GT(posts([&] { bridge->UpdateBufferImage(0); }), 0u) << "first update after construction";
+  EXPECT_EQ(posts([&] { bridge->UpdateBufferImage(0); }), 0u) << "nothing changed";
+  EXPECT_EQ(posts([&] { bridge->OnTimer(50); }), 0u) << "a tick with nothing pending";
+
+  EXPECT_EQ(Call(*message, L"SetDefaultMsgSpeed", {Int(30), Int(100)}).Integer(), 0);
+  ASSERT_EQ(Output(*message, L"ab"), 2);
+  EXPECT_GT(posts([&] { bridge->UpdateBufferImage(0); }), 0u) << "new glyphs";
+  EXPECT_EQ(posts([&] { bridge->UpdateBufferImage(0); }), 0u) << "glyphs already shown";
+  EXPECT_GT(posts([&] { bridge->OnTimer(20); }), 0u) << "a tick that shows more";
+  EXPECT_GT(posts([&] { bridge->UpdateBufferImage(0); }), 0u) << "the time shown moved since the last update";
+  EXPECT_EQ(posts([&] { bridge->UpdateBufferImage(0); }), 0u);
+}
+
 TEST_F(MessageSpriteTest, ColourShadowAndBorderMethods) {
   auto message = NewMessage();
   MovenaGL::MGLLetteringDecoration &d = message->GetBridge()->OutputDecoration();
