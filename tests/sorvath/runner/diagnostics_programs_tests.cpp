@@ -98,14 +98,7 @@ TEST(SorvathDiagnosticPrograms, CopyingAConstPointerWarnsOnlyWhenItsMemoryLosesC
       "Console.print(\"\" + m[0].get() + r[0].a);\n");
   EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
   EXPECT_EQ(ran.out, "55");
-  std::vector<std::string> warned;
-  for (const std::string &line : ran.errors) {
-    if (line.find("warning") != std::string::npos) warned.push_back(line);
-  }
-  ASSERT_FALSE(warned.empty());
-  for (const std::string &line : warned) {
-    EXPECT_EQ(line, "script.sv(3:24):warning: 'const A*' を 'A*' に暗黙に変換しています\n");
-  }
+  EXPECT_EQ(ran.AllErrors(), "script.sv(3:24):warning: 'const A*' を 'A*' に暗黙に変換しています\n");
 }
 
 // A class made from type arguments (an Array, a Task, a Thread) takes none of the words before
