@@ -239,7 +239,9 @@ int LType::CanImplicitCastTo(const LType &dest) const {
   if (r == 2) return pointerS ? 16 : 15;
   if (r == 1) {
     if (s.IsString() && d.IsString()) return 2;
-    if (constS && !constD) return pointerS ? 16 : 15;
+    // A pointer's own const is its variable's: the copy drops nothing. The memory's const is
+    // in the pointer class's element, which the relation of 2 above tells apart.
+    if (constS && !constD && !pointerS) return 15;
     return pointerS ? 3 : 2;
   }
   const int back = IsSubclassOf(classD, classS);

@@ -78,6 +78,8 @@ void CMRenderableSpriteClass::Sprite::CutScriptLink() {
 
 void CMRenderableSpriteClass::Sprite::DetachFromParent() {
   if (GetParent() == nullptr) return;
+  // No time-out: giving up on a busy lock would leave the parent holding a child that is freed
+  // next, and its next pass would read freed memory. The lock is held only for a pass's length.
   Lock(-1);
   if (MGLSprite *parent = GetParent()) parent->DetachChild(this);
   Unlock();

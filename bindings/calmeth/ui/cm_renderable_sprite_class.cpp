@@ -29,6 +29,9 @@ class Holder : public MovenaGL::MGLOwningBox, public CMNativeObject::ObjectListe
  public:
   explicit Holder(RenderableSprite *sprite) : MGLOwningBox(static_cast<MovenaGL::MGLObject *>(sprite)) {}
 
+  // A wrapper that only borrows the sprite cuts nothing: lookups such as a parent's
+  // getChildAt make a fresh borrowing wrapper each time, and one of them going away must not
+  // silence a sprite whose owner still lives.
   void OnWrapperReleased(CMNativeObject *) override {}
   void OnOwnerReleased(CMNativeObject *) override {
     BSLObject *wrapped = GetWrappedObject();

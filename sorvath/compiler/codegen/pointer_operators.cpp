@@ -52,6 +52,9 @@ std::shared_ptr<LExprValue> LCompiler::CompilePointerOperator(std::shared_ptr<LE
   const bool withNull = IsComparison(op) && right->IsConstExpr() && right->m_pObject.Get() == nullptr &&
                         right->m_type.m_type >= LType::typeObject;
   if (structure != nullptr && !withNull && op != kOpSame && op != kOpNotSame) {
+    // ":=" is the structure copy's to compile, its own operator included: refused on const
+    // memory, that call must not be compiled (a program run after its errors would make it).
+    if (op == kOpStore) return CompileStructureCopy(std::move(left), std::move(right));
     const LBinaryOperatorDesc *d = structure->FindBinaryOperator(op, right->m_type, GetAccessLevel(structure));
     if (d != nullptr) {
       if (IsFetchAddrDerived(*left)) {
@@ -63,7 +66,6 @@ std::shared_ptr<LExprValue> LCompiler::CompilePointerOperator(std::shared_ptr<LE
       return CompileOperatorCall(d->m_typeResult, std::move(left), std::move(right), d->m_op, d->m_pfnFunc,
                                  d->m_nData, d->m_pFunction.Get());
     }
-    if (op == kOpStore) return CompileStructureCopy(std::move(left), std::move(right));
   } else if (op == kOpStore) {
     StoreValue(left, std::move(right), false);
     return left;

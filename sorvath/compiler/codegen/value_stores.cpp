@@ -101,6 +101,13 @@ void LCompiler::StoreValue(std::shared_ptr<LExprValue> target, std::shared_ptr<L
   if (owner.m_bReadOnly) {
     OnError(target->m_type.IsPointer() ? kReadOnlyPointer : kConstStorage, nullptr, nullptr);
   }
+  // A structure or data array held inline by a local is no slot a value can be stored into;
+  // say so before the value is evaluated, which would fail first with a vaguer message.
+  if (owner.m_storage != LLocalVar::storageSlot && owner.m_storage != LLocalVar::storageObject &&
+      owner.m_storage != LLocalVar::storagePointer) {
+    OnError(kNotStorage, nullptr, nullptr);
+    return;
+  }
   value = EvaluateToStack(std::move(value));
   const int64_t d = GetStackOffset(value.get());
   const bool only = IsOnlyReference(value);
@@ -115,11 +122,6 @@ void LCompiler::StoreValue(std::shared_ptr<LExprValue> target, std::shared_ptr<L
   const uint64_t n = CountFreeAtTop();
   PopEntries(m_spContext->m_vecStack, n);
   const auto freed = static_cast<int32_t>(std::min<uint64_t>(n, INT32_MAX));
-  if (storage != LLocalVar::storageSlot && storage != LLocalVar::storageObject &&
-      storage != LLocalVar::storagePointer) {
-    OnError(kNotStorage, nullptr, nullptr);
-    return;
-  }
   if (d < 0 || d > 255 || kind < 0 || kind > 255) {
     OnError(kTooComplex, nullptr, nullptr);
     return;

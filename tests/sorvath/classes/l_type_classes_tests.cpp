@@ -132,6 +132,10 @@ TEST_F(SorvathTypeClasses, ConversionsFollowThePointedTypesAndTheClasses) {
       {"const Base to const Derived", object(base, LType::modConst), object(derived, LType::modConst), 17},
       {"unrelated", object(other), object(base), 19},
       {"const int* to int*", object(PointerTo(constInt)), object(PointerTo(intType)), 16},
+      {"int*const to int*", object(PointerTo(intType), LType::modConst), object(PointerTo(intType)), 3},
+      {"const int*const to const int*", object(PointerTo(constInt), LType::modConst), object(PointerTo(constInt)),
+       3},
+      {"const int*const to int*", object(PointerTo(constInt), LType::modConst), object(PointerTo(intType)), 16},
   };
   for (const auto &row : objects) EXPECT_EQ(row.from.CanImplicitCastTo(row.to), row.code) << row.name;
   Sorvath::LPointerClass *p = PointerTo(intType);

@@ -25,14 +25,16 @@ using sorvath_test::Diagnostic;
 using sorvath_test::Line;
 
 // S: a structure with a method; V: a class with its own "=="; C: two static overloads of f;
-// K: a subscript operator and a method; D: a function whose String argument has a default.
+// K: a subscript operator and a method; D: a function whose String argument has a default;
+// T: a structure with its own ":=" and "+=".
 constexpr const char32_t *kDeclarations =
     U"struct S { long a; int b; int c; public long m() { return b; } }\n"
     U"class V { public long x; public boolean operator == (V o) { return true; } }\n"
     U"class C { public static long f(long a) { return a; } public static long f(String s) { return 2; } }\n"
     U"class K { public long operator [] (long i) { return i * 2; } public long m(long i) { return i; } }\n"
     U"long len(String s = \"abc\") { return s.length(); }\n"
-    U"long twice(long x) { return x * 2; }\n";
+    U"long twice(long x) { return x * 2; }\n"
+    U"struct T { long a; void operator := (long v) { a = v; } void operator += (long v) { a = a + v; } }\n";
 
 class SorvathCodegenCases : public sorvath_test::StatementRunTest {
  protected:
@@ -455,6 +457,21 @@ TEST_F(SorvathCodegenCases, CallsOfDeprecatedFunctionsAreWarnedOnceByTheirPrintN
   EXPECT_NE(warned[1].find(U"'old'"), std::u32string::npos);
   EXPECT_NE(warned[2].find(U"'older'"), std::u32string::npos);
   EXPECT_EQ(compiler.m_nErrorCount, 0u);
+}
+
+// A structure's ":=" refused on const memory compiles no call of it: the words are those of the
+// statement's operands alone, as if the store were not there. Its "+=" is reported the same way
+// and still compiled.
+TEST_F(SorvathCodegenCases, AStoreOperatorRefusedOnConstMemoryIsNotCompiled) {
+  Compile(U"T* p = new T[1]; const T* c = p; c; return 0;");
+  const std::vector<Line> without = Words();
+  Compile(U"T* p = new T[1]; const T* c = p; c := 5; return 0;");
+  EXPECT_EQ(Diagnostics(), (std::vector<Diagnostic>{{94, 0, U":="}}));
+  EXPECT_EQ(Words(), without);
+  Compile(U"T* p = new T[1]; const T* c = p; c += 5; return 0;");
+  ASSERT_FALSE(Diagnostics().empty());
+  EXPECT_EQ(Diagnostics()[0], (Diagnostic{94, 0, U"+="}));
+  EXPECT_GT(Words().size(), without.size());
 }
 
 }  // namespace

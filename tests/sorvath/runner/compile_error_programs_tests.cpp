@@ -14,6 +14,7 @@ namespace {
 struct ErrorRun {
   int exitCode;
   std::string errors;
+  std::string out;
 };
 
 ErrorRun RunErrorProgram(const std::string &text) {
@@ -24,6 +25,7 @@ ErrorRun RunErrorProgram(const std::string &text) {
   ErrorRun ran;
   SorvathRunner::Sinks sinks;
   sinks.err = [&](const std::string &line) { ran.errors += line + "\n"; };
+  sinks.out = [&](const std::string &bytes) { ran.out += bytes; };
   ran.exitCode = SorvathRunner::RunSource(options, &text, sinks);
   return ran;
 }
@@ -227,6 +229,29 @@ TEST(SorvathCompileErrorPrograms, AMethodThatIsNotConstIsRefusedOnAConstObject) 
     } else {
       EXPECT_NE(ran.errors.find(row.line), std::string::npos) << ran.errors;
     }
+  }
+}
+
+// A loop never counts as a path that returned, even one whose condition is constantly true: a
+// function with a value that ends in such a loop is told it has a path without a return. A block
+// that returns does count.
+TEST(SorvathCompileErrorPrograms, AFunctionEndingInALoopHasAPathWithoutAReturn) {
+  struct Row {
+    const char *loop;
+    bool reported;
+  } rows[] = {
+      {"while (true) { return 1; }", true},
+      {"for (;;) { return 1; }", true},
+      {"forever { return 1; }", true},
+      {"do { return 1; } while (true);", true},
+      {"{ return 1; }", false},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.loop);
+    const ErrorRun ran = RunErrorProgram("long f() { " + std::string(row.loop) + " }\nConsole.print(\"\" + f());\n");
+    EXPECT_EQ(ran.errors.find("'f' : " + std::string(kNoReturnText)) != std::string::npos, row.reported)
+        << ran.errors;
+    EXPECT_EQ(ran.out, "1");
   }
 }
 

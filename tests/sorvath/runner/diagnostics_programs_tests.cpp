@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "tests/sorvath/stdlib/script_run.h"
 
@@ -84,6 +85,20 @@ TEST(SorvathDiagnosticPrograms, AConstVoidPointerTakesAConstValueWithoutAWarning
   EXPECT_EQ(ran.AllErrors(),
             "script.sv(1:47):warning: 'const int' を 'void*' に暗黙に変換しています\n"
             "script.sv(1:47):warning: 'const int*' を 'void*' に暗黙に変換しています\n");
+}
+
+// A pointer's own const stays with its variable: copying it into a plain pointer drops nothing
+// and earns no warning (a const method's this, a const pointer variable), while a pointer to
+// const memory copied into a pointer to writable memory still does.
+TEST(SorvathDiagnosticPrograms, CopyingAConstPointerWarnsOnlyWhenItsMemoryLosesConst) {
+  const auto ran = RunScript(
+      "struct A { int a; int get() const { const A* p = this; return p.a; } }\n"
+      "A* m = new A[1]; m[0].a = 5; A*const q = m; A* r = q;\n"
+      "const A* c = m; A* w = c;\n"
+      "Console.print(\"\" + m[0].get() + r[0].a);\n");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "55");
+  EXPECT_EQ(ran.AllErrors(), "script.sv(3:24):warning: 'const A*' を 'A*' に暗黙に変換しています\n");
 }
 
 // A class made from type arguments (an Array, a Task, a Thread) takes none of the words before

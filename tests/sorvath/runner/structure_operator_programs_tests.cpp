@@ -75,6 +75,20 @@ TEST(SorvathStructureOperators, AssignmentCopiesAStructureIntoMemory) {
   }
 }
 
+// A structure held inline by a local variable is no storage "=" can fill: the store is refused
+// as such, in a function's frame and in a block of the top level alike.
+TEST(SorvathStructureOperators, AssigningToALocalStructureIsRefusedAsNoStorage) {
+  for (const std::string &program : SorvathTest::InAFunctionAndAtTheTopLevel(
+           "struct S { int a; }\n", "S s; S t; s.a = 3; t = s; Console.print(\"\" + t.a);")) {
+    SCOPED_TRACE(program);
+    const auto ran = RunScript(program);
+    EXPECT_EQ(ran.exitCode, 1);
+    ASSERT_EQ(ran.errors.size(), 1u) << ran.AllErrors();
+    EXPECT_NE(ran.errors[0].find(":error: 代入の左辺式が有効な記憶領域ではありません"), std::string::npos)
+        << ran.errors[0];
+  }
+}
+
 // A structure's own ":=" runs for ":=" only; "=" copies the bytes without it.
 TEST(SorvathStructureOperators, AssignmentCopiesBytesPastTheStructuresOwnStoreOperator) {
   const auto ran = RunScript(

@@ -149,4 +149,49 @@ TEST_F(ModuleNativesTest, ASavedModuleComesBackUnderItsNumber) {
   EXPECT_FALSE(refused.IsLinked());
 }
 
+// A saved record cut anywhere is a damaged heap: the load fails and links nothing, where the
+// whole record reloads its module.
+TEST_F(ModuleNativesTest, ACutSavedRecordFailsTheLoad) {
+  const std::string path = WriteExportingModule("t.mod");
+  const uint64_t module = New(L"SSystem_Module");
+  ASSERT_EQ(Call(L"SSystem_Module_LoadModule", {module, Text(Units(path))}), L"");
+  ASSERT_EQ(R0(), 0u);
+  SSystem::SSmartBuffer saved;
+  ASSERT_EQ(ObjectAt<BVSMovena2::ModuleObject>(module)->SaveObject(&saved, machine_.get(), Context()), 0);
+  std::string bytes(saved.GetLength(), '\0');
+  saved.Seek(0, SSystem::SeekBegin);
+  saved.Read(bytes.data(), bytes.size());
+  const size_t whole = bytes.size();
+  ASSERT_EQ(whole, 8 + 4 + 2 * path.size() + 4);
+  struct Row {
+    const char *name;
+    size_t keep;
+  } rows[] = {
+      {"in the interface value", 5},
+      {"in the path length", 10},
+      {"in the path", 12 + path.size()},
+      {"before the number", whole - 4},
+      {"in the number", whole - 1},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    SSystem::SSmartBuffer stream;
+    stream.Write(bytes.data(), row.keep);
+    stream.Seek(0, SSystem::SeekBegin);
+    BVSMovena2::ModuleObject loaded;
+    EXPECT_EQ(loaded.LoadObject(&stream, machine_.get(), Context()), 1);
+    EXPECT_FALSE(loaded.IsLinked());
+    loaded.ReleaseResources(machine_.get(), Context());
+  }
+  // The whole record, once its number is free again, loads.
+  machine_->RemoveObject(module, Context());
+  SSystem::SSmartBuffer stream;
+  stream.Write(bytes.data(), whole);
+  stream.Seek(0, SSystem::SeekBegin);
+  BVSMovena2::ModuleObject loaded;
+  EXPECT_EQ(loaded.LoadObject(&stream, machine_.get(), Context()), 0);
+  EXPECT_TRUE(loaded.IsLinked());
+  loaded.ReleaseResources(machine_.get(), Context());
+}
+
 }  // namespace

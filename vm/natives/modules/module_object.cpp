@@ -134,6 +134,9 @@ int32_t ModuleObject::LoadObject(SSystem::SFileInterface *stream, VirtualMachine
   uint64_t interface = 0;
   uint32_t length = 0, number = 0;
   std::u16string path;
+  // A record cut short (in the length, the path or the number) is a damaged heap, not an
+  // object saved without a path: answering 0 would pass the truncated save off as good and
+  // drop the module the object held, so the load fails instead.
   if (!ReadU64(stream, interface) || !ReadU32(stream, length)) return 1;
   SetVolatileInterface(interface);
   if (length == 0xFFFFFFFF) length = 0;
