@@ -1,4 +1,4 @@
-// fuzz-libs: ruxal_scenario_runner -Wl,--whole-archive $<TARGET_FILE:ruxal_scene3d> -Wl,--no-whole-archive
+// fuzz-libs: ruxal_scenario_runner
 // The scenario kernel from bytes: the input is run as a module, read as a saved kernel state
 // and loaded as a kernel's object-stream body, each in a host of its own stepped a bounded
 // number of times (tests/fuzz/scenario_kernel_input.h). Seeds: tools/make_scenario_fuzz_seeds.py;
