@@ -1,9 +1,10 @@
 #include "bindings/sorvath/scene/script_scene_lock.h"
 
 #include <algorithm>
-#include <chrono>
+#include <cstdint>
 
 #include "bindings/sorvath/scene/script_section_holds.h"
+#include "sorvath/objects/sorvath_clock.h"
 #include "sorvath/vm/l_context.h"
 #include "scene3d/scene/s3d_scene.h"
 #include "system/thread/system_locks.h"
@@ -26,18 +27,17 @@ enum class SceneWait { kTaken, kLate, kStopped, kNoLock };
 // the running context between them when `stoppable`.
 SceneWait WaitForSceneLock(int64_t timeoutMs, bool stoppable) {
   if (!stoppable) return MovenaGL::LockSceneSystem(timeoutMs) == 0 ? SceneWait::kTaken : SceneWait::kLate;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+  // The script clock, which a test may replace, decides the deadline.
+  // A script may ask for any time: it is bounded where microseconds cannot wrap.
+  const int64_t until = SorvathNowMicros() + std::clamp<int64_t>(timeoutMs, 0, INT64_MAX / 4000) * 1000;
   for (;;) {
     int64_t step = kStopLookMs;
-    if (timeoutMs >= 0) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
-      step = std::clamp<int64_t>(left, 0, kStopLookMs);
-    }
+    if (timeoutMs >= 0) step = std::clamp<int64_t>((until - SorvathNowMicros() + 999) / 1000, 0, kStopLookMs);
     const int32_t status = MovenaGL::LockSceneSystem(step);
     if (status == 0) return SceneWait::kTaken;
     if (SSystem::SystemLock == nullptr) return SceneWait::kNoLock;
     if (StopPosted()) return SceneWait::kStopped;
-    if (timeoutMs >= 0 && std::chrono::steady_clock::now() >= until) return SceneWait::kLate;
+    if (timeoutMs >= 0 && SorvathNowMicros() >= until) return SceneWait::kLate;
   }
 }
 
