@@ -492,8 +492,10 @@ uint32_t S3DSceneScriptInstance::CollectSequenceFlags(int32_t frame, BSLObject *
     const wchar_t *key = GetParameterKey(i);
     auto found = key != nullptr ? saved.find(key) : saved.end();
     if (found == saved.end() || found->second.type != GetParameterType(i)) continue;
-    if (found->second.sequencer != nullptr) AttachSequencer(i, found->second.sequencer.release());
+    // The value goes back before the track does: a set writes the track's default, and the
+    // track carried over keeps the default it had.
     ParseValueText(found->second.type, i, found->second.text);
+    if (found->second.sequencer != nullptr) AttachSequencer(i, found->second.sequencer.release());
   }
   return flags;
 }

@@ -270,15 +270,17 @@ TEST_F(ScriptInstance, AReResolveKeepsSurvivingKeysValuesAndTracks) {
   s->SetRealValue(1, 4.25);
   s->SetRealValue(2, 7);
   s->SetStringValue(3, L"kept text");
+  Held(L"a").real = 9.5;  // the script changed the member behind the track
   // The class now has a new member first and has lost b.
   calmeth.classes[L"Kept"] = {Member(L"n", R::kindBoolean), Member(L"a", R::kindReal), Member(L"t", R::kindText)};
   s->CollectSequenceFlags(0, nullptr, 8);
   ASSERT_EQ(s->GetParameterCount(), 4u);
   EXPECT_EQ(s->FindParameter(L"b"), -1);
   EXPECT_EQ(s->FindParameter(L"a"), 2);
-  EXPECT_EQ(Held(L"a").real, 4.25);
-  EXPECT_EQ(s->GetRealValue(2), 4.25);
-  EXPECT_NE(s->GetParameterSequencer(2), nullptr);
+  EXPECT_EQ(Held(L"a").real, 9.5);
+  EXPECT_EQ(s->GetRealValue(2), 9.5);
+  ASSERT_NE(s->GetParameterSequencer(2), nullptr);
+  EXPECT_EQ(s->GetParameterSequencer(2)->GetRealValue(-1), 4.25) << "the track keeps its own default";
   EXPECT_EQ(s->GetParameterSequencer(1), nullptr);
   EXPECT_EQ(Held(L"t").text, L"kept text");
 }
