@@ -3,6 +3,7 @@
 #include <atomic>
 #include <thread>
 
+#include "sdl3/internal/sdl_clock.h"
 #include "vm/natives/sync/synchronism_object.h"
 #include "vm/threads/thread_object.h"
 #include "system/file/s_smart_buffer.h"
@@ -129,6 +130,38 @@ TEST_F(SynchronismNativesTest, AStoppedThreadLeavesItsWait) {
   EXPECT_EQ(result.load(), 2u);
   // A thread that does not run does not wait at all.
   EXPECT_EQ(CallOn(waiter, wait, {event, 0}), 2u);
+}
+
+// A frozen clock whose reads on the waiting thread are counted: five of them put the waiter
+// inside its sleep, past every look at its run state before the wake-up.
+thread_local bool tCountsReads = false;
+std::atomic<int> gWaiterReads{0};
+Uint64 FrozenNow() {
+  if (tCountsReads) gWaiterReads.fetch_add(1);
+  return 0;
+}
+void NoDelay(Uint64) {}
+const sdl3::ClockSource kFrozenClock = {FrozenNow, NoDelay};
+
+TEST_F(SynchronismNativesTest, AStopArrivingWithTheWakeUpLeavesTheCountUntaken) {
+  const uint64_t semaphore = Create(L"SSystem_Semaphore_Create", {0, 1});
+  BVSMovena2::SystemCallNative wait = machine_->FindSystemCall(L"SSystem_Synchronism_Wait");
+  ThreadObject *waiter = Thread();
+  gWaiterReads = 0;
+  const sdl3::ClockSource *previous = sdl3::SetClockSourceForTesting(&kFrozenClock);
+  std::atomic<uint64_t> result{99};
+  std::thread t([&] {
+    tCountsReads = true;
+    result = CallOn(waiter, wait, {semaphore, ~uint64_t{0}});
+  });
+  while (gWaiterReads.load() < 5) std::this_thread::yield();
+  waiter->runState.store(BVSMovena2Processor::kFinished);
+  EXPECT_EQ(Call(L"SSystem_Semaphore_Release", {semaphore}), L"");
+  t.join();
+  sdl3::SetClockSourceForTesting(previous);
+  EXPECT_EQ(result.load(), 2u);
+  EXPECT_EQ(Call(L"SSystem_Synchronism_Value", {semaphore}), L"");
+  EXPECT_EQ(R0(), 1u) << "a stopping thread took the count";
 }
 
 TEST_F(SynchronismNativesTest, SavedObjectsComeBackInTheirState) {

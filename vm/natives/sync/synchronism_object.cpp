@@ -60,6 +60,9 @@ int32_t SynchronismObject::CommonWait(ProcessorContext *context, int64_t timeout
     }
     if (machine == nullptr) return kStopped;
     if (machine->WaitForThread(context, &wake_, slice) == kStopped) return kStopped;
+    // A stop that lands with the wake-up still ends the wait: a stopping thread must not
+    // take a count or a mutex it will never give back.
+    if (!IsContextRunning(context)) return kStopped;
   }
 }
 
