@@ -4,7 +4,7 @@
 
 namespace Calmeth {
 
-BSL_IMPLEMENT_RUNTIME_CLASS(CMExceptionValue, "Calmeth::CMExceptionValue", CMGenericObject)
+BSL_IMPLEMENT_RUNTIME_CLASS(CMExceptionValue, "Calmeth::CMException", CMGenericObject)
 
 const wchar_t *CMExceptionValue::GetScriptClassName() { return L"Exception"; }
 

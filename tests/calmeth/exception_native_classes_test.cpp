@@ -63,6 +63,7 @@ TEST_F(ExceptionClasses, ExceptionsNameThemselvesExceptionAndAnswerToTheirClass)
   ASSERT_NE(npe, nullptr);
   EXPECT_EQ(npe->GetClassField(), machine_->FindClass(L"NullPointerException"));
   EXPECT_STREQ(npe->GetScriptClassName(), L"Exception");
+  EXPECT_STREQ(npe->GetClassName(), "Calmeth::CMException");
   EXPECT_EQ(npe->IsInstanceOfName(L"NullPointerException"), npe);
   EXPECT_EQ(npe->IsInstanceOfName(L"Exception"), npe);
   EXPECT_EQ(npe->IsInstanceOfName(L"IOException"), nullptr);

@@ -75,6 +75,50 @@ TEST_F(SorvathImport, AnEmptyProducerReportsTheModuleMissingInsteadOfThrowing) {
   EXPECT_EQ(lines.size(), 1u);
 }
 
+// The directives read the rest of their line only: a quoted name may hold spaces, an unclosed
+// quote is reported and what it held is still tried, text after an imported module is reported
+// once, and nothing of the line is checked for a module imported before.
+TEST_F(SorvathImport, ADirectiveTakesItsOwnLineAndReportsWhatIsLeftOnIt) {
+  auto module = std::make_shared<EmptyModule>();
+  std::vector<std::u32string> asked;
+  vm().m_modules.m_vecProducers.push_back([&](const char32_t *name) -> std::shared_ptr<LModule> {
+    asked.emplace_back(name);
+    return std::u32string(name).starts_with(U"my ") ? module : nullptr;
+  });
+  auto lines = Compile(U"@import \"my net\" extra words\n@import \"my net\" again\n");
+  EXPECT_EQ(module->imports, 1);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(Mentions(lines, U"処理できない余分な記述があります"));
+  EXPECT_TRUE(Mentions(lines, U"m.sv(1"));
+
+  lines = Compile(U"@import \"my gfx\nint after = 1;\n");
+  EXPECT_EQ(asked.back(), U"my gfx");
+  EXPECT_EQ(module->imports, 2);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(Mentions(lines, U"文字列がダブルクォーテーションが閉じられていません"));
+}
+
+TEST_F(SorvathImport, ErrorAndTodoReportTheRestOfTheirLine) {
+  struct Row {
+    const char32_t *source;
+    const char32_t *expected;
+  } rows[] = {
+      {U"@error   stop here\n", U"stop here"},
+      {U"@todo  later\n", U"  later"},
+      {U"@import\n", U"構文エラーです"},
+      {U"@include \n", U"構文エラーです"},
+  };
+  for (const Row &row : rows) {
+    const auto lines = Compile(row.source);
+    std::string shown;
+    for (const auto &line : lines) shown += std::string(line.begin(), line.end()) + "|";
+    ASSERT_EQ(lines.size(), 1u) << shown;
+    EXPECT_TRUE(Mentions(lines, row.expected)) << shown;
+  }
+  // A blank rest of line still stops the text.
+  EXPECT_EQ(Compile(U"@error\nint after = 1;\n").size(), 1u);
+}
+
 // A module a plug-in exports: it declares one global String.
 struct GlobalTextModule : LModule {
   GlobalTextModule(const char32_t *name, const char32_t *text) : name(name), text(text) {}

@@ -170,7 +170,9 @@ const char* BVSCompiler::CompileAssignment(BVSTypeInfo& dest, const BVSTypeInfo&
   }
 
   BVSObject* rightType = SkipTypeReferences(right.TypeObject);
-  if (info->IsIntegerClass() || info->IsRealClass()) {
+  // Every enumeration, whatever its base (Integer, Real, String or none), takes only plain
+  // assignments and warns on values that may be none of its enumerators.
+  if ((info->Flags & BVSClassInfo::kEnumeration) != 0) {
     if (operation >= 0) return kEnumOperator;
     if ((right.Flags & BVSTypeInfo::kConstant) == 0) {
       const BVSClassInfo* rightClass = GetObjectTypeInfo(rightType);
