@@ -56,6 +56,12 @@ struct tRXSVariantString {
     }
     if (ExtraHolders.fetch_sub(1, std::memory_order_acq_rel) == kProcessWide) Free(this);
   }
+  // The steps a member table takes on its names, nearly all the process's records: one
+  // read-and-change, right for a record of either kind, with no test of the mark.
+  void AddHolderAtomically() { ExtraHolders.fetch_add(1, std::memory_order_relaxed); }
+  void ReleaseAtomically() {
+    if ((ExtraHolders.fetch_sub(1, std::memory_order_acq_rel) & ~kProcessWide) == 0) Free(this);
+  }
   bool IsShared() const { return (ExtraHolders.load(std::memory_order_acquire) & ~kProcessWide) != 0; }
   // Marks the record as one other threads may reach, before it is handed to them; its maker's
   // thread must be the only one that reaches it still.
