@@ -24,7 +24,9 @@ void Store(iRXSDispatch2 *self, const tRXSString &name, int32_t numparams, tRXSV
 int32_t Constructor(tRXSVariant *, int32_t numparams, tRXSVariant **params, iRXSDispatch2 *objthis) {
   // Called in a null context there is nothing to store into.
   if (!objthis) return NativeClassCrash;
-  static const tRXSString message(u"message"), trace(u"trace");
+  // Read on every engine's thread.
+  static const tRXSString message = tRXSString(u"message").MadeProcessWide();
+  static const tRXSString trace = tRXSString(u"trace").MadeProcessWide();
   Store(objthis, message, numparams, params, 0);
   Store(objthis, trace, numparams, params, 1);
   return Ok;

@@ -518,7 +518,7 @@ tRXSCustomObject::Member *tRXSCustomObject::PlaceNew(tRXSVariantString *name, ui
   }
   Member *m = Place(buckets_, HashMask(), hash);
   noFinalizeSeen_ = false;
-  name->AddHolder();
+  name->AddHolderAtomically();
   m->Name = name;
   m->Hash = hash;
   m->Flags = kInitialised | kInUse;
@@ -604,7 +604,7 @@ void tRXSCustomObject::Rebuild(uint32_t n) {
     auto copy = [&](Member *m) {
       uint32_t h = NameHash(m->Name->Text());
       Member *r = Place(fresh, n - 1, h);
-      m->Name->AddHolder();
+      m->Name->AddHolderAtomically();
       r->Name = m->Name;
       r->Hash = h;
       r->Flags = kInitialised | kInUse | (m->Flags & (kHidden | kStatic));
@@ -671,7 +671,7 @@ RXS_HOT_CODE void tRXSCustomObject::ClearTable(Member *buckets, int32_t bucketCo
     m->Value.Clear();
   };
   const auto emptyHead = [](Member &head) {
-    if (head.Name) head.Name->Release();
+    if (head.Name) head.Name->ReleaseAtomically();
     head.Name = nullptr;
     head.Value.Clear();
     head.Flags &= ~(kInUse | kHidden | kStatic);
@@ -712,7 +712,7 @@ RXS_HOT_CODE void tRXSCustomObject::ClearTable(Member *buckets, int32_t bucketCo
     if (holdsNothing(buckets[b])) continue;
     for (Member *m = buckets[b].Next; m;) {
       Member *next = m->Next;
-      if (m->Name) m->Name->Release();
+      if (m->Name) m->Name->ReleaseAtomically();
       m->Value.Clear();
       delete m;
       m = next;
@@ -738,7 +738,7 @@ RXS_HOT_CODE bool tRXSCustomObject::DropPlainRoom() {
   compact_ = false;
   memberCount_ = 0;
   for (int32_t b = 0; b < size; ++b) {
-    if (room[b].Name) room[b].Name->Release();
+    if (room[b].Name) room[b].Name->ReleaseAtomically();
     room[b].~Member();
   }
   return true;
@@ -959,7 +959,7 @@ int32_t tRXSCustomObject::EnumMembers(uint32_t flags, ObjectClosure *callback, i
   std::vector<tNamed> names;
   names.reserve(size_t(memberCount_));
   const auto keep = [&](Member *m) {
-    m->Name->AddHolder();
+    m->Name->AddHolderAtomically();
     names.push_back({tRXSString::Adopt(m->Name), m->Hash, m->Order});
   };
   for (int32_t b = 0; buckets_ && b < TableSize(); ++b) {
@@ -976,7 +976,7 @@ int32_t tRXSCustomObject::EnumMembers(uint32_t flags, ObjectClosure *callback, i
     Member *m = Search(named.name.c_str(), named.hash);
     if (!m) continue;
     tRXSVariant args[3];
-    m->Name->AddHolder();
+    m->Name->AddHolderAtomically();
     args[0].SetStringRecord(m->Name);
     args[1].SetInteger(((m->Flags & kHidden) ? MemberFlag::HiddenMember : 0) |
                        ((m->Flags & kStatic) ? MemberFlag::StaticMember : 0));
@@ -1101,7 +1101,7 @@ bool tRXSCustomObject::DeferMembersInto(tRXSCustomObject &destination, tRXSMembe
     for (Member **each = first; each != last; ++each) {
       const Member &m = **each;
       if (m.Flags & kStatic) continue;
-      m.Name->AddHolder();
+      m.Name->AddHolderAtomically();
       fresh->Add({tRXSString::Adopt(m.Name), m.Hash,
                   (m.Flags & kHidden) ? uint32_t(MemberFlag::HiddenMember) : 0u, m.Value});
     }
@@ -1399,7 +1399,7 @@ void tRXSCustomObject::AdoptNativeClassKeptName(tRXSVariantString *className, in
   if (classNameCount_ != 0 || !className) {
     tRXSString counted;
     if (className) {
-      className->AddHolder();
+      className->AddHolderAtomically();
       counted = tRXSString::Adopt(className);
     }
     AdoptNativeClass(counted, classId, native);

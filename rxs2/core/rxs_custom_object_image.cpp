@@ -47,7 +47,7 @@ bool tRXSCustomObject::RecordFreshImage(tFreshImage &image, tRXSMemberTemplate *
     uint8_t depth = 0;
     for (const Member *m = &buckets_[i]; m; m = m->Next) {
       tFreshImage::Record &r = image.records[n++];
-      m->Name->AddHolder();
+      m->Name->AddHolderAtomically();
       r.Name = tRXSString::Adopt(m->Name);
       r.Hash = m->Hash;
       r.Flags = m->Flags;
@@ -100,7 +100,7 @@ RXS_HOT_CODE bool tRXSCustomObject::TakeFreshImage(const tFreshImage &image) {
       tail->Next = m;
     }
     tail = m;
-    r.Name.Record()->AddHolder();
+    r.Name.Record()->AddHolderAtomically();
     m->Name = r.Name.Record();
     m->Hash = r.Hash;
     m->Flags = r.Flags;

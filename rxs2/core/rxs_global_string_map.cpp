@@ -17,7 +17,11 @@ tRXSString tRXSGlobalStringMap::FindOrAdd(const tRXSString &s) {
   if (!r) return tRXSString();
   uint32_t hash = HashString(r);
   auto *e = Table.Find(r, hash);
-  if (!e) e = Table.Add(r, hash, Unit{});
+  if (!e) {
+    // Every engine's thread takes the record from here on.
+    r->MakeProcessWide();
+    e = Table.Add(r, hash, Unit{});
+  }
   // Other threads read the hint of a shared name without the lock: it is written only once.
   if (e->Key->HashHint != hash) e->Key->HashHint = hash;
   e->Key->AddHolder();
@@ -27,7 +31,8 @@ tRXSString tRXSGlobalStringMap::FindOrAdd(const tRXSString &s) {
 tRXSString InternGlobalString(const tRXSString &s) {
   std::lock_guard<std::mutex> lock(GlobalStringMapMutex());
   tRXSGlobalStringMap *map = GlobalStringMapPointer();
-  return map ? map->FindOrAdd(s) : s;
+  // With no map the text itself stands for the name, as a process-wide one would.
+  return map ? map->FindOrAdd(s) : tRXSString(s.MadeProcessWide());
 }
 
 void AttachGlobalStringMap() {

@@ -33,7 +33,9 @@ void tRXSMemberTemplate::Mark(tRXSVariantString *name) const {
   if (!name || Marked(name)) return;
   for (auto &slot : marked_) {
     tRXSVariantString *empty = nullptr;
-    // Held before it is published, so that a reader never finds a record that may go.
+    // Held before it is published, so that a reader never finds a record that may go; the
+    // list may be let go of on another thread.
+    name->MakeProcessWide();
     name->AddHolder();
     if (slot.compare_exchange_strong(empty, name, std::memory_order_acq_rel)) return;
     name->Release();

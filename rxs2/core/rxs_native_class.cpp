@@ -28,7 +28,7 @@ std::mutex &ClassNamesMutex() {
 // Lists the members of a class that its instances get: every one but the static ones.
 class tTemplateCallback : public tRXSDispatch {
  public:
-  explicit tTemplateCallback(tRXSMemberTemplate *members) : members_(members) {}
+  tTemplateCallback(tRXSMemberTemplate *members, bool oneThread) : members_(members), oneThread_(oneThread) {}
   int32_t FuncCall(uint32_t, const char16_t *membername, uint32_t *, tRXSVariant *result, int32_t numparams,
                    tRXSVariant **params, iRXSDispatch2 *) override {
     if (membername) return MemberNotFound;
@@ -37,12 +37,25 @@ class tTemplateCallback : public tRXSDispatch {
       if (!(flags & MemberFlag::StaticMember)) {
         tRXSMemberTemplate::Entry e;
         if (tRXSVariantString *name = params[0]->StringRecord()) {
-          name->AddHolder();
-          e.Name = tRXSString::Adopt(name);
+          // A shared class's list is read on every engine's thread: its names are the
+          // process's records, never one only the member's setter reaches.
+          if (oneThread_ || name->IsProcessWide()) {
+            name->AddHolder();
+            e.Name = tRXSString::Adopt(name);
+          } else {
+            e.Name = InternGlobalString(tRXSString::Adopt(CopyTextRecord(name)));
+          }
         }
         e.Hash = HashText(e.Name.c_str(), TextLength(e.Name.c_str()));
         e.Flags = flags;
-        e.Value.Assign(*params[2]);
+        const tRXSVariantString *text = params[2]->Type() == tRXSVariant::kString ? params[2]->StringRecord() : nullptr;
+        if (!oneThread_ && text && !text->IsProcessWide()) {
+          tRXSVariantString *copy = CopyTextRecord(text);
+          copy->MakeProcessWide();
+          e.Value.SetStringRecord(copy);
+        } else {
+          e.Value.Assign(*params[2]);
+        }
         members_->Add(std::move(e));
       }
     }
@@ -52,6 +65,7 @@ class tTemplateCallback : public tRXSDispatch {
 
  private:
   tRXSMemberTemplate *members_;
+  const bool oneThread_;
 };
 
 // Making and dropping a class's member list is rare; one lock serves every class.
@@ -198,7 +212,7 @@ tRXSMemberTemplate *tRXSNativeClass::HeldTemplateLocked() {
     // replace stays alive for whoever still holds it.
     tRXSMemberTemplate *stale = members;
     members = new tRXSMemberTemplate(MemberCount(), oneThread_);
-    auto *callback = new tTemplateCallback(members);
+    auto *callback = new tTemplateCallback(members, oneThread_);
     ObjectClosure closure{callback, nullptr};
     try {
       EnumMembers(MemberFlag::IgnoreProperty, &closure, this);

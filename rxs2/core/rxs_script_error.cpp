@@ -12,11 +12,11 @@ namespace {
 constexpr size_t kTraceFull = 1499;
 
 const tRXSString &ExceptionName() {
-  static const tRXSString name(u"Exception");
+  static const tRXSString name = tRXSString(u"Exception").MadeProcessWide();  // every thread's
   return name;
 }
 const tRXSString &TraceName() {
-  static const tRXSString name(u"trace");
+  static const tRXSString name = tRXSString(u"trace").MadeProcessWide();  // every thread's
   return name;
 }
 }  // namespace

@@ -356,6 +356,13 @@ tRXSVariantString *JoinTextUnits(const tRXSVariantString *left, size_t leftUnits
   return r;
 }
 
+tRXSVariantString *CopyTextRecord(const tRXSVariantString *s) {
+  if (!s) return nullptr;
+  tRXSVariantString *r = JoinTextUnits(s, s->Length, nullptr, 0, s->ZeroFree.load(std::memory_order_relaxed) != 0);
+  r->HashHint = s->HashHint;
+  return r;
+}
+
 tRXSVariantString *ToLowerCase(const tRXSVariantString *s) {
   if (!s || s->Length == 0) return nullptr;
   tRXSVariantString *r = AllocVariantStringCount(s->Text(), s->Length);

@@ -29,12 +29,54 @@ struct tRXSVariantString {
   static tRXSVariantString *Allocate();
   static void Free(tRXSVariantString *record);
 
-  void AddHolder() { ExtraHolders.fetch_add(1, std::memory_order_relaxed); }
-  // One read-and-decrement, so two threads releasing a shared record never both free it.
-  void Release() {
-    if (ExtraHolders.fetch_sub(1, std::memory_order_acq_rel) == 0) Free(this);
+  // A record one engine's thread alone reaches is counted by plain loads and stores: a locked
+  // step costs a text copy several times its other work. One that other threads may reach (an
+  // interned name, a process-wide text) carries this bit, set while its maker still reaches it
+  // alone, and is counted by atomic steps from then on.
+  static constexpr int64_t kProcessWide = int64_t{1} << 62;
+
+  void AddHolder() {
+    const int64_t n = ExtraHolders.load(std::memory_order_relaxed);
+    if (n < kProcessWide) [[likely]] {
+      TouchAsOneThreads();
+      ExtraHolders.store(n + 1, std::memory_order_relaxed);
+    } else {
+      ExtraHolders.fetch_add(1, std::memory_order_relaxed);
+    }
   }
-  bool IsShared() const { return ExtraHolders.load(std::memory_order_acquire) != 0; }
+  // A process-wide record goes by one read-and-decrement, so two threads releasing it never
+  // both free it.
+  void Release() {
+    const int64_t n = ExtraHolders.load(std::memory_order_relaxed);
+    if (n < kProcessWide) [[likely]] {
+      TouchAsOneThreads();
+      if (n == 0) Free(this);
+      else ExtraHolders.store(n - 1, std::memory_order_relaxed);
+      return;
+    }
+    if (ExtraHolders.fetch_sub(1, std::memory_order_acq_rel) == kProcessWide) Free(this);
+  }
+  // The steps a member table takes on its names, nearly all the process's records: one
+  // read-and-change, right for a record of either kind, with no test of the mark.
+  void AddHolderAtomically() { ExtraHolders.fetch_add(1, std::memory_order_relaxed); }
+  void ReleaseAtomically() {
+    if ((ExtraHolders.fetch_sub(1, std::memory_order_acq_rel) & ~kProcessWide) == 0) Free(this);
+  }
+  bool IsShared() const { return (ExtraHolders.load(std::memory_order_acquire) & ~kProcessWide) != 0; }
+  // Marks the record as one other threads may reach, before it is handed to them; its maker's
+  // thread must be the only one that reaches it still.
+  void MakeProcessWide() {
+    if (ExtraHolders.load(std::memory_order_relaxed) < kProcessWide)
+      ExtraHolders.fetch_or(kProcessWide, std::memory_order_acq_rel);
+  }
+  bool IsProcessWide() const { return ExtraHolders.load(std::memory_order_relaxed) >= kProcessWide; }
+  // The plain count's steps are loads and stores the race detector takes for synchronised; a
+  // plain write beside them lets it report two threads counting a record not marked.
+  void TouchAsOneThreads() {
+#if defined(__SANITIZE_THREAD__)
+    InUse = 1;
+#endif
+  }
 
   const char16_t *Text() const { return HeapText ? HeapText : InlineText; }
   // A text changed in place is scanned and hashed afresh.
@@ -76,6 +118,9 @@ tRXSVariantString *JoinTextRecords(const tRXSVariantString *left, size_t leftUni
 // The same join of `rightUnits` units at `right`, marked free of zero units as the caller tells.
 tRXSVariantString *JoinTextUnits(const tRXSVariantString *left, size_t leftUnits, const char16_t *right,
                                  size_t rightUnits, bool zeroFree);
+// A record of its own with all of `s`'s units, its hash and zero-unit marks (one holder, counted
+// plainly); null for null.
+tRXSVariantString *CopyTextRecord(const tRXSVariantString *s);
 // Whether the record holds no zero unit as far as its mark tells, a short one scanned (and
 // marked) when it has no mark yet.
 bool KnownZeroFree(const tRXSVariantString *s);
@@ -141,6 +186,11 @@ class tRXSString {
   }
 
   tRXSVariantString *Record() const { return record_; }
+  // Marks the record as one other threads may reach (tRXSVariantString::MakeProcessWide).
+  const tRXSString &MadeProcessWide() const {
+    if (record_) record_->MakeProcessWide();
+    return *this;
+  }
   bool IsEmpty() const { return record_ == nullptr || record_->Length == 0; }
   size_t Length() const { return record_ ? record_->Length : 0; }
   // Never null: the empty string reads as "".

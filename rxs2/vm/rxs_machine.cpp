@@ -584,6 +584,41 @@ __attribute__((noinline)) void RunMethodCall(tRXSInterCodeContext &callee, tRXS 
 
 // An allocation that failed, or that the heap total refused, is the language's out-of-memory
 // error.
+// The code's text constants are the process's records of their texts (names are found by their
+// address), so each copy of one into a register is counted by atomic steps. A constant load
+// gets a record of the same text that this code alone holds, behind the constants the code
+// words name, and its copies count plainly; names stay the process's. The listing and every
+// check read the code words, which keep the constants' own places.
+void GiveTextLoadsRecordsOfTheirOwn(tRXSInterCodeContext &code) {
+  const std::vector<int32_t> &words = code.CodeWords;
+  std::vector<int32_t> &run = code.RunWords;
+  const size_t constants = code.Constants.size();
+  // Every place stays an operand word of bytes.
+  if (constants > size_t(INT32_MAX) / sizeof(tRXSVariant) / 2) return;
+  std::vector<int32_t> own(constants, -1);
+  std::vector<tRXSVariant> made;
+  for (size_t at = 0; at < words.size();) {
+    const size_t length = InstructionLength(words.data() + at, words.size() - at);
+    if (length == 0) return;
+    if (words[at] == VM_CONST) {
+      const int32_t k = words[at + 2] / kOperandScale;
+      const tRXSVariant *value = k >= 0 && size_t(k) < constants ? &code.Constants[size_t(k)] : nullptr;
+      if (value && value->Type() == tRXSVariant::kString && value->StringRecord() &&
+          value->StringRecord()->IsProcessWide()) {
+        if (own[size_t(k)] < 0) {
+          own[size_t(k)] = int32_t(constants + made.size());
+          made.emplace_back().SetStringRecord(CopyTextRecord(value->StringRecord()));
+        }
+        run[at + 2] = own[size_t(k)] * int32_t(sizeof(tRXSVariant));
+      }
+    }
+    at += length;
+  }
+  if (made.empty()) return;
+  code.Constants.reserve(constants + made.size());
+  for (tRXSVariant &value : made) code.Constants.emplace_back().SwapWith(value);
+}
+
 tRXSString NativeErrorMessage(const std::exception &e) {
   if (dynamic_cast<const std::bad_alloc *>(&e)) return tRXSString(RXSInsufficientMem().GetText());
   return tRXSString(std::string(e.what() ? e.what() : ""));
@@ -600,8 +635,9 @@ void tRXSInterCodeContext::RunAsFunction(iRXSDispatch2 *objthis, tRXSVariant **a
     if (!CheckFinishedCode(*this).empty() || !EndsWithoutFallingOff(CodeWords))
       ThrowError(RXSInvalidOpecode().GetText());
     RunWords = ScaleOperandsToBytes(CodeWords, int32_t(sizeof(tRXSVariant)));
-    GlobalSites.assign(Constants.size(), {});
     if (RunWords.empty()) ThrowError(RXSInvalidOpecode().GetText());
+    GiveTextLoadsRecordsOfTheirOwn(*this);
+    GlobalSites.assign(Constants.size(), {});
     std::vector<bool> realConstants(Constants.size());
     for (size_t i = 0; i < Constants.size(); ++i) realConstants[i] = Constants[i].Type() == tRXSVariant::kReal;
     FuseRunWords(CodeWords, RunWords, realConstants);

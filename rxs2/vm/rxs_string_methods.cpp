@@ -52,6 +52,7 @@ tRXSVariantString *OneUnitRecord(char16_t unit) {
     tRXSVariantString *made = AllocVariantStringCount(&unit, 1);
     made->HashHint = HashText(&unit, 1);
     made->ZeroFree.store(1, std::memory_order_relaxed);
+    made->MakeProcessWide();
     if (slot.compare_exchange_strong(record, made, std::memory_order_acq_rel)) record = made;
     else made->Release();
   }

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "rxs2/core/rxs_global_string_map.h"
 #include "rxs2/core/rxs_limits.h"
 #include "rxs2/core/rxs_string.h"
 #include "rxs_test_support.h"
@@ -230,7 +233,7 @@ TEST(RxsString, ConcurrentReleasesOfTheLastTwoHoldersFreeTheRecordOnce) {
     // Each record has two holders, one in each list; both threads let go at the same time.
     std::vector<tRXSString> left, right;
     for (int i = 0; i < 2000; ++i) {
-      left.emplace_back(u"shared");
+      left.push_back(tRXSString(u"shared").MadeProcessWide());
       right.push_back(left.back());
     }
     std::atomic<int> ready{0};
@@ -245,6 +248,61 @@ TEST(RxsString, ConcurrentReleasesOfTheLastTwoHoldersFreeTheRecordOnce) {
     b.join();
   }
   EXPECT_EQ(PoolRecordsInUse(), before);
+}
+
+TEST(RxsString, ThreadsCopyingAProcessWideRecordAtOnceKeepItsCount) {
+  const int32_t before = PoolRecordsInUse();
+  {
+    const tRXSString name = tRXSString(u"name").MadeProcessWide();
+    std::atomic<int> ready{0};
+    auto copy = [&] {
+      ready.fetch_add(1);
+      while (ready.load() < 2) {
+      }
+      for (int round = 0; round < 50; ++round) {
+        std::vector<tRXSString> held(400, name);
+        held.clear();
+      }
+    };
+    std::thread a(copy), b(copy);
+    a.join();
+    b.join();
+    // One holder left: a lost step of either thread shows as a second one or as a freed record.
+    EXPECT_FALSE(name.Record()->IsShared());
+    EXPECT_EQ(name.Record()->InUse, 1u);
+  }
+  EXPECT_EQ(PoolRecordsInUse(), before);
+}
+
+TEST(RxsString, TextsOtherThreadsReachAreMarkedAndTheRestCountedPlainly) {
+  const tRXSString made(u"made");
+  tRXSString joined(u"made");
+  joined.Append(u"/key", 4);
+  const tRXSString copied = joined;
+  const tRXSString interned = InternGlobalString(tRXSString(u"interned"));
+  const tRXSString internedCopy = interned;
+  AttachGlobalStringMap();
+  const tRXSString mapped = InternGlobalString(tRXSString(u"mapped"));
+  const tRXSString mappedAgain = InternGlobalString(tRXSString(u"mapped"));
+  DetachGlobalStringMap();
+  struct Row {
+    const char *name;
+    const tRXSString *text;
+    bool processWide;
+  } rows[] = {
+      {"a made text", &made, false},
+      {"a join", &joined, false},
+      {"a copy of a join", &copied, false},
+      {"a name with no map", &interned, true},
+      {"its copy", &internedCopy, true},
+      {"a name in the map", &mapped, true},
+      {"the same name again", &mappedAgain, true},
+  };
+  for (const Row &row : rows) EXPECT_EQ(row.text->Record()->IsProcessWide(), row.processWide) << row.name;
+  EXPECT_EQ(mapped.Record(), mappedAgain.Record());
+  // The mark is no holder: a text held once is held once, marked or not.
+  EXPECT_FALSE(tRXSString(u"alone").MadeProcessWide().Record()->IsShared());
+  EXPECT_TRUE(copied.Record()->IsShared());
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ namespace {
 // Each round makes Arrays and Dictionaries from literals and native results (the shared
 // classes), from the engine's own classes, and instances of a script class, and touches each
 // one first by name, so first accesses on fresh instances race across the threads; draws from
-// the one random state of the process; and takes and changes the process's one-unit texts.
+// the one random state of the process; takes and changes the process's one-unit texts; and
+// joins the process's texts into keys of its own.
 constexpr char16_t kProgram[] =
     u"class Point {"
     u"  var x, y;"
@@ -44,6 +45,7 @@ constexpr char16_t kProgram[] =
     u"    if (Math.random() >= 1) total = -1;"
     u"    total += 'q1r2'.split(/[0-9]/).count - 3;"
     u"    var c = 'abc'.charAt(i % 3); c += 'd'; total += c.length - 1;"
+    u"    var k = 'key' + (i % 5); d[k] = k + 'v'; total += d[k].length - 5;"
     u"  }"
     u"  return total;"
     u"}";
