@@ -81,6 +81,11 @@ TEST_F(SessionRun, StartFramesAndShutdown) {
   ASSERT_EQ(pdruxal_start(handle_), 0) << pdruxal_error(handle_);
   EXPECT_EQ(pdruxal_start(handle_), -1);
   EXPECT_STREQ(pdruxal_error(handle_), "The game already started");
+  // The SDL thread took the fonts at its start: later settings are refused and change nothing.
+  EXPECT_EQ(pdruxal_set_custom_font(handle_, "/fonts/late.ttf", 1, "/fonts/t.ttf"), -1);
+  EXPECT_STREQ(pdruxal_error(handle_), "custom font must be configured before pdruxal_start");
+  EXPECT_EQ(session_->custom_font_path, "");
+  EXPECT_FALSE(session_->custom_font_force);
   WaitFor([] { return fake_engine::Get().runner_started.load(); });
   EXPECT_EQ(fake_engine::Get().audio_driver, "dummy") << "sample rate 0: no host audio";
 
