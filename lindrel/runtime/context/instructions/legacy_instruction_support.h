@@ -133,6 +133,12 @@ inline bool RunNumberGroup(BVSContext &c, const char **failed, uint32_t *further
   if (run == nullptr || !c.JoinsSteps() || !PushLandsAboveFrame(c)) return false;
   return RunNumberGroupAt(c, *run, failed, further);
 }
+struct RememberedDeclaration;
+// A remembered declaration of an Integer, Real or String local done without a step of its own
+// (a run's): the local made and named as the declaration makes it (the position is the
+// caller's to move); false with nothing changed for another type or where it cannot be made, which the
+// declaration's own step then reports.
+bool DeclareLocal(BVSContext &c, const RememberedDeclaration &declaration);
 // The number constant of that type at `bytes` (ConstantSize(type) of them).
 LoadedNumber ConstantAt(uint8_t type, const uint8_t *bytes);
 bool JoinStore(BVSContext &c, const LoadedNumber &source, const char **failed);

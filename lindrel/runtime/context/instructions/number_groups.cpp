@@ -11,6 +11,7 @@
 #include "lindrel/runtime/context/instructions/legacy_instruction_support.h"
 #include "lindrel/runtime/context/instructions/legacy_number_operands.h"
 #include "lindrel/runtime/context/instructions/legacy_opcodes.h"
+#include "lindrel/runtime/context/instructions/remembered_declarations.h"
 #include "lindrel/runtime/context/instructions/remembered_member_calls.h"
 #include "lindrel/runtime/context/step_trace.h"
 #include "lindrel/runtime/globals/bvs_global.h"
@@ -429,6 +430,21 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
         loadedLocal[depth - 1] = place[depth - 1] = false;
         ++count;
         at += kCallSize;
+        break;
+      }
+      case kOpCreateVariable: {
+        // A local of a number or text type declared between two statements: a statement's end
+        // of its own, which the steps after it (its first value's) may follow.
+        if (depth != 0 || count == 0 || length - at < 3 || code[at + 1] != kObjectStack) return leave();
+        const uint8_t type = code[at + 2];
+        if (type != kTypeInt32 && type != kTypeInt64 && type != kTypeReal && type != kTypeString) return leave();
+        const uint32_t next = RunStepEnd(code, length, at);
+        if (next == 0) return leave();
+        step.kind = NumberGroupStep::kDeclare;
+        step.operation = type;
+        ++count;
+        at = next;
+        boundary(count, at);
         break;
       }
       default:
@@ -950,6 +966,14 @@ bool FormatOfWorkedOut(BVSContext &c, uint32_t call, uint32_t objects) {
   return k - 1;
 }
 
+// A declaration step: where the code goes on after the local it made, 0 when it made none.
+// Out of the run's code, which would give up registers to it.
+[[gnu::noinline]] uint32_t DeclareStep(BVSContext &c, const NumberGroupStep &step) {
+  const RememberedDeclaration *declaration = c.Declarations().Find(c.GetCode(), step.position + 1);
+  if (declaration == nullptr || declaration->type != step.operation || !DeclareLocal(c, *declaration)) return 0;
+  return declaration->end;
+}
+
 }  // namespace
 
 // On a cache line of its own start: the time of the text programs' runs moved by some 2-5 %
@@ -1003,7 +1027,7 @@ bool FormatOfWorkedOut(BVSContext &c, uint32_t call, uint32_t objects) {
   // end: no count to compare.
   static const void *const kStepLabels[] = {&&local, &&member,  &&constant, &&operator_,   &&element, &&truth_,
                                             &&valueCopy, &&store, &&discard, &&jumpIf, &&memberValue, &&text,
-                                            &&constantOperator, &&objectMember, &&end};
+                                            &&constantOperator, &&objectMember, &&declare, &&end};
   static_assert(sizeof kStepLabels / sizeof kStepLabels[0] == NumberGroupStep::kEnd + 1);
   const NumberGroupStep *step = group.steps;
 #define RUXAL_NEXT_NUMBER_STEP() goto *kStepLabels[(++step)->kind]
@@ -1218,6 +1242,15 @@ text: {
   arrays[depth] = nullptr;
   numbers[depth] = false;
   texts[depth++] = constant;
+  RUXAL_NEXT_NUMBER_STEP();
+}
+declare: {
+  // Made and named as the remembered declaration makes it; one not remembered yet, or a local
+  // that cannot be made, is left to the declaration's own step.
+  const uint32_t after = DeclareStep(c, *step);
+  if (after == 0) goto end;
+  done = static_cast<uint32_t>(step - group.steps) + 1;
+  next = after;
   RUXAL_NEXT_NUMBER_STEP();
 }
 #undef RUXAL_NEXT_NUMBER_STEP

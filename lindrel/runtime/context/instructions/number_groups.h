@@ -38,9 +38,11 @@ struct NumberGroupStep {
   // takes it as its right operand (`i + 1`, `x % 6000`, `k < 8`): both run as this one step,
   // the operator's own step stays after it for the run's count.
   // kObjectMember: a member by its index of the class object in the variable below (`p.x`).
+  // kDeclare: an Integer, Real or String local declared after an end (`Integer n := ...`), made
+  // as its remembered declaration makes it; the run ends before one not remembered yet.
   enum Kind : uint8_t {
     kLocal, kMember, kConstant, kOperator, kElement, kTruth, kValueCopy, kStore, kDiscard, kJumpIf, kMemberValue,
-    kText, kConstantOperator, kObjectMember, kEnd
+    kText, kConstantOperator, kObjectMember, kDeclare, kEnd
   };
   Kind kind = kLocal;
   uint8_t opcode = 0;     // the step's own opcode, for its trace

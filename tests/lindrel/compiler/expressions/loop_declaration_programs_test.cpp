@@ -386,3 +386,34 @@ EndFunc
     EXPECT_EQ(run.trace, (std::vector<std::string>{shape.expected})) << run.Describe();
   }
 }
+
+// Declarations between number statements run inside the statements' run; a later statement
+// that leaves the number path (a Real stored into an Integer, rounded) ends the run after the last
+// declaration it made, and the steps from there run one by one without declaring it again: a
+// second local of that name would move every later local's place.
+TEST(LoopDeclarationPrograms, DeclarationsInsideARunAreMadeOncePerPass) {
+  const compilertest::ProgramRun run = compilertest::RunProgram(LR"(
+Function Integer main( )
+	Integer i := 0
+	Integer total := 0
+	String all := ""
+	While i < 4
+		total += i
+		Integer n := i * 3
+		Real h := n / 2.0
+		Integer back := 0
+		String s
+		back := h
+		Integer after := back + n
+		total += after
+		s += "x"
+		all := all + after.Format( ) + s + ","
+		i += 1
+	EndWhile
+	Trace( all + total.Format( ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"0x,5x,9x,14x,34"})) << run.Describe();
+}
