@@ -139,6 +139,13 @@ struct RememberedDeclaration;
 // caller's to move); false with nothing changed for another type or where it cannot be made, which the
 // declaration's own step then reports.
 bool DeclareLocal(BVSContext &c, const RememberedDeclaration &declaration);
+// The same for a remembered unnamed scope whose entry's operands start at `position` and end at
+// `end`: its block pushed as the entry's own step pushes it; false with nothing changed where
+// that step would take another way (not remembered, the depth limit).
+bool EnterScopeInRun(BVSContext &c, uint32_t position, uint32_t end);
+// The leave of the innermost scope where it lets its locals go quietly (no destructor, nobody
+// referring to them); false with nothing changed otherwise.
+bool LeaveScopeInRun(BVSContext &c);
 // The number constant of that type at `bytes` (ConstantSize(type) of them).
 LoadedNumber ConstantAt(uint8_t type, const uint8_t *bytes);
 bool JoinStore(BVSContext &c, const LoadedNumber &source, const char **failed);

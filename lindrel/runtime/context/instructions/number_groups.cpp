@@ -192,6 +192,7 @@ uint32_t RunStepEnd(const uint8_t *code, uint32_t length, uint32_t at) {
       break;
     case kOpIndirectElementReference:
     case kOpDiscard:
+    case kOpLeaveNamespace:
       size = 1;
       break;
     case kOpJumpIf:
@@ -442,6 +443,20 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
         if (next == 0) return leave();
         step.kind = NumberGroupStep::kDeclare;
         step.operation = type;
+        step.target = next;
+        ++count;
+        at = next;
+        boundary(count, at);
+        break;
+      }
+      case kOpEnterNamespace:
+      case kOpLeaveNamespace: {
+        // A scope entered or left between two statements (a loop body's): an end of its own.
+        if (depth != 0 || count == 0) return leave();
+        const uint32_t next = RunStepEnd(code, length, at);
+        if (next == 0) return leave();
+        step.kind = code[at] == kOpEnterNamespace ? NumberGroupStep::kEnterScope : NumberGroupStep::kLeaveScope;
+        step.target = next;
         ++count;
         at = next;
         boundary(count, at);
@@ -966,12 +981,16 @@ bool FormatOfWorkedOut(BVSContext &c, uint32_t call, uint32_t objects) {
   return k - 1;
 }
 
-// A declaration step: where the code goes on after the local it made, 0 when it made none.
-// Out of the run's code, which would give up registers to it.
-[[gnu::noinline]] uint32_t DeclareStep(BVSContext &c, const NumberGroupStep &step) {
+// A declaration made, a scope entered or left as a step of a run: false (nothing changed) where
+// its own step would take another way (a declaration not remembered yet, a scope left with a
+// destructor to run). Out of the run's code, which would give up registers to it (and the run's
+// hot steps would move).
+[[gnu::noinline]] bool ScopeStep(BVSContext &c, const NumberGroupStep &step) {
+  if (step.kind == NumberGroupStep::kLeaveScope) return LeaveScopeInRun(c);
+  if (step.kind == NumberGroupStep::kEnterScope) return EnterScopeInRun(c, step.position + 1, step.target);
   const RememberedDeclaration *declaration = c.Declarations().Find(c.GetCode(), step.position + 1);
-  if (declaration == nullptr || declaration->type != step.operation || !DeclareLocal(c, *declaration)) return 0;
-  return declaration->end;
+  return declaration != nullptr && declaration->type == step.operation && declaration->end == step.target &&
+         DeclareLocal(c, *declaration);
 }
 
 }  // namespace
@@ -1027,7 +1046,8 @@ bool FormatOfWorkedOut(BVSContext &c, uint32_t call, uint32_t objects) {
   // end: no count to compare.
   static const void *const kStepLabels[] = {&&local, &&member,  &&constant, &&operator_,   &&element, &&truth_,
                                             &&valueCopy, &&store, &&discard, &&jumpIf, &&memberValue, &&text,
-                                            &&constantOperator, &&objectMember, &&declare, &&end};
+                                            &&constantOperator, &&objectMember, &&declare, &&declare,
+                                            &&declare, &&end};
   static_assert(sizeof kStepLabels / sizeof kStepLabels[0] == NumberGroupStep::kEnd + 1);
   const NumberGroupStep *step = group.steps;
 #define RUXAL_NEXT_NUMBER_STEP() goto *kStepLabels[(++step)->kind]
@@ -1244,15 +1264,13 @@ text: {
   texts[depth++] = constant;
   RUXAL_NEXT_NUMBER_STEP();
 }
-declare: {
-  // Made and named as the remembered declaration makes it; one not remembered yet, or a local
-  // that cannot be made, is left to the declaration's own step.
-  const uint32_t after = DeclareStep(c, *step);
-  if (after == 0) goto end;
+declare:
+  // A declaration, a scope's entry or its leave: an end of its own, or left to its own step
+  // where it would take another way.
+  if (!ScopeStep(c, *step)) goto end;
   done = static_cast<uint32_t>(step - group.steps) + 1;
-  next = after;
+  next = step->target;
   RUXAL_NEXT_NUMBER_STEP();
-}
 #undef RUXAL_NEXT_NUMBER_STEP
 
 beforeCall: {

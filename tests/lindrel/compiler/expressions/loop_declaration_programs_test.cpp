@@ -417,3 +417,30 @@ EndFunc
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (std::vector<std::string>{"0x,5x,9x,14x,34"})) << run.Describe();
 }
+
+// An If body's scope, entered at its first declaration and left inside the run of the loop's
+// test after it, on every one of 25,000 passes whose run stops before the entry (a Real stored
+// into an Integer): each pass enters and leaves it once (a scope left behind would pile up past
+// the call depth limit of 20,000 blocks) and reads its own local.
+TEST(LoopDeclarationPrograms, AScopeEnteredInsideARunIsEnteredOncePerPass) {
+  const compilertest::ProgramRun run = compilertest::RunProgram(LR"(
+Function Integer main( )
+	Real h := 2.5
+	Integer back := 0
+	Integer sum := 0
+	Integer i := 0
+	While i < 25000
+		i += 1
+		If i > 0
+			back := h
+			Integer n := back + ( i - 1 ) % 3
+			sum += n
+		EndIf
+	EndWhile
+	Trace( sum.Format( ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"99999"})) << run.Describe();
+}
