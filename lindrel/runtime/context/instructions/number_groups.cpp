@@ -323,15 +323,25 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
         break;
       }
       case kOpOperate:
-      case kOpCompare:
-        if (depth < 2 || length - at < 2 || anyText(depth - 2)) return leave();
+      case kOpCompare: {
+        if (depth < 2 || length - at < 2) return leave();
+        // An ordering comparison may take texts as well (`name == "qty"`): a String variable or
+        // constant on each side, which the step compares where a side is no number.
+        const bool ordering = code[at] == kOpCompare && code[at + 1] <= BVSOp::kGreaterEqual;
+        if (anyText(depth - 2) && !ordering) return leave();
         step.kind = NumberGroupStep::kOperator;
         step.operation = code[at + 1];
+        step.target = ordering ? 1 : 0;
+        for (uint32_t d = depth - 2; d < depth; ++d) {
+          text[d] = false;
+          texts &= ~(1u << d);
+        }
         --depth;
         loadedLocal[depth - 1] = place[depth - 1] = false;
         ++count;
         at += 2;
         break;
+      }
       case kOpIndirectElementReference:
         // An element of a local by the index above it (a Hash's by a String constant: the
         // constant is the step's, no longer an entry).
@@ -981,6 +991,26 @@ bool FormatOfWorkedOut(BVSContext &c, uint32_t call, uint32_t objects) {
   return k - 1;
 }
 
+// The String a run's entry holds: a variable's (through its references), or a String constant's
+// (no variable, no number); null for anything else. Only the String class itself: its own
+// comparison is the one a step may answer for it.
+const BVSString *TextOf(BVSObject *variable, bool number, const BVSString *constant) {
+  const BVSObject *object = variable != nullptr ? FollowReferences(variable) : number ? nullptr : constant;
+  return object != nullptr && object->GetRuntimeClass() == BSL_RUNTIME_CLASS(BVSString)
+             ? static_cast<const BVSString *>(object)
+             : nullptr;
+}
+// The truth (-1 or 0) of an ordering comparison of the two entries from `locals` on where both are
+// texts; false otherwise. Out of the run's code.
+[[gnu::noinline]] bool TextTruth(uint8_t operation, BVSObject *const *locals, const bool *numbers,
+                                 const BVSString *const *constants, int64_t &answer) {
+  const BVSString *a = TextOf(locals[0], numbers[0], constants[0]);
+  const BVSString *b = a != nullptr ? TextOf(locals[1], numbers[1], constants[1]) : nullptr;
+  if (b == nullptr) return false;
+  answer = CompareTruth(operation, BVSString::Order(*a, *b)) ? -1 : 0;
+  return true;
+}
+
 // A declaration made, a scope entered or left as a step of a run: false (nothing changed) where
 // its own step would take another way (a declaration not remembered yet, a scope left with a
 // destructor to run). Out of the run's code, which would give up registers to it (and the run's
@@ -1096,10 +1126,21 @@ operator_: {
   LoadedNumber outcome{};
   if (!numbers[depth - 2] || !numbers[depth - 1] ||
       !NumberOutcome(step->opcode, step->operation, values[depth - 2], values[depth - 1], outcome)) {
-    goto end;
+    goto texts;
   }
   --depth;
   value(depth - 1, outcome);
+  RUXAL_NEXT_NUMBER_STEP();
+}
+texts: {
+  // An ordering comparison of two texts, as the String's own comparison answers it.
+  int64_t answer = 0;
+  if (step->target == 0 || !TextTruth(step->operation, locals + (depth - 2), numbers + (depth - 2),
+                                      texts + (depth - 2), answer)) {
+    goto end;
+  }
+  --depth;
+  value(depth - 1, LoadedNumber{false, answer, 0});
   RUXAL_NEXT_NUMBER_STEP();
 }
 constantOperator: {
