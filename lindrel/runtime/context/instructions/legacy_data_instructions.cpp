@@ -50,7 +50,9 @@ BVSObject *NewValueLocal(BVSContext &c, uint8_t type) {
 }  // namespace
 
 bool DeclareLocal(BVSContext &c, const RememberedDeclaration &declaration) {
-  BVSObject *object = NewValueLocal(c, declaration.type);
+  // A class's object only where the last one a loop body let go is kept for it whole.
+  BVSClassInfo *info = declaration.type == kTypeClass ? ClassAt(c, declaration.classIndex) : nullptr;
+  BVSObject *object = info != nullptr ? c.TakeKeptStructure(info) : NewValueLocal(c, declaration.type);
   if (object == nullptr) return false;
   if (c.objectStack.AddNamedElement(declaration.name, object) != nullptr) {
     c.ReleaseTemporary(object);

@@ -134,10 +134,11 @@ inline bool RunNumberGroup(BVSContext &c, const char **failed, uint32_t *further
   return RunNumberGroupAt(c, *run, failed, further);
 }
 struct RememberedDeclaration;
-// A remembered declaration of an Integer, Real or String local done without a step of its own
-// (a run's): the local made and named as the declaration makes it (the position is the
-// caller's to move); false with nothing changed for another type or where it cannot be made, which the
-// declaration's own step then reports.
+// A remembered declaration of an Integer, Real or String local, or of a class object the
+// context keeps whole for its class (BVSContext::TakeKeptStructure), done without a step of its
+// own (a run's): the local made and named as the declaration makes it (the position is the
+// caller's to move); false with nothing changed for another type or where it cannot be made
+// so, which the declaration's own step then does.
 bool DeclareLocal(BVSContext &c, const RememberedDeclaration &declaration);
 // The same for a remembered unnamed scope whose entry's operands start at `position` and end at
 // `end`: its block pushed as the entry's own step pushes it; false with nothing changed where

@@ -448,7 +448,9 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
         // of its own, which the steps after it (its first value's) may follow.
         if (depth != 0 || count == 0 || length - at < 3 || code[at + 1] != kObjectStack) return leave();
         const uint8_t type = code[at + 2];
-        if (type != kTypeInt32 && type != kTypeInt64 && type != kTypeReal && type != kTypeString) return leave();
+        if (type != kTypeInt32 && type != kTypeInt64 && type != kTypeReal && type != kTypeString && type != kTypeClass) {
+          return leave();
+        }
         const uint32_t next = RunStepEnd(code, length, at);
         if (next == 0) return leave();
         step.kind = NumberGroupStep::kDeclare;

@@ -38,8 +38,9 @@ struct NumberGroupStep {
   // takes it as its right operand (`i + 1`, `x % 6000`, `k < 8`): both run as this one step,
   // the operator's own step stays after it for the run's count.
   // kObjectMember: a member by its index of the class object in the variable below (`p.x`).
-  // kDeclare: an Integer, Real or String local declared after an end (`Integer n := ...`), made
-  // as its remembered declaration makes it; the run ends before one not remembered yet.
+  // kDeclare: an Integer, Real or String local declared after an end (`Integer n := ...`), or a
+  // class object the context keeps for its class, made as its remembered declaration makes it;
+  // the run ends before one not remembered yet.
   // kEnterScope, kLeaveScope: an unnamed scope's entry after an end (a loop body's), remembered,
   // and the leave of one whose locals go quietly.
   enum Kind : uint8_t {

@@ -387,12 +387,18 @@ EndFunc
   }
 }
 
-// Declarations between number statements run inside the statements' run; a later statement
+// Declarations between number statements (numbers, a String, a class object the last pass let
+// go) run inside the statements' run; a later statement
 // that leaves the number path (a Real stored into an Integer, rounded) ends the run after the last
 // declaration it made, and the steps from there run one by one without declaring it again: a
 // second local of that name would move every later local's place.
 TEST(LoopDeclarationPrograms, DeclarationsInsideARunAreMadeOncePerPass) {
   const compilertest::ProgramRun run = compilertest::RunProgram(LR"(
+Class Pair
+Public
+	Integer u
+	Integer v
+EndClass
 Function Integer main( )
 	Integer i := 0
 	Integer total := 0
@@ -403,8 +409,11 @@ Function Integer main( )
 		Real h := n / 2.0
 		Integer back := 0
 		String s
+		Pair p
 		back := h
-		Integer after := back + n
+		p.u += n
+		p.v += 1
+		Integer after := back + p.u * p.v
 		total += after
 		s += "x"
 		all := all + after.Format( ) + s + ","
