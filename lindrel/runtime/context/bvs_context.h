@@ -633,6 +633,10 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   // its members. Held by the context only, never saved; dropped with the names remembered by
   // position.
   bool KeepSpareStructure(BVSStructure *structure);
+  // The kept object when it is of class `info` and kept its Integer members, set as a new
+  // object of the class starts (the way CreateStructureObject takes it); null otherwise, with
+  // the kept object left where it is.
+  BVSObject *TakeKeptStructure(const BVSClassInfo *info);
 
  private:
   // The kept object's class is compared by address: dropped whenever the image may change.

@@ -268,15 +268,11 @@ BVSObject *BVSContext::CreateStructureObject(BVSClassInfo *info) {
     return nullptr;
   }
   if (info->IsNaked()) return CreateNakedStructure(info);
+  if (BVSObject *kept = TakeKeptStructure(info)) return kept;
   BVSStructure *structure = nullptr;
   if (spareStructure_ != nullptr && spareStructure_->GetClassInfo() == info) {
     structure = spareStructure_;
     spareStructure_ = nullptr;
-    if (structure->KeptIntegerMembers()) {
-      structure->SetTypeName(info->FullName.GetText());
-      structure->ResetIntegerMembers();
-      return structure;
-    }
   } else {
     structure = new (std::nothrow) BVSStructure(info);
   }
@@ -285,6 +281,17 @@ BVSObject *BVSContext::CreateStructureObject(BVSClassInfo *info) {
     delete structure;
     return nullptr;
   }
+  return structure;
+}
+
+BVSObject *BVSContext::TakeKeptStructure(const BVSClassInfo *info) {
+  if (spareStructure_ == nullptr || spareStructure_->GetClassInfo() != info || !spareStructure_->KeptIntegerMembers()) {
+    return nullptr;
+  }
+  BVSStructure *structure = spareStructure_;
+  spareStructure_ = nullptr;
+  structure->SetTypeName(info->FullName.GetText());
+  structure->ResetIntegerMembers();
   return structure;
 }
 

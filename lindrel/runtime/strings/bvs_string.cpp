@@ -323,10 +323,16 @@ const char *BVSString::Compare(BVSContextServices *, int32_t *truth, uint32_t co
   BVSObject *object = FollowReferences(operand);
   if (object == nullptr) return "比較元オブジェクトが存在しません。";
   if (object->GetKind() != BVSKind::kString) return "定義されていない String 型の比較です。";
-  const auto *other = static_cast<BVSString *>(object);
-  const wchar_t *a = GetText();
-  const wchar_t *b = other->GetText();
-  const uint32_t n = GetLength(), m = other->GetLength();
+  const int32_t order = Order(*this, *static_cast<BVSString *>(object));
+  if (code > BVSOp::kGreaterEqual) return nullptr;
+  *truth = CompareTruth(code, order) ? -1 : 0;
+  return nullptr;
+}
+
+int32_t BVSString::Order(const BVSString &first, const BVSString &second) {
+  const wchar_t *a = first.GetText();
+  const wchar_t *b = second.GetText();
+  const uint32_t n = first.GetLength(), m = second.GetLength();
   int64_t d = 0;
   uint32_t i = 0;
   for (; i < n; ++i) {
@@ -338,9 +344,7 @@ const char *BVSString::Compare(BVSContextServices *, int32_t *truth, uint32_t co
     }
   }
   if (i == n) d = n < m ? -static_cast<int64_t>(static_cast<int32_t>(b[n])) : 0;
-  if (code > BVSOp::kGreaterEqual) return nullptr;
-  *truth = CompareTruth(code, d < 0 ? -1 : d > 0 ? 1 : 0) ? -1 : 0;
-  return nullptr;
+  return d < 0 ? -1 : d > 0 ? 1 : 0;
 }
 
 namespace {

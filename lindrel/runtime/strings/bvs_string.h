@@ -58,6 +58,8 @@ class BVSString : public BVSObject {
                               BVSObject *operand) override;
   const char *Compare(BVSContextServices *context, int32_t *truth, uint32_t code,
                       BVSObject *operand) override;
+  // The order of two texts as Compare finds it: -1, 0 or 1, unit by unit as signed values.
+  static int32_t Order(const BVSString &a, const BVSString &b);
   const char *ResolveMemberFunction(BVSContextServices *context, int32_t *functionIndex,
                                     const wchar_t *name) override;
   const char *InvokeMemberFunction(BVSContextServices *context, int32_t functionIndex,

@@ -524,6 +524,17 @@ bool LeaveQuietScope(BVSContext &c) {
 
 }  // namespace
 
+bool EnterScopeInRun(BVSContext &c, uint32_t position, uint32_t end) {
+  const RememberedDeclaration *scope = c.Scopes().Find(c.GetCode(), position);
+  if (scope == nullptr || scope->end != end || c.objectStack.GetBlockCount() >= SSystem::MaxScriptCallDepth()) {
+    return false;
+  }
+  c.objectStack.PushScope(scope->name);
+  return true;
+}
+
+bool LeaveScopeInRun(BVSContext &c) { return LeaveQuietScope(c); }
+
 const char *OpLeaveNamespace(BVSContext &c) {
   if (LeaveQuietScope(c)) return nullptr;
   return c.objectStack.LeaveBlock(&c);

@@ -38,16 +38,37 @@ const char kSwapFailed[] = "swap 命令が失敗しました。";
 
 namespace {
 
+// A number or text local as the context's creation makes it, without the way through the kinds;
+// null for another type (or without memory).
+BVSObject *NewValueLocal(BVSContext &c, uint8_t type) {
+  return type == kTypeInt32 || type == kTypeInt64 ? NewInteger(c, 0)
+         : type == kTypeReal                      ? BVSReal::Create(&c, 0.0)
+         : type == kTypeString                    ? c.NewTemporary(BVSKind::kString)
+                                                  : nullptr;
+}
+
+}  // namespace
+
+bool DeclareLocal(BVSContext &c, const RememberedDeclaration &declaration) {
+  // A class's object only where the last one a loop body let go is kept for it whole.
+  BVSClassInfo *info = declaration.type == kTypeClass ? ClassAt(c, declaration.classIndex) : nullptr;
+  BVSObject *object = info != nullptr ? c.TakeKeptStructure(info) : NewValueLocal(c, declaration.type);
+  if (object == nullptr) return false;
+  if (c.objectStack.AddNamedElement(declaration.name, object) != nullptr) {
+    c.ReleaseTemporary(object);
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
 // A local of a remembered declaration: made as the declaration makes it, without reading it.
 const char *DeclareRemembered(BVSContext &c, const RememberedDeclaration &declaration) {
   const uint8_t type = declaration.type;
   int32_t constructor = -1;
-  // Number and text locals as the context's creation makes them, without the way through the
-  // kinds; a class's object (taken by its index every time: the class table is the image's).
-  BVSObject *object = type == kTypeInt32 || type == kTypeInt64 ? NewInteger(c, 0)
-                      : type == kTypeReal                      ? BVSReal::Create(&c, 0.0)
-                      : type == kTypeString                    ? c.NewTemporary(BVSKind::kString)
-                                                               : nullptr;
+  // A class's object is taken by its index every time: the class table is the image's.
+  BVSObject *object = NewValueLocal(c, type);
   if (object == nullptr) {
     if (type == kTypeClass) {
       BVSClassInfo *info = ClassAt(c, declaration.classIndex);

@@ -133,6 +133,20 @@ inline bool RunNumberGroup(BVSContext &c, const char **failed, uint32_t *further
   if (run == nullptr || !c.JoinsSteps() || !PushLandsAboveFrame(c)) return false;
   return RunNumberGroupAt(c, *run, failed, further);
 }
+struct RememberedDeclaration;
+// A remembered declaration of an Integer, Real or String local, or of a class object the
+// context keeps whole for its class (BVSContext::TakeKeptStructure), done without a step of its
+// own (a run's): the local made and named as the declaration makes it (the position is the
+// caller's to move); false with nothing changed for another type or where it cannot be made
+// so, which the declaration's own step then does.
+bool DeclareLocal(BVSContext &c, const RememberedDeclaration &declaration);
+// The same for a remembered unnamed scope whose entry's operands start at `position` and end at
+// `end`: its block pushed as the entry's own step pushes it; false with nothing changed where
+// that step would take another way (not remembered, the depth limit).
+bool EnterScopeInRun(BVSContext &c, uint32_t position, uint32_t end);
+// The leave of the innermost scope where it lets its locals go quietly (no destructor, nobody
+// referring to them); false with nothing changed otherwise.
+bool LeaveScopeInRun(BVSContext &c);
 // The number constant of that type at `bytes` (ConstantSize(type) of them).
 LoadedNumber ConstantAt(uint8_t type, const uint8_t *bytes);
 bool JoinStore(BVSContext &c, const LoadedNumber &source, const char **failed);

@@ -11,6 +11,7 @@
 #include "lindrel/runtime/context/instructions/legacy_instruction_support.h"
 #include "lindrel/runtime/context/instructions/legacy_number_operands.h"
 #include "lindrel/runtime/context/instructions/legacy_opcodes.h"
+#include "lindrel/runtime/context/instructions/remembered_declarations.h"
 #include "lindrel/runtime/context/instructions/remembered_member_calls.h"
 #include "lindrel/runtime/context/step_trace.h"
 #include "lindrel/runtime/globals/bvs_global.h"
@@ -191,6 +192,7 @@ uint32_t RunStepEnd(const uint8_t *code, uint32_t length, uint32_t at) {
       break;
     case kOpIndirectElementReference:
     case kOpDiscard:
+    case kOpLeaveNamespace:
       size = 1;
       break;
     case kOpJumpIf:
@@ -321,15 +323,25 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
         break;
       }
       case kOpOperate:
-      case kOpCompare:
-        if (depth < 2 || length - at < 2 || anyText(depth - 2)) return leave();
+      case kOpCompare: {
+        if (depth < 2 || length - at < 2) return leave();
+        // An ordering comparison may take texts as well (`name == "qty"`): a String variable or
+        // constant on each side, which the step compares where a side is no number.
+        const bool ordering = code[at] == kOpCompare && code[at + 1] <= BVSOp::kGreaterEqual;
+        if (anyText(depth - 2) && !ordering) return leave();
         step.kind = NumberGroupStep::kOperator;
         step.operation = code[at + 1];
+        step.target = ordering ? 1 : 0;
+        for (uint32_t d = depth - 2; d < depth; ++d) {
+          text[d] = false;
+          texts &= ~(1u << d);
+        }
         --depth;
         loadedLocal[depth - 1] = place[depth - 1] = false;
         ++count;
         at += 2;
         break;
+      }
       case kOpIndirectElementReference:
         // An element of a local by the index above it (a Hash's by a String constant: the
         // constant is the step's, no longer an entry).
@@ -429,6 +441,37 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
         loadedLocal[depth - 1] = place[depth - 1] = false;
         ++count;
         at += kCallSize;
+        break;
+      }
+      case kOpCreateVariable: {
+        // A local of a number or text type declared between two statements: a statement's end
+        // of its own, which the steps after it (its first value's) may follow.
+        if (depth != 0 || count == 0 || length - at < 3 || code[at + 1] != kObjectStack) return leave();
+        const uint8_t type = code[at + 2];
+        if (type != kTypeInt32 && type != kTypeInt64 && type != kTypeReal && type != kTypeString && type != kTypeClass) {
+          return leave();
+        }
+        const uint32_t next = RunStepEnd(code, length, at);
+        if (next == 0) return leave();
+        step.kind = NumberGroupStep::kDeclare;
+        step.operation = type;
+        step.target = next;
+        ++count;
+        at = next;
+        boundary(count, at);
+        break;
+      }
+      case kOpEnterNamespace:
+      case kOpLeaveNamespace: {
+        // A scope entered or left between two statements (a loop body's): an end of its own.
+        if (depth != 0 || count == 0) return leave();
+        const uint32_t next = RunStepEnd(code, length, at);
+        if (next == 0) return leave();
+        step.kind = code[at] == kOpEnterNamespace ? NumberGroupStep::kEnterScope : NumberGroupStep::kLeaveScope;
+        step.target = next;
+        ++count;
+        at = next;
+        boundary(count, at);
         break;
       }
       default:
@@ -950,6 +993,38 @@ bool FormatOfWorkedOut(BVSContext &c, uint32_t call, uint32_t objects) {
   return k - 1;
 }
 
+// The String a run's entry holds: a variable's (through its references), or a String constant's
+// (no variable, no number); null for anything else. Only the String class itself: its own
+// comparison is the one a step may answer for it.
+const BVSString *TextOf(BVSObject *variable, bool number, const BVSString *constant) {
+  const BVSObject *object = variable != nullptr ? FollowReferences(variable) : number ? nullptr : constant;
+  return object != nullptr && object->GetRuntimeClass() == BSL_RUNTIME_CLASS(BVSString)
+             ? static_cast<const BVSString *>(object)
+             : nullptr;
+}
+// The truth (-1 or 0) of an ordering comparison of the two entries from `locals` on where both are
+// texts; false otherwise. Out of the run's code.
+[[gnu::noinline]] bool TextTruth(uint8_t operation, BVSObject *const *locals, const bool *numbers,
+                                 const BVSString *const *constants, int64_t &answer) {
+  const BVSString *a = TextOf(locals[0], numbers[0], constants[0]);
+  const BVSString *b = a != nullptr ? TextOf(locals[1], numbers[1], constants[1]) : nullptr;
+  if (b == nullptr) return false;
+  answer = CompareTruth(operation, BVSString::Order(*a, *b)) ? -1 : 0;
+  return true;
+}
+
+// A declaration made, a scope entered or left as a step of a run: false (nothing changed) where
+// its own step would take another way (a declaration not remembered yet, a scope left with a
+// destructor to run). Out of the run's code, which would give up registers to it (and the run's
+// hot steps would move).
+[[gnu::noinline]] bool ScopeStep(BVSContext &c, const NumberGroupStep &step) {
+  if (step.kind == NumberGroupStep::kLeaveScope) return LeaveScopeInRun(c);
+  if (step.kind == NumberGroupStep::kEnterScope) return EnterScopeInRun(c, step.position + 1, step.target);
+  const RememberedDeclaration *declaration = c.Declarations().Find(c.GetCode(), step.position + 1);
+  return declaration != nullptr && declaration->type == step.operation && declaration->end == step.target &&
+         DeclareLocal(c, *declaration);
+}
+
 }  // namespace
 
 // On a cache line of its own start: the time of the text programs' runs moved by some 2-5 %
@@ -1003,7 +1078,8 @@ bool FormatOfWorkedOut(BVSContext &c, uint32_t call, uint32_t objects) {
   // end: no count to compare.
   static const void *const kStepLabels[] = {&&local, &&member,  &&constant, &&operator_,   &&element, &&truth_,
                                             &&valueCopy, &&store, &&discard, &&jumpIf, &&memberValue, &&text,
-                                            &&constantOperator, &&objectMember, &&end};
+                                            &&constantOperator, &&objectMember, &&declare, &&declare,
+                                            &&declare, &&end};
   static_assert(sizeof kStepLabels / sizeof kStepLabels[0] == NumberGroupStep::kEnd + 1);
   const NumberGroupStep *step = group.steps;
 #define RUXAL_NEXT_NUMBER_STEP() goto *kStepLabels[(++step)->kind]
@@ -1052,10 +1128,21 @@ operator_: {
   LoadedNumber outcome{};
   if (!numbers[depth - 2] || !numbers[depth - 1] ||
       !NumberOutcome(step->opcode, step->operation, values[depth - 2], values[depth - 1], outcome)) {
-    goto end;
+    goto texts;
   }
   --depth;
   value(depth - 1, outcome);
+  RUXAL_NEXT_NUMBER_STEP();
+}
+texts: {
+  // An ordering comparison of two texts, as the String's own comparison answers it.
+  int64_t answer = 0;
+  if (step->target == 0 || !TextTruth(step->operation, locals + (depth - 2), numbers + (depth - 2),
+                                      texts + (depth - 2), answer)) {
+    goto end;
+  }
+  --depth;
+  value(depth - 1, LoadedNumber{false, answer, 0});
   RUXAL_NEXT_NUMBER_STEP();
 }
 constantOperator: {
@@ -1220,6 +1307,13 @@ text: {
   texts[depth++] = constant;
   RUXAL_NEXT_NUMBER_STEP();
 }
+declare:
+  // A declaration, a scope's entry or its leave: an end of its own, or left to its own step
+  // where it would take another way.
+  if (!ScopeStep(c, *step)) goto end;
+  done = static_cast<uint32_t>(step - group.steps) + 1;
+  next = step->target;
+  RUXAL_NEXT_NUMBER_STEP();
 #undef RUXAL_NEXT_NUMBER_STEP
 
 beforeCall: {

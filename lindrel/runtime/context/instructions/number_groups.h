@@ -38,9 +38,14 @@ struct NumberGroupStep {
   // takes it as its right operand (`i + 1`, `x % 6000`, `k < 8`): both run as this one step,
   // the operator's own step stays after it for the run's count.
   // kObjectMember: a member by its index of the class object in the variable below (`p.x`).
+  // kDeclare: an Integer, Real or String local declared after an end (`Integer n := ...`), or a
+  // class object the context keeps for its class, made as its remembered declaration makes it;
+  // the run ends before one not remembered yet.
+  // kEnterScope, kLeaveScope: an unnamed scope's entry after an end (a loop body's), remembered,
+  // and the leave of one whose locals go quietly.
   enum Kind : uint8_t {
     kLocal, kMember, kConstant, kOperator, kElement, kTruth, kValueCopy, kStore, kDiscard, kJumpIf, kMemberValue,
-    kText, kConstantOperator, kObjectMember, kEnd
+    kText, kConstantOperator, kObjectMember, kDeclare, kEnterScope, kLeaveScope, kEnd
   };
   Kind kind = kLocal;
   uint8_t opcode = 0;     // the step's own opcode, for its trace
@@ -49,7 +54,8 @@ struct NumberGroupStep {
   uint32_t position = 0;  // the step's opcode byte
   int32_t local = 0;      // a local's index in the running frame, a member's in the this object, the globals or
                           // a class object, a member call's objects, a String constant's index
-  uint32_t target = 0;    // where a taken jump goes; a member call's String constants (bit d for entry d)
+  uint32_t target = 0;    // where a taken jump goes; a member call's String constants (bit d for entry d);
+                          // where a declaration's or a scope entry's operands end
   LoadedNumber constant{};
 };
 

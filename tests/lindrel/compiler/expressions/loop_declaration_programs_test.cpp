@@ -386,3 +386,70 @@ EndFunc
     EXPECT_EQ(run.trace, (std::vector<std::string>{shape.expected})) << run.Describe();
   }
 }
+
+// Declarations between number statements (numbers, a String, a class object the last pass let
+// go) run inside the statements' run; a later statement
+// that leaves the number path (a Real stored into an Integer, rounded) ends the run after the last
+// declaration it made, and the steps from there run one by one without declaring it again: a
+// second local of that name would move every later local's place.
+TEST(LoopDeclarationPrograms, DeclarationsInsideARunAreMadeOncePerPass) {
+  const compilertest::ProgramRun run = compilertest::RunProgram(LR"(
+Class Pair
+Public
+	Integer u
+	Integer v
+EndClass
+Function Integer main( )
+	Integer i := 0
+	Integer total := 0
+	String all := ""
+	While i < 4
+		total += i
+		Integer n := i * 3
+		Real h := n / 2.0
+		Integer back := 0
+		String s
+		Pair p
+		back := h
+		p.u += n
+		p.v += 1
+		Integer after := back + p.u * p.v
+		total += after
+		s += "x"
+		all := all + after.Format( ) + s + ","
+		i += 1
+	EndWhile
+	Trace( all + total.Format( ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"0x,5x,9x,14x,34"})) << run.Describe();
+}
+
+// An If body's scope, entered at its first declaration and left inside the run of the loop's
+// test after it, on every one of 25,000 passes whose run stops before the entry (a Real stored
+// into an Integer): each pass enters and leaves it once (a scope left behind would pile up past
+// the call depth limit of 20,000 blocks) and reads its own local.
+TEST(LoopDeclarationPrograms, AScopeEnteredInsideARunIsEnteredOncePerPass) {
+  const compilertest::ProgramRun run = compilertest::RunProgram(LR"(
+Function Integer main( )
+	Real h := 2.5
+	Integer back := 0
+	Integer sum := 0
+	Integer i := 0
+	While i < 25000
+		i += 1
+		If i > 0
+			back := h
+			Integer n := back + ( i - 1 ) % 3
+			sum += n
+		EndIf
+	EndWhile
+	Trace( sum.Format( ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"99999"})) << run.Describe();
+}

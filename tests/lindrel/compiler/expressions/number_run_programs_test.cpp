@@ -903,3 +903,66 @@ EndFunc
   EXPECT_NE(constantRun.failure.find("零除算エラー"), std::string::npos) << constantRun.Describe();
   EXPECT_EQ(constantRun.failure, callRun.failure);
 }
+
+// Ordering comparisons of texts inside runs (`If name == "qty"`, `t := a < b`): String variables,
+// a reference to one and String constants on either side, beside the same comparison with one
+// side arriving as a call's result, which takes the steps one by one; both give the String's own
+// order (unit by unit, a prefix first) for every pair and operator, as a jump and as a store.
+TEST(NumberRunPrograms, TextComparisonsAgreeWithTheStepByStepPath) {
+  const std::vector<std::wstring> values = {L"", L"a", L"ab", L"b", L"Z", L"\u3042\u3044"};
+  const std::vector<std::wstring> operators = {L"==", L"!=", L"<", L"<=", L">", L">="};
+  // The truth of each operator on the order of two texts, as the String orders them.
+  auto holds = [](size_t op, const std::wstring &p, const std::wstring &q) {
+    const int order = p.compare(q) < 0 ? -1 : p.compare(q) > 0 ? 1 : 0;
+    const bool truths[] = {order == 0, order != 0, order < 0, order <= 0, order > 0, order >= 0};
+    return truths[op];
+  };
+  std::wstring body;
+  std::string expected;
+  for (const std::wstring &x : values) {
+    for (const std::wstring &y : values) {
+      body += L"\ta := \"" + x + L"\"\n\tb := \"" + y + L"\"\n";
+      for (size_t o = 0; o < operators.size(); ++o) {
+        const std::wstring &op = operators[o];
+        // The forms' operands: a and b, r (b) and a, a and y, x and b.
+        for (const bool truth : {holds(o, x, y), holds(o, y, x), holds(o, x, y), holds(o, x, y)}) {
+          expected += truth ? "1-1" : "00";
+        }
+        // Each form once in a run and once with its right (or left) side through T( ).
+        const std::wstring forms[][2] = {{L"a " + op + L" b", L"a " + op + L" T( b )"},
+                                         {L"r " + op + L" a", L"T( r ) " + op + L" a"},
+                                         {L"a " + op + L" \"" + y + L"\"", L"a " + op + L" T( \"" + y + L"\" )"},
+                                         {L"\"" + x + L"\" " + op + L" b", L"T( \"" + x + L"\" ) " + op + L" b"}};
+        for (const auto &form : forms) {
+          for (int path = 0; path < 2; ++path) {
+            const std::wstring out = path == 0 ? L"runs" : L"steps";
+            body += L"\tIf " + form[path] + L"\n\t\t" + out + L" += \"1\"\n\tElse\n\t\t" + out + L" += \"0\"\n\tEndIf\n";
+            body += L"\tt := " + form[path] + L"\n\t" + out + L" += t.Format( )\n";
+          }
+        }
+      }
+    }
+  }
+  const ProgramRun run = compilertest::RunProgram(LR"(
+Function String T( String v )
+	Return v
+EndFunc
+Function Integer main( )
+	String runs := ""
+	String steps := ""
+	String a
+	String b
+	String& r
+	r ::= b
+	Integer t := 0
+)" + body + LR"(
+	Trace( runs )
+	Trace( steps )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  ASSERT_EQ(run.trace.size(), 2u) << run.Describe();
+  EXPECT_EQ(run.trace[0], expected);
+  EXPECT_EQ(run.trace[1], expected);
+}

@@ -28,6 +28,17 @@ struct Code {
   Code &Local(int32_t index) { return U8(kOpLoad).U8(kObjectStack).U8(kSelectIndex).I32(index); }
   Code &Member(int32_t index) { return U8(kOpElementReference).U8(kSelectIndex).I32(index); }
   Code &Integer(int32_t v) { return U8(kOpLoad).U8(kImmediate).U8(kTypeInt32).I32(v); }
+  // An unnamed scope without parameters.
+  Code &EnterScope() { return U8(kOpEnterNamespace).I32(0).I32(0); }
+  // A local declared on the object stack, its name written out in the code.
+  Code &Declare(uint8_t type, const char16_t *name) {
+    U8(kOpCreateVariable).U8(kObjectStack).U8(type);
+    uint32_t units = 0;
+    while (name[units] != 0) ++units;
+    I32(static_cast<int32_t>(units));
+    for (uint32_t k = 0; k < units; ++k) U8(static_cast<uint8_t>(name[k])).U8(static_cast<uint8_t>(name[k] >> 8));
+    return *this;
+  }
 };
 
 }  // namespace
@@ -46,6 +57,17 @@ TEST(NumberRunSteps, EachStepEndsWhereTheRunsNextStepBegins) {
        Code().Local(0).Member(1).Local(0).Member(1).Local(2).U8(kOpOperate).U8(2).Integer(3).U8(kOpOperate).U8(0)
            .U8(kOpStore).U8(0).U8(kOpDiscard),
        10},
+      // `n += 3`, `Integer m := n`, `String s`: a declaration between two statements
+      {"declarations",
+       Code().Local(0).Integer(3).U8(kOpStore).U8(0).U8(kOpDiscard).Declare(kTypeInt32, u"m").Local(1).Local(0)
+           .U8(kOpStore).U8(255).U8(kOpDiscard).Declare(kTypeString, u"s"),
+       10},
+      // `While i < n` into a body with a local of its own: `Integer m := i`, `i += 1`, its leave
+      {"a scope entered and left",
+       Code().Local(0).Local(1).U8(kOpCompare).U8(2).U8(kOpJumpIf).U8(0).I32(40).EnterScope()
+           .Declare(kTypeInt32, u"m").Local(2).Local(0).U8(kOpStore).U8(255).U8(kOpDiscard).Local(0).Integer(1)
+           .U8(kOpStore).U8(0).U8(kOpDiscard).U8(kOpLeaveNamespace),
+       15},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
