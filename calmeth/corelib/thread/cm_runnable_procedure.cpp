@@ -11,7 +11,6 @@
 #include "calmeth/interpreter/machine/cm_engine_call.h"
 #include "calmeth/values/object/cm_value_lock.h"
 #include "system/platform/trace.h"
-#include "system/string/s_parser_error_tracer.h"
 
 namespace Calmeth {
 
@@ -92,11 +91,7 @@ void CMThread::RunnableProcedure::Execute() {
     CMEngineCall call(*context);
     if (call) context->ReleaseObject(context->CallMethodOnValue(target, L"run", nullptr, 0));
   }
-  // An exception stays in the procedure's context: reported, never passed on.
-  if (context->GetPendingException() != nullptr) {
-    SSystem::SParserErrorTracer tracer;
-    context->ReportPendingException(&tracer);
-  }
+  // An exception stays in the procedure's context and goes with it: the poster is not told.
   {
     std::lock_guard<std::mutex> hold(registry.lock);
     running_ = nullptr;

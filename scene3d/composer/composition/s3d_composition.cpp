@@ -97,6 +97,9 @@ S3DSceneComposer::Composition::~Composition() {
     spaces[i]->UnlinkItems();
     spaces[i]->UnlinkChildSpaces();
   }
+  // What removals took over goes with the space, as its deferred deletions do.
+  for (MGLObject *taken : takenOver_) DeferDeletion(taken);
+  takenOver_.clear();
   // The index goes with its objects before the references, the owned children with the space.
 }
 
@@ -196,6 +199,9 @@ std::vector<S3DScene::Space *> S3DSceneComposer::Composition::HeldSpaces() {
     // Removed at an update: detached, alive until the space goes, lists and all.
     const auto &deferred = spaces[i]->DeferredDeletions();
     for (uint32_t c = 0; c < deferred.count; ++c) visit(AsSpace(deferred.items[c]));
+    if (auto *nested = BSLCast<Composition>(static_cast<MGLObject *>(spaces[i]))) {
+      for (MGLObject *taken : nested->takenOver_) visit(AsSpace(taken));
+    }
     if (auto *owner = dynamic_cast<SpaceSerializer *>(AsSerializer(static_cast<MGLObject *>(spaces[i])))) {
       for (uint64_t c = 0; c < owner->GetOwnedChildCount(); ++c) visit(AsSpace(AsIndexed(owner->GetOwnedChildAt(c))));
     }
@@ -291,11 +297,12 @@ void S3DSceneComposer::Composition::ApplyChildRemoval(SpaceSerializer *parent, I
   DetachEverywhere({object});
   BSLObject *taken = index_.Release(AsIndexed(object));
   if (taken == nullptr && !parent->ReleaseOwnedChild(object)) return;
-  // A pass may still reach it this frame: the space deletes it later.
+  // The composition keeps it, detached, until it goes: the object's script objects stay
+  // usable, and a pass that may still reach it this frame finds it alive.
   if (S3DScene::Space *space = AsSpace(AsIndexed(object))) {
-    DeferDeletion(space);
+    takenOver_.push_back(space);
   } else if (S3DScene::Item *item = AsItem(AsIndexed(object))) {
-    DeferDeletion(item);
+    takenOver_.push_back(item);
   } else {
     delete object;
   }

@@ -191,6 +191,8 @@ class S3DSceneComposer::Composition : public S3DSceneComposer::SpaceSerializer,
   SSystem::SCriticalSection removalLock_;
   std::vector<PendingRemoval> pendingSpaces_;
   std::vector<PendingRemoval> pendingItems_;
+  // Objects taken over by a removal at an update: detached, alive until the composition goes.
+  std::vector<MGLObject *> takenOver_;
   SSystem::SCriticalSection userObjectLock_;
   ScriptInstanceRef userObject_;
   // The composition's passes in progress (any thread).

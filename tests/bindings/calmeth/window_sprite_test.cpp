@@ -8,6 +8,7 @@
 #include "common/movenaglx/sprite/window/mglx_window_sprite.h"
 #include "loaded_program_fixture.h"
 #include "system/thread/system_locks.h"
+#include "tests/bindings/sorvath/sprite/log_capture.h"
 #include "tests/support/stop_margin.h"
 #include "tests/support/system_lock_probe.h"
 
@@ -94,6 +95,20 @@ TEST_F(WindowSpriteCalls, APostToTheUIThreadRunsTheRunnableOnTheRenderingThread)
                 "return \"\" + ui + \" \" + late + \" \" + c.runs;"),
             "true true 2");
   EXPECT_EQ(window->log, "post 0;post 1;");
+}
+
+// What a posted Runnable raises stays in its own context: the poster is not told and the log
+// gets nothing.
+TEST_F(WindowSpriteCalls, AnExceptionInAPostedRunnableIsDropped) {
+  Load("class Thrower implements Runnable { int runs = 0; function run() { runs = runs + 1; "
+       "throw new Exception(\"posted\"); } } "
+       "WindowSprite w = new WindowSprite(); Thrower t = new Thrower();");
+  auto *wrapper = BSLCast<Calmeth::CMNativeObject>(Global(L"w"));
+  ASSERT_NE(wrapper, nullptr);
+  Calmeth::AttachOwnedObject(wrapper, static_cast<MovenaGL::MGLSprite *>(new RecordingWindow));
+  sorvath_sprite_test::LogCapture log;
+  EXPECT_EQ(Run("boolean ok = w.postUIThread(t); return \"\" + ok + \" \" + t.runs;"), "true 1");
+  EXPECT_EQ(log.All().find("posted"), std::string::npos) << log.All();
 }
 
 TEST_F(WindowSprites, LockUnlockAndTestLockedActOnlyForAWindowSprite) {

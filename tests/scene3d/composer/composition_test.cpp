@@ -296,13 +296,12 @@ TEST_F(CompositionTest, RemovalsDestroyAtOnceOrQueueForTheNextUpdate) {
   EXPECT_EQ(composition->Items().count, 1u);
   composition->Update(nullptr, 0);
   EXPECT_EQ(composition->GetPendingRemovalCount(), 0u);
-  // Out of the tree at once, destroyed later by the space.
+  // Out of the tree at once, kept by the composition until it goes.
   EXPECT_EQ(composition->FindItemByPath(L"b"), nullptr);
   EXPECT_EQ(composition->FindItemByPath(L"s"), nullptr);
   EXPECT_EQ(composition->Items().count, 0u);
   EXPECT_EQ(composition->Children().count, 1u);  // room
   EXPECT_EQ(liveThings, 1);
-  EXPECT_EQ(composition->DeferredDeletions().count, 2u);
 
   // A queued object removed at once before the update is not touched again by it.
   auto *last = BSLCast<ItemSerializer>(composition->FindItemByPath(L"room"));
@@ -311,6 +310,30 @@ TEST_F(CompositionTest, RemovalsDestroyAtOnceOrQueueForTheNextUpdate) {
   EXPECT_EQ(composition->GetPendingRemovalCount(), 0u);
   composition->Update(nullptr, 0);
   EXPECT_EQ(composition->Children().count, 0u);
+}
+
+// A composition in a scene is prepared every frame: what it took over at an update lives on
+// through those frames, until the composition goes.
+TEST_F(CompositionTest, ObjectsRemovedAtAnUpdateOutliveTheFramesOfTheScene) {
+  auto info = Descriptor("<children><thing id=\"b\"/><space id=\"s\"><children><thing id=\"\"/></children></space>"
+                         "</children>");
+  auto composition = Build(info.get());
+  ASSERT_NE(composition, nullptr);
+  S3DScene scene;
+  scene.GetRootSpace().AddChildSpace(composition.get());
+  auto *b = BSLCast<ItemSerializer>(composition->FindItemByPath(L"b"));
+  auto *s = BSLCast<ItemSerializer>(composition->FindItemByPath(L"s"));
+  ASSERT_TRUE(b != nullptr && s != nullptr);
+  composition->QueueChildRemoval(composition.get(), b);
+  composition->QueueChildRemoval(composition.get(), s);
+  composition->Update(nullptr, 0);
+  EXPECT_EQ(liveThings, 2);
+  for (int frame = 0; frame < 3; ++frame) scene.PrepareSpace(&scene.GetRootSpace(), true);
+  EXPECT_EQ(liveThings, 2);
+  EXPECT_EQ(composition->FindItemByPath(L"b"), nullptr);
+  scene.GetRootSpace().DetachChildSpace(composition.get());
+  composition.reset();
+  EXPECT_EQ(liveThings, 0);
 }
 
 TEST_F(CompositionTest, AnObjectThatGoesLeavesEveryListAScriptPutItIn) {
