@@ -337,7 +337,7 @@ class BVSCompiler : public BSLObject {
   // Values pushed (object mode) or put in a new temporary (naked mode).
   void EmitIntegerConstant(std::int64_t value);
   void EmitRealConstant(double value);
-  bool EmitNumberConversion(BVSObject* target, const BVSTypeInfo& source);
+  bool EmitNumberConversion(BVSObject* target, const BVSTypeInfo& source, bool asVariable);
   void EmitStringConstant(const wchar_t* text);
   void EmitNewArray();
   void EmitOperate(std::uint8_t operation);

@@ -90,7 +90,7 @@ const char* BVSCompiler::TryCStyleCast(BVSTypeInfo& result, BVSSourceStream& str
 
 const char* BVSCompiler::CompileWrittenCast(BVSTypeInfo& result, const BVSTypeInfo& type, const BVSTypeInfo& operand) {
   if (const char* m = CompileCast(result, type, operand, ConvertExplicit)) return m;
-  if (!NakedMode) EmitNumberConversion(SkipTypeReferences(type.TypeObject), operand);
+  if (!NakedMode) EmitNumberConversion(SkipTypeReferences(type.TypeObject), operand, true);
   // A naked integer constant cast to a type stands for a value of that type from here on.
   BVSObject* target = SkipTypeReferences(result.TypeObject);
   if (NakedMode && (result.Flags & BVSTypeInfo::kConstant) != 0 && target != nullptr &&
@@ -100,19 +100,22 @@ const char* BVSCompiler::CompileWrittenCast(BVSTypeInfo& result, const BVSTypeIn
   return nullptr;
 }
 
-// Object code: a cast of a number to a number type of another shape makes a new value of the
-// target's type that takes the source's value, as a variable of that type does when stored
-// into. A narrow integer is then held by a reference, as a variable is, so that the operators
-// after the cast treat it as they treat a variable (a binary operator computes in a whole
-// Integer, a unary one in the type): a value gives the same result whether it was stored,
-// written as a constant or made by a call. Constants are whole numbers at run time, so a cast
-// of one to a narrow type always converts. False when nothing was written.
-bool BVSCompiler::EmitNumberConversion(BVSObject* target, const BVSTypeInfo& source) {
+// Object code: a number made a number type of another shape: a new value of the target's type
+// takes the source's value, as a variable of that type does when stored into. `asVariable`
+// (a cast): a narrow integer is then held by a reference, as a variable is, so that the
+// operators after the cast treat it as they treat a variable (a binary operator computes in
+// a whole Integer, a unary one in the type), and a value gives the same result whether it was
+// stored, written as a constant or made by a call. Otherwise (a function's result) it stays
+// a value of its type, as a local's value copied out is. Constants are whole numbers at run
+// time, so one made a narrow type always converts. False when nothing was written.
+bool BVSCompiler::EmitNumberConversion(BVSObject* target, const BVSTypeInfo& source, bool asVariable) {
   const std::int32_t to = NumberShape(target);
   const std::int32_t from = NumberShape(SkipTypeReferences(source.TypeObject));
   if (to == 0 || from == 0 || to == 10) return false;
   const bool narrow = IsNarrowStorageCode(to) || to == kUint64Shape;
   if (to == from && (!narrow || IsTypedReference(source.TypeObject))) return false;
+  // A constant integer is a whole Integer at run time, whatever range it was read with.
+  if (to == 4 && from != 5 && (source.Flags & BVSTypeInfo::kConstant) != 0) return false;
   if (to == 5) {
     EmitRealConstant(0.0);
   } else if (narrow) {
@@ -124,7 +127,7 @@ bool BVSCompiler::EmitNumberConversion(BVSObject* target, const BVSTypeInfo& sou
   }
   EmitSwap(1);
   EmitStoreOperator(kPlainStore);
-  if (narrow) {
+  if (narrow && asVariable) {
     // The whole-object view: member base and function base unchanged, every member.
     const std::uint8_t view[13] = {kAdjustView, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
     EmitOpcodeAndBytes(BVSLegacy::kOpSpecialOperate, view, sizeof view);

@@ -253,3 +253,57 @@ TEST(CastConstantPrograms, PinnedValuesOfBothCastForms) {
     EXPECT_EQ(run.trace[i], std::string(rows[i].naked) + " " + rows[i].objects) << rows[i].expression;
   }
 }
+
+// A function's result leaves as its declared type: what the caller gets is what it gets when
+// the function stores the value in a local of that type first, in object and naked code. The
+// object values are pinned too: there a narrow result is a value of its type, which the
+// operator after the call computes in.
+TEST(CastConstantPrograms, ResultsLeaveAsTheDeclaredType) {
+  const struct {
+    const char* type;
+    const char* value;
+    const char* use;  // R stands for the call
+    const char* objects;
+  } rows[] = {
+      {"Int8", "Id( 128 )", "R", "0"},
+      {"Int8", "Id( 127 )", "R + 1", "0"},
+      {"Int8", "Id( -128 )", "-R", "0"},
+      {"Uint8", "Id( 300 )", "R", "44"},
+      {"Uint16", "Id( -1 )", "R * 2", "65534"},
+      {"Real", "Id( 3 )", "R / 2 * 1000", "1500"},
+      {"Integer", "RId( 2.5 )", "( R + 0.25 ) * 1000", "3250"},
+      {"Int16", "RId( 40000.5 )", "R", ""},
+      {"Integer", "5", "R / 2", "2"},
+  };
+  std::string functions = kHelpers;
+  std::string calls;
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const auto& row = rows[i];
+    for (const char* code : {"O", "N"}) {
+      const std::string n = code + std::to_string(i);
+      const std::string naked = std::string(code) == "N" ? " naked" : "";
+      const std::string head = std::string("Function ") + row.type + " ";
+      functions += head + "R" + n + "( )" + naked + "\n\tReturn " + row.value + "\nEndFunc\n";
+      functions += head + "S" + n + "( )" + naked + "\n\t" + row.type + " r := " + row.value + "\n\tReturn r\nEndFunc\n";
+      for (const char* way : {"R", "S"}) {
+        std::string use = row.use;
+        use.replace(use.find('R'), 1, way + n + "( )");
+        functions += "Function Integer U" + std::string(way) + n + "( )\n\tInteger r := " + use + "\n\tReturn r\nEndFunc\n";
+      }
+      calls += "\tTrace( UR" + n + "( ).Format( ) + \"|\" + US" + n + "( ).Format( ) )\n";
+    }
+  }
+  const std::string source = functions + "Function Integer main( String argument )\n" + calls + "\tReturn 0\nEndFunc\n";
+  const compilertest::ProgramRun run = compilertest::RunProgram(std::wstring(source.begin(), source.end()));
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  ASSERT_EQ(run.trace.size(), std::size(rows) * 2);
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const std::string what = std::string(rows[i].type) + " " + rows[i].value + ": " + rows[i].use;
+    for (int code = 0; code < 2; ++code) {
+      const std::string& line = run.trace[i * 2 + code];
+      const std::string returned = line.substr(0, line.find('|'));
+      EXPECT_EQ(line, returned + "|" + returned) << what << (code == 0 ? " in object code" : " in naked code");
+      if (code == 0 && *rows[i].objects != 0) EXPECT_EQ(returned, rows[i].objects) << what;
+    }
+  }
+}
