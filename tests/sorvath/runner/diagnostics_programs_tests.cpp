@@ -65,6 +65,9 @@ TEST(SorvathDiagnosticPrograms, AFaultyStatementLeavesTheNextOneItsErrors) {
        "script.sv(1:21):error: " + paren + "\nscript.sv(2:10):" + next},
       {"member of a class", "class K { long a = (1; long b = c; }\n",
        "script.sv(1:21):error: " + paren + "\nscript.sv(1:33):" + next},
+      // The ";" of a function literal's body is the value's own.
+      {"open parenthesis around a function literal", "Function f = (function () { long z = 1; };\nlong b = c;\n",
+       "script.sv(1:41):error: " + paren + "\nscript.sv(2:10):" + next},
       {"local of a function", "void f() {\n  long a = (1 + 2;\n  long b = c;\n}\n",
        "script.sv(2:17):error: " + paren + "\nscript.sv(3:12):" + next},
       {"argument list", "void g(long x) {}\ng(1;\nlong b = c;\n",
