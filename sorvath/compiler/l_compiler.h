@@ -387,6 +387,7 @@ class LCompiler : public Object {
   std::shared_ptr<LExprValue> ParseGenericInstanceValue(LStringParser &source, const LString &name,
                                                         const std::vector<LNamespace *> *extra);
   void PassInitialValueText(LStringParser &source, const std::vector<LNamespace *> &names);
+  void PassInitialValueGroups(LStringParser &source, const std::vector<LNamespace *> &names);
   bool NamesGenericType(const char32_t *name, const std::vector<LNamespace *> &names) const;
   void CompileGenericInstance(LNamespace *instance, const LGenericTypeDef &def, LStringParser &source,
                               const std::vector<LNamespace *> &names);

@@ -247,8 +247,35 @@ void LCompiler::ParseDeclarators(LStringParser &source, uint32_t modifiers, cons
 }
 
 // Up to the "," or ";" that ends an initial value; the commas of a generic instance's type
-// arguments ("new Pair<long, String>(...)") belong to the value.
+// arguments ("new Pair<long, String>(...)") belong to the value. A bracket the value leaves
+// open would take the rest of the text (or of the enclosing body) with it: then the value
+// ends at its first ";" outside a literal and outside braces (a function literal's body), so
+// that the statements after it are compiled and report their own errors.
 void LCompiler::PassInitialValueText(LStringParser &source, const std::vector<LNamespace *> &names) {
+  const uint64_t begin = source.m_index;
+  PassInitialValueGroups(source, names);
+  const char32_t stop = source.CurrentChar();
+  if (stop == U',' || stop == U';') return;
+  const std::u32string &text = source.Text();
+  const uint64_t end = std::min<uint64_t>(source.m_index, text.size());
+  uint64_t braces = 0;
+  for (uint64_t i = begin; i < end; ++i) {
+    const char32_t c = text[i];
+    if (c == U'{') ++braces;
+    if (c == U'}' && braces > 0) --braces;
+    if (c == U';' && braces == 0) {
+      source.m_index = i;
+      return;
+    }
+    if (c != U'"' && c != U'\'') continue;
+    // A literal ends at its closing quote or at the end of its line, as the skip reads it.
+    for (++i; i < end && text[i] != c && text[i] != U'\r' && text[i] != U'\n'; ++i) {
+      if (text[i] == U'\\') ++i;
+    }
+  }
+}
+
+void LCompiler::PassInitialValueGroups(LStringParser &source, const std::vector<LNamespace *> &names) {
   for (;;) {
     const uint64_t from = source.m_index;
     source.PassToChars(nullptr, U",;<");

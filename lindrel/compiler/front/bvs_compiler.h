@@ -337,6 +337,7 @@ class BVSCompiler : public BSLObject {
   // Values pushed (object mode) or put in a new temporary (naked mode).
   void EmitIntegerConstant(std::int64_t value);
   void EmitRealConstant(double value);
+  bool EmitNumberConversion(BVSObject* target, const BVSTypeInfo& source, bool asVariable);
   void EmitStringConstant(const wchar_t* text);
   void EmitNewArray();
   void EmitOperate(std::uint8_t operation);
@@ -1513,6 +1514,10 @@ class BVSCompiler : public BSLObject {
 
  private:
   struct Evaluator;
+  // Integers the evaluator made by an operator on a narrow value: temporaries, which keep
+  // their type through the next operator, where a cast's value counts as a variable does.
+  std::vector<const BVSObject*> evaluatedTemporaries_;
+  std::int32_t evaluatorNesting_ = 0;  // the list is dropped when the outermost evaluation ends
   // The built-in type row the word stands for under the options (builtin_types.cpp), or null.
   const void* FindBuiltinTypeRow(const wchar_t* word) const;
   // ---- name reading and lookups: the common plain cases without the general path's setup

@@ -109,7 +109,25 @@ struct BVSCompiler::Evaluator {
   bool valueOnly;
   bool refusalTextUnread = false;  // the caller reads only that a symbol was refused
 
-  void Release(BVSObject* o) { c.Services()->ReleaseTemporary(o); }
+  void Release(BVSObject* o) {
+    Forget(o);
+    c.Services()->ReleaseTemporary(o);
+  }
+
+  // Object code: an operator's value on a narrow integer is a temporary of its type when the
+  // program runs, and the operator after it computes in that type; a cast's value is held as a
+  // variable is, and a binary operator on it computes in a whole Integer.
+  void MarkTemporary(BVSObject* o) {
+    if (!c.NakedMode && IsNarrowInteger(o) && !IsTemporary(o)) c.evaluatedTemporaries_.push_back(o);
+  }
+  bool IsTemporary(const BVSObject* o) const {
+    const auto& list = c.evaluatedTemporaries_;
+    return std::find(list.begin(), list.end(), o) != list.end();
+  }
+  void Forget(const BVSObject* o) {
+    auto& list = c.evaluatedTemporaries_;
+    list.erase(std::remove(list.begin(), list.end(), o), list.end());
+  }
 
   const char* Sub(BVSObject** out, std::int32_t minimum, const wchar_t* terms, bool only) {
     return c.EvaluateConstExpression(out, s, minimum, terms, only);
@@ -523,6 +541,7 @@ struct BVSCompiler::Evaluator {
         return m;
       }
       TakePending(&operand);
+      MarkTemporary(operand);
       *out = operand;
       return nullptr;
     }
@@ -592,11 +611,13 @@ struct BVSCompiler::Evaluator {
         const char* naked = nullptr;
         if (FoldNakedNarrow(left, right, token.Arithmetic, &naked)) return naked;
         // An integer operator's value is a whole Integer, as for a variable of the left
-        // operand's type when the program runs.
-        if (IsNarrowInteger(*left)) {
+        // operand's type when the program runs; a temporary keeps its type.
+        if (IsNarrowInteger(*left) && !IsTemporary(*left)) {
           auto* integer = static_cast<BVSInteger*>(*left);
           integer->Set(integer->GetValue(), BVSInteger::kFull);
         }
+        // The operation takes the right operand over.
+        Forget(right);
         if (const char* m = (*left)->BinaryOperation(c.Services(), static_cast<std::uint32_t>(token.Arithmetic), right)) {
           Release(right);
           return m;
@@ -910,6 +931,13 @@ const char* BVSCompiler::EvaluateConstExpression(BVSObject** result, BVSSourceSt
   ConstRefusalTextUnread = false;
   DepthGuard guard(*this);
   if (guard.TooDeep()) return kNestingTooDeep;
+  struct Nesting {
+    BVSCompiler& c;
+    explicit Nesting(BVSCompiler& compiler) : c(compiler) { ++c.evaluatorNesting_; }
+    ~Nesting() {
+      if (--c.evaluatorNesting_ == 0) c.evaluatedTemporaries_.clear();
+    }
+  } nesting(*this);
   Evaluator e{*this, stream, terminators, valueOnly, refusalTextUnread};
   BVSObject* value = nullptr;
   if (const char* m = e.Operand(&value)) return m;

@@ -368,6 +368,8 @@ std::shared_ptr<LExprValue> LCompiler::ParseExpression(LStringParser &source,
     if (op < 0) {
       OnError(kind == LStringParser::tokenWord ? kNoOperatorBefore : kNotValidOperator,
               LString(std::u32string(token)).c_str(), nullptr);
+      // The token is left for the statement's recovery: a "{" opens the block that follows.
+      source.m_index = before;
       break;
     }
     const OperatorDesc &row = s_OperatorTable[op];

@@ -42,6 +42,51 @@ TEST(SorvathDiagnosticPrograms, EveryLineCarriesTheFileLineAndColumn) {
   }
 }
 
+// A statement cut short by an error leaves the parser where the next statement can be read: a
+// bracket the statement leaves open takes nothing after its ";" with it, and the token that
+// stopped an expression is left for what follows it. Each second statement reports its own error.
+TEST(SorvathDiagnosticPrograms, AFaultyStatementLeavesTheNextOneItsErrors) {
+  const std::string paren = "'(' 括弧が ')' と対応していません";
+  const std::string next = "error: 未定義シンボルです (c)\n";
+  struct Row {
+    const char *name;
+    const char *text;
+    std::string expected;
+  } rows[] = {
+      {"open parenthesis in a variable's value", "long a = (1 + 2;\nlong b = c;\n",
+       "script.sv(1:15):error: " + paren + "\nscript.sv(2:10):" + next},
+      {"and a statement between", "long a = (1 + 2;\nlong d = 1;\nlong b = c;\n",
+       "script.sv(1:15):error: " + paren + "\nscript.sv(3:10):" + next},
+      {"open bracket of an array", "long a[3] = [1, 2;\nlong b = c;\n",
+       "script.sv(1:17):error: 要素リストが ',' 記号で分割されていません\nscript.sv(2:10):" + next},
+      {"open parenthesis of a functional cast", "long a = long(1 ;\nlong b = c;\n",
+       "script.sv(1:16):error: " + paren + "\nscript.sv(2:10):" + next},
+      {"the semicolon inside a string", "String s = (\"a;b\" + 1;\nlong b = c;\n",
+       "script.sv(1:21):error: " + paren + "\nscript.sv(2:10):" + next},
+      {"member of a class", "class K { long a = (1; long b = c; }\n",
+       "script.sv(1:21):error: " + paren + "\nscript.sv(1:33):" + next},
+      // The ";" of a function literal's body is the value's own.
+      {"open parenthesis around a function literal", "Function f = (function () { long z = 1; };\nlong b = c;\n",
+       "script.sv(1:41):error: " + paren + "\nscript.sv(2:10):" + next},
+      {"local of a function", "void f() {\n  long a = (1 + 2;\n  long b = c;\n}\n",
+       "script.sv(2:17):error: " + paren + "\nscript.sv(3:12):" + next},
+      {"argument list", "void g(long x) {}\ng(1;\nlong b = c;\n",
+       "script.sv(2:3):error: " + paren + "\nscript.sv(3:10):" + next},
+      {"condition of an if", "long a = 1;\nif (a > 0 { a = 2; }\nlong b = c;\n",
+       "script.sv(2:11):error: '{' は有効な演算子ではありません\nscript.sv(3:10):" + next},
+      {"condition of a while", "long a = 1;\nwhile (a < 0 { a = 2; }\nlong b = c;\n",
+       "script.sv(2:14):error: '{' は有効な演算子ではありません\nscript.sv(3:10):" + next},
+      {"call with a missing comma", "void f(long x, long y) {}\nf(1 2);\nlong b = c;\n",
+       "script.sv(2:5):error: '2' は有効な演算子ではありません\nscript.sv(3:10):" + next},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto ran = RunScript(row.text);
+    EXPECT_EQ(ran.exitCode, 1);
+    EXPECT_EQ(ran.AllErrors(), row.expected);
+  }
+}
+
 TEST(SorvathDiagnosticPrograms, AConstElementOfAnArrayOrMapTypeIsWarnedOfOnceWhereverItIsDeclared) {
   const std::string warning = "warning: 'const String' : オブジェクト配列の要素型に const は使用できません\n";
   struct Row {

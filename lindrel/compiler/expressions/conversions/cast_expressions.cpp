@@ -1,10 +1,13 @@
 // Casts written in expressions: static_cast< type >( value ), dynamic_cast< type >( value ) and,
 // under "c style cast", ( type ) value.
+#include "lindrel/compiler/expressions/conversions/conversion_support.h"
+#include "lindrel/compiler/expressions/conversions/naked_integer_width.h"
 #include "lindrel/compiler/expressions/expression_common.h"
 #include "lindrel/compiler/front/bvs_compiler.h"
 #include "lindrel/runtime/context/instructions/legacy_opcodes.h"
 
 using namespace BVSExpressions;
+using namespace BVSConversions;
 
 namespace {
 
@@ -14,6 +17,33 @@ constexpr char kNoParenthesis[] = " に '(' 記号が見つかりません。";
 constexpr char kParenNotClosed[] = "'(' に対応する ')' が見つかりません。";
 constexpr char kNakedDynamicCast[] = "naked モードで dynamic_cast はサポートされません";
 constexpr std::uint8_t kDynamicCast = 5;
+constexpr std::uint8_t kPlainStore = 0xFF;
+constexpr std::uint8_t kAdjustView = 4;
+
+constexpr std::int32_t kUint64Shape = 17;
+
+// The built-in type name whose immediate load makes an Integer of a narrow shape.
+const wchar_t* NarrowIntegerName(std::int32_t code) {
+  switch (code) {
+    case 11: return L"Int8";
+    case 12: return L"Uint8";
+    case 13: return L"Int16";
+    case 14: return L"Uint16";
+    case 15: return L"Int32";
+    case 16: return L"Uint32";
+    case kUint64Shape: return L"Uint64";
+    default: return nullptr;
+  }
+}
+
+// The run-time shape of a number type: 5 a Real, an Integer's storage code (Uint64 a shape of
+// its own: it keeps 63 bits where Integer wraps), 0 for any other.
+std::int32_t NumberShape(BVSObject* type) {
+  if (IsKind(type, BVSKind::kReal)) return 5;
+  if (!IsKind(type, BVSKind::kInteger)) return 0;
+  const std::int64_t mask = static_cast<BVSInteger*>(type)->GetMask();
+  return mask == BVSInteger::kUInt64 ? kUint64Shape : RangeStorageCode(mask);
+}
 
 }  // namespace
 
@@ -60,6 +90,7 @@ const char* BVSCompiler::TryCStyleCast(BVSTypeInfo& result, BVSSourceStream& str
 
 const char* BVSCompiler::CompileWrittenCast(BVSTypeInfo& result, const BVSTypeInfo& type, const BVSTypeInfo& operand) {
   if (const char* m = CompileCast(result, type, operand, ConvertExplicit)) return m;
+  if (!NakedMode) EmitNumberConversion(SkipTypeReferences(type.TypeObject), operand, true);
   // A naked integer constant cast to a type stands for a value of that type from here on.
   BVSObject* target = SkipTypeReferences(result.TypeObject);
   if (NakedMode && (result.Flags & BVSTypeInfo::kConstant) != 0 && target != nullptr &&
@@ -67,4 +98,39 @@ const char* BVSCompiler::CompileWrittenCast(BVSTypeInfo& result, const BVSTypeIn
     result.Flags |= kTypedConstant;
   }
   return nullptr;
+}
+
+// Object code: a number made a number type of another shape: a new value of the target's type
+// takes the source's value, as a variable of that type does when stored into. `asVariable`
+// (a cast): a narrow integer is then held by a reference, as a variable is, so that the
+// operators after the cast treat it as they treat a variable (a binary operator computes in
+// a whole Integer, a unary one in the type), and a value gives the same result whether it was
+// stored, written as a constant or made by a call. Otherwise (a function's result) it stays
+// a value of its type, as a local's value copied out is. Constants are whole numbers at run
+// time, so one made a narrow type always converts. False when nothing was written.
+bool BVSCompiler::EmitNumberConversion(BVSObject* target, const BVSTypeInfo& source, bool asVariable) {
+  const std::int32_t to = NumberShape(target);
+  const std::int32_t from = NumberShape(SkipTypeReferences(source.TypeObject));
+  if (to == 0 || from == 0 || to == 10) return false;
+  const bool narrow = IsNarrowStorageCode(to) || to == kUint64Shape;
+  if (to == from && (!narrow || IsTypedReference(source.TypeObject))) return false;
+  // A constant integer is a whole Integer at run time, whatever range it was read with.
+  if (to == 4 && from != 5 && (source.Flags & BVSTypeInfo::kConstant) != 0) return false;
+  if (to == 5) {
+    EmitRealConstant(0.0);
+  } else if (narrow) {
+    const std::uint8_t form[2] = {BVSLegacy::kImmediate, BVSLegacy::kTypeByName};
+    EmitOpcodeAndBytes(BVSLegacy::kOpLoad, form, 2);
+    ReportEncoderResult(Output->WriteSymbolReference(NarrowIntegerName(to)));
+  } else {
+    EmitIntegerConstant(0);
+  }
+  EmitSwap(1);
+  EmitStoreOperator(kPlainStore);
+  if (narrow && asVariable) {
+    // The whole-object view: member base and function base unchanged, every member.
+    const std::uint8_t view[13] = {kAdjustView, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
+    EmitOpcodeAndBytes(BVSLegacy::kOpSpecialOperate, view, sizeof view);
+  }
+  return true;
 }

@@ -334,7 +334,8 @@ const char* BVSCompiler::CompileCast(BVSTypeInfo& result, const BVSTypeInfo& tar
       } else if (targetClass != nullptr && !targetClass->IsNativeClass()) {
         if (const char* m = ConvertByConstructor(targetClass, w)) return m;
       } else {
-        // Built-in value classes copy the value; the store converts it.
+        // Built-in value classes copy the value; the store converts it (a cast written in the
+        // source converts it there and then, CompileWrittenCast).
         EmitOpcodeAndByte(BVSLegacy::kOpSpecialOperate, kTakeValue);
       }
     }

@@ -146,6 +146,9 @@ const char* BVSCompiler::StatementReturn(BVSSourceStream& statement) {
         // its own, made before the frame that owns it goes.
         BVSTypeInfo result;
         if (const char* m = CompileCast(result, prototype->ResultType, value, 0, 0)) return m;
+        // Object code: a number of another shape is made a value of the declared type, as
+        // a local of that type returned would be.
+        if (NakedMode == 0) EmitNumberConversion(declared, value, false);
         if (NakedMode != 0) {
           const bool narrow = MayExceedItsType(result);
           AllocOperandRegister(result);

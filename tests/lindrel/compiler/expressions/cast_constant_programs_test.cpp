@@ -1,10 +1,11 @@
 // A cast of a literal is a constant of the cast's type: an operator over it gives what the same
 // operator gives over a variable of that type when the program runs. Each row of one program
-// runs as written, returned (folded by the expression compiler) and as a local's initial value
-// (worked out by the constant evaluator), and with every cast operand a variable of its type
-// filled at run time; naked code also with each cast operand's value made in place from a
-// call. Object code, where a cast of a value leaves the value to the store that takes it, is
-// compared with the variables.
+// runs as written, returned (folded by the expression compiler in naked code, worked out at run
+// time in object code) and as a local's initial value (worked out by the constant evaluator),
+// with each cast operand's value made in place from a call, and with every cast operand a
+// variable of its type filled at run time. Naked and object code each agree with themselves:
+// they differ where their integers do (a naked store cuts as C does, an object Integer keeps
+// the sign and the low bits of its type).
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -68,9 +69,9 @@ const char kHelpers[] =
     "Function Integer Id( Integer v )\n\tReturn v\nEndFunc\n"
     "Function Real RId( Real v )\n\tReturn v\nEndFunc\n";
 
-// Runs every row and checks that its ways agree: naked
-// "<returned>|<at run time>|<variables>|<initial value>", object code "<initial value>|<variables>".
-void ExpectSameEveryWay(const std::vector<Row>& rows, bool objectCode = true) {
+// Runs every row and checks that its ways agree, in naked and in object code alike:
+// "<returned>|<at run time>|<variables>|<initial value>".
+void ExpectSameEveryWay(const std::vector<Row>& rows) {
   std::string functions = kHelpers;
   std::string calls;
   for (size_t i = 0; i < rows.size(); ++i) {
@@ -79,17 +80,22 @@ void ExpectSameEveryWay(const std::vector<Row>& rows, bool objectCode = true) {
     const auto naked = [&](const std::string& name, const std::string& body) {
       functions += "Function Integer " + name + n + "( ) naked\n" + body + "EndFunc\n";
     };
-    const auto objected = [&](const std::string& name, const std::string& declared, const std::string& value) {
-      functions += "Function Integer " + name + n + "( )\n" + declared + "\tInteger r := " + value + "\n\tReturn r\nEndFunc\n";
+    const auto objected = [&](const std::string& name, const std::string& body) {
+      functions += "Function Integer " + name + n + "( )\n" + body + "EndFunc\n";
     };
     naked("NW", "\tReturn " + Written(row) + "\n");
     naked("NR", "\tReturn " + AtRunTime(row) + "\n");
     naked("NV", Declarations(row) + "\tReturn " + InVariables(row) + "\n");
     naked("NI", "\tInteger r := " + Written(row) + "\n\tReturn r\n");
-    objected("OW", "", Written(row));
-    objected("OV", Declarations(row), InVariables(row));
-    calls += "\tTrace( NW" + n + "( ).Format( ) + \"|\" + NR" + n + "( ).Format( ) + \"|\" + NV" + n + "( ).Format( ) + \"|\" + NI" + n + "( ).Format( ) )\n";
-    calls += "\tTrace( OW" + n + "( ).Format( ) + \"|\" + OV" + n + "( ).Format( ) )\n";
+    objected("OW", "\tReturn " + Written(row) + "\n");
+    objected("OR", "\tReturn " + AtRunTime(row) + "\n");
+    objected("OV", Declarations(row) + "\tInteger r := " + InVariables(row) + "\n\tReturn r\n");
+    objected("OI", "\tInteger r := " + Written(row) + "\n\tReturn r\n");
+    for (const char* code : {"N", "O"}) {
+      const auto way = [&](const char* w) { return std::string(code) + w + n + "( ).Format( )"; };
+      calls += "\tTrace( " + way("W") + " + \"|\" + " + way("R") + " + \"|\" + " + way("V") + " + \"|\" + " +
+               way("I") + " )\n";
+    }
   }
   const std::string source = functions + "Function Integer main( String argument )\n" + calls + "\tReturn 0\nEndFunc\n";
   const compilertest::ProgramRun run = compilertest::RunProgram(std::wstring(source.begin(), source.end()));
@@ -100,8 +106,7 @@ void ExpectSameEveryWay(const std::vector<Row>& rows, bool objectCode = true) {
       const std::string& line = run.trace[i * 2 + mode];
       const std::string written = line.substr(0, line.find('|'));
       std::string rest = line.substr(written.size());
-      if (mode == 1 && !objectCode) continue;
-      const std::string expected = mode == 0 ? "|" + written + "|" + written + "|" + written : "|" + written;
+      const std::string expected = "|" + written + "|" + written + "|" + written;
       EXPECT_EQ(rest, expected) << Written(rows[i]) << (mode == 0 ? " in naked code" : " in object code")
                                 << ": first way " << written;
     }
@@ -122,12 +127,17 @@ TEST(CastConstantPrograms, CastsOfLiteralsHoldWhatTheirTypeHolds) {
     for (const char* literal : literals) rows.push_back({"A", {type, literal}, {}});
   }
   for (const char* literal : {"5", "0", "-1", "0.5"}) rows.push_back({"A", {"Boolean", literal}, {}});
+  // A cast of a cast, narrowing and widening again.
   rows.push_back({"static_cast<Int16>( A )", {"Int8", "200"}, {}});
+  rows.push_back({"static_cast<Uint32>( A )", {"Int8", "-1"}, {}});
+  rows.push_back({"static_cast<Int8>( A )", {"Uint16", "65535"}, {}});
+  rows.push_back({"static_cast<Integer>( A ) + 1", {"Int8", "127"}, {}});
+  // Numbers made reals and reals made integers, beside an operator of the other kind.
+  rows.push_back({"static_cast<Integer>( A / 2 * 1000 )", {"Real", "3"}, {}});
+  rows.push_back({"static_cast<Integer>( static_cast<Real>( A ) / 2 * 1000 )", {"Int8", "-3"}, {}});
+  rows.push_back({"static_cast<Integer>( ( A + 0.25 ) * 1000 )", {"Integer", "2.5"}, {}});
+  rows.push_back({"static_cast<Integer>( ( A + 0.25 ) * 1000 )", {"Uint8", "300.5"}, {}});
   ExpectSameEveryWay(rows);
-  // A cast of a cast, narrowing and widening again: object code casts a variable's value only
-  // where it is stored.
-  ExpectSameEveryWay({{"static_cast<Uint32>( A )", {"Int8", "-1"}, {}}, {"static_cast<Int8>( A )", {"Uint16", "65535"}, {}}},
-                     false);
 }
 
 // The unary operators over cast constants: the negation of the lowest signed value and of an
@@ -143,12 +153,11 @@ TEST(CastConstantPrograms, UnaryOperatorsGiveWhatTheTypeGives) {
   for (const auto& v : values) {
     for (const char* shape : {"-A", "~A", "!A", "+A", "-( -A )"}) rows.push_back({shape, {v.type, v.literal}, {}});
   }
+  // The sum of a unary operator's value: the value keeps its type through the sum.
+  for (const auto& v : values) {
+    for (const char* shape : {"~A + 1", "-A - 1", "-A * 3"}) rows.push_back({shape, {v.type, v.literal}, {}});
+  }
   ExpectSameEveryWay(rows);
-  // The sum of a complement: in object code the run time keeps the complement's type through
-  // the sum, where the constant evaluator gives a whole Integer.
-  std::vector<Row> sums;
-  for (const auto& v : values) sums.push_back({"~A + 1", {v.type, v.literal}, {}});
-  ExpectSameEveryWay(sums, false);
 }
 
 // Every binary operator over two cast constants, a cast constant and a literal, and a literal
@@ -192,17 +201,15 @@ TEST(CastConstantPrograms, ResultsOfCastConstantsKeepTheirTypes) {
       {"( A / B ) + 0", {"Int8", "-128"}, {"Int8", "-1"}},
       {"A + B + 100", {"Int8", "100"}, {"Int8", "27"}},
       // With a real: the integer's value of its type, made a real.
-      {"( A + B ) * 0.5", {"Uint8", "255"}, {"Uint8", "1"}},
+      {"static_cast<Integer>( ( A + B ) * 0.5 )", {"Uint8", "255"}, {"Uint8", "1"}},
       // Beside a value worked out at run time.
       {"A + static_cast<Int8>( Id( 1 ) )", {"Int32", "2147483647"}, {}},
       {"static_cast<Int8>( Id( 100 ) ) * A", {"Int8", "100"}, {}},
       {"static_cast<Int16>( Id( 1000 ) ) / A", {"Int8", "-3"}, {}},
       {"static_cast<Uint8>( Id( 5 ) ) - A", {"Uint8", "6"}, {}},
+      {"static_cast<Integer>( -A * 1.5 )", {"Int8", "-128"}, {}},
   };
   ExpectSameEveryWay(rows);
-  // Object code leaves a cast of a value that is not stored as it was: a real operand takes
-  // the unconverted negation there, so this one is compared in naked code only.
-  ExpectSameEveryWay({{"-A * 1.5", {"Int8", "-128"}, {}}}, false);
 }
 
 // A few values by hand, for both cast forms (the C form under "c style cast"), so that all ways
@@ -221,8 +228,16 @@ TEST(CastConstantPrograms, PinnedValuesOfBothCastForms) {
       {"static_cast<Uint8>( 3 ) - static_cast<Uint8>( 5 )", "254", "-2"},
       {"static_cast<Boolean>( 5 )", "-1", "-1"},
       {"( Int16 )200.7 * ( Int16 )200", "40200", "40200"},
+      // A cast of a call's value: an object Int8 keeps the sign and the low bits.
+      {"static_cast<Int8>( Id( 128 ) )", "-128", "0"},
+      {"static_cast<Int8>( Id( -129 ) )", "127", "-1"},
+      {"( Uint8 )Id( 300 )", "44", "44"},
+      {"~static_cast<Int8>( Id( -128 ) ) + 1", "-128", "0"},
+      {"static_cast<Int8>( Id( 127 ) ) + 1", "-128", "128"},
+      {"static_cast<Real>( Id( 3 ) ) / 2 * 1000", "1500", "1500"},
+      {"( static_cast<Integer>( RId( 2.5 ) ) + 0.25 ) * 1000", "3250", "3250"},
   };
-  std::string source = "Option c style cast\n";
+  std::string source = std::string("Option c style cast\n") + kHelpers;
   std::string calls;
   for (size_t i = 0; i < std::size(rows); ++i) {
     const std::string n = std::to_string(i);
@@ -236,5 +251,59 @@ TEST(CastConstantPrograms, PinnedValuesOfBothCastForms) {
   ASSERT_EQ(run.trace.size(), std::size(rows));
   for (size_t i = 0; i < std::size(rows); ++i) {
     EXPECT_EQ(run.trace[i], std::string(rows[i].naked) + " " + rows[i].objects) << rows[i].expression;
+  }
+}
+
+// A function's result leaves as its declared type: what the caller gets is what it gets when
+// the function stores the value in a local of that type first, in object and naked code. The
+// object values are pinned too: there a narrow result is a value of its type, which the
+// operator after the call computes in.
+TEST(CastConstantPrograms, ResultsLeaveAsTheDeclaredType) {
+  const struct {
+    const char* type;
+    const char* value;
+    const char* use;  // R stands for the call
+    const char* objects;
+  } rows[] = {
+      {"Int8", "Id( 128 )", "R", "0"},
+      {"Int8", "Id( 127 )", "R + 1", "0"},
+      {"Int8", "Id( -128 )", "-R", "0"},
+      {"Uint8", "Id( 300 )", "R", "44"},
+      {"Uint16", "Id( -1 )", "R * 2", "65534"},
+      {"Real", "Id( 3 )", "R / 2 * 1000", "1500"},
+      {"Integer", "RId( 2.5 )", "( R + 0.25 ) * 1000", "3250"},
+      {"Int16", "RId( 40000.5 )", "R", ""},
+      {"Integer", "5", "R / 2", "2"},
+  };
+  std::string functions = kHelpers;
+  std::string calls;
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const auto& row = rows[i];
+    for (const char* code : {"O", "N"}) {
+      const std::string n = code + std::to_string(i);
+      const std::string naked = std::string(code) == "N" ? " naked" : "";
+      const std::string head = std::string("Function ") + row.type + " ";
+      functions += head + "R" + n + "( )" + naked + "\n\tReturn " + row.value + "\nEndFunc\n";
+      functions += head + "S" + n + "( )" + naked + "\n\t" + row.type + " r := " + row.value + "\n\tReturn r\nEndFunc\n";
+      for (const char* way : {"R", "S"}) {
+        std::string use = row.use;
+        use.replace(use.find('R'), 1, way + n + "( )");
+        functions += "Function Integer U" + std::string(way) + n + "( )\n\tInteger r := " + use + "\n\tReturn r\nEndFunc\n";
+      }
+      calls += "\tTrace( UR" + n + "( ).Format( ) + \"|\" + US" + n + "( ).Format( ) )\n";
+    }
+  }
+  const std::string source = functions + "Function Integer main( String argument )\n" + calls + "\tReturn 0\nEndFunc\n";
+  const compilertest::ProgramRun run = compilertest::RunProgram(std::wstring(source.begin(), source.end()));
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  ASSERT_EQ(run.trace.size(), std::size(rows) * 2);
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const std::string what = std::string(rows[i].type) + " " + rows[i].value + ": " + rows[i].use;
+    for (int code = 0; code < 2; ++code) {
+      const std::string& line = run.trace[i * 2 + code];
+      const std::string returned = line.substr(0, line.find('|'));
+      EXPECT_EQ(line, returned + "|" + returned) << what << (code == 0 ? " in object code" : " in naked code");
+      if (code == 0 && *rows[i].objects != 0) EXPECT_EQ(returned, rows[i].objects) << what;
+    }
   }
 }

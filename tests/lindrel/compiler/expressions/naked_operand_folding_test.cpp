@@ -561,7 +561,10 @@ TEST(NakedOperandFolding, UnsignedConstantsFoldAsTheirRegistersCompute) {
     const std::wstring source = std::wstring(L"Function Integer G( ) naked\n\tReturn ") + left + L" " + row.op + L" " +
                                 right + L"\nEndFunc\nFunction Integer F( " + row.left + L" a, " + row.right +
                                 L" b ) naked\n\tReturn a " + row.op + L" b\nEndFunc\n" +
-                                MainTracing(L"G( ).Format( ) + \" \" + F( " + left + L", " + right + L" ).Format( )");
+                                // The arguments are made in naked code: an object Uint64 keeps 63 bits.
+                                L"Function " + row.left + L" A( ) naked\n\tReturn " + left + L"\nEndFunc\n" +
+                                L"Function " + row.right + L" B( ) naked\n\tReturn " + right + L"\nEndFunc\n" +
+                                MainTracing(L"G( ).Format( ) + \" \" + F( A( ), B( ) ).Format( )");
     const ProgramRun run = RunProgram(source);
     ASSERT_TRUE(run.Ok()) << run.Describe();
     EXPECT_EQ(run.trace, (Lines{std::string(row.value) + " " + row.value}))
