@@ -363,6 +363,8 @@ class BVSCompiler : public BSLObject {
                                            std::int32_t operation);
 
   // Single instructions.
+  // The Store operand that names no compound operator: a plain store.
+  static constexpr std::uint8_t kPlainStore = 0xFF;
   void EmitStoreOperator(std::uint8_t operation);
   void EmitCompareCode(std::uint8_t comparison);
   void EmitSwap(std::int32_t depth);

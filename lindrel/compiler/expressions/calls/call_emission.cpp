@@ -229,7 +229,7 @@ const char* BVSCompiler::EmitMemberFunctionCall(BVSClassInfo* info, const BVSTyp
     }
     if (prototype->Name == info->Name && count == 1) {
       if (NakedMode) return kNakedNativeOperation;
-      EmitStoreOperator(0xFF);
+      EmitStoreOperator(kPlainStore);
       PopValue();
       return nullptr;
     }

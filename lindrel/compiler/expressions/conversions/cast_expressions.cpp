@@ -17,7 +17,6 @@ constexpr char kNoParenthesis[] = " に '(' 記号が見つかりません。";
 constexpr char kParenNotClosed[] = "'(' に対応する ')' が見つかりません。";
 constexpr char kNakedDynamicCast[] = "naked モードで dynamic_cast はサポートされません";
 constexpr std::uint8_t kDynamicCast = 5;
-constexpr std::uint8_t kPlainStore = 0xFF;
 constexpr std::uint8_t kAdjustView = 4;
 
 constexpr std::int32_t kUint64Shape = 17;

@@ -16,7 +16,6 @@ constexpr char kNakedContainer[] = "object 配列は naked モードでは生成
 // Sub-codes of the container operation.
 constexpr std::uint8_t kApplyArrayShape = 0;
 constexpr std::uint8_t kApplyHashTemplate = 1;
-constexpr std::uint8_t kPlainStore = 0xFF;
 constexpr std::uint8_t kAppend = 0;
 
 BVSArray* AsArrayType(BVSObject* type) {

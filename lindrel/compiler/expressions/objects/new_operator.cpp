@@ -32,7 +32,6 @@ constexpr std::uint8_t kAdd = 0;
 constexpr std::uint8_t kSubtract = 1;
 constexpr std::uint8_t kMultiply = 2;
 constexpr std::uint8_t kGreater = 4;
-constexpr std::uint8_t kPlainStore = 0xFF;
 constexpr std::uint8_t kNakedInt64 = 4;
 
 bool IsRefusedForNew(BVSObject* type) {

@@ -25,7 +25,6 @@ constexpr char kNotCreatable[] = "内部エラー：生成できない基本型�
 constexpr char kNativeArguments[] = "Native なクラスの構築関数の引数が複数指定されています。";
 constexpr char kArgumentRegister[] = "内部エラー：関数の引数に割り当てるレジスタ番号が一致しません";
 constexpr char kDefaultConstructorResult[] = "デフォルトの構築関数に返り値が定義されています。";
-constexpr std::uint8_t kPlainStore = 0xFF;
 constexpr std::uint8_t kClassSymbolForm = 9;
 
 // A `this` operand: a reference to a fresh structure of the class (it carries the type only).

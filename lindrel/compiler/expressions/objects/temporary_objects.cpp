@@ -20,7 +20,6 @@ constexpr char kNoDefaultConstructorTail[] = " クラスのデフォルトコン
 constexpr std::uint32_t kAbstractClass = 0x4;
 constexpr std::int32_t kTemplateNest = 54;
 constexpr std::uint32_t kOwnScopeAccess = 0x100;
-constexpr std::uint8_t kPlainStore = 0xFF;
 
 // Typed references, pointers and typed containers are made whole by their creation.
 bool IsShapedByCreation(BVSObject* type) {

@@ -43,7 +43,6 @@ constexpr char kNotStorageToBind[] = "naked モードで参照型へ変換出来
 constexpr char kVirtualCopy[] =
     "仮想関数をメンバに持つ構造体のデフォルトの複製処理を行っています（構築関数の記述が推奨されます）";
 
-constexpr std::uint8_t kPlainStore = 0xFF;
 // Member-function search options of the class tables: matches up to class conversions, and
 // exact matches only.
 constexpr std::uint32_t kSearchUpToTwo = 0x1;

@@ -217,7 +217,7 @@ const char* BVSCompiler::StatementLabel(BVSSourceStream& statement) {
         case BVSKind::kString: EmitStringConstant(static_cast<BVSString*>(value)->GetText()); break;
         default: constant = false;
       }
-      if (constant) EmitStoreOperator(0xFF);
+      if (constant) EmitStoreOperator(kPlainStore);
     }
     PatchJumpTo(over, Output->GetCodeSize());
   }

@@ -320,7 +320,7 @@ const char* BVSCompiler::StatementFor(BVSSourceStream& statement) {
       if (m != nullptr) return fail(m);
       if (value.TypeObject == nullptr) return fail(kVoidInitialValue);
       if (NakedMode == 0) {
-        EmitStoreOperator(0xFF);
+        EmitStoreOperator(kPlainStore);
       } else {
         LoadFlowValue(value);
         AllocOperandRegister(value);
@@ -437,7 +437,7 @@ const char* BVSCompiler::StatementFor(BVSSourceStream& statement) {
       if (BVSObject* copy = target->Duplicate()) variable->SetTypeObject(MakeTypeReference(copy));
       variable->Flags = (variable->Flags & ~1u) | (value.Flags & 1u);
     }
-    EmitStoreOperator(0xFF);
+    EmitStoreOperator(kPlainStore);
     TempRegisterCount = 0;
   }
   return nullptr;
