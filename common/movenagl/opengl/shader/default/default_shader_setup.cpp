@@ -137,7 +137,7 @@ int32_t MGLOpenGLDefaultShader::BeginProgram() {
   lightIndex_.clear();
   vertexTexture_ = nullptr;
   vertexTextureUnit_ = -1;
-  for (TextureSlot &slot : slots_) slot = TextureSlot{};
+  for (TextureSlot &slot : slots_) slot.Clear();
   materialSurface_ = nullptr;
   materialFlags_ = ~uint64_t{0};
   return 0;
@@ -514,6 +514,8 @@ void MGLOpenGLDefaultShader::SetFog(uint32_t color, double nearDepth, double far
 
 void MGLOpenGLDefaultShader::SetImageEndScope(const std::shared_ptr<MGLImageEndScope> &scope) {
   environmentImage_.SetScope(scope);
+  material_.SetScope(scope);
+  for (TextureSlot &slot : slots_) slot.image.SetScope(scope);
   renderState.viewportImage.SetScope(scope);
   renderState.viewportDepth.SetScope(scope);
 }

@@ -18,6 +18,7 @@
 #include "common/movenagl/render/context/s3d_render_context_types.h"
 #include "common/movenagl/render/geometry/mgl_vertex_geometry.h"
 #include "common/movenagl/render/material/s3d_material.h"
+#include "common/movenagl/render/material/s3d_material_end_watch.h"
 #include "common/movenagl/opengl/view/s3d_matrix.h"
 #include "system/object/s_smart_reference.h"
 
@@ -86,14 +87,31 @@ class MGLOpenGLDefaultShader : public MGLOpenGLShaderProgram {
     slotMaterial, slotEnvironment, slotRefraction, slotViewportDepth, slotLuminous, slotAlpha, slotNormal,
     slotHeight, slotSpecular, slotGlobalAO, kTextureSlotCount
   };
+  // The image a slot bound last: it reads null once the image ends, and its end makes the
+  // program forget the material applied last, so that an image made where the ended one was is
+  // bound afresh rather than taken for the texture still named.
+  class SlotImage : public MGLImageEndWatch {
+   public:
+    SlotImage() : MGLImageEndWatch(nullptr, &Ended) {}
+    SlotImage &operator=(MGLImageObject *image) {
+      MGLImageEndWatch::operator=(image);
+      return *this;
+    }
+    MGLOpenGLDefaultShader *program = nullptr;  // told of the end; none for a probe
+
+   private:
+    static void Ended(void *, MGLImageEndWatch *watch);
+  };
   struct TextureSlot {
     int32_t unit = 0;
     GLenum target = GL_TEXTURE_2D;
-    MGLImageObject *image = nullptr;  // last bound, not owned; null = the slot holds nothing
+    SlotImage image;                  // last bound, not owned; null = the slot holds nothing
     const void *texture = nullptr;    // the GL resource last bound
     int32_t rect[4] = {0, 0, 0, 0};   // the image's place in its texture
     float offset[2] = {0, 0};         // texture-coordinate offset last sent
     bool byteTexels = false;          // one 8-bit-a-channel RGBA 2D level, uncompressed
+    // Back to the empty slot of a program start (the image let go of).
+    void Clear();
   };
 
   // The render-context state the renderers copy in before a draw.
@@ -199,7 +217,8 @@ class MGLOpenGLDefaultShader : public MGLOpenGLShaderProgram {
   // The environment image set last (null once it ended).
   MGLImageObject *GetEnvironmentImage() const { return environmentImage_.Get(); }
   // Forgets the material applied last, so that the next one binds its textures again (another
-  // program of the renderer may have bound its own on the same units meanwhile).
+  // program of the renderer may have bound its own on the same units meanwhile; the material or
+  // an image it bound ended, and another may be made at the same address).
   void ForgetMaterial() {
     materialSurface_ = nullptr;
     materialFlags_ = 0;
@@ -224,7 +243,8 @@ class MGLOpenGLDefaultShader : public MGLOpenGLShaderProgram {
   // matrix: three rows of four floats.
   void SetEnvironmentMapping(MGLImageObject *image, uint32_t type, const float *matrix);
   // The scope the renderer setting the environment and refraction images draws in (none: on
-  // the thread the images end on).
+  // the thread the images end on); the ends of the material applied last and of the images its
+  // slots bound are heard in it too.
   void SetImageEndScope(const std::shared_ptr<MGLImageEndScope> &scope);
   void SetEffectColor(const Color3D *color, int32_t transparency);
   void SetBorderPass(bool on, const SurfaceAttribute *surface, float factor);
@@ -348,7 +368,12 @@ class MGLOpenGLDefaultShader : public MGLOpenGLShaderProgram {
   uint32_t effectMul_ = 0xFFFFFF;
   uint32_t effectAdd_ = 0;
   int32_t effectTransparency_ = 0;
-  // Material cache: the surface applied last and its effective flags.
+  // Material cache: the surface applied last and its effective flags. The material is watched:
+  // its end forgets the cache, so that one made at the same address is applied afresh.
+  static void MaterialEnded(void *owner, S3DMaterialEndWatch *) {
+    static_cast<MGLOpenGLDefaultShader *>(owner)->ForgetMaterial();
+  }
+  S3DMaterialEndWatch material_{this, &MaterialEnded};
   const void *materialSurface_ = nullptr;
   uint64_t materialFlags_ = ~uint64_t{0};
   float shadeThreshold_ = 0.0f;
