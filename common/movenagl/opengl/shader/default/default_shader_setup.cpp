@@ -513,6 +513,9 @@ void MGLOpenGLDefaultShader::SetFog(uint32_t color, double nearDepth, double far
 }
 
 void MGLOpenGLDefaultShader::SetImageEndScope(const std::shared_ptr<MGLImageEndScope> &scope) {
+  // Every draw of a renderer names its scope: only a change reaches the watches.
+  if (scope == endScope_) return;
+  endScope_ = scope;
   environmentImage_.SetScope(scope);
   material_.SetScope(scope);
   for (TextureSlot &slot : slots_) slot.image.SetScope(scope);

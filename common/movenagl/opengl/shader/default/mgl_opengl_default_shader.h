@@ -242,9 +242,10 @@ class MGLOpenGLDefaultShader : public MGLOpenGLShaderProgram {
   void SetFog(uint32_t color, double nearDepth, double farDepth);
   // matrix: three rows of four floats.
   void SetEnvironmentMapping(MGLImageObject *image, uint32_t type, const float *matrix);
-  // The scope the renderer setting the environment and refraction images draws in (none: on
-  // the thread the images end on); the ends of the material applied last and of the images its
-  // slots bound are heard in it too.
+  // The scope of the renderer drawing with the program (none: on the thread the images end
+  // on), in which the ends of the environment and refraction images, of the material applied
+  // last and of the images its slots bound are heard. A renderer names it before each of its
+  // draws: the device's programs serve every renderer in turn.
   void SetImageEndScope(const std::shared_ptr<MGLImageEndScope> &scope);
   void SetEffectColor(const Color3D *color, int32_t transparency);
   void SetBorderPass(bool on, const SurfaceAttribute *surface, float factor);
@@ -359,6 +360,7 @@ class MGLOpenGLDefaultShader : public MGLOpenGLShaderProgram {
   uint32_t shadowCount_ = 0;
   bool shadowEntriesSent_ = true;
   bool shadowSamplerLayered_ = false;
+  std::shared_ptr<MGLImageEndScope> endScope_;  // the scope the watches below were given
   // Global environment.
   S3DHeldImage environmentImage_;  // null once the image ends
   uint32_t environmentType_ = 0;
