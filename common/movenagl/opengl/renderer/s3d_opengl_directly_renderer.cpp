@@ -519,7 +519,7 @@ void S3DOpenGLDirectlyRenderer::ApplyLights() {
 }
 
 void S3DOpenGLDirectlyRenderer::HearEndsIn(MGLOpenGLDefaultShader *program) const {
-  program->SetImageEndScope(GetImageEndScope());
+  program->AddImageEndScope(GetImageEndScope());
 }
 
 void S3DOpenGLDirectlyRenderer::ApplyEnvironment() {
@@ -540,7 +540,7 @@ void S3DOpenGLDirectlyRenderer::ApplyEnvironment() {
     product[r * 4 + 3] = envMapMatrix_[r * 4 + 3];
   }
   // The device's shader keeps the images until another renderer sets its own: heard in this
-  // renderer's scope meanwhile.
+  // renderer's scope too.
   HearEndsIn(shader);
   MGLOpenGLDefaultShader::RenderState &state = shader->renderState;
   const bool changed = shader->GetEnvironmentImage() != envMapImage_.Get() ||

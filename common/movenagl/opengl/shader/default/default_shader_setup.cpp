@@ -1,5 +1,6 @@
 // Program start and the per-draw set-up of the default shader: matrices, lights, shadow maps,
 // fog, environment, effect colour and the outline pass.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -512,15 +513,22 @@ void MGLOpenGLDefaultShader::SetFog(uint32_t color, double nearDepth, double far
   SendFloat(u_zFogDistance, static_cast<float>(1.0 / (farDepth - nearDepth)), true);
 }
 
-void MGLOpenGLDefaultShader::SetImageEndScope(const std::shared_ptr<MGLImageEndScope> &scope) {
-  // Every draw of a renderer names its scope: only a change reaches the watches.
-  if (scope == endScope_) return;
-  endScope_ = scope;
-  environmentImage_.SetScope(scope);
-  material_.SetScope(scope);
-  for (TextureSlot &slot : slots_) slot.image.SetScope(scope);
-  renderState.viewportImage.SetScope(scope);
-  renderState.viewportDepth.SetScope(scope);
+void MGLOpenGLDefaultShader::AddImageEndScope(const std::shared_ptr<MGLImageEndScope> &scope) {
+  // Every draw of a renderer names its scope: the one named last passes at once, and one of
+  // the list only reaches it.
+  if (scope == nullptr || scope == lastEndScope_) return;
+  lastEndScope_ = scope;
+  const auto same = [&](const std::weak_ptr<MGLImageEndScope> &known) {
+    return !known.owner_before(scope) && !scope.owner_before(known);
+  };
+  if (std::any_of(endScopes_.begin(), endScopes_.end(), same)) return;
+  std::erase_if(endScopes_, [](const std::weak_ptr<MGLImageEndScope> &known) { return known.expired(); });
+  endScopes_.push_back(scope);
+  environmentImage_.AddScope(scope);
+  material_.AddScope(scope);
+  for (TextureSlot &slot : slots_) slot.image.AddScope(scope);
+  renderState.viewportImage.AddScope(scope);
+  renderState.viewportDepth.AddScope(scope);
 }
 
 void MGLOpenGLDefaultShader::SetEnvironmentMapping(MGLImageObject *image, uint32_t type, const float *matrix) {

@@ -130,8 +130,8 @@ class MGLOpenGLDefaultShader : public MGLOpenGLShaderProgram {
     int32_t cullMode = 0;   // faceCullingDefault
     int32_t depthMode = 0;  // depthMaskDefault
     int32_t blendMode = 0;  // blendDefault
-    // The renderer's images, owned by its callers: null once they end (heard in the scope the
-    // renderer gave, SetImageEndScope).
+    // The renderer's images, owned by its callers: null once they end (heard in the scopes the
+    // renderers gave, AddImageEndScope).
     S3DHeldImage viewportImage;
     S3DHeldImage viewportDepth;
     uint32_t refractionType = 0;  // render context type + 1; 4 = viewport
@@ -242,11 +242,12 @@ class MGLOpenGLDefaultShader : public MGLOpenGLShaderProgram {
   void SetFog(uint32_t color, double nearDepth, double farDepth);
   // matrix: three rows of four floats.
   void SetEnvironmentMapping(MGLImageObject *image, uint32_t type, const float *matrix);
-  // The scope of the renderer drawing with the program (none: on the thread the images end
-  // on), in which the ends of the environment and refraction images, of the material applied
-  // last and of the images its slots bound are heard. A renderer names it before each of its
-  // draws: the device's programs serve every renderer in turn.
-  void SetImageEndScope(const std::shared_ptr<MGLImageEndScope> &scope);
+  // The scope of a renderer drawing with the program (none: on the thread the images end on).
+  // The ends of the environment and refraction images, of the material applied last and of
+  // the images its slots bound are heard in the scopes of every live renderer that named one:
+  // the device's programs serve the renderers in turn, and an end waits for the frame each has
+  // in progress. A renderer names its scope before each of its draws.
+  void AddImageEndScope(const std::shared_ptr<MGLImageEndScope> &scope);
   void SetEffectColor(const Color3D *color, int32_t transparency);
   void SetBorderPass(bool on, const SurfaceAttribute *surface, float factor);
   void ResetVertexTexture();
@@ -360,7 +361,9 @@ class MGLOpenGLDefaultShader : public MGLOpenGLShaderProgram {
   uint32_t shadowCount_ = 0;
   bool shadowEntriesSent_ = true;
   bool shadowSamplerLayered_ = false;
-  std::shared_ptr<MGLImageEndScope> endScope_;  // the scope the watches below were given
+  // The scopes the watches below were given (not kept alive by them), and the one named last.
+  std::vector<std::weak_ptr<MGLImageEndScope>> endScopes_;
+  std::shared_ptr<MGLImageEndScope> lastEndScope_;
   // Global environment.
   S3DHeldImage environmentImage_;  // null once the image ends
   uint32_t environmentType_ = 0;
