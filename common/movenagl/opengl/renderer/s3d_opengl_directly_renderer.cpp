@@ -252,7 +252,7 @@ void S3DOpenGLDirectlyRenderer::AdoptProgram(MGLOpenGLContext *device, MGLOpenGL
   // program's, so the next material binds afresh.
   device->UseShaderProgram(next);
   next->ForgetMaterial();
-  next->renderState = previous->renderState;
+  next->AdoptRenderState(previous->renderState);
   ApplyProjection();
   if (live_) {
     ApplyCamera();

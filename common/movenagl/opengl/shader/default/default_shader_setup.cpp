@@ -199,7 +199,7 @@ void MGLOpenGLDefaultShader::AdoptViewOf(const MGLOpenGLDefaultShader &other) {
                     r.depthMode == s.depthMode && r.blendMode == s.blendMode && r.viewportImage == s.viewportImage &&
                     r.viewportDepth == s.viewportDepth && r.refractionType == s.refractionType;
   if (same) return;
-  renderState = s;
+  AdoptRenderState(s);
   // The material applies the render state: the next one is set afresh.
   SetMaterial(nullptr, false, 0, 0);
 }
@@ -529,6 +529,16 @@ void MGLOpenGLDefaultShader::AddImageEndScope(const std::shared_ptr<MGLImageEndS
   for (TextureSlot &slot : slots_) slot.image.AddScope(scope);
   renderState.viewportImage.AddScope(scope);
   renderState.viewportDepth.AddScope(scope);
+}
+
+void MGLOpenGLDefaultShader::AdoptRenderState(const RenderState &state) {
+  renderState = state;
+  for (const std::weak_ptr<MGLImageEndScope> &known : endScopes_) {
+    if (std::shared_ptr<MGLImageEndScope> scope = known.lock()) {
+      renderState.viewportImage.AddScope(scope);
+      renderState.viewportDepth.AddScope(scope);
+    }
+  }
 }
 
 void MGLOpenGLDefaultShader::SetEnvironmentMapping(MGLImageObject *image, uint32_t type, const float *matrix) {

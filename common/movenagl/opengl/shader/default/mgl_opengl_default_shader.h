@@ -248,6 +248,9 @@ class MGLOpenGLDefaultShader : public MGLOpenGLShaderProgram {
   // the device's programs serve the renderers in turn, and an end waits for the frame each has
   // in progress. A renderer names its scope before each of its draws.
   void AddImageEndScope(const std::shared_ptr<MGLImageEndScope> &scope);
+  // Takes another program's render state: its images come with that program's scopes, and
+  // keep this one's too.
+  void AdoptRenderState(const RenderState &state);
   void SetEffectColor(const Color3D *color, int32_t transparency);
   void SetBorderPass(bool on, const SurfaceAttribute *surface, float factor);
   void ResetVertexTexture();
