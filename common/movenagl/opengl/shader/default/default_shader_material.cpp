@@ -150,7 +150,8 @@ bool MGLOpenGLDefaultShader::ReleaseTextureSlot(int index, int32_t newUnit) {
       released = true;
     }
   }
-  slot.image = nullptr;
+  // Letting go takes the reference lock: an empty slot has nothing to let go of.
+  if (slot.image != nullptr) slot.image = nullptr;
   return released;
 }
 
