@@ -43,7 +43,7 @@ void ExpectEndWaitsFor(MGLImageEndScope &held, const std::function<void()> &end,
   EXPECT_FALSE(stillNamed()) << what;
 }
 
-TEST(DefaultShaderEndScopes, AnEndWaitsForEveryRendererThatDrewWithTheProgram) {
+TEST(DefaultShaderScopeLocks, AnEndWaitsWhileAnyRendererThatDrewWithTheProgramHoldsItsScope) {
   auto first = std::make_shared<MGLImageEndScope>();
   auto second = std::make_shared<MGLImageEndScope>();
   for (MGLImageEndScope *held : {first.get(), second.get()}) {
