@@ -113,13 +113,9 @@ void S3DScene::PrepareSpace(Space *space, bool visible) {
     flags |= child->effectiveFlags_ & ~kPrivateFlags;
     phases |= child->effectivePhaseMask_;
   }
-  {
-    // Items of other spaces read this space's frame while the walk goes on elsewhere (an item
-    // skinned by bones): they read it under this lock.
-    SCriticalSection::ScopedLock hold(&effectorLock_);
-    space->effectiveFlags_ = flags | space->ownFlags_;
-    space->effectivePhaseMask_ = (phases | space->phaseMask_) & ~space->excludedPhases_;
-  }
+  // Items of other spaces read these words while the walk goes on elsewhere (an item following
+  // a link into this subtree, one skinned by its bones).
+  space->StoreEffectiveMasks(flags, phases);
 
   if ((space->ownFlags_ & sceneItemPrepare) != 0) space->CommitChanges();
   if ((space->phaseMask_ & kLayeredSpacePhase) != 0) {

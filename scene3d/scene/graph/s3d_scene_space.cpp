@@ -240,8 +240,7 @@ void S3DScene::Space::CollectPhaseMasks(bool visible) {
       phases |= item->GetPhaseBits();
     }
   }
-  effectiveFlags_ = flags | ownFlags_;
-  effectivePhaseMask_ = (phases | phaseMask_) & ~excludedPhases_;
+  StoreEffectiveMasks(flags, phases);
 }
 
 void S3DScene::Space::FinishTimers(S3DScene *scene) {

@@ -9,6 +9,7 @@
 #include "scene3d/scene/graph/s3d_scene_item.h"
 #include "scene3d/scene/graph/s3d_scene_listings.h"
 #include "scene3d/scene/graph/s3d_scene_pointer_list.h"
+#include "scene3d/scene/graph/s3d_space_mask_word.h"
 #include "system/object/s_reference.h"
 
 namespace MovenaGL {
@@ -63,6 +64,12 @@ class S3DScene::Space : public MGLObject,
   // Recomputes the effective flags and phase masks of the subtree; a space that is not
   // visible keeps its own and its children's masks, not its items'.
   void CollectPhaseMasks(bool visible);
+  // The effective words of a walk that gathered `flags` and `phases` from the items and
+  // children: the one store every walk makes (threads read them without the walk's locks).
+  void StoreEffectiveMasks(uint32_t flags, uint32_t phases) {
+    effectiveFlags_ = flags | ownFlags_;
+    effectivePhaseMask_ = (phases | phaseMask_) & ~excludedPhases_;
+  }
   virtual void AttachRenderDevice(S3DRenderDevice *device);
   virtual void CollectRenderResources(S3DRenderDevice *device, uint64_t flags);
   virtual void OnRenderPhase(S3DScene *scene, int32_t phase);
@@ -107,8 +114,8 @@ class S3DScene::Space : public MGLObject,
   ScenePointerList<DrawLayerEffector> &Effectors() { return effectors_; }
   ScenePointerList<MGLObject> &DeferredDeletions() { return deferred_; }
 
-  uint32_t effectiveFlags_ = 1;
-  uint32_t effectivePhaseMask_ = 0;
+  S3DSpaceMaskWord effectiveFlags_{1};
+  S3DSpaceMaskWord effectivePhaseMask_{0};
   uint32_t ownFlags_ = 0;
   uint32_t phaseMask_ = 0;
   uint32_t excludedPhases_ = 0;

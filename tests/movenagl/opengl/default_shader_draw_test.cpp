@@ -6,6 +6,7 @@
 #include <GLES3/gl32.h>
 
 #include <cmath>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -456,6 +457,83 @@ TEST(DefaultShaderDraw, DrawCountsAndMissingPositions) {
     for (int g = 0; g < MGLOpenGLDefaultShader::kGroupCount; ++g) EXPECT_FALSE(shader.IsGroupEnabled(g)) << g;
     rig.producer->UseShaderProgram(nullptr);
     shader.ReleaseProgram();
+    ran = true;
+  });
+  ASSERT_TRUE(ran);
+}
+
+// The material cache names the surface applied last and the slots the images they bound: a
+// material or an image that ends and another made at the same address must be applied afresh,
+// not drawn with the first one's texture. Each row draws red, ends one object, makes the green
+// one in its storage and draws again.
+TEST(DefaultShaderDraw, AMaterialOrImageMadeWhereAnEndedOneWasIsDrawnWithItsOwnTexture) {
+  gltest::Rig rig;
+  const auto fill = [](MovenaGL::MGLSmartImage &image, uint32_t argb) {
+    MovenaGL::MGLImageBufferInfo info{};
+    info.format = MovenaGL::formatARGB;
+    info.depth = 32;
+    info.width = info.height = 4;
+    EXPECT_EQ(image.CreateBuffer(&info, 0, 1, 0), 0);
+    MovenaGL::MGLImageMemory *block = image.GetImageMemory();
+    for (uint32_t y = 0; y < 4; ++y) {
+      for (uint32_t x = 0; x < 4; ++x) reinterpret_cast<uint32_t *>(block->pixels + y * block->info.pitchLine)[x] = argb;
+    }
+  };
+  const auto textured = [](MovenaGL::S3DMaterial &material, MovenaGL::MGLImageObject *image) {
+    MovenaGL::SurfaceAttribute surface = MovenaGL::DefaultSurfaceAttribute();
+    surface.flagsShading = MovenaGL::shadingTextureMapping | MovenaGL::shadingNormalizedUVScale;
+    material.SetSurfaceAttribute(surface);
+    material.SetTexture(image, 0, MovenaGL::textureDiffusion, nullptr, 1.0f, 0.0f);
+  };
+  enum class Ends { material, image };
+  const struct {
+    const char *name;
+    Ends ends;
+  } rows[] = {{"the material ends", Ends::material}, {"the material's image ends", Ends::image}};
+  bool ran = false;
+  rig.RunGL([&] {
+    for (const auto &row : rows) {
+      DrawTarget target;
+      ASSERT_TRUE(target.complete);
+      MGLOpenGLDefaultShader shader(rig.producer);
+      ASSERT_TRUE(StartDrawShader(shader, 0));
+      const auto draw = [&](const MovenaGL::S3DMaterial *material) {
+        shader.SetMaterial(material, false, 0, 0);
+        DrawQuad quad;
+        quad.Paint({0xFFFFFFFFu, 0});
+        EXPECT_EQ(shader.DrawClientPrimitives(0, 4, 6, 6, quad.positions, nullptr, quad.uv, quad.colors, nullptr), 0);
+        return target.At(16, 16);
+      };
+      alignas(MovenaGL::MGLSmartImage) unsigned char imageStorage[sizeof(MovenaGL::MGLSmartImage)];
+      alignas(MovenaGL::S3DMaterial) unsigned char materialStorage[sizeof(MovenaGL::S3DMaterial)];
+      auto *red = new (imageStorage) MovenaGL::MGLSmartImage;
+      fill(*red, 0xFFFF0000u);
+      MovenaGL::MGLSmartImage green;
+      fill(green, 0xFF00FF00u);
+      auto *material = new (materialStorage) MovenaGL::S3DMaterial;
+      textured(*material, red);
+      ExpectDrawColour(draw(material), 0xFF, 0, 0, std::string(row.name) + ": first draw");
+      if (row.ends == Ends::material) {
+        material->~S3DMaterial();
+        auto *again = new (materialStorage) MovenaGL::S3DMaterial;
+        ASSERT_EQ(static_cast<void *>(again), static_cast<void *>(material));
+        textured(*again, &green);
+      } else {
+        red->~MGLSmartImage();
+        auto *again = new (imageStorage) MovenaGL::MGLSmartImage;
+        ASSERT_EQ(static_cast<void *>(again), static_cast<void *>(red));
+        red = again;
+        fill(*red, 0xFF00FF00u);
+        textured(*material, red);
+      }
+      ExpectDrawColour(draw(material), 0, 0xFF, 0, std::string(row.name) + ": made again");
+      shader.SetMaterial(nullptr, false, 0, 0);
+      material->~S3DMaterial();
+      red->~MGLSmartImage();
+      green.ReleaseBuffer();
+      rig.producer->UseShaderProgram(nullptr);
+      shader.ReleaseProgram();
+    }
     ran = true;
   });
   ASSERT_TRUE(ran);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "common/movenagl/opengl/renderer/s3d_opengl_directly_renderer.h"
@@ -395,6 +396,35 @@ TEST(DirectlyRendererGL, WithoutAProgramFeaturesChangeNothing) {
   EXPECT_EQ(renderer.GetCurrentProgram(), nullptr);
   EXPECT_EQ(renderer.SetOptionalFeature(3, 2, nullptr, 0), 0);
   EXPECT_EQ(renderer.GetRenderDeviceObject(), nullptr);
+}
+
+// An image's 2D draws go through a material its memory keeps, which ends with the image: an
+// image made in the storage of one that ended, drawn the same way, shows its own pixels.
+TEST(DirectlyRendererGL, AnImageMadeWhereAnEndedOneWasShowsItsOwnPixels) {
+  gltest::Rig rig;
+  RendererImage target(8, 8);
+  ASSERT_TRUE(target.ok);
+  alignas(RendererImage) unsigned char storage[sizeof(RendererImage)];
+  rig.RunGL([&] {
+    S3DOpenGLDirectlyRenderer renderer;
+    renderer.AttachTargetImage(&target.image, nullptr, nullptr);
+    renderer.FillClearTarget(kDirectBlack, 0);
+    MovenaGL::MGLPaintParam param{};
+    param.nFlags = MovenaGL::paintFixedPosition;
+    auto *red = new (storage) RendererImage(2, 2, 0xFFFF0000u);
+    ASSERT_TRUE(red->ok);
+    EXPECT_EQ(renderer.DrawImage(&param, &red->image, nullptr), 0);
+    red->~RendererImage();
+    auto *green = new (storage) RendererImage(2, 2, 0xFF00FF00u);
+    ASSERT_TRUE(green->ok);
+    param.ptPaintX = 0x40000;  // four pixels to the right
+    EXPECT_EQ(renderer.DrawImage(&param, &green->image, nullptr), 0);
+    renderer.Finish();
+    renderer.DetachTargetImage();
+    green->~RendererImage();
+  });
+  EXPECT_TRUE(RendererColourNear(target.At(1, 1), 0xFF0000));
+  EXPECT_TRUE(RendererColourNear(target.At(5, 1), 0x00FF00));
 }
 
 }  // namespace

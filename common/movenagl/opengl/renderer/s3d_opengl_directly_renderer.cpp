@@ -252,7 +252,7 @@ void S3DOpenGLDirectlyRenderer::AdoptProgram(MGLOpenGLContext *device, MGLOpenGL
   // program's, so the next material binds afresh.
   device->UseShaderProgram(next);
   next->ForgetMaterial();
-  next->renderState = previous->renderState;
+  next->AdoptRenderState(previous->renderState);
   ApplyProjection();
   if (live_) {
     ApplyCamera();
@@ -518,6 +518,10 @@ void S3DOpenGLDirectlyRenderer::ApplyLights() {
   }
 }
 
+void S3DOpenGLDirectlyRenderer::HearEndsIn(MGLOpenGLDefaultShader *program) const {
+  program->AddImageEndScope(GetImageEndScope());
+}
+
 void S3DOpenGLDirectlyRenderer::ApplyEnvironment() {
   RestoreSelectedProgram();
   auto *shader = program_ ? static_cast<MGLOpenGLDefaultShader *>(
@@ -536,8 +540,8 @@ void S3DOpenGLDirectlyRenderer::ApplyEnvironment() {
     product[r * 4 + 3] = envMapMatrix_[r * 4 + 3];
   }
   // The device's shader keeps the images until another renderer sets its own: heard in this
-  // renderer's scope meanwhile.
-  shader->SetImageEndScope(GetImageEndScope());
+  // renderer's scope too.
+  HearEndsIn(shader);
   MGLOpenGLDefaultShader::RenderState &state = shader->renderState;
   const bool changed = shader->GetEnvironmentImage() != envMapImage_.Get() ||
                        state.viewportImage.Get() != refractionMapImage_.Get() ||
@@ -842,6 +846,7 @@ int32_t S3DOpenGLDirectlyRenderer::AddIndexedPrimitiveList(S3DMaterial *material
   }
   UseDrawVariant(material);
   shader = static_cast<MGLOpenGLDefaultShader *>(program_->DynamicCast(BSL_RUNTIME_CLASS(MGLOpenGLDefaultShader)));
+  HearEndsIn(shader);
   const SurfaceAttribute &front = material->GetSurfaceAttribute();
   const uint64_t surfaceFlags = front.flagsShading;
   const bool border = shader->renderState.forceBorder || (surfaceFlags & shadingDrawOffsetBorder) != 0;
@@ -1022,6 +1027,7 @@ int32_t S3DOpenGLDirectlyRenderer::AddVertexBuffer(S3DMaterial *material, uint32
   // The meshes bring materials of their own: the variant serves the features of them all.
   UseDrawVariant(VertexBufferSurfaceFlags(buffer, firstMesh, endMesh));
   shader = static_cast<MGLOpenGLDefaultShader *>(program_->DynamicCast(BSL_RUNTIME_CLASS(MGLOpenGLDefaultShader)));
+  HearEndsIn(shader);
   const bool given = instanceCount != 0 && instanceMatrices != nullptr && instanceColours != nullptr;
   // A multi-instancing buffer keeps instances of its own: they are drawn after the ones given.
   // Copied for this call alone: the draws may reach another such buffer before they are done.

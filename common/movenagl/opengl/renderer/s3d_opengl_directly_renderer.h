@@ -154,6 +154,9 @@ class S3DOpenGLDirectlyRenderer : public S3DRenderParameterContext, private S3DR
   // features `material` needs (the full program when that is all of them or a variant cannot
   // be built).
   void UseDrawVariant(const S3DMaterial *material);
+  // The program about to draw for this renderer hears the ends of what it keeps (its material,
+  // the images its slots bound) in this renderer's scope.
+  void HearEndsIn(MGLOpenGLDefaultShader *program) const;
   // Shading and extended flags of surfaces or'ed together.
   struct SurfaceFlags {
     uint64_t shading = 0;

@@ -287,6 +287,7 @@ MGLOpenGLDefaultShader *S3DOpenGLDirectlyRenderer::UsePaintMaterial(const S3DMat
   MGLOpenGLDefaultShader *shader = PaintShaderOf(program_);
   paintShader_ = shader;
   if (shader == nullptr) return nullptr;
+  HearEndsIn(shader);
   MGLOpenGLContext *device = FindRenderThreadDevice();
   MGLOpenGLDefaultShader *plain = nullptr;
   if (plainImageDraws_ && device != nullptr && customShader_ == nullptr && shader == device->GetDefaultShader(0)) {
@@ -311,6 +312,7 @@ MGLOpenGLDefaultShader *S3DOpenGLDirectlyRenderer::UsePaintMaterial(const S3DMat
     }
     const auto adopt = [&](MGLOpenGLDefaultShader *program) {
       device->SwitchCompanionProgram(program);
+      HearEndsIn(program);
       if (!program->HoldsMaterialState()) program->ForgetMaterial();
       program->AdoptViewOf(*shader);
       program->SetMaterial(material, false, 0, 0);

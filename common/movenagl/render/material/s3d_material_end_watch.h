@@ -29,16 +29,19 @@ class S3DMaterialEndWatch : public SSystem::SSyncReference {
   S3DMaterialEndWatch &operator=(S3DMaterial *material);
   S3DMaterial *Get() const;
 
-  // The scope the end is heard in (none: at once, on the ending material's thread).
+  // The scope the end is heard in (none: at once, on the ending material's thread); it
+  // replaces every scope given before.
   void SetScope(std::shared_ptr<MGLImageEndScope> scope);
+  // One more scope the end is heard in, as long as its owner lives (a holder several renderers
+  // draw with, each on its own thread): the end waits for every one of them.
+  void AddScope(const std::shared_ptr<MGLImageEndScope> &scope);
 
   // Told by a dying material before it lets go of anything.
   static void TellWatchesOf(S3DMaterial *material);
 
-  // The scope, under the reference lock (the form the telling reads every watch's scopes in).
-  void CollectScopes(std::vector<std::shared_ptr<MGLImageEndScope>> &out) const {
-    if (scope_ != nullptr) out.push_back(scope_);
-  }
+  // The live scopes, under the reference lock (the form the telling reads every watch's
+  // scopes in).
+  void CollectScopes(std::vector<std::shared_ptr<MGLImageEndScope>> &out) const;
 
  private:
   template <class Watch>
@@ -49,6 +52,8 @@ class S3DMaterialEndWatch : public SSystem::SSyncReference {
   void *owner_ = nullptr;
   Handler handler_ = &ClearOnly;
   std::shared_ptr<MGLImageEndScope> scope_;  // under the reference lock
+  // Those added, not keeping their owners (a renderer gone needs no wait); under the lock.
+  std::vector<std::weak_ptr<MGLImageEndScope>> addedScopes_;
 };
 
 }  // namespace MovenaGL

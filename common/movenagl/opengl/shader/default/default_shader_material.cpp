@@ -74,7 +74,6 @@ const void *MGLOpenGLDefaultShader::AcquireTexture(TextureSlot &slot, MGLImageOb
   MGLOpenGLTextureBuffer::GLResource *resource = buffer->GetCurrentResource();
   if (resource == nullptr || resource->GetContext() != context) resource = buffer->GetGLResource(context);
   if (resource == nullptr || resource->texture == 0) return nullptr;
-  slot.image = image;
   slot.texture = resource;
   slot.rect[0] = rect.x;
   slot.rect[1] = rect.y;
@@ -151,7 +150,8 @@ bool MGLOpenGLDefaultShader::ReleaseTextureSlot(int index, int32_t newUnit) {
       released = true;
     }
   }
-  slot.image = nullptr;
+  // Letting go takes the reference lock: an empty slot has nothing to let go of.
+  if (slot.image != nullptr) slot.image = nullptr;
   return released;
 }
 
@@ -233,6 +233,7 @@ const void *MGLOpenGLDefaultShader::BindSlot(int index, int32_t unit, MGLImageOb
     mglCheckGLError("glActiveTexture(GL_TEXTURE0)");
     return nullptr;
   }
+  slot.image = image;
   const auto *resource = static_cast<const MGLOpenGLTextureBuffer::GLResource *>(texture);
   // The upload may have moved the active unit: bind on the slot's own.
   glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
@@ -382,6 +383,7 @@ void MGLOpenGLDefaultShader::SetMaterial(const S3DMaterial *material, bool backW
     ApplyDepth(f);
     return;
   }
+  material_ = const_cast<S3DMaterial *>(material);
   materialSurface_ = &surface;
   materialFlags_ = f;
   if (context) context->AddCounter(counterMaterialChanges, 1);

@@ -1,5 +1,6 @@
 // Program start and the per-draw set-up of the default shader: matrices, lights, shadow maps,
 // fog, environment, effect colour and the outline pass.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -137,7 +138,7 @@ int32_t MGLOpenGLDefaultShader::BeginProgram() {
   lightIndex_.clear();
   vertexTexture_ = nullptr;
   vertexTextureUnit_ = -1;
-  for (TextureSlot &slot : slots_) slot = TextureSlot{};
+  for (TextureSlot &slot : slots_) slot.Clear();
   materialSurface_ = nullptr;
   materialFlags_ = ~uint64_t{0};
   return 0;
@@ -198,7 +199,7 @@ void MGLOpenGLDefaultShader::AdoptViewOf(const MGLOpenGLDefaultShader &other) {
                     r.depthMode == s.depthMode && r.blendMode == s.blendMode && r.viewportImage == s.viewportImage &&
                     r.viewportDepth == s.viewportDepth && r.refractionType == s.refractionType;
   if (same) return;
-  renderState = s;
+  AdoptRenderState(s);
   // The material applies the render state: the next one is set afresh.
   SetMaterial(nullptr, false, 0, 0);
 }
@@ -512,10 +513,32 @@ void MGLOpenGLDefaultShader::SetFog(uint32_t color, double nearDepth, double far
   SendFloat(u_zFogDistance, static_cast<float>(1.0 / (farDepth - nearDepth)), true);
 }
 
-void MGLOpenGLDefaultShader::SetImageEndScope(const std::shared_ptr<MGLImageEndScope> &scope) {
-  environmentImage_.SetScope(scope);
-  renderState.viewportImage.SetScope(scope);
-  renderState.viewportDepth.SetScope(scope);
+void MGLOpenGLDefaultShader::AddImageEndScope(const std::shared_ptr<MGLImageEndScope> &scope) {
+  // Every draw of a renderer names its scope: the one named last passes at once, and one of
+  // the list only reaches it.
+  if (scope == nullptr || scope == lastEndScope_) return;
+  lastEndScope_ = scope;
+  const auto same = [&](const std::weak_ptr<MGLImageEndScope> &known) {
+    return !known.owner_before(scope) && !scope.owner_before(known);
+  };
+  if (std::any_of(endScopes_.begin(), endScopes_.end(), same)) return;
+  std::erase_if(endScopes_, [](const std::weak_ptr<MGLImageEndScope> &known) { return known.expired(); });
+  endScopes_.push_back(scope);
+  environmentImage_.AddScope(scope);
+  material_.AddScope(scope);
+  for (TextureSlot &slot : slots_) slot.image.AddScope(scope);
+  renderState.viewportImage.AddScope(scope);
+  renderState.viewportDepth.AddScope(scope);
+}
+
+void MGLOpenGLDefaultShader::AdoptRenderState(const RenderState &state) {
+  renderState = state;
+  for (const std::weak_ptr<MGLImageEndScope> &known : endScopes_) {
+    if (std::shared_ptr<MGLImageEndScope> scope = known.lock()) {
+      renderState.viewportImage.AddScope(scope);
+      renderState.viewportDepth.AddScope(scope);
+    }
+  }
 }
 
 void MGLOpenGLDefaultShader::SetEnvironmentMapping(MGLImageObject *image, uint32_t type, const float *matrix) {

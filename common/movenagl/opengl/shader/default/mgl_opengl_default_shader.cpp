@@ -92,9 +92,24 @@ MGLOpenGLDefaultShader::MGLOpenGLDefaultShader(MGLOpenGLContext *owner)
   const float one3[3] = {1, 1, 1};
   std::memcpy(cache_[u_vEffectMulColor].v, one3, sizeof(one3));
   cache_[u_fpEffectAlpha].v[0] = 1.0f;
+  for (TextureSlot &slot : slots_) slot.image.program = this;
 }
 
 MGLOpenGLDefaultShader::~MGLOpenGLDefaultShader() = default;
+
+void MGLOpenGLDefaultShader::SlotImage::Ended(void *, MGLImageEndWatch *watch) {
+  if (MGLOpenGLDefaultShader *program = static_cast<SlotImage *>(watch)->program) program->ForgetMaterial();
+}
+
+void MGLOpenGLDefaultShader::TextureSlot::Clear() {
+  unit = 0;
+  target = GL_TEXTURE_2D;
+  image = nullptr;
+  texture = nullptr;
+  std::fill(std::begin(rect), std::end(rect), 0);
+  offset[0] = offset[1] = 0.0f;
+  byteTexels = false;
+}
 
 // --- Variants ---
 

@@ -18,6 +18,7 @@
 #include "common/movenagl/render/context/s3d_render_context_types.h"
 #include "common/movenagl/render/geometry/mgl_vertex_geometry.h"
 #include "common/movenagl/render/material/s3d_material.h"
+#include "common/movenagl/render/material/s3d_material_end_watch.h"
 #include "common/movenagl/opengl/view/s3d_matrix.h"
 #include "system/object/s_smart_reference.h"
 
@@ -86,14 +87,31 @@ class MGLOpenGLDefaultShader : public MGLOpenGLShaderProgram {
     slotMaterial, slotEnvironment, slotRefraction, slotViewportDepth, slotLuminous, slotAlpha, slotNormal,
     slotHeight, slotSpecular, slotGlobalAO, kTextureSlotCount
   };
+  // The image a slot bound last: it reads null once the image ends, and its end makes the
+  // program forget the material applied last, so that an image made where the ended one was is
+  // bound afresh rather than taken for the texture still named.
+  class SlotImage : public MGLImageEndWatch {
+   public:
+    SlotImage() : MGLImageEndWatch(nullptr, &Ended) {}
+    SlotImage &operator=(MGLImageObject *image) {
+      MGLImageEndWatch::operator=(image);
+      return *this;
+    }
+    MGLOpenGLDefaultShader *program = nullptr;  // told of the end; none for a probe
+
+   private:
+    static void Ended(void *, MGLImageEndWatch *watch);
+  };
   struct TextureSlot {
     int32_t unit = 0;
     GLenum target = GL_TEXTURE_2D;
-    MGLImageObject *image = nullptr;  // last bound, not owned; null = the slot holds nothing
+    SlotImage image;                  // last bound, not owned; null = the slot holds nothing
     const void *texture = nullptr;    // the GL resource last bound
     int32_t rect[4] = {0, 0, 0, 0};   // the image's place in its texture
     float offset[2] = {0, 0};         // texture-coordinate offset last sent
     bool byteTexels = false;          // one 8-bit-a-channel RGBA 2D level, uncompressed
+    // Back to the empty slot of a program start (the image let go of).
+    void Clear();
   };
 
   // The render-context state the renderers copy in before a draw.
@@ -112,8 +130,8 @@ class MGLOpenGLDefaultShader : public MGLOpenGLShaderProgram {
     int32_t cullMode = 0;   // faceCullingDefault
     int32_t depthMode = 0;  // depthMaskDefault
     int32_t blendMode = 0;  // blendDefault
-    // The renderer's images, owned by its callers: null once they end (heard in the scope the
-    // renderer gave, SetImageEndScope).
+    // The renderer's images, owned by its callers: null once they end (heard in the scopes the
+    // renderers gave, AddImageEndScope).
     S3DHeldImage viewportImage;
     S3DHeldImage viewportDepth;
     uint32_t refractionType = 0;  // render context type + 1; 4 = viewport
@@ -199,7 +217,8 @@ class MGLOpenGLDefaultShader : public MGLOpenGLShaderProgram {
   // The environment image set last (null once it ended).
   MGLImageObject *GetEnvironmentImage() const { return environmentImage_.Get(); }
   // Forgets the material applied last, so that the next one binds its textures again (another
-  // program of the renderer may have bound its own on the same units meanwhile).
+  // program of the renderer may have bound its own on the same units meanwhile; the material or
+  // an image it bound ended, and another may be made at the same address).
   void ForgetMaterial() {
     materialSurface_ = nullptr;
     materialFlags_ = 0;
@@ -223,9 +242,15 @@ class MGLOpenGLDefaultShader : public MGLOpenGLShaderProgram {
   void SetFog(uint32_t color, double nearDepth, double farDepth);
   // matrix: three rows of four floats.
   void SetEnvironmentMapping(MGLImageObject *image, uint32_t type, const float *matrix);
-  // The scope the renderer setting the environment and refraction images draws in (none: on
-  // the thread the images end on).
-  void SetImageEndScope(const std::shared_ptr<MGLImageEndScope> &scope);
+  // The scope of a renderer drawing with the program (none: on the thread the images end on).
+  // The ends of the environment and refraction images, of the material applied last and of
+  // the images its slots bound are heard in the scopes of every live renderer that named one:
+  // the device's programs serve the renderers in turn, and an end waits for the frame each has
+  // in progress. A renderer names its scope before each of its draws.
+  void AddImageEndScope(const std::shared_ptr<MGLImageEndScope> &scope);
+  // Takes another program's render state: its images come with that program's scopes, and
+  // keep this one's too.
+  void AdoptRenderState(const RenderState &state);
   void SetEffectColor(const Color3D *color, int32_t transparency);
   void SetBorderPass(bool on, const SurfaceAttribute *surface, float factor);
   void ResetVertexTexture();
@@ -339,6 +364,9 @@ class MGLOpenGLDefaultShader : public MGLOpenGLShaderProgram {
   uint32_t shadowCount_ = 0;
   bool shadowEntriesSent_ = true;
   bool shadowSamplerLayered_ = false;
+  // The scopes the watches below were given (not kept alive by them), and the one named last.
+  std::vector<std::weak_ptr<MGLImageEndScope>> endScopes_;
+  std::shared_ptr<MGLImageEndScope> lastEndScope_;
   // Global environment.
   S3DHeldImage environmentImage_;  // null once the image ends
   uint32_t environmentType_ = 0;
@@ -348,7 +376,12 @@ class MGLOpenGLDefaultShader : public MGLOpenGLShaderProgram {
   uint32_t effectMul_ = 0xFFFFFF;
   uint32_t effectAdd_ = 0;
   int32_t effectTransparency_ = 0;
-  // Material cache: the surface applied last and its effective flags.
+  // Material cache: the surface applied last and its effective flags. The material is watched:
+  // its end forgets the cache, so that one made at the same address is applied afresh.
+  static void MaterialEnded(void *owner, S3DMaterialEndWatch *) {
+    static_cast<MGLOpenGLDefaultShader *>(owner)->ForgetMaterial();
+  }
+  S3DMaterialEndWatch material_{this, &MaterialEnded};
   const void *materialSurface_ = nullptr;
   uint64_t materialFlags_ = ~uint64_t{0};
   float shadeThreshold_ = 0.0f;
