@@ -94,6 +94,16 @@ TEST(VertexGeometryNormals, UnitNormalsAndDegenerateFaces) {
   ASSERT_EQ(scratch.GetCount(), 6u);
   for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(scratch.GetData()[i].z, -1.0f) << i;
 
+  // A strip without a triangle still has its two vertices, each with a zero normal.
+  MovenaGL::MGLNormalScratch two;
+  MovenaGL::mglCalculateStripNormals(two, 0, strip.data());
+  ASSERT_EQ(two.GetCount(), 2u);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(two.GetData()[i].z, 0.0f) << i;
+  MovenaGL::MGLTangentScratch twoTangents;
+  const float twoUv[] = {0, 0, 1, 1};
+  MovenaGL::mglCalculateStripTangents(twoTangents, 0, strip.data(), twoUv);
+  EXPECT_EQ(twoTangents.GetCount(), 2u);
+
   MovenaGL::mglCalculateFlatNormals(scratch, 1, 3, p.data());
   for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(scratch.GetData()[i].z, 1.0f) << i;
 }

@@ -253,7 +253,9 @@ void mglCalculateIndexedNormals(MGLNormalScratch &scratch, uint32_t triangleCoun
 
 void mglCalculateStripNormals(MGLNormalScratch &scratch, uint32_t triangleCount,
                               const MGLVector4 *positions) {
-  const uint32_t vertexCount = triangleCount == 0 ? 0 : triangleCount + 2;
+  // A strip of t triangles has t + 2 vertices, also when t is 0: a two-vertex strip still
+  // draws from an array of two normals.
+  const uint32_t vertexCount = triangleCount > UINT32_MAX - 2 ? UINT32_MAX : triangleCount + 2;
   AccumulateNormals(scratch, triangleCount, vertexCount, positions, StripCorners);
 }
 
@@ -282,7 +284,7 @@ void mglCalculateIndexedTangents(MGLTangentScratch &scratch, uint32_t triangleCo
 
 void mglCalculateStripTangents(MGLTangentScratch &scratch, uint32_t triangleCount,
                                const MGLVector4 *positions, const float *texCoords) {
-  const uint32_t vertexCount = triangleCount == 0 ? 0 : triangleCount + 2;
+  const uint32_t vertexCount = triangleCount > UINT32_MAX - 2 ? UINT32_MAX : triangleCount + 2;
   AccumulateTangents(scratch, triangleCount, vertexCount, positions, texCoords, StripCorners);
 }
 
