@@ -229,6 +229,27 @@ TEST_F(Tasks, AThreadRunsItsCallAndReleaseAllJoinsOneThatNeverEnds) {
   EXPECT_EQ(vm().m_nRunning, 0u);
 }
 
+// Another thread asks a thread for its result and its exception while its call runs and ends
+// (the run's end writes them): nothing before the end, the result after it, and no race for
+// ThreadSanitizer to see.
+TEST_F(Tasks, AThreadsResultAskedWhileItRunsIsNothingUntilItEnds) {
+  LFunctionObj *rest = Native(&LTaskObj::method_rest);
+  std::vector<Word> rests(40, W(opCall, 0, Ptr(rest)));
+  LFunctionObj *f = Function(Returning(rests, 9));
+  LThreadObj *thread = New<LThreadObj>(vm().m_pThreadClass);
+  const auto word = static_cast<uint64_t>(Ptr(thread));
+  EXPECT_FALSE(CallNative(&LThreadObj::method_begin, {word, static_cast<uint64_t>(Ptr(f))}).m_value);
+  int wrong = 0;
+  for (bool finished = false; !finished;) {
+    finished = thread->IsFinished();  // it may end between this and the question
+    const int64_t returned = CallNative(&LThreadObj::method_getReturned, {word}).GetInt();
+    if (returned != 9 && (finished || returned != 0)) ++wrong;
+    if (CallNative(&LTaskObj::method_getUnhandledException, {word}).m_pObject) ++wrong;
+  }
+  EXPECT_EQ(wrong, 0);
+  thread->JoinThread();
+}
+
 TEST_F(Tasks, TheRuntimesEndStopsAndWaitsForAThreadNoMachineReleaseReaches) {
   LThreadObj *endless = New<LThreadObj>(vm().m_pThreadClass);
   LFunctionObj *loop = Function({Enter(), W(opJump, 0, 1)});
