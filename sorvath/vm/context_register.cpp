@@ -842,7 +842,7 @@ h_elem_store: {
 
 h_held_access: {
   // As LoadPointer and StorePointer check their pointer's window (GetPointerAddress).
-  const auto *p = reinterpret_cast<const LPointerObj *>(op->imm);
+  const LPointerWindow *p = &reinterpret_cast<const LPointerObj *>(op->imm)->Window();
   const uint64_t bytes = s_nPrimitiveSize[op->kind];
   const uint64_t pos = static_cast<uint64_t>(op->imm2) + p->m_iPos;
   const uint64_t upper = p->m_iUpper;
@@ -943,7 +943,7 @@ h_pointer_elem: {
   // words' way from the address word.
   auto *object = reinterpret_cast<LObject *>(f[op->b]);
   if (object == nullptr || !IsPlainPointerObject(object)) [[unlikely]] goto elem_leave;
-  const auto *p = static_cast<const LPointerObj *>(object);
+  const LPointerWindow *p = &static_cast<const LPointerObj *>(object)->Window();
   const uint64_t bytes = op->size;
   const uint64_t pos = static_cast<uint64_t>(op->imm) + f[op->a] + p->m_iPos;
   const uint64_t upper = p->m_iUpper;
@@ -964,7 +964,7 @@ h_pointer_elem: {
     const LArrayBuffer *buffer = p->m_spBuffer.get();
     if (!(pins >= 1 && m_vecPins[pins - 1].Covers(stack.m_iFrameBase, buffer, first, end)) &&
         !(pins >= 2 && m_vecPins[pins - 2].Covers(stack.m_iFrameBase, buffer, first, end))) {
-      PinPointerWindow(p);
+      PinPointerWindow(*p);
     }
   }
   f[op->dst] = reinterpret_cast<uint64_t>(address);
@@ -1457,7 +1457,7 @@ return_leave:
   }                                                     \
   h_held_##NAME: {                                      \
     /* As h_held_access reads the value, then the operator of the operation behind. */ \
-    const auto *p = reinterpret_cast<const LPointerObj *>(op->imm); \
+    const LPointerWindow *p = &reinterpret_cast<const LPointerObj *>(op->imm)->Window(); \
     const uint64_t bytes = s_nPrimitiveSize[op->kind];  \
     const uint64_t pos = static_cast<uint64_t>(op->imm2) + p->m_iPos; \
     const uint64_t upper = p->m_iUpper;                 \

@@ -10,11 +10,15 @@ void LArrayBuffer::Lock() {
   while (m_nLock.exchange(1, std::memory_order_acquire) != 0) std::this_thread::yield();
 }
 
-void LArrayBuffer::AttachLink(LBufferLink *link) {
-  Lock();
+void LArrayBuffer::Link(LBufferLink *link) {
   link->m_pNextLink = m_pFirstLink;
   m_pFirstLink = link;
   m_nLinks.fetch_add(1, std::memory_order_release);
+}
+
+void LArrayBuffer::AttachLink(LBufferLink *link) {
+  Lock();
+  Link(link);
   Unlock();
 }
 
