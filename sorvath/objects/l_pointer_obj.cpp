@@ -70,7 +70,13 @@ void LPointerObj::PointAt(const std::shared_ptr<LArrayBuffer> &buffer, uint64_t 
   Published *const made = inPlace ? nullptr : new Published();
   LPointerWindow &target = inPlace ? now : *made;
   LArrayBuffer *const former = now.m_spBuffer.get();
-  if (former != nullptr && former != buffer.get()) former->DetachLink(this);
+  if (former != nullptr && former != buffer.get()) {
+    if (inPlace) {
+      former->DetachLink(this);
+    } else {
+      former->DetachLinkLeavingReaders(this);
+    }
+  }
   target.m_spBuffer = buffer;  // in place, the former buffer goes; aside, the old window keeps it
   auto fill = [&] {
     const uint64_t size = buffer != nullptr ? buffer->GetBufferBytes() : 0;
@@ -82,6 +88,8 @@ void LPointerObj::PointAt(const std::shared_ptr<LArrayBuffer> &buffer, uint64_t 
     if (made != nullptr) {
       made->older = current;
       m_pPublished.store(made, std::memory_order_release);
+      // A fast path reading the object's own fields finds no window now and takes Window().
+      if (current == nullptr) m_pData = nullptr;
     }
   };
   if (buffer == nullptr) {

@@ -65,8 +65,11 @@ struct LPointerWindow {
 // The window fields of the object itself are the pointer's until it is pointed elsewhere while
 // other threads may read it: from then on each re-pointing publishes a whole new window, which
 // readers take through Window(), so that none pairs one buffer's address with another's bounds.
-// Windows left behind (and the buffers they hold) stay until the pointer ends, as a reader may
-// still be in one. Code that makes a pointer may set its fields directly before sharing it.
+// The object's own fields then stay as they were but for a null address, so that a fast path
+// reading them directly (the register form's) finds no window and goes the way that takes
+// Window(). Windows left behind (and the buffers they hold) stay until the pointer ends, as a
+// reader may still be in one. Code that makes a pointer may set its fields directly before
+// sharing it.
 class LPointerObj : public LObject, public LBufferLink, public LPointerWindow {
  public:
   explicit LPointerObj(LClass *cls);
@@ -81,7 +84,8 @@ class LPointerObj : public LObject, public LBufferLink, public LPointerWindow {
   // The window as one whole: read every field an access needs from the one answer.
   [[gnu::always_inline]] const LPointerWindow &Window() const {
     const LPointerWindow *published = m_pPublished.load(std::memory_order_acquire);
-    return published != nullptr ? *published : *this;
+    if (published == nullptr) [[likely]] return *this;
+    return *published;
   }
   bool CanAccess(uint64_t q, uint64_t n) const { return Window().CanAccess(q, n); }
   [[gnu::always_inline]] uint8_t *AddressIn(uint64_t q, uint64_t n) const { return Window().AddressIn(q, n); }

@@ -841,8 +841,9 @@ h_elem_store: {
 }
 
 h_held_access: {
-  // As LoadPointer and StorePointer check their pointer's window (GetPointerAddress).
-  const LPointerWindow *p = &reinterpret_cast<const LPointerObj *>(op->imm)->Window();
+  // As LoadPointer and StorePointer check their pointer's window (GetPointerAddress). A pointer
+  // pointed elsewhere while shared has no address in its own fields: the words take its window.
+  const auto *p = reinterpret_cast<const LPointerObj *>(op->imm);
   const uint64_t bytes = s_nPrimitiveSize[op->kind];
   const uint64_t pos = static_cast<uint64_t>(op->imm2) + p->m_iPos;
   const uint64_t upper = p->m_iUpper;
@@ -943,7 +944,7 @@ h_pointer_elem: {
   // words' way from the address word.
   auto *object = reinterpret_cast<LObject *>(f[op->b]);
   if (object == nullptr || !IsPlainPointerObject(object)) [[unlikely]] goto elem_leave;
-  const LPointerWindow *p = &static_cast<const LPointerObj *>(object)->Window();
+  const auto *p = static_cast<const LPointerObj *>(object);
   const uint64_t bytes = op->size;
   const uint64_t pos = static_cast<uint64_t>(op->imm) + f[op->a] + p->m_iPos;
   const uint64_t upper = p->m_iUpper;
@@ -1457,7 +1458,7 @@ return_leave:
   }                                                     \
   h_held_##NAME: {                                      \
     /* As h_held_access reads the value, then the operator of the operation behind. */ \
-    const LPointerWindow *p = &reinterpret_cast<const LPointerObj *>(op->imm)->Window(); \
+    const auto *p = reinterpret_cast<const LPointerObj *>(op->imm); \
     const uint64_t bytes = s_nPrimitiveSize[op->kind];  \
     const uint64_t pos = static_cast<uint64_t>(op->imm2) + p->m_iPos; \
     const uint64_t upper = p->m_iUpper;                 \

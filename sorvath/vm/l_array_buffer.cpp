@@ -35,6 +35,11 @@ void LArrayBuffer::DetachLink(LBufferLink *link) {
   Unlock();
 }
 
+void LArrayBuffer::DetachLinkLeavingReaders(LBufferLink *link) {
+  DetachLink(link);
+  m_nLinks.fetch_add(1, std::memory_order_release);  // never taken back
+}
+
 void LArrayBuffer::NotifyReallocated() {
   if (m_nLinks.load(std::memory_order_acquire) == 0) return;
   Lock();

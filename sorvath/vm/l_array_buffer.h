@@ -36,6 +36,9 @@ class LArrayBuffer : public Object {
 
   void AttachLink(LBufferLink *link);
   void DetachLink(LBufferLink *link);
+  // Detaches a link whose window on these bytes another thread may still be reading: the buffer
+  // counts as followed from then on, so that storage its moves leave behind is kept.
+  void DetachLinkLeavingReaders(LBufferLink *link);
 
   // The link lock held for a scope: a link that reads the address and size under it and writes
   // them where it keeps them misses no move's notice in between. Not recursive.
