@@ -110,10 +110,7 @@ uint64_t Derive(uint64_t operand, uint64_t delta) {
 
 uint64_t EffectiveAddress(uint64_t word) {
   LPointerObj *p = AsPointer(word);
-  if (p == nullptr || p->m_pData == nullptr || p->m_iPos < p->m_iLower || p->m_iPos > p->m_iUpper) {
-    return 0;
-  }
-  return reinterpret_cast<uint64_t>(static_cast<uint8_t *>(p->m_pData)) + p->m_iPos;
+  return p != nullptr ? p->PositionAddress() : 0;
 }
 
 uint64_t PInc(uint64_t p, uint64_t size) { return Derive(p, size); }

@@ -35,8 +35,7 @@ LType Hidden(LType type) {
 // The address of n bytes at a pointer object's position, when its window holds them.
 uint8_t *WindowAt(uint64_t word, uint64_t n) {
   auto *p = dynamic_cast<LPointerObj *>(reinterpret_cast<LObject *>(word));
-  if (p == nullptr || !p->CanAccess(p->m_iPos, n)) return nullptr;
-  return p->m_pData + p->m_iPos;
+  return p != nullptr ? p->AddressPastPosition(0, n) : nullptr;
 }
 
 }  // namespace

@@ -23,8 +23,13 @@ struct Place {
   int kind = -1;
 
   LPointerObj *P() const { return static_cast<LPointerObj *>(pointer.Get()); }
-  bool Fits() const { return P()->CanAccess(at, LType::PrimitiveSizeOf(kind)); }
-  uint8_t *Address() const { return P()->m_pData + at; }
+  // Finds the address (kept for Address) within the window as it stands now.
+  bool Fits() const {
+    address = P()->AddressIn(at, LType::PrimitiveSizeOf(kind));
+    return address != nullptr;
+  }
+  uint8_t *Address() const { return address; }
+  mutable uint8_t *address = nullptr;
 };
 
 LObjPtr BufferPointerOf(LObject *object) {
@@ -46,7 +51,7 @@ bool IndexedPlace(LObject *object, uint64_t index, Place &place) {
   place.pointer = BufferPointerOf(object);
   if (!place.pointer) return false;
   place.kind = element.m_type;
-  place.at = place.P()->m_iPos + index * element.GetSizeOf();
+  place.at = place.P()->Window().m_iPos + index * element.GetSizeOf();
   return true;
 }
 
@@ -62,7 +67,7 @@ bool NamedPlace(LObject *object, const char32_t *name, Place &place, bool anyKin
   place.pointer = BufferPointerOf(object);
   if (!place.pointer) return false;
   place.kind = desc.type.m_type;
-  place.at = place.P()->m_iPos + desc.offset;
+  place.at = place.P()->Window().m_iPos + desc.offset;
   return true;
 }
 
@@ -81,7 +86,7 @@ void *PointerOfElement(LObject *element, uint64_t bytes) {
   LObjPtr pointer = BufferPointerOf(element);
   if (!pointer) return nullptr;
   auto *p = static_cast<LPointerObj *>(pointer.Get());
-  return p->CanAccess(p->m_iPos, bytes) ? p->m_pData + p->m_iPos : nullptr;
+  return p->AddressPastPosition(0, bytes);
 }
 
 std::shared_ptr<Object> NativeOf(LObject *element) {
@@ -170,7 +175,7 @@ void *LObject::GetPointerAs(const char32_t *name, uint64_t bytes) {
   if (element) return PointerOfElement(element.Get(), bytes);
   Place place;
   if (!NamedPlace(this, name, place, true)) return nullptr;
-  return place.P()->CanAccess(place.at, bytes) ? place.Address() : nullptr;
+  return place.P()->AddressIn(place.at, bytes);
 }
 
 std::shared_ptr<Object> LObject::GetNativeObjectAt(uint64_t index) {

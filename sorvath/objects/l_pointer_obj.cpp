@@ -8,6 +8,7 @@
 #include "sorvath/objects/integer_expression.h"
 #include "sorvath/objects/l_number_obj.h"
 #include "sorvath/objects/l_obj_ptr.h"
+#include "sorvath/objects/object_sharing.h"
 #include "sorvath/objects/runtime_exceptions.h"
 #include "sorvath/objects/sorvath_limits.h"
 #include "sorvath/objects/typed_memory.h"
@@ -39,68 +40,112 @@ LClass *FamilyClass(const LType &type, int family) {
 
 }  // namespace
 
+// A window published when the pointer was pointed elsewhere, with the one it replaced.
+struct LPointerObj::Published : LPointerWindow {
+  Published *older = nullptr;
+};
+
 LPointerObj::LPointerObj(LClass *cls) : LObject(cls) {}
 
 LPointerObj::~LPointerObj() {
-  if (m_spBuffer != nullptr) m_spBuffer->DetachLink(this);
+  const LPointerWindow &window = Window();
+  if (window.m_spBuffer != nullptr) window.m_spBuffer->DetachLink(this);
+  // One by one: a pointer pointed elsewhere many times holds a long chain.
+  for (auto *published = static_cast<Published *>(m_pPublished.load(std::memory_order_relaxed)); published != nullptr;) {
+    Published *older = published->older;
+    delete published;
+    published = older;
+  }
 }
 
-void LPointerObj::Relink(const std::shared_ptr<LArrayBuffer> &buffer) {
-  if (buffer == m_spBuffer) return;
-  if (m_spBuffer != nullptr) m_spBuffer->DetachLink(this);
-  m_spBuffer = buffer;
-  if (m_spBuffer != nullptr) m_spBuffer->AttachLink(this);
+void LPointerObj::PointAt(const std::shared_ptr<LArrayBuffer> &buffer, uint64_t pos, uint64_t lower,
+                          uint64_t upper) {
+  LSpinLocker pointing(m_lockPointing);
+  auto *const current = static_cast<Published *>(m_pPublished.load(std::memory_order_relaxed));
+  LPointerWindow &now = current != nullptr ? *static_cast<LPointerWindow *>(current) : *this;
+  // The object's own fields take the window while no other thread can read them: before the
+  // sharing, or while the pointer is being made (it stands nowhere yet). Otherwise the new window
+  // is made aside and published whole.
+  const bool inPlace = current == nullptr && (!LObjectSharing::Sharing() || (now.m_spBuffer == nullptr && now.m_pData == nullptr));
+  Published *const made = inPlace ? nullptr : new Published();
+  LPointerWindow &target = inPlace ? now : *made;
+  LArrayBuffer *const former = now.m_spBuffer.get();
+  if (former != nullptr && former != buffer.get()) {
+    if (inPlace) {
+      former->DetachLink(this);
+    } else {
+      former->DetachLinkLeavingReaders(this);
+    }
+  }
+  target.m_spBuffer = buffer;  // in place, the former buffer goes; aside, the old window keeps it
+  auto fill = [&] {
+    const uint64_t size = buffer != nullptr ? buffer->GetBufferBytes() : 0;
+    target.m_nBufSize = size;
+    target.m_iPos = pos;
+    target.m_iLower = lower;
+    target.m_iUpper = upper < size ? upper : size;
+    target.m_pData = buffer != nullptr ? buffer->GetBufferPointer() : nullptr;
+    if (made != nullptr) {
+      made->older = current;
+      m_pPublished.store(made, std::memory_order_release);
+      // A fast path reading the object's own fields finds no window now and takes Window().
+      if (current == nullptr) m_pData = nullptr;
+    }
+  };
+  if (buffer == nullptr) {
+    fill();
+    return;
+  }
+  // Under the buffer's link lock: no move falls between reading its address and publishing it.
+  LArrayBuffer::LinkHold hold(*buffer);
+  if (former != buffer.get()) hold.Attach(this);
+  fill();
 }
 
 void LPointerObj::SetPointer(std::shared_ptr<LArrayBuffer> buffer, uint64_t offset,
                              uint64_t bytes) {
-  Relink(buffer);
-  const uint64_t size = m_spBuffer != nullptr ? m_spBuffer->GetBufferBytes() : 0;
-  m_nBufSize = size;
-  m_iPos = offset;
-  m_iLower = offset;
   const uint64_t end = bytes > UINT64_MAX - offset ? UINT64_MAX : offset + bytes;
-  m_iUpper = end < size ? end : size;
-  m_pData = m_spBuffer != nullptr ? m_spBuffer->GetBufferPointer() : nullptr;
+  PointAt(buffer, offset, offset, end);
 }
 
 void LPointerObj::AssignPointer(const LPointerObj &other) {
-  Relink(other.m_spBuffer);
-  m_pData = other.m_pData;
-  m_nBufSize = other.m_nBufSize;
-  m_iPos = other.m_iPos;
-  m_iLower = other.m_iLower;
-  m_iUpper = other.m_iUpper;
+  if (&other == this) return;
+  const LPointerWindow &from = other.Window();
+  // The address and size come from the buffer itself, under its lock: a move the other pointer
+  // has not been told of yet still reaches this one.
+  const std::shared_ptr<LArrayBuffer> buffer = from.m_spBuffer;
+  PointAt(buffer, from.m_iPos, from.m_iLower, from.m_iUpper);
 }
 
 void LPointerObj::OnBufferReallocated(LArrayBuffer &buffer) {
+  // Called under the buffer's link lock, which every publishing of a window on it holds too.
+  auto &window = const_cast<LPointerWindow &>(Window());
+  if (window.m_spBuffer.get() != &buffer) return;
   // The bound first, the address last: a reader that sees the new address sees the new bound.
   const uint64_t bytes = buffer.GetBufferBytes();
-  m_nBufSize = bytes;
-  if (m_iUpper > bytes) m_iUpper = bytes;
-  m_pData = buffer.GetBufferPointer();
-}
-
-bool LPointerObj::CanAccess(uint64_t q, uint64_t n) const {
-  return m_pData != nullptr && q >= m_iLower && n <= m_iUpper && q <= m_iUpper - n;
+  window.m_nBufSize = bytes;
+  if (window.m_iUpper > bytes) window.m_iUpper = bytes;
+  window.m_pData = buffer.GetBufferPointer();
 }
 
 int64_t LPointerObj::LoadIntegerAt(uint64_t offset, int kind) {
-  const uint64_t q = m_iPos + offset;
-  if (!IsPrimitiveKind(kind) || !CanAccess(q, LType::PrimitiveSizeOf(kind))) {
+  const LPointerWindow &window = Window();
+  uint8_t *at = IsPrimitiveKind(kind) ? window.AddressIn(window.m_iPos + offset, LType::PrimitiveSizeOf(kind)) : nullptr;
+  if (at == nullptr) {
     ThrowExceptionInCurrent(kPointerOutOfBoundsMessage, kPointerOutOfBoundsException);
     return 0;
   }
-  return s_pfnLoadInteger[kind](m_pData + q);
+  return s_pfnLoadInteger[kind](at);
 }
 
 double LPointerObj::LoadDoubleAt(uint64_t offset, int kind) {
-  const uint64_t q = m_iPos + offset;
-  if (!IsPrimitiveKind(kind) || !CanAccess(q, LType::PrimitiveSizeOf(kind))) {
+  const LPointerWindow &window = Window();
+  uint8_t *at = IsPrimitiveKind(kind) ? window.AddressIn(window.m_iPos + offset, LType::PrimitiveSizeOf(kind)) : nullptr;
+  if (at == nullptr) {
     ThrowExceptionInCurrent(kPointerOutOfBoundsMessage, kPointerOutOfBoundsException);
     return 0.0;
   }
-  return s_pfnLoadDouble[kind](m_pData + q);
+  return s_pfnLoadDouble[kind](at);
 }
 
 bool LPointerObj::StoreValueAs(uint64_t offset, const LType &type, const LValue &value) {
@@ -131,8 +176,9 @@ bool LPointerObj::StoreValueAs(uint64_t offset, const LType &type, const LValue 
 
   const int kind = type.m_type;
   if (IsPrimitiveKind(kind)) {
-    const uint64_t q = m_iPos + offset;
-    if (!CanAccess(q, LType::PrimitiveSizeOf(kind))) return false;
+    const LPointerWindow &window = Window();
+    uint8_t *const at = window.AddressIn(window.m_iPos + offset, LType::PrimitiveSizeOf(kind));
+    if (at == nullptr) return false;
     if (kind >= LType::typeInt8 && kind <= LType::typeUint64) {
       int64_t v = 0;
       if (source >= LType::typeInt8 && source <= LType::typeUint64) {
@@ -144,7 +190,7 @@ bool LPointerObj::StoreValueAs(uint64_t offset, const LType &type, const LValue 
       } else if (object == nullptr || !object->AsInteger(v)) {
         v = 0;
       }
-      s_pfnStoreInteger[kind](m_pData + q, v);
+      s_pfnStoreInteger[kind](at, v);
       return true;
     }
     if (kind == LType::typeFloat || kind == LType::typeDouble) {
@@ -158,7 +204,7 @@ bool LPointerObj::StoreValueAs(uint64_t offset, const LType &type, const LValue 
       } else if (object == nullptr || !object->AsDouble(d)) {
         d = 0.0;
       }
-      s_pfnStoreDouble[kind](m_pData + q, d);
+      s_pfnStoreDouble[kind](at, d);
       return true;
     }
     return false;  // boolean destinations are not stored this way
@@ -196,10 +242,12 @@ bool LPointerObj::StoreValueAs(uint64_t offset, const LType &type, const LValue 
 bool LPointerObj::CopyBytes(LPointerObj &destination, const LPointerObj &source, int64_t bytes) {
   if (bytes < 0) return false;
   const auto n = static_cast<uint64_t>(bytes);
-  if (!destination.CanAccess(destination.m_iPos, n) || !source.CanAccess(source.m_iPos, n)) {
-    return false;
-  }
-  if (n != 0) std::memmove(destination.m_pData + destination.m_iPos, source.m_pData + source.m_iPos, n);
+  const LPointerWindow &to = destination.Window();
+  const LPointerWindow &from = source.Window();
+  uint8_t *const target = to.AddressIn(to.m_iPos, n);
+  const uint8_t *const origin = from.AddressIn(from.m_iPos, n);
+  if (target == nullptr || origin == nullptr) return false;
+  if (n != 0) std::memmove(target, origin, n);
   return true;
 }
 
@@ -211,7 +259,11 @@ LType LPointerObj::GetElementType() const {
   return hooks.pfnElementTypeOf(m_pClass);
 }
 
-uint64_t LPointerObj::GetElementCount() { return m_iUpper >= m_iPos ? m_iUpper - m_iPos : 0; }
+uint64_t LPointerObj::GetElementCount() {
+  const LPointerWindow &window = Window();
+  const uint64_t upper = window.m_iUpper;
+  return upper >= window.m_iPos ? upper - window.m_iPos : 0;
+}
 
 LObject *LPointerObj::GetBufferPointer() {
   AddRef();
@@ -220,43 +272,50 @@ LObject *LPointerObj::GetBufferPointer() {
 
 bool LPointerObj::AsInteger(int64_t &value) {
   const int kind = GetElementType().m_type;
-  if (!IsPrimitiveKind(kind) || !CanAccess(m_iPos, LType::PrimitiveSizeOf(kind))) return false;
-  value = s_pfnLoadInteger[kind](m_pData + m_iPos);
+  const LPointerWindow &window = Window();
+  uint8_t *at = IsPrimitiveKind(kind) ? window.AddressIn(window.m_iPos, LType::PrimitiveSizeOf(kind)) : nullptr;
+  if (at == nullptr) return false;
+  value = s_pfnLoadInteger[kind](at);
   return true;
 }
 
 bool LPointerObj::AsDouble(double &value) {
   const int kind = GetElementType().m_type;
-  if (!IsPrimitiveKind(kind) || !CanAccess(m_iPos, LType::PrimitiveSizeOf(kind))) return false;
-  value = s_pfnLoadDouble[kind](m_pData + m_iPos);
+  const LPointerWindow &window = Window();
+  uint8_t *at = IsPrimitiveKind(kind) ? window.AddressIn(window.m_iPos, LType::PrimitiveSizeOf(kind)) : nullptr;
+  if (at == nullptr) return false;
+  value = s_pfnLoadDouble[kind](at);
   return true;
 }
 
 bool LPointerObj::ToString(LString &text) { return ToExpression(text, 0); }
 
 bool LPointerObj::ToExpression(LString &text, uint64_t flags) {
-  if (m_pData == nullptr || m_iPos < m_iLower || m_iPos > m_iUpper) {
+  const LPointerWindow &window = Window();
+  const uint64_t pos = window.m_iPos;
+  if (window.m_pData == nullptr || pos < window.m_iLower || pos > window.m_iUpper) {
     text = LString(U"null");
     return true;
   }
   if (FamilyOf(m_pClass) != LType::typePointer) return false;
   const LType element = GetElementType();
   const bool compact = (flags & 1) != 0;
-  if (!CanAccess(m_iPos, element.GetSizeOf())) {
+  const uint8_t *const at = window.AddressIn(pos, element.GetSizeOf());
+  if (at == nullptr) {
     text = LString(U"null");
     return true;
   }
   const int kind = element.m_type;
   if (kind == LType::typeBoolean) {
-    text = LString(m_pData[m_iPos] != 0 ? U"true" : U"false");
+    text = LString(*at != 0 ? U"true" : U"false");
     return true;
   }
   if (kind >= LType::typeInt8 && kind <= LType::typeUint64) {
-    FormatIntegerExpression(text, s_pfnLoadInteger[kind](m_pData + m_iPos));
+    FormatIntegerExpression(text, s_pfnLoadInteger[kind](at));
     return true;
   }
   if (kind == LType::typeFloat || kind == LType::typeDouble) {
-    text.SetNumberOf(14, true, s_pfnLoadDouble[kind](m_pData + m_iPos));
+    text.SetNumberOf(14, true, s_pfnLoadDouble[kind](at));
     return true;
   }
   if (LClass *structure = FamilyClass(element, LType::typeStructure)) {
@@ -275,6 +334,7 @@ bool LPointerObj::StructureExpression(LString &text, bool compact, LClass *struc
   if (layout == nullptr || hooks.pfnPointerClassFor == nullptr) return false;
   LContainerVisit visit(this);
   if (visit.IsRepeat()) return false;
+  const LPointerWindow &window = Window();
   LString out(compact ? U"{" : U"{ ");
   bool first = true;
   for (const std::u32string &name : layout->GetOrderedNames()) {
@@ -292,8 +352,8 @@ bool LPointerObj::StructureExpression(LString &text, bool compact, LClass *struc
     if (!layout->GetDescAs(name.c_str(), desc)) continue;
     LObjPtr member = LObjPtr::Adopt(new LPointerObj(hooks.pfnPointerClassFor(m_pClass, desc.type)));
     auto *pointer = static_cast<LPointerObj *>(member.Get());
-    pointer->SetPointer(m_spBuffer, 0, UINT64_MAX);  // the whole buffer
-    pointer->m_iPos = m_iPos + desc.offset;
+    pointer->SetPointer(window.m_spBuffer, 0, UINT64_MAX);  // the whole buffer
+    pointer->m_iPos = window.m_iPos + desc.offset;
     LString part;
     if (pointer->ToString(part)) out.Append(part);
   }
@@ -314,15 +374,16 @@ bool LPointerObj::DataArrayExpression(LString &text, bool compact, LClass *dataA
   const uint64_t step = element.GetSizeOf();
   LObjPtr holder = LObjPtr::Adopt(new LPointerObj(hooks.pfnPointerClassFor(m_pClass, element)));
   auto *pointer = static_cast<LPointerObj *>(holder.Get());
-  pointer->SetPointer(m_spBuffer, 0, UINT64_MAX);
-  pointer->m_iPos = m_iPos;
+  const LPointerWindow &window = Window();
+  pointer->SetPointer(window.m_spBuffer, 0, UINT64_MAX);
+  pointer->m_iPos = window.m_iPos;
   LString out(compact ? U"{" : U"[ ");
   // Elements past the buffer write "null"; the count still ends the walk.
   for (uint64_t i = 0; i < count; ++i, pointer->m_iPos += step) {
     if (i != 0) out.Append(LString(compact ? U"," : U", "));
     LString part;
     if (pointer->ToString(part)) out.Append(part);
-    if (step == 0 || pointer->m_iPos + step > m_nBufSize) break;
+    if (step == 0 || pointer->m_iPos + step > window.m_nBufSize) break;
   }
   out.Append(LString(compact ? U"}" : U" ]"));
   text = std::move(out);

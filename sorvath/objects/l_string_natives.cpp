@@ -188,11 +188,15 @@ bool ReadUnits(LArgumentReader &args, std::vector<Unit> &units) {
   LObjPtr object = args.NextObject();
   auto *p = dynamic_cast<LPointerObj *>(object.Get());
   const int64_t n = args.NextInteger();
-  if (p == nullptr || p->m_pData == nullptr || p->m_iPos < p->m_iLower) return false;
-  const uint64_t bytes = p->m_iPos < p->m_iUpper ? p->m_iUpper - p->m_iPos : 0;
+  if (p == nullptr) return false;
+  const LPointerWindow &window = p->Window();
+  const uint64_t upper = window.m_iUpper;
+  uint8_t *const data = window.m_pData;
+  if (data == nullptr || window.m_iPos < window.m_iLower) return false;
+  const uint64_t bytes = window.m_iPos < upper ? upper - window.m_iPos : 0;
   const uint64_t available = bytes / sizeof(Unit);
   uint64_t count = 0;
-  const uint8_t *at = p->m_pData + p->m_iPos;
+  const uint8_t *at = data + window.m_iPos;
   if (n >= 0) {
     count = std::min<uint64_t>(static_cast<uint64_t>(n), available);
   } else {

@@ -128,6 +128,10 @@ void GiveReturned(LContext &context, const LValue &value, const LType *declared)
   context.m_valResult = value;
 }
 
+// The call's result once it has finished, nothing before: the thread that runs the call writes
+// the record at its end, and another thread may ask meanwhile.
+LValue FinishedResult(const LTaskObj &task) { return task.IsFinished() ? task.m_record.m_valResult : LValue(); }
+
 }  // namespace
 
 LTaskObj::LTaskObj(LClass *cls) : LGenericObj(cls), m_context(MachineOfClass(cls), 256) {}
@@ -336,14 +340,14 @@ void LTaskObj::method_getReturned(LContext &context) {
   auto *self = Receiver<LTaskObj>(context, args, held);
   if (self == nullptr) return;
   auto *cls = dynamic_cast<LTaskClass *>(self->GetClass());
-  GiveReturned(context, self->m_record.m_valResult, cls != nullptr ? &cls->m_typeResult : nullptr);
+  GiveReturned(context, FinishedResult(*self), cls != nullptr ? &cls->m_typeResult : nullptr);
 }
 
 void LTaskObj::method_getUnhandledException(LContext &context) {
   LArgumentReader args(context);
   LObjPtr held;
   if (auto *self = Receiver<LTaskObj>(context, args, held)) {
-    context.SetResultObject(self->m_record.m_pException.Get());
+    context.SetResultObject(self->IsFinished() ? self->m_record.m_pException.Get() : nullptr);
   }
 }
 
@@ -507,7 +511,7 @@ void LThreadObj::method_getReturned(LContext &context) {
   auto *self = Receiver<LThreadObj>(context, args, held);
   if (self == nullptr) return;
   auto *cls = dynamic_cast<LThreadClass *>(self->GetClass());
-  GiveReturned(context, self->m_record.m_valResult, cls != nullptr ? &cls->m_typeResult : nullptr);
+  GiveReturned(context, FinishedResult(*self), cls != nullptr ? &cls->m_typeResult : nullptr);
 }
 
 void LThreadObj::method_getCurrent(LContext &context) {

@@ -25,7 +25,7 @@ LValue PointerInto(const LPointerObj &from, LClass *cls, uint64_t address, uint6
   if (cls == nullptr) return EmptyValue();
   LObjPtr made = LObjPtr::Adopt(new LPointerObj(cls));
   auto *pointer = static_cast<LPointerObj *>(made.Get());
-  pointer->SetPointer(from.m_spBuffer, address, bytes);
+  pointer->SetPointer(from.Buffer(), address, bytes);
   LValue value(LType(LType::typeObject, 0, cls), pointer);
   return asPointer ? value : value.LoadFromPointer();
 }
@@ -37,7 +37,7 @@ LValue MemberThrough(const LPointerObj &base, LClass *cls, const char32_t *name,
   LArrangement::Desc desc;
   if (layout == nullptr || !layout->GetDescAs(name, desc) || hooks.pfnPointerClassFor == nullptr) return EmptyValue();
   const LType member = desc.type.IsDataArray() ? desc.type.GetElementType() : desc.type;
-  return PointerInto(base, hooks.pfnPointerClassFor(base.GetClass(), member), base.m_iPos + desc.offset, desc.size,
+  return PointerInto(base, hooks.pfnPointerClassFor(base.GetClass(), member), base.Window().m_iPos + desc.offset, desc.size,
                      asPointer);
 }
 
@@ -122,7 +122,7 @@ LValue LValue::LoadFromPointer() const {
   if (auto *pointer = dynamic_cast<LPointerObj *>(object)) {
     const int kind = pointer->GetElementType().m_type;
     const LType element(kind);
-    if (!element.IsPrimitive() || !pointer->CanAccess(pointer->m_iPos, element.GetSizeOf())) {
+    if (!element.IsPrimitive() || pointer->AddressPastPosition(0, element.GetSizeOf()) == nullptr) {
       return *this;
     }
     number.m_type = element;
@@ -189,7 +189,7 @@ LValue LValue::GetElementAt(uint64_t index, bool asPointer) const {
   if (pointer == nullptr || hooks.pfnPointerClassFor == nullptr) return EmptyValue();
   const LType pointed = pointer->GetElementType();
   const LType element = pointed.IsDataArray() ? pointed.GetElementType() : pointed;
-  const uint64_t address = pointer->m_iPos + static_cast<uint64_t>(element.GetSizeOf()) * index;
+  const uint64_t address = pointer->Window().m_iPos + static_cast<uint64_t>(element.GetSizeOf()) * index;
   return PointerInto(*pointer, hooks.pfnPointerClassFor(pointer->GetClass(), element), address, pointed.GetSizeOf(),
                      asPointer);
 }

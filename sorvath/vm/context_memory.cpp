@@ -177,14 +177,15 @@ void LContext::PinWindow(uint64_t slot, uint8_t *address, uint64_t bytes) {
   }
   (void)address;
   (void)bytes;
-  PinPointerWindow(p);
+  PinPointerWindow(p->Window());
 }
 
-void LContext::PinPointerWindow(const LPointerObj *p) {
+void LContext::PinPointerWindow(const LPointerWindow &window) {
   const int64_t frame = m_spStack->m_iFrameBase;
-  const auto first = reinterpret_cast<uintptr_t>(static_cast<uint8_t *>(p->m_pData)) + p->m_iLower;
-  const auto end = reinterpret_cast<uintptr_t>(static_cast<uint8_t *>(p->m_pData)) + p->m_iUpper;
-  const LArrayBuffer *buffer = p->m_spBuffer.get();
+  const auto data = reinterpret_cast<uintptr_t>(static_cast<uint8_t *>(window.m_pData));
+  const auto first = data + window.m_iLower;
+  const auto end = data + window.m_iUpper;
+  const LArrayBuffer *buffer = window.m_spBuffer.get();
   // The latest pins first: a loop's accesses meet the one they made.
   for (auto pin = m_vecPins.rbegin(); pin != m_vecPins.rend(); ++pin) {
     if (pin->Covers(frame, buffer, first, end)) return;
@@ -200,12 +201,12 @@ void LContext::PinPointerWindow(const LPointerObj *p) {
     pin.buffer.swap(m_parkedPin.buffer);
     return;
   }
-  p->m_spBuffer->Pin();
+  window.m_spBuffer->Pin();
   // The reference kept from the last pin let go of serves again when it is to the same buffer.
-  if (m_spLastUnpinned == p->m_spBuffer) {
+  if (m_spLastUnpinned == window.m_spBuffer) {
     m_vecPins.push_back(Pin{frame, std::move(m_spLastUnpinned), first, end});
   } else {
-    m_vecPins.push_back(Pin{frame, p->m_spBuffer, first, end});
+    m_vecPins.push_back(Pin{frame, window.m_spBuffer, first, end});
   }
 }
 

@@ -841,7 +841,8 @@ h_elem_store: {
 }
 
 h_held_access: {
-  // As LoadPointer and StorePointer check their pointer's window (GetPointerAddress).
+  // As LoadPointer and StorePointer check their pointer's window (GetPointerAddress). A pointer
+  // pointed elsewhere while shared has no address in its own fields: the words take its window.
   const auto *p = reinterpret_cast<const LPointerObj *>(op->imm);
   const uint64_t bytes = s_nPrimitiveSize[op->kind];
   const uint64_t pos = static_cast<uint64_t>(op->imm2) + p->m_iPos;
@@ -964,7 +965,7 @@ h_pointer_elem: {
     const LArrayBuffer *buffer = p->m_spBuffer.get();
     if (!(pins >= 1 && m_vecPins[pins - 1].Covers(stack.m_iFrameBase, buffer, first, end)) &&
         !(pins >= 2 && m_vecPins[pins - 2].Covers(stack.m_iFrameBase, buffer, first, end))) {
-      PinPointerWindow(p);
+      PinPointerWindow(*p);
     }
   }
   f[op->dst] = reinterpret_cast<uint64_t>(address);

@@ -94,10 +94,7 @@ bool HeldInFrame(const LType &type) {
 }
 
 uint64_t EffectiveAddress(const LPointerObj *p) {
-  if (p == nullptr || p->m_pData == nullptr || p->m_iPos < p->m_iLower || p->m_iPos > p->m_iUpper) {
-    return 0;
-  }
-  return reinterpret_cast<uint64_t>(static_cast<uint8_t *>(p->m_pData)) + p->m_iPos;
+  return p != nullptr ? p->PositionAddress() : 0;
 }
 
 // The number literal at the position: integers take the smallest unsigned kind that holds them

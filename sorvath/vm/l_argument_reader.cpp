@@ -82,8 +82,7 @@ void *LArgumentReader::NextPointer(uint64_t bytes) {
   auto *p = dynamic_cast<LPointerObj *>(pointer.Get());
   if (p == nullptr) return nullptr;
   Keep(pointer);
-  if (!p->CanAccess(p->m_iPos, bytes)) return nullptr;
-  return p->m_pData + p->m_iPos;
+  return p->AddressPastPosition(0, bytes);
 }
 
 void LArgumentReader::SetNativeObject(uint64_t index, const std::shared_ptr<Object> &object) {

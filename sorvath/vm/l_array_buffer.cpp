@@ -10,11 +10,15 @@ void LArrayBuffer::Lock() {
   while (m_nLock.exchange(1, std::memory_order_acquire) != 0) std::this_thread::yield();
 }
 
-void LArrayBuffer::AttachLink(LBufferLink *link) {
-  Lock();
+void LArrayBuffer::Link(LBufferLink *link) {
   link->m_pNextLink = m_pFirstLink;
   m_pFirstLink = link;
   m_nLinks.fetch_add(1, std::memory_order_release);
+}
+
+void LArrayBuffer::AttachLink(LBufferLink *link) {
+  Lock();
+  Link(link);
   Unlock();
 }
 
@@ -29,6 +33,11 @@ void LArrayBuffer::DetachLink(LBufferLink *link) {
     }
   }
   Unlock();
+}
+
+void LArrayBuffer::DetachLinkLeavingReaders(LBufferLink *link) {
+  DetachLink(link);
+  m_nLinks.fetch_add(1, std::memory_order_release);  // never taken back
 }
 
 void LArrayBuffer::NotifyReallocated() {

@@ -36,6 +36,24 @@ class LArrayBuffer : public Object {
 
   void AttachLink(LBufferLink *link);
   void DetachLink(LBufferLink *link);
+  // Detaches a link whose window on these bytes another thread may still be reading: the buffer
+  // counts as followed from then on, so that storage its moves leave behind is kept.
+  void DetachLinkLeavingReaders(LBufferLink *link);
+
+  // The link lock held for a scope: a link that reads the address and size under it and writes
+  // them where it keeps them misses no move's notice in between. Not recursive.
+  class LinkHold {
+   public:
+    explicit LinkHold(LArrayBuffer &buffer) : m_buffer(buffer) { m_buffer.Lock(); }
+    ~LinkHold() { m_buffer.Unlock(); }
+    LinkHold(const LinkHold &) = delete;
+    LinkHold &operator=(const LinkHold &) = delete;
+    // Attaches the link while the lock is held.
+    void Attach(LBufferLink *link) { m_buffer.Link(link); }
+
+   private:
+    LArrayBuffer &m_buffer;
+  };
 
   // A frame holding a raw address into the bytes pins them: while pinned they neither move nor
   // shrink, and a resize is refused.
@@ -52,6 +70,7 @@ class LArrayBuffer : public Object {
  private:
   void Lock();
   void Unlock() { m_nLock.store(0, std::memory_order_release); }
+  void Link(LBufferLink *link);
 
   LBufferLink *m_pFirstLink = nullptr;
   // The links attached, read without the lock: a buffer no pointer follows (the stack at most

@@ -22,6 +22,7 @@ class LArrayBuffer;
 class LFunctionObj;
 class LGlobalBaseCache;
 class LPointerObj;
+struct LPointerWindow;
 class LStackBuffer;
 class LVirtualMachine;
 struct LMonitorWaiter;
@@ -223,7 +224,7 @@ class LContext : public Object {
   void LetGoOfParkedPin();
   void PinWindow(uint64_t slot, uint8_t *address, uint64_t bytes);
   // The same for a pointer the caller has found plain; a repeat of the last pin costs a compare.
-  void PinPointerWindow(const LPointerObj *p);
+  void PinPointerWindow(const LPointerWindow &window);
   // Pins the stack while this frame holds a raw address into its window of `bytes` at `first`.
   void PinFrameWindow(uint8_t *first, uint64_t bytes);
   void GrowStack(uint64_t words);

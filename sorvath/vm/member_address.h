@@ -17,7 +17,7 @@ namespace Sorvath {
 // The pointer's window holds [pos, pos + bytes): unsigned, so a position that wrapped around
 // lies below the window or past its end.
 inline uint8_t *AddressInPointerWindow(const LPointerObj &p, uint64_t offset, uint64_t bytes) {
-  return p.AddressIn(offset + p.m_iPos, bytes);
+  return p.AddressPastPosition(offset, bytes);
 }
 
 // The type records of one program are one each: comparing their addresses spares the name

@@ -117,7 +117,7 @@ bool LInstantEvaluator::ValueAsBoolean(const LValue &value) {
       int64_t number = 0;
       return pointer->AsInteger(number) && number != 0;
     }
-    return pointer->m_pData != nullptr && pointer->m_iPos >= pointer->m_iLower && pointer->m_iPos <= pointer->m_iUpper;
+    return pointer->PositionAddress() != 0;
   }
   if (dynamic_cast<LIntegerObj *>(object) != nullptr) {
     int64_t number = 0;

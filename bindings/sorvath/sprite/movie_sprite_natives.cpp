@@ -54,7 +54,9 @@ float *Volumes(LNativeArgs &args, uint32_t &count) {
   if (at == nullptr) return nullptr;
   const int64_t wanted = args.NextInt64();
   auto *pointer = dynamic_cast<LPointerObj *>(object.Get());
-  const uint64_t room = pointer != nullptr && pointer->m_iPos <= pointer->m_iUpper ? (pointer->m_iUpper - pointer->m_iPos) / 4 : 1;
+  const LPointerWindow *window = pointer != nullptr ? &pointer->Window() : nullptr;
+  const uint64_t upper = window != nullptr ? static_cast<uint64_t>(window->m_iUpper) : 0;
+  const uint64_t room = window != nullptr && window->m_iPos <= upper ? (upper - window->m_iPos) / 4 : 1;
   count = static_cast<uint32_t>(std::min<uint64_t>({wanted < 0 ? 0 : static_cast<uint64_t>(wanted), room, UINT32_MAX}));
   return at;
 }

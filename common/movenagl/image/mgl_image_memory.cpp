@@ -102,7 +102,10 @@ void *mglAllocateCountedBuffer(uint64_t bytes) {
   if (bytes > MGLImageMemory::kMaxBytes) return nullptr;
   if (!mglChargeImageMemory(bytes)) return nullptr;
   SSystem::SHeapMemory *heap = SSystem::GetHeapMemory();
-  void *block = heap != nullptr ? heap->Allocate(bytes + 8, 1) : std::malloc(bytes + 8);
+  // A byte at least past the header: the data address of an empty buffer (an image of depth 0)
+  // lies inside its block, not at its end, where a leak check sees no reference to the block.
+  const uint64_t allocated = (bytes != 0 ? bytes : 1) + 8;
+  void *block = heap != nullptr ? heap->Allocate(allocated, 1) : std::malloc(allocated);
   if (block == nullptr) {
     mglRefundImageMemory(bytes);
     return nullptr;

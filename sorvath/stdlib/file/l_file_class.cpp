@@ -164,10 +164,12 @@ Window WindowOf(LObject *argument, uint64_t bytes, LObjPtr &held) {
   held = LObjPtr::Adopt(argument->GetBufferPointer());
   auto *p = dynamic_cast<LPointerObj *>(held.Get());
   if (p == nullptr) return window;
-  const uint64_t available = p->m_iPos <= p->m_iUpper ? p->m_iUpper - p->m_iPos : 0;
+  const LPointerWindow &at = p->Window();
+  const uint64_t upper = at.m_iUpper;
+  const uint64_t available = at.m_iPos <= upper ? upper - at.m_iPos : 0;
   window.length = bytes < available ? bytes : available;
-  if (p->m_pData != nullptr && p->m_iPos >= p->m_iLower && p->m_iPos + window.length <= p->m_iUpper) {
-    window.address = p->m_pData + p->m_iPos;
+  if (uint8_t *address = at.AddressIn(at.m_iPos, window.length)) {
+    window.address = address;
   } else {
     window.length = 0;
   }

@@ -108,8 +108,7 @@ uint8_t *Operand(uint64_t word, LObjPtr &held) {
   if (object == nullptr) return nullptr;
   held = LObjPtr::Adopt(object->GetBufferPointer());
   auto *p = dynamic_cast<LPointerObj *>(held.Get());
-  if (p == nullptr || p->m_pData == nullptr || !p->CanAccess(p->m_iPos, sizeof(LDateTime))) return nullptr;
-  return p->m_pData + p->m_iPos;
+  return p != nullptr ? p->AddressPastPosition(0, sizeof(LDateTime)) : nullptr;
 }
 
 uint64_t Moved(uint64_t left, double sec, bool inPlace) {

@@ -8,6 +8,10 @@
 #include "common/movenagl/pixel/mgl_pixel_kernels.h"
 #include "images/image_info.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 using namespace MovenaGL;
@@ -81,6 +85,20 @@ TEST(ImageMemory, RefusesBlocksThatMissTheirFields) {
   const MGLImageMemoryStatistics after = mglGetImageMemoryStatistics();
   EXPECT_EQ(after.count, before.count);
   EXPECT_EQ(after.bytes, before.bytes);
+}
+
+// An image of depth 0 has no pixel bytes; its pixel address still lies inside the block it was
+// given, so that a leak check (LeakSanitizer's, which stopped the package natives' fuzzing) finds
+// the block referenced while the image lives.
+TEST(ImageMemory, AnImageWithoutPixelBytesKeepsItsBlockReferenced) {
+  MGLImageMemory *block = MGLImageMemory::Create(Info(formatARGB, 0, 1, 1), 0);
+  ASSERT_NE(block, nullptr);
+  ASSERT_NE(block->pixels, nullptr);
+  EXPECT_EQ(block->info.pitchLine, 0);
+#if defined(__SANITIZE_ADDRESS__)
+  EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
+  MGLImageMemory::Release(block);
 }
 
 TEST(ImageMemory, ViewsSidesAndReferences) {

@@ -106,6 +106,10 @@ TEST_F(EditTextModelTest, FindSkipsTheStartAndHonoursCaseAndWords) {
       {u"foo barn", 0, L"bar", 0x4, false, 0, 0, 0},
       {u"a b", 0, L"b", 0x4, true, 2, 3, 3},
       {u"abab", 3, L"", 0, false, 0, 0, 0},
+      // Backward from far past the end (a script's -1): from the end, at once.
+      {u"abab", UINT64_MAX, L"ab", 0x1, true, 2, 4, 2},
+      {u"ab abc", UINT64_MAX, L"ab", 0x5, true, 0, 2, 0},
+      {u"abab", UINT64_MAX, L"x", 0x1, false, 0, 0, 0},
   };
   for (const auto &row : rows) {
     SetText(row.text);

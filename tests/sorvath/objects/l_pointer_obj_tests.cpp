@@ -138,6 +138,65 @@ TEST_F(SorvathPointer, AReaderOnAnotherThreadFollowsTheBufferAsItMoves) {
   EXPECT_TRUE(s_raised.empty());
 }
 
+// A pointer another thread reads while this one points it elsewhere, to a new buffer of another
+// size or at another offset, by SetPointer and by AssignPointer: every read gives one window's
+// value, never one buffer's address with another's bounds, nor a buffer already let go of (the
+// sanitizers see neither a race nor a freed or overflowing read). Moves of the buffer it stands
+// in then still reach it.
+TEST_F(SorvathPointer, AReaderOnAnotherThreadSeesOneWindowWhileThePointerIsPointedElsewhere) {
+  Sorvath::LObjectSharing::StartSharing();
+  static constexpr int64_t kSmall = 0x0102030405060708, kLarge = -0x1122334455667788;
+  // A buffer of 8 bytes holding kSmall, or of 4096 holding kLarge in its last 8.
+  auto make = [](bool large) {
+    std::shared_ptr<LArrayBufStorage> buffer = LArrayBufStorage::Make(large ? 4096 : 8);
+    std::memcpy(buffer->data() + (large ? 4088 : 0), large ? &kLarge : &kSmall, 8);
+    return buffer;
+  };
+  Sorvath::LClass *int64Pointer = PointerTo(LType::typeInt64)->Get();
+  struct Row {
+    const char *name;
+    void (*point)(LPointerObj &pointer, Sorvath::LClass *cls, std::shared_ptr<LArrayBufStorage> buffer, bool large);
+  } rows[] = {
+      {"SetPointer",
+       [](LPointerObj &pointer, Sorvath::LClass *, std::shared_ptr<LArrayBufStorage> buffer, bool large) {
+         pointer.SetPointer(std::move(buffer), large ? 4088 : 0, 8);
+       }},
+      {"AssignPointer",
+       [](LPointerObj &pointer, Sorvath::LClass *cls, std::shared_ptr<LArrayBufStorage> buffer, bool large) {
+         LObjPtr source = LObjPtr::Adopt(new LPointerObj(cls));
+         static_cast<LPointerObj *>(source.Get())->SetPointer(std::move(buffer), large ? 4088 : 0, UINT64_MAX);
+         pointer.AssignPointer(*static_cast<LPointerObj *>(source.Get()));
+       }},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    auto *pointer = new LPointerObj(int64Pointer);
+    LObjPtr held = LObjPtr::Adopt(pointer);
+    row.point(*pointer, int64Pointer, make(false), false);
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0};
+    std::thread reader([&] {
+      while (!done.load(std::memory_order_acquire)) {
+        int64_t value = 0;
+        if (!pointer->AsInteger(value) || (value != kSmall && value != kLarge)) wrong.fetch_add(1);
+      }
+    });
+    std::shared_ptr<LArrayBufStorage> last;
+    for (int i = 0; i < 4000; ++i) {
+      last = make(i % 2 == 1);
+      row.point(*pointer, int64Pointer, last, i % 2 == 1);
+    }
+    done.store(true, std::memory_order_release);
+    reader.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(pointer->LoadIntegerAt(0, LType::typeInt64), kLarge);
+    ASSERT_TRUE(last->Resize(1 << 16));
+    EXPECT_EQ(pointer->Window().m_pData, last->data());
+    EXPECT_EQ(pointer->LoadIntegerAt(0, LType::typeInt64), kLarge);
+  }
+  EXPECT_TRUE(s_raised.empty());
+}
+
 TEST_F(SorvathPointer, TypedTablesCutAndSaturate) {
   uint8_t bytes[8] = {};
   struct IntRow {

@@ -190,7 +190,7 @@ TEST_F(PointerWords, AllocBufferMeetsTheByteLimit) {
   auto fine = Run({Imm(64), PointerToTop(), W(opAllocBuffer, 0, 0, 0, 1),
                    W(opCheckPointer, 63, 0, 0, 0, 1), Imm(3)});
   EXPECT_FALSE(fine.m_pException);
-  EXPECT_EQ(static_cast<LPointerObj *>(m_pointer.Get())->m_iUpper, 64u);
+  EXPECT_EQ(static_cast<LPointerObj *>(m_pointer.Get())->Window().m_iUpper, 64u);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -23,6 +24,7 @@
 #include "sorvath/objects/l_namespace.h"
 #include "sorvath/objects/l_number_obj.h"
 #include "sorvath/objects/l_pointer_obj.h"
+#include "sorvath/objects/object_sharing.h"
 #include "sorvath/objects/sorvath_clock.h"
 #include "sorvath/objects/sorvath_limits.h"
 #include "sorvath/text/l_source_file.h"
@@ -1012,6 +1014,30 @@ TEST_F(RegisterFormPrograms, ElementsBehindGlobalPointersRunInTheForm) {
     if (words[i].opcode == opGetElement && words[i + 1].opcode == opLinkTopObject) words[i].opcode = 200;
   }
   EXPECT_EQ(Run(f, 0), plain);
+}
+
+// A global pointer that the host points at another buffer after the sharing began (its window
+// published aside): the form's element reads find the new bytes, as the words do.
+TEST_F(RegisterFormPrograms, ElementsBehindAPointerPointedElsewhereAreTheNewBuffers) {
+  Compile("long* va = null;\n"
+          "void make() { va = new long[4]; va[0] = 5; }\n"
+          "long sum(long n) { long s = 0; for (long i = 0; i < 20; i++) s += va[i % 4]; return s; }");
+  LFunctionObj *make = Find(U"make");
+  LFunctionObj *sum = Find(U"sum");
+  ASSERT_NE(make, nullptr);
+  ASSERT_NE(sum, nullptr);
+  Run(make, 0);
+  EXPECT_EQ(Run(sum, 0).value, "25");
+  ASSERT_TRUE(sum->m_spCode->RegisterForm());
+  Sorvath::LObjectSharing::StartSharing();
+  LObjPtr held = vm().GetGlobal()->GetObjectAs(U"va");
+  auto *pointer = dynamic_cast<LPointerObj *>(held.Get());
+  ASSERT_NE(pointer, nullptr);
+  std::shared_ptr<LArrayBufStorage> other = LArrayBufStorage::Make(32);
+  const int64_t seven = 7;
+  std::memcpy(other->data() + 8, &seven, 8);
+  pointer->SetPointer(other, 0, 32);
+  EXPECT_EQ(Run(sum, 0).value, "35");
 }
 
 // Elements of global Arrays and Maps read by an index worked out in place or by a String local

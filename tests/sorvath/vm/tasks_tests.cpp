@@ -2,6 +2,7 @@
 // natives a script calls.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -227,6 +228,34 @@ TEST_F(Tasks, AThreadRunsItsCallAndReleaseAllJoinsOneThatNeverEnds) {
   vm().ReleaseAll();
   EXPECT_EQ(vm().m_pRunningThreads, nullptr);
   EXPECT_EQ(vm().m_nRunning, 0u);
+}
+
+// A gate a script thread waits at, opened by the test's thread.
+std::atomic<bool> g_gate{false};
+void WaitAtGate(LContext &context) {
+  context.BeginWaiting([](int64_t) { return g_gate.load(std::memory_order_acquire); });
+}
+
+// Another thread asks a thread for its result and its exception while its call runs and ends
+// (the run's end writes them): nothing before the end, the result after it, and no race for
+// ThreadSanitizer to see.
+TEST_F(Tasks, AThreadsResultAskedWhileItRunsIsNothingUntilItEnds) {
+  g_gate.store(false);
+  LFunctionObj *f = Function(Returning({W(opCall, 0, Ptr(Native(&WaitAtGate)))}, 9));
+  LThreadObj *thread = New<LThreadObj>(vm().m_pThreadClass);
+  const auto word = static_cast<uint64_t>(Ptr(thread));
+  EXPECT_FALSE(CallNative(&LThreadObj::method_begin, {word, static_cast<uint64_t>(Ptr(f))}).m_value);
+  EXPECT_EQ(CallNative(&LThreadObj::method_getReturned, {word}).GetInt(), 0);
+  g_gate.store(true, std::memory_order_release);
+  int wrong = 0;
+  for (bool finished = false; !finished;) {
+    finished = thread->IsFinished();  // it may end between this and the question
+    const int64_t returned = CallNative(&LThreadObj::method_getReturned, {word}).GetInt();
+    if (returned != 9 && (finished || returned != 0)) ++wrong;
+    if (CallNative(&LTaskObj::method_getUnhandledException, {word}).m_pObject) ++wrong;
+  }
+  EXPECT_EQ(wrong, 0);
+  thread->JoinThread();
 }
 
 TEST_F(Tasks, TheRuntimesEndStopsAndWaitsForAThreadNoMachineReleaseReaches) {

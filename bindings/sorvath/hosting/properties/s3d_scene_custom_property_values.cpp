@@ -94,11 +94,12 @@ uint8_t *S3DSceneCustomProperty::LayoutAddress(const Property &property, uint64_
   if (pointer == nullptr) return nullptr;
   const uint64_t offset = property.layout.offset;
   // Checked in 64 bits: a position past the end of the address space is out of bounds too.
-  if (pointer->m_iPos > std::numeric_limits<uint64_t>::max() - offset || !pointer->CanAccess(pointer->m_iPos + offset, bytes)) {
-    outOfBounds = true;
-    return nullptr;
-  }
-  return pointer->m_pData + pointer->m_iPos + offset;
+  const LPointerWindow &window = pointer->Window();
+  uint8_t *const address = window.m_iPos > std::numeric_limits<uint64_t>::max() - offset
+                               ? nullptr
+                               : window.AddressIn(window.m_iPos + offset, bytes);
+  if (address == nullptr) outOfBounds = true;
+  return address;
 }
 
 uint8_t *S3DSceneCustomProperty::PrimitiveAddress(const Property &property, LObjPtr &hold) {

@@ -540,6 +540,9 @@ bool MGLSpriteEdit::DoFindTextFrom(uint64_t position, const wchar_t *pattern, ui
   const uint64_t patternLength = std::wcslen(pattern);
   const bool backward = (flags & findBackward) != 0;
   const bool wholeWord = (flags & findWholeWord) != 0;
+  // Nothing past the end matches: a backward search from far beyond it starts at the end rather
+  // than stepping down to it one unit at a time.
+  if (backward && position > length) position = length;
   auto unitAt = [&](uint64_t i) -> uint32_t { return i < length ? text_[i] : 0; };
   // Every pass moves the position one unit or more toward an end, so the loop ends.
   // With whole words only run starts are candidates: backward the start of the run before

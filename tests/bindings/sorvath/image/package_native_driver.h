@@ -10,7 +10,7 @@
 // byte's high four bits extend the native byte (the package has more than 256 natives). For an
 // object argument, kind % 3: 0 null, 1 a prepared object (operand picks: wrappers of every
 // class, a disposed wrapper, a string, an array, pointers of 0, 3, 8, 136 and 4096 bytes), 2 the
-// last result object. For a number, kind % 4: 0 zero, 1 a small integer, 2 an extreme integer
+// last result object of this input (null before its first). For a number, kind % 4: 0 zero, 1 a small integer, 2 an extreme integer
 // (-1, INT32_MAX, INT64_MIN, 2^31), 3 a double (NaN, infinities, -0.0, 1e30, 0.5) as its bits.
 #pragma once
 
@@ -153,6 +153,9 @@ class PackageNativeDriver {
       }
       Call(native.entry, words);
     }
+    // The last result goes with its input: the next one starts without it, and what this one
+    // made and let go of is gone when its leak check runs.
+    last_ = Sorvath::LObjPtr();
   }
 
  private:
