@@ -35,4 +35,4 @@ for n = 0, 3999 do
   end
   if ok and #stack == 0 then balanced = balanced + 1 end
 end
-io.write(balanced .. ":" .. deepest .. ":" .. letters .. "\n")
+print(balanced .. ":" .. deepest .. ":" .. letters)

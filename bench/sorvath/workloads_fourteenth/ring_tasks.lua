@@ -35,4 +35,4 @@ for step = 0, 299999 do
     if t.left > 0 then ring:push(t) else finished = finished + 1 end
   end
 end
-io.write(finished .. ":" .. slices .. ":" .. refused .. ":" .. fullest .. ":" .. ring:size() .. "\n")
+print(finished .. ":" .. slices .. ":" .. refused .. ":" .. fullest .. ":" .. ring:size())
