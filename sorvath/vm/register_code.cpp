@@ -2091,9 +2091,9 @@ class Translator {
     for (; at < m_words.size() && at - load < kMostWords; ++at) {
       if (m_target[at]) return kNone;
       const Word &between = m_words[at];
-      if (PlainPush(between)) {
+      if (PlainPush(between) || (between.opcode == opDuplicate && between.op1 < above)) {
         ++above;
-      } else if (ArithmeticOver(between, above)) {
+      } else if (ArithmeticOver(between, above) || PlainUnaryOver(between, above)) {
         above += 1 - between.imm32;
       } else if (!ConvertsOver(between, above)) {
         break;
@@ -2375,6 +2375,19 @@ class Translator {
   // A long made a double in place among the slots above a pointer base (a[k] += n * 0.5).
   static bool ConvertsOver(const Word &w, int64_t above) {
     return w.opcode == opIntToDouble && w.op1 < above && w.op2 < above;
+  }
+
+  // A long's ++, --, !, ~ or -, or a double's -, over the slots above a pointer base (`o.n++`):
+  // the unary operators the form does itself, which run no script code.
+  static bool PlainUnaryOver(const Word &w, int64_t above) {
+    if (w.opcode != opUnaryOperator || w.imm32 < 0 || w.imm32 > above || w.op1 >= above) return false;
+    const auto fn = reinterpret_cast<LUnaryOperatorFunction>(w.imm64);
+    for (const LUnaryOperatorFunction plain :
+         {s_LongUnaryOperators[1].m_pfnFunc, s_LongUnaryOperators[2].m_pfnFunc, s_LongUnaryOperators[3].m_pfnFunc,
+          s_LongUnaryOperators[4].m_pfnFunc, s_LongUnaryOperators[5].m_pfnFunc, s_DoubleUnaryOperators[1].m_pfnFunc}) {
+      if (fn != nullptr && fn == plain) return true;
+    }
+    return false;
   }
 
   // A long or double operator over the slots above a pointer base, which runs no script code.

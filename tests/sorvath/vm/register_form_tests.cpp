@@ -725,12 +725,14 @@ TEST_F(RegisterFormPrograms, MembersOfALoopRunInTheForm) {
   ExpectTheWordsGive(f, 100, first);
 }
 
-// A member read, changed and stored back through an object local (`c.left -= 2`) is done in the
-// form, read and store through the local; a null local raises at the read as the words raise.
+// A member read, changed and stored back through an object local (`c.left -= 2`, `c.done++`) is
+// done in the form, read and store through the local; a null local raises at the read as the
+// words raise.
 TEST_F(RegisterFormPrograms, MembersChangedThroughAnObjectLocalStayInTheForm) {
   Compile("class Chore { public long left; public long done; public double share; }\n"
           "long chores(long n) { Chore c = new Chore(); c.left = 1000; c.share = 1.0; long s = 0;"
-          " for (long i = 0; i < n; i++) { c.left -= 2; c.done += i * 3 + 1; c.share *= 1.5; s = s ^ c.left; }"
+          " for (long i = 0; i < n; i++) { c.left -= 2; c.done += i * 3 + 1; c.share *= 1.5; s = s ^ c.left;"
+          " c.done++; --c.left; s += c.left++ * 5; }"
           " if (n == 3) { c = null; c.left += 1; } return s * 7 + c.done + (long) c.share; }");
   LFunctionObj *f = Find(U"chores");
   ASSERT_NE(f, nullptr);
@@ -741,7 +743,7 @@ TEST_F(RegisterFormPrograms, MembersChangedThroughAnObjectLocalStayInTheForm) {
     ExpectTheWordsGive(f, n, first);
   }
   ExpectNoExitAt(f, {opLoadPointer, opStorePointer});
-  EXPECT_GE(CountOps(f, {regMemberStore}), 3);
+  EXPECT_GE(CountOps(f, {regMemberStore}), 6);
 }
 
 // Methods end in the form, a constructor and those without a value included: the receiver and
