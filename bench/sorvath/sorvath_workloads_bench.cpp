@@ -159,10 +159,22 @@ std::vector<bench::Workload> ThirteenthSet() {
   };
 }
 
+// The fourteenth set (workloads_fourteenth/): brackets scanned by character against a stack, and a
+// scheduler over a ring buffer of its own.
+std::vector<bench::Workload> FourteenthSet() {
+  return {
+      {"bracket_scan", "bracket_scan.sv", "../../sorvath/workloads_fourteenth/bracket_scan.lua"},
+      {"ring_tasks", "ring_tasks.sv", "../../sorvath/workloads_fourteenth/ring_tasks.lua"},
+  };
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-#if defined(RUXAL_SORVATH_THIRTEENTH_SET)
+#if defined(RUXAL_SORVATH_FOURTEENTH_SET)
+  return bench::RunWorkloadSuite(argc, argv, "Sorvath (fourteenth set)", FourteenthSet(), RUXAL_SORVATH_WORKLOADS,
+                                 RunSorvath);
+#elif defined(RUXAL_SORVATH_THIRTEENTH_SET)
   return bench::RunWorkloadSuite(argc, argv, "Sorvath (thirteenth set)", ThirteenthSet(), RUXAL_SORVATH_WORKLOADS,
                                  RunSorvath);
 #elif defined(RUXAL_SORVATH_TWELFTH_SET)

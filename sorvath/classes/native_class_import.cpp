@@ -18,6 +18,7 @@
 #include "sorvath/types/l_value.h"
 #include "sorvath/text/l_string_parser.h"
 #include "sorvath/vm/l_context.h"
+#include "sorvath/vm/in_place_natives.h"
 #include "sorvath/vm/l_array_buf_storage.h"
 #include "sorvath/vm/l_virtual_machine.h"
 
@@ -357,6 +358,7 @@ LObjPtr MakeFunction(const Scope &scope, const LNativeFuncDesc &record) {
   LClass *functionClass = scope.vm != nullptr ? scope.vm->m_pFunctionClass : nullptr;
   auto *function = new LFunctionObj(functionClass, std::move(prototype));
   if (record.pfnNative != nullptr) function->m_pfnNative = record.pfnNative;
+  function->m_pfnInPlace = InPlaceNativeOf(record.pfnNative);
   function->m_bConstCall = record.bPure;
   function->m_name = LString(record.pwszName);
   function->m_name.OnModified();

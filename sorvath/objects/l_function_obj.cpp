@@ -38,6 +38,7 @@ LObject *LFunctionObj::Clone() {
   copy->m_spCode = m_spCode;
   copy->m_iEntry = m_iEntry;
   copy->m_pfnNative = m_pfnNative;
+  copy->m_pfnInPlace = m_pfnInPlace;
   copy->m_bConstCall = m_bConstCall;
   copy->m_vecCaptures = m_vecCaptures;
   return copy;
@@ -49,6 +50,7 @@ void LFunctionObj::Dispose() {
   m_spPrototype.reset();
   m_spCode.reset();
   m_pfnNative = nullptr;
+  m_pfnInPlace = nullptr;
   m_vecCaptures.clear();
 }
 

@@ -53,6 +53,9 @@ class LFunctionObj : public LObject {
   std::shared_ptr<LCodeBuffer> m_spCode;
   int64_t m_iEntry = 0;
   std::function<void(LContext &)> m_pfnNative;
+  // The native's twin the register form calls on the call's words where they lie, or null
+  // (see sorvath/vm/in_place_natives.h); set with the native, from its known twins only.
+  bool (*m_pfnInPlace)(const uint64_t *words, uint64_t count, int64_t &result) = nullptr;
   uint8_t m_bConstCall = 0;
   std::vector<LValue> m_vecCaptures;
 

@@ -19,6 +19,7 @@
 #include "sorvath/objects/l_string_obj.h"
 #include "sorvath/vm/exact_class.h"
 #include "sorvath/vm/global_base_cache.h"
+#include "sorvath/vm/in_place_natives.h"
 #include "sorvath/vm/l_context.h"
 #include "sorvath/vm/l_opcode.h"
 #include "sorvath/vm/l_stack_buffer.h"
@@ -156,6 +157,40 @@ inline bool LinksBelowFloor(const LStackBuffer &stack, int64_t base, const Regis
 }
 
 }  // namespace
+
+// A native's twin called on the call's words where they lie (see in_place_natives.h): it reads
+// them and runs nothing, so the run goes on at the call's continuation where that may be entered
+// with the stack as the call leaves it. The value register's former object is let go of where
+// another holder outlives it, and a receiver pair the words drop plainly after the call is
+// given back as after the native. 0, with nothing changed, where the native must run; 1 where
+// the run goes on at the continuation; 2 where it stops behind the call.
+[[gnu::noinline]] int LContext::CalledInPlace(LStackBuffer &stack, const LFunctionObj &function, const RegisterOp &op,
+                                               int64_t fp, int &resultKind) {
+  const int64_t at = stack.m_iArgBase;
+  const int64_t end = fp + op.hereDepth;
+  const RegisterOp &to = *op.to0;
+  if (at < 0 || at >= end || to.depth != op.hereDepth || to.frameEnd != op.hereFrameEnd) return 0;
+  uint64_t *w = stack.m_pWords;
+  int64_t value;
+  if (!function.m_pfnInPlace(w + at, static_cast<uint64_t>(end - at), value)) return 0;
+  if (resultKind != LType::typeInt64) {
+    if (!LetGoOfResultObject(m_valResult)) return 0;
+    MakePlainType(m_valResult.m_type, LType::typeInt64);
+    resultKind = LType::typeInt64;
+  }
+  m_valResult.m_value = static_cast<uint64_t>(value);
+  if ((op.c & kCallReceiverPairDroppedPlainly) != 0 && stack.m_iHoldChain == fp + op.b - 1) {
+    const int64_t pair = fp + op.b - 1;
+    const auto next = static_cast<int64_t>(w[pair + 1]);
+    auto *object = reinterpret_cast<LObject *>(w[pair]);
+    if (next < pair && (object == nullptr || object->ReleaseShared())) {
+      stack.m_iHoldChain = next;
+      w[pair + 1] = 0;
+    }
+  }
+  // The continuation's own entry check, but for what the run holds already (its frame's room).
+  return LinksBelowFloor(stack, fp, to) ? 1 : 2;
+}
 
 // The operations in the order of FusedOperation, from fusedLongAdd.
 #define SORVATH_REGISTER_OPERATIONS(X)                                                        \
@@ -1098,6 +1133,24 @@ h_call: {
     // A native runs here, with the stack and place the words would give it; it goes on in the
     // form after its word when nothing it did needs the words (a raise, a stop, a grown stack).
     if (!function->m_vecCaptures.empty()) goto call_leave;
+    // Out of line, so that the loop's other handlers keep their registers.
+    int inPlace = 0;
+    if (function->m_pfnInPlace != nullptr && op->d2 == 0 && (op->c & 4) != 0) {
+      inPlace = CalledInPlace(stack, *function, *op, fp, resultKind);
+    }
+    if (inPlace != 0) [[likely]] {
+      --budget;
+      if (inPlace != 1 || budget <= 0 || m_bBreak.load(std::memory_order_relaxed)) [[unlikely]] {
+        stack.m_nTop = static_cast<uint64_t>(fp + op->hereDepth);
+        stack.m_iFrameEnd = fp + op->hereFrameEnd;
+        m_ip = static_cast<int64_t>(op->hereWord) + 1;
+        SORVATH_STOP();
+      }
+      op = op->to0;
+      if (op->code != regResult) goto *kTable[op->code];
+      f[op->dst] = m_valResult.m_value;
+      SORVATH_EDGE(0);
+    }
     UnparkPin();
     SORVATH_COUNT_GLOBAL_ARGUMENT();
     stack.m_nTop = static_cast<uint64_t>(fp + op->hereDepth);

@@ -25,6 +25,7 @@ class LPointerObj;
 struct LPointerWindow;
 class LStackBuffer;
 class LVirtualMachine;
+struct RegisterOp;
 struct LMonitorWaiter;
 
 class LContext : public Object {
@@ -205,6 +206,9 @@ class LContext : public Object {
   // Runs the code's register form from m_ip: 0 when it may not start there (the words run the
   // word), else 1 with the place, the code and the stack written back for the words.
   int RunRegisterCode(int64_t &budget);
+  // A native's twin called by the register form on the words where they lie (context_register.cpp).
+  int CalledInPlace(LStackBuffer &stack, const LFunctionObj &function, const RegisterOp &op, int64_t fp,
+                    int &resultKind);
   // Enters a function object; true when its script code is to run next, false after a native
   // ran or the call threw.
   bool EnterFunctionObject(LFunctionObj *function);

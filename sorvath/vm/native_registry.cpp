@@ -4,6 +4,7 @@
 
 #include "sorvath/objects/l_function_obj.h"
 #include "sorvath/objects/l_namespace.h"
+#include "sorvath/vm/in_place_natives.h"
 #include "sorvath/vm/l_native_func_entry.h"
 #include "sorvath/vm/l_virtual_machine.h"
 
@@ -37,6 +38,7 @@ void Bind(LFunctionObj *function, void (*native)(LContext &)) {
   } else {
     function->m_pfnNative = nullptr;
   }
+  function->m_pfnInPlace = InPlaceNativeOf(native);
   function->m_bConstCall = 0;
 }
 

@@ -2068,11 +2068,44 @@ class Translator {
     FlushBelow(m_depth);
     const auto slot = static_cast<int32_t>(m_words[i].imm64);
     m_memberBaseLoads.push_back({at, slot});
+    // A read and a store back through the same base (`o.n -= 2`, `o.sum += x * 3`): the store is
+    // made through the local as well.
+    if (load) {
+      if (const uint32_t store = StoreBackThroughBase(at, above + 1); store != kNone) {
+        m_memberBaseLoads.push_back({store, slot});
+      }
+    }
     // The local and 0 as they are, written by the access itself where it leaves to the words.
     PushOperand(OperandAt(slot));
     PushOperand(Operand{true, 0, 0});
     m_extra = 2;
     return true;
+  }
+
+  // The StorePointer through a MemberBase's pair that follows its read `load` (`above`: the
+  // slots above the pair after the read) over plain pushes and arithmetic, which run no script
+  // code and write no local; kNone where none does.
+  uint32_t StoreBackThroughBase(uint32_t load, int64_t above) const {
+    constexpr uint32_t kMostWords = 16;
+    uint32_t at = load + 1;
+    for (; at < m_words.size() && at - load < kMostWords; ++at) {
+      if (m_target[at]) return kNone;
+      const Word &between = m_words[at];
+      if (PlainPush(between) || (between.opcode == opDuplicate && between.op1 < above)) {
+        ++above;
+      } else if (ArithmeticOver(between, above) || PlainUnaryOver(between, above)) {
+        above += 1 - between.imm32;
+      } else if (!ConvertsOver(between, above)) {
+        break;
+      }
+    }
+    if (at >= m_words.size() || m_target[at]) return kNone;
+    const Word &use = m_words[at];
+    if (use.opcode != opStorePointer || use.op2 >= above || use.op1 != above + 1 || use.op3 >= LContext::kKinds ||
+        use.imm32 < 0) {
+      return kNone;
+    }
+    return at;
   }
 
   // The LoadPointer or StorePointer of a MemberBase: a member read or written through the local,
@@ -2342,6 +2375,19 @@ class Translator {
   // A long made a double in place among the slots above a pointer base (a[k] += n * 0.5).
   static bool ConvertsOver(const Word &w, int64_t above) {
     return w.opcode == opIntToDouble && w.op1 < above && w.op2 < above;
+  }
+
+  // A long's ++, --, !, ~ or -, or a double's -, over the slots above a pointer base (`o.n++`):
+  // the unary operators the form does itself, which run no script code.
+  static bool PlainUnaryOver(const Word &w, int64_t above) {
+    if (w.opcode != opUnaryOperator || w.imm32 < 0 || w.imm32 > above || w.op1 >= above) return false;
+    const auto fn = reinterpret_cast<LUnaryOperatorFunction>(w.imm64);
+    for (const LUnaryOperatorFunction plain :
+         {s_LongUnaryOperators[1].m_pfnFunc, s_LongUnaryOperators[2].m_pfnFunc, s_LongUnaryOperators[3].m_pfnFunc,
+          s_LongUnaryOperators[4].m_pfnFunc, s_LongUnaryOperators[5].m_pfnFunc, s_DoubleUnaryOperators[1].m_pfnFunc}) {
+      if (fn != nullptr && fn == plain) return true;
+    }
+    return false;
   }
 
   // A long or double operator over the slots above a pointer base, which runs no script code.

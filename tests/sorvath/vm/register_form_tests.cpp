@@ -421,6 +421,18 @@ TEST_F(RegisterFormPrograms, ProgramsGiveWhatTheirWordsGive) {
        {0, 5, 60}},
       {"strings beside a counted loop", "long f@(long n) { String t = \"ab\"; long s = 0; for (long i = 0; i < n; i++) { s += i; } t = t + s; return t.length() * 1000 + s; }",
        {0, 4, 200}},
+      {"lengths, sizes and characters read by the form, beside a buffer's, past the ends and of null",
+       "long f@(long n) { Array a = []; Map m = {}; String t = \"hello\"; StringBuf b = new StringBuf(); String gone = null;"
+       " long s = 0; for (long i = 0; i < n; i++) { a.add(new Integer(i)); m[\"k\" + i % 5] = a; b += \"x\";"
+       " s = s * 7 + a.length() + m.size() * 3 + t.length() + t.charAt(i % 7 - 1) + t.backAt(i % 7) + b.length();"
+       " s = s % 1000003; } if (n == 3) s += gone.length(); if (n == 4) s += gone.charAt(0); return s; }",
+       {0, 1, 3, 4, 30}},
+      {"a length read where the value register holds an object, its last holder or not",
+       "class Box@ { public long v; }\n"
+       "Box@ make@(long v) { Box@ b = new Box@(); b.v = v; return b; }\n"
+       "long f@(long n) { Array a = [1, 2, 3]; long s = 0; Box@ kept = null;"
+       " for (long i = 0; i < n; i++) { kept = make@(i); s += a.length() + kept.v; make@(i); s += a.length(); } return s; }",
+       {0, 2, 50}},
   };
   int index = 0;
   for (const auto &row : rows) {
@@ -445,6 +457,44 @@ TEST_F(RegisterFormPrograms, ProgramsGiveWhatTheirWordsGive) {
       EXPECT_EQ(form, words);
     }
   }
+}
+
+// A length read in a loop is answered by the native's twin, without the native: the native is
+// swapped for one that counts its calls and answers 1000, and only the calls the twin declines
+// (on a buffer, which is no String of its own class, and on null, which raises) reach it.
+TEST_F(RegisterFormPrograms, ALengthInTheFormIsReadWithoutItsNative) {
+  LObjPtr found = vm().GetGlobal()->GetClassAs(U"String");
+  auto *cls = dynamic_cast<LClass *>(found.Get());
+  ASSERT_NE(cls, nullptr);
+  const auto *positions = cls->m_vtable.GetLocalFunctionsAs(U"length");
+  ASSERT_TRUE(positions != nullptr && !positions->empty());
+  LFunctionObj *length = cls->m_vtable.GetFunctionAt(*positions->begin());
+  ASSERT_NE(length, nullptr);
+  ASSERT_NE(length->m_pfnInPlace, nullptr);
+  static int s_calls;
+  s_calls = 0;
+  length->m_pfnNative = [](LContext &context) {
+    ++s_calls;
+    context.SetResultInteger(1000);
+  };
+  Compile("long lengths(long n) { String t = \"abc\"; StringBuf b = new StringBuf(); b += \"xy\"; String none = null;"
+          " long s = 0; for (long i = 0; i < n; i++) { s += t.length(); if (i % 10 == 9) s += b.length(); }"
+          " if (n == 7) s += none.length(); return s; }");
+  LFunctionObj *f = Find(U"lengths");
+  ASSERT_NE(f, nullptr);
+  const Outcome read = Run(f, 40);
+  EXPECT_EQ(read.value, std::to_string(40 * 3 + 4 * 1000)) << read;
+  EXPECT_EQ(s_calls, 4);
+  s_calls = 0;
+  const Outcome raised = Run(f, 7);
+  EXPECT_FALSE(raised.exception.empty()) << raised;
+  EXPECT_EQ(s_calls, 0);
+  // The words call the native each time.
+  s_calls = 0;
+  auto forms = TakeForms();
+  EXPECT_EQ(Run(f, 40).value, std::to_string(40 * 1000 + 4 * 1000));
+  PutForms(std::move(forms));
+  EXPECT_EQ(s_calls, 44);
 }
 
 // A call of a one-operation callee near the end of the stack: where the callee's frame would
@@ -675,6 +725,27 @@ TEST_F(RegisterFormPrograms, MembersOfALoopRunInTheForm) {
   ExpectNoExitAt(add, {opLoadLocalPointer, opStoreLocalPointer});
   EXPECT_GE(CountOps(add, {regMemberLoad, regMemberStore}), 6);
   ExpectTheWordsGive(f, 100, first);
+}
+
+// A member read, changed and stored back through an object local (`c.left -= 2`, `c.done++`) is
+// done in the form, read and store through the local; a null local raises at the read as the
+// words raise.
+TEST_F(RegisterFormPrograms, MembersChangedThroughAnObjectLocalStayInTheForm) {
+  Compile("class Chore { public long left; public long done; public double share; }\n"
+          "long chores(long n) { Chore c = new Chore(); c.left = 1000; c.share = 1.0; long s = 0;"
+          " for (long i = 0; i < n; i++) { c.left -= 2; c.done += i * 3 + 1; c.share *= 1.5; s = s ^ c.left;"
+          " c.done++; --c.left; s += c.left++ * 5; }"
+          " if (n == 3) { c = null; c.left += 1; } return s * 7 + c.done + (long) c.share; }");
+  LFunctionObj *f = Find(U"chores");
+  ASSERT_NE(f, nullptr);
+  for (int64_t n : {0, 3, 40}) {
+    SCOPED_TRACE(n);
+    const Outcome first = Run(f, n);
+    EXPECT_EQ(first.exception.empty(), n != 3) << first;
+    ExpectTheWordsGive(f, n, first);
+  }
+  ExpectNoExitAt(f, {opLoadPointer, opStorePointer});
+  EXPECT_GE(CountOps(f, {regMemberStore}), 6);
 }
 
 // Methods end in the form, a constructor and those without a value included: the receiver and
