@@ -250,8 +250,11 @@ int32_t S3DStdXMLModelLoader::ReadMesh(S3DModelBuffer *model, const SXMLDocument
   } else {
     std::vector<uint32_t> indices;
     if (P > 0) indices = ReadIndices(Child(element, L"indexed_list"), P * 3);
-    if (indices.empty()) return 1;
+    // A mesh without polygons is what the model itself writes for one (an empty list): it
+    // reads back as such, so the meshes after it keep their places.
+    if (indices.empty() && P > 0) return 1;
     indices.resize(static_cast<size_t>(P * 3), 0);
+    if (indices.empty()) indices.push_back(0);
     if (primitive) {
       model->AddIndexedPrimitiveList(material, 0, static_cast<int32_t>(type), k * P, V, positions.data(), n, t, c,
                                      indices.data());

@@ -302,6 +302,25 @@ TEST_F(XMLModelTest, WriteReadWriteGivesTheSameDocument) {
   EXPECT_EQ(back.FindBone(L"child")->GetPosition()[1], 2.0);  // the base position is kept
 }
 
+// A mesh without polygons is the model's own: its file must read back, meshes after it in place.
+TEST_F(XMLModelTest, AMeshWithoutPolygonsReadsBack) {
+  S3DModelBuffer model;
+  model.materialLibrary.AddMaterial(L"mat", new S3DMaterial);
+  S3DMaterial *material = model.materialLibrary.GetMaterialAs(L"mat");
+  const float positions[12] = {0, 0, 0, 1, 1, 0, 0, 1, 1, 1, 0, 1};
+  const uint32_t indices[3] = {0, 1, 2};
+  ASSERT_GE(model.AddIndexedTriangleList(material, 0, 0, 3, positions, nullptr, nullptr, nullptr, indices), 0);
+  ASSERT_GE(model.AddIndexedTriangleList(material, 0, 1, 3, positions, nullptr, nullptr, nullptr, indices), 0);
+  ASSERT_EQ(model.GetMeshRecordCount(), 2u);
+  const std::string first = Write(model);
+  S3DModelBuffer back;
+  ASSERT_EQ(Read(back, first), 0) << first;
+  ASSERT_EQ(back.GetMeshRecordCount(), 2u);
+  EXPECT_TRUE(back.meshRecords[0]->indices.empty());
+  EXPECT_EQ(back.meshRecords[1]->indices.size(), 3u);
+  EXPECT_EQ(Write(back), first);
+}
+
 TEST_F(XMLModelTest, MeshListsFollowTheirCounts) {
   const std::string meshes =
       "<meshs>"
