@@ -54,6 +54,10 @@ TEST_F(SceneAnimation, TimeBaseTurnsElapsedTimeIntoTheParameter) {
       // Past a table that ends early the time left is measured against the whole period.
       {"segments ending before the period", 400, 0, 1, {100}, {{250, 150.0 / 400, false}}},
       {"no loops left", 1000, 0, 0, {}, {{10, 1.0, true}}},
+      {"three loops in one step", 100, 0, 3, {}, {{250, 0.5, false}, {49, 0.99, false}, {1, 1.0, true}}},
+      {"all loops passed in one step", 100, 0, 3, {}, {{1000, 1.0, true}}},
+      // A count below -1 never reaches 0: the animation runs on.
+      {"count below -1", 100, 0, -2, {}, {{350, 0.5, false}, {100, 0.5, false}}},
   };
   for (const Row &row : rows) {
     ProbeAnimation animation;
@@ -69,6 +73,28 @@ TEST_F(SceneAnimation, TimeBaseTurnsElapsedTimeIntoTheParameter) {
       EXPECT_EQ(finished, step.finished) << row.name;
     }
   }
+}
+
+// A restored body may hold any time and count: one update settles it at once, and a count
+// far below -1 is held at the lowest count instead of overflowing.
+TEST_F(SceneAnimation, RestoredExtremeCountsSettleInOneUpdate) {
+  ProbeAnimation endless;
+  endless.duration_ = 1;
+  endless.loops_ = std::numeric_limits<int32_t>::min() + 1;
+  endless.time_ = 0;
+  EXPECT_FALSE(endless.OnTimer(nullptr, nullptr, std::numeric_limits<uint32_t>::max()));
+  EXPECT_EQ(endless.loops_, std::numeric_limits<int32_t>::min());
+  EXPECT_EQ(endless.time_, 0u);
+
+  ProbeAnimation many;
+  many.duration_ = 1;
+  many.loops_ = std::numeric_limits<int32_t>::max();
+  many.time_ = 0;
+  EXPECT_TRUE(many.OnTimer(nullptr, nullptr, std::numeric_limits<uint32_t>::max()));
+  EXPECT_EQ(many.loops_, 0);
+  EXPECT_EQ(many.time_, 0x80000000u);
+  ASSERT_FALSE(many.seen.empty());
+  EXPECT_EQ(many.seen.back(), 1.0);
 }
 
 TEST_F(SceneAnimation, TargetlessAnimationDrivesTheRunningSpace) {

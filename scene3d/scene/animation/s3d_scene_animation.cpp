@@ -4,6 +4,10 @@
 #include "scene3d/scene/graph/s3d_scene_stream.h"
 #include "system/file/s_file_interface.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 namespace MovenaGL {
 
 namespace {
@@ -44,16 +48,22 @@ bool S3DScene::Animation::OnTimer(S3DScene *scene, Space *space, uint32_t elapse
     ApplyEnd(scene, block);
     return true;
   }
-  while (time_ >= d) {
+  // Whole periods at once: a restored body may hold billions of them, and a count below -1
+  // counts down without reaching 0 (held at the lowest count rather than overflowing).
+  if (time_ >= d) {
     if (loops_ == -1) {
       time_ %= d;
-      break;
-    }
-    --loops_;
-    time_ -= d;
-    if (loops_ == 0) {
-      ApplyEnd(scene, block);
-      return true;
+    } else {
+      const uint32_t periods = time_ / d;
+      if (loops_ > 0 && periods >= static_cast<uint32_t>(loops_)) {
+        time_ -= static_cast<uint32_t>(loops_) * d;
+        loops_ = 0;
+        ApplyEnd(scene, block);
+        return true;
+      }
+      loops_ = static_cast<int32_t>(
+          std::max<int64_t>(int64_t{loops_} - periods, std::numeric_limits<int32_t>::min()));
+      time_ -= periods * d;
     }
   }
   uint32_t t = time_;

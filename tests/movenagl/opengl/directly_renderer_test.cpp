@@ -302,6 +302,41 @@ TEST(DirectlyRendererGL, PrimitivesDrawThroughTheProjection) {
   EXPECT_TRUE(RendererColourNear(target.At(32, 42), 0));
 }
 
+// The colour effect tints every 3D list, except the lists of a material marked
+// "no_color_effect": those keep their own colours (and still take the fade).
+TEST(DirectlyRendererGL, NoColorEffectMaterialKeepsItsColours) {
+  gltest::Rig rig;
+  RendererImage target(64, 64);
+  ASSERT_TRUE(target.ok);
+  rig.RunGL([&] {
+    S3DOpenGLDirectlyRenderer renderer;
+    renderer.AttachTargetImage(&target.image, nullptr, nullptr);
+    const float screen[3] = {32, 32, 512};
+    renderer.SetProjectionScreen(screen, 1.0, 1.0);
+    renderer.SetShadingFlag(0);
+    renderer.Begin3DRenderer(0);
+    renderer.FillClearTarget(kDirectBlack, 0);
+    const MovenaGL::Color3D redOnly{0xFF0000, 0};
+    renderer.SetMatrixTransformation(nullptr, nullptr, &redOnly, 0);
+    MovenaGL::S3DMaterial tinted, untinted;
+    MovenaGL::SurfaceAttribute surface = untinted.GetSurfaceAttribute();
+    surface.flagsShading |= MovenaGL::shadingNoColorEffect;
+    untinted.SetSurfaceAttribute(surface);
+    // White vertices (as the other lists here give their colours).
+    const uint32_t white[8] = {0xFF000000u, 0xFFFFFF, 0xFF000000u, 0xFFFFFF, 0xFF000000u, 0xFFFFFF, 0xFF000000u, 0xFFFFFF};
+    // Left square (pixels 8..24) tinted, right square (40..56) not.
+    const float left[16] = {-24, -24, 512, 0, -24, -8, 512, 0, -8, -24, 512, 0, -8, -8, 512, 0};
+    const float right[16] = {8, -24, 512, 0, 8, -8, 512, 0, 24, -24, 512, 0, 24, -8, 512, 0};
+    EXPECT_EQ(renderer.AddTriangleStrip(&tinted, 0, 2, left, nullptr, nullptr, white), 0);
+    EXPECT_EQ(renderer.AddTriangleStrip(&untinted, 0, 2, right, nullptr, nullptr, white), 0);
+    renderer.End3DRenderer(0);
+    renderer.Finish();
+    renderer.DetachTargetImage();
+  });
+  EXPECT_TRUE(RendererColourNear(target.At(16, 16), 0xFF0000));
+  EXPECT_TRUE(RendererColourNear(target.At(48, 16), 0xFFFFFF));
+}
+
 TEST(DirectlyRendererGL, FeaturesCapacityAndLiveFog) {
   gltest::Rig rig;
   MovenaGL::S3DRenderContextInterface::RenderingCapacity capacity{};

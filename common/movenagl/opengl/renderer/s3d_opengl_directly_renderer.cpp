@@ -864,10 +864,12 @@ int32_t S3DOpenGLDirectlyRenderer::AddIndexedPrimitiveList(S3DMaterial *material
   const auto *c = reinterpret_cast<const Color3D *>(colours);
   const uint32_t ic = static_cast<uint32_t>(indexCount), vc = static_cast<uint32_t>(vertexCount);
   const bool hasEffect = current_ != nullptr;
+  // A material marked "no_color_effect" keeps its own colours and takes only the fade.
+  const bool effectColours = hasEffect && (surfaceFlags & shadingNoColorEffect) == 0;
   const uint32_t mainFlags = (surfaceFlags & shadingNormalTexture) != 0 ? flags | 0x400 : flags;
   const ListDraw list{material,
                       mainFlags,
-                      hasEffect ? Color3D{current_->rgbMul, current_->rgbAdd} : Color3D{0xFFFFFF, 0},
+                      effectColours ? Color3D{current_->rgbMul, current_->rgbAdd} : Color3D{0xFFFFFF, 0},
                       hasEffect ? static_cast<int32_t>(current_->transparency) : 0,
                       modelView,
                       p,
@@ -893,7 +895,7 @@ int32_t S3DOpenGLDirectlyRenderer::AddIndexedPrimitiveList(S3DMaterial *material
     ApplyProgramStates(contextSet_.faceCulling, shader->renderState.depthMode, shader->renderState.blendMode);
     PaintColours colours;
     if (hasEffect) {
-      colours.effect = Color3D{current_->rgbMul, current_->rgbAdd};
+      if (effectColours) colours.effect = Color3D{current_->rgbMul, current_->rgbAdd};
       colours.transparency = static_cast<int32_t>(current_->transparency);
     }
     colours.textured = texCoords != nullptr;
@@ -901,7 +903,7 @@ int32_t S3DOpenGLDirectlyRenderer::AddIndexedPrimitiveList(S3DMaterial *material
     colours.vertexCount = vc;
     MGLOpenGLDefaultShader *drawer = UsePaintMaterial(material, colours);
     if (hasEffect) {
-      drawer->SetEffectColor(&colours.effect, colours.transparency);
+      drawer->SetEffectColor(effectColours ? &colours.effect : nullptr, colours.transparency);
     } else {
       drawer->SetEffectColor(nullptr, 0);
     }
@@ -924,7 +926,7 @@ int32_t S3DOpenGLDirectlyRenderer::AddIndexedPrimitiveList(S3DMaterial *material
   }
   if (hasEffect) {
     const Color3D effect{current_->rgbMul, current_->rgbAdd};
-    shader->SetEffectColor(&effect, static_cast<int32_t>(current_->transparency));
+    shader->SetEffectColor(effectColours ? &effect : nullptr, static_cast<int32_t>(current_->transparency));
   } else {
     shader->SetEffectColor(nullptr, 0);
   }
