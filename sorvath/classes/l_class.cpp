@@ -184,10 +184,25 @@ bool LClass::AddImplementClass(LClass *face) {
 }
 
 void LClass::MergeImplementVectors(LClass *face) {
+  // The vectors taken over from the interface here, which still hold its own functions.
+  std::vector<LVirtualFunctionTable *> taken;
   for (const auto &entry : face->m_mapVirtualVectors) {
-    if (m_mapVirtualVectors.count(entry.first) == 0) m_mapVirtualVectors.emplace(entry);
+    if (m_mapVirtualVectors.count(entry.first) == 0) {
+      taken.push_back(&m_mapVirtualVectors.emplace(entry).first->second);
+    }
   }
-  if (m_mapVirtualVectors.count(face) == 0) m_mapVirtualVectors.emplace(face, face->m_vtable);
+  if (m_mapVirtualVectors.count(face) == 0) {
+    taken.push_back(&m_mapVirtualVectors.emplace(face, face->m_vtable).first->second);
+  }
+  // A function of this class (its own or inherited) that matches the interface's exactly is
+  // what a call through the interface runs.
+  auto implement = [&taken](LFunctionObj *declared, LFunctionObj *implementation) {
+    for (LVirtualFunctionTable *vector : taken) {
+      for (LObjPtr &slot : vector->m_vecFunctions) {
+        if (slot.Get() == declared) slot = LObjPtr(implementation);
+      }
+    }
+  };
   for (const auto &[name, positions] : face->m_vtable.m_mapNames) {
     for (size_t position : positions) {
       LFunctionObj *f = face->m_vtable.GetFunctionAt(position);
@@ -201,6 +216,7 @@ void LClass::MergeImplementVectors(LClass *face) {
           const LPrototype &gp = *g->m_spPrototype;
           if (SameType(gp.m_typeReturn, fp.m_typeReturn) && gp.IsConst() == fp.IsConst() &&
               gp.m_argList.IsEqualArgTypes(fp.m_argList)) {
+            if (g != f) implement(f, g);
             continue;
           }
         }

@@ -398,6 +398,15 @@ void LCompiler::ParseFunctionImplementation(LStringParser &source, const LObjPtr
     return;
   }
   source.SkipSpace();
+  // The body is compiled when the nest closes, into a buffer made now: a class derived before
+  // then takes hidden copies of this class's private functions, and those copies must run the
+  // same code once it is there.
+  if (fn->m_spPrototype != nullptr) {
+    std::shared_ptr<LCodeBuffer> &code = fn->m_spPrototype->m_spCode;
+    if (!code) code = std::make_shared<LCodeBuffer>();
+    fn->m_spCode = code;
+    fn->m_iEntry = 0;
+  }
   auto body = std::make_shared<DelayImplement>();
   body->m_pSource = &source;
   body->m_iBegin = source.m_index;
@@ -435,8 +444,8 @@ void LCompiler::CompileDelayImplements(CodeNest &nest) {
     source.m_index = source.m_begin;
     const std::shared_ptr<LPrototype> prototype = fn->m_spPrototype;
     std::shared_ptr<LCodeBuffer> code = prototype->m_spCode;
-    if (!code) {
-      code = std::make_shared<LCodeBuffer>();
+    if (!code) code = std::make_shared<LCodeBuffer>();
+    if (code->m_code.empty()) {
       // A body compiles to about a word for every three of its characters: room for that,
       // taken once, spares the list its growth steps (bounded, whatever the body's length).
       const uint64_t characters = body->m_iEnd > body->m_iBegin ? body->m_iEnd - body->m_iBegin : 0;
