@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "common/movenagl/opengl/device/mgl_opengl_context.h"
 #include "common/movenagl/opengl/renderer/s3d_opengl_buffered_renderer.h"
 #include "common/movenagl/paint/mgl_paint_types.h"
 #include "common/movenagl/render/context/s3d_render_context.h"
@@ -233,6 +234,36 @@ TEST(BufferedRendererGL, CopyFollowsTheSourcesNewTarget) {
   to.DetachTargetImage();
   from.DetachTargetImage();
   EXPECT_TRUE(RendererColourNear(destination.At(4, 4), 0x00FF00));
+}
+
+// A device with no GL thread to serve it: every procedure is refused.
+struct RefusingDevice : MovenaGL::MGLOpenGLContext {
+  int32_t WaitUntilAsyncAllProcedures(int64_t) override { return 0; }
+};
+
+// A device that refuses the copy's flush ran nothing: the copy is not left queued for a later
+// flush to run unasked (by then its source may be gone).
+TEST(BufferedRendererGL, RefusedCopyIsNotRunByALaterFlush) {
+  gltest::Rig rig;
+  RefusingDevice refusing;
+  RendererImage source(16, 16), destination(16, 16);
+  ASSERT_TRUE(source.ok && destination.ok);
+  S3DOpenGLBufferedRenderer from(rig.producer), to(rig.producer);
+  from.AttachTargetImage(&source.image, nullptr, nullptr);
+  from.FillClearTarget(0xFFFF0000u, 0);
+  from.Finish();
+  to.AttachTargetImage(&destination.image, nullptr, nullptr);
+  to.FillClearTarget(0xFF0000FFu, 0);
+  to.Finish();
+  ASSERT_EQ(to.AttachRenderDevice(&refusing), 0);
+  EXPECT_EQ(to.CopyBufferFrom(&from, 1, 0, 0, nullptr), 1);
+  ASSERT_EQ(to.AttachRenderDevice(rig.producer), 0);
+  EXPECT_EQ(to.FillRectangle(0, 0, 2, 2, 0xFF00FF00u, 0, 0.0), 0);
+  EXPECT_EQ(to.Finish(), 0);
+  to.DetachTargetImage();
+  from.DetachTargetImage();
+  EXPECT_TRUE(RendererColourNear(destination.At(1, 1), 0x00FF00));
+  EXPECT_TRUE(RendererColourNear(destination.At(8, 8), 0x0000FF)) << "the refused copy ran after all";
 }
 
 TEST(BufferedRendererGL, RendererOutlivesNoPostedFlush) {

@@ -254,14 +254,18 @@ int32_t S3DOpenGLBufferedRenderer::CopyBufferFrom(S3DRenderContextInterface *sou
   if (device == nullptr) return 1;
   from->Flush();
   from->Publish();
-  copyQueue_.PostProcedure(new CopyBufferProcedure(from, this, flags, x, y, rect), nullptr, true);
+  void *copy = copyQueue_.PostProcedure(new CopyBufferProcedure(from, this, flags, x, y, rect), nullptr, true);
   if (CurrentBuffer() != nullptr) {
     FlushMergedPrimitives();
     CurrentBuffer()->Flush();
   }
   Publish();
   FlushProcedure procedure(link_, false, false);
-  return device->Procedure(&procedure, procedureSync);
+  const int32_t answer = device->Procedure(&procedure, procedureSync);
+  // A refused flush ran nothing: the copy goes with it, or a later flush would copy from a
+  // source the caller may have destroyed by then.
+  if (answer != 0) copyQueue_.CancelProcedure(copy);
+  return answer;
 }
 
 int32_t S3DOpenGLBufferedRenderer::DetachTargetImage() {

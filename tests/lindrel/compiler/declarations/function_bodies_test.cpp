@@ -142,3 +142,49 @@ TEST(FunctionBodies, TypedArrayArgumentsGetTheirElementTypeDeclared) {
   EXPECT_EQ(code.find("02 01 04 01 00 00 00 "), std::string::npos) << code;
   EXPECT_EQ(code.substr(code.size() - 3), "01 ") << "ends with the discard";
 }
+
+// One descriptor byte per argument type; each is followed by its name operand.
+TEST(FunctionBodies, ObjectModeDescriptorsFollowTheIntegerRangeAndKind) {
+  Fixture f;
+  f.Head(L"Integer d( Int32 a, Uint32 b, Uint16 c, Int8 e, Uint8 g, Boolean h, Int64 i, Uint64 j, Real k, "
+         L"String l, Hash m, Array n, float o )");
+  const std::uint32_t start = f.c.ModuleCode.GetCodeLength();
+  ASSERT_EQ(f.c.BeginFunction(nullptr, f.prototype, f.names, 0), nullptr) << f.c.FirstError();
+  const std::vector<std::uint8_t> code = Code(f.c.ModuleCode);
+  const std::vector<int> expected{15, 16, 14, 11, 12, 10, 4, 4, 5, 6, 3, 2, 5};
+  ASSERT_GE(code.size(), start + 13 + 9 * expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(code[start + 13 + 9 * i], expected[i]) << "argument " << i << ": " << Since(f.c.ModuleCode, start);
+  }
+}
+
+// A naked function's object result is built in memory the caller passes: its address comes
+// first (after this). An object passed by value is refused, the arguments declared all the same.
+TEST(FunctionBodies, NakedObjectResultsAndObjectArguments) {
+  {
+    Fixture f;
+    f.Head(L"C n( Integer a ) naked");
+    ASSERT_EQ(f.c.BeginFunction(nullptr, f.prototype, f.names, 0), nullptr);
+    EXPECT_EQ(f.Slots(), (std::vector<std::int32_t>{16, 24}));
+    const BVSCompiler::EControlNest* nest = f.c.ControlNests.GetAt(0);
+    EXPECT_EQ(nest->LocalNames.FindTag(L"<return>"), 0);
+    EXPECT_EQ(nest->LocalNames.FindTag(L"a"), 1);
+  }
+  {
+    Fixture f;
+    f.Head(L"C C::n( Integer a ) naked");
+    ASSERT_EQ(f.c.BeginFunction(f.info, f.prototype, f.names, 0), nullptr);
+    EXPECT_EQ(f.Slots(), (std::vector<std::int32_t>{24, 32, 40}));
+    const BVSCompiler::EControlNest* nest = f.c.ControlNests.GetAt(0);
+    EXPECT_EQ(nest->LocalNames.FindTag(L"this"), 0);
+    EXPECT_EQ(nest->LocalNames.FindTag(L"<return>"), 1);
+    EXPECT_EQ(nest->LocalObjects.GetAt(0)->TypeObject->GetKind(), BVSKind::kPointer) << "this";
+    EXPECT_EQ(nest->LocalObjects.GetAt(1)->TypeObject->GetKind(), BVSKind::kReference) << "the result's address";
+  }
+  {
+    Fixture f;
+    f.Head(L"Integer q( C c, Integer b ) naked");
+    EXPECT_STREQ(f.c.BeginFunction(nullptr, f.prototype, f.names, 0), "関数の引数にオブジェクト型が直接指定されています");
+    EXPECT_EQ(f.Slots(), (std::vector<std::int32_t>{16, 24}));
+  }
+}

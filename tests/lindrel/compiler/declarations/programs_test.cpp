@@ -944,3 +944,55 @@ EndFunc
     }
   }
 }
+
+// A virtual call on a naked class reads the function's address from the object's vector: from
+// naked code for a naked function, from object code for a naked and an object-mode one.
+TEST(DeclarationPrograms, VectorCallsFromBothModesReachTheOverride) {
+  const wchar_t* classes = LR"(
+Function void NoteId( Integer id ) objected
+	Trace( id.Format( ) )
+EndFunc
+Class Naked Shape
+Public
+	Integer n
+	Function virtual Integer Pad( )
+		Return 1
+	EndFunc
+	Function virtual Integer Area( Integer k )
+		Return n * k
+	EndFunc
+	Function virtual Integer Name( Integer k ) objected
+		Return n + k
+	EndFunc
+EndClass
+Class Naked Square : Public Shape
+Public
+	Function virtual Integer Area( Integer k )
+		Return n * k * 10
+	EndFunc
+	Function virtual Integer Name( Integer k ) objected
+		Return n + k + 100
+	EndFunc
+EndClass
+)";
+  const wchar_t* setUp = L"\tSquare s\n\ts.n := 3\n\tShape * p := & s\n";
+  const struct {
+    const char* name;
+    std::wstring program;
+    Lines trace;
+  } rows[] = {
+      {"from naked code",
+       std::wstring(L"Function void Calls( ) naked\n") + setUp +
+           L"\tNoteId( p->Area( 2 ) )\nEndFunc\nFunction Integer main( )\n\tCalls( )\n\tReturn 0\nEndFunc\n",
+       {"60"}},
+      {"from object code",
+       std::wstring(L"Function Integer main( )\n") + setUp +
+           L"\tNoteId( p->Area( 2 ) )\n\tNoteId( p->Name( 4 ) )\n\tReturn 0\nEndFunc\n",
+       {"60", "107"}},
+  };
+  for (const auto& row : rows) {
+    const ProgramRun run = RunProgram((classes + row.program).c_str());
+    ASSERT_TRUE(run.Ok()) << row.name << ": " << run.Describe();
+    EXPECT_EQ(run.trace, row.trace) << row.name;
+  }
+}
