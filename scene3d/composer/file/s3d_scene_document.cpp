@@ -197,7 +197,10 @@ uint32_t S3DSceneComposer::WriteSceneXML(SSystem::SXMLDocument &element, const w
 
   SSystem::SXMLDocument *imports = element.ProvideElement(SSystem::SXMLDocument::xmlTag, L"imports");
   for (const auto &import : imports_) {
-    SSystem::SString path = base.CombinePath(Wide(import->path), L'\\');
+    // The entry's path already holds the asset directory it was read under; joining it to the
+    // directory again would double a directory that has no root (a folder relative to the
+    // game's files, or an archive's "data"), and the file read back would miss the import.
+    SSystem::SString path(import->path);
     path.NormalizePath(L'\\');
     SSystem::SString relative = base.MakeRelativePath(Wide(path), 5, L'\\');
     if (SSystem::SXMLDocument *child = imports->AddElement(L"import")) {

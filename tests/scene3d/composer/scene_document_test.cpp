@@ -248,6 +248,30 @@ TEST(SceneDocument, TheBaseDirectoryJoinsTheFolderOfAPlainFileOnly) {
   EXPECT_NE(fromArchive.FindCompositionInfo(L"kept", false), nullptr);
 }
 
+// Imports whose files are missing keep their entries, and the file written from the composer
+// names them as the document did, relative to the asset directory.
+TEST(SceneDocument, ImportsThatDoNotOpenAreWrittenBackAsGiven) {
+  S3DCompositionManager manager;
+  S3DSceneComposer composer(&manager);
+  ASSERT_EQ(LoadText(composer,
+                     "<scene assets_base_dir=\"data\"><imports><import src=\"models\\missing.xml\"/>"
+                     "<import src=\"\"/><import/><import src=\"..\\shared\\.\\gone.xml\"/></imports></scene>",
+                     L"F"),
+            0u);
+  ASSERT_EQ(composer.GetImportCount(), 2u);
+  const std::string written = Written(composer, L"F");
+  EXPECT_NE(written.find("<import src=\"models\\missing.xml\"/>"), std::string::npos) << written;
+  EXPECT_NE(written.find("<import src=\"..\\shared\\gone.xml\"/>"), std::string::npos) << written;
+
+  // Read from an archive the directory is "data" alone; the import comes back as it was.
+  const std::string archive = ArchiveOf(
+      {{L"__default.xmlprs", "<scene assets_base_dir=\"data\"><imports><import src=\"x.xml\"/></imports></scene>"}});
+  S3DSceneComposer fromArchive(&manager);
+  ASSERT_EQ(LoadText(fromArchive, archive), 0u);
+  const std::string rewritten = Written(fromArchive);
+  EXPECT_NE(rewritten.find("<import src=\"x.xml\"/>"), std::string::npos) << rewritten;
+}
+
 TEST(SceneDocument, ImportsOfOneFileNameShareOneCachedComposer) {
   S3DCompositionManager manager;
   MemoryFolder folder;
