@@ -22,6 +22,9 @@ constexpr char kBadAccessTail[] = " は親クラスの不正なアクセスス�
 constexpr char kUndefinedClassTail[] = " は定義されていないクラスです。";
 constexpr char kUndefinedStructureTail[] = " は定義されていない構造体です。";
 constexpr char kNotStructureTail[] = " は構造体ではありません。";
+// Not among the statement's own messages: a class that is its own ancestor cannot be laid out,
+// and an image holding one cannot be read back.
+constexpr char kOwnAncestorTail[] = " を親クラスにすると、クラスが自分自身から派生します。";
 constexpr char kEndClassMismatch[] = "EndClass 文が Class 文と対応していません。";
 constexpr char kEndNamespaceMismatch[] = "EndNamespace 文が Namespace 文と対応していません。";
 constexpr char kEndStructMismatch[] = "EndStruct 文が Structure 文と対応していません。";
@@ -149,11 +152,16 @@ const char* OpenClassBlock(BVSCompiler& c, BVSSourceStream& stream, EWideString 
   return nullptr;
 }
 
-void AddParent(C& info, C* parent, std::uint32_t access) {
+// Null, or the message when `parent` is `info` itself or derives from it (a class reused
+// from an empty declaration may be named as a parent before its own block opens).
+const char* AddParent(BVSCompiler& c, C& info, C* parent, std::uint32_t access, const EWideString& parentName) {
   auto* entry = new C::ParentClass;
   entry->Access = access;
   entry->Class = parent;
   info.AddParentClass(entry);
+  if (!info.HasParentCycle()) return nullptr;
+  delete info.ParentClasses.Detach(info.ParentClasses.GetLength() - 1);
+  return c.Compose("", parentName.GetText(), kOwnAncestorTail);
 }
 
 }  // namespace
@@ -191,8 +199,7 @@ const char* BVSCompiler::StatementClass(BVSSourceStream& statement) {
     if (const char* m = ReadDeclarator(*this, statement, parentName, scope)) return m;
     C* parent = FindClassInfo(parentName.GetText());
     if (parent == nullptr) return Compose("", parentName.GetText(), kUndefinedClassTail);
-    AddParent(info, parent, access);
-    return nullptr;
+    return AddParent(*this, info, parent, access, parentName);
   });
 }
 
@@ -225,8 +232,7 @@ const char* BVSCompiler::StatementStructure(BVSSourceStream& statement) {
     C* parent = FindClassInfo(parentName.GetText());
     if (parent == nullptr) return Compose("", parentName.GetText(), kUndefinedStructureTail);
     if ((parent->Flags & C::kStructure) == 0) return Compose("", parentName.GetText(), kNotStructureTail);
-    AddParent(info, parent, 0);
-    return nullptr;
+    return AddParent(*this, info, parent, 0, parentName);
   });
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/e_memory_file.h"
+#include "lindrel/runtime/image/bvs_execution_image.h"
 #include "lindrel/runtime/types/bvs_class_info.h"
 #include "tests/lindrel/compiler/statements/declarations_support.h"
 
@@ -55,6 +57,36 @@ TEST(ClassStatements, Refusals) {
   for (const auto& c : cases) {
     Module m;
     EXPECT_EQ(m.Errors(c.text), c.errors) << std::string(c.text, c.text + std::wcslen(c.text));
+  }
+}
+
+// A class that derived from itself left an image no reader takes; an empty class declared
+// ahead may be named as a parent of its own parent. As with any refused parent, no block opens.
+TEST(ClassStatements, AParentThatMakesTheClassItsOwnAncestorIsRefusedAndTheImageReadsBack) {
+  const struct {
+    const wchar_t* text;
+    const wchar_t* refused;
+    Errors errors;
+  } cases[] = {
+      {L"Class Q : Public Q\nEndClass", L"Q", {"Q を親クラスにすると、クラスが自分自身から派生します。", "EndClass 文が Class 文と対応していません。"}},
+      {L"DeclareType A As Class\nClass B : Public A\nEndClass\nClass A : Public B\nEndClass",
+       L"A",
+       {"B を親クラスにすると、クラスが自分自身から派生します。", "EndClass 文が Class 文と対応していません。"}},
+      {L"Structure S : S\nEndStruct", L"S", {"S を親クラスにすると、クラスが自分自身から派生します。", "EndStruct 文が Structure 文と対応していません。"}},
+  };
+  for (const auto& c : cases) {
+    const std::string text(c.text, c.text + std::wcslen(c.text));
+    Module m;
+    EXPECT_EQ(m.Errors(c.text), c.errors) << text;
+    ASSERT_NE(Class(m, c.refused), nullptr) << text;
+    EXPECT_EQ(Class(m, c.refused)->ParentClasses.GetLength(), 0u) << text;
+    ASSERT_EQ(m.c.EndModule(0), nullptr) << text;
+    EMemoryFile file;
+    file.SetBufferLength(256);
+    ASSERT_EQ(m.image.WriteExecution(&file), 0) << text;
+    file.Seek(0, BSLFileObject::kSeekBegin);
+    BVSExecutionImage read;
+    EXPECT_EQ(read.ReadExecution(&file), 0) << text;
   }
 }
 
