@@ -65,7 +65,7 @@ TEST(ContextWork, CommitsPastTheirWaitTouchTheirObjectsOnlyUnderTheSystemLock) {
   info.width = info.height = 8;
   ASSERT_EQ(image.CreateBuffer(&info, 0, 1, 0), 0);
   MovenaGL::S3DRenderBuffer buffer;
-  const float positions[9] = {0, 0, 0, 1, 1, 0, 0, 1, 0};
+  const float positions[12] = {0, 0, 0, 1, 1, 0, 0, 1, 0, 1, 0, 1};
   const uint32_t indices[3] = {0, 1, 2};
   ASSERT_EQ(buffer.AddIndexedPrimitiveList(nullptr, 0, MovenaGL::primitiveTriangle, 3, 3, positions, nullptr, nullptr,
                                            nullptr, indices),
