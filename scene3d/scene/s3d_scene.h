@@ -374,6 +374,7 @@ class S3DScene : public S3DCollider {
   std::unique_ptr<S3DRenderContext> workContext_;
   std::unique_ptr<S3DRenderContext> copyContext_;
   S3DRenderDevice *renderDevice_ = nullptr;
+  // The shadow filter the device's table gave this frame; never kept past it.
   S3DCustomShader *shadowFilterShader_ = nullptr;
   bool shadowFilterUnavailable_ = false;
   std::vector<MGLImage *> multiTargetImages_;

@@ -33,7 +33,10 @@ void MGLSpriteDepthDrawer::DrawImage(MGLPaintContextInterface *context, const MG
   if (image == nullptr || context == nullptr) return;
   auto *renderContext = BSLCast<S3DRenderContextInterface>(context);
   S3DRenderDevice *device = renderContext != nullptr ? renderContext->GetRenderDeviceObject() : nullptr;
-  if (device != device_) {
+  // A device that let go of its shaders may have deleted the effect: it is asked for again.
+  if (device != device_ || (shader_ != nullptr && shaderWatch_.Gone())) {
+    shader_ = nullptr;
+    shaderWatch_.Watch(device);
     shader_ = device != nullptr ? device->CreateEffectShader(L"DRAW_WITH_DEPTH") : nullptr;
     depth_ = shader_ != nullptr ? BSLCast<S3DDrawWithDepthShaderInterface>(shader_) : nullptr;
     if (depth_ == nullptr) shader_ = nullptr;

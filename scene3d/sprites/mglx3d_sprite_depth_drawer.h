@@ -2,6 +2,7 @@
 // holds, through the device's "DRAW_WITH_DEPTH" effect with that buffer's perspective.
 #pragma once
 
+#include "common/movenagl/opengl/device/device_shader_watch.h"
 #include "common/movenaglx/sprite/core/mglx_sprite_drawer.h"
 #include "system/object/s_reference.h"
 
@@ -33,6 +34,7 @@ class MGLSpriteDepthDrawer : public MGLSpriteDrawer {
   SSystem::SSyncReference bound_;
   S3DRenderDevice *device_ = nullptr;
   S3DCustomShader *shader_ = nullptr;  // the device's
+  S3DDeviceShaderWatch shaderWatch_;
   S3DDrawWithDepthShaderInterface *depth_ = nullptr;
 };
 

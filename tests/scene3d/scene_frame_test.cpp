@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "common/movenagl/image/mgl_image_memory.h"
+#include "common/movenagl/opengl/shader/s3d_compute_shader_interface.h"
 #include "common/movenagl/render/context/s3d_render_context.h"
 #include "scene3d/scene/graph/s3d_scene_camera.h"
 #include "scene3d/scene/graph/s3d_scene_light.h"
 #include "scene3d/scene/graph/s3d_scene_space.h"
+#include "system/thread/system_locks.h"
 #include "scene_frame_support.h"
 #include "scene_test_support.h"
 
@@ -195,6 +197,75 @@ TEST_F(SceneFrame, ShadowSizesOutsideTheDevicesRangeMakeNoBuffer) {
     lights.clear();
     items.clear();
   }
+}
+
+// A shadow filter that counts its runs, and a device that offers it through its shader table.
+class CountingShadowFilter : public MovenaGL::S3DCustomShader, public MovenaGL::S3DShadowmapDepthFilter5x5Interface {
+  BSL_DECLARE_RUNTIME_CLASS(CountingShadowFilter)
+
+ public:
+  explicit CountingShadowFilter(int *runs) : runs_(runs) {}
+  const SSystem::SString &GetInfoLog() const override { return empty_; }
+  const SSystem::SString &GetFailedSource() const override { return empty_; }
+  void DeclareUniform(const wchar_t *, uint32_t, uint64_t) override {}
+  int64_t FindUniform(const wchar_t *) const override { return -1; }
+  int32_t SetUniform(int64_t, uint32_t, const void *, uint64_t) override { return 1; }
+  void GetDispatchSize(uint64_t groups[3]) override { groups[0] = groups[1] = groups[2] = 1; }
+  void ApplyToRenderBuffer(MovenaGL::S3DRenderBufferInterface *) override {}
+  void WriteParameters(MovenaGL::S3DShaderParameterTable *) override {}
+  void SetInputImage(MovenaGL::MGLImageObject *) override {}
+  void SetOutputImage(MovenaGL::MGLImageObject *) override {}
+  void SetFilterKernel(const float *) override {}
+  int32_t Execute(MovenaGL::S3DRenderDevice *, uint32_t) override {
+    ++*runs_;
+    return 0;
+  }
+
+ private:
+  int *runs_;
+  SSystem::SString empty_;
+};
+
+BSL_IMPLEMENT_RUNTIME_CLASS(CountingShadowFilter, "SceneTest::CountingShadowFilter", MovenaGL::S3DCustomShader,
+                            MovenaGL::S3DShadowmapDepthFilter5x5Interface)
+
+class ShadowFilterDevice : public test_support::StubRenderDevice {
+ public:
+  int32_t GetDeviceFeatures(MovenaGL::DeviceFeatures *record) override {
+    *record = {};
+    record->features = 0x21000;  // float textures and compute shaders
+    return 0;
+  }
+  MovenaGL::S3DCustomShader *CreateEffectShader(const wchar_t *name) override {
+    if (std::wstring(name) != L"SHADOWMAP_FILTER_5X5") return nullptr;
+    if (MovenaGL::S3DCustomShader *found = GetCustomShaderAs(name)) return found;
+    auto *made = new CountingShadowFilter(&runs);
+    SSystem::SCriticalSection::ScopedLock scoped(SSystem::ReferenceLock);
+    RegisterCustomShader(name, made);
+    ++makes;
+    return made;
+  }
+  int makes = 0;
+  int runs = 0;
+};
+
+// The scene's filter is the device's: after the device let go of its shaders (as its release
+// does) the next frame has the table make a new one instead of running the deleted one.
+TEST_F(SceneFrame, TheShadowFilterIsMadeAnewAfterTheDeviceLetGoOfItsShaders) {
+  ShadowFilterDevice device;
+  context->device = &device;
+  context->shadowCapacity = 8;
+  AddLight(MovenaGL::lightTypeVector | MovenaGL::lightShadowMapping, 1);
+  AddLooking(8);
+  ASSERT_EQ(scene.Draw(&camera, 0), 0);
+  ASSERT_EQ(scene.Draw(&camera, 0), 0);
+  EXPECT_EQ(device.makes, 1) << "the table's filter serves every frame";
+  EXPECT_EQ(device.runs, 2);
+  device.RemoveCustomShader(0, device.GetCustomShaderCount());
+  ASSERT_EQ(scene.Draw(&camera, 0), 0);
+  EXPECT_EQ(device.makes, 2);
+  EXPECT_EQ(device.runs, 3);
+  context->device = nullptr;
 }
 
 // The log lines written while it lives.

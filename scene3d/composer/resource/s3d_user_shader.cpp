@@ -85,4 +85,11 @@ void S3DSceneComposer::UserShader::NotifyContainer::OnReleaseDevice(S3DRenderDev
   owner->ReleaseDeviceShader(releasing);
 }
 
+void S3DSceneComposer::UserShader::NotifyContainer::OnRemoveCustomShaders(S3DRenderDevice *removing) {
+  // A failed build kept no program: nothing of the table's can be gone.
+  if (program == nullptr) return;
+  const wchar_t *wide = owner->name.GetWideCharArray();
+  if (removing->GetCustomShaderAs(wide != nullptr ? wide : L"") != program) owner->ReleaseDeviceShader(removing);
+}
+
 }  // namespace MovenaGL

@@ -59,6 +59,9 @@ class S3DSceneComposer::UserShader::NotifyContainer : public BSLObject, public S
   ~NotifyContainer() override = default;
   // The device lets go of its programs: the owner forgets this device (deleting this node).
   void OnReleaseDevice(S3DRenderDevice *releasing) override;
+  // Shaders leave the device's table: when the program is no longer the table's under the
+  // shader's name it is being deleted, and the owner forgets this device as above.
+  void OnRemoveCustomShaders(S3DRenderDevice *removing) override;
 
   UserShader *owner;
   S3DRenderDevice *device;

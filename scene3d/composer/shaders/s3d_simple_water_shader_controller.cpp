@@ -302,9 +302,12 @@ void S3DSimpleWaterShaderController::ProgressFrame(ItemSerializer *item, int32_t
 void S3DSimpleWaterShaderController::ApplyShading(S3DScene *, int32_t, S3DRenderContextInterface *context) {
   if (context == nullptr) return;
   S3DRenderDevice *device = context->GetRenderDeviceObject();
-  if (effect_ == nullptr || device != compiledFor_) {
+  // A device that let go of its shaders may have deleted the effect: it is asked for again.
+  if (effect_ == nullptr || device != compiledFor_ || effectWatch_.Gone()) {
+    effect_ = nullptr;
     if (device == nullptr) return;
     compiledFor_ = device;
+    effectWatch_.Watch(device);
     effect_ = device->CreateEffectShader(L"SIMPLE_WATER");
     if (effect_ == nullptr) return;
   }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "common/movenagl/opengl/device/device_shader_watch.h"
 #include "common/movenagl/opengl/effect/s3d_effect_shader_interfaces.h"
 #include "scene3d/composer/shaders/s3d_common_shader_controller.h"
 
@@ -86,6 +87,7 @@ class S3DSimpleWaterShaderController : public S3DCommonShaderController {
   Wave waves_[kWaveCount] = {};
   S3DRenderDevice *compiledFor_ = nullptr;
   S3DCustomShader *effect_ = nullptr;  // the device's
+  S3DDeviceShaderWatch effectWatch_;
   bool simple_ = true;
   int32_t seed_ = 0;
   int32_t timeMethod_ = timeByTimer;

@@ -273,8 +273,6 @@ void S3DUserShaderSerializer::BuildParameters(S3DSceneComposer::Controller &owne
                                               uint32_t attributes, bool discard) {
   shaderId_ = shaderId != nullptr ? shaderId : L"";
   shader_ = shader;
-  compiledFor_ = nullptr;
-  compiled_ = nullptr;
   owner.ExtendParameterTable(static_cast<int64_t>(firstParameter_) - 1);
   if (discard) records_.clear();
   uniformMap_.clear();
@@ -378,27 +376,22 @@ void S3DUserShaderSerializer::ApplyToRenderContext(S3DRenderContextInterface *co
   if (shader_ == nullptr || context == nullptr) return;
   S3DRenderDevice *device = context->GetRenderDeviceObject();
   if (device == nullptr) return;
-  if (compiled_ == nullptr || compiledFor_ != device) {
-    SSystem::SString log, source;
-    S3DCustomShader *program = shader_->GetDeviceShader(device, &log, &source);
-    context->AttachCustomShader(program);
-    if (program == nullptr) {
-      compiledFor_ = nullptr;
-      compiled_ = nullptr;
-      if (reporter != nullptr && !log.IsEmpty()) {
-        const std::wstring message = L"failed to compile shader '" + shaderId_ + L"'";
-        reporter->ReportError(message.c_str(), nullptr, -1, nullptr);
-        const std::wstring trace = L"\n--------error--------\n" + WideOf(log, ~uint64_t{0}) +
-                                   L"--------source--------\n" + WideOf(source, ~uint64_t{0}) +
-                                   L"--------end of source--------\n";
-        reporter->TraceMessage(trace.c_str());
-      }
-      return;
+  // Asked for every draw: the shader's record follows the device's programs (its release, a
+  // removal by name), where a program kept here would outlive them. A failed build is kept
+  // there too, so it is built and reported once.
+  SSystem::SString log, source;
+  S3DCustomShader *program = shader_->GetDeviceShader(device, &log, &source);
+  context->AttachCustomShader(program);
+  if (program == nullptr) {
+    if (reporter != nullptr && !log.IsEmpty()) {
+      const std::wstring message = L"failed to compile shader '" + shaderId_ + L"'";
+      reporter->ReportError(message.c_str(), nullptr, -1, nullptr);
+      const std::wstring trace = L"\n--------error--------\n" + WideOf(log, ~uint64_t{0}) +
+                                 L"--------source--------\n" + WideOf(source, ~uint64_t{0}) +
+                                 L"--------end of source--------\n";
+      reporter->TraceMessage(trace.c_str());
     }
-    compiledFor_ = device;
-    compiled_ = program;
-  } else {
-    context->AttachCustomShader(compiled_);
+    return;
   }
   UploadUniforms(context);
 }

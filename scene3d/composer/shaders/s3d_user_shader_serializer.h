@@ -103,8 +103,6 @@ class S3DUserShaderSerializer {
   uint64_t firstParameter_;
   std::wstring shaderId_;
   S3DSceneComposer::UserShader *shader_ = nullptr;
-  S3DRenderDevice *compiledFor_ = nullptr;
-  S3DCustomShader *compiled_ = nullptr;
   std::vector<std::unique_ptr<ValueRecord>> records_;
   std::vector<uint64_t> uniformMap_;
   double time_ = 0;

@@ -53,7 +53,11 @@ uint64_t S3DScene::RenderShadowMaps(Light *light, uint32_t index, uint32_t room)
   const uint32_t layers = std::min<uint32_t>({static_cast<uint32_t>(cascades) + 1, room,
                                               static_cast<uint32_t>(ShadowMapBuffer::kLayerCount)});
   S3DRenderDevice *device = mainContext_->GetRenderDeviceObject();
-  if (device != nullptr && shadowFilterShader_ == nullptr && !shadowFilterUnavailable_) {
+  // The filter belongs to the device's shader table and is found there by name each time: a
+  // device that let go of its shaders (its release, a script's removal) deleted the one found
+  // before, and the lookup makes it anew.
+  shadowFilterShader_ = nullptr;
+  if (device != nullptr && !shadowFilterUnavailable_) {
     DeviceFeatures features{};
     if (device->GetDeviceFeatures(&features) == 0 && (features.features & kFilterFeatures) == kFilterFeatures)
       shadowFilterShader_ = device->CreateEffectShader(L"SHADOWMAP_FILTER_5X5");

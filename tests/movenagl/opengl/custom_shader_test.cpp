@@ -2,7 +2,10 @@
 // compile, on a test device whose shader operations make a minimal program.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
+
+#include <GLES3/gl32.h>
 
 #include "common/movenagl/opengl/shader/default/mgl_opengl_default_shader.h"
 #include "common/movenagl/opengl/shader/mgl_opengl_shader_program.h"
@@ -31,10 +34,25 @@ class TestProgram : public gltest::TestProgram {
   }
 };
 
+// A program made where a removed one lived: one slot of memory serves every such program, as
+// an allocator hands a freed block to the next object of its size.
+class SlotProgram : public TestProgram {
+ public:
+  using TestProgram::TestProgram;
+  static void *operator new(size_t size) {
+    EXPECT_LE(size, sizeof(slot));
+    return slot;
+  }
+  static void operator delete(void *) {}
+  alignas(std::max_align_t) static inline unsigned char slot[4096];
+};
+
 // The context's shader operations as far as these tests need them.
 class TestDevice : public MGLOpenGLWindowProducer {
  public:
-  S3DCustomShader *CreateCustomShader(int32_t) override { return new TestProgram(this); }
+  S3DCustomShader *CreateCustomShader(int32_t) override {
+    return slotPrograms ? new SlotProgram(this) : new TestProgram(this);
+  }
   int32_t CompileCustomShader(S3DCustomShader *shader, const ShaderDescriptor *d, MGLCompileListener *l) override {
     ++compiles;
     auto *program = static_cast<TestProgram *>(shader);
@@ -50,6 +68,7 @@ class TestDevice : public MGLOpenGLWindowProducer {
   }
   int compiles = 0;
   int loads = 0;
+  bool slotPrograms = false;
 };
 
 void ReadShader(Descriptor *descriptor, const std::string &inner) {
@@ -195,6 +214,31 @@ TEST_F(CustomShaders, StaleCachedBinaryGivesWayToTheSources) {
   ASSERT_GE(replaced, 0);
   EXPECT_NE(library.GetBinary(static_cast<uint32_t>(replaced))->GetBinary().count, junk.size());
 }
+// The context forgets a program that ends: the next one at its address is bound when it is
+// asked for, not taken as bound already.
+TEST_F(CustomShaders, AProgramMadeWhereARemovedOneWasIsBoundWhenAskedFor) {
+  device->slotPrograms = true;
+  S3DCustomShader *first = device->BuildCustomShader(L"first", &descriptor, nullptr, nullptr, nullptr);
+  ASSERT_NE(first, nullptr);
+  gltest::Lambda bindFirst([&] { device->UseShaderProgram(static_cast<SlotProgram *>(first)); });
+  ASSERT_EQ(device->Procedure(&bindFirst, procedureSync), 0);
+  ASSERT_EQ(device->GetCurrentProgram(), static_cast<SlotProgram *>(first));
+  ASSERT_TRUE(device->RemoveCustomShaderNamed(L"first"));
+  EXPECT_EQ(device->GetCurrentProgram(), nullptr);
+
+  auto *second = static_cast<SlotProgram *>(device->BuildCustomShader(L"second", &descriptor, nullptr, nullptr, nullptr));
+  ASSERT_EQ(static_cast<void *>(second), static_cast<void *>(first));
+  GLint bound = 0;
+  gltest::Lambda bindSecond([&] {
+    device->SwitchCompanionProgram(second);
+    glGetIntegerv(GL_CURRENT_PROGRAM, &bound);
+  });
+  ASSERT_EQ(device->Procedure(&bindSecond, procedureSync), 0);
+  EXPECT_EQ(static_cast<GLuint>(bound), second->GetProgramName());
+  EXPECT_EQ(device->GetCurrentProgram(), second);
+  ASSERT_TRUE(device->RemoveCustomShaderNamed(L"second"));
+}
+
 TEST_F(CustomShaders, DeviceWithoutWindowAnswersAtOnce) {
   TestDevice unbound;
   EXPECT_EQ(unbound.BuildCustomShader(L"tint", &descriptor, nullptr, nullptr, nullptr), nullptr);

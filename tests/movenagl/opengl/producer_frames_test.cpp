@@ -251,41 +251,46 @@ TEST(ProducerFramesGL, AnaglyphComposesTheEyesIntoChannels) {
   EXPECT_TRUE(gltest::RendererColourNear(FramePixel(frame, 32, 32), 0x00FFFF));
 }
 
-// The composer went with the device's shaders when the window was detached; the first frame
-// on the new context composes through one made again.
-TEST(ProducerFramesGL, AnaglyphComposesAgainAfterTheDeviceReleasedItsShaders) {
-  gltest::Rig rig;
-  SizeFrameViews(rig);
-  ASSERT_EQ(rig.producer->SetStereoDisplayMode(rig.window, L"AnaglyphView", 0), 0);
-  for (int pass = 0; pass < 2; ++pass) {
-    SCOPED_TRACE(pass == 0 ? "before the release" : "after the release");
-    if (pass == 1) {
-      rig.window->RunOnRenderThread([&] { rig.producer->DetachWindow(rig.window); });
-      rig.producer->AttachWindow(rig.window);
-      SizeFrameViews(rig);
+// The composer goes with the device's shaders when the window is detached, and alone when a
+// script removes it by name; the next frame composes through one made again.
+TEST(ProducerFramesGL, AnaglyphComposesAgainAfterTheDeviceLetGoOfItsComposer) {
+  for (const bool released : {true, false}) {
+    SCOPED_TRACE(released ? "device released" : "removed by name");
+    gltest::Rig rig;
+    SizeFrameViews(rig);
+    ASSERT_EQ(rig.producer->SetStereoDisplayMode(rig.window, L"AnaglyphView", 0), 0);
+    for (int pass = 0; pass < 2; ++pass) {
+      SCOPED_TRACE(pass == 0 ? "before" : "after");
+      if (pass == 1 && released) {
+        rig.window->RunOnRenderThread([&] { rig.producer->DetachWindow(rig.window); });
+        rig.producer->AttachWindow(rig.window);
+        SizeFrameViews(rig);
+      } else if (pass == 1) {
+        ASSERT_TRUE(rig.producer->RemoveCustomShaderNamed(L"ANAGLYPH"));
+      }
+      std::vector<uint8_t> frame;
+      rig.RunGL([&] {
+        // Whatever the window shows from before must not pass for the composition.
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        void *view = rig.producer->GetRenderContext(rig.window, true);
+        ASSERT_NE(view, nullptr);
+        MGLPaintContextInterface *paint = AsFramePaint(view);
+        MovenaGL::S3DRenderContextInterface *context = AsFrameRenderContext(paint);
+        ASSERT_NE(context, nullptr);
+        context->SelectParallaxView(0);
+        paint->FillClearTarget(0xFF000000u, 0);
+        context->SelectParallaxView(1);
+        paint->FillClearTarget(0xFFFFFFFFu, 0);
+        rig.producer->ReleaseRenderContext(rig.window, view, true);
+        rig.producer->PresentView(rig.window, 0, true);
+        frame = ReadWindowFrame();
+      });
+      ASSERT_EQ(frame.size(), kFrameBytes);
+      EXPECT_TRUE(gltest::RendererColourNear(FramePixel(frame, 32, 32), 0xFF0000));
+      EXPECT_NE(rig.producer->GetCustomShaderAs(L"ANAGLYPH"), nullptr);
     }
-    std::vector<uint8_t> frame;
-    rig.RunGL([&] {
-      // Whatever the window shows from before must not pass for the composition.
-      glBindFramebuffer(GL_FRAMEBUFFER, 0);
-      glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
-      glClear(GL_COLOR_BUFFER_BIT);
-      void *view = rig.producer->GetRenderContext(rig.window, true);
-      ASSERT_NE(view, nullptr);
-      MGLPaintContextInterface *paint = AsFramePaint(view);
-      MovenaGL::S3DRenderContextInterface *context = AsFrameRenderContext(paint);
-      ASSERT_NE(context, nullptr);
-      context->SelectParallaxView(0);
-      paint->FillClearTarget(0xFF000000u, 0);
-      context->SelectParallaxView(1);
-      paint->FillClearTarget(0xFFFFFFFFu, 0);
-      rig.producer->ReleaseRenderContext(rig.window, view, true);
-      rig.producer->PresentView(rig.window, 0, true);
-      frame = ReadWindowFrame();
-    });
-    ASSERT_EQ(frame.size(), kFrameBytes);
-    EXPECT_TRUE(gltest::RendererColourNear(FramePixel(frame, 32, 32), 0xFF0000));
-    EXPECT_NE(rig.producer->GetCustomShaderAs(L"ANAGLYPH"), nullptr);
   }
 }
 

@@ -113,8 +113,14 @@ TEST_F(SimpleWaterController, TheRecordTheEffectIsHandedMatchesItsGoldenBytesAnd
   EXPECT_EQ(turned.normalAmplitude, 1.0f);
   EXPECT_EQ(turned.waves[0].frequency, w->GetWave(0).frequency * 2.0f);
   EXPECT_EQ(turned.bumps[3].time, w->GetWave(7).phaseSpeed * 0.75f);
-  // The effect is asked for once per device.
+  // The effect is asked for once per device, and again after the device let go of its shaders
+  // (which may have deleted it).
   EXPECT_EQ(device.waterRequests, 1u);
+  device.NotifyReleaseDevice();
+  item->OnBeforeDraw(&scene, context, 0);
+  EXPECT_EQ(device.waterRequests, 2u);
+  item->OnBeforeDraw(&scene, context, 0);
+  EXPECT_EQ(device.waterRequests, 2u);
 
   // A device without the effect draws the item plainly.
   scene_test::FrameDevice plain;

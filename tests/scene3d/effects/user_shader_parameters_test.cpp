@@ -210,10 +210,17 @@ TEST_F(UserShaderParameters, ValuesAreUploadedWithTheTimeAddedAndArraysPackedInO
   EXPECT_EQ(tex->kind, MovenaGL::uniformTexture);
   EXPECT_EQ(context->uploads.size(), 7u);
 
-  // The second draw takes the cached program.
+  // The second draw takes the same program; once it has left the device's table (a script's
+  // removal by name, the device's release) the next draw takes the table's program again.
   serializer.ApplyToRenderContext(context, &composer);
   EXPECT_EQ(context->attached.size(), 2u);
   EXPECT_EQ(context->attached[1], program);
+  auto *again = new ProgramStub;  // made first, so never at the deleted one's address
+  ASSERT_TRUE(device.RemoveCustomShaderNamed(L"w"));
+  device.RegisterCustomShader(L"w", again);
+  serializer.ApplyToRenderContext(context, &composer);
+  ASSERT_EQ(context->attached.size(), 3u);
+  EXPECT_EQ(context->attached[2], again);
   EXPECT_TRUE(composer.messages.empty());
 }
 

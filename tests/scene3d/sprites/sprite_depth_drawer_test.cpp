@@ -124,9 +124,15 @@ TEST_F(DepthDrawer, ABoundBufferWithDepthFeedsTheEffect) {
   ASSERT_EQ(context.drawn.size(), 1u);
   EXPECT_EQ(device.asked, std::vector<std::wstring>{L"DRAW_WITH_DEPTH"});
 
-  // The shader is asked for once per device, and again for a new one.
+  // The shader is asked for once per device, again after the device let go of its shaders
+  // (which may have deleted it), and again for a new device.
   Draw(drawer);
   EXPECT_EQ(device.asked.size(), 1u);
+  device.NotifyReleaseDevice();
+  Draw(drawer);
+  EXPECT_EQ(device.asked.size(), 2u);
+  Draw(drawer);
+  EXPECT_EQ(device.asked.size(), 2u);
   DepthDevice other;
   context.device = &other;
   Draw(drawer);

@@ -72,6 +72,29 @@ class CompileDefaultShaderWork : public SSystem::SProcedure {
   SSystem::SSignalEvent done_;
 };
 
+// The system lock for a commit that runs after its caller stopped waiting. Images and vertex
+// buffers are changed under that lock (a scene's draw chooses and remakes its shadow maps under
+// it, scripts hold it), and a window runs its render requests under it too; a window that does
+// not leaves the step to take it here. A step that cannot have it soon comes back later rather
+// than holding the render thread, where the holder may be waiting for other work.
+class CommitLockAttempt {
+ public:
+  static constexpr int64_t kWaitMs = 1;
+  CommitLockAttempt() : taken_(SSystem::SystemLock == nullptr || SSystem::SystemLock->Lock(kWaitMs) == 0) {
+    locked_ = taken_ && SSystem::SystemLock != nullptr;
+  }
+  ~CommitLockAttempt() {
+    if (locked_) SSystem::SystemLock->Unlock();
+  }
+  CommitLockAttempt(const CommitLockAttempt &) = delete;
+  CommitLockAttempt &operator=(const CommitLockAttempt &) = delete;
+  bool Taken() const { return taken_; }
+
+ private:
+  bool taken_;
+  bool locked_ = false;
+};
+
 // One paced step of an image upload; the continuation is a new procedure with the adapted budget.
 class CommitImageWork : public SSystem::SProcedure {
  public:
@@ -80,6 +103,12 @@ class CommitImageWork : public SSystem::SProcedure {
   void Execute() override;
 
  private:
+  // The same step again, holding the image through a copy of the reference.
+  explicit CommitImageWork(const CommitImageWork &again)
+      : SSystem::SProcedure(), context_(again.context_), budget_(again.budget_) {
+    image_ = again.image_;
+  }
+
   MGLOpenGLContext *context_;
   SSystem::SSmartReference<MGLImageObject> image_;
   uint64_t budget_;
@@ -121,6 +150,11 @@ int32_t HandOverAndWait(MGLOpenGLContext *context, SSystem::SProcedure *work, in
 }
 
 void CommitImageWork::Execute() {
+  const CommitLockAttempt held;
+  if (!held.Taken()) {
+    HandOverAbandoned(context_, new CommitImageWork(*this));
+    return;
+  }
   MGLImageObject *image = image_.Get();
   if (image == nullptr) return;
   if (budget_ == 0 || context_->IsInNoRenderProcedure()) {
@@ -395,6 +429,11 @@ int32_t MGLOpenGLContext::CommitVertexBuffer(S3DVertexBufferInterface *buffer, i
       buffer_.Detach();
     }
     void Execute() override {
+      const CommitLockAttempt held;
+      if (!held.Taken()) {
+        HandOverAbandoned(context_, new CommitVertexBufferWork(*this));
+        return;
+      }
       S3DRenderBuffer *buffer = buffer_.Get();
       if (buffer == nullptr) return;
       auto *device = static_cast<MGLOpenGLVertexBuffer *>(buffer->FindDeviceBufferOf(&MGLOpenGLVertexBuffer::kClassRecord));
@@ -402,6 +441,12 @@ int32_t MGLOpenGLContext::CommitVertexBuffer(S3DVertexBufferInterface *buffer, i
     }
 
    private:
+    // The same step again, holding the buffer through a copy of the reference.
+    CommitVertexBufferWork(const CommitVertexBufferWork &again) : SSystem::SProcedure(), context_(again.context_) {
+      SSystem::SCriticalSection::ScopedLock scoped(SSystem::ReferenceLock);
+      buffer_ = again.buffer_;
+    }
+
     MGLOpenGLContext *context_;
     SSystem::SSmartReference<S3DRenderBuffer> buffer_;
   };

@@ -109,6 +109,8 @@ MGLOpenGLContext::MGLOpenGLContext() {
 
 MGLOpenGLContext::~MGLOpenGLContext() {
   StopWorker();
+  // Shaders still in the table end here, while the context they tell of their end still lives.
+  RemoveCustomShader(0, GetCustomShaderCount());
   // Without ReleaseResources the GL program went with the GL context; the object goes here.
   for (MGLOpenGLDefaultShader *&plain : plainImageShaders_) {
     delete plain;
@@ -415,7 +417,7 @@ void MGLOpenGLContext::ReleaseResources() {
   for (int32_t kind = 0; kind < kPlainImageKinds; ++kind) {
     MGLOpenGLDefaultShader *&plain = plainImageShaders_[kind];
     if (plain != nullptr) {
-      if (currentProgram_ == plain) UseShaderProgram(nullptr);
+      if (GetCurrentProgram() == plain) UseShaderProgram(nullptr);
       plain->ReleaseProgram();
       delete plain;
       plain = nullptr;
@@ -423,13 +425,13 @@ void MGLOpenGLContext::ReleaseResources() {
     plainImageShaderFailed_[kind] = false;
   }
   for (MGLOpenGLDefaultShader *variant : drawVariants_.TakeAll()) {
-    if (currentProgram_ == variant) UseShaderProgram(nullptr);
+    if (GetCurrentProgram() == variant) UseShaderProgram(nullptr);
     variant->ReleaseProgram();
     delete variant;
   }
   RemoveCustomShader(0, GetCustomShaderCount());
   SetCompileListener(nullptr);
-  currentProgram_ = nullptr;
+  currentProgram_.store(nullptr, std::memory_order_relaxed);
   for (S3DCustomShader *&shader : defaultShaders_) shader = nullptr;
   flushingRenderer_ = nullptr;
   NotifyReleaseDevice();

@@ -178,7 +178,11 @@ class MGLOpenGLContext : public S3DRenderDevice, public SSystem::SProcedure {
   virtual void BindFrameBuffer(MGLOpenGLFrameBuffer *frameBuffer);
   MGLOpenGLFrameBuffer *GetCurrentFrameBuffer() const { return currentFrameBuffer_; }
   virtual void UseShaderProgram(MGLOpenGLShaderProgram *program);
-  MGLOpenGLShaderProgram *GetCurrentProgram() const { return currentProgram_; }
+  // Read by script threads too (a uniform set on the program in use goes to GL at once).
+  MGLOpenGLShaderProgram *GetCurrentProgram() const { return currentProgram_.load(std::memory_order_relaxed); }
+  // A program that ends stops being the one in use: a later program made at its address must
+  // not be taken as bound already.
+  void ForgetProgram(const MGLOpenGLShaderProgram *program);
   // Set on the GL thread; script threads only compare it with themselves.
   void SetFlushingRenderer(void *renderer) { flushingRenderer_.store(renderer, std::memory_order_relaxed); }
   void *GetFlushingRenderer() const { return flushingRenderer_.load(std::memory_order_relaxed); }
@@ -275,7 +279,7 @@ class MGLOpenGLContext : public S3DRenderDevice, public SSystem::SProcedure {
 
   ViewProjection *currentViewProjection_ = nullptr;
   MGLOpenGLFrameBuffer *currentFrameBuffer_ = nullptr;
-  MGLOpenGLShaderProgram *currentProgram_ = nullptr;
+  std::atomic<MGLOpenGLShaderProgram *> currentProgram_{nullptr};
   S3DCustomShader *defaultShaders_[3] = {};
   static constexpr int32_t kPlainImageKinds = 4;
   MGLOpenGLDefaultShader *plainImageShaders_[kPlainImageKinds] = {};

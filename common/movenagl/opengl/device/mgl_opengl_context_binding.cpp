@@ -23,23 +23,28 @@ void MGLOpenGLContext::BindFrameBuffer(MGLOpenGLFrameBuffer *frameBuffer) {
 }
 
 void MGLOpenGLContext::SwitchCompanionProgram(MGLOpenGLShaderProgram *program) {
-  if (program == currentProgram_ || program == nullptr) return;
+  if (program == GetCurrentProgram() || program == nullptr) return;
   glUseProgram(program->GetProgramName());
   mglCheckGLError("glUseProgram");
-  currentProgram_ = program;
+  currentProgram_.store(program, std::memory_order_relaxed);
+}
+
+void MGLOpenGLContext::ForgetProgram(const MGLOpenGLShaderProgram *program) {
+  auto *expected = const_cast<MGLOpenGLShaderProgram *>(program);
+  currentProgram_.compare_exchange_strong(expected, nullptr, std::memory_order_relaxed);
 }
 
 void MGLOpenGLContext::UseShaderProgram(MGLOpenGLShaderProgram *program) {
   AdvanceMaterialEpoch();
   if (mglGates().glsl) {
-    MGLOpenGLShaderProgram *previous = currentProgram_;
+    MGLOpenGLShaderProgram *previous = GetCurrentProgram();
     if (previous && previous != program) previous->EndUse(program);
     glUseProgram(program ? program->GetProgramName() : 0);
     mglCheckGLError(program ? "glUseProgram" : "glUseProgram(0)");
-    currentProgram_ = program;
+    currentProgram_.store(program, std::memory_order_relaxed);
     if (program && program != previous) program->RestoreDrawState();
   }
-  currentProgram_ = program;
+  currentProgram_.store(program, std::memory_order_relaxed);
 }
 
 }  // namespace MovenaGL

@@ -172,9 +172,12 @@ void MGLOpenGLWindowProducer::ComposeStereoViews() {
   FrameImageSize(viewImages_[0], &we, &he);
   // An unusable eye image composes nothing (the layout keeps its previous state).
   if (he <= 0 || we < 2) return;
-  if ((viewMode_ == viewAnaglyph || viewMode_ == viewInterleaved) && stereoShader_ == nullptr) {
-    // Released with the device's resources: the composer of the mode is made again.
-    stereoShader_ = mglPrepareStereoComposer(this, viewMode_, stereoFlags_);
+  if (viewMode_ == viewAnaglyph || viewMode_ == viewInterleaved) {
+    // The table owns the composer: once it is gone from there (the device's release, a script's
+    // removal by name) the composer of the mode is made again.
+    const wchar_t *name = viewMode_ == viewAnaglyph ? L"ANAGLYPH" : L"INTERLEAVE";
+    if (stereoShader_ != nullptr && GetCustomShaderAs(name) != stereoShader_) stereoShader_ = nullptr;
+    if (stereoShader_ == nullptr) stereoShader_ = mglPrepareStereoComposer(this, viewMode_, stereoFlags_);
     if (stereoShader_ == nullptr) return;
   }
   S3DOpenGLBufferedRenderer *overlay = renderers_[rendererOverlay];

@@ -42,7 +42,10 @@ const char *StageFailure(GLenum type) {
 
 MGLOpenGLShaderProgram::MGLOpenGLShaderProgram(MGLOpenGLContext *owner) : owner_(owner) {}
 
-MGLOpenGLShaderProgram::~MGLOpenGLShaderProgram() { uniforms_.DeleteAll(); }
+MGLOpenGLShaderProgram::~MGLOpenGLShaderProgram() {
+  if (owner_ != nullptr) owner_->ForgetProgram(this);
+  uniforms_.DeleteAll();
+}
 
 void MGLOpenGLShaderProgram::Report(MGLCompileListener *listener, MGLOpenGLShaderProgram *program, int32_t stage,
                                     bool ok) {
