@@ -543,12 +543,19 @@ void S3DOpenGLDirectlyRenderer::ApplyEnvironment() {
   // renderer's scope too.
   HearEndsIn(shader);
   MGLOpenGLDefaultShader::RenderState &state = shader->renderState;
+  // Viewport refraction moves its sample in screen pixels, scaled by the focal length.
+  float ratio = state.refractionRatio;
+  if (refractionMapImage_ != nullptr) {
+    const bool viewport = (refractionMapFlags_ & 0xFF) == 3;  // the viewport mapping type
+    ratio = viewport ? static_cast<float>(screen_[2] * zScale_ * 0.1) : 1.0f;
+  }
   const bool changed = shader->GetEnvironmentImage() != envMapImage_.Get() ||
                        state.viewportImage.Get() != refractionMapImage_.Get() ||
-                       state.viewportDepth.Get() != envMapImage3_.Get();
+                       state.viewportDepth.Get() != envMapImage3_.Get() || state.refractionRatio != ratio;
   shader->SetEnvironmentMapping(envMapImage_, envMapFlags_ & 0xFF, product);
   state.viewportImage = refractionMapImage_;
   state.refractionType = refractionMapImage_ != nullptr ? (refractionMapFlags_ & 0xFF) + 1 : 0;
+  state.refractionRatio = ratio;
   state.viewportDepth = envMapImage3_;
   // The material applied last bound the images it read: the next one binds the new ones.
   if (changed) shader->ForgetMaterial();

@@ -497,6 +497,7 @@ void MGLOpenGLDefaultShader::SetMaterial(const S3DMaterial *material, bool backW
   if (BindSlot(slotRefraction, nextUnit(), refraction ? renderState.viewportImage : nullptr, f, refraction)) {
     SendInt(u_typeEnvironmentRefraction, static_cast<int32_t>(renderState.refractionType), true);
     SendFloat(u_fpRefractionRatio, a.fpRefraction);
+    SendFloat(u_fpRefractionParam, renderState.refractionRatio);
     ++entry;
   }
   const bool viewportDepth = refraction && renderState.refractionType == 4;

@@ -197,7 +197,8 @@ void MGLOpenGLDefaultShader::AdoptViewOf(const MGLOpenGLDefaultShader &other) {
                     r.borderColor == s.borderColor && r.borderThicknessA == s.borderThicknessA &&
                     r.borderThicknessB == s.borderThicknessB && r.cullMode == s.cullMode &&
                     r.depthMode == s.depthMode && r.blendMode == s.blendMode && r.viewportImage == s.viewportImage &&
-                    r.viewportDepth == s.viewportDepth && r.refractionType == s.refractionType;
+                    r.viewportDepth == s.viewportDepth && r.refractionType == s.refractionType &&
+                    r.refractionRatio == s.refractionRatio;
   if (same) return;
   AdoptRenderState(s);
   // The material applies the render state: the next one is set afresh.

@@ -135,6 +135,8 @@ class MGLOpenGLDefaultShader : public MGLOpenGLShaderProgram {
     S3DHeldImage viewportImage;
     S3DHeldImage viewportDepth;
     uint32_t refractionType = 0;  // render context type + 1; 4 = viewport
+    // How far the refracted ray moves the viewport sample, in pixels per unit of its bend.
+    float refractionRatio = 1.0f;
   };
 
   explicit MGLOpenGLDefaultShader(MGLOpenGLContext *owner);

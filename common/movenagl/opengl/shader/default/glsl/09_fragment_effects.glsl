@@ -84,7 +84,7 @@ vec3 utilEnvironmentColor(vec3 position, vec3 normal) {
     vec3 t = refract(eye, normal, 1.0 / max(u_fpRefractionRatio, 1e-3));
 #ifndef _DISABLE_ENVIRONMENT_VIEWPORT
     if (u_typeEnvironmentRefraction == 4) {
-      vec2 uv = gl_FragCoord.xy * u_vViewportUnit + t.xy * u_fpRefractionParam * 0.05;
+      vec2 uv = gl_FragCoord.xy * u_vViewportUnit + t.xy * u_fpRefractionParam * u_vViewportUnit;
       colour = TEX2D(u_samplerViewportMapping, uv).rgb;
     }
 #endif
