@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "scene3d/mesh_modifiers/array/s3d_array_copy_transform.h"
+#include "scene3d/mesh_editor/editor/s3d_mesh_editor_join_batch.h"
 #include "scene3d/mesh_modifiers/array/s3d_array_seam_search.h"
 #include "scene3d/mesh_modifiers/support/s3d_mesh_modifier_support.h"
 #include "system/object/s_array_set.h"
@@ -56,6 +57,9 @@ struct ArrayStepper {
 
 void ArrayWeldCopies(S3DMeshEditor &work, const std::vector<S3DArraySeamSearch::Record> &records, uint64_t earlier,
                 uint64_t later, bool distanceTest, float gap, mm::SeamBudget &budget) {
+  // Each join finds its points' patches and seams; among many copies a walk of every patch per
+  // point cost more than the joins themselves.
+  S3DMeshEditorJoinBatch batch(work);
   for (const S3DArraySeamSearch::Record &record : records) {
     mm::Patch *anchor = work.GetPatch(earlier + record.anchor.patch);
     if (anchor == nullptr || record.anchor.vertex >= anchor->GetVertexCount() || !mm::GrowVertexArrays(*anchor)) continue;
