@@ -156,7 +156,8 @@ TEST_F(MultiViewTest, BufferDroppedUnderTheCurrentViewIsNeverHandedBack) {
   MultiViewTestProducer *const current[] = {nullptr, &a};
   for (bool load : {false, true}) {
     for (MultiViewTestProducer *view : current) {
-      SCOPED_TRACE(testing::Message() << (load ? "load" : "attach") << (view != nullptr ? " in view a" : " in the main view"));
+      SCOPED_TRACE(testing::Message() << (load ? "load" : "attach")
+                                      << (view != nullptr ? " in view a" : " in the main view"));
       MGLSpriteMultiView target;
       ASSERT_EQ(target.CreateBuffer(64, 64, MovenaGL::formatARGB, 32, 0, false, false, 1), 0);
       target.SetViewSource(&a);
