@@ -145,7 +145,7 @@ LObject *LTaskObj::Clone() { return new LTaskObj(*this); }
 LObject *LTaskObj::Duplicate() { return Clone(); }
 
 bool LTaskObj::BeginTask(LFunctionObj *function) {
-  m_bStepped = 1;
+  m_bStepped.store(1, std::memory_order_release);
   m_bFinished.store(0, std::memory_order_release);
   m_pFunction = LObjPtr(function);
   CurrentTaskScope task(this);
@@ -200,7 +200,7 @@ bool LTaskObj::WaitFinished(int64_t msec) {
 void LTaskObj::Finish() {
   if (IsFinished()) return;
   m_context.PostRequest(3);
-  if (m_bStepped != 0 && !IsFinished()) RunSlice(0);
+  if (m_bStepped.load(std::memory_order_acquire) != 0 && !IsFinished()) RunSlice(0);
 }
 
 void LTaskObj::OnFinished() {
@@ -395,7 +395,7 @@ void LThreadObj::JoinThread() {
 }
 
 void LThreadObj::OnFinished() {
-  if (m_bStepped == 0) {
+  if (m_bStepped.load(std::memory_order_acquire) == 0) {
     LVirtualMachine *vm = m_context.m_pVM;
     std::lock_guard<std::mutex> lock(vm->m_mtxThreads);
     if (m_pPrevRunning != nullptr) {
@@ -466,7 +466,7 @@ void LThreadObj::method_begin(LContext &context) {
     context.SetResultBoolean(true);
     return;
   }
-  self->m_bStepped = 0;
+  self->m_bStepped.store(0, std::memory_order_release);
   {
     std::lock_guard<std::mutex> lock(vm->m_mtxThreads);
     self->AddRef();  // the running list's reference

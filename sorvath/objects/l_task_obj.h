@@ -56,7 +56,8 @@ class LTaskObj : public LGenericObj {
   LContext m_context;
   LObjPtr m_pFunction;
   LContext::CallRecord m_record;
-  uint8_t m_bStepped = 0;
+  // Set by begin (1: stepped by proceed, 0: a thread of its own); Finish reads it on any thread.
+  std::atomic<uint8_t> m_bStepped{0};
   std::atomic<uint8_t> m_bFinished{0};
   std::mutex m_mtxFinished;
   std::condition_variable m_cvFinished;

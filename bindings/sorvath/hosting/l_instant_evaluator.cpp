@@ -172,7 +172,7 @@ bool LInstantEvaluator::RunOnTask(LTaskObj *task, LObject *self) {
   if (hasThis) argument = LValue(LType(LType::typeObject, 0, self->GetClass()), self);
   LEngineCall call(task->m_context);
   if (!call) return true;
-  task->m_bStepped = 1;
+  task->m_bStepped.store(1, std::memory_order_release);
   task->m_bFinished.store(0, std::memory_order_release);
   task->m_pFunction = function;
   TaskScope current(task);

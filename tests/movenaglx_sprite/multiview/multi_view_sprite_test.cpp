@@ -29,6 +29,11 @@ class MultiViewThreadView {
   ~MultiViewThreadView() { SSystem::SThread::SetLocalStorage(L"MGLSecondaryViewProducer::Current", nullptr); }
 };
 
+uint32_t ImageWidth(MovenaGL::MGLImage &image) {
+  MovenaGL::MGLImageBufferInfo info{};
+  return image.GetImageObject() != nullptr && image.GetImageInfo(&info) == 0 ? info.width : 0;
+}
+
 class MultiViewTest : public sprite_test::SpriteTest {
  protected:
   // The own buffer and a buffer each for views a and b, 64 x 64.
@@ -142,6 +147,48 @@ TEST_F(MultiViewTest, ReleasingDropsOnlyTheCurrentViewsBuffer) {
   EXPECT_FALSE(sprite.IsBuffered());
   EXPECT_EQ(sprite.GetOwnBuffer(), nullptr);
   EXPECT_EQ(sprite.GetViewBufferCount(), 1u);
+}
+
+// Paths of the base sprite that drop its buffer (an attached image, a loaded state) while the
+// main view or another view is current: the view buffers stay filed, the current buffer is never
+// one that was deleted, and a buffer made afterwards is the view's new one.
+TEST_F(MultiViewTest, BufferDroppedUnderTheCurrentViewIsNeverHandedBack) {
+  MultiViewTestProducer *const current[] = {nullptr, &a};
+  for (bool load : {false, true}) {
+    for (MultiViewTestProducer *view : current) {
+      SCOPED_TRACE(testing::Message() << (load ? "load" : "attach")
+                                      << (view != nullptr ? " in view a" : " in the main view"));
+      MGLSpriteMultiView target;
+      ASSERT_EQ(target.CreateBuffer(64, 64, MovenaGL::formatARGB, 32, 0, false, false, 1), 0);
+      target.SetViewSource(&a);
+      ASSERT_EQ(target.CreateBuffer(48, 48, MovenaGL::formatARGB, 32, 0, false, false, 1), 0);
+      target.SetViewSource(view);
+      if (load) {
+        MGLSpriteMultiView saved;
+        ASSERT_EQ(saved.CreateBuffer(16, 16, MovenaGL::formatARGB, 32, 0, false, false, 1), 0);
+        sprite_test::MemoryStream stream;
+        ASSERT_EQ(saved.SaveObject(&stream.file), 0);
+        SSystem::SByteBuffer file;
+        sprite_test::LoadStream(&file, stream.Written());
+        ASSERT_EQ(target.LoadObject(&file), 0);
+      } else {
+        target.AttachImage(nullptr, nullptr);
+      }
+      MovenaGL::MGLSprite::Buffer *own = target.GetOwnBuffer();
+      EXPECT_EQ(own != nullptr, load) << "the own buffer is the loaded one, or none after an attach";
+      if (own != nullptr) EXPECT_EQ(ImageWidth(own->image), 16u);
+      ASSERT_NE(target.FindViewBuffer(&a), nullptr);
+      EXPECT_EQ(ImageWidth(target.FindViewBuffer(&a)->image), 48u) << "view a keeps its buffer";
+      EXPECT_EQ(target.GetCurrentViewBuffer(), view != nullptr ? target.FindViewBuffer(&a) : own);
+
+      ASSERT_EQ(target.CreateBuffer(32, 32, MovenaGL::formatARGB, 32, 0, false, false, 1), 0);
+      MovenaGL::MGLSprite::Buffer *made = view != nullptr ? target.FindViewBuffer(&a) : target.GetOwnBuffer();
+      ASSERT_NE(made, nullptr);
+      EXPECT_EQ(ImageWidth(made->image), 32u);
+      EXPECT_EQ(target.GetCurrentViewBuffer(), made);
+      EXPECT_EQ(target.GetViewBufferCount(), 1u);
+    }
+  }
 }
 
 TEST_F(MultiViewTest, CopiesStartWithoutViewBuffers) {

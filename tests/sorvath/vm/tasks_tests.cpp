@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "sorvath/classes/builtin_operators.h"
 #include "sorvath/objects/l_pointer_obj.h"
@@ -255,6 +256,22 @@ TEST_F(Tasks, AThreadsResultAskedWhileItRunsIsNothingUntilItEnds) {
     if (CallNative(&LTaskObj::method_getUnhandledException, {word}).m_pObject) ++wrong;
   }
   EXPECT_EQ(wrong, 0);
+  thread->JoinThread();
+}
+
+// Another thread keeps finishing a thread while this one begins it: the finish reaches the call
+// whichever way begin has marked it so far, and the mark is no race for ThreadSanitizer to see.
+TEST_F(Tasks, AThreadFinishedFromAnotherThreadWhileItBeginsEnds) {
+  LFunctionObj *loop = Function({Enter(), W(opJump, 0, 1)});
+  LThreadObj *thread = New<LThreadObj>(vm().m_pThreadClass);
+  std::atomic<bool> begun{false};
+  std::thread finisher([&] {
+    while (!begun.load(std::memory_order_acquire) || !thread->IsFinished()) thread->Finish();
+  });
+  CallNative(&LThreadObj::method_begin, {static_cast<uint64_t>(Ptr(thread)), static_cast<uint64_t>(Ptr(loop))});
+  begun.store(true, std::memory_order_release);
+  EXPECT_TRUE(thread->WaitFinished(10000));
+  finisher.join();
   thread->JoinThread();
 }
 

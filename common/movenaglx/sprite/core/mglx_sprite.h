@@ -498,6 +498,9 @@ class MGLSprite : public MGLObject {
   // The affine of the sprite in its parent (view -1, the parent's camera for flagZScale).
   bool ComputeLocalAffine(MGLAffine *affine);
   void DeleteDrawer();
+  // Deletes the off-screen buffer; every path that drops it comes through here, so a sprite that
+  // lends buffer_ to another buffer can take it back first.
+  virtual void DiscardBuffer();
   void ApplyFilterPasses(S3DRenderContext *context, int32_t view);
   // Whether the drawer is held by one of the filter entries (its index, or -1).
   int32_t DrawerFilterIndex() const;

@@ -552,10 +552,15 @@ int32_t MGLSprite::CreateBuffer(uint32_t width, uint32_t height, uint32_t format
 
 void MGLSprite::ReleaseBuffer() {
   SpriteLists::LockScope hold(this, __LINE__);
-  delete buffer_;
+  DiscardBuffer();
+  ClearImageCache();
+}
+
+void MGLSprite::DiscardBuffer() {
+  Buffer *buffer = buffer_;
   buffer_ = nullptr;
   bufferSet_ = 0;
-  ClearImageCache();
+  delete buffer;
 }
 
 bool MGLSprite::IsBuffered() { return GetBuffer() != nullptr; }

@@ -158,13 +158,8 @@ void MGLSprite::AttachImage(MGLImageObject *image, MGLImageObject *leftImage) {
   if (image_.Get() != nullptr && visible_) PostUpdateToParent();
   if (image_.Get() != image) image_ = image;
   if (leftImage_.Get() != leftImage) leftImage_ = leftImage;
-  if (buffer_ != nullptr) {
-    Buffer *buffer = buffer_;
-    buffer_ = nullptr;
-    bufferSet_ = 0;
-    // The references to the buffer's own images go with it.
-    delete buffer;
-  }
+  // The references to the buffer's own images go with it.
+  DiscardBuffer();
   ClearImageCache();
   imageOrigin_[0] = imageOrigin_[1] = 0;
   if (image != nullptr) {

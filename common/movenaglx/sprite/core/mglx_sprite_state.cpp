@@ -247,9 +247,7 @@ int32_t MGLSprite::LoadObject(SSystem::SFileInterface *stream) {
   // Buffer.
   uint32_t flag = 0;
   if (!ReadValue(stream, &flag)) return 1;
-  delete buffer_;
-  buffer_ = nullptr;
-  bufferSet_ = 0;
+  DiscardBuffer();
   if (flag == 1) {
     MGLObject *record = nullptr;
     if (!ReadSpriteRecord(stream, &record)) return 1;

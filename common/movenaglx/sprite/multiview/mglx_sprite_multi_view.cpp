@@ -148,7 +148,6 @@ MGLSpriteMultiView::~MGLSpriteMultiView() {
   leftImage_.Detach();
   for (ViewEntry &entry : views_) delete entry.buffer;
   views_.clear();
-  current_ = nullptr;
 }
 
 MGLObject *MGLSpriteMultiView::Duplicate() { return new MGLSpriteMultiView(*this); }
@@ -167,6 +166,16 @@ MGLSpriteMultiView::SecondaryBuffer *MGLSpriteMultiView::FindViewBuffer(const MG
   const uintptr_t key = MultiViewKey(source);
   auto it = LowerBound(key);
   return it != views_.end() && it->key == key ? it->buffer : nullptr;
+}
+
+MGLSpriteMultiView::SecondaryBuffer *MGLSpriteMultiView::GetCurrentViewBuffer() const {
+  return source_ != nullptr ? FindViewBuffer(source_) : BSLCast<SecondaryBuffer>(GetOwnBuffer());
+}
+
+void MGLSpriteMultiView::DiscardBuffer() {
+  // buffer_ may be a view's buffer lent for drawing: that one stays with its view.
+  RestoreOwnBuffer();
+  MGLSprite::DiscardBuffer();
 }
 
 void MGLSpriteMultiView::RestoreOwnBuffer() {
@@ -191,17 +200,16 @@ void MGLSpriteMultiView::ShowBufferTargets(Buffer *buffer, bool isViewBuffer) {
 
 void MGLSpriteMultiView::SetViewSource(MGLSecondaryViewProducer *source) {
   SpriteLists::LockScope hold(this, __LINE__);
-  if (current_ != nullptr) {
-    current_->updateState = bufferUpdate_;
-    current_->updateRegion = dirty_;
+  if (SecondaryBuffer *leaving = GetCurrentViewBuffer()) {
+    leaving->updateState = bufferUpdate_;
+    leaving->updateRegion = dirty_;
   }
   RestoreOwnBuffer();
   source_ = source;
-  current_ = source != nullptr ? FindViewBuffer(source) : BSLCast<SecondaryBuffer>(buffer_);
-  if (current_ != nullptr) {
-    bufferUpdate_ = current_->updateState;
-    dirty_ = current_->updateRegion;
-    ShowBufferTargets(current_, source != nullptr);
+  if (SecondaryBuffer *current = GetCurrentViewBuffer()) {
+    bufferUpdate_ = current->updateState;
+    dirty_ = current->updateRegion;
+    ShowBufferTargets(current, source != nullptr);
   } else if (buffer_ != nullptr) {
     ShowBufferTargets(buffer_, false);
   } else {
@@ -212,7 +220,7 @@ void MGLSpriteMultiView::SetViewSource(MGLSecondaryViewProducer *source) {
 }
 
 MGLSpriteMultiView::SecondaryBuffer *MGLSpriteMultiView::GetCurrentBuffer(uint32_t renderMode) {
-  if (current_ != nullptr) return current_;
+  if (SecondaryBuffer *current = GetCurrentViewBuffer()) return current;
   auto *made = new SecondaryBuffer(renderMode);
   if (source_ != nullptr) {
     const uintptr_t key = MultiViewKey(source_);
@@ -224,12 +232,10 @@ MGLSpriteMultiView::SecondaryBuffer *MGLSpriteMultiView::GetCurrentBuffer(uint32
       views_.insert(it, ViewEntry{key, made});
     }
   } else {
-    RestoreOwnBuffer();
-    delete buffer_;
+    DiscardBuffer();
     buffer_ = made;
     bufferSet_ = 1;
   }
-  current_ = made;
   return made;
 }
 
@@ -277,7 +283,8 @@ void MGLSpriteMultiView::OnSecondaryBufferReleased(BSLObject *) {}
 
 void MGLSpriteMultiView::ReleaseBuffer() {
   SpriteLists::LockScope hold(this, __LINE__);
-  if (current_ != nullptr && current_->extension != nullptr) OnSecondaryBufferReleased(current_->extension);
+  SecondaryBuffer *current = GetCurrentViewBuffer();
+  if (current != nullptr && current->extension != nullptr) OnSecondaryBufferReleased(current->extension);
   RestoreOwnBuffer();
   if (source_ != nullptr) {
     const uintptr_t key = MultiViewKey(source_);
@@ -287,16 +294,14 @@ void MGLSpriteMultiView::ReleaseBuffer() {
       views_.erase(it);
     }
   } else {
-    delete buffer_;
-    buffer_ = nullptr;
-    bufferSet_ = 0;
+    DiscardBuffer();
   }
-  current_ = nullptr;
   ClearImageCache();
 }
 
 MGLSprite::Buffer *MGLSpriteMultiView::GetBuffer() {
-  if (current_ != nullptr || source_ != nullptr) return current_ != nullptr && current_->hasImages ? current_ : nullptr;
+  SecondaryBuffer *current = GetCurrentViewBuffer();
+  if (current != nullptr || source_ != nullptr) return current != nullptr && current->hasImages ? current : nullptr;
   return GetOwnBuffer();
 }
 
@@ -379,14 +384,15 @@ void MGLSpriteMultiView::PostUpdate(const MGLSpriteRect *rect) {
     MGLSprite::PostUpdate(rect);
     ownChanged = bufferUpdate_ != beforeState || dirty_.left != beforeRegion.left || dirty_.top != beforeRegion.top ||
                  dirty_.right != beforeRegion.right || dirty_.bottom != beforeRegion.bottom;
-    if (current_ != nullptr) {
-      current_->updateState = bufferUpdate_;
-      current_->updateRegion = dirty_;
+    SecondaryBuffer *current = GetCurrentViewBuffer();
+    if (current != nullptr) {
+      current->updateState = bufferUpdate_;
+      current->updateRegion = dirty_;
     }
     // The other views (and the main view while another is current) repaint what changed when
     // they are drawn next.
     auto widen = [&](SecondaryBuffer *other) {
-      if (other == nullptr || other == current_ || other->updateState == 2) return;
+      if (other == nullptr || other == current || other->updateState == 2) return;
       if (rect == nullptr) {
         other->updateState = 2;
       } else {

@@ -69,6 +69,11 @@ class MGLSpriteMultiView : public MGLSprite {
   void SetRenderDevice(S3DRenderDevice *device) override;
   Buffer *GetBuffer() override;
 
+ protected:
+  void DiscardBuffer() override;
+
+ public:
+
   // Makes the view source current (null: the main view).
   virtual void SetViewSource(MGLSecondaryViewProducer *source);
   // Buffers of two target sizes (the second for view 1); false on success, true when the first
@@ -82,7 +87,8 @@ class MGLSpriteMultiView : public MGLSprite {
   // The buffer of the current view source, made (and filed) when there is none.
   SecondaryBuffer *GetCurrentBuffer(uint32_t renderMode);
   MGLSecondaryViewProducer *GetViewSource() const { return source_; }
-  SecondaryBuffer *GetCurrentViewBuffer() const { return current_; }
+  // The filed buffer of the current view source (the own buffer for the main view), or null.
+  SecondaryBuffer *GetCurrentViewBuffer() const;
   // The buffer filed for a view source, or null.
   SecondaryBuffer *FindViewBuffer(const MGLSecondaryViewProducer *source) const;
   // The sprite's own (main view) buffer.
@@ -106,8 +112,9 @@ class MGLSpriteMultiView : public MGLSprite {
   SecondaryBuffer *ThreadViewBuffer() const;
 
   std::vector<ViewEntry> views_;  // sorted by key
+  // The current view's buffer is looked up from its owners each time, never kept: a kept pointer
+  // outlives the buffer whenever a path of the base sprite deletes it.
   MGLSecondaryViewProducer *source_ = nullptr;
-  SecondaryBuffer *current_ = nullptr;
   // While a view buffer renders in place of the own buffer, the own buffer waits here.
   bool swapped_ = false;
   Buffer *savedOwn_ = nullptr;
