@@ -1353,11 +1353,28 @@ h_return: {
       w[pair] = 0;
       stack.m_iHoldChain = next;
     } else if (!UnwindSharedTo(top)) [[unlikely]] {
-      // What it let go of before the one it could not was cleared: an object result's place
-      // among them gets the object back for the words' LoadResult (its count now the
-      // register's, and no link left to release it twice).
-      if (op->c == kReturnObjectResult) f[op->a] = m_valResult.m_value;
-      goto return_leave;
+      // A last holder among what the frame drops (`Node n = head; head = n.next; return n.job;`):
+      // let go of as the words' pops let go of it, a finaliser run above the frame as they run
+      // it, the result already in the value register.
+      const LCodeBuffer *running = m_pCodeBuf;
+      UnparkPin();
+      stack.m_nTop = static_cast<uint64_t>(fp + op->hereDepth);
+      stack.m_iFrameEnd = fp + op->hereFrameEnd;
+      m_ip = op->hereWord;
+      UnwindTo(top);
+      if (m_bRaised || m_nState != 1 || stack.m_pWords != w || m_pCodeBuf != running || stack.m_iFrameBase != fp ||
+          m_ip != static_cast<int64_t>(op->hereWord) || m_bBreak.load(std::memory_order_relaxed)) [[unlikely]] {
+        // The words go on at the result's word. What was let go of was cleared: an object
+        // result's place gets the object back for their LoadResult (its count now the
+        // register's, and no link left to release it twice).
+        if (stack.m_iFrameBase == fp) {
+          uint64_t *now = stack.m_pWords + fp;
+          if (op->c == kReturnObjectResult) now[op->a] = m_valResult.m_value;
+          if (op->d2 != 0) now[op->d2 - 1] = now[op->a];
+          stack.m_iFrameEnd = fp + op->hereFrameEnd;
+        }
+        SORVATH_STOP();
+      }
     }
   }
   // Only the frame's own pins are parked or let go of: a callee reading its caller's pinned
