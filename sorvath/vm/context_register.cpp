@@ -1308,6 +1308,21 @@ call_leave:
   SORVATH_COUNT_GLOBAL_ARGUMENT();
   goto leave_here;
 
+// A return that lets go of what may be an object's last hold does it with the stack as the
+// words have it at the result's word (a finaliser runs above it), and goes on only where
+// nothing ran there: else the words go on at that word.
+#define SORVATH_SETTLE_AT_RESULT()                                \
+  do {                                                            \
+    UnparkPin();                                                  \
+    stack.m_nTop = static_cast<uint64_t>(fp + op->hereDepth);     \
+    stack.m_iFrameEnd = fp + op->hereFrameEnd;                    \
+    m_ip = op->hereWord;                                          \
+  } while (false)
+#define SORVATH_WENT_ON_AT_RESULT(running)                                                                \
+  (!m_bRaised && m_nState == 1 && stack.m_pWords == w && m_pCodeBuf == (running) &&                      \
+   stack.m_iFrameBase == fp && m_ip == static_cast<int64_t>(op->hereWord) &&                              \
+   !m_bBreak.load(std::memory_order_relaxed))
+
 h_return: {
   if (op->preOp != 0) SORVATH_PRE_OPERATION();
   // LoadResult of a plain value or an object (or none), then the frame left as LeaveFunction
@@ -1331,14 +1346,28 @@ h_return: {
     // The calls of a loop set the same plain type each time: it is looked at only when it may
     // differ.
     if (op->kind != resultKind) {
-      if (!LetGoOfResultObject(m_valResult)) [[unlikely]] goto return_leave;
+      if (!LetGoOfResultObject(m_valResult)) [[unlikely]] {
+        // The register's object may have no other holder: let go of as LoadResult lets go of it.
+        const LCodeBuffer *running = m_pCodeBuf;
+        SORVATH_SETTLE_AT_RESULT();
+        m_valResult = LValue();
+        if (!SORVATH_WENT_ON_AT_RESULT(running)) [[unlikely]] SORVATH_STOP();
+      }
       MakePlainType(m_valResult.m_type, op->kind);
       resultKind = op->kind;
     }
     value = f[op->a];
   } else {
     if (op->c == kReturnObjectResult) {
-      if (!CountResultObject(m_valResult, reinterpret_cast<LObject *>(f[op->a]))) [[unlikely]] goto return_leave;
+      if (!CountResultObject(m_valResult, reinterpret_cast<LObject *>(f[op->a]))) [[unlikely]] {
+        // The register's former object may have no other holder (a result dropped unread): the
+        // new one made as LoadResult makes it, where the frame still holds it.
+        const LCodeBuffer *running = m_pCodeBuf;
+        SORVATH_SETTLE_AT_RESULT();
+        auto *object = reinterpret_cast<LObject *>(f[op->a]);
+        m_valResult = LValue(LType(LType::typeObject, 0, object != nullptr ? object->GetClass() : nullptr), object);
+        if (!SORVATH_WENT_ON_AT_RESULT(running)) [[unlikely]] SORVATH_STOP();
+      }
       resultKind = -1;
     }
     value = m_valResult.m_value;
@@ -1357,13 +1386,9 @@ h_return: {
       // let go of as the words' pops let go of it, a finaliser run above the frame as they run
       // it, the result already in the value register.
       const LCodeBuffer *running = m_pCodeBuf;
-      UnparkPin();
-      stack.m_nTop = static_cast<uint64_t>(fp + op->hereDepth);
-      stack.m_iFrameEnd = fp + op->hereFrameEnd;
-      m_ip = op->hereWord;
+      SORVATH_SETTLE_AT_RESULT();
       UnwindTo(top);
-      if (m_bRaised || m_nState != 1 || stack.m_pWords != w || m_pCodeBuf != running || stack.m_iFrameBase != fp ||
-          m_ip != static_cast<int64_t>(op->hereWord) || m_bBreak.load(std::memory_order_relaxed)) [[unlikely]] {
+      if (!SORVATH_WENT_ON_AT_RESULT(running)) [[unlikely]] {
         // The words go on at the result's word. What was let go of was cleared: an object
         // result's place gets the object back for their LoadResult (its count now the
         // register's, and no link left to release it twice).

@@ -2189,6 +2189,8 @@ class Translator {
       const int64_t above = depth - pair - 2;  // the places above the pair
       if (above < 0) return false;
       const auto reachesPair = [&](uint8_t index) { return index >= above; };
+      // A plain result read above it: the return lets go of all the frame links.
+      if (UnfusedOpcode(w.opcode) == opLoadResult) return w.op3 <= LType::typeDouble && !reachesPair(w.op1);
       switch (w.opcode) {
         case opFreeStack: {
           const int64_t after = depth - std::max<int32_t>(w.imm32, 0);
