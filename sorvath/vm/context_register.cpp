@@ -1351,7 +1351,7 @@ h_return: {
         const LCodeBuffer *running = m_pCodeBuf;
         SORVATH_SETTLE_AT_RESULT();
         m_valResult = LValue();
-        if (!SORVATH_WENT_ON_AT_RESULT(running)) [[unlikely]] SORVATH_STOP();
+        if (!SORVATH_WENT_ON_AT_RESULT(running)) [[unlikely]] goto return_stop;
       }
       MakePlainType(m_valResult.m_type, op->kind);
       resultKind = op->kind;
@@ -1366,7 +1366,7 @@ h_return: {
         SORVATH_SETTLE_AT_RESULT();
         auto *object = reinterpret_cast<LObject *>(f[op->a]);
         m_valResult = LValue(LType(LType::typeObject, 0, object != nullptr ? object->GetClass() : nullptr), object);
-        if (!SORVATH_WENT_ON_AT_RESULT(running)) [[unlikely]] SORVATH_STOP();
+        if (!SORVATH_WENT_ON_AT_RESULT(running)) [[unlikely]] goto return_stop;
       }
       resultKind = -1;
     }
@@ -1460,6 +1460,11 @@ return_leave:
   // The words load the result from the top of the stack.
   if (op->d2 != 0) f[op->d2 - 1] = f[op->a];
   goto leave_here;
+return_stop:
+  // Something ran while the value register let go of its object: the words go on at the
+  // result's word, its value on the top as they read it (the stack may have moved).
+  if (stack.m_iFrameBase == fp && op->d2 != 0) stack.m_pWords[fp + op->d2 - 1] = stack.m_pWords[fp + op->a];
+  SORVATH_STOP();
 
   // The rounds of a counted sum in registers (sum, a the counter, b the bound): each adds, steps
   // and tests, then counts its jump and looks at the budget and the break flag as its edge would.
