@@ -164,6 +164,64 @@ inline bool LinksBelowFloor(const LStackBuffer &stack, int64_t base, const Regis
 // another holder outlives it, and a receiver pair the words drop plainly after the call is
 // given back as after the native. 0, with nothing changed, where the native must run; 1 where
 // the run goes on at the continuation; 2 where it stops behind the call.
+namespace {
+
+// Whether a return's step that may have run a finaliser left the run as the form had it: nothing
+// raised or stopped, the stack, the code and the frame where they were.
+bool WentOnAtResult(const LContext &context, const LStackBuffer &stack, const uint64_t *words,
+                    const LCodeBuffer *running, int64_t fp, const RegisterOp &op) {
+  return !context.m_bRaised && context.m_nState == 1 && stack.m_pWords == words && context.m_pCodeBuf == running &&
+         stack.m_iFrameBase == fp && context.m_ip == static_cast<int64_t>(op.hereWord) &&
+         !context.m_bBreak.load(std::memory_order_relaxed);
+}
+
+}  // namespace
+
+// The stack as the words have it at the result's word, so that a finaliser runs above it.
+[[gnu::noinline]] bool LContext::ResultMadeAtReturn(const RegisterOp &op, int64_t fp, bool toObject) {
+  LStackBuffer &stack = *m_spStack;
+  const uint64_t *words = stack.m_pWords;
+  const LCodeBuffer *running = m_pCodeBuf;
+  UnparkPin();
+  stack.m_nTop = static_cast<uint64_t>(fp + op.hereDepth);
+  stack.m_iFrameEnd = fp + op.hereFrameEnd;
+  m_ip = op.hereWord;
+  if (toObject) {
+    // The register's former object may have no other holder (a result dropped unread).
+    auto *object = reinterpret_cast<LObject *>(words[fp + op.a]);
+    m_valResult = LValue(LType(LType::typeObject, 0, object != nullptr ? object->GetClass() : nullptr), object);
+  } else {
+    m_valResult = LValue();
+  }
+  if (WentOnAtResult(*this, stack, words, running, fp, op)) return true;
+  // The words go on at the result's word, its value on the top where they read it.
+  if (stack.m_iFrameBase == fp && op.d2 != 0) stack.m_pWords[fp + op.d2 - 1] = stack.m_pWords[fp + op.a];
+  return false;
+}
+
+// A last holder among what the frame drops (`Node n = head; head = n.next; return n.job;`): let go
+// of as the words' pops let go of it, the result already in the value register.
+[[gnu::noinline]] bool LContext::FrameLetGoOfAtReturn(const RegisterOp &op, int64_t fp, int64_t top) {
+  LStackBuffer &stack = *m_spStack;
+  const uint64_t *words = stack.m_pWords;
+  const LCodeBuffer *running = m_pCodeBuf;
+  UnparkPin();
+  stack.m_nTop = static_cast<uint64_t>(fp + op.hereDepth);
+  stack.m_iFrameEnd = fp + op.hereFrameEnd;
+  m_ip = op.hereWord;
+  UnwindTo(top);
+  if (WentOnAtResult(*this, stack, words, running, fp, op)) return true;
+  // What was let go of was cleared: an object result's place gets the object back for the
+  // words' LoadResult (its count now the register's, and no link left to release it twice).
+  if (stack.m_iFrameBase == fp) {
+    uint64_t *now = stack.m_pWords + fp;
+    if (op.c == kReturnObjectResult) now[op.a] = m_valResult.m_value;
+    if (op.d2 != 0) now[op.d2 - 1] = now[op.a];
+    stack.m_iFrameEnd = fp + op.hereFrameEnd;
+  }
+  return false;
+}
+
 [[gnu::noinline]] int LContext::CalledInPlace(LStackBuffer &stack, const LFunctionObj &function, const RegisterOp &op,
                                                int64_t fp, int &resultKind) {
   const int64_t at = stack.m_iArgBase;
@@ -1308,21 +1366,6 @@ call_leave:
   SORVATH_COUNT_GLOBAL_ARGUMENT();
   goto leave_here;
 
-// A return that lets go of what may be an object's last hold does it with the stack as the
-// words have it at the result's word (a finaliser runs above it), and goes on only where
-// nothing ran there: else the words go on at that word.
-#define SORVATH_SETTLE_AT_RESULT()                                \
-  do {                                                            \
-    UnparkPin();                                                  \
-    stack.m_nTop = static_cast<uint64_t>(fp + op->hereDepth);     \
-    stack.m_iFrameEnd = fp + op->hereFrameEnd;                    \
-    m_ip = op->hereWord;                                          \
-  } while (false)
-#define SORVATH_WENT_ON_AT_RESULT(running)                                                                \
-  (!m_bRaised && m_nState == 1 && stack.m_pWords == w && m_pCodeBuf == (running) &&                      \
-   stack.m_iFrameBase == fp && m_ip == static_cast<int64_t>(op->hereWord) &&                              \
-   !m_bBreak.load(std::memory_order_relaxed))
-
 h_return: {
   if (op->preOp != 0) SORVATH_PRE_OPERATION();
   // LoadResult of a plain value or an object (or none), then the frame left as LeaveFunction
@@ -1346,27 +1389,16 @@ h_return: {
     // The calls of a loop set the same plain type each time: it is looked at only when it may
     // differ.
     if (op->kind != resultKind) {
-      if (!LetGoOfResultObject(m_valResult)) [[unlikely]] {
-        // The register's object may have no other holder: let go of as LoadResult lets go of it.
-        const LCodeBuffer *running = m_pCodeBuf;
-        SORVATH_SETTLE_AT_RESULT();
-        m_valResult = LValue();
-        if (!SORVATH_WENT_ON_AT_RESULT(running)) [[unlikely]] goto return_stop;
-      }
+      if (!LetGoOfResultObject(m_valResult) && !ResultMadeAtReturn(*op, fp, false)) [[unlikely]] SORVATH_STOP();
       MakePlainType(m_valResult.m_type, op->kind);
       resultKind = op->kind;
     }
     value = f[op->a];
   } else {
     if (op->c == kReturnObjectResult) {
-      if (!CountResultObject(m_valResult, reinterpret_cast<LObject *>(f[op->a]))) [[unlikely]] {
-        // The register's former object may have no other holder (a result dropped unread): the
-        // new one made as LoadResult makes it, where the frame still holds it.
-        const LCodeBuffer *running = m_pCodeBuf;
-        SORVATH_SETTLE_AT_RESULT();
-        auto *object = reinterpret_cast<LObject *>(f[op->a]);
-        m_valResult = LValue(LType(LType::typeObject, 0, object != nullptr ? object->GetClass() : nullptr), object);
-        if (!SORVATH_WENT_ON_AT_RESULT(running)) [[unlikely]] goto return_stop;
+      if (!CountResultObject(m_valResult, reinterpret_cast<LObject *>(f[op->a])) &&
+          !ResultMadeAtReturn(*op, fp, true)) [[unlikely]] {
+        SORVATH_STOP();
       }
       resultKind = -1;
     }
@@ -1381,25 +1413,8 @@ h_return: {
         (held == nullptr || held->ReleaseShared())) [[likely]] {
       w[pair] = 0;
       stack.m_iHoldChain = next;
-    } else if (!UnwindSharedTo(top)) [[unlikely]] {
-      // A last holder among what the frame drops (`Node n = head; head = n.next; return n.job;`):
-      // let go of as the words' pops let go of it, a finaliser run above the frame as they run
-      // it, the result already in the value register.
-      const LCodeBuffer *running = m_pCodeBuf;
-      SORVATH_SETTLE_AT_RESULT();
-      UnwindTo(top);
-      if (!SORVATH_WENT_ON_AT_RESULT(running)) [[unlikely]] {
-        // The words go on at the result's word. What was let go of was cleared: an object
-        // result's place gets the object back for their LoadResult (its count now the
-        // register's, and no link left to release it twice).
-        if (stack.m_iFrameBase == fp) {
-          uint64_t *now = stack.m_pWords + fp;
-          if (op->c == kReturnObjectResult) now[op->a] = m_valResult.m_value;
-          if (op->d2 != 0) now[op->d2 - 1] = now[op->a];
-          stack.m_iFrameEnd = fp + op->hereFrameEnd;
-        }
-        SORVATH_STOP();
-      }
+    } else if (!UnwindSharedTo(top) && !FrameLetGoOfAtReturn(*op, fp, top)) [[unlikely]] {
+      SORVATH_STOP();
     }
   }
   // Only the frame's own pins are parked or let go of: a callee reading its caller's pinned
@@ -1460,11 +1475,6 @@ return_leave:
   // The words load the result from the top of the stack.
   if (op->d2 != 0) f[op->d2 - 1] = f[op->a];
   goto leave_here;
-return_stop:
-  // Something ran while the value register let go of its object: the words go on at the
-  // result's word, its value on the top as they read it (the stack may have moved).
-  if (stack.m_iFrameBase == fp && op->d2 != 0) stack.m_pWords[fp + op->d2 - 1] = stack.m_pWords[fp + op->a];
-  SORVATH_STOP();
 
   // The rounds of a counted sum in registers (sum, a the counter, b the bound): each adds, steps
   // and tests, then counts its jump and looks at the budget and the break flag as its edge would.
