@@ -807,27 +807,30 @@ TEST_F(RegisterFormPrograms, AReturnThatDropsALastReferenceStaysInTheForm) {
       " Kept k = new Kept(); k.job = j; if (kTail == null) kHead = k; else kTail.next = k; kTail = k; }\n"
       "  public Job take() { Node n = head; head = n.next; if (head == null) tail = null; return n.job; }\n"
       "  public long takeId() { Node n = head; head = n.next; if (head == null) tail = null; return n.job.id; }\n"
-      "  public Job keep() { Kept k = kHead; kHead = k.next; if (kHead == null) kTail = null; return k.job; } }\n"
+      "  public Job keep() { Kept k = kHead; kHead = k.next; if (kHead == null) kTail = null; return k.job; }\n"
+      "  public long twice(long k) { long m = k * 2; return m + 1; } }\n"
       "long jobs(long n) { gone = 0; Queue q = new Queue(); long s = 0;"
       " for (long i = 0; i < 40; i++) { q.add(new Job(i)); q.add(new Job(i * 7));"
-      " Job a = q.take(); Job b = q.keep(); s = (s * 5 + a.id * 3 + b.id + q.takeId() + gone) % 1000003; q.keep(); }"
+      " Job a = q.take(); Job b = q.keep(); s = (s * 5 + a.id * 3 + b.id + q.takeId() + gone) % 1000003; q.keep();"
+      " s += q.twice(i); }"
       " if (n == 1) q.take(); if (n == 2) q.keep(); return s * 1000 + gone; }\n";
   Compile(m_program);
   LFunctionObj *f = Find(U"jobs");
   ASSERT_NE(f, nullptr);
-  std::vector<LFunctionObj *> methods{Method(U"Queue", U"take"), Method(U"Queue", U"takeId"), Method(U"Queue", U"keep")};
+  std::vector<LFunctionObj *> methods{Method(U"Queue", U"take"), Method(U"Queue", U"takeId"), Method(U"Queue", U"keep"),
+                                      Method(U"Queue", U"twice")};
   for (LFunctionObj *method : methods) ASSERT_NE(method, nullptr);
   for (int64_t n : {0, 1, 2}) {
     SCOPED_TRACE(n);
     const Outcome first = Run(f, n);
     EXPECT_EQ(first.exception.empty(), n == 0) << first;
-    if (n == 0) EXPECT_EQ(first.value.substr(first.value.size() - 3), "080");
+    if (n == 0) EXPECT_EQ(first.value.substr(first.value.size() - 3), "080");  // 80 kept nodes gone
     ExpectTheWordsGive(f, n, first, methods);
   }
-  // The returns of take and takeId no longer reach their words; keep's still does, to run the
-  // finaliser.
+  // The returns of take and takeId no longer reach their words, nor twice's, which lets go of
+  // the job keep handed back unread; keep's still does, to run the finaliser.
   const Outcome plain = Run(f, 0);
-  for (LFunctionObj *method : {methods[0], methods[1]}) {
+  for (LFunctionObj *method : {methods[0], methods[1], methods[3]}) {
     for (Word &word : method->m_spCode->m_code) {
       if (UnfusedOpcode(word.opcode) == opLoadResult || word.opcode == opLeaveFunction) word.opcode = 200;
     }
