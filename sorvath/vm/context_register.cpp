@@ -164,6 +164,64 @@ inline bool LinksBelowFloor(const LStackBuffer &stack, int64_t base, const Regis
 // another holder outlives it, and a receiver pair the words drop plainly after the call is
 // given back as after the native. 0, with nothing changed, where the native must run; 1 where
 // the run goes on at the continuation; 2 where it stops behind the call.
+namespace {
+
+// Whether a return's step that may have run a finaliser left the run as the form had it: nothing
+// raised or stopped, the stack, the code and the frame where they were.
+bool WentOnAtResult(const LContext &context, const LStackBuffer &stack, const uint64_t *words,
+                    const LCodeBuffer *running, int64_t fp, const RegisterOp &op) {
+  return !context.m_bRaised && context.m_nState == 1 && stack.m_pWords == words && context.m_pCodeBuf == running &&
+         stack.m_iFrameBase == fp && context.m_ip == static_cast<int64_t>(op.hereWord) &&
+         !context.m_bBreak.load(std::memory_order_relaxed);
+}
+
+}  // namespace
+
+// The stack as the words have it at the result's word, so that a finaliser runs above it.
+[[gnu::noinline]] bool LContext::ResultMadeAtReturn(const RegisterOp &op, int64_t fp, bool toObject) {
+  LStackBuffer &stack = *m_spStack;
+  const uint64_t *words = stack.m_pWords;
+  const LCodeBuffer *running = m_pCodeBuf;
+  UnparkPin();
+  stack.m_nTop = static_cast<uint64_t>(fp + op.hereDepth);
+  stack.m_iFrameEnd = fp + op.hereFrameEnd;
+  m_ip = op.hereWord;
+  if (toObject) {
+    // The register's former object may have no other holder (a result dropped unread).
+    auto *object = reinterpret_cast<LObject *>(words[fp + op.a]);
+    m_valResult = LValue(LType(LType::typeObject, 0, object != nullptr ? object->GetClass() : nullptr), object);
+  } else {
+    m_valResult = LValue();
+  }
+  if (WentOnAtResult(*this, stack, words, running, fp, op)) return true;
+  // The words go on at the result's word, its value on the top where they read it.
+  if (stack.m_iFrameBase == fp && op.d2 != 0) stack.m_pWords[fp + op.d2 - 1] = stack.m_pWords[fp + op.a];
+  return false;
+}
+
+// A last holder among what the frame drops (`Node n = head; head = n.next; return n.job;`): let go
+// of as the words' pops let go of it, the result already in the value register.
+[[gnu::noinline]] bool LContext::FrameLetGoOfAtReturn(const RegisterOp &op, int64_t fp, int64_t top) {
+  LStackBuffer &stack = *m_spStack;
+  const uint64_t *words = stack.m_pWords;
+  const LCodeBuffer *running = m_pCodeBuf;
+  UnparkPin();
+  stack.m_nTop = static_cast<uint64_t>(fp + op.hereDepth);
+  stack.m_iFrameEnd = fp + op.hereFrameEnd;
+  m_ip = op.hereWord;
+  UnwindTo(top);
+  if (WentOnAtResult(*this, stack, words, running, fp, op)) return true;
+  // What was let go of was cleared: an object result's place gets the object back for the
+  // words' LoadResult (its count now the register's, and no link left to release it twice).
+  if (stack.m_iFrameBase == fp) {
+    uint64_t *now = stack.m_pWords + fp;
+    if (op.c == kReturnObjectResult) now[op.a] = m_valResult.m_value;
+    if (op.d2 != 0) now[op.d2 - 1] = now[op.a];
+    stack.m_iFrameEnd = fp + op.hereFrameEnd;
+  }
+  return false;
+}
+
 [[gnu::noinline]] int LContext::CalledInPlace(LStackBuffer &stack, const LFunctionObj &function, const RegisterOp &op,
                                                int64_t fp, int &resultKind) {
   const int64_t at = stack.m_iArgBase;
@@ -1331,14 +1389,17 @@ h_return: {
     // The calls of a loop set the same plain type each time: it is looked at only when it may
     // differ.
     if (op->kind != resultKind) {
-      if (!LetGoOfResultObject(m_valResult)) [[unlikely]] goto return_leave;
+      if (!LetGoOfResultObject(m_valResult) && !ResultMadeAtReturn(*op, fp, false)) [[unlikely]] SORVATH_STOP();
       MakePlainType(m_valResult.m_type, op->kind);
       resultKind = op->kind;
     }
     value = f[op->a];
   } else {
     if (op->c == kReturnObjectResult) {
-      if (!CountResultObject(m_valResult, reinterpret_cast<LObject *>(f[op->a]))) [[unlikely]] goto return_leave;
+      if (!CountResultObject(m_valResult, reinterpret_cast<LObject *>(f[op->a])) &&
+          !ResultMadeAtReturn(*op, fp, true)) [[unlikely]] {
+        SORVATH_STOP();
+      }
       resultKind = -1;
     }
     value = m_valResult.m_value;
@@ -1352,12 +1413,8 @@ h_return: {
         (held == nullptr || held->ReleaseShared())) [[likely]] {
       w[pair] = 0;
       stack.m_iHoldChain = next;
-    } else if (!UnwindSharedTo(top)) [[unlikely]] {
-      // What it let go of before the one it could not was cleared: an object result's place
-      // among them gets the object back for the words' LoadResult (its count now the
-      // register's, and no link left to release it twice).
-      if (op->c == kReturnObjectResult) f[op->a] = m_valResult.m_value;
-      goto return_leave;
+    } else if (!UnwindSharedTo(top) && !FrameLetGoOfAtReturn(*op, fp, top)) [[unlikely]] {
+      SORVATH_STOP();
     }
   }
   // Only the frame's own pins are parked or let go of: a callee reading its caller's pinned

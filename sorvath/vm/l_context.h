@@ -209,6 +209,13 @@ class LContext : public Object {
   // A native's twin called by the register form on the words where they lie (context_register.cpp).
   int CalledInPlace(LStackBuffer &stack, const LFunctionObj &function, const RegisterOp &op, int64_t fp,
                     int &resultKind);
+  // A return of the register form that lets go of what may be an object's last hold, as the
+  // words' LoadResult and pops let go of it (context_register.cpp): the value register made the
+  // result (`object` counted, `toObject`; else plain), or the frame's links let go of down to
+  // `top`. True where nothing ran meanwhile and the form may go on; else the words go on at the
+  // result's word, which finds its value where it reads it.
+  bool ResultMadeAtReturn(const RegisterOp &op, int64_t fp, bool toObject);
+  bool FrameLetGoOfAtReturn(const RegisterOp &op, int64_t fp, int64_t top);
   // Enters a function object; true when its script code is to run next, false after a native
   // ran or the call threw.
   bool EnterFunctionObject(LFunctionObj *function);

@@ -2113,7 +2113,7 @@ class Translator {
   int MemberThroughBase(uint32_t i) {
     const auto found = std::find_if(m_memberBaseLoads.begin(), m_memberBaseLoads.end(),
                                     [i](const std::pair<uint32_t, int32_t> &load) { return load.first == i; });
-    if (found == m_memberBaseLoads.end()) return -1;
+    if (found == m_memberBaseLoads.end()) return MemberThroughPlace(i);
     const Word &w = m_words[i];
     const int32_t local = found->second;
     m_memberBaseLoads.erase(found);
@@ -2147,6 +2147,81 @@ class Translator {
     MarkLast(Emit(r), r.dst);
     PushPlace(Place{});
     return 0;
+  }
+
+  // A LoadPointer or StorePointer through any place of the stack (`holding.out = false`, a member
+  // object's pair that GetElement and LinkTopObject pushed): read or written through that place,
+  // whose pair keeps the object while it is on the stack; the rest (null, another class) is left
+  // to the word with the stack as the words have it.
+  int MemberThroughPlace(uint32_t i) {
+    const Word &w = m_words[i];
+    const bool load = w.opcode == opLoadPointer;
+    if (!StackIndex(w.op1) || w.op1 < 1 || w.op3 >= LContext::kKinds || w.imm32 < 0 || (!load && !StackIndex(w.op2)) ||
+        !PairDroppedByAPop(i + 1, m_depth - 1 - w.op1)) {
+      return -1;
+    }
+    FlushBelow(m_depth);
+    RegisterOp r;
+    r.code = load ? regMemberLoad : regMemberStore;
+    r.kind = w.op3;
+    r.a = m_depth - 1 - w.op1;
+    r.imm = w.imm32;
+    r.dst = m_depth;
+    r.c = m_depth - 1 - w.op2;
+    const uint32_t index = Emit(r);
+    if (load) {
+      PushPlace(Place{});
+      MarkLast(index, r.dst);
+    }
+    return 0;
+  }
+
+  // Whether the words from `from` on drop the pair at `pair` with a FreeStack (which the form
+  // makes as the words make it, a linked pair released), over words that run no script code,
+  // copy nothing of the pair and pop nothing of it before: what an operator or a store popped
+  // of a linked pair would be overwritten unreleased.
+  bool PairDroppedByAPop(uint32_t from, int64_t pair) const {
+    constexpr uint32_t kLookAhead = 16;
+    for (uint32_t k = from; k < m_words.size() && k - from < kLookAhead; ++k) {
+      if (m_target[k] || m_wordDepth[k] == kUnknownDepth || m_wordMixed[k]) return false;
+      const Word &w = m_words[k];
+      const int64_t depth = m_wordDepth[k];
+      const int64_t above = depth - pair - 2;  // the places above the pair
+      if (above < 0) return false;
+      const auto reachesPair = [&](uint8_t index) { return index >= above; };
+      // A plain result read above it: the return lets go of all the frame links.
+      if (UnfusedOpcode(w.opcode) == opLoadResult) return w.op3 <= LType::typeDouble && !reachesPair(w.op1);
+      switch (w.opcode) {
+        case opFreeStack: {
+          const int64_t after = depth - std::max<int32_t>(w.imm32, 0);
+          if (after <= pair) return true;
+          if (after < pair + 2) return false;
+          break;
+        }
+        case opPushImmediate:
+          if (!PlainPush(w)) return false;
+          break;
+        case opLoadLocal:
+          if (!PlainPush(w)) return false;
+          break;
+        case opLoadLocalPointer: case opStoreLocalPointer:
+          if (w.op3 >= LContext::kKinds || (w.opcode == opStoreLocalPointer && reachesPair(w.op2))) return false;
+          break;
+        case opLoadPointer: case opStorePointer:
+          if (w.op3 >= LContext::kKinds || (w.opcode == opStorePointer && reachesPair(w.op2))) return false;
+          break;
+        case opDuplicate:
+          if (reachesPair(w.op1)) return false;
+          break;
+        case opStoreLocal:
+          if (!PlainKind(w.op3) || reachesPair(w.op1) || depth - std::max<int32_t>(w.imm32, 0) < pair + 2) return false;
+          break;
+        default:
+          if (!ArithmeticOver(w, above) && !PlainUnaryOver(w, above) && !ConvertsOver(w, above)) return false;
+          break;
+      }
+    }
+    return false;
   }
 
   // Element reads of other pointer locals that may lie inside an access's words (h[k] = h[k] + 1,

@@ -748,6 +748,96 @@ TEST_F(RegisterFormPrograms, MembersChangedThroughAnObjectLocalStayInTheForm) {
   EXPECT_GE(CountOps(f, {regMemberStore}), 6);
 }
 
+// Members read and stored through member objects, one or several deep (`holding.out = false`,
+// `shelf.below.top.loans++`), are made in the form through the element's pair, which the
+// statement's pop lets go of; a null on the way raises as the words raise, and every book is
+// finalised once, when its words let go of it.
+TEST_F(RegisterFormPrograms, MembersOfMemberObjectsStayInTheForm) {
+  m_program = "long gone = 0;\n"
+      "class Book { public long loans; public boolean out; public void finalize() { gone++; } }\n"
+      "class Shelf { public Book top; public Shelf below; }\n"
+      "class Member { public Book holding; public Shelf shelf;\n"
+      "  public long give(long day) { holding.out = false; holding.loans += day; holding = null; return day * 2; }\n"
+      "  public long deep() { shelf.below.top.loans++; shelf.top.loans += 3; return 1; } }\n"
+      "long loans(long n) { gone = 0; Member m = new Member(); Shelf s = new Shelf(); s.below = new Shelf();"
+      " s.top = new Book(); s.below.top = new Book(); m.shelf = s; long t = 0;"
+      " for (long i = 0; i < 30; i++) { Book b = new Book(); m.holding = b; b.out = true;"
+      " t = (t * 3 + m.give(i) + m.deep() + (b.out ? 100 : 0) + b.loans) % 1000003; }"
+      " if (n == 1) { m.holding = null; m.give(1); } if (n == 2) { s.below = null; m.deep(); }"
+      " long tail = s.below.top.loans * 1000 + s.top.loans; m = null; s = null;"
+      " return (t * 1000 + gone) * 1000000 + tail; }\n";
+  Compile(m_program);
+  LFunctionObj *f = Find(U"loans");
+  ASSERT_NE(f, nullptr);
+  std::vector<LFunctionObj *> methods{Method(U"Member", U"give"), Method(U"Member", U"deep")};
+  for (LFunctionObj *method : methods) {
+    ASSERT_NE(method, nullptr);
+    ExpectNoExitAt(method, {opGetElement, opLoadPointer, opStorePointer});
+  }
+  int64_t t = 0;
+  for (int64_t i = 0; i < 30; ++i) t = (t * 3 + 3 * i + 1) % 1000003;
+  for (int64_t n : {0, 1, 2}) {
+    SCOPED_TRACE(n);
+    const Outcome first = Run(f, n);
+    EXPECT_EQ(first.exception.empty(), n == 0) << first;
+    if (n == 0) EXPECT_EQ(first.value, std::to_string((t * 1000 + 32) * 1000000 + 30 * 1000 + 90));
+    ExpectTheWordsGive(f, n, first, methods);
+  }
+  // The accesses no longer reach their words: spoiled, the results stay.
+  const Outcome plain = Run(f, 0);
+  for (LFunctionObj *method : methods) {
+    for (Word &word : method->m_spCode->m_code) {
+      if (word.opcode == opLoadPointer || word.opcode == opStorePointer) word.opcode = 200;
+    }
+  }
+  EXPECT_EQ(Run(f, 0), plain);
+}
+
+// A return whose frame drops an object's last reference (`Node n = head; head = n.next;
+// return n.job;`) is made in the form, the node let go of there; a node with a finaliser is
+// let go of by the words, which run it, and each node goes once. Taking from an empty queue
+// raises as the words raise.
+TEST_F(RegisterFormPrograms, AReturnThatDropsALastReferenceStaysInTheForm) {
+  m_program = "long gone = 0;\n"
+      "class Job { public long id; public Job(long i) { id = i; } }\n"
+      "class Node { public Job job; public Node next; }\n"
+      "class Kept { public Job job; public Kept next; public void finalize() { gone++; } }\n"
+      "class Queue { Node head; Node tail; Kept kHead; Kept kTail;\n"
+      "  public void add(Job j) { Node n = new Node(); n.job = j; if (tail == null) head = n; else tail.next = n; tail = n;"
+      " Kept k = new Kept(); k.job = j; if (kTail == null) kHead = k; else kTail.next = k; kTail = k; }\n"
+      "  public Job take() { Node n = head; head = n.next; if (head == null) tail = null; return n.job; }\n"
+      "  public long takeId() { Node n = head; head = n.next; if (head == null) tail = null; return n.job.id; }\n"
+      "  public Job keep() { Kept k = kHead; kHead = k.next; if (kHead == null) kTail = null; return k.job; }\n"
+      "  public long twice(long k) { long m = k * 2; return m + 1; } }\n"
+      "long jobs(long n) { gone = 0; Queue q = new Queue(); long s = 0;"
+      " for (long i = 0; i < 40; i++) { q.add(new Job(i)); q.add(new Job(i * 7));"
+      " Job a = q.take(); Job b = q.keep(); s = (s * 5 + a.id * 3 + b.id + q.takeId() + gone) % 1000003; q.keep();"
+      " s += q.twice(i); }"
+      " if (n == 1) q.take(); if (n == 2) q.keep(); return s * 1000 + gone; }\n";
+  Compile(m_program);
+  LFunctionObj *f = Find(U"jobs");
+  ASSERT_NE(f, nullptr);
+  std::vector<LFunctionObj *> methods{Method(U"Queue", U"take"), Method(U"Queue", U"takeId"), Method(U"Queue", U"keep"),
+                                      Method(U"Queue", U"twice")};
+  for (LFunctionObj *method : methods) ASSERT_NE(method, nullptr);
+  for (int64_t n : {0, 1, 2}) {
+    SCOPED_TRACE(n);
+    const Outcome first = Run(f, n);
+    EXPECT_EQ(first.exception.empty(), n == 0) << first;
+    if (n == 0) EXPECT_EQ(first.value.substr(first.value.size() - 3), "080");  // 80 kept nodes gone
+    ExpectTheWordsGive(f, n, first, methods);
+  }
+  // The returns of take and takeId no longer reach their words, nor twice's, which lets go of
+  // the job keep handed back unread; keep's still does, to run the finaliser.
+  const Outcome plain = Run(f, 0);
+  for (LFunctionObj *method : {methods[0], methods[1], methods[3]}) {
+    for (Word &word : method->m_spCode->m_code) {
+      if (UnfusedOpcode(word.opcode) == opLoadResult || word.opcode == opLeaveFunction) word.opcode = 200;
+    }
+  }
+  EXPECT_EQ(Run(f, 0), plain);
+}
+
 // Methods end in the form, a constructor and those without a value included: the receiver and
 // an object argument their frames link are released there, and each object's count comes back
 // to what the words leave.
@@ -2335,3 +2425,4 @@ TEST(RegisterFormTranslation, AnyWordsTranslateIntoAFormThatStaysInside) {
 }
 
 }  // namespace
+
