@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/movenagl/image/mgl_end_watch_scopes.h"
 #include "common/movenagl/image/mgl_image_end_scope.h"
 #include "system/object/s_reference.h"
 
@@ -61,9 +62,7 @@ class MGLImageEndWatch : public SSystem::SSyncReference {
 
   void *owner_;
   Handler handler_;
-  std::shared_ptr<MGLImageEndScope> scope_;  // under the reference lock
-  // Those added, not keeping their owners (a renderer gone needs no wait); under the lock.
-  std::vector<std::weak_ptr<MGLImageEndScope>> addedScopes_;
+  MGLEndWatchScopes scopes_;
 };
 
 }  // namespace MovenaGL

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/movenagl/image/mgl_end_watch_scopes.h"
 #include "common/movenagl/image/mgl_image_end_scope.h"
 #include "system/object/s_reference.h"
 
@@ -51,9 +52,7 @@ class S3DMaterialEndWatch : public SSystem::SSyncReference {
 
   void *owner_ = nullptr;
   Handler handler_ = &ClearOnly;
-  std::shared_ptr<MGLImageEndScope> scope_;  // under the reference lock
-  // Those added, not keeping their owners (a renderer gone needs no wait); under the lock.
-  std::vector<std::weak_ptr<MGLImageEndScope>> addedScopes_;
+  MGLEndWatchScopes scopes_;
 };
 
 }  // namespace MovenaGL
