@@ -104,7 +104,10 @@ TEST_F(SorvathMap, NamesAreBareOnlyWhenTheyReadAsOneWord) {
       {U"1x", U"\"1x\""},       {U"a b", U"\"a b\""},
       {U"a-b", U"\"a-b\""},     {U"", U"\"\""},
       {U"a.b", U"\"a.b\""},     {U"a\"\n", U"\"a\\\"\\n\""},
-      {U"a\u00A0", U"\"a\u00A0\""},
+      {U"a\u00A0", U"\"a\u00A0\""}, {U"a\uFEFF", U"\"a\uFEFF\""},
+      {U"a@b", U"a@b"},         {U"a:b", U"\"a:b\""},
+      {U"a[b", U"\"a[b\""},     {U"a`b", U"\"a`b\""},
+      {U"a~b", U"\"a~b\""},     {U"a\u007Fb", U"\"a\u007Fb\""},
   };
   for (const auto &[name, written] : rows) {
     LMapObj map(nullptr);
