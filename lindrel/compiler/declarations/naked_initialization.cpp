@@ -296,6 +296,9 @@ const char* BVSCompiler::InitializeNakedVariable(const BVSTypeInfo& variable, BV
     const char* m = out.EmitStoreInstruction(reg, slot, false, 0, false);
     declarations::ReleaseTemporaryRegisters(*this, 1);
     if (m != nullptr) return m;
+    // With the temporary spent, a register-held local takes the constant itself
+    // (`Integer count := 0` as one move, not a move and a copy).
+    if (TempRegisterCount == 0) out.DropSpentCopies();
   }
   return nullptr;
 }

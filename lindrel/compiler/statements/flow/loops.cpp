@@ -329,6 +329,8 @@ const char* BVSCompiler::StatementFor(BVSSourceStream& statement) {
         ReleaseOperandRegisters(value);
       }
       TempRegisterCount = 0;
+      // The index's start folds as an assignment's value does (`For n := 2`: one move).
+      if (NakedMode != 0) Output->DropSpentCopies();
     }
   }
 

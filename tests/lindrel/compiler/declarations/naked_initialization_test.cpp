@@ -106,8 +106,10 @@ TEST(NakedInitialization, NestedValuesFillTheFlatRunRowByRow) {
   const std::int64_t values[6] = {1, 2, 0, 3, 0, 0};
   for (std::int32_t i = 0; i < 6; ++i) {
     if (values[i] != 0) {
+      // the element's register takes the constant itself, the temporary's copy dropped
       expected.EmitMoveImmediate(16, values[i]);
       expected.EmitStoreInstruction(16, Slot(BVSInteger::kFull, -48 + 8 * i), false, 0, false);
+      expected.DropSpentCopies();
     } else {
       expected.EmitStoreInstruction(240, Slot(BVSInteger::kFull, -48 + 8 * i), false, 0, false);
     }

@@ -205,6 +205,45 @@ EndFunc
                  "310120"}});
 }
 
+TEST(NakedFrameReach, DeclaredConstantsGoStraightIntoTheLocalsRegisters) {
+  // "Integer count := 0" of a local held in a register: one move into the local's register,
+  // not a move into a temporary and a copy; a Real's bits and a wide constant alike. A local
+  // whose address is taken stays in its slot and still gets its value there.
+  const std::string source =
+      "Function Integer Count( Integer n ) naked\n\tInteger count := 0\n\tReal half := 0.5\n"
+      "\tInteger big := 1234567890123\n\tInteger k := 1\n\tWhile k <= n\n"
+      "\t\tcount += k\n\t\tk += 1\n\tEndWhile\n"
+      "\tInteger h := half * 4.0\n\tReturn count + h + big % 1000\nEndFunc\n";
+  const std::string f = FunctionListing(source, "Count");
+  for (const char* constant : {", 0x0\n", ", 0x3FE0000000000000\n", ", 0x11F71FB04CB\n", ", 0x1\n"}) {
+    const std::size_t at = f.find(constant);
+    ASSERT_NE(at, std::string::npos) << constant << f;
+    EXPECT_LT(std::stoi(f.substr(f.rfind('r', at) + 1)), 16) << constant << f;
+  }
+
+  ExpectValues({{"declared constants in registers", (std::wstring(source.begin(), source.end()) + LR"(
+Function Integer F( ) naked
+	Return Count( 10 ) * 10000 + Count( 3 )
+EndFunc
+)").c_str(),
+                 "1800131"},
+                {"declared constants in slots whose address is taken", LR"(
+Function void Twice( Integer* p ) naked
+	p[0] := p[0] * 2
+EndFunc
+Function Integer F( ) naked
+	Integer a := 7
+	Real r := 2.5
+	Integer b := -3
+	Twice( &a )
+	Twice( &b )
+	Integer h := r * 2.0
+	Return a * 100 + b + h
+EndFunc
+)",
+                 "1399"}});
+}
+
 TEST(NakedFrameReach, AConstantStoredThroughAPointerIsAddressedByTheStore) {
   // "g[at] := 2": the constant is made between the sum and the store, and the store still adds
   // the pointer's register and the scaled index itself.

@@ -921,6 +921,11 @@ TEST(NakedForLoops, TheBodyKeepsTheIndexInItsRegister) {
   EXPECT_LT(entry, test) << listing;
   EXPECT_EQ(listing.find("jump -> ", entry + 8), listing.find("jump -> ", test)) << listing;
   EXPECT_NE(listing.substr(entry, test - entry).find("r200"), std::string::npos) << listing;  // 100 from its register
+  // The index and the sum start as one move each into their own registers, no copy of a temporary.
+  const std::string start = listing.substr(0, entry);
+  EXPECT_NE(start.find("move r1, 0x0\n"), std::string::npos) << listing;
+  EXPECT_NE(start.find("move r2, 0x1\n"), std::string::npos) << listing;
+  EXPECT_EQ(start.find("r16"), std::string::npos) << listing;
 }
 
 // A branch that ends in Break, Continue or Return never reaches its EndIf: the end goes on with
