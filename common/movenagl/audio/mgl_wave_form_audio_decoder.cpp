@@ -29,6 +29,17 @@ bool FindWaveChunk(SSystem::SFileInterface *file, const char *id, uint32_t &size
   }
 }
 
+// Linear PCM: tag 1, or the extensible form (tag 0xFFFE) whose sub-format is PCM, which audio
+// tools write for samples above 16 bits and more than two channels. Its container size at offset
+// 14 is what the data is laid out in.
+bool IsLinearPCM(const std::vector<uint8_t> &format) {
+  const uint32_t tag = WaveLittle16(format.data());
+  if (tag == 1) return true;
+  static constexpr uint8_t kPCMSubFormat[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                                0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+  return tag == 0xFFFE && format.size() >= 40 && std::memcmp(format.data() + 24, kPCMSubFormat, 16) == 0;
+}
+
 }  // namespace
 
 MGLWaveFormAudioDecoder::~MGLWaveFormAudioDecoder() { Close(); }
@@ -59,7 +70,7 @@ int32_t MGLWaveFormAudioDecoder::Create(SSystem::SFileInterface *file, bool owns
   if (contents.LoadFromStream(file, size) != size) return 1;
   std::vector<uint8_t> format(std::max<uint32_t>(16, size), 0);
   if (size != 0) std::memcpy(format.data(), contents.GetData(), size);
-  if (WaveLittle16(format.data()) != 1) return 1;
+  if (!IsLinearPCM(format)) return 1;
   if ((size & 1) != 0) file->Seek(1, SSystem::SeekCurrent);
   uint32_t dataSize = 0;
   if (!FindWaveChunk(file, "data", dataSize)) return 1;
