@@ -1,5 +1,5 @@
 #!/bin/sh
-# Remakes tests/fixtures/imagemagick/: bitmaps and TGA pictures written by ImageMagick and by netpbm
+# Remakes tests/fixtures/imagemagick/: PNG, JPEG, bitmaps and TGA pictures written by ImageMagick and netpbm
 # (Debian's imagemagick and netpbm packages) in the variants our readers take, each with the
 # picture ImageMagick reads back from the file beside it (NAME.rgba: rows top to bottom, R G B A).
 #     apt-get install imagemagick netpbm && sh tools/make_imagemagick_fixtures.sh
@@ -27,6 +27,12 @@ work = sys.argv[1]
 pixels = bytes(c for y in range(9) for x in range(23) for c in ((x * 11) % 256, (y * 29) % 256, ((x + y) * 7) % 256))
 open(work + "/many.ppm", "wb").write(b"P6 23 9 255\n" + pixels)
 open(work + "/ramp.pgm", "wb").write(b"P5 16 16 255\n" + bytes(range(256)))
+# 40 x 24, smooth colour and an alpha ramp, for PNG and JPEG.
+w, h = 40, 24
+rgb = bytes(c for y in range(h) for x in range(w) for c in ((x * 6) % 256, (y * 10) % 256, (x * y * 3) % 256))
+open(work + "/photo.ppm", "wb").write(b"P6 40 24 255\n" + rgb)
+rgba = bytes(c for y in range(h) for x in range(w) for c in ((x * 6) % 256, (y * 10) % 256, (x * y * 3) % 256, (x * y * 7) % 256))
+open(work + "/alpha.pam", "wb").write(b"P7\nWIDTH 40\nHEIGHT 24\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n" + rgba)
 PY
 
 reference() {  # NAME
@@ -37,7 +43,8 @@ reference() {  # NAME
 write() {  # NAME SOURCE FORMAT OPTIONS...
   name=$1 source=$2 format=$3
   shift 3
-  "$convert" "$work/$source" "$@" "$format:$out/$name"
+  # Without profiles, comments and dates, so the files come out the same each time.
+  "$convert" "$work/$source" -strip -define png:exclude-chunk=date,time "$@" "$format:$out/$name"
   reference "$name"
 }
 # Plain bitmaps (ImageMagick's own default for 8 bits is RLE).
@@ -52,6 +59,27 @@ write tga_32_rle.tga alpha.png TGA -type TrueColorAlpha -compress RLE
 write tga_mapped.tga six.png TGA -type Palette
 write tga_mapped_rle.tga six.png TGA -type Palette -compress RLE
 write tga_mapped_many.tga many.ppm TGA -type Palette
+# PNG: interlaced, 16-bit, palettes (one with transparency), grey with and without alpha, 1 bit.
+write png_rgba.png alpha.pam PNG
+write png_interlaced.png alpha.pam PNG -interlace PNG
+write png_16.png alpha.pam PNG64
+write png_rgb16.png photo.ppm PNG48
+write png_16_interlaced.png alpha.pam PNG64 -interlace PNG
+write png_palette.png photo.ppm PNG -colors 30
+write png_palette_trns.png alpha.pam PNG8 -colors 30
+write png_grey.png photo.ppm PNG -colorspace Gray
+write png_grey_alpha.png alpha.pam PNG -colorspace Gray
+write png_1bit.png photo.ppm PNG -monochrome
+write png_grey16.png photo.ppm PNG -colorspace Gray -depth 16
+# JPEG: baseline, progressive, grey, CMYK, no subsampling, restarts, optimised tables.
+write jpg_baseline.jpg photo.ppm JPEG -quality 90
+write jpg_progressive.jpg photo.ppm JPEG -quality 90 -interlace Plane
+write jpg_grey.jpg photo.ppm JPEG -colorspace Gray
+write jpg_cmyk.jpg photo.ppm JPEG -colorspace CMYK
+write jpg_444.jpg photo.ppm JPEG -sampling-factor 4:4:4
+write jpg_restart.jpg photo.ppm JPEG -define jpeg:restart-interval=1
+write jpg_optimized.jpg photo.ppm JPEG -define jpeg:optimize-coding=true
+write jpg_422_prog.jpg photo.ppm JPEG -sampling-factor 4:2:2 -interlace Plane
 # netpbm: a bitmap, and TGA with an image name in the ID field, run-length, plain and colour-mapped.
 ppmtobmp "$work/many.ppm" > "$out/netpbm_24.bmp" && reference netpbm_24.bmp
 ppmtotga -rgb "$work/many.ppm" > "$out/netpbm_rle.tga" && reference netpbm_rle.tga
