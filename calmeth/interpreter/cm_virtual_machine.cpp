@@ -338,7 +338,13 @@ CMClass *CMVirtualMachine::GetExceptionClass(const wchar_t *name) {
   CMClass *cls;
   {
     RegistryLock lock;
-    if (CMClass *found = FindClass(name)) return found;
+    // The registry only: a script's top-level class of the name does not stand in for the
+    // exception natives raise by it.
+    const int64_t position = FindRegistryPosition(name);
+    if (position >= 0) {
+      CMObject *value = registry_[static_cast<size_t>(position)].value;
+      if (value != nullptr && value->GetKind() == kKindClass) return static_cast<CMClass *>(value);
+    }
     cls = new CMExceptionClass(cached_[kCachedClass], name);
     RegisterClass(cls, true);
     CMObject::ReleaseDirect(cls);

@@ -82,8 +82,8 @@ class CMVirtualMachine : public CMNamespace {
   // A class the bindings may hand values of: a registered one, or a library class set up
   // without a name scripts can reach ("RenderDevice" when the mask leaves out 0x02).
   CMClass *FindLibraryClass(const wchar_t *name);
-  // The exception class of that name, made and registered on first use; null gives the
-  // default "Exception".
+  // The registered exception class of that name (script classes of the name are not looked
+  // at), made and registered on first use; null gives the default "Exception".
   CMClass *GetExceptionClass(const wchar_t *name);
 
   // The typed array class of the element class, one level per dimension: registered under

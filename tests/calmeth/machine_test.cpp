@@ -80,6 +80,22 @@ TEST(Machine, TheMaskSelectsTheLibraryGroups) {
   }
 }
 
+// "RenderDevice" is named only through 0x02, and set up for 0x02 or for 0x10 with 0x20.
+TEST(Machine, TheRenderDeviceIsNamedAndSetUpByItsOwnBits) {
+  const struct {
+    int32_t mask;
+    bool named, setUp;
+  } rows[] = {{0x02, true, true}, {0x30, false, true}, {0x12, true, true}, {0x10, false, false}};
+  for (const auto &row : rows) {
+    CMVirtualMachine machine;
+    machine.Initialize(row.mask);
+    EXPECT_EQ(machine.FindClass(L"RenderDevice") != nullptr, row.named) << row.mask;
+    Calmeth::CMClass *device = machine.FindLibraryClass(L"RenderDevice");
+    EXPECT_EQ(device != nullptr && device->IsInitialized(), row.setUp) << row.mask;
+    machine.TerminateThreads();
+  }
+}
+
 TEST(Machine, AScriptClassHidesTheBuiltInOfItsName) {
   CMVirtualMachine machine;
   machine.Initialize(-1);
@@ -91,6 +107,18 @@ TEST(Machine, AScriptClassHidesTheBuiltInOfItsName) {
   EXPECT_EQ(own, defined);
   ASSERT_NE(own, nullptr);
   EXPECT_NE(own, builtIn);
+  // Exceptions raised by name keep the registered class: a top-level class of the name that
+  // does not derive from "Exception" must not become the class of what a native raises.
+  Calmeth::CMClass *registered = machine.FindClass(L"IOException");
+  auto *named = new Calmeth::CMClass(ctx->GetCachedClass(Calmeth::kCachedClass), L"IOException");
+  ctx->ReleaseObject(machine.DefineMember(ctx, L"IOException", named));
+  EXPECT_EQ(machine.FindClass(L"IOException"), named);
+  EXPECT_EQ(machine.GetExceptionClass(L"IOException"), registered);
+  // A name first asked for is made once, on "Exception".
+  Calmeth::CMClass *made = machine.GetExceptionClass(L"ProbeOnlyException");
+  ASSERT_NE(made, nullptr);
+  EXPECT_TRUE(made->IsDerivedFrom(machine.FindClass(L"Exception")));
+  EXPECT_EQ(machine.GetExceptionClass(L"ProbeOnlyException"), made);
   machine.TerminateThreads();
 }
 

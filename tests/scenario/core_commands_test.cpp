@@ -100,6 +100,10 @@ TEST_F(CoreCommands, ControlFlowTable) {
        "<if cond=\"1\"><jump label=\"out\"/><trace text=\"no\"/></if><trace text=\"no\"/><label id=\"out\"/>"
        "<trace text=\"out\"/>",
        "out|"},
+      // The file's frame has no "called" flag: the return unwinds past the call into the bottom.
+      {"a jump into a file drops the call's frame", "<call label=\"s\"/><trace text=\"back\"/><label id=\"s\"/>"
+                                                   "<jump file=\"other\" label=\"entry\"/>",
+       "other|"},
       {"expanded trace", "<trace text=\"%(6*7)%%\"/>", "42%|"},
       {"calmeth eval", "<eval src=\"1 + 1;\"/><trace text=\"evaluated\"/>", "evaluated|"},
   };
@@ -160,6 +164,18 @@ TEST_F(CoreCommands, AThreadThatTerminatesItselfRunsNoFurther) {
   EXPECT_EQ(trace.text, "other|");
   ASSERT_EQ(host->GetKernel().GetThreadCount(), 1u);
   EXPECT_EQ(scenario_test::Narrow(SSystem::SString(host->GetKernel().GetThreadAt(0)->GetName()).GetWideCharArray()), "other");
+}
+
+// A "while" without children whose condition holds keeps the thread on it; "terminate" with an
+// empty name ends the first thread that has none.
+TEST_F(CoreCommands, AChildlessWhileStaysAndAnEmptyNameFindsTheUnnamed) {
+  Run("<while cond=\"1\"/><trace text=\"never\"/>", 5);
+  EXPECT_EQ(trace.text, "");
+  EXPECT_NE(Main()->GetStatus(), NGLThread::statusHalt);
+  MakeHost();
+  Run("<thread><fwait/><trace text=\"unnamed\"/></thread><terminate name=\"\"/><trace text=\"main\"/>");
+  EXPECT_EQ(trace.text, "main|");
+  EXPECT_EQ(host->GetKernel().GetThreadCount(), 1u);
 }
 
 TEST(ScenarioRunnerModules, AWholeModuleRunsThroughTheRunnersCode) {

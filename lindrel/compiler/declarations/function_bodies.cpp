@@ -228,9 +228,10 @@ const char* BVSCompiler::BeginFunction(BVSClassInfo* info, BVSPrototypeInfo& pro
         ReportError(loaded, FileName.GetText(), LineNumber);
       }
     }
+    // The frame's stack adjustment is patched when its size is known: nothing of the body
+    // may fold into it (the flush forgets the last instruction).
     out.SettleRegisterCache();
-    out.WriteBackRegisters();
-    out.SettleRegisterCache();
+    out.FlushRegisterCache();
 
     BVSObject* resultType = prototype.ResultType.TypeObject;
     // A result that fits no register is built in the caller's memory, whose address the

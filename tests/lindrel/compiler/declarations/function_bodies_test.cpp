@@ -93,6 +93,12 @@ TEST(FunctionBodies, NakedFreeFunctionAndFloatArgument) {
   EXPECT_EQ(f.Slots(), (std::vector<std::int32_t>{16}));
   const BVSTypeInfo* x = f.c.ControlNests.GetAt(0)->LocalObjects.GetAt(0);
   EXPECT_EQ(static_cast<BVSReal*>(x->TypeObject)->GetRealKind(), BVSReal::kDouble);
+  // The body's first stack adjustment is an instruction of its own: folded into the frame's
+  // placeholder, it would be lost when the frame size is patched in.
+  ASSERT_EQ(f.c.ModuleCode.EmitAddSP(16), nullptr);
+  expected.FlushRegisterCache();
+  expected.EmitAddSP(16);
+  EXPECT_EQ(Since(f.c.ModuleCode, start), Since(expected, 0));
 }
 
 TEST(FunctionBodies, ObjectModeEntryDescribesArguments) {
