@@ -72,6 +72,8 @@ CMObject *CMContext::ReadObjectBinary(CMContext *ctx, SSystem::SFileInterface *f
   ++t_readDepth;
   const int32_t result = value->ReadBinary(ctx, file);
   --t_readDepth;
+  // A value whose own record fails is let go, not handed back half read: what follows in the
+  // stream no longer lines up with the records its reader expects.
   if (result != 0) {
     ctx->ReleaseObject(value);
     return nullptr;
