@@ -1,0 +1,145 @@
+// Naked code and object code calling each other's member functions of a naked class: the
+// object crosses by its address, the members are read and written where the object lies (a
+// naked function's local on the machine stack, a naked object handed over from object code).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/lindrel/compiler/support/whole_program.h"
+
+using compilertest::ProgramRun;
+using compilertest::RunProgram;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+// A naked class whose object-mode members read and write its members, beside two naked ones.
+constexpr wchar_t kCounter[] = LR"(
+Function void NoteId( Integer id ) objected
+	Trace( id.Format( ) )
+EndFunc
+Function void Note( String s ) objected
+	Trace( s )
+EndFunc
+Class Naked Counter
+Public
+	Integer a
+	Integer n
+	Function Integer Get( ) objected
+		Return n
+	EndFunc
+	Function void Add( Integer k ) objected
+		n := n + k
+	EndFunc
+	Function void Put( Integer & out ) objected
+		out := n * 10
+	EndFunc
+	Function String Text( ) objected
+		Integer k := n
+		Return "n=" + k.Format( )
+	EndFunc
+	Function static Integer Twice( Integer v ) objected
+		Return v * 2
+	EndFunc
+	Function Integer NGet( ) naked
+		Return n
+	EndFunc
+EndClass
+Function Integer Take( Counter * p ) objected
+	Return p->Get( ) + p->NGet( )
+EndFunc
+)";
+
+std::wstring NakedCalls(const wchar_t* body) {
+  return std::wstring(kCounter) + L"Function void Calls( ) naked\n\tInteger pad := 3\n\tCounter c\n\tc.n := 4\n" + body +
+         L"EndFunc\nFunction Integer main( )\n\tCalls( )\n\tReturn 0\nEndFunc\n";
+}
+
+}  // namespace
+
+// A naked function makes the object on its own stack and calls the object-mode members.
+TEST(NakedObjectBridgePrograms, NakedCodeCallsObjectMembersOfItsLocal) {
+  const struct {
+    const char* name;
+    const wchar_t* body;
+    Lines trace;
+  } rows[] = {
+      {"by name", L"\tNoteId( c.Get( ) )\n", {"4"}},
+      {"through a pointer and a reference",
+       L"\tCounter * p := & c\n\tCounter & r := c\n\tNoteId( p->Get( ) )\n\tNoteId( r.Get( ) + pad )\n", {"4", "7"}},
+      {"writing a member", L"\tc.Add( 5 )\n\tNoteId( c.n )\n\tNoteId( c.Get( ) + pad )\n", {"9", "12"}},
+      // v sits in a register until its address is taken; the call writes its slot.
+      {"a reference parameter", L"\tInteger v := 1\n\tc.Put( v )\n\tNoteId( v + pad )\n", {"43"}},
+      {"a String result", L"\tNote( * c.Text( ) )\n\tString * t := c.Text( )\n\tNote( * t )\n", {"n=4", "n=4"}},
+      {"a static member", L"\tNoteId( Counter::Twice( 21 ) + pad )\n", {"45"}},
+      {"the object handed to an object function", L"\tNoteId( Take( & c ) )\n", {"8"}},
+  };
+  for (const auto& row : rows) {
+    const ProgramRun run = RunProgram(NakedCalls(row.body));
+    ASSERT_TRUE(run.Ok()) << row.name << "\n" << run.Describe();
+    EXPECT_EQ(run.trace, row.trace) << row.name;
+  }
+}
+
+// The override of an object-mode virtual member, reached through the object's vector from a
+// naked function whose object is a local.
+TEST(NakedObjectBridgePrograms, NakedCodeReachesAnObjectModeOverride) {
+  const ProgramRun run = RunProgram(LR"(
+Function void NoteId( Integer id ) objected
+	Trace( id.Format( ) )
+EndFunc
+Class Naked Shape
+Public
+	Integer n
+	Function virtual Integer Name( Integer k ) objected
+		Return n + k
+	EndFunc
+EndClass
+Class Naked Square : Public Shape
+Public
+	Function virtual Integer Name( Integer k ) objected
+		Return n + k + 100
+	EndFunc
+EndClass
+Function void Calls( ) naked
+	Square s
+	s.n := 3
+	Shape * p := & s
+	NoteId( p->Name( 4 ) )
+	Shape t
+	t.n := 5
+	p := & t
+	NoteId( p->Name( 4 ) )
+EndFunc
+Function Integer main( )
+	Calls( )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"107", "9"}));
+}
+
+// Object code hands its own naked object to naked functions, which call both kinds of member.
+TEST(NakedObjectBridgePrograms, ObjectCodeHandsItsObjectToNakedCode) {
+  const ProgramRun run = RunProgram(std::wstring(kCounter) + LR"(
+Function Integer UseRef( Counter & r ) naked
+	Return r.Get( ) + r.NGet( )
+EndFunc
+Function Integer UsePtr( Counter * p ) naked
+	p->Add( 1 )
+	Return p->Get( )
+EndFunc
+Function Integer main( )
+	Counter d
+	d.n := 6
+	Trace( UseRef( d ).Format( ) )
+	Trace( UsePtr( & d ).Format( ) )
+	Trace( Take( & d ).Format( ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"12", "7", "14"}));
+}
