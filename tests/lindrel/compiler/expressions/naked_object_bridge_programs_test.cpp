@@ -143,3 +143,32 @@ EndFunc
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (Lines{"12", "7", "14"}));
 }
+
+// An object-mode function whose result is a member of a naked object gives the member's value:
+// the caller's member calls work on it, also after the object that held it is gone.
+TEST(NakedObjectBridgePrograms, ObjectResultsReadFromNakedMembersAreValues) {
+  const ProgramRun run = RunProgram(std::wstring(kCounter) + LR"(
+Class Naked Outer
+Public
+	Integer pad
+	Counter inner
+EndClass
+Function Integer Peek( )
+	Counter t
+	t.n := 5
+	Return t.n
+EndFunc
+Function Integer main( )
+	Counter c
+	c.n := 9
+	Trace( c.Get( ).Format( ) )
+	Outer o
+	o.inner.n := 8
+	Trace( o.inner.Get( ).Format( ) )
+	Trace( Peek( ).Format( ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"9", "8", "5"}));
+}
