@@ -103,6 +103,9 @@ const char *OpPointerFrom(BVSContext &c) {
 }
 
 const char *OpPointerFromAddress(BVSContext &c) {
+  // A pointer is its own address: the address of a naked object taken in object code (a
+  // Pointer made by AddressOf) comes here as it is when it is used as a naked pointer.
+  if (BVSObject *top = c.TopAboveFrame(); top != nullptr && top->GetKind() == BVSKind::kPointer) return nullptr;
   int64_t value = 0;
   if (const char *failed = PopInteger(c, &value, kNoLinearAddress, kNoLinearAddress)) return failed;
   const auto address = static_cast<uint64_t>(value);

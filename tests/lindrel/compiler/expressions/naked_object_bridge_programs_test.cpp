@@ -172,3 +172,32 @@ EndFunc
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (Lines{"9", "8", "5"}));
 }
+
+// Object code takes the address of a naked object inside another (not at its start) and calls
+// both kinds of member through it, and through the member itself.
+TEST(NakedObjectBridgePrograms, ObjectCodeCallsMembersOfAnInnerNakedObject) {
+  const ProgramRun run = RunProgram(std::wstring(kCounter) + LR"(
+Class Naked Outer
+Public
+	Integer pad
+	Counter inner
+EndClass
+Function Integer main( )
+	Outer o
+	o.pad := 1
+	o.inner.n := 9
+	Counter * p := & o.inner
+	Integer k := p->Get( )
+	Trace( k.Format( ) )
+	k := p->NGet( ) + o.inner.NGet( )
+	Trace( k.Format( ) )
+	p->Add( 2 )
+	k := o.inner.n + o.pad
+	Trace( k.Format( ) )
+	Trace( Take( p ).Format( ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"9", "18", "12", "22"}));
+}
