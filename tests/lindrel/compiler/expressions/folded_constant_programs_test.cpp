@@ -326,3 +326,39 @@ TEST(FoldedConstantPrograms, DivisorsWithoutAValueFailWhereTheyAreMet) {
     }
   }
 }
+
+// An Integer meeting a Real on either side becomes a Real, folded or computed, in object code
+// (the three ways) and in naked code (the two).
+TEST(FoldedConstantPrograms, IntegersMeetingRealsFoldAsTheyRun) {
+  const char* integers[] = {"0", "1", "-1", "7", "-8", "2147483647", "9223372036854775807", "( 1 << 63 )"};
+  const char* reals[] = {"0.0", "-0.0", "1.5", "-2.5", "( 0.0 / 0.0 )", "( 1.0 / 0.0 )", "9300000000000000000.0",
+                         "4294967296.5"};
+  ThreeWays object;
+  NakedTwoWays naked;
+  for (const std::string op : {"+", "-", "*", "/", "<", "==", "!=", ">="}) {
+    const std::string type = op.size() == 1 && op != "<" ? "Real" : "Integer";
+    for (const std::string i : integers) {
+      for (const std::string r : reals) {
+        object.Add(type, i + " " + op + " " + r, "Id( " + i + " ) " + op + " RId( " + r + " )");
+        object.Add(type, r + " " + op + " " + i, "RId( " + r + " ) " + op + " Id( " + i + " )");
+        naked.Add(type, i + " " + op + " " + r, "Integer a, Real b", "a " + op + " b", i + ", " + r);
+        naked.Add(type, r + " " + op + " " + i, "Real a, Integer b", "a " + op + " b", r + ", " + i);
+      }
+    }
+  }
+  const std::vector<std::string> got = object.Run(std::string(kIntegerHelpers) + kRealHelpers);
+  ASSERT_EQ(got.size(), object.rows.size());
+  const std::vector<std::string> gotNaked = naked.Run();
+  ASSERT_EQ(gotNaked.size(), naked.rows.size());
+  for (const auto& [row, value] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"Real 1 + 1.5", "2.5"},
+           {"Real 1.5 - 7", "-5.5"},
+           {"Real -8 * -2.5", "20."},
+           {"Real 9223372036854775807 + 1.5", "9223372036854775808."},
+           {"Integer 7 < ( 1.0 / 0.0 )", "-1"},
+           {"Integer ( 0.0 / 0.0 ) != 0", "-1"},
+           {"Integer ( 0.0 / 0.0 ) == 0", "0"}}) {
+    ExpectPinned(object.rows, got, row, value);
+    ExpectPinned(naked.rows, gotNaked, row, value);
+  }
+}
