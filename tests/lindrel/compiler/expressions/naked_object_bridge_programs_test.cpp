@@ -201,3 +201,31 @@ EndFunc
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (Lines{"9", "18", "12", "22"}));
 }
+
+// Results that naked code cannot take from an object function are refused by the compiler at
+// the call's line, not met when the program runs.
+TEST(NakedObjectBridgePrograms, ResultsNakedCodeCannotTakeAreRefusedAtTheirLine) {
+  const struct {
+    const char* name;
+    const wchar_t* program;
+    int line;
+    const char* message;
+  } rows[] = {
+      {"a naked-class pointer",
+       L"Class Naked Counter\nPublic\n\tInteger n\nEndClass\n"
+       L"Function Counter * Where( Counter * p ) objected\n\tReturn p\nEndFunc\n"
+       L"Function Integer Calls( ) naked\n\tCounter c\n\tCounter * q := Where( & c )\n\tReturn 0\nEndFunc\n",
+       10, "naked モードから object 関数呼び出しで、返り値が naked クラスポインタは正常に処理できる型ではありません"},
+      {"a reference to a number",
+       L"Integer g\nFunction Integer & Cell( ) objected\n\tReturn g\nEndFunc\n"
+       L"Function Integer Calls( ) naked\n\tInteger v := Cell( )\n\tReturn v\nEndFunc\n",
+       6, "naked モードから object 関数呼び出しで、返り値が正常に処理できる型ではありません"},
+  };
+  for (const auto& row : rows) {
+    const ProgramRun run = RunProgram(std::wstring(row.program) + L"Function Integer main( )\n\tReturn Calls( )\nEndFunc\n");
+    ASSERT_FALSE(run.errors.empty()) << row.name << "\n" << run.Describe();
+    EXPECT_EQ(run.errors[0].line, row.line) << row.name << "\n" << run.Describe();
+    EXPECT_EQ(run.errors[0].message, row.message) << row.name;
+    EXPECT_TRUE(run.trace.empty()) << row.name;
+  }
+}
