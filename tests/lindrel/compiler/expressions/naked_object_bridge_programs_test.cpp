@@ -229,3 +229,41 @@ TEST(NakedObjectBridgePrograms, ResultsNakedCodeCannotTakeAreRefusedAtTheirLine)
     EXPECT_TRUE(run.trace.empty()) << row.name;
   }
 }
+
+// The other way round: object code calls a static naked member, one taking a String (a made
+// object, given back after each call, a thousand times over) and one taking a reference.
+TEST(NakedObjectBridgePrograms, ObjectCodeCallsNakedMembersTakingEachKind) {
+  const ProgramRun run = RunProgram(LR"(
+Class Naked Counter
+Public
+	Integer n
+	Function static Integer NTwice( Integer v ) naked
+		Return v * 2
+	EndFunc
+	Function Integer NLen( String s ) naked
+		Return n + s.GetLength( )
+	EndFunc
+	Function Integer NAdd( Integer & r ) naked
+		r := r + n
+		Return r
+	EndFunc
+EndClass
+Function Integer main( )
+	Counter c
+	c.n := 3
+	Trace( String( Counter::NTwice( 4 ) ) )
+	Integer k := 10
+	Trace( String( c.NAdd( k ) ) + "," + String( k ) )
+	Integer i := 0
+	Integer sum := 0
+	While i < 1000
+		sum += c.NLen( "xy" )
+		i += 1
+	EndWhile
+	Trace( String( sum ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"8", "13,13", "5000"}));
+}
