@@ -71,7 +71,8 @@ TEST(NakedObjectBridgePrograms, NakedCodeCallsObjectMembersOfItsLocal) {
       {"writing a member", L"\tc.Add( 5 )\n\tNoteId( c.n )\n\tNoteId( c.Get( ) + pad )\n", {"9", "12"}},
       // v sits in a register until its address is taken; the call writes its slot.
       {"a reference parameter", L"\tInteger v := 1\n\tc.Put( v )\n\tNoteId( v + pad )\n", {"43"}},
-      {"a String result", L"\tNote( * c.Text( ) )\n\tString * t := c.Text( )\n\tNote( * t )\n", {"n=4", "n=4"}},
+      // The result is an object made for the naked caller, which gives it back.
+      {"a String result", L"\tNote( * c.Text( ) )\n\tString * t := c.Text( )\n\tNote( * t )\n\tdeselect t\n", {"n=4", "n=4"}},
       {"a static member", L"\tNoteId( Counter::Twice( 21 ) + pad )\n", {"45"}},
       {"the object handed to an object function", L"\tNoteId( Take( & c ) )\n", {"8"}},
   };
