@@ -51,6 +51,16 @@ const wchar_t* ImageName(const P* prototype) {
 
 bool IsNaked(const P* prototype) { return (prototype->Flags & P::kNakedCall) != 0; }
 
+// Object code called from naked code may write the naked memory it was handed (a local passed
+// by reference or by address): the cached locals go to their slots before the call and are
+// read from them again after it.
+void WriteBackBeforeObjectCall(BVSCompiler& c) {
+  if (c.NakedMode) c.ReportEncoderResult(c.Output->FlushRegisterCache());
+}
+void ReloadAfterObjectCall(BVSCompiler& c) {
+  if (c.NakedMode) c.ReportEncoderResult(c.Output->ReloadRegisters());
+}
+
 // 64-bit load of [base + displacement] into `reg`.
 void LoadWord(BVSCompiler& c, std::int32_t reg, std::int32_t base, std::int32_t displacement) {
   std::int32_t out = reg;
@@ -95,6 +105,7 @@ const char* BVSCompiler::EmitFunctionCall(const BVSPrototypeInfo* prototype, EOb
     if (NakedMode) {
       if (const char* m = EmitPushArgumentsToObjects(prototype, count)) return m;
     }
+    WriteBackBeforeObjectCall(*this);
     if ((prototype->Flags & P::kNative) != 0) {
       ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpCallNative));
       Write32(*this, static_cast<std::uint32_t>(count));
@@ -107,6 +118,7 @@ const char* BVSCompiler::EmitFunctionCall(const BVSPrototypeInfo* prototype, EOb
       Output->AddFunctionReference(name, Output->GetCodeSize());
       Write32(*this, 0);
     }
+    ReloadAfterObjectCall(*this);
     if (NakedMode && hasResult) {
       EmitObjectPop(prototype->ResultType.Flags, prototype->ResultType.TypeObject, kResultRegister);
     }
@@ -282,11 +294,13 @@ const char* BVSCompiler::EmitMemberFunctionCall(BVSClassInfo* info, const BVSTyp
     if (NakedMode) {
       if (const char* m = EmitPushArgumentsToObjects(prototype, total)) return m;
     }
+    WriteBackBeforeObjectCall(*this);
     ReportEncoderResult(Output->WriteOpcode(info->IsNativeClass() ? BVSLegacy::kOpCallClassMember
                                                                   : BVSLegacy::kOpCallMember));
     Write32(*this, static_cast<std::uint32_t>(total));
     ReportEncoderResult(Output->WriteRelocatedDword(static_cast<std::uint32_t>(classSymbol)));
     Write32(*this, static_cast<std::uint32_t>(index));
+    ReloadAfterObjectCall(*this);
     if (NakedMode && hasResult) {
       EmitObjectPop(prototype->ResultType.Flags, prototype->ResultType.TypeObject, kResultRegister);
     }
@@ -341,8 +355,10 @@ const char* BVSCompiler::EmitMemberFunctionCall(BVSClassInfo* info, const BVSTyp
         BVSInteger integer;
         if (const char* m = EmitObjectPush(0, &integer, kResultRegister)) return m;
       }
+      WriteBackBeforeObjectCall(*this);
       ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpCallIndirect));
       Write32(*this, static_cast<std::uint32_t>(total));
+      ReloadAfterObjectCall(*this);
       if (NakedMode && hasResult) {
         EmitObjectPop(prototype->ResultType.Flags, prototype->ResultType.TypeObject, kResultRegister);
       }

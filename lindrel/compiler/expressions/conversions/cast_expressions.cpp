@@ -112,7 +112,11 @@ bool BVSCompiler::EmitNumberConversion(BVSObject* target, const BVSTypeInfo& sou
   const std::int32_t from = NumberShape(SkipTypeReferences(source.TypeObject));
   if (to == 0 || from == 0 || to == 10) return false;
   const bool narrow = IsNarrowStorageCode(to) || to == kUint64Shape;
-  if (to == from && (!narrow || IsTypedReference(source.TypeObject))) return false;
+  // A result read from naked memory (a member of a naked object) leaves as a value: a view of
+  // those bytes would outlive the frame or the object that holds them, and is no number of
+  // its own for the caller's member calls.
+  const bool nakedPlace = !asVariable && (source.Flags & BVSTypeInfo::kNaked) != 0;
+  if (to == from && (!narrow || IsTypedReference(source.TypeObject)) && !nakedPlace) return false;
   // A constant integer is a whole Integer at run time, whatever range it was read with.
   if (to == 4 && from != 5 && (source.Flags & BVSTypeInfo::kConstant) != 0) return false;
   if (to == 5) {

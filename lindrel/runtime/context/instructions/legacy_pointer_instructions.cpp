@@ -78,13 +78,21 @@ const char *OpPointerFrom(BVSContext &c) {
   if (pointer == nullptr) return kOutOfMemory;
   BVSObject *operand = c.PopAboveFrame();
   if (operand == nullptr) return Push(c, pointer);
-  const int32_t kind = operand->GetKind();
+  int32_t kind = operand->GetKind();
   if (kind == BVSKind::kPointerReference || kind == BVSKind::kReference) {
     auto *from = static_cast<BVSReference *>(operand);
+    // A reference to a view of naked bytes (the this object of a naked class reached through
+    // a pointer, a naked member handed over by address) stands for those bytes: the pointer
+    // starts where the view does.
+    if (kind == BVSKind::kReference && from->GetTarget() != nullptr &&
+        from->GetTarget()->GetKind() == BVSKind::kPointerReference) {
+      from = static_cast<BVSReference *>(from->GetTarget());
+      kind = BVSKind::kPointerReference;
+    }
     pointer->SetReference(from->GetTarget(), &c, from->GetMemberOffset(), from->GetMemberCount(),
                           from->GetFunctionOffset());
     const int32_t base =
-        kind == BVSKind::kPointerReference ? static_cast<BVSPointerReference *>(operand)->GetByteOffset() : 0;
+        kind == BVSKind::kPointerReference ? static_cast<BVSPointerReference *>(from)->GetByteOffset() : 0;
     pointer->SetByteOffset(static_cast<int32_t>(static_cast<uint32_t>(base) + static_cast<uint32_t>(offset)));
     c.ReleaseTemporary(operand);
   } else {
@@ -95,6 +103,9 @@ const char *OpPointerFrom(BVSContext &c) {
 }
 
 const char *OpPointerFromAddress(BVSContext &c) {
+  // A pointer is its own address: the address of a naked object taken in object code (a
+  // Pointer made by AddressOf) comes here as it is when it is used as a naked pointer.
+  if (BVSObject *top = c.TopAboveFrame(); top != nullptr && top->GetKind() == BVSKind::kPointer) return nullptr;
   int64_t value = 0;
   if (const char *failed = PopInteger(c, &value, kNoLinearAddress, kNoLinearAddress)) return failed;
   const auto address = static_cast<uint64_t>(value);

@@ -1,7 +1,5 @@
 #include "lindrel/runtime/context/naked/naked_call_natives.h"
 
-#include <type_traits>
-
 #include "lindrel/runtime/context/bvs_context.h"
 #include "lindrel/runtime/context/naked/naked_text.h"
 #include "lindrel/runtime/image/bvs_execution_image.h"
@@ -76,25 +74,44 @@ const wchar_t *PushString(Processor *processor, uint64_t *arguments) {
   return nullptr;
 }
 
-template <class T>
-const wchar_t *PushReferenceOf(Processor *processor, uint64_t *arguments, int32_t kind) {
+// A machine address names a byte: its low word is the offset inside the object found. The
+// address of a script object (a heap object, an object-stack element) has offset 0 and gives a
+// plain reference or a pointer to it; an address inside a naked block (a naked function's local
+// on the machine stack, a member of a naked global) keeps its offset, so that object code
+// reaches the same bytes: a pointer at that offset, or the object view a pointer with that
+// offset dereferences to.
+const wchar_t *PushReference(Processor *processor, uint64_t *arguments) {
   NAKED_CONTEXT(processor);
-  BVSObject *target = ScriptObjectAt(*context, Argument(processor, arguments, 0));
-  auto *reference = static_cast<T *>(context->NewTemporary(kind));
-  if (reference == nullptr) reference = new T;
-  // A pooled pointer keeps the offset it last had: the pushed one starts at the object.
-  if constexpr (std::is_same_v<T, BVSPointer>) reference->SetByteOffset(0);
+  const uint64_t address = Argument(processor, arguments, 0);
+  BVSObject *target = ScriptObjectAt(*context, address);
+  const auto offset = static_cast<int32_t>(BVSMovena2::OffsetOf(address));
+  if (target != nullptr && offset != 0) {
+    auto *view = static_cast<BVSPointerReference *>(context->NewTemporary(BVSKind::kPointerReference));
+    if (view == nullptr) view = new BVSPointerReference;
+    view->SetReference(target, context, 0, -1, 0, nullptr, 0);
+    view->SetByteOffset(offset);
+    view->SetElementType(0);
+    view->SetFlag(0);
+    context->PushObject(view);
+    return nullptr;
+  }
+  auto *reference = static_cast<BVSReference *>(context->NewTemporary(BVSKind::kReference));
+  if (reference == nullptr) reference = new BVSReference;
   if (target != nullptr) reference->SetReference(target, context, 0, -1, 0, nullptr, 0);
   context->PushObject(reference);
   return nullptr;
 }
 
-const wchar_t *PushReference(Processor *processor, uint64_t *arguments) {
-  return PushReferenceOf<BVSReference>(processor, arguments, BVSKind::kReference);
-}
-
 const wchar_t *PushPointer(Processor *processor, uint64_t *arguments) {
-  return PushReferenceOf<BVSPointer>(processor, arguments, BVSKind::kPointer);
+  NAKED_CONTEXT(processor);
+  const uint64_t address = Argument(processor, arguments, 0);
+  BVSObject *target = ScriptObjectAt(*context, address);
+  auto *pointer = static_cast<BVSPointer *>(context->NewTemporary(BVSKind::kPointer));
+  if (pointer == nullptr) pointer = new BVSPointer;
+  pointer->SetByteOffset(target != nullptr ? static_cast<int32_t>(BVSMovena2::OffsetOf(address)) : 0);
+  if (target != nullptr) pointer->SetReference(target, context, 0, -1, 0, nullptr, 0);
+  context->PushObject(pointer);
+  return nullptr;
 }
 
 const wchar_t *PushType(Processor *processor, uint64_t *arguments) {
