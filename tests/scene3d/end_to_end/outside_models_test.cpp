@@ -1,8 +1,8 @@
-// Models that other programs wrote (Blender's glTF exporter, gltfpack), each loaded into a
+// Models that other programs wrote (Blender's glTF exporter, gltfpack, Assimp), each loaded into a
 // dynamic_model of a scene and drawn by the scene tool on both renderers beside its twin: the
 // same model written by hand in the form the engine has always read. A model drawn as its twin
 // is drawn as the program that wrote it shows it. The fixtures come from
-// tools/make_blender_gltf_fixtures.py.
+// tools/make_blender_gltf_fixtures.py and tools/make_assimp_gltf_fixtures.sh.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -179,6 +179,25 @@ TEST_F(OutsideModels, AMaterialWithoutBaseColourFactorDrawsAsTheWhiteFactor) {
   ASSERT_GT(Covered(twin.software), 1000u);
   EXPECT_EQ(DifferingPixels(blender.software, twin.software, 0), 0u);
   EXPECT_EQ(DifferingPixels(blender.gl, twin.gl, 0), 0u);
+}
+
+// Assimp's export of Blender's files (tools/make_assimp_gltf_fixtures.sh) lays them out anew: its
+// own buffer views and accessors, extensions listed as used that the importer does not know, an
+// extra default material. The skinned bar bends and the white box draws as Blender's own.
+TEST_F(OutsideModels, AssimpsCopiesOfBlendersFilesDrawAsTheOriginals) {
+  for (const char *seconds : {"0.5", "1"}) {
+    SCOPED_TRACE(std::string("bar at ") + seconds + " s");
+    const Drawn original = Draw("bar_blender.glb", std::string("Bend,") + seconds);
+    const Drawn copy = Draw("bar_assimp.glb", std::string("Bend,") + seconds);
+    ASSERT_GT(Covered(original.software), 200u);
+    EXPECT_EQ(DifferingPixels(copy.software, original.software, 2), 0u);
+    EXPECT_EQ(DifferingPixels(copy.gl, original.gl, 2), 0u);
+  }
+  const Drawn white = Draw("white_assimp.glb", "");
+  const Drawn twin = Draw("white_twin.glb", "");
+  ASSERT_GT(Covered(twin.software), 1000u);
+  EXPECT_EQ(DifferingPixels(white.software, twin.software, 0), 0u);
+  EXPECT_EQ(DifferingPixels(white.gl, twin.gl, 0), 0u);
 }
 
 uint32_t Centre(const Frame &frame) { return frame.pixels[(frame.height / 2) * frame.width + frame.width / 2]; }
