@@ -62,7 +62,9 @@ LegacyAssembler Looping(std::int32_t milliseconds) {
 
 bool Write(const std::string &path, const Bytes &bytes) {
   std::string failed;
-  return tool_output::WriteWholeFile(path, bytes.data(), bytes.size(), failed);
+  if (tool_output::WriteWholeFile(path, bytes.data(), bytes.size(), failed)) return true;
+  std::fprintf(stderr, "ruxal_sample_images: cannot write %s\n", failed.c_str());
+  return false;
 }
 
 }  // namespace
@@ -82,9 +84,5 @@ int main(int argc, char **argv) {
       Write(out + "/main.vkx", Main().Image({functions[0]})) &&
       Write(out + "/looping.vkx", looping.Image(functions)) &&
       Write(out + "/hung.vkx", hung.Image(functions));
-  if (!written) {
-    std::fprintf(stderr, "ruxal_sample_images: cannot write into %s\n", out.c_str());
-    return 1;
-  }
-  return 0;
+  return written ? 0 : 1;
 }
