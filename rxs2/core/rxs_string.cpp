@@ -365,8 +365,10 @@ tRXSVariantString *CopyTextRecord(const tRXSVariantString *s) {
 
 tRXSVariantString *ToLowerCase(const tRXSVariantString *s) {
   if (!s || s->Length == 0) return nullptr;
-  tRXSVariantString *r = AllocVariantStringCount(s->Text(), s->Length);
+  // Every unit of the length is copied: a record built to a length may hold zero units.
+  tRXSVariantString *r = AllocVariantStringLength(s->Length);
   char16_t *t = r->MutableText();
+  std::memcpy(t, s->Text(), size_t(s->Length) * 2);
   for (uint32_t i = 0; i < r->Length; ++i)
     if (t[i] >= u'A' && t[i] <= u'Z') t[i] = char16_t(t[i] + 32);
   return r;

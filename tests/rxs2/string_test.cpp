@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -140,6 +141,16 @@ TEST(RxsString, ConcatAndLowerCase) {
   tRXSString lower = tRXSString::Adopt(ToLowerCase(mixed.Record()));
   EXPECT_EQ(lower.ToU16(), u"abz\u00C9\uFF21[");
   EXPECT_EQ(ToLowerCase(nullptr), nullptr);
+  // Records built to a length may hold zero units; the lower-cased copy keeps every unit.
+  for (const std::u16string &units : {std::u16string(u"\0AB", 3), std::u16string(u"A\0B", 3)}) {
+    tRXSString built = tRXSString::Adopt(AllocVariantStringLength(units.size()));
+    std::memcpy(built.Record()->MutableText(), units.data(), units.size() * 2);
+    tRXSString lowered = tRXSString::Adopt(ToLowerCase(built.Record()));
+    ASSERT_NE(lowered.Record(), nullptr);
+    std::u16string expected = units;
+    for (char16_t &c : expected) c = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+    EXPECT_EQ(std::u16string(lowered.Record()->Text(), lowered.Length()), expected);
+  }
 }
 
 TEST(RxsString, Utf8ToUtf16AcceptsOnlyUpToThreeBytes) {
