@@ -1067,6 +1067,9 @@ class Translator {
         return 0;
       }
       case opBinaryOperator: {
+        // An operator whose pop drops a linked pair (`holding.loans * 2`, `s + keep.v`): the
+        // words' operator, run in place, lets go of the pair as its pop does.
+        if (DropsLinkedPair(i)) return InPlaceWord(i);
         if (w.imm64 == FunctionWordOf(s_LongBinaryOperators[3].m_pfnFunc)) return LongDivision(i, false);
         if (w.imm64 == FunctionWordOf(s_LongBinaryOperators[4].m_pfnFunc)) return LongDivision(i, true);
         const FusedOperation o = FusedOperationOf(w.imm64);
@@ -2215,6 +2218,13 @@ class Translator {
           break;
         case opStoreLocal:
           if (!PlainKind(w.op3) || reachesPair(w.op1) || depth - std::max<int32_t>(w.imm32, 0) < pair + 2) return false;
+          break;
+        case opBinaryOperator:
+          // An operator that pops the pair with its operands is run in place, its pop releasing it.
+          if (w.imm32 > above && w.imm64 != 0 && w.op1 < above && w.op2 < above) {
+            return depth - w.imm32 <= pair && DropsLinkedPair(k);
+          }
+          if (!ArithmeticOver(w, above)) return false;
           break;
         default:
           if (!ArithmeticOver(w, above) && !PlainUnaryOver(w, above) && !ConvertsOver(w, above)) return false;

@@ -793,6 +793,59 @@ TEST_F(RegisterFormPrograms, MembersOfMemberObjectsStayInTheForm) {
   EXPECT_EQ(Run(f, 0), plain);
 }
 
+// An operator that pops a member object's pair with its operands (`holding.loans * 2`, a
+// compare of one, a global object's member beside a sum) reads the member in the form and lets
+// go of the pair as the words' pop does: the objects keep their counts, a null raises as the
+// words raise, and the member words no longer run.
+TEST_F(RegisterFormPrograms, OperatorsPoppingAMemberObjectStayInTheForm) {
+  m_program = "class Book { public long loans; public double worth; }\n"
+      "Book kept = null;\n"
+      "class Member { public Book holding;\n"
+      "  public long twice(long d) { long k = holding.loans * 2; return k + d; }\n"
+      "  public long late(long d) { if (holding.loans > 3) return d - holding.loans; return kept.loans + d; }\n"
+      "  public double value(long d) { return holding.worth * 0.5 + d; } }\n"
+      "long loans(long n) { Member m = new Member(); Book b = new Book(); m.holding = b; kept = new Book();"
+      " kept.loans = 7; long s = 0;"
+      " for (long i = 0; i < 40; i++) { b.loans = i % 6; b.worth = i; s = (s * 3 + m.twice(i) + m.late(i)"
+      " + (long) m.value(i)) % 1000003; }"
+      " if (n == 1) { m.holding = null; s += m.twice(1); } if (n == 2) { m.holding = null; s += m.late(1); }"
+      " if (n == 3) { kept = null; s += m.late(1); }"
+      " return s; }\n";
+  Compile(m_program);
+  LFunctionObj *f = Find(U"loans");
+  ASSERT_NE(f, nullptr);
+  std::vector<LFunctionObj *> methods{Method(U"Member", U"twice"), Method(U"Member", U"late"),
+                                      Method(U"Member", U"value")};
+  for (LFunctionObj *method : methods) {
+    ASSERT_NE(method, nullptr);
+    ExpectNoExitAt(method, {opGetElement, opLoadPointer, opBinaryOperator});
+  }
+  int64_t s = 0;
+  for (int64_t i = 0; i < 40; ++i) {
+    const int64_t loans = i % 6;
+    s = (s * 3 + loans * 2 + i + (loans > 3 ? i - loans : 7 + i) + static_cast<int64_t>(i * 0.5 + i)) % 1000003;
+  }
+  for (int64_t n : {0, 1, 2, 3}) {
+    SCOPED_TRACE(n);
+    const Outcome first = Run(f, n);
+    EXPECT_EQ(first.exception.empty(), n == 0) << first;
+    if (n == 0) {
+      EXPECT_EQ(first.value, std::to_string(s));
+      EXPECT_EQ(GlobalCount(U"kept"), 1);
+    }
+    ExpectTheWordsGive(f, n, first, methods);
+  }
+  // The member reads no longer reach their words: spoiled, the results and counts stay.
+  const Outcome plain = Run(f, 0);
+  for (LFunctionObj *method : methods) {
+    for (Word &word : method->m_spCode->m_code) {
+      if (word.opcode == opLoadPointer) word.opcode = 200;
+    }
+  }
+  EXPECT_EQ(Run(f, 0), plain);
+  EXPECT_EQ(GlobalCount(U"kept"), 1);
+}
+
 // A return whose frame drops an object's last reference (`Node n = head; head = n.next;
 // return n.job;`) is made in the form, the node let go of there; a node with a finaliser is
 // let go of by the words, which run it, and each node goes once. Taking from an empty queue
