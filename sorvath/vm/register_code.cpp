@@ -538,6 +538,34 @@ class Translator {
     return false;
   }
 
+  // Whether the operator at `i` pops, with its operands, a pair that a word of this block linked
+  // in place and that is still on the stack (`holding.loans * 2`): the form's operator would
+  // overwrite it unreleased. A pair linked before a call is given back by the call's return, or
+  // keeps the block after the call out of the form; no access of several words is under way.
+  bool OperatorPopsLinkedPair(uint32_t i) const {
+    constexpr uint32_t kLookBack = 24;
+    if (m_wordDepth[i] == kUnknownDepth || m_wordMixed[i] || !m_pointerAddresses.empty() ||
+        !m_memberBaseLoads.empty() || !m_globalElements.empty() || m_globalArgumentCall != kNone ||
+        std::any_of(m_globalBaseAddresses.begin(), m_globalBaseAddresses.end(),
+                    [i](uint32_t address) { return address > i; })) {
+      return false;
+    }
+    const int64_t top = int64_t{m_wordDepth[i]} - std::max<int32_t>(m_words[i].imm32, 0);
+    int64_t lowest = m_wordDepth[i];  // the lowest stack top from a word after k up to i
+    for (uint32_t k = i; k-- > 0 && i - k <= kLookBack;) {
+      const uint8_t opcode = m_words[k].opcode;
+      if (opcode == opJump || opcode == opJumpIfZero || opcode == opJumpIfNonZero || opcode == opEnterFunction ||
+          opcode == opReturn || opcode == opCall || opcode == opCallVirtual || m_wordDepth[k] == kUnknownDepth ||
+          m_wordMixed[k]) {
+        return false;
+      }
+      const int64_t pair = int64_t{m_wordDepth[k]} - 1;
+      if (m_linkedInPlace[k] && pair >= top && lowest >= pair + 2) return true;
+      lowest = std::min<int64_t>(lowest, m_wordDepth[k]);
+    }
+    return false;
+  }
+
   // Whether a LinkLocalObject of the code links a local in [from, to): a block's own object
   // local (`Node rest = p.next` in a loop's body), which its block's pop drops.
   bool LinksLocalIn(int64_t from, int64_t to) const {
@@ -1069,7 +1097,10 @@ class Translator {
       case opBinaryOperator: {
         // An operator whose pop drops a linked pair (`holding.loans * 2`, `s + keep.v`): the
         // words' operator, run in place, lets go of the pair as its pop does.
-        if (DropsLinkedPair(i)) return InPlaceWord(i);
+        if (std::find(m_operatorsInPlace.begin(), m_operatorsInPlace.end(), i) != m_operatorsInPlace.end() ||
+            OperatorPopsLinkedPair(i)) {
+          return InPlaceWord(i);
+        }
         if (w.imm64 == FunctionWordOf(s_LongBinaryOperators[3].m_pfnFunc)) return LongDivision(i, false);
         if (w.imm64 == FunctionWordOf(s_LongBinaryOperators[4].m_pfnFunc)) return LongDivision(i, true);
         const FusedOperation o = FusedOperationOf(w.imm64);
@@ -1330,13 +1361,19 @@ class Translator {
         case opBinaryOperator:
           if (FusedOperationOf(w.imm64) == fusedNone) return false;
           break;
+        case opUnaryOperator:
+          // `!queue.empty()`: the operators the form does itself.
+          if (!PlainUnary(w)) return false;
+          break;
         default:
           return false;
       }
       // A copy of the pair's object stays on the stack past the pair.
       if (w.opcode == opMove && depth - 1 - w.op1 <= pair + 1 && depth - 1 - w.op2 > pair + 1) return false;
       // An operator pops its operands (the pair among them) before its result takes the place.
-      if (w.opcode == opBinaryOperator && depth - std::max<int32_t>(w.imm32, 0) <= pair) return true;
+      if ((w.opcode == opBinaryOperator || w.opcode == opUnaryOperator) && depth - std::max<int32_t>(w.imm32, 0) <= pair) {
+        return true;
+      }
       if (m_wordDepth[k + 1] <= pair) return true;
     }
     return false;
@@ -2180,10 +2217,11 @@ class Translator {
   }
 
   // Whether the words from `from` on drop the pair at `pair` with a FreeStack (which the form
-  // makes as the words make it, a linked pair released), over words that run no script code,
+  // makes as the words make it, a linked pair released) or with an operator that pops it with
+  // its operands (then noted, to run in place as the words run it), over words that run no script code,
   // copy nothing of the pair and pop nothing of it before: what an operator or a store popped
   // of a linked pair would be overwritten unreleased.
-  bool PairDroppedByAPop(uint32_t from, int64_t pair) const {
+  bool PairDroppedByAPop(uint32_t from, int64_t pair) {
     constexpr uint32_t kLookAhead = 16;
     for (uint32_t k = from; k < m_words.size() && k - from < kLookAhead; ++k) {
       if (m_target[k] || m_wordDepth[k] == kUnknownDepth || m_wordMixed[k]) return false;
@@ -2222,7 +2260,9 @@ class Translator {
         case opBinaryOperator:
           // An operator that pops the pair with its operands is run in place, its pop releasing it.
           if (w.imm32 > above && w.imm64 != 0 && w.op1 < above && w.op2 < above) {
-            return depth - w.imm32 <= pair && DropsLinkedPair(k);
+            if (depth - w.imm32 > pair || !OperatorPopsLinkedPair(k)) return false;
+            m_operatorsInPlace.push_back(k);
+            return true;
           }
           if (!ArithmeticOver(w, above)) return false;
           break;
@@ -2465,7 +2505,11 @@ class Translator {
   // A long's ++, --, !, ~ or -, or a double's -, over the slots above a pointer base (`o.n++`):
   // the unary operators the form does itself, which run no script code.
   static bool PlainUnaryOver(const Word &w, int64_t above) {
-    if (w.opcode != opUnaryOperator || w.imm32 < 0 || w.imm32 > above || w.op1 >= above) return false;
+    if (w.imm32 < 0 || w.imm32 > above || w.op1 >= above) return false;
+    return PlainUnary(w);
+  }
+  static bool PlainUnary(const Word &w) {
+    if (w.opcode != opUnaryOperator) return false;
     const auto fn = reinterpret_cast<LUnaryOperatorFunction>(w.imm64);
     for (const LUnaryOperatorFunction plain :
          {s_LongUnaryOperators[1].m_pfnFunc, s_LongUnaryOperators[2].m_pfnFunc, s_LongUnaryOperators[3].m_pfnFunc,
@@ -3209,6 +3253,9 @@ class Translator {
   std::vector<uint32_t> m_pointerAddresses;
   // Those whose base is a global pointer, linked by its regGlobalPointer.
   std::vector<uint32_t> m_globalBaseAddresses;
+  // Operators that pop a member object's pair whose member the form read through the pair's
+  // place: run in place, whatever is found when they are reached.
+  std::vector<uint32_t> m_operatorsInPlace;
   // The LoadPointer words of MemberBase's bases, with the local each reads through.
   std::vector<std::pair<uint32_t, int32_t>> m_memberBaseLoads;
   // GlobalElementRead's reads by an index, made at their element word.

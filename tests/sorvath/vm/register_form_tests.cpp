@@ -433,6 +433,12 @@ TEST_F(RegisterFormPrograms, ProgramsGiveWhatTheirWordsGive) {
        "long f@(long n) { Array a = [1, 2, 3]; long s = 0; Box@ kept = null;"
        " for (long i = 0; i < n; i++) { kept = make@(i); s += a.length() + kept.v; make@(i); s += a.length(); } return s; }",
        {0, 2, 50}},
+      {"an element read through a global Array beside pairs an earlier statement linked and popped",
+       "Array templates@ = [\"ab{x}\", \"c{y}d\", \"{z}\"];\nArray names@ = [\"p\", \"qq\"];\n"
+       "long f@(long n) { long s = 0; for (long r = 0; r < n; r++) { Map fields = {}; fields[\"x\"] = names@[r % 2];"
+       " fields[\"y\"] = \"\" + r * 7 + \".\" + (r % 10); String t = (String) templates@[r % 3];"
+       " s = (s * 7 + t.length() + ((String) fields[\"x\"]).length()) % 1000003; } return s; }",
+       {0, 1, 20}},
   };
   int index = 0;
   for (const auto &row : rows) {
@@ -844,6 +850,40 @@ TEST_F(RegisterFormPrograms, OperatorsPoppingAMemberObjectStayInTheForm) {
   }
   EXPECT_EQ(Run(f, 0), plain);
   EXPECT_EQ(GlobalCount(U"kept"), 1);
+}
+
+// A unary operator over the result of a method called on a member object (`!queue.empty()`,
+// `-queue.size()`) pops the receiver's pair with the result: the call hands the pair back at
+// its return, and the block behind it runs in the form, not in the words; so does a binary
+// operator's (`queue.size() > 2`), which the form does itself rather than as the words do it.
+TEST_F(RegisterFormPrograms, OperatorsOverAMemberReceiversResultStayInTheForm) {
+  Compile("class Box { long n; public boolean empty() { return n == 0; } public long size() { return n; }"
+          " public void put() { n++; } public void take() { n--; } }\n"
+          "class Shop { public Box queue;\n"
+          "  public long steps(long n) { long s = 0; for (long i = 0; i < n; i++) { if (i % 3 != 1) queue.put();"
+          " if (!queue.empty()) { queue.take(); s = s * 3 + i; } s = (s - queue.size()) % 1000003;"
+          " if (queue.size() > 2) s++; } return s; } }\n"
+          "Shop shop = new Shop();\n"
+          "long steps(long n) { shop.queue = new Box(); return shop.steps(n); }");
+  LFunctionObj *f = Find(U"steps");
+  LFunctionObj *method = Method(U"Shop", U"steps");
+  ASSERT_NE(f, nullptr);
+  ASSERT_NE(method, nullptr);
+  const Outcome first = Run(f, 50);
+  ExpectTheWordsGive(f, 50, first, {method});
+  for (const RegisterOp &op : method->m_spCode->RegisterForm()->m_vecOps) {
+    EXPECT_FALSE(op.code == regWordInPlace && op.b2 == opBinaryOperator) << "word " << op.hereWord;
+  }
+  // The unary operators no longer reach their words: spoiled, the result stays.
+  int spoiled = 0;
+  for (Word &word : method->m_spCode->m_code) {
+    if (word.opcode == opUnaryOperator) {
+      word.opcode = 200;
+      ++spoiled;
+    }
+  }
+  EXPECT_EQ(spoiled, 3);  // with the step's s++
+  EXPECT_EQ(Run(f, 50), first);
 }
 
 // A return whose frame drops an object's last reference (`Node n = head; head = n.next;
