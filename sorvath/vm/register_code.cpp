@@ -1359,12 +1359,20 @@ class Translator {
           if (!PlainKind(w.op3)) return false;
           break;
         case opBinaryOperator:
-          if (FusedOperationOf(w.imm64) == fusedNone) return false;
+          // A long's / and % too (`% slots.length()`): a divisor of 0 raises in the words
+          // before their pop, and nothing reads the pair then.
+          if (FusedOperationOf(w.imm64) == fusedNone && w.imm64 != FunctionWordOf(s_LongBinaryOperators[3].m_pfnFunc) &&
+              w.imm64 != FunctionWordOf(s_LongBinaryOperators[4].m_pfnFunc)) {
+            return false;
+          }
           break;
         case opUnaryOperator:
           // `!queue.empty()`: the operators the form does itself.
           if (!PlainUnary(w)) return false;
           break;
+        case opJumpIfZero: case opJumpIfNonZero:
+          // A test of the result that pops the pair on either edge (`if (ring.full())`).
+          return depth - std::max<int32_t>(w.imm32, 0) <= pair && w.op1 < depth - pair - 2;
         default:
           return false;
       }

@@ -886,6 +886,35 @@ TEST_F(RegisterFormPrograms, OperatorsOverAMemberReceiversResultStayInTheForm) {
   EXPECT_EQ(Run(f, 50), first);
 }
 
+// A member object's method tested right behind its call (`if (q.empty())`) and a member Array's
+// length under a / or % (`(head + i) % slots.length()`) pop the receiver's pair with the result:
+// the call gives the pair back, and the loop stays in the form, its words never reached.
+TEST_F(RegisterFormPrograms, TestsAndDivisionsOverAReceiversResultStayInTheForm) {
+  Compile("class Box { long n; public boolean empty() { return n == 0; } public void put() { n++; }"
+          " public void take() { n--; } }\n"
+          "class Ring { public Array slots; public Box q; public long head;\n"
+          "  public long run(long n) { long s = 0; for (long i = 0; i < n; i++) { if (i % 3 != 1) q.put();"
+          " if (q.empty()) s += 5; else q.take(); head = (head + i) % slots.length();"
+          " s = (s * 3 + head + i / slots.length()) % 1000003; } return s; } }\n"
+          "Ring ring = new Ring();\n"
+          "long turn(long n) { ring.slots = [1, 2, 3, 4, 5]; ring.q = new Box(); ring.head = 0;"
+          " if (n < 0) { ring.slots = []; n = 3; } return ring.run(n); }");
+  LFunctionObj *f = Find(U"turn");
+  LFunctionObj *method = Method(U"Ring", U"run");
+  ASSERT_NE(f, nullptr);
+  ASSERT_NE(method, nullptr);
+  const Outcome first = Run(f, 60);
+  EXPECT_TRUE(first.exception.empty()) << first;
+  ExpectTheWordsGive(f, 60, first, {method});
+  // An empty Array's length as the divisor raises as the words raise, the pair given back once.
+  const Outcome raised = Run(f, -1);
+  EXPECT_FALSE(raised.exception.empty());
+  ExpectTheWordsGive(f, -1, raised, {method});
+  EXPECT_EQ(GlobalCount(U"ring"), 1);
+  ASSERT_TRUE(SpoilEveryLoopWord(method->m_spCode->m_code));
+  EXPECT_EQ(Run(f, 60), first);
+}
+
 // A return whose frame drops an object's last reference (`Node n = head; head = n.next;
 // return n.job;`) is made in the form, the node let go of there; a node with a finaliser is
 // let go of by the words, which run it, and each node goes once. Taking from an empty queue
