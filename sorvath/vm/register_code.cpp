@@ -682,11 +682,15 @@ class Translator {
   static constexpr uint32_t kMostWorkedArguments = 16;
 
   // A word of an argument that neither runs script code nor writes a local: a plain push, an
-  // operator the machine does itself, or a text literal's copy with its link.
+  // operator the machine does itself (a long's / and % among them: a divisor of 0 raises in the
+  // words, which release no pair that was never linked), or a text literal's copy with its link.
   bool ArgumentWorkedInPlace(uint32_t k) const {
     const Word &w = m_words[k];
     if (PlainPush(w)) return true;
-    if (w.opcode == opBinaryOperator) return FusedOperationOf(w.imm64) != fusedNone;
+    if (w.opcode == opBinaryOperator) {
+      return FusedOperationOf(w.imm64) != fusedNone || w.imm64 == FunctionWordOf(s_LongBinaryOperators[3].m_pfnFunc) ||
+             w.imm64 == FunctionWordOf(s_LongBinaryOperators[4].m_pfnFunc);
+    }
     if (w.opcode != opCloneObject || w.imm64 == 0 || k + 1 >= m_words.size() || m_target[k + 1] ||
         m_words[k + 1].opcode != opLinkTopObject) {
       return false;

@@ -915,6 +915,31 @@ TEST_F(RegisterFormPrograms, TestsAndDivisionsOverAReceiversResultStayInTheForm)
   EXPECT_EQ(Run(f, 60), first);
 }
 
+// A method called on an object local with an argument worked out by a long's / or %
+// (`a.withdraw(i % 151)`) takes its receiver uncounted, as with plain arguments: the loop stays
+// in the form; a divisor of 0 raises as the words raise, and the object keeps its count.
+TEST_F(RegisterFormPrograms, AReceiverBesideADividedArgumentStaysInTheForm) {
+  Compile("class Acct { public long bal; public boolean withdraw(long x) { if (x > bal) return false; bal -= x;"
+          " return true; } }\n"
+          "Acct kept = null;\n"
+          "long bank(long n) { long refused = 0; long d = n < 0 ? 0 : 151; if (n < 0) n = 3; Acct a = new Acct();"
+          " kept = a; for (long i = 0; i < n; i++) { a.bal += i % 37; if (!a.withdraw(i % d)) refused++;"
+          " a.bal += 3; } return a.bal * 1000 + refused; }");
+  LFunctionObj *f = Find(U"bank");
+  ASSERT_NE(f, nullptr);
+  for (int64_t n : {-1, 300}) {
+    SCOPED_TRACE(n);
+    const Outcome first = Run(f, n);
+    EXPECT_EQ(first.exception.empty(), n > 0) << first;
+    ExpectTheWordsGive(f, n, first);
+    EXPECT_EQ(GlobalCount(U"kept"), 1);
+  }
+  const Outcome plain = Run(f, 300);
+  ASSERT_TRUE(SpoilEveryLoopWord(f->m_spCode->m_code));
+  EXPECT_EQ(Run(f, 300), plain);
+  EXPECT_EQ(GlobalCount(U"kept"), 1);
+}
+
 // A return whose frame drops an object's last reference (`Node n = head; head = n.next;
 // return n.job;`) is made in the form, the node let go of there; a node with a finaliser is
 // let go of by the words, which run it, and each node goes once. Taking from an empty queue
