@@ -719,9 +719,17 @@ class Translator {
     // Arguments worked out before the call's base is set (`t.find("{", (int) at)`): plain
     // pushes, the machine's own arithmetic and copies of text literals, none of which runs
     // script code or writes a local.
+    // A global object's read (`v.dot(origin)`) writes no local either: its own pair is counted
+    // and linked as the words have it.
     const uint32_t firstWorked = at;
-    while (at < m_words.size() && at - firstWorked < kMostWorkedArguments && ArgumentWorkedInPlace(at)) {
-      at += m_words[at].opcode == opCloneObject ? 2 : 1;
+    while (at < m_words.size() && at - firstWorked < kMostWorkedArguments) {
+      if (IsGlobalPointerPush(at)) {
+        at += 6;
+      } else if (ArgumentWorkedInPlace(at)) {
+        at += m_words[at].opcode == opCloneObject ? 2 : 1;
+      } else {
+        break;
+      }
     }
     if (at >= m_words.size() || m_words[at].opcode != opSetArgumentBase) return false;
     uint32_t call = at + 1;

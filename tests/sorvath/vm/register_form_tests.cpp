@@ -940,6 +940,38 @@ TEST_F(RegisterFormPrograms, AReceiverBesideADividedArgumentStaysInTheForm) {
   EXPECT_EQ(GlobalCount(U"kept"), 1);
 }
 
+// A method called on an object local with a global object among its arguments
+// (`v.dot(origin)`) takes its receiver uncounted: the global's read writes no local. The loop
+// stays in the form, the objects keep their counts, and a null global raises as the words do.
+TEST_F(RegisterFormPrograms, AReceiverBesideAGlobalObjectArgumentStaysInTheForm) {
+  Compile("class Vec { public double x; public double y; public Vec(double a, double b) { x = a; y = b; }"
+          " public double dot(Vec o) { return x * o.x + y * o.y; } public void scale(double k) { x = x * k; } }\n"
+          "Vec origin = null;\n"
+          "long dots(long n) { origin = n < 0 ? null : new Vec(0.5, -0.25); if (n < 0) n = 3; double t = 0.0;"
+          " for (long i = 0; i < n; i++) { Vec v = new Vec(i * 0.5, 1.0 - i); v.scale(0.5); t += v.dot(origin); }"
+          " return (long) (t * 1000); }");
+  LFunctionObj *f = Find(U"dots");
+  ASSERT_NE(f, nullptr);
+  for (int64_t n : {-1, 200}) {
+    SCOPED_TRACE(n);
+    const Outcome first = Run(f, n);
+    EXPECT_EQ(first.exception.empty(), n > 0) << first;
+    ExpectTheWordsGive(f, n, first);
+    if (n > 0) EXPECT_EQ(GlobalCount(U"origin"), 1);
+  }
+  // The loop's words, from its head to its jump back, spoiled: the run never reaches them.
+  const Outcome plain = Run(f, 200);
+  auto &words = f->m_spCode->m_code;
+  size_t back = words.size();
+  for (size_t k = 0; k < words.size(); ++k) {
+    if (words[k].opcode == opJump && static_cast<size_t>(words[k].imm64) < k) back = k;
+  }
+  ASSERT_LT(back, words.size());
+  for (size_t k = static_cast<size_t>(words[back].imm64); k <= back; ++k) words[k].opcode = 200;
+  EXPECT_EQ(Run(f, 200), plain);
+  EXPECT_EQ(GlobalCount(U"origin"), 1);
+}
+
 // A return whose frame drops an object's last reference (`Node n = head; head = n.next;
 // return n.job;`) is made in the form, the node let go of there; a node with a finaliser is
 // let go of by the words, which run it, and each node goes once. Taking from an empty queue
