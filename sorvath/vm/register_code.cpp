@@ -1334,15 +1334,28 @@ class Translator {
     while (k > 0 && call - k < kMostArguments && (PlainPush(m_words[k - 1]) || m_words[k - 1].opcode == opDuplicate)) {
       --k;
     }
-    if (k < 2 || m_words[k - 1].opcode != opSetArgumentBase || m_words[k - 1].imm32 != 0 ||
-        m_words[k - 2].opcode != opLinkTopObject) {
-      return -1;
+    if (k < 2 || m_words[k - 1].opcode != opSetArgumentBase || m_words[k - 1].imm32 != 0) return -1;
+    // Arguments pushed above the pair before the base (`src.charAt(pos)` with `pos` a global):
+    // plain pushes and globals' plain values read through the pointer objects the code holds.
+    uint32_t link = k - 2;
+    for (uint32_t n = 0; n < kMostArguments && link > 0 && m_words[link].opcode != opLinkTopObject; ++n) {
+      if (link >= 3 && IsHeldRead(link - 3)) {
+        link -= 4;
+      } else if (PlainPush(m_words[link])) {
+        --link;
+      } else {
+        return -1;
+      }
     }
-    for (uint32_t j = k - 2; j <= call; ++j) {
+    if (m_words[link].opcode != opLinkTopObject) return -1;
+    for (uint32_t j = link; j <= call; ++j) {
       if (m_target[j] || m_wordDepth[j] == kUnknownDepth || m_wordMixed[j]) return -1;
     }
-    const int64_t pair = m_wordDepth[k - 1] - 2;
-    return pair >= 0 && pair + 2 == m_wordDepth[k - 2] + 1 ? static_cast<int32_t>(pair) : -1;
+    const int64_t pair = int64_t{m_wordDepth[link]} - 1;
+    for (uint32_t j = link + 1; j <= call; ++j) {
+      if (m_wordDepth[j] < pair + 2) return -1;
+    }
+    return pair >= 0 ? static_cast<int32_t>(pair) : -1;
   }
 
   bool PairDroppedPlainly(uint32_t from, int32_t pair) const {
@@ -1385,6 +1398,10 @@ class Translator {
         case opJumpIfZero: case opJumpIfNonZero:
           // A test of the result that pops the pair on either edge (`if (ring.full())`).
           return depth - std::max<int32_t>(w.imm32, 0) <= pair && w.op1 < depth - pair - 2;
+        case opStoreLocal:
+          // The result stored into a plain local with the pop that drops the pair (`long c =
+          // src.charAt(pos);`).
+          return PlainKind(w.op3) && w.op1 < depth - pair - 2 && depth - std::max<int32_t>(w.imm32, 0) <= pair;
         default:
           return false;
       }

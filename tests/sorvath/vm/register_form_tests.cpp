@@ -972,6 +972,40 @@ TEST_F(RegisterFormPrograms, AReceiverBesideAGlobalObjectArgumentStaysInTheForm)
   EXPECT_EQ(GlobalCount(U"origin"), 1);
 }
 
+// A native called on a global object with a global's plain value as its argument, its result
+// stored into a local (`long c = src.charAt(pos);`): the receiver's pair is given back at the
+// call, and the loop stays in the form; a null receiver raises as the words raise.
+TEST_F(RegisterFormPrograms, ANativeOnAGlobalWithAGlobalArgumentStaysInTheForm) {
+  Compile("String src = \"\";\nlong pos = 0;\n"
+          "long scan(long n) { src = n < 0 ? null : \"a1b22c333\"; if (n < 0) n = 3; long s = 0;"
+          " for (long i = 0; i < n; i++) { pos = i % 9; long c = src.charAt(pos); s = (s * 3 + c) % 1000003; }"
+          " return s; }");
+  LFunctionObj *f = Find(U"scan");
+  ASSERT_NE(f, nullptr);
+  // The text is the code's literal, which the code holds besides the global: its count after a
+  // run in the form is what the words leave.
+  int held = -1;
+  for (int64_t n : {-1, 100}) {
+    SCOPED_TRACE(n);
+    const Outcome first = Run(f, n);
+    EXPECT_EQ(first.exception.empty(), n > 0) << first;
+    held = GlobalCount(U"src");
+    ExpectTheWordsGive(f, n, first);
+    if (n > 0) EXPECT_EQ(GlobalCount(U"src"), held);
+  }
+  // The loop's words, from its head to its jump back, spoiled: the run never reaches them.
+  const Outcome plain = Run(f, 100);
+  auto &words = f->m_spCode->m_code;
+  size_t back = words.size();
+  for (size_t k = 0; k < words.size(); ++k) {
+    if (words[k].opcode == opJump && static_cast<size_t>(words[k].imm64) < k) back = k;
+  }
+  ASSERT_LT(back, words.size());
+  for (size_t k = static_cast<size_t>(words[back].imm64); k <= back; ++k) words[k].opcode = 200;
+  EXPECT_EQ(Run(f, 100), plain);
+  EXPECT_EQ(GlobalCount(U"src"), held);
+}
+
 // A return whose frame drops an object's last reference (`Node n = head; head = n.next;
 // return n.job;`) is made in the form, the node let go of there; a node with a finaliser is
 // let go of by the words, which run it, and each node goes once. Taking from an empty queue
