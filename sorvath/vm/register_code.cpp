@@ -1307,7 +1307,8 @@ class Translator {
       case opLoadResult:
         return Return(i);
       case opLeaveFunction:
-        return EndsFunction(i) ? ReturnKeepingResult(i) : -1;
+        // A return a jump reaches (`else return;`) starts its own block.
+        return EndsFunction(i) || (i == m_blockStart && EndsFunction(i, true)) ? ReturnKeepingResult(i) : -1;
       case opLoadLocalPointer:
       case opStoreLocalPointer:
         return Member(i);
@@ -2730,9 +2731,9 @@ class Translator {
   }
 
   // LeaveFunction at i and Return after it, neither jumped to.
-  bool EndsFunction(uint32_t i) const {
-    return i + 1 < m_words.size() && !m_target[i] && !m_target[i + 1] && m_words[i].opcode == opLeaveFunction &&
-           m_words[i + 1].opcode == opReturn;
+  bool EndsFunction(uint32_t i, bool jumpedTo = false) const {
+    return i + 1 < m_words.size() && (jumpedTo || !m_target[i]) && !m_target[i + 1] &&
+           m_words[i].opcode == opLeaveFunction && m_words[i + 1].opcode == opReturn;
   }
 
   // The end of a function without a value (or of one whose value is loaded already): the frame

@@ -1006,6 +1006,37 @@ TEST_F(RegisterFormPrograms, ANativeOnAGlobalWithAGlobalArgumentStaysInTheForm) 
   EXPECT_EQ(GlobalCount(U"src"), held);
 }
 
+// A function without a value that returns from inside its loop where a jump lands (`else {
+// return; }`) returns in the form; one whose frame holds an object with a finaliser lets go of
+// it as the words do, each object gone once.
+TEST_F(RegisterFormPrograms, AReturnAJumpReachesStaysInTheForm) {
+  Compile("long gone = 0;\nlong total = 0;\n"
+          "class Box { public long v; public void finalize() { gone++; } }\n"
+          "void sift(long start, long end) { long root = start; while (root * 2 + 1 <= end) {"
+          " long child = root * 2 + 1; if (child % 3 != 0) { total += child; root = child; } else { return; } }"
+          " total += 1; }\n"
+          "void boxed(long start, long end) { Box b = new Box(); b.v = start; long root = start;"
+          " while (root * 2 + 1 <= end) { long child = root * 2 + 1; if (child % 3 != 0) { total += b.v + child;"
+          " root = child; } else { return; } } total += 1; }\n"
+          "long run(long n) { total = 0; gone = 0; for (long s = 0; s < n; s++) { sift(s, n); boxed(s, n); }"
+          " return total * 1000 + gone; }");
+  LFunctionObj *f = Find(U"run");
+  LFunctionObj *sift = Find(U"sift");
+  LFunctionObj *boxed = Find(U"boxed");
+  ASSERT_NE(f, nullptr);
+  ASSERT_NE(sift, nullptr);
+  ASSERT_NE(boxed, nullptr);
+  const Outcome first = Run(f, 200);
+  EXPECT_EQ(first.value.substr(first.value.size() - 3), "200");  // every box gone once
+  ExpectTheWordsGive(f, 200, first);
+  ASSERT_TRUE(sift->m_spCode->RegisterForm());
+  ExpectNoExitAt(sift, {opLeaveFunction});
+  for (Word &word : sift->m_spCode->m_code) {
+    if (word.opcode == opLeaveFunction) word.opcode = 200;
+  }
+  EXPECT_EQ(Run(f, 200), first);
+}
+
 // A return whose frame drops an object's last reference (`Node n = head; head = n.next;
 // return n.job;`) is made in the form, the node let go of there; a node with a finaliser is
 // let go of by the words, which run it, and each node goes once. Taking from an empty queue
