@@ -1393,8 +1393,8 @@ class Translator {
           }
           break;
         case opUnaryOperator:
-          // `!queue.empty()`: the operators the form does itself.
-          if (!PlainUnary(w)) return false;
+          // `!queue.empty()`: the operators the form does itself, of a value above the pair.
+          if (!PlainUnary(w) || w.op1 >= depth - pair - 2) return false;
           break;
         case opJumpIfZero: case opJumpIfNonZero:
           // A test of the result that pops the pair on either edge (`if (ring.full())`).
