@@ -538,10 +538,10 @@ class Translator {
     return false;
   }
 
-  // Whether the operator at `i` pops, with its operands, a pair that a word of this block linked
-  // in place and that is still on the stack (`holding.loans * 2`): the form's operator would
-  // overwrite it unreleased. A pair linked before a call is given back by the call's return, or
-  // keeps the block after the call out of the form; no access of several words is under way.
+  // Whether the operator at `i` pops, with its operands, a pair that a word run in place linked
+  // and that is still on the stack (`holding.loans * 2`): the form's operator would overwrite it
+  // unreleased. A pair linked before a call is given back by the call's return, or keeps the
+  // block after the call out of the form; and no access of several words may be under way.
   bool OperatorPopsLinkedPair(uint32_t i) const {
     constexpr uint32_t kLookBack = 24;
     if (m_wordDepth[i] == kUnknownDepth || m_wordMixed[i] || !m_pointerAddresses.empty() ||
@@ -717,10 +717,9 @@ class Translator {
       at += 3;
     }
     // Arguments worked out before the call's base is set (`t.find("{", (int) at)`): plain
-    // pushes, the machine's own arithmetic and copies of text literals, none of which runs
-    // script code or writes a local.
-    // A global object's read (`v.dot(origin)`) writes no local either: its own pair is counted
-    // and linked as the words have it.
+    // pushes, the machine's own arithmetic, copies of text literals and global objects' reads
+    // (`v.dot(origin)`, the global's own pair counted and linked as the words have it), none of
+    // which runs script code or writes a local.
     const uint32_t firstWorked = at;
     while (at < m_words.size() && at - firstWorked < kMostWorkedArguments) {
       if (IsGlobalPointerPush(at)) {
@@ -2256,9 +2255,9 @@ class Translator {
 
   // Whether the words from `from` on drop the pair at `pair` with a FreeStack (which the form
   // makes as the words make it, a linked pair released) or with an operator that pops it with
-  // its operands (then noted, to run in place as the words run it), over words that run no script code,
-  // copy nothing of the pair and pop nothing of it before: what an operator or a store popped
-  // of a linked pair would be overwritten unreleased.
+  // its operands (then noted, to run in place as the words run it), over words that run no
+  // script code, copy nothing of the pair and pop nothing of it before: what an operator or a
+  // store of the form popped of a linked pair would be overwritten unreleased.
   bool PairDroppedByAPop(uint32_t from, int64_t pair) {
     constexpr uint32_t kLookAhead = 16;
     for (uint32_t k = from; k < m_words.size() && k - from < kLookAhead; ++k) {
@@ -2730,7 +2729,8 @@ class Translator {
     return 1;
   }
 
-  // LeaveFunction at i and Return after it, neither jumped to.
+  // LeaveFunction at i and Return after it, neither jumped to (the LeaveFunction may be where
+  // a jump lands when `jumpedTo`: it then starts its own block).
   bool EndsFunction(uint32_t i, bool jumpedTo = false) const {
     return i + 1 < m_words.size() && (jumpedTo || !m_target[i]) && !m_target[i + 1] &&
            m_words[i].opcode == opLeaveFunction && m_words[i + 1].opcode == opReturn;
