@@ -538,6 +538,34 @@ class Translator {
     return false;
   }
 
+  // Whether the operator at `i` pops, with its operands, a pair that a word run in place linked
+  // and that is still on the stack (`holding.loans * 2`): the form's operator would overwrite it
+  // unreleased. A pair linked before a call is given back by the call's return, or keeps the
+  // block after the call out of the form; and no access of several words may be under way.
+  bool OperatorPopsLinkedPair(uint32_t i) const {
+    constexpr uint32_t kLookBack = 24;
+    if (m_wordDepth[i] == kUnknownDepth || m_wordMixed[i] || !m_pointerAddresses.empty() ||
+        !m_memberBaseLoads.empty() || !m_globalElements.empty() || m_globalArgumentCall != kNone ||
+        std::any_of(m_globalBaseAddresses.begin(), m_globalBaseAddresses.end(),
+                    [i](uint32_t address) { return address > i; })) {
+      return false;
+    }
+    const int64_t top = int64_t{m_wordDepth[i]} - std::max<int32_t>(m_words[i].imm32, 0);
+    int64_t lowest = m_wordDepth[i];  // the lowest stack top from a word after k up to i
+    for (uint32_t k = i; k-- > 0 && i - k <= kLookBack;) {
+      const uint8_t opcode = m_words[k].opcode;
+      if (opcode == opJump || opcode == opJumpIfZero || opcode == opJumpIfNonZero || opcode == opEnterFunction ||
+          opcode == opReturn || opcode == opCall || opcode == opCallVirtual || m_wordDepth[k] == kUnknownDepth ||
+          m_wordMixed[k]) {
+        return false;
+      }
+      const int64_t pair = int64_t{m_wordDepth[k]} - 1;
+      if (m_linkedInPlace[k] && pair >= top && lowest >= pair + 2) return true;
+      lowest = std::min<int64_t>(lowest, m_wordDepth[k]);
+    }
+    return false;
+  }
+
   // Whether a LinkLocalObject of the code links a local in [from, to): a block's own object
   // local (`Node rest = p.next` in a loop's body), which its block's pop drops.
   bool LinksLocalIn(int64_t from, int64_t to) const {
@@ -654,11 +682,15 @@ class Translator {
   static constexpr uint32_t kMostWorkedArguments = 16;
 
   // A word of an argument that neither runs script code nor writes a local: a plain push, an
-  // operator the machine does itself, or a text literal's copy with its link.
+  // operator the machine does itself (a long's / and % among them: a divisor of 0 raises in the
+  // words, which release no pair that was never linked), or a text literal's copy with its link.
   bool ArgumentWorkedInPlace(uint32_t k) const {
     const Word &w = m_words[k];
     if (PlainPush(w)) return true;
-    if (w.opcode == opBinaryOperator) return FusedOperationOf(w.imm64) != fusedNone;
+    if (w.opcode == opBinaryOperator) {
+      return FusedOperationOf(w.imm64) != fusedNone || w.imm64 == FunctionWordOf(s_LongBinaryOperators[3].m_pfnFunc) ||
+             w.imm64 == FunctionWordOf(s_LongBinaryOperators[4].m_pfnFunc);
+    }
     if (w.opcode != opCloneObject || w.imm64 == 0 || k + 1 >= m_words.size() || m_target[k + 1] ||
         m_words[k + 1].opcode != opLinkTopObject) {
       return false;
@@ -685,11 +717,18 @@ class Translator {
       at += 3;
     }
     // Arguments worked out before the call's base is set (`t.find("{", (int) at)`): plain
-    // pushes, the machine's own arithmetic and copies of text literals, none of which runs
-    // script code or writes a local.
+    // pushes, the machine's own arithmetic, copies of text literals and global objects' reads
+    // (`v.dot(origin)`, the global's own pair counted and linked as the words have it), none of
+    // which runs script code or writes a local.
     const uint32_t firstWorked = at;
-    while (at < m_words.size() && at - firstWorked < kMostWorkedArguments && ArgumentWorkedInPlace(at)) {
-      at += m_words[at].opcode == opCloneObject ? 2 : 1;
+    while (at < m_words.size() && at - firstWorked < kMostWorkedArguments) {
+      if (IsGlobalPointerPush(at)) {
+        at += 6;
+      } else if (ArgumentWorkedInPlace(at)) {
+        at += m_words[at].opcode == opCloneObject ? 2 : 1;
+      } else {
+        break;
+      }
     }
     if (at >= m_words.size() || m_words[at].opcode != opSetArgumentBase) return false;
     uint32_t call = at + 1;
@@ -1067,6 +1106,12 @@ class Translator {
         return 0;
       }
       case opBinaryOperator: {
+        // An operator whose pop drops a linked pair (`holding.loans * 2`, `s + keep.v`): the
+        // words' operator, run in place, lets go of the pair as its pop does.
+        if (std::find(m_operatorsInPlace.begin(), m_operatorsInPlace.end(), i) != m_operatorsInPlace.end() ||
+            OperatorPopsLinkedPair(i)) {
+          return InPlaceWord(i);
+        }
         if (w.imm64 == FunctionWordOf(s_LongBinaryOperators[3].m_pfnFunc)) return LongDivision(i, false);
         if (w.imm64 == FunctionWordOf(s_LongBinaryOperators[4].m_pfnFunc)) return LongDivision(i, true);
         const FusedOperation o = FusedOperationOf(w.imm64);
@@ -1261,7 +1306,8 @@ class Translator {
       case opLoadResult:
         return Return(i);
       case opLeaveFunction:
-        return EndsFunction(i) ? ReturnKeepingResult(i) : -1;
+        // A return a jump reaches (`else return;`) starts its own block.
+        return EndsFunction(i) || (i == m_blockStart && EndsFunction(i, true)) ? ReturnKeepingResult(i) : -1;
       case opLoadLocalPointer:
       case opStoreLocalPointer:
         return Member(i);
@@ -1288,15 +1334,28 @@ class Translator {
     while (k > 0 && call - k < kMostArguments && (PlainPush(m_words[k - 1]) || m_words[k - 1].opcode == opDuplicate)) {
       --k;
     }
-    if (k < 2 || m_words[k - 1].opcode != opSetArgumentBase || m_words[k - 1].imm32 != 0 ||
-        m_words[k - 2].opcode != opLinkTopObject) {
-      return -1;
+    if (k < 2 || m_words[k - 1].opcode != opSetArgumentBase || m_words[k - 1].imm32 != 0) return -1;
+    // Arguments pushed above the pair before the base (`src.charAt(pos)` with `pos` a global):
+    // plain pushes and globals' plain values read through the pointer objects the code holds.
+    uint32_t link = k - 2;
+    for (uint32_t n = 0; n < kMostArguments && link > 0 && m_words[link].opcode != opLinkTopObject; ++n) {
+      if (link >= 3 && IsHeldRead(link - 3)) {
+        link -= 4;
+      } else if (PlainPush(m_words[link])) {
+        --link;
+      } else {
+        return -1;
+      }
     }
-    for (uint32_t j = k - 2; j <= call; ++j) {
+    if (m_words[link].opcode != opLinkTopObject) return -1;
+    for (uint32_t j = link; j <= call; ++j) {
       if (m_target[j] || m_wordDepth[j] == kUnknownDepth || m_wordMixed[j]) return -1;
     }
-    const int64_t pair = m_wordDepth[k - 1] - 2;
-    return pair >= 0 && pair + 2 == m_wordDepth[k - 2] + 1 ? static_cast<int32_t>(pair) : -1;
+    const int64_t pair = int64_t{m_wordDepth[link]} - 1;
+    for (uint32_t j = link + 1; j <= call; ++j) {
+      if (m_wordDepth[j] < pair + 2) return -1;
+    }
+    return pair >= 0 ? static_cast<int32_t>(pair) : -1;
   }
 
   bool PairDroppedPlainly(uint32_t from, int32_t pair) const {
@@ -1325,15 +1384,33 @@ class Translator {
           if (!PlainKind(w.op3)) return false;
           break;
         case opBinaryOperator:
-          if (FusedOperationOf(w.imm64) == fusedNone) return false;
+          // A long's / and % too (`% slots.length()`): a divisor of 0 raises in the words
+          // before their pop, and nothing reads the pair then.
+          if (FusedOperationOf(w.imm64) == fusedNone && w.imm64 != FunctionWordOf(s_LongBinaryOperators[3].m_pfnFunc) &&
+              w.imm64 != FunctionWordOf(s_LongBinaryOperators[4].m_pfnFunc)) {
+            return false;
+          }
           break;
+        case opUnaryOperator:
+          // `!queue.empty()`: the operators the form does itself, of a value above the pair.
+          if (!PlainUnary(w) || w.op1 >= depth - pair - 2) return false;
+          break;
+        case opJumpIfZero: case opJumpIfNonZero:
+          // A test of the result that pops the pair on either edge (`if (ring.full())`).
+          return depth - std::max<int32_t>(w.imm32, 0) <= pair && w.op1 < depth - pair - 2;
+        case opStoreLocal:
+          // The result stored into a plain local with the pop that drops the pair (`long c =
+          // src.charAt(pos);`).
+          return PlainKind(w.op3) && w.op1 < depth - pair - 2 && depth - std::max<int32_t>(w.imm32, 0) <= pair;
         default:
           return false;
       }
       // A copy of the pair's object stays on the stack past the pair.
       if (w.opcode == opMove && depth - 1 - w.op1 <= pair + 1 && depth - 1 - w.op2 > pair + 1) return false;
       // An operator pops its operands (the pair among them) before its result takes the place.
-      if (w.opcode == opBinaryOperator && depth - std::max<int32_t>(w.imm32, 0) <= pair) return true;
+      if ((w.opcode == opBinaryOperator || w.opcode == opUnaryOperator) && depth - std::max<int32_t>(w.imm32, 0) <= pair) {
+        return true;
+      }
       if (m_wordDepth[k + 1] <= pair) return true;
     }
     return false;
@@ -2177,10 +2254,11 @@ class Translator {
   }
 
   // Whether the words from `from` on drop the pair at `pair` with a FreeStack (which the form
-  // makes as the words make it, a linked pair released), over words that run no script code,
-  // copy nothing of the pair and pop nothing of it before: what an operator or a store popped
-  // of a linked pair would be overwritten unreleased.
-  bool PairDroppedByAPop(uint32_t from, int64_t pair) const {
+  // makes as the words make it, a linked pair released) or with an operator that pops it with
+  // its operands (then noted, to run in place as the words run it), over words that run no
+  // script code, copy nothing of the pair and pop nothing of it before: what an operator or a
+  // store of the form popped of a linked pair would be overwritten unreleased.
+  bool PairDroppedByAPop(uint32_t from, int64_t pair) {
     constexpr uint32_t kLookAhead = 16;
     for (uint32_t k = from; k < m_words.size() && k - from < kLookAhead; ++k) {
       if (m_target[k] || m_wordDepth[k] == kUnknownDepth || m_wordMixed[k]) return false;
@@ -2215,6 +2293,15 @@ class Translator {
           break;
         case opStoreLocal:
           if (!PlainKind(w.op3) || reachesPair(w.op1) || depth - std::max<int32_t>(w.imm32, 0) < pair + 2) return false;
+          break;
+        case opBinaryOperator:
+          // An operator that pops the pair with its operands is run in place, its pop releasing it.
+          if (w.imm32 > above && w.imm64 != 0 && w.op1 < above && w.op2 < above) {
+            if (depth - w.imm32 > pair || !OperatorPopsLinkedPair(k)) return false;
+            m_operatorsInPlace.push_back(k);
+            return true;
+          }
+          if (!ArithmeticOver(w, above)) return false;
           break;
         default:
           if (!ArithmeticOver(w, above) && !PlainUnaryOver(w, above) && !ConvertsOver(w, above)) return false;
@@ -2455,7 +2542,11 @@ class Translator {
   // A long's ++, --, !, ~ or -, or a double's -, over the slots above a pointer base (`o.n++`):
   // the unary operators the form does itself, which run no script code.
   static bool PlainUnaryOver(const Word &w, int64_t above) {
-    if (w.opcode != opUnaryOperator || w.imm32 < 0 || w.imm32 > above || w.op1 >= above) return false;
+    if (w.imm32 < 0 || w.imm32 > above || w.op1 >= above) return false;
+    return PlainUnary(w);
+  }
+  static bool PlainUnary(const Word &w) {
+    if (w.opcode != opUnaryOperator) return false;
     const auto fn = reinterpret_cast<LUnaryOperatorFunction>(w.imm64);
     for (const LUnaryOperatorFunction plain :
          {s_LongUnaryOperators[1].m_pfnFunc, s_LongUnaryOperators[2].m_pfnFunc, s_LongUnaryOperators[3].m_pfnFunc,
@@ -2638,10 +2729,11 @@ class Translator {
     return 1;
   }
 
-  // LeaveFunction at i and Return after it, neither jumped to.
-  bool EndsFunction(uint32_t i) const {
-    return i + 1 < m_words.size() && !m_target[i] && !m_target[i + 1] && m_words[i].opcode == opLeaveFunction &&
-           m_words[i + 1].opcode == opReturn;
+  // LeaveFunction at i and Return after it, neither jumped to (the LeaveFunction may be where
+  // a jump lands when `jumpedTo`: it then starts its own block).
+  bool EndsFunction(uint32_t i, bool jumpedTo = false) const {
+    return i + 1 < m_words.size() && (jumpedTo || !m_target[i]) && !m_target[i + 1] &&
+           m_words[i].opcode == opLeaveFunction && m_words[i + 1].opcode == opReturn;
   }
 
   // The end of a function without a value (or of one whose value is loaded already): the frame
@@ -3199,6 +3291,9 @@ class Translator {
   std::vector<uint32_t> m_pointerAddresses;
   // Those whose base is a global pointer, linked by its regGlobalPointer.
   std::vector<uint32_t> m_globalBaseAddresses;
+  // Operators that pop a member object's pair whose member the form read through the pair's
+  // place: run in place, whatever is found when they are reached.
+  std::vector<uint32_t> m_operatorsInPlace;
   // The LoadPointer words of MemberBase's bases, with the local each reads through.
   std::vector<std::pair<uint32_t, int32_t>> m_memberBaseLoads;
   // GlobalElementRead's reads by an index, made at their element word.

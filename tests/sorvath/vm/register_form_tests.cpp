@@ -433,6 +433,12 @@ TEST_F(RegisterFormPrograms, ProgramsGiveWhatTheirWordsGive) {
        "long f@(long n) { Array a = [1, 2, 3]; long s = 0; Box@ kept = null;"
        " for (long i = 0; i < n; i++) { kept = make@(i); s += a.length() + kept.v; make@(i); s += a.length(); } return s; }",
        {0, 2, 50}},
+      {"an element read through a global Array beside pairs an earlier statement linked and popped",
+       "Array templates@ = [\"ab{x}\", \"c{y}d\", \"{z}\"];\nArray names@ = [\"p\", \"qq\"];\n"
+       "long f@(long n) { long s = 0; for (long r = 0; r < n; r++) { Map fields = {}; fields[\"x\"] = names@[r % 2];"
+       " fields[\"y\"] = \"\" + r * 7 + \".\" + (r % 10); String t = (String) templates@[r % 3];"
+       " s = (s * 7 + t.length() + ((String) fields[\"x\"]).length()) % 1000003; } return s; }",
+       {0, 1, 20}},
   };
   int index = 0;
   for (const auto &row : rows) {
@@ -791,6 +797,244 @@ TEST_F(RegisterFormPrograms, MembersOfMemberObjectsStayInTheForm) {
     }
   }
   EXPECT_EQ(Run(f, 0), plain);
+}
+
+// An operator that pops a member object's pair with its operands (`holding.loans * 2`, a
+// compare of one, a global object's member beside a sum) reads the member in the form and lets
+// go of the pair as the words' pop does: the objects keep their counts, a null raises as the
+// words raise, and the member words no longer run.
+TEST_F(RegisterFormPrograms, OperatorsPoppingAMemberObjectStayInTheForm) {
+  m_program = "class Book { public long loans; public double worth; }\n"
+      "Book kept = null;\n"
+      "class Member { public Book holding;\n"
+      "  public long twice(long d) { long k = holding.loans * 2; return k + d; }\n"
+      "  public long late(long d) { if (holding.loans > 3) return d - holding.loans; return kept.loans + d; }\n"
+      "  public double value(long d) { return holding.worth * 0.5 + d; } }\n"
+      "long loans(long n) { Member m = new Member(); Book b = new Book(); m.holding = b; kept = new Book();"
+      " kept.loans = 7; long s = 0;"
+      " for (long i = 0; i < 40; i++) { b.loans = i % 6; b.worth = i; s = (s * 3 + m.twice(i) + m.late(i)"
+      " + (long) m.value(i)) % 1000003; }"
+      " if (n == 1) { m.holding = null; s += m.twice(1); } if (n == 2) { m.holding = null; s += m.late(1); }"
+      " if (n == 3) { kept = null; s += m.late(1); }"
+      " return s; }\n";
+  Compile(m_program);
+  LFunctionObj *f = Find(U"loans");
+  ASSERT_NE(f, nullptr);
+  std::vector<LFunctionObj *> methods{Method(U"Member", U"twice"), Method(U"Member", U"late"),
+                                      Method(U"Member", U"value")};
+  for (LFunctionObj *method : methods) {
+    ASSERT_NE(method, nullptr);
+    ExpectNoExitAt(method, {opGetElement, opLoadPointer, opBinaryOperator});
+  }
+  int64_t s = 0;
+  for (int64_t i = 0; i < 40; ++i) {
+    const int64_t loans = i % 6;
+    s = (s * 3 + loans * 2 + i + (loans > 3 ? i - loans : 7 + i) + static_cast<int64_t>(i * 0.5 + i)) % 1000003;
+  }
+  for (int64_t n : {0, 1, 2, 3}) {
+    SCOPED_TRACE(n);
+    const Outcome first = Run(f, n);
+    EXPECT_EQ(first.exception.empty(), n == 0) << first;
+    if (n == 0) {
+      EXPECT_EQ(first.value, std::to_string(s));
+      EXPECT_EQ(GlobalCount(U"kept"), 1);
+    }
+    ExpectTheWordsGive(f, n, first, methods);
+  }
+  // The member reads no longer reach their words: spoiled, the results and counts stay.
+  const Outcome plain = Run(f, 0);
+  for (LFunctionObj *method : methods) {
+    for (Word &word : method->m_spCode->m_code) {
+      if (word.opcode == opLoadPointer) word.opcode = 200;
+    }
+  }
+  EXPECT_EQ(Run(f, 0), plain);
+  EXPECT_EQ(GlobalCount(U"kept"), 1);
+}
+
+// A unary operator over the result of a method called on a member object (`!queue.empty()`,
+// `-queue.size()`) pops the receiver's pair with the result: the call hands the pair back at
+// its return, and the block behind it runs in the form, not in the words; so does a binary
+// operator's (`queue.size() > 2`), which the form does itself rather than as the words do it.
+TEST_F(RegisterFormPrograms, OperatorsOverAMemberReceiversResultStayInTheForm) {
+  Compile("class Box { long n; public boolean empty() { return n == 0; } public long size() { return n; }"
+          " public void put() { n++; } public void take() { n--; } }\n"
+          "class Shop { public Box queue;\n"
+          "  public long steps(long n) { long s = 0; for (long i = 0; i < n; i++) { if (i % 3 != 1) queue.put();"
+          " if (!queue.empty()) { queue.take(); s = s * 3 + i; } s = (s - queue.size()) % 1000003;"
+          " if (queue.size() > 2) s++; } return s; } }\n"
+          "Shop shop = new Shop();\n"
+          "long steps(long n) { shop.queue = new Box(); return shop.steps(n); }");
+  LFunctionObj *f = Find(U"steps");
+  LFunctionObj *method = Method(U"Shop", U"steps");
+  ASSERT_NE(f, nullptr);
+  ASSERT_NE(method, nullptr);
+  const Outcome first = Run(f, 50);
+  ExpectTheWordsGive(f, 50, first, {method});
+  for (const RegisterOp &op : method->m_spCode->RegisterForm()->m_vecOps) {
+    EXPECT_FALSE(op.code == regWordInPlace && op.b2 == opBinaryOperator) << "word " << op.hereWord;
+  }
+  // The unary operators no longer reach their words: spoiled, the result stays.
+  int spoiled = 0;
+  for (Word &word : method->m_spCode->m_code) {
+    if (word.opcode == opUnaryOperator) {
+      word.opcode = 200;
+      ++spoiled;
+    }
+  }
+  EXPECT_EQ(spoiled, 3);  // with the step's s++
+  EXPECT_EQ(Run(f, 50), first);
+}
+
+// A member object's method tested right behind its call (`if (q.empty())`) and a member Array's
+// length under a / or % (`(head + i) % slots.length()`) pop the receiver's pair with the result:
+// the call gives the pair back, and the loop stays in the form, its words never reached.
+TEST_F(RegisterFormPrograms, TestsAndDivisionsOverAReceiversResultStayInTheForm) {
+  Compile("class Box { long n; public boolean empty() { return n == 0; } public void put() { n++; }"
+          " public void take() { n--; } }\n"
+          "class Ring { public Array slots; public Box q; public long head;\n"
+          "  public long run(long n) { long s = 0; for (long i = 0; i < n; i++) { if (i % 3 != 1) q.put();"
+          " if (q.empty()) s += 5; else q.take(); head = (head + i) % slots.length();"
+          " s = (s * 3 + head + i / slots.length()) % 1000003; } return s; } }\n"
+          "Ring ring = new Ring();\n"
+          "long turn(long n) { ring.slots = [1, 2, 3, 4, 5]; ring.q = new Box(); ring.head = 0;"
+          " if (n < 0) { ring.slots = []; n = 3; } return ring.run(n); }");
+  LFunctionObj *f = Find(U"turn");
+  LFunctionObj *method = Method(U"Ring", U"run");
+  ASSERT_NE(f, nullptr);
+  ASSERT_NE(method, nullptr);
+  const Outcome first = Run(f, 60);
+  EXPECT_TRUE(first.exception.empty()) << first;
+  ExpectTheWordsGive(f, 60, first, {method});
+  // An empty Array's length as the divisor raises as the words raise, the pair given back once.
+  const Outcome raised = Run(f, -1);
+  EXPECT_FALSE(raised.exception.empty());
+  ExpectTheWordsGive(f, -1, raised, {method});
+  EXPECT_EQ(GlobalCount(U"ring"), 1);
+  ASSERT_TRUE(SpoilEveryLoopWord(method->m_spCode->m_code));
+  EXPECT_EQ(Run(f, 60), first);
+}
+
+// A method called on an object local with an argument worked out by a long's / or %
+// (`a.withdraw(i % 151)`) takes its receiver uncounted, as with plain arguments: the loop stays
+// in the form; a divisor of 0 raises as the words raise, and the object keeps its count.
+TEST_F(RegisterFormPrograms, AReceiverBesideADividedArgumentStaysInTheForm) {
+  Compile("class Acct { public long bal; public boolean withdraw(long x) { if (x > bal) return false; bal -= x;"
+          " return true; } }\n"
+          "Acct kept = null;\n"
+          "long bank(long n) { long refused = 0; long d = n < 0 ? 0 : 151; if (n < 0) n = 3; Acct a = new Acct();"
+          " kept = a; for (long i = 0; i < n; i++) { a.bal += i % 37; if (!a.withdraw(i % d)) refused++;"
+          " a.bal += 3; } return a.bal * 1000 + refused; }");
+  LFunctionObj *f = Find(U"bank");
+  ASSERT_NE(f, nullptr);
+  for (int64_t n : {-1, 300}) {
+    SCOPED_TRACE(n);
+    const Outcome first = Run(f, n);
+    EXPECT_EQ(first.exception.empty(), n > 0) << first;
+    ExpectTheWordsGive(f, n, first);
+    EXPECT_EQ(GlobalCount(U"kept"), 1);
+  }
+  const Outcome plain = Run(f, 300);
+  ASSERT_TRUE(SpoilEveryLoopWord(f->m_spCode->m_code));
+  EXPECT_EQ(Run(f, 300), plain);
+  EXPECT_EQ(GlobalCount(U"kept"), 1);
+}
+
+// A method called on an object local with a global object among its arguments
+// (`v.dot(origin)`) takes its receiver uncounted: the global's read writes no local. The loop
+// stays in the form, the objects keep their counts, and a null global raises as the words do.
+TEST_F(RegisterFormPrograms, AReceiverBesideAGlobalObjectArgumentStaysInTheForm) {
+  Compile("class Vec { public double x; public double y; public Vec(double a, double b) { x = a; y = b; }"
+          " public double dot(Vec o) { return x * o.x + y * o.y; } public void scale(double k) { x = x * k; } }\n"
+          "Vec origin = null;\n"
+          "long dots(long n) { origin = n < 0 ? null : new Vec(0.5, -0.25); if (n < 0) n = 3; double t = 0.0;"
+          " for (long i = 0; i < n; i++) { Vec v = new Vec(i * 0.5, 1.0 - i); v.scale(0.5); t += v.dot(origin); }"
+          " return (long) (t * 1000); }");
+  LFunctionObj *f = Find(U"dots");
+  ASSERT_NE(f, nullptr);
+  for (int64_t n : {-1, 200}) {
+    SCOPED_TRACE(n);
+    const Outcome first = Run(f, n);
+    EXPECT_EQ(first.exception.empty(), n > 0) << first;
+    ExpectTheWordsGive(f, n, first);
+    if (n > 0) EXPECT_EQ(GlobalCount(U"origin"), 1);
+  }
+  // The loop's words, from its head to its jump back, spoiled: the run never reaches them.
+  const Outcome plain = Run(f, 200);
+  auto &words = f->m_spCode->m_code;
+  size_t back = words.size();
+  for (size_t k = 0; k < words.size(); ++k) {
+    if (words[k].opcode == opJump && static_cast<size_t>(words[k].imm64) < k) back = k;
+  }
+  ASSERT_LT(back, words.size());
+  for (size_t k = static_cast<size_t>(words[back].imm64); k <= back; ++k) words[k].opcode = 200;
+  EXPECT_EQ(Run(f, 200), plain);
+  EXPECT_EQ(GlobalCount(U"origin"), 1);
+}
+
+// A native called on a global object with a global's plain value as its argument, its result
+// stored into a local (`long c = src.charAt(pos);`): the receiver's pair is given back at the
+// call, and the loop stays in the form; a null receiver raises as the words raise.
+TEST_F(RegisterFormPrograms, ANativeOnAGlobalWithAGlobalArgumentStaysInTheForm) {
+  Compile("String src = \"\";\nlong pos = 0;\n"
+          "long scan(long n) { src = n < 0 ? null : \"a1b22c333\"; if (n < 0) n = 3; long s = 0;"
+          " for (long i = 0; i < n; i++) { pos = i % 9; long c = src.charAt(pos); s = (s * 3 + c) % 1000003; }"
+          " return s; }");
+  LFunctionObj *f = Find(U"scan");
+  ASSERT_NE(f, nullptr);
+  // The text is the code's literal, which the code holds besides the global: its count after a
+  // run in the form is what the words leave.
+  int held = -1;
+  for (int64_t n : {-1, 100}) {
+    SCOPED_TRACE(n);
+    const Outcome first = Run(f, n);
+    EXPECT_EQ(first.exception.empty(), n > 0) << first;
+    held = GlobalCount(U"src");
+    ExpectTheWordsGive(f, n, first);
+    if (n > 0) EXPECT_EQ(GlobalCount(U"src"), held);
+  }
+  // The loop's words, from its head to its jump back, spoiled: the run never reaches them.
+  const Outcome plain = Run(f, 100);
+  auto &words = f->m_spCode->m_code;
+  size_t back = words.size();
+  for (size_t k = 0; k < words.size(); ++k) {
+    if (words[k].opcode == opJump && static_cast<size_t>(words[k].imm64) < k) back = k;
+  }
+  ASSERT_LT(back, words.size());
+  for (size_t k = static_cast<size_t>(words[back].imm64); k <= back; ++k) words[k].opcode = 200;
+  EXPECT_EQ(Run(f, 100), plain);
+  EXPECT_EQ(GlobalCount(U"src"), held);
+}
+
+// A function without a value that returns from inside its loop where a jump lands (`else {
+// return; }`) returns in the form; one whose frame holds an object with a finaliser lets go of
+// it as the words do, each object gone once.
+TEST_F(RegisterFormPrograms, AReturnAJumpReachesStaysInTheForm) {
+  Compile("long gone = 0;\nlong total = 0;\n"
+          "class Box { public long v; public void finalize() { gone++; } }\n"
+          "void sift(long start, long end) { long root = start; while (root * 2 + 1 <= end) {"
+          " long child = root * 2 + 1; if (child % 3 != 0) { total += child; root = child; } else { return; } }"
+          " total += 1; }\n"
+          "void boxed(long start, long end) { Box b = new Box(); b.v = start; long root = start;"
+          " while (root * 2 + 1 <= end) { long child = root * 2 + 1; if (child % 3 != 0) { total += b.v + child;"
+          " root = child; } else { return; } } total += 1; }\n"
+          "long run(long n) { total = 0; gone = 0; for (long s = 0; s < n; s++) { sift(s, n); boxed(s, n); }"
+          " return total * 1000 + gone; }");
+  LFunctionObj *f = Find(U"run");
+  LFunctionObj *sift = Find(U"sift");
+  LFunctionObj *boxed = Find(U"boxed");
+  ASSERT_NE(f, nullptr);
+  ASSERT_NE(sift, nullptr);
+  ASSERT_NE(boxed, nullptr);
+  const Outcome first = Run(f, 200);
+  EXPECT_EQ(first.value.substr(first.value.size() - 3), "200");  // every box gone once
+  ExpectTheWordsGive(f, 200, first);
+  ASSERT_TRUE(sift->m_spCode->RegisterForm());
+  ExpectNoExitAt(sift, {opLeaveFunction});
+  for (Word &word : sift->m_spCode->m_code) {
+    if (word.opcode == opLeaveFunction) word.opcode = 200;
+  }
+  EXPECT_EQ(Run(f, 200), first);
 }
 
 // A return whose frame drops an object's last reference (`Node n = head; head = n.next;
