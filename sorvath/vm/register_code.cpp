@@ -2237,20 +2237,7 @@ class Translator {
         !PairDroppedByAPop(i + 1, m_depth - 1 - w.op1)) {
       return -1;
     }
-    FlushBelow(m_depth);
-    RegisterOp r;
-    r.code = load ? regMemberLoad : regMemberStore;
-    r.kind = w.op3;
-    r.a = m_depth - 1 - w.op1;
-    r.imm = w.imm32;
-    r.dst = m_depth;
-    r.c = m_depth - 1 - w.op2;
-    const uint32_t index = Emit(r);
-    if (load) {
-      PushPlace(Place{});
-      MarkLast(index, r.dst);
-    }
-    return 0;
+    return MemberAccess(w, load, m_depth - 1 - w.op1);
   }
 
   // Whether the words from `from` on drop the pair at `pair` with a FreeStack (which the form
@@ -2604,11 +2591,17 @@ class Translator {
     const Word &w = m_words[i];
     const bool load = w.opcode == opLoadLocalPointer;
     if (!LocalIndex(w.imm64) || w.op3 >= LContext::kKinds || w.imm32 < 0 || (!load && !StackIndex(w.op2))) return -1;
+    return MemberAccess(w, load, static_cast<int32_t>(w.imm64));
+  }
+
+  // The member at the word's offset of the object at `base` (a place or a local) read onto the
+  // stack or written from the place the word names.
+  int MemberAccess(const Word &w, bool load, int32_t base) {
     FlushBelow(m_depth);
     RegisterOp r;
     r.code = load ? regMemberLoad : regMemberStore;
     r.kind = w.op3;
-    r.a = static_cast<int32_t>(w.imm64);
+    r.a = base;
     r.imm = w.imm32;
     r.dst = m_depth;
     r.c = m_depth - 1 - w.op2;
