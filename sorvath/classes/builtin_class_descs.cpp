@@ -208,27 +208,40 @@ const LNativeOperatorDesc kStringBufOperators[] = {
 const LNativeClassDesc kStringBufDesc{kStringBufFunctions, nullptr, nullptr, kStringBufOperators,
                                       U"StringBuf は変更可能な文字列を保持するオブジェクトのクラスです。"};
 
+const char32_t kArrayAddText[] = U"配列の末尾に追加します。\n<param name=\"obj\">追加するオブジェクト</param>\n"
+                                U"<return>追加された要素の指標</return>";
+const char32_t kArrayAppendText[] = U"配列の末尾に要素を追加します。";
 const LNativeFuncDesc kArrayFunctions[] = {
-    {U"length", &LArrayObj::method_length, 1, U"public const", U"uint", U"", U"要素数を取得します。", nullptr},
-    {U"add", &LArrayObj::method_add, 1, U"public", U"uint", U"@Type obj", U"要素を追加します。", U"Object obj"},
-    {U"push", &LArrayObj::method_add, 1, U"public", U"uint", U"@Type obj", U"要素を追加します。", U"Object obj"},
-    {U"pop", &LArrayObj::method_pop, 1, U"public", U"@Type", U"", U"末尾の要素を取り除きます。", nullptr},
-    {U"insert", &LArrayObj::method_insert, 1, U"public", U"void", U"long index, @Type obj", U"要素を挿入します。", U"long index, Object obj"},
-    {U"merge", &LArrayObj::method_merge, 1, U"public", U"void", U"long index, const @ArrayType src, long first = 0, long count =-1", U"配列を挿入します。", U"long index, const Array src, long first = 0, long count =-1"},
-    {U"remove", &LArrayObj::method_remove, 1, U"public", U"@Type", U"long index", U"要素を取り除きます。", nullptr},
-    {U"findPtr", &LArrayObj::method_findPtr, 1, U"public", U"int", U"@Type obj", U"要素を検索します。", U"Object obj"},
-    {U"clear", &LArrayObj::method_clear, 1, U"public", U"void", U"", U"全ての要素を取り除きます。", nullptr},
+    {U"length", &LArrayObj::method_length, 1, U"public const", U"uint", U"", U"配列長を取得します。", nullptr},
+    {U"add", &LArrayObj::method_add, 1, U"public", U"uint", U"@Type obj", kArrayAddText, U"Object obj"},
+    {U"push", &LArrayObj::method_add, 1, U"public", U"uint", U"@Type obj", kArrayAddText, U"Object obj"},
+    {U"pop", &LArrayObj::method_pop, 1, U"public", U"@Type", U"", U"配列の末尾から要素を取得し、配列から削除します。", nullptr},
+    {U"insert", &LArrayObj::method_insert, 1, U"public", U"void", U"long index, @Type obj",
+     U"要素を挿入します。\n<param name=\"index\">挿入する指標</param><param name=\"obj\">挿入する要素</param>",
+     U"long index, Object obj"},
+    {U"merge", &LArrayObj::method_merge, 1, U"public", U"void", U"long index, const @ArrayType src, long first = 0, long count =-1",
+     U"配列を結合します。\n<param name=\"index\">結合する配列を挿入する先頭の指標</param>\n"
+     U"<param name=\"src\">結合する複製元配列</param>\n<param name=\"first\">複製元の src の先頭要素指標</param>\n"
+     U"<param name=\"count\">複製する要素数。マイナスの場合には first 以降のすべての要素が対象になります。</param>",
+     U"long index, const Array src, long first = 0, long count =-1"},
+    {U"remove", &LArrayObj::method_remove, 1, U"public", U"@Type", U"long index",
+     U"要素を削除します。\n<param name=\"index\">削除する要素の指標</param>\n<return>削除された要素</return>", nullptr},
+    {U"findPtr", &LArrayObj::method_findPtr, 1, U"public", U"int", U"@Type obj",
+     U"配列に含まれるエンティティの指標を検索します。\n<param name=\"obj\">検索するエンティティ</param>\n"
+     U"<return>要素の指標。見つからなかった場合には -1</return>",
+     U"Object obj"},
+    {U"clear", &LArrayObj::method_clear, 1, U"public", U"void", U"", U"配列に含まれるすべての要素を削除します。", nullptr},
     kEndFunc,
 };
 const LNativeOperatorDesc kArrayOperators[] = {
-    {U":=", &Make<&LArrayObj::operator_assign>, 1, 0, U"@ArrayType", U"@ArrayType", nullptr, U"Array"},
-    {U"+=", &Make<&LArrayObj::operator_append>, 1, 0, U"@ArrayType", U"@Type", nullptr, U"Object"},
-    {U"<<", &Make<&LArrayObj::operator_append>, 1, 0, U"@ArrayType", U"@Type", nullptr, U"Object"},
-    {U"+", &Make<&LArrayObj::operator_add>, 1, 1, U"@ArrayType", U"@Type", nullptr, U"Object"},
+    {U":=", &Make<&LArrayObj::operator_assign>, 1, 0, U"@ArrayType", U"@ArrayType",
+     U"配列の内容を複製します。\n各要素も可能な限り参照の複製ではなく実体を複製します。", U"Array"},
+    {U"+=", &Make<&LArrayObj::operator_append>, 1, 0, U"@ArrayType", U"@Type", kArrayAppendText, U"Object"},
+    {U"<<", &Make<&LArrayObj::operator_append>, 1, 0, U"@ArrayType", U"@Type", kArrayAppendText, U"Object"},
+    {U"+", &Make<&LArrayObj::operator_add>, 1, 1, U"@ArrayType", U"@Type", U"配列の末尾に要素を追加した新しい配列を返します。", U"Object"},
     kEndOp,
 };
-const LNativeClassDesc kArrayDesc{kArrayFunctions, nullptr, nullptr, kArrayOperators,
-                                  U"Array は要素を順に保持する配列のクラスです。"};
+const LNativeClassDesc kArrayDesc{kArrayFunctions, nullptr, nullptr, kArrayOperators, U"配列オブジェクトの基底クラスです。"};
 
 const LNativeFuncDesc kMapFunctions[] = {
     {U"size", &LMapObj::method_size, 1, U"public const", U"uint", U"", U"辞書配列の要素数を取得します。（計算量 O(1)）", nullptr},

@@ -13,6 +13,7 @@
 
 #include "common/movenagl/opengl/renderer/s3d_opengl_directly_renderer.h"
 #include "common/movenagl/opengl/shader/default/mgl_opengl_default_shader.h"
+#include "common/movenagl/paint/mgl_paint_buffer.h"
 #include "common/movenagl/paint/mgl_paint_types.h"
 #include "common/movenagl/render/material/s3d_material_flags.h"
 #include "tools/gl_rig/gl_rig.h"
@@ -159,6 +160,52 @@ TEST(DirectlyRendererGL, ImagesPolygonsAndMeshes) {
   }
   for (uint32_t x = 9; x < 16; ++x) {
     EXPECT_TRUE(RendererColourNear(target.At(x, 9), x >= 10 && x < 14 ? 0xFFFFFF : 0)) << x;
+  }
+}
+
+// A source rectangle picks the part of the image that the drawing shows, for the whole
+// rectangle and for a polygon inside it alike: polygon points count from the rectangle's
+// corner, as the software painter reads them (the oracle here).
+TEST(DirectlyRendererGL, SourceRectanglesPlaceQuadsAndPolygonsAlike) {
+  gltest::Rig rig;
+  RendererImage source(4, 2);
+  RendererImage target(8, 4), oracle(8, 4);
+  ASSERT_TRUE(source.ok && target.ok && oracle.ok);
+  for (uint32_t y = 0; y < 2; ++y) {
+    for (uint32_t x = 0; x < 4; ++x) source.Set(x, y, x < 2 ? 0xFFFF0000u : 0xFF00FF00u);
+  }
+  const MovenaGL::MGLRect right{2, 0, 2, 2};
+  const float square[8] = {0, 0, 2, 0, 2, 2, 0, 2};
+  MovenaGL::MGLPaintParam quad{};
+  quad.ptPaintX = 4;
+  MovenaGL::MGLPaintParam shaped{};
+  shaped.nFlags = MovenaGL::paintPolygonShaped;
+  shaped.pVertices = square;
+  shaped.countVertex = 4;
+  const auto draw = [&](MovenaGL::MGLPaintContextInterface &paint) {
+    paint.FillClearTarget(kDirectBlack, 0);
+    EXPECT_EQ(paint.DrawImage(&quad, &source.image, &right), 0);
+    EXPECT_EQ(paint.DrawImage(&shaped, &source.image, &right), 0);
+  };
+  {
+    MovenaGL::MGLPaintBuffer paint;
+    ASSERT_EQ(paint.AttachTargetImage(&oracle.image, nullptr, nullptr), 0);
+    draw(paint);
+    paint.DetachTargetImage();
+  }
+  rig.RunGL([&] {
+    S3DOpenGLDirectlyRenderer renderer;
+    renderer.AttachTargetImage(&target.image, nullptr, nullptr);
+    draw(renderer);
+    renderer.Finish();
+    renderer.DetachTargetImage();
+  });
+  for (uint32_t y = 0; y < 2; ++y) {
+    for (uint32_t x = 0; x < 6; ++x) {
+      const bool drawn = x < 2 || x >= 4;
+      EXPECT_TRUE(RendererColourNear(oracle.At(x, y), drawn ? 0x00FF00 : 0)) << "oracle " << x << "," << y;
+      EXPECT_TRUE(RendererColourNear(target.At(x, y), drawn ? 0x00FF00 : 0)) << x << "," << y;
+    }
   }
 }
 

@@ -14,6 +14,7 @@
 #include "sorvath/types/current_machine.h"
 #include "sorvath/types/l_value.h"
 #include "sorvath/types/type_class_hooks.h"
+#include "sorvath/classes/builtin_class_descs.h"
 #include "sorvath/classes/class_maker_hooks.h"
 #include "sorvath/vm/l_array_buf_storage.h"
 #include "sorvath/vm/l_virtual_machine.h"
@@ -524,6 +525,62 @@ TEST_F(SorvathNativeImport, MapMembersCarryTheirDocumentation) {
   }
   ASSERT_NE(comment, nullptr);
   EXPECT_EQ(std::u32string(comment), U"辞書配列の内容を複製します。\n各要素も可能な限り参照の複製ではなく実体を複製します。");
+}
+
+// The Array class, its natives and its operators carry their documented texts.
+TEST_F(SorvathNativeImport, ArrayMembersCarryTheirDocumentation) {
+  const char32_t *adds = U"配列の末尾に追加します。\n<param name=\"obj\">追加するオブジェクト</param>\n"
+                         U"<return>追加された要素の指標</return>";
+  const struct {
+    const char32_t *name;
+    const char32_t *text;
+  } rows[] = {
+      {U"length", U"配列長を取得します。"},
+      {U"add", adds},
+      {U"push", adds},
+      {U"pop", U"配列の末尾から要素を取得し、配列から削除します。"},
+      {U"insert", U"要素を挿入します。\n<param name=\"index\">挿入する指標</param><param name=\"obj\">挿入する要素</param>"},
+      {U"merge", U"配列を結合します。\n<param name=\"index\">結合する配列を挿入する先頭の指標</param>\n"
+                 U"<param name=\"src\">結合する複製元配列</param>\n<param name=\"first\">複製元の src の先頭要素指標</param>\n"
+                 U"<param name=\"count\">複製する要素数。マイナスの場合には first 以降のすべての要素が対象になります。</param>"},
+      {U"remove", U"要素を削除します。\n<param name=\"index\">削除する要素の指標</param>\n<return>削除された要素</return>"},
+      {U"findPtr", U"配列に含まれるエンティティの指標を検索します。\n<param name=\"obj\">検索するエンティティ</param>\n"
+                   U"<return>要素の指標。見つからなかった場合には -1</return>"},
+      {U"clear", U"配列に含まれるすべての要素を削除します。"},
+  };
+  LClass *array = vm().m_pArrayClass;
+  ASSERT_NE(array, nullptr);
+  // The description's own text; the machine's class then takes its short comment instead.
+  const Sorvath::LNativeClassDesc *desc = Sorvath::BuiltinClassDesc(LType::typeArray);
+  ASSERT_NE(desc, nullptr);
+  ASSERT_NE(desc->pwszComment, nullptr);
+  EXPECT_EQ(std::u32string(desc->pwszComment), U"配列オブジェクトの基底クラスです。");
+  for (const auto &row : rows) {
+    SCOPED_TRACE(std::string(row.name, row.name + std::char_traits<char32_t>::length(row.name)));
+    LFunctionObj *function = SlotOf(array, row.name);
+    ASSERT_NE(function, nullptr);
+    ASSERT_NE(function->m_spPrototype->m_pComment, nullptr);
+    EXPECT_EQ(function->m_spPrototype->m_pComment->Text(), row.text);
+  }
+  const struct {
+    const char32_t *op;
+    const char32_t *text;
+  } operators[] = {
+      {U":=", U"配列の内容を複製します。\n各要素も可能な限り参照の複製ではなく実体を複製します。"},
+      {U"+=", U"配列の末尾に要素を追加します。"},
+      {U"<<", U"配列の末尾に要素を追加します。"},
+      {U"+", U"配列の末尾に要素を追加した新しい配列を返します。"},
+  };
+  for (const auto &row : operators) {
+    SCOPED_TRACE(std::string(row.op, row.op + std::char_traits<char32_t>::length(row.op)));
+    const int32_t op = Sorvath::FindOperatorIndex(row.op);
+    const char32_t *comment = nullptr;
+    for (const auto &record : array->m_vecBinaryOperators) {
+      if (record.m_op == op && record.m_pOwner == array) comment = record.m_pComment;
+    }
+    ASSERT_NE(comment, nullptr);
+    EXPECT_EQ(std::u32string(comment), row.text);
+  }
 }
 
 }  // namespace

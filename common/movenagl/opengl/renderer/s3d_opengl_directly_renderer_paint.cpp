@@ -472,12 +472,19 @@ int32_t S3DOpenGLDirectlyRenderer::DrawImage(const MGLPaintParam *param, MGLImag
   affine.a13 += fixedPosition ? static_cast<float>(param->ptPaintX / 65536.0) : static_cast<float>(param->ptPaintX);
   affine.a23 += fixedPosition ? static_cast<float>(param->ptPaintY / 65536.0) : static_cast<float>(param->ptPaintY);
   std::vector<float> shape;
+  // Where the texture coordinates start: a polygon's points count from the source rectangle's
+  // corner, as the software painter reads them; the quad below already holds that corner.
+  float sampleX = static_cast<float>(place.x), sampleY = static_cast<float>(place.y);
   if ((param->nFlags & paintPolygonShaped) != 0) {
     if (param->pVertices == nullptr || param->countVertex < 3) {
       EndPaint();
       return 3;
     }
     shape.assign(param->pVertices, param->pVertices + 2 * static_cast<uint64_t>(param->countVertex));
+    if (srcClip != nullptr) {
+      sampleX += static_cast<float>(srcClip->x);
+      sampleY += static_cast<float>(srcClip->y);
+    }
   } else {
     float w = 0, h = 0;
     if (srcClip != nullptr) {
@@ -500,8 +507,8 @@ int32_t S3DOpenGLDirectlyRenderer::DrawImage(const MGLPaintParam *param, MGLImag
   }
   paintTexCoords_.resize((n + 15) / 16 * 16 * 2);
   for (uint64_t k = 0; k < n; ++k) {
-    paintTexCoords_[2 * k] = shape[2 * k] + static_cast<float>(place.x);
-    paintTexCoords_[2 * k + 1] = shape[2 * k + 1] + static_cast<float>(place.y);
+    paintTexCoords_[2 * k] = shape[2 * k] + sampleX;
+    paintTexCoords_[2 * k + 1] = shape[2 * k + 1] + sampleY;
   }
   if (MGLOpenGLDefaultShader *shader = CurrentPaintShader()) {
     float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
