@@ -8,6 +8,7 @@
 
 #include "lindrel/runtime/containers/bvs_array.h"
 #include "lindrel/runtime/containers/bvs_hash.h"
+#include "lindrel/runtime/context/instructions/class_object_members.h"
 #include "lindrel/runtime/context/instructions/legacy_instruction_support.h"
 #include "lindrel/runtime/context/instructions/legacy_number_operands.h"
 #include "lindrel/runtime/context/instructions/legacy_opcodes.h"
@@ -1095,11 +1096,7 @@ member: {
   // The member as the load finds it: the this object (or the game's globals) resolves the index
   // and hands out the element.
   BVSObject *container = step->operation == kOfGlobals ? Globals(c) : self != nullptr ? self : (self = ThisSlot(c));
-  int32_t index = 0;
-  BVSObject *object = nullptr;
-  if (container != nullptr && container->ResolveElementIndex(&index, step->local) == nullptr) {
-    object = container->GetElementAt(index);
-  }
+  BVSObject *object = container != nullptr ? ClassObjectMember(container, step->local) : nullptr;
   if (object == nullptr) goto end;
   variable(depth++, object);
   RUXAL_NEXT_NUMBER_STEP();
@@ -1114,9 +1111,7 @@ objectMember: {
       owner->GetClassInfo() == nullptr) {
     goto end;
   }
-  int32_t index = 0;
-  BVSObject *object = nullptr;
-  if (container->ResolveElementIndex(&index, step->local) == nullptr) object = container->GetElementAt(index);
+  BVSObject *object = ClassObjectMember(container, step->local);
   if (object == nullptr) goto end;
   variable(depth - 1, object);
   RUXAL_NEXT_NUMBER_STEP();
