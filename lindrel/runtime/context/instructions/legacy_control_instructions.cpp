@@ -375,9 +375,9 @@ bool CallWithPlainIntegers(BVSContext &c, uint32_t call, uint32_t count, uint32_
   elements.count = first + 1;
   if (caller != nullptr) caller->flags |= BVSStack::EStackBlock::kFrameBegins;
   c.ip = address + 1;
-  c.objectStack.PushBlock(recipe->name);
+  const bool named = c.objectStack.PushFrameWithNames(recipe->name, recipe->serial, recipe->names);
   for (uint32_t i = 0; i < count; ++i) elements.items[elements.count++] = parameters[i];
-  if (!c.objectStack.AdoptFrameNames(recipe->serial, recipe->names)) NameParameters(c, *recipe, count);
+  if (!named) NameParameters(c, *recipe, count);
   BVSStack::EStackBlock *frame = c.objectStack.GetBlock(c.objectStack.GetBlockCount() - 1);
   frame->count = elements.count - frame->base;
   c.ip = recipe->end;
@@ -453,9 +453,9 @@ bool CallMemberInPlace(BVSContext &c, uint32_t count, uint32_t index, const char
   if (caller != nullptr) caller->flags |= BVSStack::EStackBlock::kFrameBegins;
   // The entry is a step of its own in the trace, as when dispatched.
   c.NoteJoinedStep(address, kOpEnterNamespace);
-  c.objectStack.PushBlock(recipe->name);
+  const bool named = c.objectStack.PushFrameWithNames(recipe->name, recipe->serial, recipe->names);
   for (uint32_t i = 0; i < count; ++i) elements.items[elements.count++] = parameters[i];
-  if (!c.objectStack.AdoptFrameNames(recipe->serial, recipe->names)) NameParameters(c, *recipe, count);
+  if (!named) NameParameters(c, *recipe, count);
   BVSStack::EStackBlock *frame = c.objectStack.GetBlock(c.objectStack.GetBlockCount() - 1);
   frame->count = elements.count - frame->base;
   c.ip = recipe->end;
