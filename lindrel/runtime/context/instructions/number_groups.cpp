@@ -487,6 +487,11 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
 
 namespace {
 
+// A member step's object, out of the run's own code: the run's hot steps keep their layout.
+[[gnu::noinline]] BVSObject *MemberInRun(BVSObject *container, int32_t subscript) {
+  return ClassObjectMember(container, subscript);
+}
+
 // An image String constant as its load finds it; null for an index out of range.
 const BVSString *ImageText(BVSContext &c, int32_t index) {
   const BVSExecutionImage *image = c.GetImage();
@@ -1096,7 +1101,7 @@ member: {
   // The member as the load finds it: the this object (or the game's globals) resolves the index
   // and hands out the element.
   BVSObject *container = step->operation == kOfGlobals ? Globals(c) : self != nullptr ? self : (self = ThisSlot(c));
-  BVSObject *object = container != nullptr ? ClassObjectMember(container, step->local) : nullptr;
+  BVSObject *object = container != nullptr ? MemberInRun(container, step->local) : nullptr;
   if (object == nullptr) goto end;
   variable(depth++, object);
   RUXAL_NEXT_NUMBER_STEP();
@@ -1111,7 +1116,7 @@ objectMember: {
       owner->GetClassInfo() == nullptr) {
     goto end;
   }
-  BVSObject *object = ClassObjectMember(container, step->local);
+  BVSObject *object = MemberInRun(container, step->local);
   if (object == nullptr) goto end;
   variable(depth - 1, object);
   RUXAL_NEXT_NUMBER_STEP();
