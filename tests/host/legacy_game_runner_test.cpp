@@ -833,6 +833,91 @@ EndFunc
   }
 }
 
+// A method called on a class object in a loop, with an Integer argument, its number stored by
+// := (`got := p.Step( i )`): the call binds its receiver and argument where they stand and the
+// return stores the number, but every step is still its own, counted and traced at its own
+// position, in order: the call, the callee's entry right after it, the callee's steps, its
+// return, the store and the discard. Every round (the first one's call goes the general way)
+// counts as many steps.
+TEST_F(LegacyGameRunner, AMethodCallAndTheStoreOfItsNumberAreTracedStepByStep) {
+  const int rounds[2] = {10, 1000};
+  std::uint64_t counts[2] = {};
+  for (int r = 0; r < 2; ++r) {
+    compilertest::ProgramRun compiled;
+    std::string bytes;
+    {
+      compilertest::ProgramRuntime runtime;
+      compilertest::RecordingCompiler compiler;
+      BVSExecutionImageLinker module;
+      const std::wstring source = LR"(
+Class Point
+Public
+	Integer x
+	Function Integer Step( Integer k )
+		x := x * 3 % 1000003 + k
+		Return x % 1000
+	EndFunc
+EndClass
+Function Integer main( String argument )
+	Point p
+	Integer i := 0
+	Integer sum := 0
+	Integer got := 0
+	While i < )" + std::to_wstring(rounds[r]) + LR"(
+		got := p.Step( i )
+		sum := ( sum + got ) % 1000003
+		i += 1
+	EndWhile
+	Trace( "sum " + sum.Format( ) )
+	Return 0
+EndFunc
+)";
+      ASSERT_TRUE(compilertest::CompileModule(compiler, module, source, {}, compiled)) << compiled.Describe();
+      EMemoryFile file;
+      file.SetBufferLength(4096);
+      ASSERT_EQ(module.WriteExecution(&file), 0);
+      bytes.assign(reinterpret_cast<const char *>(file.GetData()), file.GetLength());
+    }
+    Write("script.vkx", bytes);
+    ruxal_test::LogCapture log;
+    ASSERT_EQ(Run(Config()), 0) << LegacyStatus().RuntimeError();
+    long long x = 0;
+    long long sum = 0;
+    for (int i = 0; i < rounds[r]; ++i) {
+      x = x * 3 % 1000003 + i;
+      sum = (sum + x % 1000) % 1000003;
+    }
+    EXPECT_TRUE(Logged(log, "sum " + std::to_string(sum))) << r;
+    counts[r] = LegacyStatus().StepCount();
+    if (r == 0) continue;
+    const std::vector<PDRuxalTez::RecentOp> ops = PDRuxalTez::CopyRecentOps(PDRuxalTez::LegacyRuntimeStatus::kTraceSlots);
+    ASSERT_EQ(ops.size(), 128u);
+    ASSERT_EQ((counts[1] - counts[0]) % 990, 0u);
+    const std::size_t round = static_cast<std::size_t>((counts[1] - counts[0]) / 990);
+    // Two whole rounds before the steps after the loop: the same steps, and in each the call's
+    // steps in their order.
+    const std::size_t first = 10;
+    ASSERT_GT(round, 8u);
+    ASSERT_LT(first + 2 * round, 110u);
+    for (std::size_t k = 0; k < round; ++k) {
+      EXPECT_EQ(ops[first + k].position, ops[first + round + k].position) << k;
+      EXPECT_EQ(ops[first + k].opcode, ops[first + round + k].opcode) << k;
+    }
+    std::size_t call = first;
+    while (call < first + round && ops[call].opcode != BVSLegacy::kOpCallMember) ++call;
+    ASSERT_LT(call, first + round);
+    EXPECT_EQ(ops[call + 1].opcode, BVSLegacy::kOpEnterNamespace);
+    std::size_t back = call + 2;
+    while (back < call + round && ops[back].opcode != BVSLegacy::kOpReturnPlain) ++back;
+    ASSERT_LT(back + 2, call + round);
+    // The caller's store and discard, past the call's operands.
+    EXPECT_EQ(ops[back + 1].opcode, BVSLegacy::kOpStore);
+    EXPECT_GT(ops[back + 1].position, ops[call].position);
+    EXPECT_EQ(ops[back + 2].opcode, BVSLegacy::kOpDiscard);
+    EXPECT_EQ(ops[back + 2].position, ops[back + 1].position + 2);
+  }
+}
+
 // A game whose main takes the system lock and ends without giving it back, by returning or by
 // an uncaught error: the level goes back as main ends, on the script thread, so no other thread
 // (the frames', the host's) waits on it for ever after the game.

@@ -68,18 +68,10 @@ bool BVSStack::EStackBlock::AdoptNames(const EStackBlock &model) {
   return false;
 }
 
-void BVSStack::PushBlock(const wchar_t *name) {
-  EStackBlock *block = nullptr;
-  if (!spareBlocks_.empty()) {
-    block = TakeSpare(name);
-  } else {
-    block = new EStackBlock();
-    block->name = name;
-    block->base = GetCount();
-  }
-  // The frame is known from the block below: one that begins a frame makes this block the
-  // frame's first (a call's entry), any other leaves the current frame where it is (a scope
-  // inside a function, entered on every pass of a loop), only its count growing.
+// The frame is known from the block below: one that begins a frame makes this block the
+// frame's first (a call's entry), any other leaves the current frame where it is (a scope
+// inside a function, entered on every pass of a loop), only its count growing.
+inline void BVSStack::PushOnTop(EStackBlock *block) {
   EStackBlock *below = blocks_.empty() ? nullptr : blocks_.back();
   blocks_.push_back(block);
   if (below != nullptr && (below->flags & EStackBlock::kFrameBegins) != 0) {
@@ -90,6 +82,18 @@ void BVSStack::PushBlock(const wchar_t *name) {
   } else {
     UpdateCurrentFrame();
   }
+}
+
+void BVSStack::PushBlock(const wchar_t *name) {
+  EStackBlock *block = nullptr;
+  if (!spareBlocks_.empty()) {
+    block = TakeSpare(name);
+  } else {
+    block = new EStackBlock();
+    block->name = name;
+    block->base = GetCount();
+  }
+  PushOnTop(block);
 }
 
 const char *BVSStack::LeaveBlock(BVSContextServices *context) {
@@ -158,6 +162,25 @@ bool BVSStack::AdoptFrameNames(uint64_t serial, const EStackBlock &model) {
     GiveBack(block);
     return true;
   }
+  if (!block->AdoptNames(model)) return false;
+  block->namesSerial = serial;
+  block->namesCount = model.GetLength();
+  return true;
+}
+
+bool BVSStack::PushFrameWithNames(const wchar_t *name, uint64_t serial, const EStackBlock &model) {
+  for (size_t i = namedSpares_.size(); i-- > 0;) {
+    EStackBlock *kept = namedSpares_[i];
+    if (kept->namesSerial != serial) continue;
+    namedSpares_.erase(namedSpares_.begin() + static_cast<std::ptrdiff_t>(i));
+    // As a spare is taken (its place was cleared when it was given back) and pushed.
+    kept->name = name;
+    kept->base = GetCount();
+    PushOnTop(kept);
+    return true;
+  }
+  PushBlock(name);
+  EStackBlock *block = blocks_.back();
   if (!block->AdoptNames(model)) return false;
   block->namesSerial = serial;
   block->namesCount = model.GetLength();

@@ -59,6 +59,10 @@ class BVSStack : public BVSArray {
   // its place (every call of a function pushes and pops a frame of the same names), else the
   // names are copied. False when storage ran out (the table is then empty).
   bool AdoptFrameNames(uint64_t serial, const EStackBlock &model);
+  // PushBlock and AdoptFrameNames at once, for a frame whose entry names nothing between the
+  // two: a block given back with the names of `serial` is pushed itself, without a spare
+  // pushed and given back for it.
+  bool PushFrameWithNames(const wchar_t *name, uint64_t serial, const EStackBlock &model);
   const char *PopBlock(const wchar_t **name, BVSContextServices *context);
   // PopBlock of the innermost block with the current frame brought up to date, as leaving a
   // namespace does.
@@ -139,6 +143,7 @@ class BVSStack : public BVSArray {
 
  private:
   const char *AddNamedElementGrowing(const wchar_t *name, BVSObject *value);
+  void PushOnTop(EStackBlock *block);
   void DeleteBlocks();
   void ResetForLoad(BVSContextServices *context);
   const char *LoadBlocks(BSLFileObject *file, BVSContextServices *context);

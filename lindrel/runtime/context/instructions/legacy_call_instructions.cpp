@@ -229,6 +229,7 @@ const char *OpCallMember(BVSContext &c) {
   uint32_t count = 0;
   uint32_t index = 0;
   if (!in.UInt32(count) || !in.Skip(4) || !in.UInt32(index)) return OutsideCode();
+  if (const char *result = nullptr; CallMemberInPlace(c, count, index, &result)) return result;
   if (const char *failed = CollectArguments(c, count, false)) return failed;
   ObjectList &arguments = c.arguments.Elements();
   BVSObject *receiver = arguments.GetAt(0);

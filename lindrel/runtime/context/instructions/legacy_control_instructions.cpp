@@ -375,9 +375,9 @@ bool CallWithPlainIntegers(BVSContext &c, uint32_t call, uint32_t count, uint32_
   elements.count = first + 1;
   if (caller != nullptr) caller->flags |= BVSStack::EStackBlock::kFrameBegins;
   c.ip = address + 1;
-  c.objectStack.PushBlock(recipe->name);
+  const bool named = c.objectStack.PushFrameWithNames(recipe->name, recipe->serial, recipe->names);
   for (uint32_t i = 0; i < count; ++i) elements.items[elements.count++] = parameters[i];
-  if (!c.objectStack.AdoptFrameNames(recipe->serial, recipe->names)) NameParameters(c, *recipe, count);
+  if (!named) NameParameters(c, *recipe, count);
   BVSStack::EStackBlock *frame = c.objectStack.GetBlock(c.objectStack.GetBlockCount() - 1);
   frame->count = elements.count - frame->base;
   c.ip = recipe->end;
@@ -391,6 +391,76 @@ bool CallWithPlainIntegers(BVSContext &c, uint32_t call, uint32_t count, uint32_
     c.NoteOwnSteps(call, kOpCallDirect, 2, address);
     *result = nullptr;
   }
+  return true;
+}
+
+bool CallMemberInPlace(BVSContext &c, uint32_t count, uint32_t index, const char **result) {
+  constexpr uint32_t kMost = 8;
+  if (count == 0 || count > kMost || !c.JoinsSteps()) return false;
+  ObjectList &elements = c.objectStack.Elements();
+  const uint32_t frames = c.objectStack.GetBlockCount();
+  BVSStack::EStackBlock *caller = frames != 0 ? c.objectStack.GetBlock(frames - 1) : nullptr;
+  const uint32_t floor = caller != nullptr ? caller->base : 0;
+  if (elements.count < floor || elements.count - floor < count) return false;
+  const uint32_t first = elements.count - count;
+  // The receiver as a variable's load pushes it: a reference that holds nothing and is only
+  // pointed, which the view below leaves a plain view of its object (IsPlainViewReference).
+  BVSObject *receiver = elements.items[first];
+  if (receiver == nullptr || receiver->GetKind() != BVSKind::kReference || receiver->GetReferrers() != nullptr) {
+    return false;
+  }
+  auto *self = static_cast<BVSReference *>(receiver);
+  if (self->GetHeld() != nullptr || self->IsDeclared() || self->GetStorageClass() != 0 || !self->GetPath().empty()) {
+    return false;
+  }
+  for (uint32_t i = 1; i < count; ++i) {
+    if (!IsPlainFullInteger(elements.items[first + i])) return false;
+  }
+  // A failure of the look-up is the general path's to report.
+  MemberFunctionHandle record = {};
+  if (receiver->GetMemberFunctionAt(&c, &record, static_cast<int32_t>(index)) != nullptr || record.kind != 1) {
+    return false;
+  }
+  BVSObject *object = record.Object();
+  const auto address = static_cast<uint32_t>(record.functionIndex);
+  if (object == nullptr || object->GetKind() == BVSKind::kReference || address == 0 || !c.IsCodeAddress(address) ||
+      c.GetCode()[address] != kOpEnterNamespace) {
+    return false;
+  }
+  const FrameEntryRecipe *recipe = c.FrameRecipes().Find(c.GetCode(), c.GetCodeLength(), address + 1);
+  if (recipe == nullptr || !recipe->replays || recipe->parameters.size() != count) return false;
+  const FrameEntryRecipe::Parameter &thisParameter = recipe->parameters[0];
+  if (!thisParameter.isThis || thisParameter.type != kTypeReference) return false;
+  for (uint32_t i = 1; i < count; ++i) {
+    const uint8_t type = recipe->parameters[i].type;
+    if (type != kTypeInt32 && type != kTypeInt64) return false;
+  }
+  // The failures the general steps report are theirs to report.
+  if (frames >= SSystem::MaxScriptCallDepth() || !elements.Reserve(uint64_t{elements.count} + 1)) return false;
+  BVSInteger *back = NewInteger(c, c.ip);
+  if (back == nullptr) return false;
+  // Nothing fails from here on: the receiver takes the member's view, as the general path
+  // points it, and is bound as the this parameter, the Integers as themselves.
+  self->SetReference(object, &c, record.memberOffset, record.memberCount, record.functionOffset);
+  c.ClearArguments();
+  BVSObject *parameters[kMost];
+  for (uint32_t i = 0; i < count; ++i) {
+    parameters[i] = elements.items[first + i];
+    elements.items[first + i] = nullptr;
+  }
+  elements.items[first] = back;
+  elements.count = first + 1;
+  if (caller != nullptr) caller->flags |= BVSStack::EStackBlock::kFrameBegins;
+  // The entry is a step of its own in the trace, as when dispatched.
+  c.NoteJoinedStep(address, kOpEnterNamespace);
+  const bool named = c.objectStack.PushFrameWithNames(recipe->name, recipe->serial, recipe->names);
+  for (uint32_t i = 0; i < count; ++i) elements.items[elements.count++] = parameters[i];
+  if (!named) NameParameters(c, *recipe, count);
+  BVSStack::EStackBlock *frame = c.objectStack.GetBlock(c.objectStack.GetBlockCount() - 1);
+  frame->count = elements.count - frame->base;
+  c.ip = recipe->end;
+  if (recipe->tracesRelease) c.TraceRestore("release-enter");
+  *result = NextIs(c, kOpLoad) ? RunJoinedAfter(c, address, kOpLoad, LoadJoined) : nullptr;
   return true;
 }
 
@@ -610,6 +680,24 @@ const char *OpJumpIf(BVSContext &c) {
 
 namespace {
 
+// A returned number stored into a variable (`n := p.Norm( )`): the store and the discard after
+// it run with the return, on the number, where the store would take its number path; the copy
+// of the value before the store, which pushes back what is no reference, goes with them. Else
+// the value is pushed, as a return pushes it.
+[[gnu::noinline]] const char *PushReturnedForStore(BVSContext &c, BVSObject *value) {
+  LoadedNumber number{};
+  if (!c.JoinsSteps() || value->GetReferrers() != nullptr || !NumberIn(value, number)) return Push(c, value);
+  constexpr uint8_t kTakeValue = 6;
+  if (NextIs(c, kOpSpecialOperate) && c.GetCodeLength() - c.ip >= 2 && c.GetCode()[c.ip + 1] == kTakeValue) {
+    c.NoteJoinedStep(c.ip, kOpSpecialOperate);
+    c.ip += 2;
+  }
+  const char *failed = nullptr;
+  if (!NextIs(c, kOpStore) || !JoinStore(c, number, &failed)) return Push(c, value);
+  c.ReleaseTemporary(value);
+  return failed;
+}
+
 // What the returns share once the value (if any) is in hand.
 const char *ReturnWith(BVSContext &c, BVSObject *value) {
   UnwindToCaller(c);
@@ -638,7 +726,12 @@ const char *ReturnWith(BVSContext &c, BVSObject *value) {
     }
     c.ip = low;
   }
-  return value != nullptr ? Push(c, value) : nullptr;
+  if (value == nullptr) return nullptr;
+  if (address >= 0 && c.ip < c.GetCodeLength()) {
+    const uint8_t next = c.GetCode()[c.ip];
+    if (next == kOpStore || next == kOpSpecialOperate) return PushReturnedForStore(c, value);
+  }
+  return Push(c, value);
 }
 
 }  // namespace

@@ -151,7 +151,11 @@ BVSObject *ThisSlot(BVSContext &c) {
   BVSStack::EStackBlock *frame = c.objectStack.GetCurrentBlock();
   if (frame == nullptr || frame->GetLength() == 0) return nullptr;
   const wchar_t *first = frame->GetAt(0);
-  if (first == nullptr || std::wcscmp(first, L"this") != 0) return nullptr;
+  // Unit by unit in line: every member of the this object a method reads asks.
+  if (first == nullptr || first[0] != L't' || first[1] != L'h' || first[2] != L'i' || first[3] != L's' ||
+      first[4] != L'\0') {
+    return nullptr;
+  }
   return c.objectStack.Elements().GetAt(frame->base);
 }
 

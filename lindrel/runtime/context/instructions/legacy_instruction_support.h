@@ -280,6 +280,15 @@ const char *EnterCall(BVSContext &c, uint32_t target);
 // below them, as collecting them, entering the call and binding them would leave the stack and
 // the trace, and *result is the entry's joined step's. False, with nothing changed, otherwise.
 bool CallWithPlainIntegers(BVSContext &c, uint32_t call, uint32_t count, uint32_t address, const char **result);
+// A member call (the position past its operands) of `count` objects on the stack into the
+// class's function of that index, when the receiver is a variable's plain reference, the
+// member is the image's own function whose entry is remembered and takes the this reference
+// and Integer parameters, and each argument after the receiver is a full Integer nobody refers
+// to: the receiver takes the member's view and becomes the this parameter where it stands, the
+// Integers the parameters, the return address goes in below them, as collecting them, entering
+// the call and binding them would leave the stack and the trace (the entry a step of its own),
+// and *result is the entry's joined step's. False, with nothing changed, otherwise.
+bool CallMemberInPlace(BVSContext &c, uint32_t count, uint32_t index, const char **result);
 // Pops frames to the innermost call boundary, whose bit is cleared.
 void UnwindToCaller(BVSContext &c);
 // The return address, popped; *present false when there is none. Fails for a non-integer.

@@ -8,6 +8,7 @@
 
 #include "lindrel/runtime/containers/bvs_array.h"
 #include "lindrel/runtime/containers/bvs_hash.h"
+#include "lindrel/runtime/context/instructions/class_object_members.h"
 #include "lindrel/runtime/context/instructions/legacy_instruction_support.h"
 #include "lindrel/runtime/context/instructions/legacy_number_operands.h"
 #include "lindrel/runtime/context/instructions/legacy_opcodes.h"
@@ -485,6 +486,11 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
 }
 
 namespace {
+
+// A member step's object, out of the run's own code: the run's hot steps keep their layout.
+[[gnu::noinline]] BVSObject *MemberInRun(BVSObject *container, int32_t subscript) {
+  return ClassObjectMember(container, subscript);
+}
 
 // An image String constant as its load finds it; null for an index out of range.
 const BVSString *ImageText(BVSContext &c, int32_t index) {
@@ -1095,11 +1101,7 @@ member: {
   // The member as the load finds it: the this object (or the game's globals) resolves the index
   // and hands out the element.
   BVSObject *container = step->operation == kOfGlobals ? Globals(c) : self != nullptr ? self : (self = ThisSlot(c));
-  int32_t index = 0;
-  BVSObject *object = nullptr;
-  if (container != nullptr && container->ResolveElementIndex(&index, step->local) == nullptr) {
-    object = container->GetElementAt(index);
-  }
+  BVSObject *object = container != nullptr ? MemberInRun(container, step->local) : nullptr;
   if (object == nullptr) goto end;
   variable(depth++, object);
   RUXAL_NEXT_NUMBER_STEP();
@@ -1114,9 +1116,7 @@ objectMember: {
       owner->GetClassInfo() == nullptr) {
     goto end;
   }
-  int32_t index = 0;
-  BVSObject *object = nullptr;
-  if (container->ResolveElementIndex(&index, step->local) == nullptr) object = container->GetElementAt(index);
+  BVSObject *object = MemberInRun(container, step->local);
   if (object == nullptr) goto end;
   variable(depth - 1, object);
   RUXAL_NEXT_NUMBER_STEP();

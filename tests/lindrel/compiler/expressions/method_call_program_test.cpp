@@ -1,0 +1,139 @@
+// Whole programs on methods of class objects called on variables, elements and references,
+// with Integer parameters, and on the numbers they return stored into variables, members and
+// elements: the receiver is the object itself seen through its variable's view (a base class's
+// members of a derived object, an element of an array of objects), a parameter is the callee's
+// own, a returned number takes its destination's width and kind, and a call on a reference to
+// nothing fails as before.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/lindrel/compiler/support/whole_program.h"
+
+using compilertest::ProgramRun;
+using compilertest::RunProgram;
+
+namespace {
+
+const wchar_t kClasses[] = LR"(
+Class Base
+Public
+	Integer a
+	Function Integer Scaled( Integer k )
+		Return a * k
+	EndFunc
+EndClass
+Class Counter : Public Base
+Public
+	Integer n
+	Int8 small
+	Function Integer Add( Integer k, Integer times )
+		n := n + k * times
+		k += 100
+		Return n + k
+	EndFunc
+	Function Integer Sum( Integer m )
+		If m == 0
+			Return 0
+		EndIf
+		Return m + Sum( m - 1 )
+	EndFunc
+	Function Real Half( )
+		Return n / 2.0
+	EndFunc
+EndClass
+Class Tally
+Public
+	Integer t
+	Function Integer Times( Integer k )
+		t += k
+		Return t * k
+	EndFunc
+EndClass
+Class Both : Public Counter, Public Tally
+Public
+	Integer own
+EndClass
+)";
+
+}  // namespace
+
+// Methods called on a local object, on a base class's reference to it, on an element of an array
+// of objects in a loop (the first pass reads the callee's entry, the later ones take it as read),
+// recursively on this and on an object of two bases (the second base's members after the
+// first's): each works on the object's own members through the caller's view, and a parameter
+// the callee changes is not the caller's variable.
+TEST(MethodCallProgram, ReceiversAreTheObjectsThemselvesAndParametersTheCalleesOwn) {
+  const ProgramRun run = RunProgram(std::wstring(kClasses) + LR"(
+Function Integer main( )
+	Counter c
+	Counter cs[2]
+	Base& b := c
+	c.a := 7
+	Integer k := 3
+	Integer got := c.Add( k, 2 )
+	Trace( got.Format( ) + " " + k.Format( ) + " " + c.n.Format( ) )
+	got := b.Scaled( 5 )
+	Trace( got.Format( ) )
+	got := c.Scaled( 2 ) + c.Sum( 4 )
+	Trace( got.Format( ) )
+	cs[1].a := 2
+	Integer i := 0
+	While i < 3
+		got := cs[1].Add( i, 3 ) + cs[1].Scaled( i )
+		i += 1
+	EndWhile
+	Trace( got.Format( ) + " " + cs[1].n.Format( ) + " " + cs[0].n.Format( ) + " " + c.n.Format( ) )
+	Both two
+	two.a := 100
+	two.t := 5
+	i := 0
+	While i < 3
+		got := two.Times( 2 ) + two.Add( 1, 1 )
+		i += 1
+	EndWhile
+	Trace( got.Format( ) + " " + two.t.Format( ) + " " + two.n.Format( ) + " " + two.a.Format( ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  // Add: n += k * times, then the changed k (k + 100) added to the new n.
+  // The loop's last pass: n 0 -> 0 -> 3 -> 9, got 9 + 102 + 2 * 2.
+  // Times: t += k, then t * k; the third pass: t 11, n 3.
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"109 3 6", "35", "24", "115 9 0 6", "126 11 3 100"}));
+}
+
+// A returned number stored by := or a compound operator into an Integer, a Real, an Integer
+// given a Real (its own conversion), an Int8 member (which wraps at its width) and an element;
+// a call on a reference to nothing fails as before, and the program goes on.
+TEST(MethodCallProgram, ReturnedNumbersTakeTheirDestinationsKindAndWidth) {
+  const ProgramRun run = RunProgram(std::wstring(kClasses) + LR"(
+Function Integer main( )
+	Counter c
+	Counter& none
+	Integer got := c.Add( 3, 2 )
+	Real h := c.Half( )
+	Integer whole := c.Add( 1, 1 ) / 2.0
+	Integer rounded := c.Half( )
+	c.small := c.Add( 20, 5 )
+	got += c.Sum( 3 )
+	got *= c.Sum( 2 )
+	Integer v[3]
+	v[1] := c.Sum( 5 )
+	v[2] -= c.Scaled( 4 ) + 1
+	Trace( String( h ) + " " + whole.Format( ) + " " + rounded.Format( ) + " " + c.small.Format( ) + " " + got.Format( ) + " " + v[1].Format( ) + " " + v[2].Format( ) )
+	Try
+		got := none.Scaled( 1 )
+	Catch ( String failure )
+		Trace( "caught" )
+	EndTry
+	Trace( got.Format( ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  // n: 6, then 7 (Add( 1, 1 ) answers 108, halved 54; 3.5 taken as 4), then 107 (Add( 20, 5 )
+  // answers 227, 99 in the Int8); got (6 + 103 + 6) * 3.
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"3. 54 4 99 345 15 -1", "caught", "345"})) << run.Describe();
+}
