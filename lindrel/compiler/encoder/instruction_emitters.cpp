@@ -350,6 +350,22 @@ bool BVSExecutionImageCompiler::FoldCopyAcrossPop(std::uint8_t opcode, std::uint
   return EmitRegisterPair(opcode, out, source) == nullptr;
 }
 
+bool BVSExecutionImageCompiler::SubtractFromMovedCopy(std::uint32_t copy, std::uint32_t spent) {
+  constexpr std::uint8_t kMove = 0x90, kNeg = 0x9C, kAdd = 0xA0;
+  constexpr std::uint32_t kMoveLength = 3;
+  if (last_.opcode != kMove || !EndsAtCode(kMoveLength) || last_.offset < 0 ||
+      static_cast<std::uint32_t>(last_.offset) < keptPosition_ || spent < kFirstSpentRegister ||
+      spent > kLastOutputRegister || copy == spent) {
+    return false;
+  }
+  const std::uint8_t* code = CodeBytes().GetData() + last_.offset;
+  const std::uint32_t source = code[2];
+  if (code[0] != kMove || code[1] != copy || source == copy || source == spent) return false;
+  CutTo(last_.offset);
+  // spent = source - spent, wrapping as the subtraction does
+  return EmitUnaryOperation(kNeg, spent) == nullptr && EmitRegisterPair(kAdd, spent, source) == nullptr;
+}
+
 const char* BVSExecutionImageCompiler::EmitOperationOnSpentSource(std::uint8_t opcode, std::uint32_t out,
                                                                   std::uint32_t in) {
   constexpr std::uint8_t kMove = 0x90, kMoveImmediate = 0x9B, kAdd = 0xA0, kSub = 0xA1, kMul = 0xA2;

@@ -359,6 +359,7 @@ class BVSCompiler : public BSLObject {
   // register of its own when -1).
   void LoadReference(BVSTypeInfo& operand, std::int32_t target);
   // Naked integer and real arithmetic of a native class's operator.
+  void ReadElementBeforeLocal(BVSTypeInfo& a, BVSTypeInfo& b);
   const char* CompileNakedNativeArithmetic(BVSTypeInfo& result, const BVSTypeInfo& left, const BVSTypeInfo& right,
                                            std::int32_t operation);
 
