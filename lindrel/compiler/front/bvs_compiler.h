@@ -745,6 +745,11 @@ class BVSCompiler : public BSLObject {
     std::int32_t count = 0;
   };
   TemporariesInSlots LoadedTemporaries;
+  // The live temporary count while the right operand of a binary operator is read whose left
+  // operand is the top temporary (-1: none). A call's result taken at that count is the
+  // operator's right operand, or part of it: taken after its slot loads, it is read by the
+  // operation where the call left it.
+  std::int32_t RightOperandAt = -1;
   // At the function's end: the temporaries' slots placed below the deepest locals, their
   // accesses patched, the frame grown by them.
   void PlaceTemporarySlots(EControlNest& function);
@@ -1561,6 +1566,9 @@ class BVSCompiler : public BSLObject {
   const char* LoadNamedConstant(BVSTypeInfo& result, BVSSourceStream& stream, BVSObject* constant);
   const char* RunOperatorLoop(BVSTypeInfo& result, BVSSourceStream& stream, std::int32_t minimumPrecedence,
                               const wchar_t* terminators);
+  // A binary operator's right operand, with RightOperandAt set for it.
+  const char* ParseRightOperand(BVSTypeInfo& right, const BVSTypeInfo& left, BVSSourceStream& stream,
+                                std::int32_t precedence, const wchar_t* terminators);
   const char* CompileShortCircuit(BVSTypeInfo& result, BVSSourceStream& stream, std::int32_t operation,
                                   const wchar_t* terminators);
   const char* CompileConditional(BVSTypeInfo& result, BVSSourceStream& stream, const wchar_t* terminators);
