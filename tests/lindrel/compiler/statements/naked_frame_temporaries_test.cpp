@@ -248,7 +248,13 @@ TEST(NakedFrameTemporaries, AResultReadByTheNextOperationIsTakenAfterTheSlotsLoa
   EXPECT_EQ(CountOf(sums, "acc\n"), 1u) << sums;  // the result read once, by the sub, no copy
   EXPECT_NE(sums.find("sub r16, acc"), std::string::npos) << sums;
 
-  // Tak's second result is an argument of the next call: taken with the return, before the load.
+  // A result that is an argument of the next call is taken with the return, before the load:
+  // Tak's second one, and the inner call's in `t + G( G( b ) )`.
+  const std::string nested = FunctionListing(Narrow(OperatorProgram(L"( a + b ) + G( G( b ) )")), "F");
+  const std::size_t inner = nested.find("move r17, acc"), reloaded = nested.find("load.64 r16, [bp - 24]");
+  ASSERT_NE(inner, std::string::npos) << nested;
+  EXPECT_LT(inner, reloaded) << nested;
+  EXPECT_NE(nested.find("add acc, r16"), std::string::npos) << nested;  // the outer one read where it is
   const std::string tak = FunctionListing(Narrow(kTakWithLocal), "Tak");
   const std::size_t taken = tak.find("move r17, acc"), loaded = tak.find("load.64 r16, [bp - 16]");
   ASSERT_NE(taken, std::string::npos) << tak;
