@@ -410,6 +410,9 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
     std::uint32_t start = 0;  // where the sum's first instruction starts
     std::uint32_t base = 0, index = 0, shift = 0;
     std::uint32_t first = 0, second = 0;  // the sum's two temporaries
+    // The index worked out in its own temporary (no copy of it in the sum): it keeps its value
+    // through the sum, written before it.
+    bool madeIndex = false;
     // Loads of frame slots inside the sum (a cached local loaded again), which stay, oldest first.
     std::int32_t keptCount = 0;
     LastInstruction kept[2];
