@@ -358,8 +358,10 @@ class BVSCompiler : public BSLObject {
   // Naked mode: a storage operand becomes the value stored there (into `target`, or a
   // register of its own when -1).
   void LoadReference(BVSTypeInfo& operand, std::int32_t target);
-  // Naked integer and real arithmetic of a native class's operator.
+  // Of a frame slot's local and an element whose address holds the top temporary, the element is
+  // read first (the two operands of naked arithmetic, before either is loaded).
   void ReadElementBeforeLocal(BVSTypeInfo& a, BVSTypeInfo& b);
+  // Naked integer and real arithmetic of a native class's operator.
   const char* CompileNakedNativeArithmetic(BVSTypeInfo& result, const BVSTypeInfo& left, const BVSTypeInfo& right,
                                            std::int32_t operation);
 

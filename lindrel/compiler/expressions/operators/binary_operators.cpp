@@ -153,10 +153,10 @@ const char* BVSCompiler::EmitTextNumberSum(BVSTypeInfo& result, BVSObject* resul
   return nullptr;
 }
 
-// `a - c[k]`: the element's address took the top temporary, where its value is loaded; the
-// local on the left, loaded after it would be in its way. The element is read first, into its
-// own register, so that the local's copy is the last instruction when the difference is made
-// (see SubtractFromMovedCopy). A frame slot's load cannot fault, so the element may be read first.
+// `a - c[k]`: the element's address took the top temporary, where its value is loaded. Read
+// before the local on the left is copied, the copy is the last instruction when the difference
+// is made, which then goes into the element's register (SubtractFromMovedCopy). A frame slot's
+// load cannot fault, so the element may be read first.
 void BVSCompiler::ReadElementBeforeLocal(BVSTypeInfo& a, BVSTypeInfo& b) {
   if (!NakedMode || TempRegisterCount < 1) return;
   const auto number = [](BVSObject* type) {
