@@ -147,6 +147,10 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   // and an immediate moved into `in` becomes the constant register that holds it or, for add,
   // sub and mul, the operation's 32-bit immediate form.
   const char* EmitOperationOnSpentSource(std::uint8_t opcode, std::uint32_t out, std::uint32_t in);
+  // At the code's end "move copy, x", where `copy` is about to take copy - spent and be moved
+  // down into `spent` (a temporary below it): the move is cut and "neg spent; add spent, x"
+  // written instead, true; false and nothing changed for other code.
+  bool SubtractFromMovedCopy(std::uint32_t copy, std::uint32_t spent);
   // Every temporary register's value is dropped (a statement has ended). When the code ends in
   // "move t, c; op t, ...; move c, t" (a cached local read, changed and written back, as
   // `i += 1` makes) or "move c, t; op t, ...; move c, t", the operation is made on c itself;
@@ -406,6 +410,9 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
     std::uint32_t start = 0;  // where the sum's first instruction starts
     std::uint32_t base = 0, index = 0, shift = 0;
     std::uint32_t first = 0, second = 0;  // the sum's two temporaries
+    // The index worked out in its own temporary (no copy of it in the sum): it keeps its value
+    // through the sum, written before it.
+    bool madeIndex = false;
     // Loads of frame slots inside the sum (a cached local loaded again), which stay, oldest first.
     std::int32_t keptCount = 0;
     LastInstruction kept[2];

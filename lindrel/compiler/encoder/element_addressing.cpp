@@ -134,6 +134,7 @@ bool BVSExecutionImageCompiler::MatchElementAddress(std::int32_t newest, std::ui
   std::int32_t k = newest + 1;
   std::uint32_t loaded[2] = {256, 256};  // registers the kept loads write
   out.keptCount = 0;
+  out.madeIndex = false;
   while (!written[0] || !written[1]) {
     if (k > kEarlierInstructions) return false;
     const element::Record& r = *records[k];
@@ -150,7 +151,17 @@ bool BVSExecutionImageCompiler::MatchElementAddress(std::int32_t newest, std::ui
       ++k;
       continue;
     }
-    if (r.opcode != element::kMove && r.opcode != element::kShiftLeft) return false;
+    if (r.opcode != element::kMove && r.opcode != element::kShiftLeft) {
+      // An index worked out in its temporary (`a[i - 1]`), the base copied: the access reads the
+      // index where it was made, scaled by the mode when an "sll r, r, k" scaled it there.
+      const int made = written[0] ? 1 : 0;
+      if (written[0] == written[1] || (pending >= 0 && pending != made)) return false;
+      written[made] = true;
+      source[made] = made == 0 ? x : y;
+      pending = -1;
+      out.madeIndex = true;
+      break;
+    }
     const std::uint8_t* bytes = at(k, r.opcode == element::kMove ? 3 : 4, next);
     if (bytes == nullptr) return false;
     const std::uint32_t reg = bytes[1], from = bytes[2];
@@ -219,8 +230,9 @@ const char* BVSExecutionImageCompiler::FoldElementLoad(std::uint32_t width, std:
   // A load through a sum of its own among them (`a[i] <= a[j]`: the left element is read after
   // the right one's address was made) is written again as a load is, so that it folds with its
   // sum, which now ends right before it. This access reads no temporary, so nothing it reads is
-  // among the instructions that fold leaves out.
-  const bool nest = !element::IsTemporary(element.base) && !element::IsTemporary(element.index);
+  // among the instructions that fold leaves out; an index made in its temporary was made after
+  // the inner sum, among the instructions written again.
+  const bool nest = !element::IsTemporary(element.base) && (!element::IsTemporary(element.index) || element.madeIndex);
   for (std::int32_t n = count - 1; n >= 0; --n) {
     const element::Between& b = between[n];
     if (nest && element::IsSumLoad(b)) {

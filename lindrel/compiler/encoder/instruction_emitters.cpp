@@ -350,6 +350,22 @@ bool BVSExecutionImageCompiler::FoldCopyAcrossPop(std::uint8_t opcode, std::uint
   return EmitRegisterPair(opcode, out, source) == nullptr;
 }
 
+bool BVSExecutionImageCompiler::SubtractFromMovedCopy(std::uint32_t copy, std::uint32_t spent) {
+  constexpr std::uint8_t kMove = 0x90, kNeg = 0x9C, kAdd = 0xA0;
+  constexpr std::uint32_t kMoveLength = 3;
+  if (last_.opcode != kMove || !EndsAtCode(kMoveLength) || last_.offset < 0 ||
+      static_cast<std::uint32_t>(last_.offset) < keptPosition_ || spent < kFirstSpentRegister ||
+      spent > kLastOutputRegister || copy == spent) {
+    return false;
+  }
+  const std::uint8_t* code = CodeBytes().GetData() + last_.offset;
+  const std::uint32_t source = code[2];
+  if (code[0] != kMove || code[1] != copy || source == copy || source == spent) return false;
+  CutTo(last_.offset);
+  // spent = source - spent, wrapping as the subtraction does
+  return EmitUnaryOperation(kNeg, spent) == nullptr && EmitRegisterPair(kAdd, spent, source) == nullptr;
+}
+
 const char* BVSExecutionImageCompiler::EmitOperationOnSpentSource(std::uint8_t opcode, std::uint32_t out,
                                                                   std::uint32_t in) {
   constexpr std::uint8_t kMove = 0x90, kMoveImmediate = 0x9B, kAdd = 0xA0, kSub = 0xA1, kMul = 0xA2;
@@ -759,12 +775,17 @@ bool BVSExecutionImageCompiler::RenameRunInto(std::uint32_t c, std::uint32_t t) 
   const std::uint8_t* code = CodeBytes().GetData();
   std::int32_t end = last_.offset;
   constexpr std::int32_t kMove = 0x90, kLoadLocal = 0x88, kLoadLocalLength = 7;
+  // neg, not and fneg: one register, read and written (`free & -free`, `~( a | b )`)
+  const auto unary = [](std::int32_t opcode) { return opcode >= 0x9C && opcode <= 0x9E; };
+  constexpr std::uint32_t kUnaryLength = 2;
   std::int32_t first = -1;  // the record that starts the run
   bool startsWithCopy = false;  // "move t, c": it goes, and the run works on c itself
   for (std::int32_t k = 0; k < kEarlierInstructions - 1 && first < 0; ++k) {
     const LastInstruction& r = before_[k];
     // A frame slot's load into another register may stand inside the run (`( f( x ) + k ) % n`).
-    const std::uint32_t length = r.opcode == kLoadLocal ? kLoadLocalLength : RegisterFormOf(r.opcode).length;
+    const std::uint32_t length = r.opcode == kLoadLocal ? kLoadLocalLength
+                                 : unary(r.opcode)      ? kUnaryLength
+                                                        : RegisterFormOf(r.opcode).length;
     if (length == 0 || r.offset < 0 || static_cast<std::uint32_t>(r.offset) < keptPosition_ ||
         r.offset + static_cast<std::int32_t>(length) != end || code[r.offset] != r.opcode) {
       return false;
@@ -774,7 +795,7 @@ bool BVSExecutionImageCompiler::RenameRunInto(std::uint32_t c, std::uint32_t t) 
       if (code[r.offset + 2] == c || code[r.offset + 2] == t) return false;
       continue;
     }
-    const std::uint32_t out = code[r.offset + 1], in = code[r.offset + 2];
+    const std::uint32_t out = code[r.offset + 1], in = unary(r.opcode) ? out : code[r.offset + 2];
     if (r.opcode == kMove && out == t && in == c) {
       first = k;
       startsWithCopy = true;
@@ -810,13 +831,14 @@ bool BVSExecutionImageCompiler::RenameRunInto(std::uint32_t c, std::uint32_t t) 
       last_.input = r.input;
       continue;
     }
-    for (std::int32_t b = 1; b <= 2; ++b) {
+    const bool one = unary(r.opcode);
+    for (std::int32_t b = 1; b <= (one ? 1 : 2); ++b) {
       if (from[b] == t) from[b] = static_cast<std::uint8_t>(c);
     }
     Begin(r.opcode);
-    if (Append(from, RegisterFormOf(r.opcode).length) != nullptr) return true;
+    if (Append(from, one ? kUnaryLength : RegisterFormOf(r.opcode).length) != nullptr) return true;
     last_.output = from[1];
-    last_.input = from[2];
+    last_.input = one ? from[1] : from[2];
   }
   return true;
 }

@@ -358,6 +358,9 @@ class BVSCompiler : public BSLObject {
   // Naked mode: a storage operand becomes the value stored there (into `target`, or a
   // register of its own when -1).
   void LoadReference(BVSTypeInfo& operand, std::int32_t target);
+  // Of a frame slot's local and an element whose address holds the top temporary, the element is
+  // read first (the two operands of naked arithmetic, before either is loaded).
+  void ReadElementBeforeLocal(BVSTypeInfo& a, BVSTypeInfo& b);
   // Naked integer and real arithmetic of a native class's operator.
   const char* CompileNakedNativeArithmetic(BVSTypeInfo& result, const BVSTypeInfo& left, const BVSTypeInfo& right,
                                            std::int32_t operation);
@@ -744,6 +747,11 @@ class BVSCompiler : public BSLObject {
     std::int32_t count = 0;
   };
   TemporariesInSlots LoadedTemporaries;
+  // The live temporary count while the right operand of a binary operator is read whose left
+  // operand is the top temporary (-1: none). A call's result taken at that count is the
+  // operator's right operand, or part of it: taken after its slot loads, it is read by the
+  // operation where the call left it.
+  std::int32_t RightOperandAt = -1;
   // At the function's end: the temporaries' slots placed below the deepest locals, their
   // accesses patched, the frame grown by them.
   void PlaceTemporarySlots(EControlNest& function);
@@ -1560,6 +1568,9 @@ class BVSCompiler : public BSLObject {
   const char* LoadNamedConstant(BVSTypeInfo& result, BVSSourceStream& stream, BVSObject* constant);
   const char* RunOperatorLoop(BVSTypeInfo& result, BVSSourceStream& stream, std::int32_t minimumPrecedence,
                               const wchar_t* terminators);
+  // A binary operator's right operand, with RightOperandAt set for it.
+  const char* ParseRightOperand(BVSTypeInfo& right, const BVSTypeInfo& left, BVSSourceStream& stream,
+                                std::int32_t precedence, const wchar_t* terminators);
   const char* CompileShortCircuit(BVSTypeInfo& result, BVSSourceStream& stream, std::int32_t operation,
                                   const wchar_t* terminators);
   const char* CompileConditional(BVSTypeInfo& result, BVSSourceStream& stream, const wchar_t* terminators);

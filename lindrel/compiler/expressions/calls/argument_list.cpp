@@ -92,7 +92,12 @@ struct ArgumentReader {
 
   const char* Written(std::uint32_t i, BVSSourceStream& stream) {
     BVSTypeInfo value;
-    if (const char* m = c.ParseExpression(value, stream, 1, L",)")) return m;
+    // A call among the arguments is no operator's right operand (`t + F( G( x ) )`).
+    const std::int32_t rightOperand = c.RightOperandAt;
+    c.RightOperandAt = -1;
+    const char* parsed = c.ParseExpression(value, stream, 1, L",)");
+    c.RightOperandAt = rightOperand;
+    if (parsed != nullptr) return parsed;
     if (value.TypeObject == nullptr) return kVoidArgument;
     const BVSTypeInfo* parameter = Parameter(i);
     if (parameter != nullptr && parameter->TypeObject != nullptr) {

@@ -215,16 +215,29 @@ void BVSCompiler::EmitRestoreAfterCall(std::int32_t words, bool taking, bool fro
   NakedEmission naked(*this);
   if (words > 0) ReportEncoderResult(Output->EmitAddSP(8 * words));
   const std::int32_t live = TempRegisterCount;
-  if (taking && live < kMaxTempRegisters) {
-    ReportEncoderResult(Output->EmitMove(static_cast<std::uint32_t>(kFirstTempRegister + live), 0));
-  }
+  const auto take = [&] {
+    if (taking && live < kMaxTempRegisters) {
+      ReportEncoderResult(Output->EmitMove(static_cast<std::uint32_t>(kFirstTempRegister + live), 0));
+    }
+  };
   if (live >= kMaxTempRegisters) RaiseError(kBadRegisterUse, FileName.GetText(), LineNumber);
-  if (fromFrame) {
+  if (fromFrame && live == RightOperandAt) {
+    // `t + Call( )`: the slots' loads leave the result's register alone, and taken after them
+    // the result is read by the operation where the call left it. Elsewhere it is taken first,
+    // with the return's step.
     EmitTemporariesToFrame(live, false);
-  } else if (live == 1) {
-    ReportEncoderResult(Output->EmitPop(kFirstTempRegister));
-  } else if (live > 1) {
-    ReportEncoderResult(Output->EmitPopRange(kFirstTempRegister, live));
+    take();
+  } else if (fromFrame) {
+    take();
+    EmitTemporariesToFrame(live, false);
+  } else {
+    // Taken before the pops, which fold the copy into an operation after them (FoldCopyAcrossPop).
+    take();
+    if (live == 1) {
+      ReportEncoderResult(Output->EmitPop(kFirstTempRegister));
+    } else if (live > 1) {
+      ReportEncoderResult(Output->EmitPopRange(kFirstTempRegister, live));
+    }
   }
   ReportEncoderResult(Output->RestoreSavedBlock());
   ReportEncoderResult(Output->ReloadRegisters());

@@ -189,6 +189,9 @@ const char* BVSCompiler::EmitNakedArithmetic(BVSTypeInfo& result, const BVSTypeI
   if ((commutes || realCommutes) && b < a) {
     ReportEncoderResult(Output->EmitOperationOnSpentSource(opcode, b, a));
     kept = b;
+  } else if (opcode == kSub && b < a && Output->SubtractFromMovedCopy(a, b)) {
+    // a was just copied from a local: the difference is made in b, the lower register, at once
+    kept = b;
   } else {
     ReportEncoderResult(Output->EmitOperationOnSpentSource(opcode, a, b));
     kept = MoveToLowerRegister(a, b);

@@ -153,9 +153,30 @@ const char* BVSCompiler::EmitTextNumberSum(BVSTypeInfo& result, BVSObject* resul
   return nullptr;
 }
 
+// `a - c[k]`: the element's address took the top temporary, where its value is loaded. Read
+// before the local on the left is copied, the copy is the last instruction when the difference
+// is made, which then goes into the element's register (SubtractFromMovedCopy). A frame slot's
+// load cannot fault, so the element may be read first.
+void BVSCompiler::ReadElementBeforeLocal(BVSTypeInfo& a, BVSTypeInfo& b) {
+  if (!NakedMode || TempRegisterCount < 1) return;
+  const auto number = [](BVSObject* type) {
+    return IsTypedReference(type) && (IsKind(static_cast<BVSReference*>(type)->GetTarget(), BVSKind::kInteger) ||
+                                      IsKind(static_cast<BVSReference*>(type)->GetTarget(), BVSKind::kReal));
+  };
+  if (!number(a.TypeObject) || !number(b.TypeObject)) return;
+  const bool frameSlot = OperandLocation::IsMemory(a) && !OperandLocation::InRegister(a) &&
+                         OperandLocation::BaseRegister(a) == static_cast<std::int32_t>(BVSExecutionImageCompiler::kFrameBase) &&
+                         OperandLocation::IndexRegister(a) < 0;
+  if (!frameSlot || OperandLocation::HoldsExtraRegister(a) || OperandLocation::HoldsExtraRegister(b)) return;
+  const std::int32_t top = GetTempRegister(0);
+  if (OperandLocation::IsMemory(b) || !OperandLocation::InRegister(b) || OperandLocation::ValueRegister(b) != top) return;
+  LoadReference(b, -1);
+}
+
 const char* BVSCompiler::CompileNakedNativeArithmetic(BVSTypeInfo& result, const BVSTypeInfo& left,
                                                       const BVSTypeInfo& right, std::int32_t operation) {
   BVSTypeInfo a(left, BVSTypeInfo::kShared), b(right, BVSTypeInfo::kShared);
+  ReadElementBeforeLocal(a, b);
   while (a.TypeObject != nullptr && a.TypeObject->GetKind() == BVSKind::kReference &&
          static_cast<BVSReference*>(a.TypeObject)->GetTarget() != nullptr) {
     LoadReference(a, -1);

@@ -87,6 +87,18 @@ std::int32_t BVSCompiler::OperatorPrecedence(const BVSOperatorToken& token) {
   }
 }
 
+const char* BVSCompiler::ParseRightOperand(BVSTypeInfo& right, const BVSTypeInfo& left, BVSSourceStream& stream,
+                                           std::int32_t precedence, const wchar_t* terminators) {
+  const std::int32_t outer = RightOperandAt;
+  const bool topTemporary = NakedMode != 0 && TempRegisterCount > 0 && OperandLocation::InRegister(left) &&
+                            !OperandLocation::IsMemory(left) &&
+                            OperandLocation::ValueRegister(left) == kFirstTempRegister + TempRegisterCount - 1;
+  RightOperandAt = topTemporary ? TempRegisterCount : -1;
+  const char* m = ParseExpression(right, stream, precedence, terminators);
+  RightOperandAt = outer;
+  return m;
+}
+
 const char* BVSCompiler::RunOperatorLoop(BVSTypeInfo& result, BVSSourceStream& stream, std::int32_t minimumPrecedence,
                                          const wchar_t* terminators) {
   for (;;) {
@@ -124,7 +136,7 @@ const char* BVSCompiler::RunOperatorLoop(BVSTypeInfo& result, BVSSourceStream& s
       }
       case T::kComparison: {
         BVSTypeInfo right;
-        if ((m = ParseExpression(right, stream, precedence, terminators)) != nullptr) break;
+        if ((m = ParseRightOperand(right, result, stream, precedence, terminators)) != nullptr) break;
         BVSTypeInfo left;
         TakeOperand(left, result);
         m = RestoreOnFailure(CompileComparison(result, left, right, token.Comparison), result, left);
@@ -139,7 +151,7 @@ const char* BVSCompiler::RunOperatorLoop(BVSTypeInfo& result, BVSSourceStream& s
           break;
         }
         BVSTypeInfo right;
-        if ((m = ParseExpression(right, stream, precedence, terminators)) != nullptr) break;
+        if ((m = ParseRightOperand(right, result, stream, precedence, terminators)) != nullptr) break;
         if (!NakedMode && (right.Flags & BVSTypeInfo::kNaked) != 0) ResolveNakedPointerOperand(right);
         BVSTypeInfo left;
         TakeOperand(left, result);

@@ -405,3 +405,55 @@ EndFunc
        "20709"},
   });
 }
+
+TEST(NakedFrameReach, ElementsAtWorkedOutIndexesAreAddressedByTheAccess) {
+  // "a[i - 1] == b[j - 1]": each index is worked out in its temporary, and the access adds the
+  // pointer's register and the index, scaled by its mode, where the sum was made before.
+  // (The edit distance's test: i and j were read by the tests before it, so that the left
+  // access, read after the right one's address was made, folds with its own sum too.)
+  const std::string source =
+      "Function Integer Same( Uint8* a, Integer i, Integer* b, Integer j ) naked\n"
+      "\tIf i == 0\n\t\tReturn -1\n\tEndIf\n\tIf j == 0\n\t\tReturn -1\n\tEndIf\n"
+      "\tIf a[i - 1] == b[j - 1]\n\t\tReturn 1\n\tEndIf\n\tReturn 0\nEndFunc\n";
+  const std::string f = FunctionListing(source, "Same");
+  EXPECT_EQ(CountOf(f, "[r15 +"), 0u) << f;
+  EXPECT_EQ(CountOf(f, "sll"), 0u) << f;
+  EXPECT_NE(f.find(" + r16]"), std::string::npos) << f;
+  EXPECT_NE(f.find(" + r17<<3]"), std::string::npos) << f;
+
+  // Loads and stores at indexes made by add, sub, mul and shifts, negative ones through a pointer
+  // into the middle of an array, and an index whose temporary is the one the sum took.
+  ExpectValues({
+      {"loads and stores at worked-out indexes", (std::wstring(source.begin(), source.end()) + LR"(
+Function Integer Walk( Integer* p, Uint8* q, Integer i ) naked
+	p[i - 3] := p[i * 2 - 1] + 1
+	q[i + i] := q[i - 1] + p[( i << 1 ) - 4]
+	Return p[i - 3] * 10000 + q[2 * i] * 100 + Same( q, i, p, i - 2 )
+EndFunc
+Function Integer F( ) naked
+	Integer a[6]
+	Uint8 c[6]
+	Integer k := 0
+	While k < 6
+		a[k] := 10 * k + 1
+		c[k] := k + 2
+		k += 1
+	EndWhile
+	Return Walk( &a[2], &c[0], 1 )
+EndFunc
+)").c_str(),
+       "323400"},
+      {"equal and unequal elements compared", (std::wstring(source.begin(), source.end()) + LR"(
+Function Integer F( ) naked
+	Uint8 u[2]
+	Integer b[2]
+	u[0] := 5
+	u[1] := 9
+	b[0] := 9
+	b[1] := 5
+	Return Same( &u[0], 1, &b[0], 2 ) * 10 + Same( &u[0], 2, &b[0], 2 )
+EndFunc
+)").c_str(),
+       "10"},
+  });
+}

@@ -227,3 +227,36 @@ TEST(NakedFrameTemporaries, TheStackKeepsThemWhereSlotsWouldNotDo) {
     EXPECT_NE(CountOf(code, "push r16\n"), 0u) << row.what << "\n" << code;
   }
 }
+
+// A call's result that is the right operand of an operation on the temporary loaded back from
+// its slot is taken after the load, where the operation reads it from the result's register;
+// a result passed on to another call is taken first, in the step of the call's return.
+TEST(NakedFrameTemporaries, AResultReadByTheNextOperationIsTakenAfterTheSlotsLoads) {
+  ExpectValues({
+      {"operations on a call's result, the temporary on the left",
+       OperatorProgram(L"( ( a + b ) - G( b ) ) * 1000000 + ( ( a * 2 ) / G( b - 4 ) ) * 1000 + ( a - b ) % G( b - 5 )")
+           .c_str(),
+       "987250003"},
+      {"a call inside the right operand's call, a product on the right",
+       OperatorProgram(L"( ( a + b ) - G( G( b ) - 50 ) * 2 ) * 1000 + ( a + b ) * 3 - G( b ) * 4").c_str(),
+       "1191941"},
+      {"comparisons with a call's result",
+       OperatorProgram(L"( ( ( a + b ) < G( a ) ) & 1 ) * 10 + ( ( ( a - b ) >= G( b ) ) & 1 )").c_str(), "11"},
+  });
+  const std::string sums = FunctionListing(Narrow(OperatorProgram(L"( a + b ) - G( b )")), "F");
+  EXPECT_NE(sums.find("load.64 r16, [bp - 24]\n"), std::string::npos) << sums;
+  EXPECT_EQ(CountOf(sums, "acc\n"), 1u) << sums;  // the result read once, by the sub, no copy
+  EXPECT_NE(sums.find("sub r16, acc"), std::string::npos) << sums;
+
+  // A result that is an argument of the next call is taken with the return, before the load:
+  // Tak's second one, and the inner call's in `t + G( G( b ) )`.
+  const std::string nested = FunctionListing(Narrow(OperatorProgram(L"( a + b ) + G( G( b ) )")), "F");
+  const std::size_t inner = nested.find("move r17, acc"), reloaded = nested.find("load.64 r16, [bp - 24]");
+  ASSERT_NE(inner, std::string::npos) << nested;
+  EXPECT_LT(inner, reloaded) << nested;
+  EXPECT_NE(nested.find("add acc, r16"), std::string::npos) << nested;  // the outer one read where it is
+  const std::string tak = FunctionListing(Narrow(kTakWithLocal), "Tak");
+  const std::size_t taken = tak.find("move r17, acc"), loaded = tak.find("load.64 r16, [bp - 16]");
+  ASSERT_NE(taken, std::string::npos) << tak;
+  EXPECT_LT(taken, loaded) << tak;
+}

@@ -1,0 +1,149 @@
+// Results made in the register they go to. A difference whose left side is a local copied into a
+// temporary above the one its result goes to (an element, a call's result read before it) is made
+// in the lower register at once, as the local plus the right side's negation: no copy of the local
+// and no move down after it. A run of operations with a negation or a complement in it, stored
+// into a local, is made in the local's register. Whole programs check the values (wrap-around
+// included: the negation of the lowest Integer is itself); the listings show the shorter code.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/lindrel/compiler/support/naked_program_rows.h"
+
+using compilertest::CountOf;
+using compilertest::ExpectValues;
+using compilertest::FunctionListing;
+
+namespace {
+
+constexpr char kWays[] = R"(
+Function Integer Ways( Integer* coins, Integer count, Integer amount, Integer k ) naked
+	If amount == 0
+		Return 1
+	EndIf
+	If amount < 0 || k == count
+		Return 0
+	EndIf
+	Return Ways( coins, count, amount - coins[k], k ) + Ways( coins, count, amount, k + 1 )
+EndFunc
+)";
+
+std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+}  // namespace
+
+TEST(NakedResultRegisters, DifferencesKeepTheirValues) {
+  const std::wstring ways = Wide(kWays);
+  ExpectValues({
+      {"coin change: an element taken from a local, passed on",
+       (ways + LR"(
+Function Integer F( ) naked
+	Integer coins[4]
+	coins[0] := 25
+	coins[1] := 10
+	coins[2] := 5
+	coins[3] := 1
+	Return Ways( &coins[0], 4, 100, 0 )
+EndFunc
+)").c_str(),
+       "242"},
+      {"element differences stored, passed and returned, the lowest Integer among them", LR"(
+Function Integer Pair( Integer a, Integer b ) naked
+	Return a * 1000 + b
+EndFunc
+Function Integer F( ) naked
+	Integer v[3]
+	v[0] := 7
+	v[1] := -9223372036854775807 - 1
+	v[2] := 40
+	Integer x := 5
+	Integer s := x - v[0]
+	Integer low := 0 - v[1]
+	Integer wrapped := x - v[1]
+	Integer t := Pair( x - v[2], x - v[0] )
+	If low != v[1] || wrapped != -9223372036854775803
+		Return -1
+	EndIf
+	Return t * 10 + s
+EndFunc
+)",
+       "-350022"},
+      {"a call's result taken from a local", LR"(
+Function Integer Half( Integer n ) naked
+	Return n / 2
+EndFunc
+Function Integer F( ) naked
+	Integer x := 100
+	Integer y := 30
+	Return ( x - Half( y ) ) * 1000 + ( y - Half( x ) )
+EndFunc
+)",
+       "84980"},
+  });
+}
+
+TEST(NakedResultRegisters, AnElementTakenFromALocalIsMadeInItsArgumentRegister) {
+  // amount - coins[k], the third argument: the element loads into r18, its argument register,
+  // and the difference is made there without a copy of amount above it or a move down after.
+  const std::string f = FunctionListing(kWays, "Ways");
+  EXPECT_EQ(CountOf(f, "sub "), 0u) << f;
+  EXPECT_EQ(CountOf(f, "neg r18"), 1u) << f;
+  EXPECT_EQ(CountOf(f, "move r18, r19"), 0u) << f;
+  EXPECT_EQ(CountOf(f, "move r19, r1\n"), 0u) << f;
+}
+
+constexpr char kQueens[] = R"(
+Function Integer Queens( Integer all, Integer columns, Integer left, Integer right ) naked
+	If columns == all
+		Return 1
+	EndIf
+	Integer count := 0
+	Integer free := all & ~( columns | left | right )
+	While free != 0
+		Integer bit := free & -free
+		free -= bit
+		count += Queens( all, columns | bit, ( ( left | bit ) << 1 ) & all, ( right | bit ) >> 1 )
+	EndWhile
+	Return count
+EndFunc
+)";
+
+TEST(NakedResultRegisters, RunsWithANegationOrComplementStoredIntoALocal) {
+  ExpectValues({
+      {"queens on 8 by 8", (Wide(kQueens) + L"Function Integer F( ) naked\n\tReturn Queens( 255, 0, 0, 0 )\nEndFunc\n").c_str(),
+       "92"},
+      {"negations and complements of sums, the lowest Integer among them", LR"(
+Function Integer F( ) naked
+	Integer a := 12
+	Integer b := 5
+	Integer low := -9223372036854775807 - 1
+	Integer x := ~( a | b ) & 255
+	Integer y := -( a + b ) * 3
+	Integer z := -( low + 0 )
+	Integer lowest := a & -a
+	If z != low
+		Return -1
+	EndIf
+	Return x * 1000000 + y * 1000 + lowest
+EndFunc
+)",
+       "241949004"},
+      {"a real negated in a run", LR"(
+Function Integer F( ) naked
+	Real p := 1.5
+	Real q := 4.0
+	Real r := -( p * q ) + 0.25
+	Integer k := r * 4.0
+	Return k
+EndFunc
+)",
+       "-23"},
+  });
+  // `Integer bit := free & -free` and `Integer free := all & ~( ... )` are made in the locals'
+  // registers: no temporary is moved into a cached register at their ends.
+  const std::string f = FunctionListing(kQueens, "Queens");
+  EXPECT_EQ(CountOf(f, "move r6, r16"), 0u) << f;
+  EXPECT_EQ(CountOf(f, "move r7, r16"), 0u) << f;
+  EXPECT_EQ(CountOf(f, "neg r7"), 1u) << f;
+}
