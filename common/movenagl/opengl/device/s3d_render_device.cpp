@@ -134,6 +134,7 @@ void S3DRenderDevice::RemoveCustomShader(uint32_t index, uint32_t count) {
     // The renderers still drawing with one forget it before it goes.
     if (count != 0) NotifyRemoveCustomShaders();
   }
+  EndRemovedEntries(removed);
 }
 
 bool S3DRenderDevice::RemoveCustomShaderNamed(const wchar_t *name) {
@@ -147,9 +148,23 @@ bool S3DRenderDevice::RemoveCustomShaderNamed(const wchar_t *name) {
     customShaders_.RemoveBetween(static_cast<uint32_t>(index), 1);
     NotifyRemoveCustomShaders();
   }
-  // Deleted outside the lock, as RemoveCustomShader does.
+  // Ended outside the lock, as RemoveCustomShader does.
+  std::vector<std::unique_ptr<CustomShaderEntry>> entries;
+  entries.push_back(std::move(removed));
+  EndRemovedEntries(entries);
   return true;
 }
+
+void S3DRenderDevice::EndRemovedEntries(std::vector<std::unique_ptr<CustomShaderEntry>> &removed) {
+  for (std::unique_ptr<CustomShaderEntry> &entry : removed) {
+    S3DCustomShader *shader = entry->shader;
+    entry->shader = nullptr;
+    if (shader != nullptr) EndRemovedShader(shader);
+  }
+  removed.clear();
+}
+
+void S3DRenderDevice::EndRemovedShader(S3DCustomShader *shader) { delete shader; }
 
 uint32_t S3DRenderDevice::GetCustomShaderCount() {
   ScopedLock scoped(ReferenceLock);

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "system/object/s_array.h"
 #include "system/object/s_object.h"
@@ -218,7 +220,15 @@ class S3DRenderDevice : public SSystem::SObject {
                                      MGLCompileListener *listener, SSystem::SString *infoLog,
                                      SSystem::SString *failedSource);
 
+ protected:
+  // Ends a shader that left the table (every removal comes here, outside the reference lock).
+  // Here it is deleted at once; a device whose render thread may be drawing with it keeps it
+  // until no draw can.
+  virtual void EndRemovedShader(S3DCustomShader *shader);
+
  private:
+  // Hands the shaders of entries taken out of the table to EndRemovedShader.
+  void EndRemovedEntries(std::vector<std::unique_ptr<CustomShaderEntry>> &removed);
   int64_t FindCustomShader(const wchar_t *name, uint32_t *insertAt) const;
 
   FirstNotify anchor_;

@@ -1,0 +1,96 @@
+// Shaders whose end comes while the render thread draws with them: a script thread removes a
+// custom shader by name, or the whole table goes, in the middle of a frame that uses it; and a
+// context deleted without releasing its resources first still frees its own programs.
+#include <gtest/gtest.h>
+
+#include <GLES3/gl32.h>
+
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "common/movenagl/opengl/device/mgl_opengl_context.h"
+#include "common/movenagl/opengl/shader/default/default_shader_draw_features.h"
+#include "common/movenagl/opengl/shader/default/mgl_opengl_default_shader.h"
+#include "common/movenagl/opengl/shader/mgl_opengl_shader_program.h"
+#include "common/movenagl/opengl/shader/s3d_shader_descriptor.h"
+#include "common/movenagl/render/s3d_custom_shader.h"
+#include "common/movenagl/render/s3d_shader_value.h"
+#include "system/file/s_memory_reference_file.h"
+#include "system/xml/s_xml_document.h"
+#include "tools/gl_rig/gl_rig.h"
+
+namespace {
+
+using namespace MovenaGL;
+
+bool BuildPlainShader(MGLOpenGLContext *device, const wchar_t *name) {
+  std::string text = "<shader><feature language=\"glsl\" base_shader=\"non_shading\"/></shader>";
+  SSystem::SMemoryReferenceFile file(text.data(), text.size());
+  SSystem::SXMLDocument document;
+  if (document.ReadDocument(&file, nullptr, 1) != 0) return false;
+  S3DRenderDevice::ShaderDescriptor descriptor;
+  descriptor.ReadDescription(document.FindElement(SSystem::SXMLDocument::xmlTag, L"shader"));
+  return device->BuildCustomShader(name, &descriptor, nullptr, nullptr, nullptr) != nullptr;
+}
+
+TEST(ShaderEndUnderDraw, AShaderRemovedByAnotherThreadMidFrameEndsAfterTheFrame) {
+  const struct {
+    const char *name;
+    std::function<void(MGLOpenGLContext *)> remove;
+  } rows[] = {
+      {"removed by name", [](MGLOpenGLContext *d) { EXPECT_TRUE(d->RemoveCustomShaderNamed(L"tinted")); }},
+      {"the whole table", [](MGLOpenGLContext *d) { d->RemoveCustomShader(0, d->GetCustomShaderCount()); }},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    gltest::Rig rig;
+    ASSERT_TRUE(BuildPlainShader(rig.producer, L"tinted"));
+    GLuint name = 0;
+    ASSERT_TRUE(rig.RunGL([&] {
+      auto *program = BSLCast<MGLOpenGLShaderProgram>(rig.producer->GetCustomShaderAs(L"tinted"));
+      ASSERT_NE(program, nullptr);
+      rig.producer->UseShaderProgram(program);
+      name = program->GetProgramName();
+      // A script thread lets the shader go while this frame draws with it.
+      std::thread script([&] { row.remove(rig.producer); });
+      script.join();
+      EXPECT_EQ(rig.producer->GetCustomShaderAs(L"tinted"), nullptr);
+      // The draw goes on with it to its end.
+      const float alpha = 0.5f;
+      program->SetUniform(program->FindUniform(L"u_fpEffectAlpha"), uniformFloat, &alpha, 1);
+      EXPECT_EQ(program->GetProgramName(), name);
+      EXPECT_TRUE(glIsProgram(name));
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+      rig.producer->UseShaderProgram(nullptr);
+    }));
+    // The next frame finds it gone, its GL program with it.
+    ASSERT_TRUE(rig.RunGL([&] {
+      EXPECT_FALSE(glIsProgram(name));
+      EXPECT_EQ(rig.producer->GetCurrentProgram(), nullptr);
+    }));
+  }
+}
+
+// A context the render thread uses directly, as a software or test device does.
+class RenderThreadContext : public MGLOpenGLContext {
+ public:
+  bool IsOnRenderThread() override { return true; }
+  int32_t WaitUntilAsyncAllProcedures(int64_t) override { return 0; }
+};
+
+// The leak check of the sanitizer build sees the variant objects a context's end keeps.
+TEST(ShaderEndUnderDraw, AContextDeletedWithoutReleasingFreesItsDrawVariants) {
+  gltest::Rig rig;
+  bool built = false;
+  rig.window->RunOnRenderThread([&] {
+    auto *context = new RenderThreadContext;
+    built = context->GetDrawVariant(2, drawFeatureLighting) != nullptr &&
+            context->GetDrawVariant(1, drawFeatureLighting | drawFeatureFog) != nullptr;
+    EXPECT_EQ(context->GetDrawVariantCount(), 2u);
+    delete context;
+  });
+  EXPECT_TRUE(built);
+}
+
+}  // namespace
