@@ -1,23 +1,29 @@
 // Shaders whose end comes while the render thread draws with them: a script thread removes a
-// custom shader by name, or the whole table goes, in the middle of a frame that uses it; and a
-// context deleted without releasing its resources first still frees its own programs.
+// custom shader by name, or the whole table goes, in the middle of a frame that uses it (a
+// program in use, a renderer's lists); and a context deleted without releasing its resources
+// first still frees its own programs.
 #include <gtest/gtest.h>
 
 #include <GLES3/gl32.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "common/movenagl/opengl/device/mgl_opengl_context.h"
+#include "common/movenagl/opengl/renderer/s3d_opengl_directly_renderer.h"
 #include "common/movenagl/opengl/shader/default/default_shader_draw_features.h"
 #include "common/movenagl/opengl/shader/default/mgl_opengl_default_shader.h"
 #include "common/movenagl/opengl/shader/mgl_opengl_shader_program.h"
 #include "common/movenagl/opengl/shader/s3d_shader_descriptor.h"
+#include "common/movenagl/render/material/s3d_material.h"
 #include "common/movenagl/render/s3d_custom_shader.h"
 #include "common/movenagl/render/s3d_shader_value.h"
 #include "system/file/s_memory_reference_file.h"
 #include "system/xml/s_xml_document.h"
+#include "renderer_test_images.h"
 #include "tools/gl_rig/gl_rig.h"
 
 namespace {
@@ -70,6 +76,52 @@ TEST(ShaderEndUnderDraw, AShaderRemovedByAnotherThreadMidFrameEndsAfterTheFrame)
       EXPECT_EQ(rig.producer->GetCurrentProgram(), nullptr);
     }));
   }
+}
+
+// A renderer drawing with the shader hears of the removal on the render thread, at the next
+// frame: the script thread never changes its lists or programs under its draw.
+TEST(ShaderEndUnderDraw, ARendererDrawingWithARemovedShaderFinishesItsFrameWithIt) {
+  gltest::Rig rig;
+  ASSERT_TRUE(BuildPlainShader(rig.producer, L"tinted"));
+  gltest::RendererImage target(16, 16);
+  ASSERT_TRUE(target.ok);
+  S3DMaterial material;
+  material.SetSurfaceAttribute(DefaultSurfaceAttribute());
+  const float p[16] = {-6, -6, 256, 0, -6, 6, 256, 0, 6, -6, 256, 0, 6, 6, 256, 0};
+  const uint32_t colours[8] = {0xFFFFFFFFu, 0, 0xFFFFFFFFu, 0, 0xFFFFFFFFu, 0, 0xFFFFFFFFu, 0};
+  const float screen[3] = {8, 8, 256};
+  auto renderer = std::make_unique<S3DOpenGLDirectlyRenderer>();
+  S3DCustomShader *tinted = nullptr;
+  ASSERT_TRUE(rig.RunGL([&] {
+    renderer->AttachTargetImage(&target.image, nullptr, nullptr);
+    renderer->SetProjectionScreen(screen, 1.0, 1.0);
+    tinted = rig.producer->GetCustomShaderAs(L"tinted");
+    renderer->AttachCustomShader(tinted);
+    ASSERT_EQ(renderer->GetCustomShader(), tinted);
+    renderer->Begin3DRenderer(0);
+    // The script removes it while the frame draws its lists.
+    std::atomic<bool> removed{false};
+    std::thread script([&] {
+      EXPECT_TRUE(rig.producer->RemoveCustomShaderNamed(L"tinted"));
+      removed.store(true, std::memory_order_relaxed);
+    });
+    for (int drawn = 0; drawn < 4 || (!removed.load(std::memory_order_relaxed) && drawn < 100000); ++drawn) {
+      ASSERT_EQ(renderer->AddTriangleStrip(&material, 0, 2, p, nullptr, nullptr, colours), 0);
+    }
+    script.join();
+    EXPECT_EQ(renderer->GetCustomShader(), tinted);
+    renderer->End3DRenderer(0);
+    renderer->Finish();
+  }));
+  ASSERT_TRUE(rig.RunGL([&] {
+    EXPECT_EQ(renderer->GetCustomShader(), nullptr);
+    renderer->Begin3DRenderer(0);
+    EXPECT_EQ(renderer->AddTriangleStrip(&material, 0, 2, p, nullptr, nullptr, colours), 0);
+    renderer->End3DRenderer(0);
+    renderer->Finish();
+    renderer->DetachTargetImage();
+    renderer.reset();
+  }));
 }
 
 // A context the render thread uses directly, as a software or test device does.

@@ -89,20 +89,23 @@ class QueuedReleaseRunner : public SSystem::SProcedure {
 };
 
 // A shader taken out of the table. The render thread may be drawing with it at this moment, so
-// it ends with its GL program where the render thread next takes the context, before any draw.
-// Never run (the context ended first), only the object goes: the program went with the GL context.
+// it ends with its GL program where the render thread next takes the context, before any draw,
+// once the renderers that draw there forgot it. Never run (the context ended first), only the
+// object goes: the program went with the GL context.
 class RemovedShaderEnd : public SSystem::SProcedure {
  public:
-  explicit RemovedShaderEnd(S3DCustomShader *shader) : shader_(shader) {}
+  RemovedShaderEnd(MGLOpenGLContext *context, S3DCustomShader *shader) : context_(context), shader_(shader) {}
   ~RemovedShaderEnd() override { delete shader_; }
   RemovedShaderEnd(const RemovedShaderEnd &) = delete;
   RemovedShaderEnd &operator=(const RemovedShaderEnd &) = delete;
   void Execute() override {
+    context_->NotifyRemoveCustomShaders(S3DRenderDevice::RemovalHearers::onRenderThread);
     if (auto *program = BSLCast<MGLOpenGLShaderProgram>(shader_)) program->ReleaseProgram();
   }
   void OnEnd() override { delete this; }
 
  private:
+  MGLOpenGLContext *context_;  // owns the queue this waits in
   S3DCustomShader *shader_;
 };
 
@@ -124,7 +127,12 @@ void MGLOpenGLContext::QueueReleaseAfterDraws(SSystem::SProcedure *destroyer) {
   if (Procedure(runner, procedureDelayable) != 0) delete runner;
 }
 
-void MGLOpenGLContext::EndRemovedShader(S3DCustomShader *shader) { QueueReleaseAfterDraws(new RemovedShaderEnd(shader)); }
+void MGLOpenGLContext::EndRemovedShader(S3DCustomShader *shader) {
+  // What watches it (render buffers, script wrappers) sees it gone now, as it would see its end:
+  // only a draw in progress, which holds it plainly, goes on with it.
+  shader->ReleaseReferencesNow();
+  QueueReleaseAfterDraws(new RemovedShaderEnd(this, shader));
+}
 
 uint64_t MGLOpenGLContext::NowMicroseconds() { return SDL_GetTicksNS() / 1000; }
 
@@ -138,7 +146,9 @@ MGLOpenGLContext::~MGLOpenGLContext() {
   // Shaders still in the table end here, while the context they tell of their end still lives.
   RemoveCustomShader(0, GetCustomShaderCount());
   // Without ReleaseResources the GL programs and names went with the GL context; the objects
-  // waiting for the render thread, and the programs of this context's own, go here.
+  // waiting for the render thread, and the programs of this context's own, go here, after the
+  // renderers that hear of removals on the render thread forgot them.
+  NotifyRemoveCustomShaders(RemovalHearers::onRenderThread);
   releases_.DiscardAll();
   for (MGLOpenGLDefaultShader *&plain : plainImageShaders_) {
     delete plain;

@@ -192,6 +192,7 @@ class MGLOpenGLContext : public S3DRenderDevice, public SSystem::SProcedure {
  protected:
   // A shader out of the table ends with the releases run before the render thread's next draw.
   void EndRemovedShader(S3DCustomShader *shader) override;
+  bool EndsRemovedShadersOnRenderThread() const override { return true; }
 
  public:
 
