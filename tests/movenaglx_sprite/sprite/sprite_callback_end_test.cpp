@@ -1,6 +1,7 @@
 // Objects a handler ends inside the engine's own call on them: a timer that takes itself off
 // its sprite or whose script lets go of it, and listeners whose handler detaches or replaces
-// them, for every driver that calls them (the timer pass, mouse and key dispatch, commands).
+// them, for every driver that calls them (the timer pass, mouse and key dispatch, commands, a
+// button's push and status change).
 // After the handler each object still writes to itself, as a binding's code does when the
 // script returns; the sanitizer build reports a use after the end.
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "common/movenagl/object/mgl_object_hold.h"
+#include "common/movenaglx/sprite/button/mglx_sprite_button.h"
 #include "sprite/sprite_test_support.h"
 #include "system/object/s_reference.h"
 
@@ -77,6 +79,28 @@ class EndingKeyListener : public MovenaGL::MGLSpriteKeyListener {
     watch_->calls = calls_;
     return true;
   }
+  Watch *watch_;
+  int calls_ = 0;
+};
+
+class EndingButtonListener : public MovenaGL::MGLSpriteButtonListener {
+ public:
+  explicit EndingButtonListener(Watch *watch) : watch_(watch) {}
+  ~EndingButtonListener() override { watch_->ended = true; }
+  bool OnButtonPushed(MovenaGL::MGLSpriteButton *, bool) override {
+    watch_->Run();
+    calls_ = calls_ + 1;
+    watch_->calls = calls_;
+    return true;
+  }
+  int32_t OnChangedButtonStatus(MovenaGL::MGLSpriteButton *) override {
+    watch_->Run();
+    calls_ = calls_ + 1;
+    watch_->calls = calls_;
+    return 0;
+  }
+
+ private:
   Watch *watch_;
   int calls_ = 0;
 };
@@ -155,6 +179,33 @@ TEST_F(SpriteCallbackEnd, AnOwnedListenerDetachedOrReplacedByItsHandlerEndsAfter
       EXPECT_FALSE(watch.ended);
     };
     EXPECT_TRUE(row.event(sprite));
+    EXPECT_EQ(watch.calls, 1);
+    EXPECT_TRUE(watch.ended);
+  }
+}
+
+TEST_F(SpriteCallbackEnd, AButtonsOwnedListenerLetGoOfByItsHandlerEndsAfterItsCall) {
+  const struct {
+    const char *name;
+    std::function<void(MovenaGL::MGLSpriteButton &)> end;
+    std::function<void(MovenaGL::MGLSpriteButton &)> event;
+  } rows[] = {
+      {"let go of in a push", [](MovenaGL::MGLSpriteButton &b) { b.AttachButtonListener(nullptr); },
+       [](MovenaGL::MGLSpriteButton &b) { b.OnButtonPushed(false); }},
+      {"replaced in a status change",
+       [](MovenaGL::MGLSpriteButton &b) { b.AttachOwnedButtonListener(new MovenaGL::MGLSpriteButtonListener); },
+       [](MovenaGL::MGLSpriteButton &b) { b.SetButtonStatus(MovenaGL::MGLSpriteButton::statusFocus); }},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    MovenaGL::MGLSpriteButton button;
+    Watch watch;
+    button.AttachOwnedButtonListener(new EndingButtonListener(&watch));
+    watch.handler = [&] {
+      row.end(button);
+      EXPECT_FALSE(watch.ended);
+    };
+    row.event(button);
     EXPECT_EQ(watch.calls, 1);
     EXPECT_TRUE(watch.ended);
   }
