@@ -30,7 +30,7 @@ namespace {
 
 using namespace MovenaGL;
 
-bool BuildPlainShader(MGLOpenGLContext *device, const wchar_t *name) {
+bool BuildRemovableShader(MGLOpenGLContext *device, const wchar_t *name) {
   std::string text = "<shader><feature language=\"glsl\" base_shader=\"non_shading\"/></shader>";
   SSystem::SMemoryReferenceFile file(text.data(), text.size());
   SSystem::SXMLDocument document;
@@ -51,7 +51,7 @@ TEST(ShaderEndUnderDraw, AShaderRemovedByAnotherThreadMidFrameEndsAfterTheFrame)
   for (const auto &row : rows) {
     SCOPED_TRACE(row.name);
     gltest::Rig rig;
-    ASSERT_TRUE(BuildPlainShader(rig.producer, L"tinted"));
+    ASSERT_TRUE(BuildRemovableShader(rig.producer, L"tinted"));
     GLuint name = 0;
     ASSERT_TRUE(rig.RunGL([&] {
       auto *program = BSLCast<MGLOpenGLShaderProgram>(rig.producer->GetCustomShaderAs(L"tinted"));
@@ -82,7 +82,7 @@ TEST(ShaderEndUnderDraw, AShaderRemovedByAnotherThreadMidFrameEndsAfterTheFrame)
 // frame: the script thread never changes its lists or programs under its draw.
 TEST(ShaderEndUnderDraw, ARendererDrawingWithARemovedShaderFinishesItsFrameWithIt) {
   gltest::Rig rig;
-  ASSERT_TRUE(BuildPlainShader(rig.producer, L"tinted"));
+  ASSERT_TRUE(BuildRemovableShader(rig.producer, L"tinted"));
   gltest::RendererImage target(16, 16);
   ASSERT_TRUE(target.ok);
   S3DMaterial material;
@@ -125,7 +125,7 @@ TEST(ShaderEndUnderDraw, ARendererDrawingWithARemovedShaderFinishesItsFrameWithI
 }
 
 // A context the render thread uses directly, as a software or test device does.
-class RenderThreadContext : public MGLOpenGLContext {
+class DirectRenderContext : public MGLOpenGLContext {
  public:
   bool IsOnRenderThread() override { return true; }
   int32_t WaitUntilAsyncAllProcedures(int64_t) override { return 0; }
@@ -136,7 +136,7 @@ TEST(ShaderEndUnderDraw, AContextDeletedWithoutReleasingFreesItsDrawVariants) {
   gltest::Rig rig;
   bool built = false;
   rig.window->RunOnRenderThread([&] {
-    auto *context = new RenderThreadContext;
+    auto *context = new DirectRenderContext;
     built = context->GetDrawVariant(2, drawFeatureLighting) != nullptr &&
             context->GetDrawVariant(1, drawFeatureLighting | drawFeatureFog) != nullptr;
     EXPECT_EQ(context->GetDrawVariantCount(), 2u);

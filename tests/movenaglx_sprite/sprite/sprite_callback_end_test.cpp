@@ -20,7 +20,7 @@ namespace {
 using MovenaGL::MGLSprite;
 
 // The handler runs once; the object then counts the call on itself and tells of its end.
-struct Watch {
+struct EndWatch {
   std::function<void()> handler;
   int calls = 0;
   bool ended = false;
@@ -33,7 +33,7 @@ struct Watch {
 
 class EndingTimer : public MovenaGL::MGLSpriteTimer {
  public:
-  explicit EndingTimer(Watch *watch) : watch_(watch) {}
+  explicit EndingTimer(EndWatch *watch) : watch_(watch) {}
   ~EndingTimer() override { watch_->ended = true; }
   bool OnTimer(MGLSprite *, uint32_t) override {
     watch_->Run();
@@ -43,13 +43,13 @@ class EndingTimer : public MovenaGL::MGLSpriteTimer {
   }
 
  private:
-  Watch *watch_;
+  EndWatch *watch_;
   int calls_ = 0;
 };
 
 class EndingMouseListener : public MovenaGL::MGLSpriteMouseListener {
  public:
-  explicit EndingMouseListener(Watch *watch) : watch_(watch) {}
+  explicit EndingMouseListener(EndWatch *watch) : watch_(watch) {}
   ~EndingMouseListener() override { watch_->ended = true; }
   bool OnButtonDown(MGLSprite *, uint64_t, double, double) override { return Call(); }
   bool OnMouseMove(MGLSprite *, uint64_t, double, double) override { return Call(); }
@@ -61,13 +61,13 @@ class EndingMouseListener : public MovenaGL::MGLSpriteMouseListener {
     watch_->calls = calls_;
     return true;
   }
-  Watch *watch_;
+  EndWatch *watch_;
   int calls_ = 0;
 };
 
 class EndingKeyListener : public MovenaGL::MGLSpriteKeyListener {
  public:
-  explicit EndingKeyListener(Watch *watch) : watch_(watch) {}
+  explicit EndingKeyListener(EndWatch *watch) : watch_(watch) {}
   ~EndingKeyListener() override { watch_->ended = true; }
   bool OnKeyDown(MGLSprite *, uint32_t, uint64_t) override { return Call(); }
   bool OnCommand(MGLSprite *, const wchar_t *, int64_t, int64_t, int32_t, bool) override { return Call(); }
@@ -79,13 +79,13 @@ class EndingKeyListener : public MovenaGL::MGLSpriteKeyListener {
     watch_->calls = calls_;
     return true;
   }
-  Watch *watch_;
+  EndWatch *watch_;
   int calls_ = 0;
 };
 
 class EndingButtonListener : public MovenaGL::MGLSpriteButtonListener {
  public:
-  explicit EndingButtonListener(Watch *watch) : watch_(watch) {}
+  explicit EndingButtonListener(EndWatch *watch) : watch_(watch) {}
   ~EndingButtonListener() override { watch_->ended = true; }
   bool OnButtonPushed(MovenaGL::MGLSpriteButton *, bool) override {
     watch_->Run();
@@ -101,7 +101,7 @@ class EndingButtonListener : public MovenaGL::MGLSpriteButtonListener {
   }
 
  private:
-  Watch *watch_;
+  EndWatch *watch_;
   int calls_ = 0;
 };
 
@@ -124,7 +124,7 @@ TEST_F(SpriteCallbackEnd, ATimerEndedByItsOwnHandlerEndsAfterItsCall) {
   for (const auto &row : rows) {
     SCOPED_TRACE(row.name);
     MGLSprite sprite;
-    Watch watch;
+    EndWatch watch;
     auto *timer = new EndingTimer(&watch);
     std::unique_ptr<SSystem::SSyncReference> owner;
     if (row.scriptOwned) {
@@ -147,24 +147,24 @@ TEST_F(SpriteCallbackEnd, ATimerEndedByItsOwnHandlerEndsAfterItsCall) {
 TEST_F(SpriteCallbackEnd, AnOwnedListenerDetachedOrReplacedByItsHandlerEndsAfterItsCall) {
   const struct {
     const char *name;
-    std::function<void(MGLSprite &, Watch *)> attach;
+    std::function<void(MGLSprite &, EndWatch *)> attach;
     std::function<void(MGLSprite &)> end;
     std::function<bool(MGLSprite &)> event;
   } rows[] = {
       {"mouse listener detached in a button press",
-       [](MGLSprite &s, Watch *w) { s.AttachMouseListenerObject(new EndingMouseListener(w)); },
+       [](MGLSprite &s, EndWatch *w) { s.AttachMouseListenerObject(new EndingMouseListener(w)); },
        [](MGLSprite &s) { s.DetachMouseListener(s.GetMouseListener()); },
        [](MGLSprite &s) { return s.OnButtonDown(1, 1, 0); }},
       {"mouse listener replaced in a move",
-       [](MGLSprite &s, Watch *w) { s.AttachMouseListenerObject(new EndingMouseListener(w)); },
+       [](MGLSprite &s, EndWatch *w) { s.AttachMouseListenerObject(new EndingMouseListener(w)); },
        [](MGLSprite &s) { s.AttachMouseListenerObject(new MovenaGL::MGLSpriteMouseListener); },
        [](MGLSprite &s) { return s.OnMouseMove(1, 1, 0); }},
       {"key listener detached in a key press",
-       [](MGLSprite &s, Watch *w) { s.AttachKeyListenerObject(new EndingKeyListener(w)); },
+       [](MGLSprite &s, EndWatch *w) { s.AttachKeyListenerObject(new EndingKeyListener(w)); },
        [](MGLSprite &s) { s.DetachKeyListener(s.GetKeyListener()); },
        [](MGLSprite &s) { return s.OnKeyDown(0x41, 0); }},
       {"key listener replaced by a plain one in a command",
-       [](MGLSprite &s, Watch *w) { s.AttachKeyListenerObject(new EndingKeyListener(w)); },
+       [](MGLSprite &s, EndWatch *w) { s.AttachKeyListenerObject(new EndingKeyListener(w)); },
        [](MGLSprite &s) { s.AttachKeyListener(nullptr); },
        [](MGLSprite &s) { return s.OnCommand(L"go", 0, 0, 0, false); }},
   };
@@ -172,7 +172,7 @@ TEST_F(SpriteCallbackEnd, AnOwnedListenerDetachedOrReplacedByItsHandlerEndsAfter
     SCOPED_TRACE(row.name);
     MGLSprite sprite;
     sprite.SetVisible(true);
-    Watch watch;
+    EndWatch watch;
     row.attach(sprite, &watch);
     watch.handler = [&] {
       row.end(sprite);
@@ -199,7 +199,7 @@ TEST_F(SpriteCallbackEnd, AButtonsOwnedListenerLetGoOfByItsHandlerEndsAfterItsCa
   for (const auto &row : rows) {
     SCOPED_TRACE(row.name);
     MovenaGL::MGLSpriteButton button;
-    Watch watch;
+    EndWatch watch;
     button.AttachOwnedButtonListener(new EndingButtonListener(&watch));
     watch.handler = [&] {
       row.end(button);
@@ -214,7 +214,7 @@ TEST_F(SpriteCallbackEnd, AButtonsOwnedListenerLetGoOfByItsHandlerEndsAfterItsCa
 // A listener the sprite does not own is only let go of, never ended, and an owned one still
 // ends with its sprite.
 TEST_F(SpriteCallbackEnd, ListenersEndWithTheirOwnerOnly) {
-  Watch plain, owned;
+  EndWatch plain, owned;
   auto *kept = new EndingMouseListener(&plain);
   {
     MGLSprite sprite;
