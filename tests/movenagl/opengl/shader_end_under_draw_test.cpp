@@ -62,6 +62,9 @@ TEST(ShaderEndUnderDraw, AShaderRemovedByAnotherThreadMidFrameEndsAfterTheFrame)
       std::thread script([&] { row.remove(rig.producer); });
       script.join();
       EXPECT_EQ(rig.producer->GetCustomShaderAs(L"tinted"), nullptr);
+      // A take of the context nested in the frame (a paint inside it) leaves it to the frame.
+      ASSERT_EQ(rig.producer->AttachGLCurrent(nullptr), 0);
+      EXPECT_EQ(rig.producer->DetachGLCurrent(nullptr), 0);
       // The draw goes on with it to its end.
       const float alpha = 0.5f;
       program->SetUniform(program->FindUniform(L"u_fpEffectAlpha"), uniformFloat, &alpha, 1);
