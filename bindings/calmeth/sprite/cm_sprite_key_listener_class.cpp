@@ -94,7 +94,10 @@ bool CMSpriteKeyHandlers::OnStartComposition(MovenaGL::MGLSprite *sprite, Movena
   }
   ctx.ReleaseObject(form);
   ctx.ClearPendingException();
-  if (info != nullptr && info->fontFace != nullptr && owner->GetReferenceCount() == 1 &&
+  // Only this call's count and the sprites' links are left: the script let go, and a link the
+  // handler detached may end the listener as soon as the sprite's call returns.
+  if (info != nullptr && info->fontFace != nullptr &&
+      owner->GetReferenceCount() <= 1 + owner->links.load(std::memory_order_relaxed) &&
       info->fontFace == owner->GetFaceName().GetWideCharArray()) {
     // Until the next listener that goes this way on the thread, as a live listener keeps its
     // face until its next answered start.

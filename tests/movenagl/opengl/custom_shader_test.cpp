@@ -224,6 +224,9 @@ TEST_F(CustomShaders, AProgramMadeWhereARemovedOneWasIsBoundWhenAskedFor) {
   ASSERT_EQ(device->Procedure(&bindFirst, procedureSync), 0);
   ASSERT_EQ(device->GetCurrentProgram(), static_cast<SlotProgram *>(first));
   ASSERT_TRUE(device->RemoveCustomShaderNamed(L"first"));
+  // It ends where the render thread next takes the context.
+  gltest::Lambda nextFrame([] {});
+  ASSERT_EQ(device->Procedure(&nextFrame, procedureSync), 0);
   EXPECT_EQ(device->GetCurrentProgram(), nullptr);
 
   auto *second = static_cast<SlotProgram *>(device->BuildCustomShader(L"second", &descriptor, nullptr, nullptr, nullptr));
@@ -275,6 +278,9 @@ TEST_F(CustomShaders, RemovedShadersAreDeletedOutsideReferenceLock) {
   ASSERT_EQ(device->GetCustomShaderCount(), before + 2);
   device->RemoveCustomShader(0, before + 2);
   EXPECT_EQ(device->GetCustomShaderCount(), 0u);
+  // They end on the render thread's next turn, still outside the lock.
+  gltest::Lambda nextFrame([] {});
+  ASSERT_EQ(device->Procedure(&nextFrame, procedureSync), 0);
   SSystem::SetLockOrderChecks(false);
 }
 

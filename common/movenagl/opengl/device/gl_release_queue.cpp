@@ -6,10 +6,16 @@ namespace MovenaGL {
 
 using ScopedLock = SSystem::SCriticalSection::ScopedLock;
 
-GLReleaseQueue::~GLReleaseQueue() {
-  ScopedLock scoped(&lock_);
-  for (SSystem::SProcedure *procedure : waiting_) delete procedure;
-  waiting_.clear();
+GLReleaseQueue::~GLReleaseQueue() { DiscardAll(); }
+
+void GLReleaseQueue::DiscardAll() {
+  std::vector<SSystem::SProcedure *> batch;
+  {
+    ScopedLock scoped(&lock_);
+    batch.swap(waiting_);
+  }
+  // Outside the lock: a procedure's end may release further names.
+  for (SSystem::SProcedure *procedure : batch) delete procedure;
 }
 
 size_t GLReleaseQueue::Append(SSystem::SProcedure *procedure) {

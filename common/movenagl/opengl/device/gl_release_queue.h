@@ -26,6 +26,8 @@ class GLReleaseQueue {
   // the number run.
   size_t RunAll();
   size_t GetCount();
+  // Deletes every waiting procedure without running it (its context's GL context is gone).
+  void DiscardAll();
 
  private:
   SSystem::SCriticalSection lock_;

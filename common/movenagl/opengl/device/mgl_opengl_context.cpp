@@ -13,6 +13,7 @@
 #include "common/movenagl/opengl/device/gl_check.h"
 #include "common/movenagl/opengl/device/opengl_settings.h"
 #include "common/movenagl/opengl/shader/default/mgl_opengl_default_shader.h"
+#include "common/movenagl/opengl/shader/mgl_opengl_shader_program.h"
 #include "common/movenagl/opengl/shader/program_cache.h"
 #include "common/movenagl/opengl/shader/s3d_shader_binary_library.h"
 #include "system/graphics/graphics_hooks.h"
@@ -87,6 +88,27 @@ class QueuedReleaseRunner : public SSystem::SProcedure {
   SSystem::SSmartReference<MGLOpenGLContext> context_;
 };
 
+// A shader taken out of the table. The render thread may be drawing with it at this moment, so
+// it ends with its GL program where the render thread next takes the context, before any draw,
+// once the renderers that draw there forgot it. Never run (the context ended first), only the
+// object goes: the program went with the GL context.
+class RemovedShaderEnd : public SSystem::SProcedure {
+ public:
+  RemovedShaderEnd(MGLOpenGLContext *context, S3DCustomShader *shader) : context_(context), shader_(shader) {}
+  ~RemovedShaderEnd() override { delete shader_; }
+  RemovedShaderEnd(const RemovedShaderEnd &) = delete;
+  RemovedShaderEnd &operator=(const RemovedShaderEnd &) = delete;
+  void Execute() override {
+    context_->NotifyRemoveCustomShaders(S3DRenderDevice::RemovalHearers::onRenderThread);
+    if (auto *program = BSLCast<MGLOpenGLShaderProgram>(shader_)) program->ReleaseProgram();
+  }
+  void OnEnd() override { delete this; }
+
+ private:
+  MGLOpenGLContext *context_;  // owns the queue this waits in
+  S3DCustomShader *shader_;
+};
+
 }  // namespace
 
 void MGLOpenGLContext::QueueRelease(SSystem::SProcedure *destroyer) {
@@ -95,9 +117,21 @@ void MGLOpenGLContext::QueueRelease(SSystem::SProcedure *destroyer) {
     destroyer->Run();
     return;
   }
+  QueueReleaseAfterDraws(destroyer);
+}
+
+void MGLOpenGLContext::QueueReleaseAfterDraws(SSystem::SProcedure *destroyer) {
+  if (destroyer == nullptr) return;
   if (releases_.Append(destroyer) != kReleasePostCount) return;
   auto *runner = new QueuedReleaseRunner(this);
   if (Procedure(runner, procedureDelayable) != 0) delete runner;
+}
+
+void MGLOpenGLContext::EndRemovedShader(S3DCustomShader *shader) {
+  // What watches it (render buffers, script wrappers) sees it gone now, as it would see its end:
+  // only a draw in progress, which holds it plainly, goes on with it.
+  shader->ReleaseReferencesNow();
+  QueueReleaseAfterDraws(new RemovedShaderEnd(this, shader));
 }
 
 uint64_t MGLOpenGLContext::NowMicroseconds() { return SDL_GetTicksNS() / 1000; }
@@ -111,11 +145,16 @@ MGLOpenGLContext::~MGLOpenGLContext() {
   StopWorker();
   // Shaders still in the table end here, while the context they tell of their end still lives.
   RemoveCustomShader(0, GetCustomShaderCount());
-  // Without ReleaseResources the GL program went with the GL context; the object goes here.
+  // Without ReleaseResources the GL programs and names went with the GL context; the objects
+  // waiting for the render thread, and the programs of this context's own, go here, after the
+  // renderers that hear of removals on the render thread forgot them.
+  NotifyRemoveCustomShaders(RemovalHearers::onRenderThread);
+  releases_.DiscardAll();
   for (MGLOpenGLDefaultShader *&plain : plainImageShaders_) {
     delete plain;
     plain = nullptr;
   }
+  for (MGLOpenGLDefaultShader *variant : drawVariants_.TakeAll()) delete variant;
   UnlinkFromProcessList();
   std::free(scratch_);
   scratch_ = nullptr;
@@ -430,6 +469,8 @@ void MGLOpenGLContext::ReleaseResources() {
     delete variant;
   }
   RemoveCustomShader(0, GetCustomShaderCount());
+  // No draw runs now: the table's shaders end while their GL programs can still go.
+  RunQueuedReleases();
   SetCompileListener(nullptr);
   currentProgram_.store(nullptr, std::memory_order_relaxed);
   for (S3DCustomShader *&shader : defaultShaders_) shader = nullptr;

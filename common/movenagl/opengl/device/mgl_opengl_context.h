@@ -189,9 +189,18 @@ class MGLOpenGLContext : public S3DRenderDevice, public SSystem::SProcedure {
   // Whether the calling thread runs no-render work of this device.
   virtual bool IsInNoRenderProcedure() { return false; }
 
+ protected:
+  // A shader out of the table ends with the releases run before the render thread's next draw.
+  void EndRemovedShader(S3DCustomShader *shader) override;
+  bool EndsRemovedShadersOnRenderThread() const override { return true; }
+
+ public:
+
   // A procedure that deletes GL names of this context (it deletes itself when run): at once on
   // the render thread, else queued for the render thread without waiting (RunQueuedReleases).
   void QueueRelease(SSystem::SProcedure *destroyer);
+  // Queued for the render thread even on it: what a draw in progress may still be using.
+  void QueueReleaseAfterDraws(SSystem::SProcedure *destroyer);
   // On the render thread with the context current: deletes everything queued.
   void RunQueuedReleases() { releases_.RunAll(); }
   // Past this many waiting releases, one task that runs them is posted to the render thread (a

@@ -39,8 +39,9 @@ bool IsFrameInProgress(MGLAbstractWindow *window, double *sinceFrameStart) {
 bool MGLOpenGLWindowProducer::AttachForWork(MGLOpenGLWindowProducer *producer) {
   const bool attached = producer->Attach();
   if (!attached) SSystem::Trace("Failed to AttachGLCurrent.\n");
-  // The posting thread made the window's context current: the names released meanwhile go now.
-  if (attached) producer->RunQueuedReleases();
+  // The posting thread made the window's context current: the names released meanwhile go now,
+  // unless the thread already holds the context (a draw of its may still use what waits).
+  if (attached && producer->attachCount_ == 1) producer->RunQueuedReleases();
   return attached;
 }
 
@@ -202,8 +203,9 @@ bool MGLOpenGLWindowProducer::Detach() {
 
 int32_t MGLOpenGLWindowProducer::AttachGLCurrent(SSystem::SObject *) {
   if (!Attach()) return 1;
-  // Once a frame, with the window's context current: the names released since the last one.
-  RunQueuedReleases();
+  // Once a frame, with the window's context current and before its draws: the names and shaders
+  // released since the last one.
+  if (attachCount_ == 1) RunQueuedReleases();
   return 0;
 }
 

@@ -53,11 +53,14 @@ void S3DRenderDevice::NotifyReleaseDevice() {
   }
 }
 
-void S3DRenderDevice::NotifyRemoveCustomShaders() {
+void S3DRenderDevice::NotifyRemoveCustomShaders(RemovalHearers hearers) {
   ScopedLock scoped(ReferenceLock);
   for (Notify *node = anchor_.older_; node != nullptr;) {
     Notify *older = node->older_;
-    node->OnRemoveCustomShaders(this);
+    if (hearers == RemovalHearers::everyNode ||
+        node->HearsRemovalsOnRenderThread() == (hearers == RemovalHearers::onRenderThread)) {
+      node->OnRemoveCustomShaders(this);
+    }
     node = older;
   }
 }
@@ -132,8 +135,9 @@ void S3DRenderDevice::RemoveCustomShader(uint32_t index, uint32_t count) {
     }
     customShaders_.RemoveBetween(index, count);
     // The renderers still drawing with one forget it before it goes.
-    if (count != 0) NotifyRemoveCustomShaders();
+    if (count != 0) NotifyRemoveCustomShaders(RemovingThreadHearers());
   }
+  EndRemovedEntries(removed);
 }
 
 bool S3DRenderDevice::RemoveCustomShaderNamed(const wchar_t *name) {
@@ -145,10 +149,28 @@ bool S3DRenderDevice::RemoveCustomShaderNamed(const wchar_t *name) {
     removed.reset(customShaders_.items[index]);
     customShaders_.items[index] = nullptr;
     customShaders_.RemoveBetween(static_cast<uint32_t>(index), 1);
-    NotifyRemoveCustomShaders();
+    NotifyRemoveCustomShaders(RemovingThreadHearers());
   }
-  // Deleted outside the lock, as RemoveCustomShader does.
+  // Ended outside the lock, as RemoveCustomShader does.
+  std::vector<std::unique_ptr<CustomShaderEntry>> entries;
+  entries.push_back(std::move(removed));
+  EndRemovedEntries(entries);
   return true;
+}
+
+void S3DRenderDevice::EndRemovedEntries(std::vector<std::unique_ptr<CustomShaderEntry>> &removed) {
+  for (std::unique_ptr<CustomShaderEntry> &entry : removed) {
+    S3DCustomShader *shader = entry->shader;
+    entry->shader = nullptr;
+    if (shader != nullptr) EndRemovedShader(shader);
+  }
+  removed.clear();
+}
+
+void S3DRenderDevice::EndRemovedShader(S3DCustomShader *shader) { delete shader; }
+
+S3DRenderDevice::RemovalHearers S3DRenderDevice::RemovingThreadHearers() const {
+  return EndsRemovedShadersOnRenderThread() ? RemovalHearers::onRemovingThread : RemovalHearers::everyNode;
 }
 
 uint32_t S3DRenderDevice::GetCustomShaderCount() {

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "system/object/s_array.h"
 #include "system/object/s_object.h"
@@ -134,6 +136,9 @@ class S3DRenderDevice : public SSystem::SObject {
     // Custom shaders of the device's table are about to be deleted: nothing may draw with
     // them (or hand them out) afterwards. Called under the reference lock.
     virtual void OnRemoveCustomShaders(S3DRenderDevice *device) { (void)device; }
+    // A node that draws on the device's render thread and is changed only there hears a removal
+    // on that thread, before the removed shaders end, when the device ends them there.
+    virtual bool HearsRemovalsOnRenderThread() const { return false; }
 
     // Links the node at the head of the device's list (unlinking it from any list first).
     void LinkNotify(S3DRenderDevice *device);
@@ -187,7 +192,11 @@ class S3DRenderDevice : public SSystem::SObject {
   // before it is called, so it may delete itself).
   void NotifyReleaseDevice();
   void NotifyInitializeDevice();
-  void NotifyRemoveCustomShaders();
+  // Which nodes hear a removal: every node, or, where the device ends removed shaders on its
+  // render thread, those that hear it on the removing thread and then, on the render thread,
+  // the others.
+  enum class RemovalHearers { everyNode, onRemovingThread, onRenderThread };
+  void NotifyRemoveCustomShaders(RemovalHearers hearers = RemovalHearers::everyNode);
 
   // The names the default shaders register under, by kind (non shading, Gouraud, Phong). They
   // stay theirs: a custom build of one answers the default shader instead.
@@ -218,7 +227,20 @@ class S3DRenderDevice : public SSystem::SObject {
                                      MGLCompileListener *listener, SSystem::SString *infoLog,
                                      SSystem::SString *failedSource);
 
+ protected:
+  // Ends a shader that left the table (every removal comes here, outside the reference lock).
+  // Here it is deleted at once; a device whose render thread may be drawing with it keeps it
+  // until no draw can.
+  virtual void EndRemovedShader(S3DCustomShader *shader);
+  // Whether EndRemovedShader ends the shaders on the render thread, telling the nodes that hear
+  // removals there first.
+  virtual bool EndsRemovedShadersOnRenderThread() const { return false; }
+
  private:
+  // Hands the shaders of entries taken out of the table to EndRemovedShader.
+  void EndRemovedEntries(std::vector<std::unique_ptr<CustomShaderEntry>> &removed);
+  // The nodes a removal tells on the removing thread.
+  RemovalHearers RemovingThreadHearers() const;
   int64_t FindCustomShader(const wchar_t *name, uint32_t *insertAt) const;
 
   FirstNotify anchor_;

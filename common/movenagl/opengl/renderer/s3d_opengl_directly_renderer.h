@@ -140,6 +140,9 @@ class S3DOpenGLDirectlyRenderer : public S3DRenderParameterContext, private S3DR
   void OnReleaseDevice(S3DRenderDevice *device) override;
   // Custom shaders of the table go: the renderer draws with none of them afterwards.
   void OnRemoveCustomShaders(S3DRenderDevice *device) override;
+  // Its lists and programs are the render thread's: a removal on a script thread must not
+  // change them under a draw.
+  bool HearsRemovalsOnRenderThread() const override { return true; }
   // Hears the releases of the device the renderer takes programs from.
   void WatchDevice(MGLOpenGLContext *device);
   // After a release: attaches the targets and selects a program of the current device again

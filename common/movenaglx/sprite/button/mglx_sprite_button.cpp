@@ -321,7 +321,9 @@ void MGLSpriteButton::SetButtonStatus(int32_t status) {
   status_ = next;
   UpdateShownImage();
   ButtonLockScope hold(this, __LINE__);
-  if (MGLSpriteButtonListener *listener = listener_.Get()) listener->OnChangedButtonStatus(this);
+  // A handler that lets go of the listener or sets another ends it after its call.
+  const SSystem::SSmartReference<MGLSpriteButtonListener> kept(listener_);
+  if (MGLSpriteButtonListener *listener = kept.Get()) listener->OnChangedButtonStatus(this);
   if (statusCommand_) SendCommandToParent(statusParam_, status_, true);
 }
 
@@ -487,7 +489,8 @@ void MGLSpriteButton::OnButtonPushed(bool repeat) {
   } else if (style_.typeButton == typeCheck) {
     CheckButton(!checked_);
   }
-  if (MGLSpriteButtonListener *listener = listener_.Get()) {
+  const SSystem::SSmartReference<MGLSpriteButtonListener> kept(listener_);
+  if (MGLSpriteButtonListener *listener = kept.Get()) {
     if (listener->OnButtonPushed(this, repeat)) return;
   }
   SendCommandToParent(0, 0, false);
@@ -515,7 +518,8 @@ bool MGLSpriteButton::OnMouseMove(double x, double y, uint64_t flags) {
       if (std::sqrt(dx * dx + dy * dy) >= static_cast<double>(dragThreshold_)) {
         dragging_ = true;
         active_ = false;
-        if (MGLSpriteButtonListener *listener = listener_.Get()) listener->OnBeginDrag(this, pressX_, pressY_);
+        const SSystem::SSmartReference<MGLSpriteButtonListener> kept(listener_);
+        if (MGLSpriteButtonListener *listener = kept.Get()) listener->OnBeginDrag(this, pressX_, pressY_);
       }
     }
     lastFlags_ = static_cast<uint32_t>(flags & 0xFFFF);

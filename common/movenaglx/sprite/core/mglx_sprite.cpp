@@ -189,10 +189,6 @@ MGLSprite::~MGLSprite() {
   DropAllChildren();
   mouseListener_.Detach();
   keyListener_.Detach();
-  delete ownedMouseListener_;
-  ownedMouseListener_ = nullptr;
-  delete ownedKeyListener_;
-  ownedKeyListener_ = nullptr;
   keyFocus_.Detach();
   capture_.Detach();
   parent_.Detach();

@@ -276,7 +276,7 @@ bool MGLSprite::PostCommand(const wchar_t *command, int64_t param, int64_t code,
 bool MGLSprite::OnCommand(const wchar_t *command, int64_t param, int64_t code, int32_t priority, bool overwritable) {
   // The listener may let go of this sprite; the command still goes on up from it.
   MGLObjectHold hold(this);
-  MGLSpriteKeyListener *listener = GetKeyListener();
+  const KeptKeyListener listener = KeepKeyListener();
   if (listener != nullptr && listener->OnCommand(this, command, param, code, priority, overwritable)) return true;
   return PostCommand(command, param, code, priority, overwritable);
 }

@@ -46,6 +46,10 @@ void MGLSprite::OnTimer(uint32_t elapsed) {
         finishedAny = true;
         continue;
       }
+      // Its handler may take it off this sprite (an owned one ends with its entry) or let go of
+      // it: the copy of the entry and the hold keep it until its call returns.
+      const TimerRef kept(*entry);
+      MGLObjectHold timerHold(timer);
       if (timer->OnTimer(this, elapsed) && walk.CurrentIndex() >= 0) {
         timers_.items[walk.CurrentIndex()]->Detach();
         finishedAny = true;

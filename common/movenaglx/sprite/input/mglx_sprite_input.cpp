@@ -9,6 +9,7 @@
 #include "common/movenaglx/sprite/core/mglx_sprite_drawer.h"
 #include "common/movenaglx/sprite/core/mglx_sprite_lists.h"
 #include "common/movenaglx/sprite/input/mglx_sprite_listener.h"
+#include "system/object/s_smart_object.h"
 
 namespace MovenaGL {
 
@@ -39,49 +40,46 @@ int32_t CoordinateOf(double value) {
 void MGLSprite::AttachMouseListener(MGLSpriteMouseListener *listener) {
   SpriteLists::LockScope hold(this, __LINE__);
   if (GetMouseListener() == listener) return;
+  // An owned one replaced ends with the last copy of its holder's reference.
   mouseListener_.Attach(listener);
-  delete ownedMouseListener_;
-  ownedMouseListener_ = nullptr;
 }
 
 void MGLSprite::AttachKeyListener(MGLSpriteKeyListener *listener) {
   SpriteLists::LockScope hold(this, __LINE__);
   if (GetKeyListener() == listener) return;
   keyListener_.Attach(listener);
-  delete ownedKeyListener_;
-  ownedKeyListener_ = nullptr;
 }
 
+// Owned through a holder: the listener ends when the sprite and every call in flight on it
+// have let go of the holder.
 void MGLSprite::AttachMouseListenerObject(MGLSpriteMouseListener *listener) {
   SpriteLists::LockScope hold(this, __LINE__);
-  AttachMouseListener(listener);
-  ownedMouseListener_ = listener;
+  if (listener == nullptr || GetMouseListener() == listener) {
+    AttachMouseListener(listener);
+    return;
+  }
+  mouseListener_.Attach(new SSystem::SSmartObject(listener));
 }
 
 void MGLSprite::AttachKeyListenerObject(MGLSpriteKeyListener *listener) {
   SpriteLists::LockScope hold(this, __LINE__);
-  AttachKeyListener(listener);
-  ownedKeyListener_ = listener;
+  if (listener == nullptr || GetKeyListener() == listener) {
+    AttachKeyListener(listener);
+    return;
+  }
+  keyListener_.Attach(new SSystem::SSmartObject(listener));
 }
 
 void MGLSprite::DetachMouseListener(MGLSpriteMouseListener *listener) {
   SpriteLists::LockScope hold(this, __LINE__);
   if (GetMouseListener() != listener) return;
   mouseListener_.Detach();
-  if (ownedMouseListener_ == listener) {
-    ownedMouseListener_ = nullptr;
-    delete listener;
-  }
 }
 
 void MGLSprite::DetachKeyListener(MGLSpriteKeyListener *listener) {
   SpriteLists::LockScope hold(this, __LINE__);
   if (GetKeyListener() != listener) return;
   keyListener_.Detach();
-  if (ownedKeyListener_ == listener) {
-    ownedKeyListener_ = nullptr;
-    delete listener;
-  }
 }
 
 MGLSpriteMouseListener *MGLSprite::GetMouseListener() const {
@@ -250,7 +248,7 @@ bool MGLSprite::OnMouseMove(double x, double y, uint64_t flags) {
   MGLObjectHold hold(this);
   bool handled = false;
   if (!InputSkipsListener(flags)) {
-    if (MGLSpriteMouseListener *listener = GetMouseListener()) handled = listener->OnMouseMove(this, flags, x, y);
+    if (const KeptMouseListener listener = KeepMouseListener()) handled = listener->OnMouseMove(this, flags, x, y);
   }
   double local[2];
   MGLSprite *target = FindMouseTarget(x, y, local, flags);
@@ -265,7 +263,7 @@ bool MGLSprite::OnMouseMove(double x, double y, uint64_t flags) {
 void MGLSprite::OnMouseLeave(uint64_t flags) {
   MGLObjectHold hold(this);
   if (!InputSkipsListener(flags)) {
-    if (MGLSpriteMouseListener *listener = GetMouseListener()) listener->OnMouseLeave(this, flags);
+    if (const KeptMouseListener listener = KeepMouseListener()) listener->OnMouseLeave(this, flags);
   }
   MGLSprite *hover = GetHoverChild(static_cast<uint32_t>(flags & 0xFF));
   if (hover != nullptr && hover != this) {
@@ -283,7 +281,7 @@ int32_t MGLSprite::GetMouseCursor(double x, double y, uint64_t flags) {
 bool MGLSprite::OnMouseWheel(double x, double y, int32_t delta, uint64_t flags) {
   MGLObjectHold hold(this);
   if (!InputSkipsListener(flags)) {
-    MGLSpriteMouseListener *listener = GetMouseListener();
+    const KeptMouseListener listener = KeepMouseListener();
     if (listener != nullptr && listener->OnMouseWheel(this, delta, flags, x, y)) return true;
   }
   double local[2];
@@ -295,7 +293,7 @@ bool MGLSprite::OnMouseWheel(double x, double y, int32_t delta, uint64_t flags) 
 
 bool MGLSprite::OnButtonDown(double x, double y, uint64_t flags) {
   MGLObjectHold hold(this);
-  MGLSpriteMouseListener *listener = InputSkipsListener(flags) ? nullptr : GetMouseListener();
+  KeptMouseListener listener = KeepMouseListener(InputSkipsListener(flags));
   if (listener != nullptr && listener->OnButtonDown(this, flags, x, y)) return true;
   const uint32_t button = InputButtonOf(flags);
   if ((button == 0 && OnLButtonDown(x, y, flags)) || (button == 1 && OnRButtonDown(x, y, flags)) ||
@@ -309,13 +307,13 @@ bool MGLSprite::OnButtonDown(double x, double y, uint64_t flags) {
         SpriteLists::CallChild(target, [&](MGLSprite *held) { return held->OnButtonDown(local[0], local[1], flags); });
     if (InputSkipsListener(flags) || answer) return answer;
   }
-  listener = InputSkipsListener(flags) ? nullptr : GetMouseListener();
+  listener = KeepMouseListener(InputSkipsListener(flags));
   return listener != nullptr && listener->AfterButtonDown(this, flags, x, y);
 }
 
 bool MGLSprite::OnButtonUp(double x, double y, uint64_t flags) {
   MGLObjectHold hold(this);
-  MGLSpriteMouseListener *listener = InputSkipsListener(flags) ? nullptr : GetMouseListener();
+  KeptMouseListener listener = KeepMouseListener(InputSkipsListener(flags));
   if (listener != nullptr && listener->OnButtonUp(this, flags, x, y)) return true;
   const uint32_t button = InputButtonOf(flags);
   if ((button == 0 && OnLButtonUp(x, y, flags)) || (button == 1 && OnRButtonUp(x, y, flags)) ||
@@ -329,13 +327,13 @@ bool MGLSprite::OnButtonUp(double x, double y, uint64_t flags) {
         SpriteLists::CallChild(target, [&](MGLSprite *held) { return held->OnButtonUp(local[0], local[1], flags); });
     if (InputSkipsListener(flags) || answer) return answer;
   }
-  listener = InputSkipsListener(flags) ? nullptr : GetMouseListener();
+  listener = KeepMouseListener(InputSkipsListener(flags));
   return listener != nullptr && listener->AfterButtonUp(this, flags, x, y);
 }
 
 bool MGLSprite::OnButtonDblClk(double x, double y, uint64_t flags) {
   MGLObjectHold hold(this);
-  MGLSpriteMouseListener *listener = InputSkipsListener(flags) ? nullptr : GetMouseListener();
+  KeptMouseListener listener = KeepMouseListener(InputSkipsListener(flags));
   if (listener != nullptr && listener->OnButtonDblClk(this, flags, x, y)) return true;
   const uint32_t button = InputButtonOf(flags);
   if ((button == 0 && OnLButtonDblClk(x, y, flags)) || (button == 1 && OnRButtonDblClk(x, y, flags)) ||
@@ -349,7 +347,7 @@ bool MGLSprite::OnButtonDblClk(double x, double y, uint64_t flags) {
         target, [&](MGLSprite *held) { return held->OnButtonDblClk(local[0], local[1], flags); });
     if (InputSkipsListener(flags) || answer) return answer;
   }
-  listener = InputSkipsListener(flags) ? nullptr : GetMouseListener();
+  listener = KeepMouseListener(InputSkipsListener(flags));
   return listener != nullptr && listener->AfterButtonDblClk(this, flags, x, y);
 }
 
@@ -561,7 +559,7 @@ MGLSprite *MGLSprite::FindFocusTarget(MGLSprite *current, const double origin[2]
 
 bool MGLSprite::OnKeyDown(uint32_t key, uint64_t flags) {
   MGLObjectHold hold(this);
-  MGLSpriteKeyListener *listener = GetKeyListener();
+  const KeptKeyListener listener = KeepKeyListener();
   if (listener != nullptr && listener->OnKeyDown(this, key, flags)) return true;
   MGLSprite *focus = keyFocus_.Get();
   if (focus != nullptr && SpriteLists::CallChild(focus, [&](MGLSprite *held) { return held->OnKeyDown(key, flags); })) {
@@ -598,7 +596,7 @@ bool MGLSprite::OnKeyDown(uint32_t key, uint64_t flags) {
 
 bool MGLSprite::OnKeyUp(uint32_t key, uint64_t flags) {
   MGLObjectHold hold(this);
-  MGLSpriteKeyListener *listener = GetKeyListener();
+  const KeptKeyListener listener = KeepKeyListener();
   if (listener != nullptr && listener->OnKeyUp(this, key, flags)) return true;
   MGLSprite *focus = keyFocus_.Get();
   return focus != nullptr && SpriteLists::CallChild(focus, [&](MGLSprite *held) { return held->OnKeyUp(key, flags); });
@@ -606,7 +604,7 @@ bool MGLSprite::OnKeyUp(uint32_t key, uint64_t flags) {
 
 bool MGLSprite::OnChar(uint16_t character) {
   MGLObjectHold hold(this);
-  MGLSpriteKeyListener *listener = GetKeyListener();
+  const KeptKeyListener listener = KeepKeyListener();
   if (listener != nullptr && listener->OnChar(this, character)) return true;
   MGLSprite *focus = keyFocus_.Get();
   return focus != nullptr && SpriteLists::CallChild(focus, [&](MGLSprite *held) { return held->OnChar(character); });
@@ -614,7 +612,7 @@ bool MGLSprite::OnChar(uint16_t character) {
 
 bool MGLSprite::OnStartComposition(MGLSpriteCompositionInfo *info) {
   MGLObjectHold hold(this);
-  MGLSpriteKeyListener *listener = GetKeyListener();
+  const KeptKeyListener listener = KeepKeyListener();
   if (listener != nullptr && listener->OnStartComposition(this, info)) return true;
   MGLSprite *focus = keyFocus_.Get();
   if (focus == nullptr ||
@@ -644,7 +642,7 @@ bool MGLSprite::OnStartComposition(MGLSpriteCompositionInfo *info) {
 
 bool MGLSprite::OnEndComposition() {
   MGLObjectHold hold(this);
-  MGLSpriteKeyListener *listener = GetKeyListener();
+  const KeptKeyListener listener = KeepKeyListener();
   if (listener != nullptr && listener->OnEndComposition(this)) return true;
   MGLSprite *focus = keyFocus_.Get();
   return focus != nullptr && SpriteLists::CallChild(focus, [&](MGLSprite *held) { return held->OnEndComposition(); });
@@ -652,7 +650,7 @@ bool MGLSprite::OnEndComposition() {
 
 bool MGLSprite::OnCompositionString(const MGLSpriteCompositionString *composition) {
   MGLObjectHold hold(this);
-  MGLSpriteKeyListener *listener = GetKeyListener();
+  const KeptKeyListener listener = KeepKeyListener();
   if (listener != nullptr && listener->OnCompositionString(this, composition)) return true;
   MGLSprite *focus = keyFocus_.Get();
   return focus != nullptr &&

@@ -451,7 +451,7 @@ bool MGLSpriteBasicList::OnMouseMove(double x, double y, uint64_t flags) {
   }
   bool handled = false;
   if ((flags & kListSkipListener) == 0) {
-    if (MGLSpriteMouseListener *listener = GetMouseListener()) handled = listener->OnMouseMove(this, flags, x, y);
+    if (const KeptMouseListener listener = KeepMouseListener()) handled = listener->OnMouseMove(this, flags, x, y);
   }
   double local[2];
   MGLSprite *target = FindMouseTarget(x, y, local, flags);

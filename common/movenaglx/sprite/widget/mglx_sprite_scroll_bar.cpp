@@ -440,7 +440,7 @@ bool MGLSpriteScrollBar::OnMouseMove(double x, double y, uint64_t flags) {
   if (pointerZero) UpdateVisualState(1);
   bool handled = false;
   if ((flags & kScrollBarSkipListener) == 0) {
-    if (MGLSpriteMouseListener *listener = GetMouseListener()) handled = listener->OnMouseMove(this, flags, x, y);
+    if (const KeptMouseListener listener = KeepMouseListener()) handled = listener->OnMouseMove(this, flags, x, y);
   }
   double local[2];
   MGLSprite *target = FindMouseTarget(x, y, local, flags);
@@ -455,7 +455,7 @@ void MGLSpriteScrollBar::OnMouseLeave(uint64_t flags) {
     UpdateVisualState(0);
   }
   if ((flags & kScrollBarSkipListener) == 0) {
-    if (MGLSpriteMouseListener *listener = GetMouseListener()) listener->OnMouseLeave(this, flags);
+    if (const KeptMouseListener listener = KeepMouseListener()) listener->OnMouseLeave(this, flags);
   }
   MGLSprite *hover = GetHoverChild(static_cast<uint32_t>(flags & 0xFF));
   if (hover != nullptr && hover != this) hover->OnMouseLeave(flags);
@@ -470,7 +470,7 @@ int32_t MGLSpriteScrollBar::WheelStep() const {
 bool MGLSpriteScrollBar::OnMouseWheel(double x, double y, int32_t delta, uint64_t flags) {
   bool taken = false;
   if ((flags & kScrollBarSkipListener) == 0) {
-    MGLSpriteMouseListener *listener = GetMouseListener();
+    const KeptMouseListener listener = KeepMouseListener();
     taken = listener != nullptr && listener->OnMouseWheel(this, delta, flags, x, y);
   }
   bool result = taken;

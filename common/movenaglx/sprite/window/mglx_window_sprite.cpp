@@ -289,7 +289,7 @@ bool MGLWindowSprite::OnMouseMove(MGLAbstractWindow *, int32_t x, int32_t y, uin
   const uint64_t mapped = treeMouse_.MapPointerFlags(flags);
   bool handled = false;
   if ((mapped & kMouseNoListener) == 0) {
-    if (MGLSpriteMouseListener *listener = direct_.GetMouseListener()) {
+    if (const KeptMouseListener listener = direct_.KeepMouseListener()) {
       handled = listener->OnMouseMove(&direct_, mapped, x, y);
     }
   }
@@ -306,7 +306,7 @@ bool MGLWindowSprite::OnMouseMove(MGLAbstractWindow *, int32_t x, int32_t y, uin
 bool MGLWindowSprite::OnMouseWheel(MGLAbstractWindow *, int32_t delta, int32_t x, int32_t y, uint32_t flags) {
   const uint64_t mapped = treeMouse_.MapPointerFlags(flags);
   if ((mapped & kMouseNoListener) == 0) {
-    MGLSpriteMouseListener *listener = direct_.GetMouseListener();
+    const KeptMouseListener listener = direct_.KeepMouseListener();
     if (listener != nullptr && listener->OnMouseWheel(&direct_, delta, mapped, x, y)) return true;
   }
   double local[2];
@@ -331,7 +331,7 @@ bool MGLWindowSprite::OnButtonDblClk(MGLAbstractWindow *, int32_t x, int32_t y, 
 bool MGLWindowSprite::OnMouseLeave(MGLAbstractWindow *, uint32_t flags) {
   const uint64_t mapped = treeMouse_.MapPointerFlags(flags);
   if ((mapped & kMouseNoListener) == 0) {
-    if (MGLSpriteMouseListener *listener = direct_.GetMouseListener()) listener->OnMouseLeave(&direct_, mapped);
+    if (const KeptMouseListener listener = direct_.KeepMouseListener()) listener->OnMouseLeave(&direct_, mapped);
   }
   MGLSprite *hover = direct_.GetHoverChild(static_cast<uint32_t>(mapped & 0xFFFF));
   if (hover != nullptr && hover != &direct_) {
@@ -368,7 +368,7 @@ void MGLWindowSprite::UpdateMouseHover() {
   if (GetCursorPosition(&position, 0) == 0) {
     const double x = position.x;
     const double y = position.y;
-    if (MGLSpriteMouseListener *listener = GetMouseListener()) listener->OnMouseMove(this, 0, x, y);
+    if (const KeptMouseListener listener = KeepMouseListener()) listener->OnMouseMove(this, 0, x, y);
     double local[2];
     MGLSprite *target = FindMouseTarget(x, y, local, 0);
     if (target != nullptr && target != this) {
