@@ -414,6 +414,21 @@ class BVSCompiler : public BSLObject {
   std::int32_t ObjectStackEntries = 0;
   EObjArray<BVSTypeInfo> NakedTemporaries;
   EObjArray<BVSTypeInfo> TrialTemporaries;
+  // Objects that object functions made for the naked code of the current statement (their
+  // results: a String, an object, a reference). Each address is kept in a frame slot, and the
+  // object is given back at the statement's end unless a variable or a Return takes it.
+  struct EMadeResult {
+    BVSTypeInfo slot;         // the frame slot holding the address
+    std::int32_t reg = -1;    // the register the result came back in
+  };
+  std::vector<EMadeResult> MadeResults;
+  // After an object function's result came into naked code: keeps a made object for the
+  // statement's end and marks the operand as that object's address.
+  void HoldMadeResult(BVSTypeInfo& result);
+  // A variable or a Return takes the object whose address `value` is: it is no longer given back.
+  void TakeMadeResult(const BVSTypeInfo& value);
+  // Gives back the objects held from entry `from` on (`preserve` >= 0 survives).
+  void ReleaseMadeResults(std::size_t from, std::int32_t preserve);
   // Temporary objects made so far (frame temporaries, trial ones included). A branch compares
   // it before and after its conditional part: a temporary made there would be destroyed at the
   // end of its scope on the path that never built it.

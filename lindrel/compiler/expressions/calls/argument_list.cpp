@@ -215,4 +215,7 @@ void BVSCompiler::SetCallResult(BVSTypeInfo& result, const BVSPrototypeInfo* pro
   OperandLocation::SetInRegister(result, kFirstTempRegister + TempRegisterCount - 1);
   result.LocationBytes[0] = 0;
   result.LocationRegisters[0] = -1;
+  if ((prototype->Flags & BVSPrototypeInfo::kNakedCall) == 0 && PopsMadeObject(declared.Flags, declared.TypeObject)) {
+    HoldMadeResult(result);
+  }
 }

@@ -102,8 +102,10 @@ const char* AssignExpression(BVSCompiler& c, const BVSTypeInfo& target, BVSSourc
   if (value.TypeObject == nullptr) return kVoidInitialiser;
   BVSTypeInfo result;
   if (const char* m = c.CompileAssignment(result, target, value, -1, initialise)) return m;
-  // As an expression statement ends: the copies the assignment left through temporaries fold.
+  // As an expression statement ends: the copies the assignment left through temporaries fold,
+  // and the objects object calls made for the value no variable took are given back.
   c.DropStatementValue(result);
+  c.ReleaseMadeResults(0, -1);
   return nullptr;
 }
 

@@ -144,6 +144,8 @@ const char* BVSCompiler::StatementReturn(BVSSourceStream& statement) {
         // The value leaves as the declared type: Return 5 from a Real function gives 5.0,
         // an Int8 function cuts 300 to 44. A named local or parameter leaves as a copy of
         // its own, made before the frame that owns it goes.
+        // An object made for this statement leaves with the address: the caller owns it.
+        TakeMadeResult(value);
         BVSTypeInfo result;
         if (const char* m = CompileCast(result, prototype->ResultType, value, 0, 0)) return m;
         // Object code: a number of another shape is made a value of the declared type, as
