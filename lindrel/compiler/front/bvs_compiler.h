@@ -1375,6 +1375,8 @@ class BVSCompiler : public BSLObject {
   const char* StatementBreak(BVSSourceStream& statement);
   const char* StatementContinue(BVSSourceStream& statement);
   const char* StatementReturn(BVSSourceStream& statement);
+  // The Return statement once its function is found: the value and the return itself.
+  const char* CompileReturn(BVSSourceStream& statement, EControlNest& function);
   const char* StatementGoto(BVSSourceStream& statement);
   const char* StatementLabel(BVSSourceStream& statement);
   const char* StatementTry(BVSSourceStream& statement);

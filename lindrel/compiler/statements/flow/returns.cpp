@@ -88,8 +88,19 @@ const char* BVSCompiler::StatementReturn(BVSSourceStream& statement) {
   if (Output == nullptr) return flow::kNoModule;
   const std::int32_t functionIndex = FindFunctionNestIndex();
   if (functionIndex < 0) return kNoFunction;
-  EControlNest* function = ControlNests.GetAt(static_cast<std::uint32_t>(functionIndex));
-  BVSPrototypeInfo* prototype = function->Prototype;
+  const char* refused = CompileReturn(statement, *ControlNests.GetAt(static_cast<std::uint32_t>(functionIndex)));
+  if (refused != nullptr) {
+    // A refused Return still ends its branch: the author hears of the refusal once, not again
+    // as a function without its Return.
+    TempRegisterCount = 0;
+    MadeResults.clear();
+    if (EControlNest* top = InnermostNest()) top->BranchReturned = 1;
+  }
+  return refused;
+}
+
+const char* BVSCompiler::CompileReturn(BVSSourceStream& statement, EControlNest& function) {
+  BVSPrototypeInfo* prototype = function.Prototype;
   BVSObject* declared = prototype != nullptr ? prototype->ResultType.TypeObject : nullptr;
 
   const std::uint32_t start = statement.GetPosition();
