@@ -1390,6 +1390,12 @@ class BVSCompiler : public BSLObject {
   // Naked Return of a class or structure (`declared`): the caller's memory built from the
   // value; its address, held by the hidden "<return>" argument, is left in the newest temporary.
   const char* ConstructReturnedObject(BVSTypeInfo& value, BVSObject* declared);
+  // Naked Return of a String: the value's text is copied into the caller's String, whose
+  // slot's address "<return>" holds; that address is left in the newest temporary.
+  const char* ReturnNakedText(BVSTypeInfo& value, const BVSTypeInfo& declared);
+  // The caller's side of a naked function returning a String: a String of the statement's own
+  // (given back at its end) in a frame slot, whose address is the hidden first argument.
+  void PrepareTextReturn(const BVSTypeInfo& declared);
   void LoadReturnAddress(const BVSTypeInfo& slot, std::int32_t reg);
   // Reports a returned value that is not in the newest temporary.
   void CheckReturnRegister(const BVSTypeInfo& value);

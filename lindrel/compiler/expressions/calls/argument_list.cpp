@@ -5,6 +5,7 @@
 #include "lindrel/compiler/encoder/operand_location.h"
 #include "lindrel/compiler/expressions/calls/call_support.h"
 #include "lindrel/compiler/expressions/expression_common.h"
+#include "lindrel/compiler/expressions/objects/object_support.h"
 #include "lindrel/runtime/context/instructions/legacy_opcodes.h"
 #include "lindrel/runtime/objects/bvs_object.h"
 #include "lindrel/runtime/types/bvs_class_info.h"
@@ -192,7 +193,11 @@ void BVSCompiler::SetCallResult(BVSTypeInfo& result, const BVSPrototypeInfo* pro
   const BVSTypeInfo& declared = prototype->ResultType;
   PlainIntegerTypes.CopyInto(result, declared);
   if (!NakedMode || declared.TypeObject == nullptr) return;
-  if ((prototype->Flags & BVSPrototypeInfo::kNakedCall) == 0) {
+  if ((prototype->Flags & BVSPrototypeInfo::kNakedCall) != 0 && !BVSTypeInfo::IsPrimitiveObject(declared.TypeObject)) {
+    // An object returned by value lies in the caller's temporary, whose address comes back.
+    const BVSTypeInfo object(declared);
+    result.SetReference(object);
+  } else if ((prototype->Flags & BVSPrototypeInfo::kNakedCall) == 0) {
     // An object function's value comes back into naked code.
     BVSObject* first = declared.TypeObject;
     BVSObject* final = SkipTypeReferences(first);
@@ -217,5 +222,12 @@ void BVSCompiler::SetCallResult(BVSTypeInfo& result, const BVSPrototypeInfo* pro
   result.LocationRegisters[0] = -1;
   if ((prototype->Flags & BVSPrototypeInfo::kNakedCall) == 0 && PopsMadeObject(declared.Flags, declared.TypeObject)) {
     HoldMadeResult(result);
+  } else if (result.TypeObject != nullptr && result.TypeObject->GetKind() == BVSKind::kReference && declared.TypeObject->GetKind() == BVSKind::kString &&
+             (prototype->Flags & BVSPrototypeInfo::kNakedCall) != 0) {
+    // The address of the caller's slot came back: the String is the handle held there, used as
+    // a naked String variable is.
+    const std::int32_t reg = OperandLocation::ValueRegister(result);
+    BVSObjects::Load64(*this, reg, reg, 0);
+    result.Flags |= BVSTypeInfo::kNaked;
   }
 }

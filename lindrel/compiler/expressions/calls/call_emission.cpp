@@ -83,6 +83,11 @@ const char* BVSCompiler::PrepareObjectReturn(const BVSPrototypeInfo* prototype, 
   if (ControlNests.GetLength() == 0 || ControlNests.GetAt(ControlNests.GetLength() - 1) == nullptr) {
     return kObjectReturnOutside;
   }
+  *hidden = 1;
+  if (result->GetKind() == BVSKind::kString) {
+    PrepareTextReturn(prototype->ResultType);
+    return nullptr;
+  }
   // The receiving temporary's address is the hidden first argument; a trial only counts its
   // register.
   if (const BVSTypeInfo* temporary = MakeTemporary(prototype->ResultType)) {

@@ -103,9 +103,10 @@ const char* AssignExpression(BVSCompiler& c, const BVSTypeInfo& target, BVSSourc
   BVSTypeInfo result;
   if (const char* m = c.CompileAssignment(result, target, value, -1, initialise)) return m;
   // As an expression statement ends: the copies the assignment left through temporaries fold,
-  // and the objects object calls made for the value no variable took are given back.
+  // and what the value's naked code left for its end (temporaries, objects that object calls
+  // made and no variable took) is given back.
   c.DropStatementValue(result);
-  c.ReleaseMadeResults(0, -1);
+  c.EmitObjectStackFree(-1);
   return nullptr;
 }
 

@@ -169,6 +169,9 @@ const char* BVSCompiler::CompileReturn(BVSSourceStream& statement, EControlNest&
           CheckReturnRegister(result);
           valueInRegister = true;
         }
+      } else if (declared->GetKind() == BVSKind::kString) {
+        if (const char* m = ReturnNakedText(value, prototype->ResultType)) return m;
+        valueInRegister = true;
       } else {
         if (const char* m = ConstructReturnedObject(value, declared)) return m;
         valueInRegister = true;
