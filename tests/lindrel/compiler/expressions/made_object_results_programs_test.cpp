@@ -33,6 +33,9 @@ EndClass
 Function String * Kept( Counter & c ) naked
 	Return c.Text( )
 EndFunc
+Function Integer Length( Counter & c ) naked
+	Return c.Text( )->GetLength( )
+EndFunc
 )";
 
 // `body` ends a loop that runs `times` times in a naked function whose local c has n = 4 (i
@@ -57,6 +60,7 @@ TEST(MadeObjectResultPrograms, TheHeapStaysFlatOverManyCalls) {
       {"an argument", L"\t\tNote( * c.Text( ) )\n", {"n=4"}},
       {"a member call on it", L"\t\tNoteId( c.Text( )->GetLength( ) )\n", {"3"}},
       {"a declaration's value", L"\t\tInteger k := c.Text( )->GetLength( )\n", {}},
+      {"a Return's value", L"\t\tNoteId( Length( c ) )\n", {"3"}},
       {"two in one statement", L"\t\tNoteId( c.Text( )->GetLength( ) + c.Text( )->GetLength( ) )\n", {"6"}},
       {"a condition", L"\t\tIf c.Text( )->GetLength( ) == 3\n\t\t\tNoteId( i )\n\t\tEndIf\n", {"200"}},
       // Only the path that made the object gives it back.
@@ -86,7 +90,7 @@ TEST(MadeObjectResultPrograms, TheHeapStaysFlatOverManyCalls) {
 TEST(MadeObjectResultPrograms, ABranchValueInsideItsObjectIsRefused) {
   const ProgramRun run = RunLoop(L"\t\tNote( * ( ( i == 0 ) ? c.Text( ) : c.Text( ) ) )\n", 2);
   ASSERT_EQ(run.errors.size(), 1u) << run.Describe();
-  EXPECT_EQ(run.errors[0].line, 26);
+  EXPECT_EQ(run.errors[0].line, 29);
   EXPECT_EQ(run.errors[0].message, "分岐式の中で一時オブジェクトが生成されています");
 }
 
