@@ -193,11 +193,14 @@ void BVSCompiler::SetCallResult(BVSTypeInfo& result, const BVSPrototypeInfo* pro
   const BVSTypeInfo& declared = prototype->ResultType;
   PlainIntegerTypes.CopyInto(result, declared);
   if (!NakedMode || declared.TypeObject == nullptr) return;
-  if ((prototype->Flags & BVSPrototypeInfo::kNakedCall) != 0 && !BVSTypeInfo::IsPrimitiveObject(declared.TypeObject)) {
-    // An object returned by value lies in the caller's temporary, whose address comes back.
+  const bool nakedCall = (prototype->Flags & BVSPrototypeInfo::kNakedCall) != 0;
+  // A naked function's object returned by value lies in the caller's temporary, whose address
+  // comes back.
+  const bool byValue = nakedCall && !BVSTypeInfo::IsPrimitiveObject(declared.TypeObject);
+  if (byValue) {
     const BVSTypeInfo object(declared);
     result.SetReference(object);
-  } else if ((prototype->Flags & BVSPrototypeInfo::kNakedCall) == 0) {
+  } else if (!nakedCall) {
     // An object function's value comes back into naked code.
     BVSObject* first = declared.TypeObject;
     BVSObject* final = SkipTypeReferences(first);
@@ -220,12 +223,10 @@ void BVSCompiler::SetCallResult(BVSTypeInfo& result, const BVSPrototypeInfo* pro
   OperandLocation::SetInRegister(result, kFirstTempRegister + TempRegisterCount - 1);
   result.LocationBytes[0] = 0;
   result.LocationRegisters[0] = -1;
-  if ((prototype->Flags & BVSPrototypeInfo::kNakedCall) == 0 && PopsMadeObject(declared.Flags, declared.TypeObject)) {
+  if (!nakedCall && PopsMadeObject(declared.Flags, declared.TypeObject)) {
     HoldMadeResult(result);
-  } else if (result.TypeObject != nullptr && result.TypeObject->GetKind() == BVSKind::kReference && declared.TypeObject->GetKind() == BVSKind::kString &&
-             (prototype->Flags & BVSPrototypeInfo::kNakedCall) != 0) {
-    // The address of the caller's slot came back: the String is the handle held there, used as
-    // a naked String variable is.
+  } else if (byValue && declared.TypeObject->GetKind() == BVSKind::kString) {
+    // The caller's slot holds the String: its handle is used as a naked String variable's is.
     const std::int32_t reg = OperandLocation::ValueRegister(result);
     BVSObjects::Load64(*this, reg, reg, 0);
     result.Flags |= BVSTypeInfo::kNaked;
