@@ -54,6 +54,10 @@ bool IsPlainType(BVSObject* type);
 // `TypeConstValue`; the bit means nothing without it.
 inline constexpr std::uint32_t kTypedConstant = 0x00800000;
 
+// An operand bit of naked code: the value is the address of an object that an object function
+// made for this statement (BVSCompiler::HoldMadeResult).
+inline constexpr std::uint32_t kMadeResult = 0x00400000;
+
 inline bool IsTypedConstant(const BVSTypeInfo& operand) {
   constexpr std::uint32_t both = BVSTypeInfo::kConstant | kTypedConstant;
   return (operand.Flags & both) == both;

@@ -417,6 +417,21 @@ class BVSCompiler : public BSLObject {
   std::int32_t ObjectStackEntries = 0;
   EObjArray<BVSTypeInfo> NakedTemporaries;
   EObjArray<BVSTypeInfo> TrialTemporaries;
+  // Objects that object functions made for the naked code of the current statement (their
+  // results: a String, an object, a reference). Each address is kept in a frame slot, and the
+  // object is given back at the statement's end unless a variable or a Return takes it.
+  struct EMadeResult {
+    BVSTypeInfo slot;         // the frame slot holding the address
+    std::int32_t reg = -1;    // the register the result came back in
+  };
+  std::vector<EMadeResult> MadeResults;
+  // After an object function's result came into naked code: keeps a made object for the
+  // statement's end and marks the operand as that object's address.
+  void HoldMadeResult(BVSTypeInfo& result);
+  // A variable or a Return takes the object whose address `value` is: it is no longer given back.
+  void TakeMadeResult(const BVSTypeInfo& value);
+  // Gives back the objects held from entry `from` on (`preserve` >= 0 survives).
+  void ReleaseMadeResults(std::size_t from, std::int32_t preserve);
   // Temporary objects made so far (frame temporaries, trial ones included). A branch compares
   // it before and after its conditional part: a temporary made there would be destroyed at the
   // end of its scope on the path that never built it.
@@ -1368,6 +1383,8 @@ class BVSCompiler : public BSLObject {
   const char* StatementBreak(BVSSourceStream& statement);
   const char* StatementContinue(BVSSourceStream& statement);
   const char* StatementReturn(BVSSourceStream& statement);
+  // The Return statement once its function is found: the value and the return itself.
+  const char* CompileReturn(BVSSourceStream& statement, EControlNest& function);
   const char* StatementGoto(BVSSourceStream& statement);
   const char* StatementLabel(BVSSourceStream& statement);
   const char* StatementTry(BVSSourceStream& statement);
@@ -1381,6 +1398,12 @@ class BVSCompiler : public BSLObject {
   // Naked Return of a class or structure (`declared`): the caller's memory built from the
   // value; its address, held by the hidden "<return>" argument, is left in the newest temporary.
   const char* ConstructReturnedObject(BVSTypeInfo& value, BVSObject* declared);
+  // Naked Return of a String: the value's text is copied into the caller's String, whose
+  // slot's address "<return>" holds; that address is left in the newest temporary.
+  const char* ReturnNakedText(BVSTypeInfo& value, const BVSTypeInfo& declared);
+  // The caller's side of a naked function returning a String: a String of the statement's own
+  // (given back at its end) in a frame slot, whose address is the hidden first argument.
+  void PrepareTextReturn(const BVSTypeInfo& declared);
   void LoadReturnAddress(const BVSTypeInfo& slot, std::int32_t reg);
   // Reports a returned value that is not in the newest temporary.
   void CheckReturnRegister(const BVSTypeInfo& value);

@@ -5,6 +5,7 @@
 #include "lindrel/compiler/encoder/operand_location.h"
 #include "lindrel/compiler/expressions/calls/call_support.h"
 #include "lindrel/compiler/expressions/expression_common.h"
+#include "lindrel/compiler/expressions/objects/object_support.h"
 #include "lindrel/runtime/context/instructions/legacy_opcodes.h"
 #include "lindrel/runtime/objects/bvs_object.h"
 #include "lindrel/runtime/types/bvs_class_info.h"
@@ -197,7 +198,14 @@ void BVSCompiler::SetCallResult(BVSTypeInfo& result, const BVSPrototypeInfo* pro
   const BVSTypeInfo& declared = prototype->ResultType;
   PlainIntegerTypes.CopyInto(result, declared);
   if (!NakedMode || declared.TypeObject == nullptr) return;
-  if ((prototype->Flags & BVSPrototypeInfo::kNakedCall) == 0) {
+  const bool nakedCall = (prototype->Flags & BVSPrototypeInfo::kNakedCall) != 0;
+  // A naked function's object returned by value lies in the caller's temporary, whose address
+  // comes back.
+  const bool byValue = nakedCall && !BVSTypeInfo::IsPrimitiveObject(declared.TypeObject);
+  if (byValue) {
+    const BVSTypeInfo object(declared);
+    result.SetReference(object);
+  } else if (!nakedCall) {
     // An object function's value comes back into naked code.
     BVSObject* first = declared.TypeObject;
     BVSObject* final = SkipTypeReferences(first);
@@ -220,4 +228,12 @@ void BVSCompiler::SetCallResult(BVSTypeInfo& result, const BVSPrototypeInfo* pro
   OperandLocation::SetInRegister(result, kFirstTempRegister + TempRegisterCount - 1);
   result.LocationBytes[0] = 0;
   result.LocationRegisters[0] = -1;
+  if (!nakedCall && PopsMadeObject(declared.Flags, declared.TypeObject)) {
+    HoldMadeResult(result);
+  } else if (byValue && declared.TypeObject->GetKind() == BVSKind::kString) {
+    // The caller's slot holds the String: its handle is used as a naked String variable's is.
+    const std::int32_t reg = OperandLocation::ValueRegister(result);
+    BVSObjects::Load64(*this, reg, reg, 0);
+    result.Flags |= BVSTypeInfo::kNaked;
+  }
 }

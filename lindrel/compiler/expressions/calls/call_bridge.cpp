@@ -88,17 +88,36 @@ const char* BVSCompiler::EmitObjectPush(std::uint32_t flags, BVSObject* type, st
   }
 }
 
-void BVSCompiler::EmitObjectPop(std::uint32_t flags, BVSObject* type, std::int32_t reg) {
-  const wchar_t* native = L"object_pop_new";
-  const char* warning = kPopObject;
+namespace {
+
+enum class Pop { kInteger, kReal, kMade };
+
+// How an object of the declared type comes off the object stack into a register.
+Pop PopFor(std::uint32_t flags, BVSObject* type) {
   const BVSClassInfo* info = type != nullptr ? type->GetClassInfo() : nullptr;
   const std::int32_t kind = type != nullptr ? type->GetKind() : BVSKind::kNone;
   const bool naked = (flags & BVSTypeInfo::kNaked) != 0;
   if ((info != nullptr && info->IsIntegerClass()) || kind == BVSKind::kInteger ||
       ((kind == BVSKind::kReference || kind == BVSKind::kPointer) && naked)) {
+    return Pop::kInteger;
+  }
+  if ((info != nullptr && info->IsRealClass()) || kind == BVSKind::kReal) return Pop::kReal;
+  return Pop::kMade;
+}
+
+}  // namespace
+
+bool BVSCalls::PopsMadeObject(std::uint32_t flags, BVSObject* type) { return PopFor(flags, type) == Pop::kMade; }
+
+void BVSCompiler::EmitObjectPop(std::uint32_t flags, BVSObject* type, std::int32_t reg) {
+  const wchar_t* native = L"object_pop_new";
+  const char* warning = kPopObject;
+  const std::int32_t kind = type != nullptr ? type->GetKind() : BVSKind::kNone;
+  const Pop pop = PopFor(flags, type);
+  if (pop == Pop::kInteger) {
     native = L"object_pop_int";
     warning = nullptr;
-  } else if ((info != nullptr && info->IsRealClass()) || kind == BVSKind::kReal) {
+  } else if (pop == Pop::kReal) {
     native = L"object_pop_double";
     warning = nullptr;
   } else if (kind == BVSKind::kReference) {

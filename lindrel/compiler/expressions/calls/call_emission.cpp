@@ -83,6 +83,18 @@ const char* BVSCompiler::PrepareObjectReturn(const BVSPrototypeInfo* prototype, 
   if (ControlNests.GetLength() == 0 || ControlNests.GetAt(ControlNests.GetLength() - 1) == nullptr) {
     return kObjectReturnOutside;
   }
+  // The temporary lies in the function's frame: code written elsewhere (a static local's
+  // initial value) has no such frame. An argument trial writes into a scratch image.
+  const std::int32_t function = FindFunctionNestIndex();
+  if (function < 0 ||
+      (TrialMode == 0 && ControlNests.GetAt(static_cast<std::uint32_t>(function))->FrameImage != Output)) {
+    return kObjectReturnOutside;
+  }
+  *hidden = 1;
+  if (result->GetKind() == BVSKind::kString) {
+    PrepareTextReturn(prototype->ResultType);
+    return nullptr;
+  }
   // The receiving temporary's address is the hidden first argument; a trial only counts its
   // register.
   if (const BVSTypeInfo* temporary = MakeTemporary(prototype->ResultType)) {

@@ -23,6 +23,10 @@ void PlaceInRegister(BVSCompiler& c, BVSTypeInfo& value, std::int32_t expected, 
 // Object mode: appends a little-endian 32-bit operand.
 void Write32(BVSCompiler& c, std::uint32_t value);
 
+// Whether a value of the declared type comes from the object stack as an object made for
+// naked code ("object_pop_new"), which must be given back.
+bool PopsMadeObject(std::uint32_t flags, BVSObject* type);
+
 // Writes register-machine code from object mode for its lifetime: sets the naked mode and
 // puts both it and the image compiler back however the scope is left.
 class NakedEmission {

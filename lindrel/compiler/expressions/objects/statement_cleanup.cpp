@@ -40,6 +40,7 @@ void BVSCompiler::EmitObjectStackFree(std::int32_t preserve) {
     }
     NakedTemporaries.RemoveAll();
   }
+  ReleaseMadeResults(0, preserve);
   if (TemporaryStackBytes > 0) {
     ReportEncoderResult(Output->EmitAddSP(TemporaryStackBytes));
     TemporaryStackBytes = 0;

@@ -430,6 +430,8 @@ const char* BVSCompiler::CompilePointerAssignment(BVSTypeInfo& dest, const BVSTy
     if (!NakedMode) {
       EmitStoreOperator(kPlainStore);
     } else {
+      // The variable keeps an object made for the statement: the author gives it back.
+      TakeMadeResult(right);
       AllocOperandRegister(value);
       EmitStore(OperandLocation::ValueRegister(value), store, 0, false);
       ReleaseOperandRegisters(value);

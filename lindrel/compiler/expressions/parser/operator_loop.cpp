@@ -210,12 +210,15 @@ const char* BVSCompiler::CompileShortCircuit(BVSTypeInfo& result, BVSSourceStrea
   // operand left as they were.
   const BVSExecutionImageCompiler::RegisterCache atBranch = Output->GetRegisterCache();
   const std::uint32_t temporaries = TemporaryObjectCount;
+  const std::size_t made = MadeResults.size();
   BVSTypeInfo right;
   if (const char* m = ParseExpression(right, stream, operation == 9 ? 4 : 5, terminators)) return m;
   ResolveNakedPointerOperand(right);
   BVSTypeInfo rightBoolean;
   if (const char* m = CompileSpecialOperator(rightBoolean, right, 1)) return m;
   AllocOperandRegister(rightBoolean);
+  // Only this path made them: given back before the paths meet.
+  ReleaseMadeResults(made, OperandLocation::ValueRegister(rightBoolean));
   ReportEncoderResult(NakedMode ? Output->JoinShortCircuit(atBranch) : Output->FlushRegisterCache());
   PinnedCacheRegisters.clear();
   PatchBranch(branch);
@@ -227,6 +230,21 @@ const char* BVSCompiler::CompileShortCircuit(BVSTypeInfo& result, BVSSourceStrea
   return nullptr;
 }
 
+namespace {
+
+// Objects a branch of "? :" made are given back at the branch's end, as the other path never
+// made them; a branch whose value may lie in one (an address, a reference) cannot let it go.
+const char* ReleaseBranchResults(BVSCompiler& c, const BVSTypeInfo& value, std::size_t made) {
+  if (c.MadeResults.size() <= made) return nullptr;
+  BVSObject* type = value.TypeObject;
+  const std::int32_t kind = type != nullptr ? type->GetKind() : BVSKind::kNone;
+  if (kind != BVSKind::kInteger && kind != BVSKind::kReal) return kTemporaryInBranch;
+  c.ReleaseMadeResults(made, OperandLocation::ValueRegister(value));
+  return nullptr;
+}
+
+}  // namespace
+
 const char* BVSCompiler::CompileConditional(BVSTypeInfo& result, BVSSourceStream& stream, const wchar_t* terminators) {
   ResolveNakedPointerOperand(result);
   if (const char* m = CheckBooleanOperand(result, false)) return m;
@@ -234,9 +252,11 @@ const char* BVSCompiler::CompileConditional(BVSTypeInfo& result, BVSSourceStream
   const std::uint32_t skipFirst = EmitConditionalBranch(false, false);
   const BVSExecutionImageCompiler::RegisterCache cache = Output->GetRegisterCache();
   const std::uint32_t temporaries = TemporaryObjectCount;
+  const std::size_t made = MadeResults.size();
   BVSTypeInfo first;
   if (const char* m = ParseExpression(first, stream, 3, terminators)) return m;
   AllocOperandRegister(first);
+  if (const char* m = ReleaseBranchResults(*this, first, made)) return m;
   ReleaseOperandRegisters(first);
   if (stream.HasNextChar(L":") == 0) return kColonMissing;
   const std::uint32_t skipSecond = EmitBranch();
@@ -245,6 +265,7 @@ const char* BVSCompiler::CompileConditional(BVSTypeInfo& result, BVSSourceStream
   BVSTypeInfo second;
   if (const char* m = ParseExpression(second, stream, 3, terminators)) return m;
   AllocOperandRegister(second);
+  if (const char* m = ReleaseBranchResults(*this, second, made)) return m;
   ReportEncoderResult(Output->FlushRegisterCache());
   PinnedCacheRegisters.clear();
   PatchBranch(skipSecond);

@@ -102,8 +102,11 @@ const char* AssignExpression(BVSCompiler& c, const BVSTypeInfo& target, BVSSourc
   if (value.TypeObject == nullptr) return kVoidInitialiser;
   BVSTypeInfo result;
   if (const char* m = c.CompileAssignment(result, target, value, -1, initialise)) return m;
-  // As an expression statement ends: the copies the assignment left through temporaries fold.
+  // As an expression statement ends: the copies the assignment left through temporaries fold,
+  // and what the value's naked code left for its end (temporaries, objects that object calls
+  // made and no variable took) is given back.
   c.DropStatementValue(result);
+  c.EmitObjectStackFree(-1);
   return nullptr;
 }
 

@@ -88,8 +88,19 @@ const char* BVSCompiler::StatementReturn(BVSSourceStream& statement) {
   if (Output == nullptr) return flow::kNoModule;
   const std::int32_t functionIndex = FindFunctionNestIndex();
   if (functionIndex < 0) return kNoFunction;
-  EControlNest* function = ControlNests.GetAt(static_cast<std::uint32_t>(functionIndex));
-  BVSPrototypeInfo* prototype = function->Prototype;
+  const char* refused = CompileReturn(statement, *ControlNests.GetAt(static_cast<std::uint32_t>(functionIndex)));
+  if (refused != nullptr) {
+    // A refused Return still ends its branch: the author hears of the refusal once, not again
+    // as a function without its Return.
+    TempRegisterCount = 0;
+    MadeResults.clear();
+    if (EControlNest* top = InnermostNest()) top->BranchReturned = 1;
+  }
+  return refused;
+}
+
+const char* BVSCompiler::CompileReturn(BVSSourceStream& statement, EControlNest& function) {
+  BVSPrototypeInfo* prototype = function.Prototype;
   BVSObject* declared = prototype != nullptr ? prototype->ResultType.TypeObject : nullptr;
 
   const std::uint32_t start = statement.GetPosition();
@@ -144,6 +155,8 @@ const char* BVSCompiler::StatementReturn(BVSSourceStream& statement) {
         // The value leaves as the declared type: Return 5 from a Real function gives 5.0,
         // an Int8 function cuts 300 to 44. A named local or parameter leaves as a copy of
         // its own, made before the frame that owns it goes.
+        // An object made for this statement leaves with the address: the caller owns it.
+        TakeMadeResult(value);
         BVSTypeInfo result;
         if (const char* m = CompileCast(result, prototype->ResultType, value, 0, 0)) return m;
         // Object code: a number of another shape is made a value of the declared type, as
@@ -156,6 +169,9 @@ const char* BVSCompiler::StatementReturn(BVSSourceStream& statement) {
           CheckReturnRegister(result);
           valueInRegister = true;
         }
+      } else if (declared->GetKind() == BVSKind::kString) {
+        if (const char* m = ReturnNakedText(value, prototype->ResultType)) return m;
+        valueInRegister = true;
       } else {
         if (const char* m = ConstructReturnedObject(value, declared)) return m;
         valueInRegister = true;

@@ -169,8 +169,8 @@ TEST(CallDiagnostics, ErrorsInArgumentListsAreReportedOnce) {
       {"template instance fails",
        L"Template < class T > Function T Twice( T x )\n\tReturn &Trace\nEndFunc\nEndTemplate\n" + show +
            L"Function Integer main( )\n\tShow( Twice<Integer>( 3 ) )\n\tReturn 0\nEndFunc\n",
-       {"2:" + nativePointer, "9:" + instance, "2:ポインタ型から変換出来ません", "9:" + instance,
-        "3:関数の終端に Return 文が見つかりません。"},
+       // The refused Return still ends the body: no second error at its end.
+       {"2:" + nativePointer, "9:" + instance, "2:ポインタ型から変換出来ません"},
        {}},
   };
   for (const Case& test : cases) {

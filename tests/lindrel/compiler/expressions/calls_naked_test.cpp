@@ -242,6 +242,7 @@ TEST(NakedCalls, ObjectsReturnedByValueNeedAHiddenTemporary) {
     if (row.inFunction) {
       auto* nest = new BVSCompiler::EControlNest;
       nest->Kind = 26;
+      nest->FrameImage = m.c.Output;  // the function's code is being written
       m.c.ControlNests.Add(nest);
     }
     std::unique_ptr<P> make(MakePrototype(L"Make", {}, row.result, kNaked));

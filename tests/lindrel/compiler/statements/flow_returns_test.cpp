@@ -1,5 +1,8 @@
 // Expression statements and Return in both code forms.
+#include <string>
+
 #include "tests/lindrel/compiler/statements/flow_fixture.h"
+#include "tests/lindrel/compiler/support/whole_program.h"
 
 using flowtest::FlowFixture;
 using flowtest::Hex;
@@ -91,4 +94,30 @@ TEST(FlowReturns, NakedReturnOfADeclaredLocal) {
   FlowFixture f(true);
   ASSERT_EQ(f.Lines({L"Integer s", L"s := 2", L"Return s"}), "");
   EXPECT_EQ(f.Run(), 2);
+}
+
+// A Return the compiler refuses still ends its path: the author is told the refusal, at its
+// line, and nothing more (the function's end finds its Return).
+TEST(FlowReturns, ARefusedReturnIsTheOnlyError) {
+  const struct {
+    const char* name;
+    const wchar_t* function;
+    int line;
+    const char* message;
+  } rows[] = {
+      {"a naked zero divisor", L"Function Integer F( ) naked\n\tReturn 5 / 0\nEndFunc\n", 2, "零除算エラー。\n"},
+      {"an unknown name in naked code", L"Function Integer F( ) naked\n\tReturn zz\nEndFunc\n", 2,
+       "定義されていない変数名 'zz' が指定されています。"},
+      {"an unknown name in object code", L"Function Integer F( )\n\tReturn zz\nEndFunc\n", 2,
+       "定義されていない変数名 'zz' が指定されています。"},
+      {"one branch of two", L"Function Integer F( Integer k ) naked\n\tIf k\n\t\tReturn 1 % 0\n\tElse\n\t\tReturn 2\n\tEndIf\nEndFunc\n",
+       3, "零除算エラー。\n"},
+  };
+  for (const auto& row : rows) {
+    const compilertest::ProgramRun run =
+        compilertest::RunProgram(std::wstring(row.function) + L"Function Integer main( )\n\tReturn 0\nEndFunc\n");
+    ASSERT_EQ(run.errors.size(), 1u) << row.name << "\n" << run.Describe();
+    EXPECT_EQ(run.errors[0].line, row.line) << row.name;
+    EXPECT_EQ(run.errors[0].message, row.message) << row.name;
+  }
 }

@@ -131,6 +131,7 @@ void RunImageBytes(const ProgramOptions& options, ProgramRun& run) {
     const char* detail = context.GetErrorText();
     if (detail != nullptr && *detail != 0) run.failure += std::string(" (") + detail + ")";
   }
+  run.heapObjects = image.GetHeap(0).GetLiveCount();
   arguments.DeleteAll();
   context.ReleaseContext(false);
 }

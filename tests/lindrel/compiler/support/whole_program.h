@@ -47,6 +47,9 @@ struct ProgramRun {
   std::vector<std::string> trace;
   std::vector<std::string> log;  // every log line of the run, for failure messages
   std::vector<std::uint8_t> image;  // the written image
+  // Objects in the machine's default heap when main has returned (the objects naked code was
+  // handed and has not given back among them).
+  std::uint32_t heapObjects = 0;
 
   bool Compiled() const { return errors.empty() && failure.rfind("EndModule", 0) != 0; }
   bool Ok() const { return errors.empty() && failure.empty(); }
