@@ -113,7 +113,7 @@ void LVirtualMachine::Initialize() {
   InstallMachineHooks();
   // The modules the library's plug-ins export are asked for first.
   m_modules.m_vecProducers.push_back(LPluginExporter::Producer());
-  auto system = std::make_shared<LPackage>();
+  auto system = std::make_shared<LPackage>(LPackage::typeSystem, U"system");
   m_packages.push_back(system);
   CurrentPackage current(system.get());
 

@@ -14,6 +14,7 @@
 #include "scene3d/items/meshes/builders/s3d_standard_mesh_controller.h"
 #include "scene3d/items/meshes/builders/s3d_tree_mesh_builder_controller.h"
 #include "scene3d/scene/collision/s3d_collision.h"
+#include "scene3d/scene/s3d_scene.h"
 #include "tests/movenagl/render/recording_context.h"
 #include "tests/scene3d/items/items_test_support.h"
 
@@ -228,6 +229,31 @@ TEST_F(ComposedMeshBuffer, AClearedAtlasNameGivesAPolyhedronTheUnitRectangleAgai
   EXPECT_EQ(centreUV(L"atlas"), (std::vector<float>{32, 16}));
   EXPECT_EQ(centreUV(L"unknown"), (std::vector<float>{32, 16})) << "a missing image keeps the rectangle";
   EXPECT_EQ(centreUV(L""), (std::vector<float>{0.5f, 0.5f}));
+}
+
+// A builder that faces the view (lightning, billboards) reads the scene it builds for: the
+// resource pass hands it the scene the composition is shown in, as the per-frame build does.
+TEST_F(ComposedMeshBuffer, TheResourcePassBuildsForTheSceneTheItemIsShownIn) {
+  class SceneProbe : public S3DMeshBufferItemSerializer::MeshController {
+   public:
+    SceneProbe() : MeshController(L"scene_probe") {}
+    void BuildMesh(MovenaGL::S3DScene *scene, S3DSceneComposer::ItemCommonSerializer *,
+                   MovenaGL::S3DVertexBufferInterface *const *, uint32_t) override {
+      scenes.push_back(scene);
+    }
+    void UpdateMesh(MovenaGL::S3DScene *, S3DSceneComposer::ItemCommonSerializer *,
+                    MovenaGL::S3DVertexBufferInterface *const *, uint32_t) override {}
+    std::vector<MovenaGL::S3DScene *> scenes;
+  };
+  auto composition = Build("<mesh_buffer id=\"m\"><dynamic_mesh value=\"static\"/></mesh_buffer>");
+  ASSERT_NE(composition, nullptr);
+  Item *item = Find<Item>(*composition, L"m");
+  ASSERT_NE(item, nullptr);
+  auto *probe = new SceneProbe;
+  item->AddController(probe);
+  MovenaGL::S3DScene scene;
+  composition->PrepareToRender(nullptr, &scene, 0);
+  EXPECT_EQ(probe->scenes, (std::vector<MovenaGL::S3DScene *>{&scene}));
 }
 
 }  // namespace

@@ -262,6 +262,10 @@ TEST(MeshBufferRenderTarget, ParticlesBecomeThisFramesInstancesInTheItemsSpace) 
   ASSERT_NE(BSLCast<MovenaGL::S3DInstancingItemInterface>(static_cast<MovenaGL::MGLObject *>(&item)), nullptr);
   MovenaGL::S3DParticleSerializer::RenderTarget &target = item;
   EXPECT_TRUE(target.IsInstanceTarget());
+  // A still mesh: no animation, and the duration reads 0 whatever the caller left in it.
+  double duration = 5;
+  EXPECT_FALSE(target.GetAnimationDuration(&duration));
+  EXPECT_EQ(duration, 0);
   MovenaGL::S3DSceneComposer::Vector3 at;
   at.v[0] = 10;
   item.SetVectorValue(0, at);

@@ -83,6 +83,8 @@ TEST_F(SorvathMachine, InitializeRegistersTheStandardAndPointerClasses) {
   // StringBuf derives from String without taking String's own prototype.
   EXPECT_EQ(vm().m_pStringClass->m_pPrototype->GetClass(), vm().m_pStringClass);
   ASSERT_FALSE(vm().m_packages.empty());
+  EXPECT_EQ(vm().m_packages[0]->m_nType, Sorvath::LPackage::typeSystem);
+  EXPECT_EQ(std::u32string(vm().m_packages[0]->m_name.c_str()), U"system");
   const auto &declared = vm().m_packages[0]->m_vecClasses;
   EXPECT_NE(std::find(declared.begin(), declared.end(), vm().m_pObjectClass), declared.end());
   EXPECT_EQ(Sorvath::LPackage::t_pCurrent, nullptr);

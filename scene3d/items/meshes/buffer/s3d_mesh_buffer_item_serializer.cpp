@@ -530,7 +530,7 @@ void S3DMeshBufferItemSerializer::OnCollectRenderResources(S3DRenderDevice *devi
   // Controllers only append: building again into buffers that were not refilled would
   // double their geometry.
   if (RefillStaticMeshes()) {
-    CallMeshControllers(true, nullptr);
+    CallMeshControllers(true, GetScene());
     if (mode_ == modeStatic) MergeSlots();
   }
   if (colliderEnabled_ && colliderChanged_) RebuildCollider();
@@ -628,7 +628,10 @@ void S3DMeshBufferItemSerializer::AddTemporaryInstances(const S3DInstanceMatrix 
   AppendFrameInstances(matrices, colours, count, source);
 }
 
-bool S3DMeshBufferItemSerializer::GetAnimationDuration(double *) { return false; }
+bool S3DMeshBufferItemSerializer::GetAnimationDuration(double *seconds) {
+  if (seconds != nullptr) *seconds = 0;
+  return false;
+}
 
 void S3DMeshBufferItemSerializer::GetInverseTransformation(double matrix[9], double translation[3]) {
   S3DSceneComposer::Matrix3 g;
