@@ -66,7 +66,7 @@ RXS_ALWAYS_INLINE inline tRXSVariant *ArrayElementInline(const tRXSVariant &targ
   if (key.Type() != tRXSVariant::kInteger || !HoldsItself(target, o) || !o ||
       &typeid(*o) != &typeid(tRXSArrayObject))
     return nullptr;
-  return static_cast<tRXSArrayObject *>(o)->ElementInside(int32_t(key.Integer()), o);
+  return static_cast<tRXSArrayObject *>(o)->OwnElementInside(int32_t(key.Integer()));
 }
 
 // An Array, class instance or Dictionary held as itself read into a register that holds it already or holds
@@ -1597,7 +1597,7 @@ RXS_NUMBER_STEP int32_t MemberKeyElement(const tRXSMachineRun &run, tRXS *engine
   const int64_t at = int64_t(((ip[0] - kFusedMemberKeyElement) & 1) ? a - b : a + b);
   iRXSDispatch2 *o = value->Object();
   tRXSVariant *element = HoldsItself(*value, o) && o && &typeid(*o) == &typeid(tRXSArrayObject)
-                             ? static_cast<tRXSArrayObject *>(o)->ElementInside(int32_t(at), o)
+                             ? static_cast<tRXSArrayObject *>(o)->OwnElementInside(int32_t(at))
                              : nullptr;
   constexpr int32_t access = WithVariable ? 11 : 14;
   tRXSVariant &held = Reg(base, ip[1]), &key = Reg(base, ip[5]), &other = Reg(base, ip[access + (Store ? 2 : 0)]);
