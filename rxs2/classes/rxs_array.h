@@ -215,6 +215,22 @@ class tRXSArrayObject : public tRXSCustomObject {
     if (at < 0 || at >= count) return nullptr;
     return &ni->Items[size_t(at)];
   }
+  // ElementInside for the Array as its own holder, as the machine's loop reads and writes it
+  // in line: its Array class put its own part in the first slot, and only that class takes
+  // part_ (OwnPart), so finding it there tells the slot's class with one compare.
+#if defined(__GNUC__)
+  __attribute__((always_inline))
+#endif
+  tRXSVariant *OwnElementInside(int32_t num) {
+    if (IsInvalidated()) return nullptr;
+    // Any other first slot (a part made apart) takes the general look-up.
+    tRXSArrayNI *ni = FirstNativeInstanceIs(&part_) ? &part_ : GetArrayNI(this);
+    if (!ni) [[unlikely]] return nullptr;
+    const int32_t count = static_cast<int32_t>(ni->Items.size());
+    const int32_t at = num < 0 ? num + count : num;
+    if (at < 0 || at >= count) return nullptr;
+    return &ni->Items[size_t(at)];
+  }
 
  private:
   // The native part of `holder`.

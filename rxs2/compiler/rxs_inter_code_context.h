@@ -179,6 +179,13 @@ class tRXSInterCodeContext : public tRXSCodeContextBase {
   // its frame's place holds them instead of counting the global object into them (the fault
   // report shows what they would hold).
   bool ReadsThisRegisters = true;
+  // What the this-proxy register holds for a whole run of the code (tRXSMachineRun::ProxyHolds):
+  // known from the entry where no instruction can write the register, set with CodeChecked.
+  enum tProxyHolds : uint8_t { kProxyHoldsOther = 0, kProxyHoldsGlobal = 1, kProxyHoldsUnknown = 2 };
+  bool ThisProxyStays = false;
+  // For a call the loop runs: on the global object, and as a method (a proxy of its own there).
+  tProxyHolds ProxyOnGlobalCall = kProxyHoldsUnknown;
+  tProxyHolds ProxyInMethodCall = kProxyHoldsUnknown;
   // PlainCallEngine where the code never reads its argument list once its frame is set up: a
   // loop of that engine may then run a call of it on a frame the loop itself pushes and pops.
   tRXS *LoopCallEngine = nullptr;

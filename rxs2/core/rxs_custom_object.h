@@ -381,6 +381,9 @@ class tRXSCustomObject : public tRXSDispatch {
   iRXSNativeInstance *FirstNativeInstance(int32_t classId) const {
     return classId >= 0 && classId0_ == classId ? nativeInstance0_ : nullptr;
   }
+  // Whether the first slot holds `part` (a part the object's own class alone hands out): one
+  // compare where the slot's class id need not be read.
+  bool FirstNativeInstanceIs(const iRXSNativeInstance *part) const { return nativeInstance0_ == part; }
   // The object never calls a script "finalize" (as ClassInstanceInfo told an empty name).
   void CallNoFinalize() { callFinalize_ = false; }
   // An object whose class gives it room for kOwnRoomRecords member records within its own

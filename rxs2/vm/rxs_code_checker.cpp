@@ -146,6 +146,29 @@ bool UsesThisRegisters(const std::vector<int32_t> &code) {
   return false;
 }
 
+bool MayWriteThisProxy(const std::vector<int32_t> &code) {
+  const int32_t proxyWord = kThisProxyRegister * kOperandScale;
+  for (size_t at = 0; at < code.size();) {
+    const size_t length = InstructionLength(code.data() + at, code.size() - at);
+    if (length == 0) return true;
+    const int32_t op = code[at];
+    if (op == VM_CCL) {
+      const int64_t first = OperandNumber(code[at + 1]), last = first + int64_t(code[at + 2]) - 1;
+      if (first <= kThisProxyRegister && last >= kThisProxyRegister) return true;
+    }
+    // The holder of a member by name is the register before the name's constant (gpd, spd,
+    // calld, the by-name steps): read there, never written.
+    const char *kind = OpcodeInfo(op).operands;
+    size_t word = at + 1;
+    for (; *kind && *kind != kOperandArguments; ++kind, ++word)
+      if (*kind == kOperandRegister && code[word] == proxyWord && kind[1] != kOperandData) return true;
+    for (; word < at + length; ++word)
+      if (code[word] == proxyWord) return true;
+    at += length;
+  }
+  return false;
+}
+
 bool KeepsToScalars(const tRXSInterCodeContext &context) {
   const std::vector<int32_t> &code = context.CodeWords;
   for (size_t at = 0; at < code.size();) {

@@ -33,6 +33,11 @@ bool UsesThisRegisters(const std::vector<int32_t> &code);
 // this) and writes its result register alone, where the machine looks at what the call gave.
 bool KeepsToScalars(const tRXSInterCodeContext &context);
 
+// Whether the checked code may write its this-proxy register: false only where every
+// instruction naming it reads it as the holder of a member by a constant name, and no run of
+// cleared registers or argument list (a callee may write what it is handed) takes it in.
+bool MayWriteThisProxy(const std::vector<int32_t> &code);
+
 // Whether the checked code hands its own argument list on (a call passing the caller's
 // arguments, or one expanding the unnamed ones): only such code reads the list after entry.
 bool PassesOnItsArguments(const std::vector<int32_t> &code);

@@ -66,7 +66,7 @@ RXS_ALWAYS_INLINE inline tRXSVariant *ArrayElementInline(const tRXSVariant &targ
   if (key.Type() != tRXSVariant::kInteger || !HoldsItself(target, o) || !o ||
       &typeid(*o) != &typeid(tRXSArrayObject))
     return nullptr;
-  return static_cast<tRXSArrayObject *>(o)->ElementInside(int32_t(key.Integer()), o);
+  return static_cast<tRXSArrayObject *>(o)->OwnElementInside(int32_t(key.Integer()));
 }
 
 // An Array, class instance or Dictionary held as itself read into a register that holds it already or holds
@@ -659,6 +659,10 @@ void tRXSInterCodeContext::RunAsFunction(iRXSDispatch2 *objthis, tRXSVariant **a
       ReadsThisRegisters = UsesThisRegisters(CodeWords);
     }
     MethodCallEngine = PlainFrameValues > 0 ? engine : nullptr;
+    ThisProxyStays = ReservedRegisterCount >= 2 && !MayWriteThisProxy(CodeWords);
+    // A plain call's entry puts the global object there; a method's, its proxy.
+    ProxyOnGlobalCall = ThisProxyStays ? kProxyHoldsGlobal : kProxyHoldsUnknown;
+    ProxyInMethodCall = ThisProxyStays ? kProxyHoldsOther : kProxyHoldsUnknown;
     CodeChecked = true;
   }
   // A super class's routine starts inside the code: never between an instruction's words.
@@ -1508,15 +1512,22 @@ RXS_ALWAYS_INLINE inline tRXSCustomObject::Member *GlobalMember(const tRXSMachin
 RXS_ALWAYS_INLINE inline bool HoldsGlobalObject(const tRXSVariant &holder, const tRXSCustomObject *global) {
   return holder.Type() == tRXSVariant::kObject && holder.Object() == global && !holder.Context();
 }
-// The record of a top-level variable a read or write by the constant name (its operand word)
-// on `holder` reaches when the holder is the global object and the name's site is bound and
-// good: no name looked at, nothing found; else null, which the full path takes.
-RXS_ALWAYS_INLINE inline tRXSCustomObject::Member *BoundGlobalMember(const tRXSMachineRun &run, tRXS *engine,
-                                                                     const tRXSVariant &holder, int32_t nameWord) {
-  const auto &site = GlobalSiteAt(run, nameWord);
-  return *site.Layout == site.Seen && HoldsGlobalObject(holder, engine->GetGlobal()) ? site.Record : nullptr;
+// The this-proxy register as a run word names it.
+constexpr int32_t kThisProxyWord = kThisProxyRegister * int32_t(sizeof(tRXSVariant));
+// Whether a member access by name on the holder register (its operand word) reaches the global
+// object's members by their sites: the this-proxy register holding the global object as a
+// top-level frame's holds it, told by what the run knows it holds for the whole run
+// (ProxyHolds), else by a look at it. Any other register (`global.x`) takes the general path.
+RXS_ALWAYS_INLINE inline bool GlobalHolder(const tRXSMachineRun &run, tRXS *engine, tRXSVariant *base,
+                                           int32_t holderWord) {
+  if (holderWord != kThisProxyWord) return false;
+  if (run.ProxyHolds == tRXSInterCodeContext::kProxyHoldsGlobal) [[likely]] return true;
+  if (run.ProxyHolds == tRXSInterCodeContext::kProxyHoldsOther) return false;
+  return HoldsGlobalObject(RegisterAt(base, holderWord), engine->GetGlobal());
 }
-// The same for a holder already known to be the global object.
+// The record of a top-level variable a read or write by the constant name (its operand word)
+// reaches when the name's site is bound and good, for a holder known to be the global object:
+// no name looked at, nothing found; else null, which the full path takes.
 RXS_ALWAYS_INLINE inline tRXSCustomObject::Member *BoundSiteRecord(const tRXSMachineRun &run, int32_t nameWord) {
   const auto &site = GlobalSiteAt(run, nameWord);
   return *site.Layout == site.Seen ? site.Record : nullptr;
@@ -1525,12 +1536,9 @@ RXS_ALWAYS_INLINE inline tRXSCustomObject::Member *BoundSiteRecord(const tRXSMac
 // ScalarMember, a top-level variable's through its site (GlobalMember).
 RXS_ALWAYS_INLINE inline tRXSVariant *MemberSlot(const tRXSMachineRun &run, tRXS *engine, tRXSVariant *base,
                                                  const int32_t *ip) {
-  const tRXSVariant &holder = RegisterAt(base, ip[2]);
-  tRXSCustomObject *global = engine->GetGlobal();
   const tRXSVariant &name = RegisterAt(run.Constants, ip[3]);
-  if (holder.Type() == tRXSVariant::kObject && holder.Object() == global && !holder.Context() &&
-      name.Type() == tRXSVariant::kString && name.StringRecord()) {
-    tRXSCustomObject::Member *m = GlobalMember(run, global, ip[3], name.StringRecord());
+  if (GlobalHolder(run, engine, base, ip[2]) && name.Type() == tRXSVariant::kString && name.StringRecord()) {
+    tRXSCustomObject::Member *m = GlobalMember(run, engine->GetGlobal(), ip[3], name.StringRecord());
     return m && m->Value.Type() != tRXSVariant::kObject ? &m->Value : nullptr;
   }
   return ScalarMember(base, run.Constants, ip);
@@ -1541,14 +1549,13 @@ RXS_ALWAYS_INLINE inline tRXSVariant *MemberSlot(const tRXSMachineRun &run, tRXS
 // member of another object as MemberValueInPlace finds it; else null.
 RXS_ALWAYS_INLINE inline const tRXSVariant *FusedMemberValue(const tRXSMachineRun &run, tRXS *engine,
                                                              tRXSVariant *base, const int32_t *ip) {
-  const tRXSVariant &holder = RegisterAt(base, ip[2]);
-  if (const tRXSCustomObject::Member *m = BoundGlobalMember(run, engine, holder, ip[3])) return &m->Value;
-  const tRXSVariant &name = RegisterAt(run.Constants, ip[3]);
-  tRXSCustomObject *global = engine->GetGlobal();
-  if (holder.Type() == tRXSVariant::kObject && holder.Object() == global && !holder.Context() &&
-      name.Type() == tRXSVariant::kString && name.StringRecord()) {
-    const tRXSCustomObject::Member *m = GlobalMember(run, global, ip[3], name.StringRecord());
-    return m ? &m->Value : nullptr;
+  if (GlobalHolder(run, engine, base, ip[2])) {
+    if (const tRXSCustomObject::Member *m = BoundSiteRecord(run, ip[3])) return &m->Value;
+    const tRXSVariant &name = RegisterAt(run.Constants, ip[3]);
+    if (name.Type() == tRXSVariant::kString && name.StringRecord()) {
+      const tRXSCustomObject::Member *m = GlobalMember(run, engine->GetGlobal(), ip[3], name.StringRecord());
+      return m ? &m->Value : nullptr;
+    }
   }
   return MemberValueInPlace(base, run.Constants, ip);
 }
@@ -1597,7 +1604,7 @@ RXS_NUMBER_STEP int32_t MemberKeyElement(const tRXSMachineRun &run, tRXS *engine
   const int64_t at = int64_t(((ip[0] - kFusedMemberKeyElement) & 1) ? a - b : a + b);
   iRXSDispatch2 *o = value->Object();
   tRXSVariant *element = HoldsItself(*value, o) && o && &typeid(*o) == &typeid(tRXSArrayObject)
-                             ? static_cast<tRXSArrayObject *>(o)->ElementInside(int32_t(at), o)
+                             ? static_cast<tRXSArrayObject *>(o)->OwnElementInside(int32_t(at))
                              : nullptr;
   constexpr int32_t access = WithVariable ? 11 : 14;
   tRXSVariant &held = Reg(base, ip[1]), &key = Reg(base, ip[5]), &other = Reg(base, ip[access + (Store ? 2 : 0)]);
@@ -1716,7 +1723,11 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
   tRXSMachineRun runs[1 + kLoopCallDepth];
   RXS_DECLARE_LOOP_REGISTER(tRXSVariant *, base, frameBase, "r14");
   runs[0] = {this, OwnerBlock->Owner(), base, RunWords.data(), RunWords.data() + start,
-             args, numargs, result, inTry, false, false, false, Constants.data(), nullptr, 0, nullptr};
+             args, numargs, result, inTry, false, false, false,
+             uint8_t(!ThisProxyStays ? kProxyHoldsUnknown
+                     : HoldsGlobalObject(base[kThisProxyRegister], OwnerBlock->Owner()->GetGlobal()) ? kProxyHoldsGlobal
+                                                                                                     : kProxyHoldsOther),
+             Constants.data(), nullptr, 0, nullptr};
   // The record is read by nearly every call, return and stop check: kept in a register too.
   RXS_DECLARE_LOOP_REGISTER(tRXSMachineRun *, run, runs, "r13");
   // The last record a call the loop ran has used.
@@ -2108,7 +2119,7 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
     if (run >= prepared) [[unlikely]] {                                                                       \
       if (run == runs + kLoopCallDepth) goto fallback;                                                        \
       run[1] = {nullptr, engine, nullptr, nullptr, nullptr, nullptr, 0, nullptr, false, false, false, false,   \
-                nullptr, nullptr, 0, nullptr};                                                                \
+                tRXSInterCodeContext::kProxyHoldsUnknown, nullptr, nullptr, 0, nullptr};                      \
       new (proxyRoom[run - runs]) tRXSObjectProxy;                                                            \
       prepared = run + 1;                                                                                     \
     }                                                                                                         \
@@ -2122,9 +2133,13 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
     tRXSObjectProxy *proxy = nullptr;                                                                         \
     if ((objthis) == engine->GetGlobal() || !callee->ReadsThisRegisters) {                                    \
       EnterPlainFrame(engine, *callee, calleeBase);                                                           \
+      /* The this-proxy register holds the global object, or code that never names it runs: it  */           \
+      /* stays so for the whole call where the code never writes it.                            */           \
+      run[1].ProxyHolds = callee->ProxyOnGlobalCall;                                                          \
     } else {                                                                                                  \
       proxy = std::launder(reinterpret_cast<tRXSObjectProxy *>(proxyRoom[run - runs]));                       \
       EnterMethodFrame(engine, calleeBase, (objthis), *proxy);                                                \
+      run[1].ProxyHolds = callee->ProxyInMethodCall;                                                          \
     }                                                                                                         \
     /* The argument registers hold no references yet (see EnterPlainFrame): each is made a copy in  */        \
     /* place, with no release to look for. A call given as many as the function declares copies    */        \
@@ -2256,7 +2271,7 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
     // register that holds no reference: the copy alone.
     // A top-level Array or instance read as the full path's in-place read reads it. A member of
     // any other object goes straight to its own path.
-    if (!HoldsGlobalObject(RXS_R(2), engine->GetGlobal())) goto otherMember;
+    if (!GlobalHolder(*run, engine, base, ip[2])) goto otherMember;
     const tRXSCustomObject::Member *m = BoundSiteRecord(*run, ip[3]);
     if (m && (CopyPlainValue(RXS_R(1), m->Value) || ReadOwnObjectInline(m->Value, RXS_R(1)))) [[likely]]
       RXS_NEXT(4);
@@ -2264,7 +2279,7 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
   }
   setGlobal: {
     // The same for a number written over a number.
-    if (!HoldsGlobalObject(RXS_R(1), engine->GetGlobal())) goto otherMember;
+    if (!GlobalHolder(*run, engine, base, ip[1])) goto otherMember;
     tRXSCustomObject::Member *m = BoundSiteRecord(*run, ip[2]);
     if (m && !(m->Flags & (tRXSCustomObject::kHidden | tRXSCustomObject::kStatic)) && CopyPlainValue(m->Value, RXS_R(3)))
         [[likely]]

@@ -45,6 +45,10 @@ struct tRXSMachineRun {
   bool Done;
   // For a plain call the loop runs: its frame can hold nothing but numbers and voids.
   bool ScalarFrame;
+  // What the this-proxy register holds for the whole run (tRXSInterCodeContext::tProxyHolds):
+  // the global object or another, where the code never writes the register (ThisProxyStays), so
+  // an access by name on it needs no look at it; unknown otherwise.
+  uint8_t ProxyHolds;
   // The context's constants, which the loop reads through the record it runs: a call and its
   // return then have no pointer of their own to keep.
   const tRXSVariant *Constants;

@@ -104,6 +104,40 @@ TEST(RxsArray, ElementOperationsOnPlainValuesAndOnAnInvalidatedArray) {
   a->Release();
 }
 
+// A native part that only holds a slot.
+class tSlotHolder : public iRXSNativeInstance {
+ public:
+  int32_t Construct(int32_t, tRXSVariant **, iRXSDispatch2 *) override { return Ok; }
+  void Invalidate() override {}
+  void Destroy() override { delete this; }
+};
+
+TEST(RxsArray, AnArrayWhoseFirstSlotIsAnotherClassesReadsItsOwnPart) {
+  // Another native class took the first slot before the Array's part came: the elements live in
+  // a part of their own in a later slot, and every read and write reaches that one.
+  CreateArrayObject()->Release();  // the Array class registered
+  auto *a = new tRXSArrayObject;
+  iRXSNativeInstance *other = new tSlotHolder;
+  ASSERT_EQ(a->NativeInstanceSupport(1, RegisterNativeClassName(u"SlotHolder"), &other), Ok);
+  auto *part = new tRXSArrayNI;
+  part->Items.push_back(Int(7));
+  iRXSNativeInstance *given = part;
+  ASSERT_EQ(a->NativeInstanceSupport(1, ArrayClassID.load(), &given), Ok);
+  // The machine's in-line element and the by-number paths.
+  EXPECT_EQ(a->OwnElementInside(0), &part->Items[0]);
+  EXPECT_EQ(a->OwnElementInside(-1), &part->Items[0]);
+  EXPECT_EQ(a->OwnElementInside(1), nullptr);
+  tRXSVariant out;
+  EXPECT_TRUE(a->ReadElementInPlace(0, &out, a));
+  EXPECT_EQ(out.AsInteger(), 7);
+  const tRXSVariant nine = Int(9);
+  EXPECT_TRUE(a->WriteElementInPlace(0, &nine, a));
+  EXPECT_EQ(part->Items[0].AsInteger(), 9);
+  EXPECT_EQ(a->PropGetByNum(0, 0, &out, a), Ok);
+  EXPECT_EQ(out.AsInteger(), 9);
+  a->Release();
+}
+
 TEST(RxsArray, MembersEditTheList) {
   iRXSDispatch2 *a = ArrayOf({Int(1), Text(u"1"), tRXSVariant::FromReal(1.0), Int(1)});
   tRXSVariant r;

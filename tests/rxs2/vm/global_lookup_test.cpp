@@ -134,4 +134,29 @@ TEST(RxsGlobalLookup, InvalidatedGlobalRefusesWarmReadsAndWrites) {
   }
 }
 
+TEST(RxsGlobalLookup, TopLevelCodeOnAnotherThisReadsAndWritesItsMembers) {
+  // Code compiled at the top level but run on an instance (a text run by `!` in a method) reads
+  // and writes its names through a this-proxy over the instance: the instance's members, not the
+  // global variables of the same names that the top level's own reads find by their records.
+  struct Row {
+    const char *name;
+    std::u16string source;
+    const char *log;
+  } rows[] = {
+      {"text run in a method",
+       u"class A { var x = 1; function f() { ('x = x + 41;')!; return x; } }"
+       u" var x = 'g'; var a = new A(); log(a.f()); log(x);",
+       "42|g"},
+      {"text run in a method, warm top-level reads first",
+       u"class A { var n = 2; function f() { return ('n * 10 + n')!; } }"
+       u" var n = 7, s = 0; for (var i = 0; i < 50; i++) s += n; var b = new A(); log(b.f()); log(s); log(('n')!);",
+       "22|350|7"},
+  };
+  for (const Row &row : rows) {
+    Outcome o = RunProgram(row.source);
+    EXPECT_EQ(o.code, 0) << row.name << ": " << Joined(o.err);
+    EXPECT_EQ(Joined(o.log), row.log) << row.name;
+  }
+}
+
 }  // namespace

@@ -829,6 +829,31 @@ TEST(RunnableCode, CodeThatNeverReachesTheThisRegistersIsToldApart) {
   for (const Row &row : rows) EXPECT_EQ(UsesThisRegisters(row.code), row.uses) << row.name;
 }
 
+// A run keeps what its entry put in the this-proxy register only where no instruction can write
+// it: read as the holder of a member by a constant name and nowhere else.
+TEST(RunnableCode, CodeThatMayWriteTheThisProxyIsToldApart) {
+  const int32_t r = kOperandScale;
+  struct Row {
+    const char *name;
+    std::vector<int32_t> code;
+    bool mayWrite;
+  } rows[] = {
+      {"member read by name", {VM_GPD, 1 * r, -2 * r, 0, VM_SRV, 1 * r, VM_RET}, false},
+      {"member store by name", {VM_SPD, -2 * r, 0, 1 * r, VM_SPDS, -2 * r, 0, 1 * r, VM_RET}, false},
+      {"operator on a member by name", {VM_ADDPD, 1 * r, -2 * r, 0, 2 * r, VM_INCPD, 0, -2 * r, 0, VM_RET}, false},
+      {"call by name", {VM_CALLD, 0, -2 * r, 0, 1, 1 * r, VM_RET}, false},
+      {"cleared run below it", {VM_CCL, -5 * r, 3, VM_RET}, false},
+      {"copied over", {VM_CP, -2 * r, 1 * r, VM_RET}, true},
+      {"a read's result", {VM_GPD, -2 * r, 1 * r, 0, VM_RET}, true},
+      {"member by key", {VM_GPI, 1 * r, -2 * r, 2 * r, VM_RET}, true},
+      {"operator's operand", {VM_ADDPD, 1 * r, 1 * r, 0, -2 * r, VM_RET}, true},
+      {"an argument", {VM_CALL, 0, 1 * r, 1, -2 * r, VM_RET}, true},
+      {"cleared run over it", {VM_CCL, -4 * r, 3, VM_RET}, true},
+      {"caught into", {VM_ENTRY, 3 * 4, -2 * r, VM_EXTRY, VM_RET}, true},
+  };
+  for (const Row &row : rows) EXPECT_EQ(MayWriteThisProxy(row.code), row.mayWrite) << row.name;
+}
+
 }  // namespace
 
 // An Array element read, changed and stored back (a[k] = a[k] op b) must leave the Array, the
