@@ -125,6 +125,40 @@ TEST_F(Timelines, MalformedLoopsPlayOnce) {
   }
 }
 
+TEST_F(Timelines, EachTimelineAdvancesByTheWholeDelta) {
+  const char *keys = R"({"time": 0, "type": 1, "content": {"value": 1}}, {"time": 40, "type": 0})";
+  Add(u"loop", Timeline(R"("loopBegin": 10, "loopEnd": 30, "lastTime": 30)", keys));
+  Add(u"once", Timeline(R"("loopBegin": -1, "lastTime": 100)", keys, "w"));
+  rec.PlayTimeline(u"loop", 0);
+  rec.PlayTimeline(u"once", 0);
+  rec.AdvanceTimelines(false, 29.5);
+  rec.AdvanceTimelines(false, 1);
+  EXPECT_EQ(rec.timelines[u"loop"].currentTime, 10.5) << "wrapped at 30";
+  EXPECT_EQ(rec.timelines[u"once"].currentTime, 30.5) << "not the rest the first one left";
+}
+
+// A forced advance by nothing (the snapshot's) applies the keys at the present time and ends
+// what has ended; an unforced one does nothing.
+TEST_F(Timelines, ForcedZeroAdvanceCatchesUpWithThePresentTime) {
+  const char *keys = R"({"time": 0, "type": 1, "content": {"value": 1}},
+                        {"time": 10, "type": 1, "content": {"value": 5}}, {"time": 20, "type": 0})";
+  Add(u"t", Timeline(R"("loopBegin": -1, "lastTime": 50)", keys));
+  Add(u"done", Timeline(R"("loopBegin": -1, "lastTime": 20)", keys, "w"));
+  rec.PlayTimeline(u"t", 0);
+  rec.PlayTimeline(u"done", 0);
+  // As a restored snapshot leaves them: the time set, the keys not yet passed.
+  rec.timelines[u"t"].currentTime = 10;
+  rec.timelines[u"done"].currentTime = 20;
+  rec.AdvanceTimelines(false, 0);
+  EXPECT_EQ(rec.variables.at(u"v"), 1.0);
+  EXPECT_TRUE(rec.IsTimelinePlaying(u"done"));
+  rec.AdvanceTimelines(true, 0);
+  EXPECT_EQ(rec.variables.at(u"v"), 5.0) << "the key at the present time";
+  EXPECT_EQ(rec.timelines[u"t"].currentTime, 10.0);
+  EXPECT_TRUE(rec.IsTimelinePlaying(u"t"));
+  EXPECT_FALSE(rec.IsTimelinePlaying(u"done")) << "its last time is reached";
+}
+
 TEST_F(Timelines, DifferenceModeAddsWeightedOutputs) {
   Add(u"d", Timeline(R"("loopBegin": -1, "lastTime": 100)",
                      R"({"time": 0, "type": 1, "content": {"value": 4}}, {"time": 10, "type": 0})"));
