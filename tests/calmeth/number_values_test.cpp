@@ -54,6 +54,11 @@ TEST_F(NumberValues, BinaryOperatorsPickTheirPathByTheLeftOperand) {
       {'i', 1, &CMObject::Add, 'b', 1, "0", Calmeth::kKindInteger},
       {'b', 1, &CMObject::Equal, 'i', 1, "true", Calmeth::kKindBoolean},
       {'i', 1, &CMObject::Equal, 'b', 1, "false", Calmeth::kKindBoolean},
+      // A Boolean on the left reads its own word, 1 for true, as the Number operations do.
+      {'b', 1, &CMObject::ShiftLeft, 'i', 1, "2", Calmeth::kKindInteger},
+      {'b', 1, &CMObject::Modulo, 'i', 2, "1", Calmeth::kKindInteger},
+      {'b', 1, &CMObject::BitOr, 'i', 0, "1", Calmeth::kKindInteger},
+      {'b', 1, &CMObject::ShiftRightUnsigned, 'i', 0, "1", Calmeth::kKindInteger},
       {'n', 2, &CMObject::Multiply, 'd', 1.5, "3.", Calmeth::kKindNumber},
       {'i', INT64_MIN, &CMObject::Divide, 'i', -1, "-9223372036854775808", Calmeth::kKindInteger},
       {'i', INT64_MIN, &CMObject::Modulo, 'i', -1, "0", Calmeth::kKindInteger},
@@ -178,6 +183,22 @@ TEST_F(NumberValues, AssignmentsAndStepsKeepTheirForm) {
   for (CMObject *each : {static_cast<CMObject *>(real), lowest, flipped}) ctx_->ReleaseObject(each);
   for (CMObject *each : {number, longValue, yes, static_cast<CMObject *>(byteValue), negated, half,
                          static_cast<CMObject *>(top)}) {
+    ctx_->ReleaseObject(each);
+  }
+}
+
+TEST_F(NumberValues, BooleanStepsAndInversionReadTheStoredWord) {
+  auto *yes = static_cast<Calmeth::CMNumber *>(Make('b', 1));
+  CMObject *inverted = yes->BitNot(ctx_);
+  EXPECT_EQ(Text(inverted), "-2");
+  ctx_->ReleaseObject(yes->Increment(ctx_));
+  EXPECT_TRUE(yes->IsIntegerForm());
+  EXPECT_EQ(yes->GetIntegerValue(), 2);
+  auto *also = static_cast<Calmeth::CMNumber *>(Make('b', 1));
+  ctx_->ReleaseObject(also->Decrement(ctx_));
+  EXPECT_EQ(also->GetIntegerValue(), 0);
+  EXPECT_EQ(Text(also), "false");
+  for (CMObject *each : {static_cast<CMObject *>(yes), inverted, static_cast<CMObject *>(also)}) {
     ctx_->ReleaseObject(each);
   }
 }

@@ -35,7 +35,9 @@ CMObject *IntegerOnly(CMContext *ctx, CMNumber *self, CMObject *other, CMArithme
   int64_t a = 0;
   int64_t b = 0;
   if (other == nullptr || !other->GetInteger(b)) return nullptr;
-  self->GetInteger(a);
+  // The Number's own reading: a Boolean on the left gives its stored word (1 for true), not
+  // the -1 that others read from it.
+  self->CMNumber::GetInteger(a);
   if (op == CMArithmetic::kModulo && b == 0) {
     ctx->ThrowException(L"零除算エラー", nullptr);
     return nullptr;
@@ -144,13 +146,13 @@ CMObject *CMNumber::Negate(CMContext *ctx) {
 
 CMObject *CMNumber::BitNot(CMContext *ctx) {
   int64_t value = 0;
-  GetInteger(value);
+  CMNumber::GetInteger(value);
   return ctx->NewInteger(~value, 7);
 }
 
 CMObject *CMNumber::Increment(CMContext *) {
   int64_t value = 0;
-  GetInteger(value);
+  CMNumber::GetInteger(value);
   StoreInt32(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value) + 1)));
   AddRef();
   return this;
@@ -158,7 +160,7 @@ CMObject *CMNumber::Increment(CMContext *) {
 
 CMObject *CMNumber::Decrement(CMContext *) {
   int64_t value = 0;
-  GetInteger(value);
+  CMNumber::GetInteger(value);
   StoreInt32(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value) - 1)));
   AddRef();
   return this;
