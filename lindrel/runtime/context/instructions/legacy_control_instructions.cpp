@@ -338,11 +338,36 @@ const char *EnterRemembered(BVSContext &c, const FrameEntryRecipe &recipe) {
   return NextIs(c, kOpLoad) ? RunJoinedAfter(c, recipe.position - 1, kOpLoad, LoadJoined) : nullptr;
 }
 
+// Calls bound in place take at most this many parameters (their copies stand on the C stack).
+constexpr uint32_t kMostInPlaceParameters = 8;
+
+// The callee's frame made where its `count` parameters stand from `first` on: the return
+// address `back` takes their place in the caller's block, and they become the new frame's
+// first elements, named as the entry names them. The context is left at the entry's end.
+[[gnu::always_inline]] inline void BindFrameInPlace(BVSContext &c, const FrameEntryRecipe &recipe,
+                                                    BVSStack::EStackBlock *caller, ObjectList &elements,
+                                                    uint32_t first, uint32_t count, BVSInteger *back) {
+  c.ClearArguments();
+  BVSObject *parameters[kMostInPlaceParameters];
+  for (uint32_t i = 0; i < count; ++i) {
+    parameters[i] = elements.items[first + i];
+    elements.items[first + i] = nullptr;
+  }
+  elements.items[first] = back;
+  elements.count = first + 1;
+  if (caller != nullptr) caller->flags |= BVSStack::EStackBlock::kFrameBegins;
+  const bool named = c.objectStack.PushFrameWithNames(recipe.name, recipe.serial, recipe.names);
+  for (uint32_t i = 0; i < count; ++i) elements.items[elements.count++] = parameters[i];
+  if (!named) NameParameters(c, recipe, count);
+  BVSStack::EStackBlock *frame = c.objectStack.GetBlock(c.objectStack.GetBlockCount() - 1);
+  frame->count = elements.count - frame->base;
+  c.ip = recipe.end;
+}
+
 }  // namespace
 
 bool CallWithPlainIntegers(BVSContext &c, uint32_t call, uint32_t count, uint32_t address, const char **result) {
-  constexpr uint32_t kMost = 8;
-  if (count == 0 || count > kMost || address == 0 || !c.JoinsSteps() || !c.IsCodeAddress(address) ||
+  if (count == 0 || count > kMostInPlaceParameters || address == 0 || !c.JoinsSteps() || !c.IsCodeAddress(address) ||
       c.GetCode()[address] != kOpEnterNamespace) {
     return false;
   }
@@ -365,22 +390,8 @@ bool CallWithPlainIntegers(BVSContext &c, uint32_t call, uint32_t count, uint32_
   BVSInteger *back = NewInteger(c, c.ip);
   if (back == nullptr) return false;
   // Nothing fails from here on.
-  c.ClearArguments();
-  BVSObject *parameters[kMost];
-  for (uint32_t i = 0; i < count; ++i) {
-    parameters[i] = elements.items[first + i];
-    elements.items[first + i] = nullptr;
-  }
-  elements.items[first] = back;
-  elements.count = first + 1;
-  if (caller != nullptr) caller->flags |= BVSStack::EStackBlock::kFrameBegins;
   c.ip = address + 1;
-  const bool named = c.objectStack.PushFrameWithNames(recipe->name, recipe->serial, recipe->names);
-  for (uint32_t i = 0; i < count; ++i) elements.items[elements.count++] = parameters[i];
-  if (!named) NameParameters(c, *recipe, count);
-  BVSStack::EStackBlock *frame = c.objectStack.GetBlock(c.objectStack.GetBlockCount() - 1);
-  frame->count = elements.count - frame->base;
-  c.ip = recipe->end;
+  BindFrameInPlace(c, *recipe, caller, elements, first, count, back);
   if (recipe->tracesRelease) c.TraceRestore("release-enter");
   // The call traces itself (OpCallDirect): its slot stands for the callee's entry and the load
   // its first statement starts with, with that load's run.
@@ -395,8 +406,7 @@ bool CallWithPlainIntegers(BVSContext &c, uint32_t call, uint32_t count, uint32_
 }
 
 bool CallMemberInPlace(BVSContext &c, uint32_t count, uint32_t index, const char **result) {
-  constexpr uint32_t kMost = 8;
-  if (count == 0 || count > kMost || !c.JoinsSteps()) return false;
+  if (count == 0 || count > kMostInPlaceParameters || !c.JoinsSteps()) return false;
   ObjectList &elements = c.objectStack.Elements();
   const uint32_t frames = c.objectStack.GetBlockCount();
   BVSStack::EStackBlock *caller = frames != 0 ? c.objectStack.GetBlock(frames - 1) : nullptr;
@@ -442,23 +452,9 @@ bool CallMemberInPlace(BVSContext &c, uint32_t count, uint32_t index, const char
   // Nothing fails from here on: the receiver takes the member's view, as the general path
   // points it, and is bound as the this parameter, the Integers as themselves.
   self->SetReference(object, &c, record.memberOffset, record.memberCount, record.functionOffset);
-  c.ClearArguments();
-  BVSObject *parameters[kMost];
-  for (uint32_t i = 0; i < count; ++i) {
-    parameters[i] = elements.items[first + i];
-    elements.items[first + i] = nullptr;
-  }
-  elements.items[first] = back;
-  elements.count = first + 1;
-  if (caller != nullptr) caller->flags |= BVSStack::EStackBlock::kFrameBegins;
   // The entry is a step of its own in the trace, as when dispatched.
   c.NoteJoinedStep(address, kOpEnterNamespace);
-  const bool named = c.objectStack.PushFrameWithNames(recipe->name, recipe->serial, recipe->names);
-  for (uint32_t i = 0; i < count; ++i) elements.items[elements.count++] = parameters[i];
-  if (!named) NameParameters(c, *recipe, count);
-  BVSStack::EStackBlock *frame = c.objectStack.GetBlock(c.objectStack.GetBlockCount() - 1);
-  frame->count = elements.count - frame->base;
-  c.ip = recipe->end;
+  BindFrameInPlace(c, *recipe, caller, elements, first, count, back);
   if (recipe->tracesRelease) c.TraceRestore("release-enter");
   *result = NextIs(c, kOpLoad) ? RunJoinedAfter(c, address, kOpLoad, LoadJoined) : nullptr;
   return true;
