@@ -185,7 +185,7 @@ const char* BVSCompiler::ParseTypeDescription(BVSTypeInfo& record, BVSSourceStre
     switch (kind) {
       case BVSKind::kArray: static_cast<BVSArray*>(container)->SetTemplate(element); break;
       case BVSKind::kHash: static_cast<BVSHash*>(container)->SetTemplate(element); break;
-      case BVSKind::kReference: record.SetTypeObject(MakeTypeReference(element)); break;
+      case BVSKind::kReference: record.SetTypeObject(MakeTypeReferenceToReference(element)); break;
       default:
         record.SetTypeObject(MakeTypePointer(element, innerConst));
         record.Flags &= ~BVSTypeInfo::kConst;
@@ -214,7 +214,8 @@ const char* BVSCompiler::ParseTypeSuffixes(BVSTypeInfo& record, BVSSourceStream&
       if (record.TypeObject != nullptr && record.TypeObject->GetKind() == BVSKind::kReference && WarningLevel > 0) {
         if (const char* stop = Warn(kReferenceToReference, FileName.GetText(), LineNumber)) return stop;
       }
-      record.SetTypeObject(MakeTypeReference(record.TakeTypeObject()));
+      // "Integer&&" is a reference to a reference, not the same reference again.
+      record.SetTypeObject(MakeTypeReferenceToReference(record.TakeTypeObject()));
     }
     if (const char* m = ReadArrayDimensions(record, stream)) return m;
   }

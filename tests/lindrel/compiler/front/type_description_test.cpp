@@ -60,6 +60,8 @@ TEST(TypeDescriptions, Accepted) {
       {L"Integer[1+2]", "Integer[3]", 0},
       {L"Integer[0]", "Integer[0]", 0},
       {L"uint8[16]&", "uint8[16]&", 0},
+      {L"Integer&&", "Integer&&", 0},  // a reference to a reference, not one reference
+      {L"Reference<Integer&>", "Integer&&", 0},
       {L"void", "void", 0},
       {L"void*", "void*", 0},
       {L"Void*", "void*", 0},
@@ -128,4 +130,7 @@ TEST(TypeDescriptions, ReferenceWarnings) {
   Parse(c, L"Reference*");
   ASSERT_EQ(c.warnings.size(), 1u);
   EXPECT_EQ(c.warnings[0].message, "参照型へのポインタを指定しています。");
+  Parse(c, L"Integer&&");
+  ASSERT_EQ(c.warnings.size(), 2u);
+  EXPECT_EQ(c.warnings[1].message, "Reference 型の参照 & を指定しています。");
 }
