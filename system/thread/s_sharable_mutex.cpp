@@ -29,12 +29,15 @@ void SSharableMutex::OnAcquired() {
   SMutex::OnAcquired();
   const int32_t self = ThreadNumber();
   SCriticalSection::ScopedLock scoped(ReferenceLock);
-  if (holder_count_ == 0) {
-    holders_[0] = {self, 1};
-    holder_count_ = 1;
-  } else if (holders_[0].thread == self) {
+  if (holder_count_ > 0 && holders_[0].thread == self) {
     ++holders_[0].count;
+    return;
   }
+  // The entry that unlocks the mutex goes first. Sharers admitted under an owner that has left
+  // keep their entries; a new owner without an entry of its own at 0 would never unlock it.
+  for (int64_t i = holder_count_; i > 0; --i) holders_[i] = holders_[i - 1];
+  holders_[0] = {self, 1};
+  ++holder_count_;
 }
 
 int32_t SSharableMutex::Wait(int64_t timeout_ms) {

@@ -41,7 +41,9 @@ class SSharableMutex : public SMutex {
   int64_t FindHolder(int32_t thread) const;
   void RemoveHolder(int64_t index);
 
-  Holder holders_[kMaxHolders] = {};  // entry 0 owns the underlying mutex
+  // Entry 0 is the owner's while the underlying mutex is owned; one slot beyond the sharers'
+  // limit, so a thread that takes the mutex while 64 threads share it still has its entry.
+  Holder holders_[kMaxHolders + 1] = {};
   int64_t holder_count_ = 0;
 };
 

@@ -371,6 +371,45 @@ TEST_F(SharableMutexTest, AdmittedThreadPassesThroughLocks) {
   EXPECT_EQ(result, 0);
 }
 
+// A sharer admitted under an owner that has left keeps its entry, first in the table; a thread
+// that takes the free mutex then must still give it back (scene workers share the system lock,
+// and one that went on sharing after the pass's owner left let the next owner keep it).
+TEST_F(SharableMutexTest, AnOwnerAfterALeftOwnersSharerGivesTheMutexBack) {
+  SSharableMutex mutex;
+  ASSERT_EQ(mutex.Lock(-1), 0);
+  std::atomic<int> phase{0};
+  std::thread sharer([&] {
+    EXPECT_EQ(mutex.LockShared(), 0);
+    phase = 1;
+    while (phase != 2) std::this_thread::yield();
+    EXPECT_EQ(mutex.UnlockShared(), 0);
+  });
+  while (phase != 1) std::this_thread::yield();
+  mutex.Unlock();  // the sharer's entry is the only one now
+  ASSERT_EQ(mutex.GetHolderCount(), 1);
+  for (int round = 0; round < 2; ++round) {
+    int32_t taken = -1;
+    OnOtherThread([&] {
+      taken = mutex.Lock(0);
+      EXPECT_EQ(mutex.Lock(0), 0);  // and again, as owners nest
+      mutex.Unlock();
+      mutex.Unlock();
+    });
+    EXPECT_EQ(taken, 0) << "round " << round;
+    int32_t after = -1;
+    OnOtherThread([&] {
+      after = mutex.Lock(0);
+      if (after == 0) mutex.Unlock();
+    });
+    EXPECT_EQ(after, 0) << "the mutex was left owned, round " << round;
+  }
+  phase = 2;
+  sharer.join();
+  EXPECT_EQ(mutex.GetHolderCount(), 0);
+  EXPECT_EQ(mutex.Lock(0), 0);
+  mutex.Unlock();
+}
+
 TEST_F(SharableMutexTest, UnlockAllSystemDropsOnlyASoleHolder) {
   SSharableMutex &lock = *SystemLock;
   EXPECT_EQ(UnlockAllSystem(), 0);  // nobody holds it
