@@ -3,23 +3,18 @@
 // samples and a cut download. The decoder must give exactly the sample bytes the file holds.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "common/movenagl/audio/mgl_wave_form_audio_decoder.h"
 #include "tests/movenagl/audio/audio_test_support.h"
+#include "tests/support/fixture_bytes.h"
 
 namespace {
 
 using audio_test::Bytes;
 using audio_test::MemoryFile;
 
-Bytes ForeignFixture(const std::string &name) {
-  std::ifstream in(std::string(RUXAL_FIXTURE_DIR) + "/foreign/" + name, std::ios::binary);
-  EXPECT_TRUE(in.good()) << name;
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+Bytes ForeignFixture(const std::string &name) { return fixture_bytes::Read("foreign/" + name); }
 
 TEST(ForeignWaveFiles, SamplesAndFormatAsTheFileStatesThem) {
   const struct {

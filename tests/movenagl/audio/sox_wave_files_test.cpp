@@ -3,23 +3,18 @@
 // states and exactly the sample bytes SoX reads from it; a compressed file is refused.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "common/movenagl/audio/mgl_wave_form_audio_decoder.h"
 #include "tests/movenagl/audio/audio_test_support.h"
+#include "tests/support/fixture_bytes.h"
 
 namespace {
 
 using audio_test::Bytes;
 using audio_test::MemoryFile;
 
-Bytes Fixture(const std::string &name) {
-  std::ifstream in(std::string(RUXAL_FIXTURE_DIR) + "/sox/" + name, std::ios::binary);
-  EXPECT_TRUE(in.good()) << name;
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+Bytes Fixture(const std::string &name) { return fixture_bytes::Read("sox/" + name); }
 
 TEST(SoxWaveFiles, PlainAndExtensiblePcmGiveTheSamplesSoxReads) {
   const struct {

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "common/movenagl/imageio/mgl_psd_image_decoder.h"
@@ -13,6 +11,7 @@
 #include "common/movenagl/psd/psd_file_reader.h"
 #include "common/movenagl/imageio/mgl_windows_bitmap_decoder.h"
 #include "imageio/image_io_test_support.h"
+#include "tests/support/fixture_bytes.h"
 
 namespace {
 
@@ -21,11 +20,7 @@ using image_io_test::MemoryFile;
 using MovenaGL::MGLImage;
 using MovenaGL::MGLImageBufferInfo;
 
-Bytes ForeignFixture(const std::string &name) {
-  std::ifstream in(std::string(RUXAL_FIXTURE_DIR) + "/foreign/" + name, std::ios::binary);
-  EXPECT_TRUE(in.good()) << name;
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+Bytes ForeignFixture(const std::string &name) { return fixture_bytes::Read("foreign/" + name); }
 
 // The decoder the file's extension names.
 int32_t DecodeBytes(const std::string &name, MemoryFile &file, MGLImage &image) {

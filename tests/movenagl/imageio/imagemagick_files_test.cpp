@@ -2,13 +2,12 @@
 // in the variants our readers take: each must decode to the picture ImageMagick reads back from it.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "common/movenagl/imageio/mgl_tga_image_decoder.h"
 #include "common/movenagl/imageio/mgl_windows_bitmap_decoder.h"
 #include "imageio/image_io_test_support.h"
+#include "tests/support/fixture_bytes.h"
 
 namespace {
 
@@ -17,11 +16,7 @@ using image_io_test::MemoryFile;
 using MovenaGL::MGLImage;
 using MovenaGL::MGLImageBufferInfo;
 
-Bytes Fixture(const std::string &name) {
-  std::ifstream in(std::string(RUXAL_FIXTURE_DIR) + "/imagemagick/" + name, std::ios::binary);
-  EXPECT_TRUE(in.good()) << name;
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+Bytes Fixture(const std::string &name) { return fixture_bytes::Read("imagemagick/" + name); }
 
 TEST(ImageMagickFiles, DecodeToThePictureImageMagickReadsBack) {
   const struct {

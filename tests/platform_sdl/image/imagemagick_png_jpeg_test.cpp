@@ -6,14 +6,13 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "common/movenagl/image/mgl_image.h"
 #include "platform/sdl/image/mgl_sdl_image_codec.h"
 #include "system/file/s_smart_buffer.h"
+#include "tests/support/fixture_bytes.h"
 
 namespace {
 
@@ -21,11 +20,7 @@ using Bytes = std::vector<uint8_t>;
 using MovenaGL::MGLImage;
 using MovenaGL::MGLImageBufferInfo;
 
-Bytes Fixture(const std::string &name) {
-  std::ifstream in(std::string(RUXAL_FIXTURE_DIR) + "/imagemagick/" + name, std::ios::binary);
-  EXPECT_TRUE(in.good()) << name;
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+Bytes Fixture(const std::string &name) { return fixture_bytes::Read("imagemagick/" + name); }
 
 // The decoded picture as R G B A, rows top to bottom; false when it does not decode.
 bool Decode(const std::string &name, Bytes &rgba, uint32_t &width, uint32_t &height) {
