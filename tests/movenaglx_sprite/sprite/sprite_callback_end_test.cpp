@@ -31,78 +31,51 @@ struct EndWatch {
   }
 };
 
-class EndingTimer : public MovenaGL::MGLSpriteTimer {
- public:
-  explicit EndingTimer(EndWatch *watch) : watch_(watch) {}
-  ~EndingTimer() override { watch_->ended = true; }
-  bool OnTimer(MGLSprite *, uint32_t) override {
+// What each ending object does on a call: the handler, then the count written on itself. The
+// count lives in the object, so a write after its end is the sanitizer's to see.
+class CountsOnItself {
+ protected:
+  explicit CountsOnItself(EndWatch *watch) : watch_(watch) {}
+  ~CountsOnItself() { watch_->ended = true; }
+  void Call() {
     watch_->Run();
     calls_ = calls_ + 1;
     watch_->calls = calls_;
+  }
+
+ private:
+  EndWatch *watch_;
+  int calls_ = 0;
+};
+
+class EndingTimer : public MovenaGL::MGLSpriteTimer, private CountsOnItself {
+ public:
+  explicit EndingTimer(EndWatch *watch) : CountsOnItself(watch) {}
+  bool OnTimer(MGLSprite *, uint32_t) override {
+    Call();
     return false;
   }
-
- private:
-  EndWatch *watch_;
-  int calls_ = 0;
 };
 
-class EndingMouseListener : public MovenaGL::MGLSpriteMouseListener {
+class EndingMouseListener : public MovenaGL::MGLSpriteMouseListener, private CountsOnItself {
  public:
-  explicit EndingMouseListener(EndWatch *watch) : watch_(watch) {}
-  ~EndingMouseListener() override { watch_->ended = true; }
-  bool OnButtonDown(MGLSprite *, uint64_t, double, double) override { return Call(); }
-  bool OnMouseMove(MGLSprite *, uint64_t, double, double) override { return Call(); }
-
- private:
-  bool Call() {
-    watch_->Run();
-    calls_ = calls_ + 1;
-    watch_->calls = calls_;
-    return true;
-  }
-  EndWatch *watch_;
-  int calls_ = 0;
+  explicit EndingMouseListener(EndWatch *watch) : CountsOnItself(watch) {}
+  bool OnButtonDown(MGLSprite *, uint64_t, double, double) override { return Call(), true; }
+  bool OnMouseMove(MGLSprite *, uint64_t, double, double) override { return Call(), true; }
 };
 
-class EndingKeyListener : public MovenaGL::MGLSpriteKeyListener {
+class EndingKeyListener : public MovenaGL::MGLSpriteKeyListener, private CountsOnItself {
  public:
-  explicit EndingKeyListener(EndWatch *watch) : watch_(watch) {}
-  ~EndingKeyListener() override { watch_->ended = true; }
-  bool OnKeyDown(MGLSprite *, uint32_t, uint64_t) override { return Call(); }
-  bool OnCommand(MGLSprite *, const wchar_t *, int64_t, int64_t, int32_t, bool) override { return Call(); }
-
- private:
-  bool Call() {
-    watch_->Run();
-    calls_ = calls_ + 1;
-    watch_->calls = calls_;
-    return true;
-  }
-  EndWatch *watch_;
-  int calls_ = 0;
+  explicit EndingKeyListener(EndWatch *watch) : CountsOnItself(watch) {}
+  bool OnKeyDown(MGLSprite *, uint32_t, uint64_t) override { return Call(), true; }
+  bool OnCommand(MGLSprite *, const wchar_t *, int64_t, int64_t, int32_t, bool) override { return Call(), true; }
 };
 
-class EndingButtonListener : public MovenaGL::MGLSpriteButtonListener {
+class EndingButtonListener : public MovenaGL::MGLSpriteButtonListener, private CountsOnItself {
  public:
-  explicit EndingButtonListener(EndWatch *watch) : watch_(watch) {}
-  ~EndingButtonListener() override { watch_->ended = true; }
-  bool OnButtonPushed(MovenaGL::MGLSpriteButton *, bool) override {
-    watch_->Run();
-    calls_ = calls_ + 1;
-    watch_->calls = calls_;
-    return true;
-  }
-  int32_t OnChangedButtonStatus(MovenaGL::MGLSpriteButton *) override {
-    watch_->Run();
-    calls_ = calls_ + 1;
-    watch_->calls = calls_;
-    return 0;
-  }
-
- private:
-  EndWatch *watch_;
-  int calls_ = 0;
+  explicit EndingButtonListener(EndWatch *watch) : CountsOnItself(watch) {}
+  bool OnButtonPushed(MovenaGL::MGLSpriteButton *, bool) override { return Call(), true; }
+  int32_t OnChangedButtonStatus(MovenaGL::MGLSpriteButton *) override { return Call(), 0; }
 };
 
 class SpriteCallbackEnd : public sprite_test::SpriteTest {};
