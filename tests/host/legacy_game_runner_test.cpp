@@ -110,6 +110,25 @@ class LegacyGameRunner : public ::testing::Test {
     std::ofstream(game_ + "/" + name, std::ios::binary) << bytes;
   }
   void WriteImage(const Bytes &bytes) { Write("script.vkx", std::string(bytes.begin(), bytes.end())); }
+  // The game's script compiled from `source` by the compiler, as a game's author builds it.
+  ::testing::AssertionResult WriteCompiledScript(const std::wstring &source) {
+    compilertest::ProgramRun compiled;
+    std::string bytes;
+    {
+      compilertest::ProgramRuntime runtime;
+      compilertest::RecordingCompiler compiler;
+      BVSExecutionImageLinker module;
+      if (!compilertest::CompileModule(compiler, module, source.c_str(), {}, compiled)) {
+        return ::testing::AssertionFailure() << compiled.Describe();
+      }
+      EMemoryFile file;
+      file.SetBufferLength(4096);
+      if (module.WriteExecution(&file) != 0) return ::testing::AssertionFailure() << "the image was not written";
+      bytes.assign(reinterpret_cast<const char *>(file.GetData()), file.GetLength());
+    }
+    Write("script.vkx", bytes);
+    return ::testing::AssertionSuccess();
+  }
   ruxal::launcher::GameLaunchConfig Config(const std::string &profile = "") {
     ruxal::launcher::GameLaunchConfig config = ruxal::launcher::DiscoverGame(game_, "");
     config.compatibility_profile = profile;
@@ -748,13 +767,7 @@ TEST_F(LegacyGameRunner, TheStopOfARegisteredContextIsTheRuntimesStop) {
 // A game compiled by our compiler evaluates texts with String.Calculate: the runner's runtime
 // set-up installs the compiler's evaluator (nothing else in the run does).
 TEST_F(LegacyGameRunner, ACompiledGameCalculatesThroughTheEvaluatorTheRunnerInstalls) {
-  compilertest::ProgramRun compiled;
-  std::string bytes;
-  {
-    compilertest::ProgramRuntime runtime;
-    compilertest::RecordingCompiler compiler;
-    BVSExecutionImageLinker module;
-    ASSERT_TRUE(compilertest::CompileModule(compiler, module, LR"(
+  ASSERT_TRUE(WriteCompiledScript(LR"(
 Function Integer main( String argument )
 	String formula := "1 + 2 * 3"
 	String s
@@ -762,14 +775,8 @@ Function Integer main( String argument )
 	Trace( "calculated " + s )
 	Return 0
 EndFunc
-)", {}, compiled)) << compiled.Describe();
-    EMemoryFile file;
-    file.SetBufferLength(4096);
-    ASSERT_EQ(module.WriteExecution(&file), 0);
-    bytes.assign(reinterpret_cast<const char *>(file.GetData()), file.GetLength());
-  }
+)"));
   BVSRuntime::InstallCalculateHook(nullptr);
-  Write("script.vkx", bytes);
   ruxal_test::LogCapture log;
   EXPECT_EQ(Run(Config()), 0) << LegacyStatus().RuntimeError();
   EXPECT_TRUE(Logged(log, "calculated 7")) << LegacyStatus().RuntimeError();
@@ -782,13 +789,7 @@ TEST_F(LegacyGameRunner, AMemberCallARunMakesIsCountedAndTracedAsItsOwnStep) {
   const int rounds[2] = {10, 1000};
   std::uint64_t counts[2] = {};
   for (int r = 0; r < 2; ++r) {
-    compilertest::ProgramRun compiled;
-    std::string bytes;
-    {
-      compilertest::ProgramRuntime runtime;
-      compilertest::RecordingCompiler compiler;
-      BVSExecutionImageLinker module;
-      const std::wstring source = LR"(
+    const std::wstring source = LR"(
 Function Integer main( String argument )
 	String s := "abcdef"
 	Integer i := 0
@@ -801,13 +802,7 @@ Function Integer main( String argument )
 	Return 0
 EndFunc
 )";
-      ASSERT_TRUE(compilertest::CompileModule(compiler, module, source, {}, compiled)) << compiled.Describe();
-      EMemoryFile file;
-      file.SetBufferLength(4096);
-      ASSERT_EQ(module.WriteExecution(&file), 0);
-      bytes.assign(reinterpret_cast<const char *>(file.GetData()), file.GetLength());
-    }
-    Write("script.vkx", bytes);
+    ASSERT_TRUE(WriteCompiledScript(source));
     ruxal_test::LogCapture log;
     ASSERT_EQ(Run(Config()), 0) << LegacyStatus().RuntimeError();
     long long sum = 0;
@@ -843,13 +838,7 @@ TEST_F(LegacyGameRunner, AMethodCallAndTheStoreOfItsNumberAreTracedStepByStep) {
   const int rounds[2] = {10, 1000};
   std::uint64_t counts[2] = {};
   for (int r = 0; r < 2; ++r) {
-    compilertest::ProgramRun compiled;
-    std::string bytes;
-    {
-      compilertest::ProgramRuntime runtime;
-      compilertest::RecordingCompiler compiler;
-      BVSExecutionImageLinker module;
-      const std::wstring source = LR"(
+    const std::wstring source = LR"(
 Class Point
 Public
 	Integer x
@@ -872,13 +861,7 @@ Function Integer main( String argument )
 	Return 0
 EndFunc
 )";
-      ASSERT_TRUE(compilertest::CompileModule(compiler, module, source, {}, compiled)) << compiled.Describe();
-      EMemoryFile file;
-      file.SetBufferLength(4096);
-      ASSERT_EQ(module.WriteExecution(&file), 0);
-      bytes.assign(reinterpret_cast<const char *>(file.GetData()), file.GetLength());
-    }
-    Write("script.vkx", bytes);
+    ASSERT_TRUE(WriteCompiledScript(source));
     ruxal_test::LogCapture log;
     ASSERT_EQ(Run(Config()), 0) << LegacyStatus().RuntimeError();
     long long x = 0;
@@ -931,13 +914,7 @@ TEST_F(LegacyGameRunner, ALockMainKeepsGoesBackAsMainEnds) {
       {"failing", L"\tThrow( 1 )\n\tReturn 0\n", 6},
   };
   for (const auto &row : rows) {
-    compilertest::ProgramRun compiled;
-    std::string bytes;
-    {
-      compilertest::ProgramRuntime runtime;
-      compilertest::RecordingCompiler compiler;
-      BVSExecutionImageLinker module;
-      const std::wstring source = std::wstring(LR"(
+    const std::wstring source = std::wstring(LR"(
 Namespace SSystem
 Prototype native Integer LockSystem( Integer t ) naked
 EndNamespace
@@ -949,14 +926,7 @@ Function Integer main( String argument )
 		Trace( "taken 0" )
 	EndIf
 )") + row.ending + L"EndFunc\n";
-      ASSERT_TRUE(compilertest::CompileModule(compiler, module, source.c_str(), {}, compiled))
-          << row.name << compiled.Describe();
-      EMemoryFile file;
-      file.SetBufferLength(4096);
-      ASSERT_EQ(module.WriteExecution(&file), 0) << row.name;
-      bytes.assign(reinterpret_cast<const char *>(file.GetData()), file.GetLength());
-    }
-    Write("script.vkx", bytes);
+    ASSERT_TRUE(WriteCompiledScript(source)) << row.name;
     ruxal_test::LogCapture log;
     EXPECT_EQ(Run(Config()), row.exit) << row.name << ": " << LegacyStatus().RuntimeError();
     EXPECT_TRUE(Logged(log, "taken 0")) << row.name;
