@@ -244,6 +244,7 @@ void BVSInputFilter::AdoptDocument(KeyMap &keys, uint32_t flags, int32_t joystic
   filterFlags_ = flags;
   joystickCount_ = joystickCount;
   joystickThreshold_ = threshold;
+  // Pushes and counts made under the old assignments mean nothing under the new ones.
   std::memset(joyButtons_, 0, sizeof joyButtons_);
 }
 
