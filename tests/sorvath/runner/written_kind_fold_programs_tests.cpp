@@ -53,13 +53,15 @@ std::vector<std::pair<int64_t, int64_t>> OperandsOf(const Kind &kind) {
 std::string N(int64_t v) { return std::to_string(v); }
 
 // One block of the program: the operands as constants and as variables, then one line of
-// "label: v v v ..." whose values must all be equal.
+// "label: form | form ..." whose forms must all print the same.
 struct Program {
   std::string body;
+  size_t lines = 0;
   void Line(const std::string &label, const std::string &declarations, const std::vector<std::string> &forms) {
-    body += "{ " + declarations + " Console.print(\"" + label + ":\"";
-    for (const std::string &form : forms) body += " + \" \" + (" + form + ")";
+    body += "{ " + declarations + " Console.print(\"" + label + ": \"";
+    for (size_t i = 0; i < forms.size(); ++i) body += std::string(i > 0 ? " + \" | \"" : "") + " + (" + forms[i] + ")";
     body += " + \"\\n\"); }\n";
+    ++lines;
   }
 };
 
@@ -130,27 +132,22 @@ TEST(SorvathWrittenKindFolds, FoldsOfWrittenKindsGiveWhatVariablesOfThoseKindsGi
     ASSERT_EQ(ran.exitCode, 0) << ran.AllErrors();
     std::istringstream lines(ran.out);
     std::string line;
-    size_t count = 0;
+    size_t printed = 0;
     while (std::getline(lines, line)) {
-      ++count;
+      ++printed;
       const size_t colon = line.find(": ");
       ASSERT_NE(colon, std::string::npos) << line;
-      // Every form prints the same words: split the values in as many equal parts as forms.
-      std::istringstream words(line.substr(colon + 2));
-      std::vector<std::string> values;
-      for (std::string word; words >> word;) values.push_back(word);
-      const std::string label = line.substr(0, colon);
-      const size_t forms = label.rfind("consumed") != std::string::npos || label.find("beside") != std::string::npos ||
-                                   label.rfind("cast float", 0) == 0 || label.rfind("cast double", 0) == 0
-                               ? 2
-                           : 3;
-      ASSERT_EQ(values.size() % forms, 0u) << line;
-      const size_t each = values.size() / forms;
-      for (size_t f = 1; f < forms; ++f) {
-        for (size_t i = 0; i < each; ++i) EXPECT_EQ(values[f * each + i], values[i]) << line;
+      const std::string values = line.substr(colon + 2);
+      const size_t bar = values.find(" | ");
+      ASSERT_NE(bar, std::string::npos) << line;
+      const std::string first = values.substr(0, bar);
+      for (size_t at = bar; at != std::string::npos;) {
+        const size_t next = values.find(" | ", at + 3);
+        EXPECT_EQ(values.substr(at + 3, next == std::string::npos ? std::string::npos : next - at - 3), first) << line;
+        at = next;
       }
     }
-    EXPECT_GT(count, 0u);
+    EXPECT_EQ(printed, program.lines);
   }
 }
 
