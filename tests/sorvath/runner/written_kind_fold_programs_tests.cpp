@@ -77,15 +77,14 @@ TEST(SorvathWrittenKindFolds, FoldsOfWrittenKindsGiveWhatVariablesOfThoseKindsGi
       for (const std::string op : kBinary) {
         if ((op == "/" || op == "%") && b == 0) continue;
         const std::string label = k + " " + N(a) + " " + op + " " + N(b);
-        // Folded from casts, from const variables, computed; a cast beside a literal; then
-        // the folded value in the consumers that show a word past its kind.
-        std::vector<std::string> forms = {ca + " " + op + " " + cb, "ka " + op + " kb", "va " + op + " vb"};
-        program.Line(label, declarations, forms);
+        // Folded from casts, from const variables, and computed.
+        program.Line(label, declarations, {ca + " " + op + " " + cb, "ka " + op + " kb", "va " + op + " vb"});
         // A literal keeps its word where it meets the kind, the negative one too.
         for (const int64_t literal : {b < 0 ? -b : b, b < 0 ? b : -b}) {
           program.Line(label + " beside the literal " + N(literal), declarations,
                        {ca + " " + op + " " + N(literal), "va " + op + " " + N(literal)});
         }
+        // The result where a word past its kind would show: as a real, compared, shifted.
         if (!IsComparison(op)) {
           program.Line(label + " consumed", declarations,
                        {"(double)(" + ca + " " + op + " " + cb + ") + \" \" + ((" + ca + " " + op + " " + cb +
@@ -104,7 +103,7 @@ TEST(SorvathWrittenKindFolds, FoldsOfWrittenKindsGiveWhatVariablesOfThoseKindsGi
       }
     }
     // Casts to every other kind and to the reals.
-    for (const int64_t a : {kind.Max(), kind.Min(), int64_t{-1} * (kind.isSigned ? 1 : -1), int64_t{300}}) {
+    for (const int64_t a : {kind.Max(), kind.Min(), int64_t{kind.isSigned ? -1 : 1}, int64_t{300}}) {
       if (a > kind.Max()) continue;
       const std::string declarations = "const " + k + " ka = " + N(a) + "; " + k + " va = " + N(a) + ";";
       for (const char *target : {"byte", "uint8", "short", "uint16", "int", "uint", "long", "ulong", "float",
