@@ -13,8 +13,9 @@ gen_arithmetic_differential.py): the cases where a number's value is easy to los
   exactly with the quotient of two whole numbers, which IEEE division rounds correctly;
 - own kind: a computed value of a narrow integer kind cast to that same kind (Sorvath and
   Calmeth), which gives the value wrapped to the kind's width, as the cast of the constant does;
-- narrow: Sorvath's sums, differences, products and left shifts of a narrow kind at run time,
-  converted to a real, shifted, compared and read as a long, each the kind's own value;
+- narrow: Sorvath's sums, differences, products and left shifts of a narrow kind, at run time
+  and folded from constants cast to the kind, converted to a real, shifted, compared and read
+  as a long, each the kind's own value;
 - shift: shifts of 64-bit integers by the width, above it and by negative counts (the count
   taken modulo 64), and right shifts of negative values;
 - join: reals joined into text (1e20, zeros of both signs, 1e-7, NaN, infinity), each language's
@@ -434,9 +435,9 @@ def own_kind_negated_body(lang, kind, want):
     return body
 
 
-# Sorvath's narrow results at run time hold their kind's value in every consumer: converted to a
-# real, shifted, compared and stored wider. Folded, an integer past its kind takes the kind of
-# its value (the constants' own rule), so the folded rows check what a store of the kind gives.
+# Sorvath's narrow results hold their kind's value in every consumer: converted to a real,
+# shifted, compared and stored wider, computed at run time and folded from constants cast to
+# the kind alike (only a fold of literals keeps its number past the literal's kind).
 NARROW_CASES = [('max', '+', 1), ('min', '-', 1), (3, '-', 5), ('max', '*', 3), (3, '<<', 'top')]
 
 
@@ -459,13 +460,11 @@ def narrow_rows(lang):
 def narrow_body(lang, kind, op, want):
     def body(args, tag):
         e = '((%s)%s %s (%s)%s)' % (kind, args['a'], op, kind, args['b'])
-        lines = [lang.check('l', tag + ' as its kind', '%s(%s)' % (kind, e), want)]
-        if tag.endswith(' run'):
-            lines += [lang.check('x', tag + ' real', '(double)%s' % e, float(want)),
-                      lang.check('l', tag + ' shifted', '(%s >> 3)' % e, want >> 3),
-                      lang.check('b', tag + ' compared', '(%s < 1)' % e, want < 1),
-                      lang.check('l', tag + ' wide', e, want)]
-        return lines
+        return [lang.check('l', tag + ' as its kind', '%s(%s)' % (kind, e), want),
+                lang.check('x', tag + ' real', '(double)%s' % e, float(want)),
+                lang.check('l', tag + ' shifted', '(%s >> 3)' % e, want >> 3),
+                lang.check('b', tag + ' compared', '(%s < 1)' % e, want < 1),
+                lang.check('l', tag + ' wide', e, want)]
     return body
 
 

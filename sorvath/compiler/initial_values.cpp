@@ -156,6 +156,8 @@ void LCompiler::ParseInitialValuePart(LStringParser &source, const std::shared_p
     target->m_value = constant.m_value;
     target->m_pObject = constant.m_pObject;
     target->m_bConstExpr = true;
+    // Its operators compute in the kind it was declared of.
+    target->m_bKindWritten = target->m_type.IsIntegerKind();
   }
 }
 

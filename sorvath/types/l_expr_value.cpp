@@ -17,6 +17,7 @@ LExprValue::LExprValue(const LExprValue &other)
     : LValue(other),
       m_bConstExpr(other.m_bConstExpr),
       m_bNoClone(other.m_bNoClone),
+      m_bKindWritten(other.m_bKindWritten),
       m_exprForm(other.m_exprForm),
       m_pFuncList(other.m_pFuncList),
       m_spFuncList(other.m_spFuncList),
@@ -35,6 +36,7 @@ LExprValue &LExprValue::operator=(const LExprValue &other) {
     m_bNoClone = copy.m_bNoClone;
     m_bLocalVar = false;
     m_bStructureStorage = false;
+    m_bKindWritten = copy.m_bKindWritten;
     m_exprForm = copy.m_exprForm;
     m_pFuncList = copy.m_pFuncList;
     m_spFuncList = std::move(copy.m_spFuncList);

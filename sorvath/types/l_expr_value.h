@@ -61,6 +61,10 @@ class LExprValue : public LValue {
   // stands for the structure itself, so a subscript calls the structure's own operator. A copy
   // is a pointer value and never carries it.
   bool m_bStructureStorage = false;
+  // With m_bConstExpr: the kind is one the program wrote (a cast, a typed const variable, an
+  // enumerator), so operators compute in it as they do on variables of that kind. A literal's
+  // kind only holds its number: a fold past it takes the kind of the folded value.
+  bool m_bKindWritten = false;
   int32_t m_exprForm = exprValue;
   std::vector<LObjPtr> *m_pFuncList = nullptr;
   std::shared_ptr<std::vector<LObjPtr>> m_spFuncList;

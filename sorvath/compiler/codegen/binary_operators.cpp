@@ -125,15 +125,20 @@ int32_t LCompiler::ArithmeticResultKind(int32_t a, int32_t b) {
   return high;
 }
 
-// Promotion to the common kind is no narrowing the source wrote. An integer constant keeps
-// its word (-20 - 1000 meets in uint16 and folds to -1020, a number as written); a run-time
-// value takes the common kind's value.
+// Promotion to the common kind is no narrowing the source wrote. A literal keeps its word
+// (-20 - 1000 meets in uint16 and folds to -1020, a number as written); a run-time value, and a
+// constant of a written kind, take the common kind's value.
 std::shared_ptr<LExprValue> LCompiler::PromoteToKind(std::shared_ptr<LExprValue> value, int32_t kind) {
   const LType common(kind);
   if (IsAlreadyOfType(*value, common)) return value;
   if (common.IsIntegerKind() && value->m_type.IsIntegerKind() && IsConstant(*value) &&
       value->m_exprForm == LExprValue::exprValue && value->m_pObject.Get() == nullptr) {
-    return LExprValue::MakePrimitive(kind, value->m_value, true);
+    // A constant of a written kind meets the common kind as a variable of that kind does.
+    const bool written = value->m_bKindWritten;
+    const bool cut = written && PromotionCanLeaveKind(value->m_type.m_type, kind);
+    auto promoted = LExprValue::MakePrimitive(kind, cut ? CutToKind(kind, value->m_value) : value->m_value, true);
+    promoted->m_bKindWritten = written;
+    return promoted;
   }
   const int32_t from = value->m_type.m_type;
   auto promoted = CastExprTo(std::move(value), common, true);
@@ -223,6 +228,7 @@ std::shared_ptr<LExprValue> LCompiler::CompileBinaryOperator(std::shared_ptr<LEx
     alias = left->m_type.m_pAlias;
   }
   const int32_t kind = ArithmeticResultKind(left->m_type.m_type, right->m_type.m_type);
+  const bool kindWritten = left->m_bKindWritten || right->m_bKindWritten;
   if (left) left = PromoteToKind(std::move(left), kind);
   if (right) right = PromoteToKind(std::move(right), kind);
   const LBinaryOperatorDesc *found = PrimitiveOperator(op, kind);
@@ -239,8 +245,14 @@ std::shared_ptr<LExprValue> LCompiler::CompileBinaryOperator(std::shared_ptr<LEx
   if (IsConstant(*left) && IsConstant(*right) && found->m_pfnFunc != nullptr) {
     const uint64_t word = found->m_pfnFunc(left->m_value, right->m_value, found->m_nData);
     ReportConstEvalException();
-    const bool integer = found->m_typeResult.m_type != LType::typeBoolean;
-    result = LExprValue::MakePrimitive(integer ? FoldedIntegerKind(kind, word) : kind, word, true);
+    const bool integer = found->m_typeResult.m_type != LType::typeBoolean && LType(kind).IsIntegerKind();
+    if (integer && kindWritten) {
+      // Computed as the same operator on variables of the kind: cut where that one is cut.
+      result = LExprValue::MakePrimitive(kind, ResultCanLeaveKind(op, kind) ? CutToKind(kind, word) : word, true);
+      result->m_bKindWritten = true;
+    } else {
+      result = LExprValue::MakePrimitive(integer ? FoldedIntegerKind(kind, word) : kind, word, true);
+    }
   } else if (const LBinaryOperatorFunction own = storesAtWidth ? nullptr : IntOperation(op, kind, *found)) {
     // An int's sum, difference and product are cut in the operation itself: one word, as the
     // long's (the machine fuses them alike).

@@ -122,6 +122,7 @@ std::shared_ptr<LExprValue> LCompiler::ResolveConstOperand(std::shared_ptr<LExpr
   plain->m_bNoClone = value->m_bNoClone;
   if (value->m_type.IsPrimitive()) {
     plain->m_value = value->m_value;
+    plain->m_bKindWritten = value->m_bKindWritten;
   } else {
     plain->m_pObject = value->m_pObject;
     plain->m_value = reinterpret_cast<uintptr_t>(value->m_pObject.Get());

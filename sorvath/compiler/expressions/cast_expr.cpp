@@ -416,6 +416,12 @@ std::shared_ptr<LExprValue> LCompiler::CastWrittenTo(std::shared_ptr<LExprValue>
   auto result = CastExprTo(std::move(value), type, explicitCast);
   // A structure written as cast to a pointer is that pointer: a subscript indexes memory.
   if (result && !type.IsPrimitive() && type.IsPointer()) result->m_bStructureStorage = false;
+  // An integer constant cast to a kind is of that kind from here on, as a variable of it.
+  if (result && type.IsIntegerKind() && result->m_type.IsIntegerKind() && IsConstant(*result) &&
+      !result->m_bKindWritten && m_nPendingError == 0) {
+    if (!IsOnlyReference(result)) result = MakePooled<LExprValue>(*result);
+    result->m_bKindWritten = true;
+  }
   if (!(signChange || ownKind) || !result || m_nPendingError != 0 || IsConstant(*result)) return result;
   const LType converted = result->m_type;
   result = EvaluateToStack(CutWordToKind(std::move(result), converted.m_type));

@@ -69,6 +69,8 @@ std::shared_ptr<LExprValue> LCompiler::LoadThroughPointer(std::shared_ptr<LExprV
       folded->SetDouble(pointer->LoadDoubleAt(static_cast<uint64_t>(k), type.m_type));
     } else {
       folded->SetInt(pointer->LoadIntegerAt(static_cast<uint64_t>(k), type.m_type));
+      // Read from a variable declared of its kind.
+      folded->m_bKindWritten = folded->m_type.IsIntegerKind();
     }
     return folded;
   }

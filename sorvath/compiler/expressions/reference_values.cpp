@@ -120,6 +120,7 @@ std::shared_ptr<LExprValue> LCompiler::LoadReferenceValue(std::shared_ptr<LExprV
     auto constant = MakePooled<LExprValue>();
     static_cast<LValue &>(*constant) = local->Clone();
     constant->m_bConstExpr = true;
+    constant->m_bKindWritten = value->m_bKindWritten;
     return constant;
   }
   auto loaded = MakePooled<LExprValue>();

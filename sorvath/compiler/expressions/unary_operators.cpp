@@ -31,6 +31,13 @@ bool KeepsFetchAddr(const LExprValue &value) {
   return value.m_type.m_type >= LType::typeObject && (value.m_type.m_accMod & LType::modFetchAddr) != 0;
 }
 
+// Whether the operator on a value of the kind may give a word past that kind: a negation of
+// the smallest signed value or of any unsigned one, and an unsigned complement.
+bool UnaryResultCanLeaveKind(int32_t op, int32_t kind) {
+  const bool unsignedKind = kind == LType::typeUint8 || kind == LType::typeUint16 || kind == LType::typeUint32;
+  return op == kOpSub || (op == kOpNot && unsignedKind);
+}
+
 const LUnaryOperatorDesc *FindIn(const LUnaryOperatorDesc *records, int32_t op) {
   for (const LUnaryOperatorDesc *r = records; r->m_op != -1; ++r) {
     if (r->m_op == op && !r->m_pFunction) return r;
@@ -227,6 +234,9 @@ std::shared_ptr<LExprValue> LCompiler::EvalUnaryOperator(int32_t op, bool postfi
     folded->m_value = word;
     if (found->m_typeResult.m_type == LType::typeBoolean) {
       folded->m_type = LType(LType::typeBoolean);
+    } else if (folded->m_type.IsIntegerKind() && folded->m_bKindWritten) {
+      // A written kind stays, its word cut where the operator on a variable of it is cut.
+      if (UnaryResultCanLeaveKind(op, folded->m_type.m_type)) folded->m_value = CutToKind(folded->m_type.m_type, word);
     } else if (folded->m_type.IsIntegerKind()) {
       // -5 is the byte -5, not the uint8 literal 5 holding a negative word.
       const int32_t kind = FoldedIntegerKind(folded->m_type.m_type, word);
@@ -244,10 +254,7 @@ std::shared_ptr<LExprValue> LCompiler::EvalUnaryOperator(int32_t op, bool postfi
     StoreValue(target, std::move(result), false);
     return postfix ? old : target;
   }
-  // A negated narrow value, or the complement of an unsigned one, holds its kind's value.
-  const int32_t kind = resultType.m_type;
-  const bool unsignedKind = kind == LType::typeUint8 || kind == LType::typeUint16 || kind == LType::typeUint32;
-  if (op == kOpSub || (op == kOpNot && unsignedKind)) result = CutToItsKind(std::move(result), resultType);
+  if (UnaryResultCanLeaveKind(op, resultType.m_type)) result = CutToItsKind(std::move(result), resultType);
   return result;
 }
 
