@@ -38,8 +38,16 @@ Function void ShowValue( String s ) naked
 	Note( s )
 	NoteId( s.GetLength( ) )
 EndFunc
+Function void Both( Integer k, String & a, String s ) naked
+	Note( a )
+	NoteId( k )
+	Note( s )
+EndFunc
 Function Integer Length( String & s ) naked
 	Return s.GetLength( )
+EndFunc
+Function Integer Counted( ) naked
+	Return Length( "abcd" ) + 1
 EndFunc
 Function void Mark( String & s ) naked
 	s += "!"
@@ -86,7 +94,8 @@ TEST(TextArgumentPrograms, TheParameterIsAStringOfTheText) {
       {"const String &", L"\tShowConst( \"de\" )\n", {"de", "2"}},
       {"String", L"\tShowValue( \"f\" )\n", {"f", "1"}},
       {"a naked member function", L"\tb.Put( \"put\" )\n", {"put"}},
-      {"a Return's value", L"\tNoteId( Length( \"four\" ) )\n", {"4"}},
+      {"a result", L"\tNoteId( Length( \"four\" ) )\n", {"4"}},
+      {"two in one call", L"\tBoth( Length( \"xy\" ), \"a\", \"bc\" )\n", {"a", "2", "bc"}},
       {"beside other arguments", L"\tNoteId( Length( \"ab\" ) + Length( \"cde\" ) )\n", {"5"}},
       {"the empty text", L"\tShow( \"\" )\n", {"", "0", "/"}},
       {"a default value", L"\tFallback( )\n", {"fallback"}},
@@ -123,6 +132,7 @@ TEST(TextArgumentPrograms, TheHeapStaysFlatOverManyCalls) {
       {"a branch of ? :", L"\t\tNoteId( ( i >= 1 ) ? Length( \"abc\" ) : 7 )\n", {"3"}},
       {"the other branch of ? :", L"\t\tNoteId( ( i >= 1 ) ? 7 : Length( \"abc\" ) )\n", {"7"}},
       {"a default value", L"\t\tFallback( )\n", {"fallback"}},
+      {"a Return's value", L"\t\tNoteId( Counted( ) )\n", {"5"}},
       {"a member function", L"\t\tb.Put( \"put\" )\n", {"put"}},
   };
   for (const auto& row : rows) {
