@@ -37,6 +37,8 @@ EndFunc
 Function void ShowValue( String s ) naked
 	Note( s )
 	NoteId( s.GetLength( ) )
+	String t := s
+	Note( t )
 EndFunc
 Function void Both( Integer k, String & a, String s ) naked
 	Note( a )
@@ -92,7 +94,7 @@ TEST(TextArgumentPrograms, TheParameterIsAStringOfTheText) {
   } rows[] = {
       {"String &", L"\tShow( \"abc\" )\n", {"abc", "3", "abc/"}},
       {"const String &", L"\tShowConst( \"de\" )\n", {"de", "2"}},
-      {"String", L"\tShowValue( \"f\" )\n", {"f", "1"}},
+      {"String", L"\tShowValue( \"f\" )\n", {"f", "1", "f"}},
       {"a naked member function", L"\tb.Put( \"put\" )\n", {"put"}},
       {"a result", L"\tNoteId( Length( \"four\" ) )\n", {"4"}},
       {"two in one call", L"\tBoth( Length( \"xy\" ), \"a\", \"bc\" )\n", {"a", "2", "bc"}},
