@@ -1404,6 +1404,10 @@ class BVSCompiler : public BSLObject {
   // The caller's side of a naked function returning a String: a String of the statement's own
   // (given back at its end) in a frame slot, whose address is the hidden first argument.
   void PrepareTextReturn(const BVSTypeInfo& declared);
+  // A naked text given for a naked function's String parameter (`target`, the reference it is
+  // taken as): a String holding the text, held as a made result (given back at the end of the
+  // statement or of the branch that made it), converted to `target` as a String variable is.
+  const char* MakeTextArgument(BVSTypeInfo& converted, const BVSTypeInfo& target, const BVSTypeInfo& text);
   void LoadReturnAddress(const BVSTypeInfo& slot, std::int32_t reg);
   // Reports a returned value that is not in the newest temporary.
   void CheckReturnRegister(const BVSTypeInfo& value);

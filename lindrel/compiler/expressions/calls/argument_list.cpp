@@ -25,12 +25,6 @@ constexpr char kObjectResultPointer[] =
     "naked モードから object 関数呼び出しで、返り値が naked クラスポインタは正常に処理できる型ではありません";
 constexpr char kObjectResultType[] = "naked モードから object 関数呼び出しで、返り値が正常に処理できる型ではありません";
 
-// A naked string (the address of 16-bit characters) passed for a String parameter.
-bool IsNakedStringFor(const BVSTypeInfo& parameter, const BVSTypeInfo& value) {
-  BVSObject* wanted = SkipTypeReferences(parameter.TypeObject);
-  return wanted != nullptr && wanted->GetKind() == BVSKind::kString && BVSTypeInfo::IsNakedText(value);
-}
-
 // Counts one level of argument lists read inside each other.
 class NestingGuard {
  public:
@@ -70,8 +64,16 @@ struct ArgumentReader {
     if (value == nullptr) return kMissingDefault;
     BVSTypeInfo loaded;
     if (const char* m = c.LoadConstant(loaded, value)) return m;
+    // A pointer is naked in naked code (the conversion takes it so too): a String constant
+    // loads as the address of its characters.
+    BVSObject* kind = SkipTypeReferences(loaded.TypeObject);
+    if (c.NakedMode && kind != nullptr && kind->GetKind() == BVSKind::kPointer) loaded.Flags |= BVSTypeInfo::kNaked;
     BVSTypeInfo converted;
-    if (const char* m = c.CompileCast(converted, *parameter, loaded, c.NakedMode ? 0 : BVSCompiler::ConvertAsReference, 0)) {
+    if (c.NakedMode && IsNakedTextFor(*parameter, loaded)) {
+      BVSTypeInfo target(*parameter);
+      target.SetTypeObject(MakeTypeReference(DuplicateTypeObject(SkipTypeReferences(parameter->TypeObject))));
+      if (const char* m = PassNakedText(c, converted, *prototype, target, loaded)) return m;
+    } else if (const char* m = c.CompileCast(converted, *parameter, loaded, c.NakedMode ? 0 : BVSCompiler::ConvertAsReference, 0)) {
       return m;
     }
     if (c.NakedMode) PlaceInRegister(c, converted, base + static_cast<std::int32_t>(i), kDefaultRegister, false);
@@ -113,9 +115,8 @@ struct ArgumentReader {
       const BVSTypeInfo sharing(target, BVSTypeInfo::kShared);
       const std::uint32_t options = BVSCompiler::ConvertObjectPointerArgument | (c.NakedMode ? 0 : BVSCompiler::ConvertAsReference);
       BVSTypeInfo converted;
-      if (c.NakedMode && IsNakedStringFor(*parameter, value)) {
-        // The address of the characters goes as it is: the crossing makes the String.
-        converted = static_cast<BVSTypeInfo&&>(value);
+      if (c.NakedMode && IsNakedTextFor(*parameter, value)) {
+        if (const char* m = PassNakedText(c, converted, *prototype, target, value)) return m;
       } else if (const char* m = c.CompileCast(converted, target, value, options, 0)) {
         return m;
       }

@@ -5,7 +5,7 @@
 #include "lindrel/compiler/expressions/expression_common.h"
 #include "lindrel/runtime/objects/bvs_object.h"
 #include "lindrel/runtime/types/bvs_class_info.h"
-#include "lindrel/runtime/objects/bvs_object.h"
+#include "lindrel/runtime/types/bvs_prototype_info.h"
 
 namespace BVSCalls {
 
@@ -21,6 +21,18 @@ bool IsPassedByReference(BVSObject* type) {
     }
     default: return false;
   }
+}
+
+bool IsNakedTextFor(const BVSTypeInfo& parameter, const BVSTypeInfo& value) {
+  BVSObject* wanted = SkipTypeReferences(parameter.TypeObject);
+  return wanted != nullptr && wanted->GetKind() == BVSKind::kString && BVSTypeInfo::IsNakedText(value);
+}
+
+const char* PassNakedText(BVSCompiler& c, BVSTypeInfo& converted, const BVSPrototypeInfo& callee,
+                          const BVSTypeInfo& target, BVSTypeInfo& text) {
+  if ((callee.Flags & BVSPrototypeInfo::kNakedCall) != 0) return c.MakeTextArgument(converted, target, text);
+  converted = static_cast<BVSTypeInfo&&>(text);
+  return nullptr;
 }
 
 void PlaceInRegister(BVSCompiler& c, BVSTypeInfo& value, std::int32_t expected, const char* mismatch,

@@ -14,6 +14,15 @@ inline constexpr char kBadRegisterUse[] = "内部エラー：レジスタの割�
 // (not naked classes, not enumerations on Integer or Real).
 bool IsPassedByReference(BVSObject* type);
 
+// A naked text (the address of 16-bit characters) given for a String parameter.
+bool IsNakedTextFor(const BVSTypeInfo& parameter, const BVSTypeInfo& value);
+
+// Naked mode: a naked text for a String parameter taken as `target` (the reference a naked call
+// passes it by). An object function's crossing makes the String from the characters' address;
+// a naked function is given a String made for the statement.
+const char* PassNakedText(BVSCompiler& c, BVSTypeInfo& converted, const BVSPrototypeInfo& callee,
+                          const BVSTypeInfo& target, BVSTypeInfo& text);
+
 // Naked mode: the value into register `expected`, moved into the next temporary when it
 // landed elsewhere; that temporary not being `expected` either is reported with `mismatch`
 // (as a warning or as an error).
