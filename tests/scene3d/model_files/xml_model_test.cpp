@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -226,6 +227,29 @@ TEST_F(XMLModelTest, TextureFilesGetSmallNamesAndNeverReplaceOne) {
   const auto before = folder_[L"skin_a.olb"];
   Write(model, 1);
   EXPECT_EQ(folder_[L"skin_a.olb"], before);
+}
+
+// The texture format asked for names the files: an extension gets its dot, an empty one none.
+TEST_F(XMLModelTest, TextureOutputSettingsNameTheFilesAndTheirFormat) {
+  const struct {
+    const wchar_t *extension;
+    const char *src;
+  } rows[] = {{L"bmp", "skin.bmp"}, {L".bmp", "skin.bmp"}, {L"", "skin"}, {nullptr, "skin"}};
+  for (const auto &row : rows) {
+    folder_.clear();
+    S3DModelBuffer model;
+    model.textureLibrary.AddTexture(L"Skin", model_test::MakeImage(new MovenaGL::MGLSmartImage, 2, 2, 0xFF102030));
+    MovenaGL::S3DStdXMLModelSaver saver;
+    saver.SetTextureOutput(L"image/bmp", row.extension, nullptr);
+    std::vector<uint8_t> bytes;
+    FolderFile file(bytes, folder_, full_);
+    ASSERT_EQ(saver.WriteModel(&file, &model), 0) << row.src;
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_NE(text.find("mime=\"image/bmp\" src=\"" + std::string(row.src) + "\"/>"), std::string::npos) << text;
+    const std::wstring name(row.src, row.src + std::strlen(row.src));
+    ASSERT_EQ(folder_.count(name), 1u) << row.src;
+    EXPECT_EQ(std::string(folder_[name].begin(), folder_[name].begin() + 2), "BM") << row.src;
+  }
 }
 
 TEST_F(XMLModelTest, ATextureFileThatCannotBeWrittenFailsTheSave) {
