@@ -115,7 +115,10 @@ TEST_F(XMLModelTest, RealsAndColoursHaveTheirFixedForms) {
     double value;
     const char *text;
   } const rows[] = {{0, "0.00000000"}, {1.5, "1.50000000"}, {25, "2.50000000e+1"}, {-0.004, "-4.00000000e-3"},
-                    {-0.0, "0.00000000"}, {std::nan(""), "0.0"}, {HUGE_VAL, "0.0"}, {-HUGE_VAL, "-0.0"}};
+                    {-0.0, "0.00000000"}, {std::nan(""), "0.0"}, {HUGE_VAL, "0.0"}, {-HUGE_VAL, "-0.0"},
+                    // Halves of the last decimal: the mantissa is the value divided by the power once.
+                    {1406114.875, "1.40611488e+6"}, {-129961.0625, "-1.29961062e+5"}, {1000, "1.00000000e+3"},
+                    {0.001, "1.00000000e-3"}};
   for (const Row &row : rows) EXPECT_EQ(MovenaGL::xml_model::FormatReal(row.value), row.text) << row.value;
   const uint32_t pair[2] = {0xFF8000, 0x12345678};
   std::string colours;
