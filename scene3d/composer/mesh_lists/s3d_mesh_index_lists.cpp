@@ -36,8 +36,11 @@ void S3DMeshIndexListSet::RemoveList(uint32_t list) {
   if (offset < pool_.GetCount()) pool_.Erase(offset, std::min(length, pool_.GetCount() - offset));
   records_.Erase(list, 1);
   for (uint32_t i = 0; i < records_.GetCount(); ++i) {
-    // Runs never overlap, so a later run starts at or past offset + length: no wrap.
-    if (records_[i].offset > offset) records_[i].offset -= length;
+    // Runs never overlap, but a block may put an empty list inside the run just removed: it
+    // moves to where the run began instead of wrapping below zero.
+    if (records_[i].offset > offset) {
+      records_[i].offset = records_[i].offset - offset >= length ? records_[i].offset - length : offset;
+    }
   }
 }
 

@@ -147,11 +147,18 @@ void ParseMatrixText(const SSystem::SString *text, float matrix[16]) {
 }
 
 std::string FormatReal(double value) {
-  double m = std::fabs(value);
+  const double magnitude = std::fabs(value);
+  double m = magnitude;
   int n = 0;
   if (std::isfinite(m)) {
-    while (m >= 10.0 && n < 99) m /= 10.0, ++n;
-    while (m > 0.0 && m < 1.0 && n > -99) m *= 10.0, --n;
+    for (double scan = m; scan >= 10.0 && n < 99; scan /= 10.0) ++n;
+    for (double scan = m; scan > 0.0 && scan < 1.0 && n > -99; scan *= 10.0) --n;
+    // One division (or multiplication) by the power: a step of ten at a time rounds at every
+    // step and moves a value that lies on a half of the last decimal to the other side.
+    const auto scale = [&] { m = n >= 0 ? magnitude / std::pow(10.0, n) : magnitude * std::pow(10.0, -n); };
+    scale();
+    if (m >= 10.0 && n < 99) ++n, scale();
+    if (m > 0.0 && m < 1.0 && n > -99) --n, scale();
   }
   // The engine's fixed form with eight decimals: a mantissa it cannot scale (NaN, an
   // infinity) is its "0.0" (after the sign of a negative one), as every reader expects.

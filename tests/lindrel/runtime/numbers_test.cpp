@@ -6,10 +6,12 @@
 #include <memory>
 #include <string>
 
+#include "base/e_memory_file.h"
 #include "base/e_stream_buffer.h"
 #include "base/e_wide_string.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/numbers/bvs_real.h"
+#include "lindrel/runtime/references/bvs_reference.h"
 #include "lindrel/runtime/strings/bvs_string.h"
 #include "tests/lindrel/runtime/support/context_double.h"
 
@@ -260,6 +262,118 @@ TEST(Real, MembersOperatorsAndText) {
   EXPECT_EQ(n, INT64_MAX);
   BVSReal(-2.5).ToInteger(&n);
   EXPECT_EQ(n, -3);
+}
+
+// Each member by name on a receiver and an optional argument; Round and Floor give Integers.
+TEST(Real, MemberResultsAndArgumentErrors) {
+  ContextDouble context;
+  BVSReference empty;  // a chain without an object: the member's default argument
+  BVSReal zero(0.0), hundred(100.0), two(2.0);
+  TestContainer container;  // no real value
+  struct Row {
+    const wchar_t *member;
+    double receiver;
+    BVSObject *argument;
+    bool integer;
+    double expected;
+  };
+  const Row rows[] = {
+      {L"Abs", -0.0, nullptr, false, 0.0},
+      {L"Log", 10000.0, &hundred, false, 2.0},
+      {L"Log", 1000.0, &empty, false, 3.0},
+      {L"Power", 3.0, &two, false, 9.0},
+      {L"Power", 3.0, &empty, false, 3.0},
+      {L"ATan", 1.0, &zero, false, M_PI / 2},
+      {L"ATan", 1.0, nullptr, false, M_PI / 4},
+      {L"Round", 2.5, nullptr, true, 3},
+      {L"Round", -2.5, nullptr, true, -3},
+      {L"Floor", -2.5, nullptr, true, -3},
+  };
+  for (const Row &row : rows) {
+    BVSReal receiver(row.receiver);
+    int32_t index = -1;
+    ASSERT_EQ(receiver.ResolveMemberFunction(&context, &index, row.member), nullptr);
+    ObjectList list;
+    list.Add(&receiver);
+    if (row.argument != nullptr) list.Add(row.argument);
+    ASSERT_EQ(receiver.InvokeMemberFunction(&context, index, list), nullptr);
+    list.Clear();
+    std::unique_ptr<BVSObject> result(context.Pop());
+    const std::string name = EString(row.member).GetText();
+    if (row.integer) {
+      auto *integer = dynamic_cast<BVSInteger *>(result.get());
+      ASSERT_NE(integer, nullptr) << name;
+      EXPECT_EQ(integer->GetValue(), static_cast<int64_t>(row.expected)) << name << " " << row.receiver;
+    } else {
+      auto *real = dynamic_cast<BVSReal *>(result.get());
+      ASSERT_NE(real, nullptr) << name;
+      EXPECT_DOUBLE_EQ(real->GetValue(), row.expected) << name << " " << row.receiver;
+      if (row.receiver == -0.0) EXPECT_FALSE(std::signbit(real->GetValue())) << name;
+    }
+    EXPECT_EQ(receiver.GetValue(), row.receiver) << name;
+  }
+
+  BVSReal one(1.0);
+  int32_t index = -1;
+  EXPECT_STREQ(one.ResolveMemberFunction(&context, &index, L"pi"),
+               "定義されていないメンバ関数を呼び出しています。");
+  ObjectList list;
+  list.Add(&one);
+  EXPECT_STREQ(one.InvokeMemberFunction(&context, 13, list), "不正なメンバ関数を呼び出そうとしています。");
+  ASSERT_EQ(one.ResolveMemberFunction(&context, &index, L"Power"), nullptr);
+  EXPECT_STREQ(one.InvokeMemberFunction(&context, index, list), "関数の引数の数が一致しません。");
+  ASSERT_EQ(one.ResolveMemberFunction(&context, &index, L"Sqrt"), nullptr);
+  list.Add(&two);
+  EXPECT_STREQ(one.InvokeMemberFunction(&context, index, list), "関数の引数の数が一致しません。");
+  list.Clear();
+  list.Add(&one);
+  list.Add(&container);
+  ASSERT_EQ(one.ResolveMemberFunction(&context, &index, L"Log"), nullptr);
+  EXPECT_STREQ(one.InvokeMemberFunction(&context, index, list),
+               "実数型引数に不正な型のオブジェクトが渡されました。");
+  list.Clear();
+}
+
+// IEEE division and NaN comparisons; the precision code survives arithmetic but not a reload.
+TEST(Real, DivisionNaNAndTheSavedFormDropThePrecision) {
+  ContextDouble context;
+  // A successful operation hands its operand back to the context.
+  BVSReal inf(1.0);
+  ASSERT_EQ(inf.BinaryOperation(&context, BVSOp::kDivide, new BVSReal(0.0)), nullptr);
+  EXPECT_TRUE(std::isinf(inf.GetValue()) && inf.GetValue() > 0);
+  BVSReal nan(0.0);
+  ASSERT_EQ(nan.BinaryOperation(&context, BVSOp::kDivide, new BVSReal(0.0)), nullptr);
+  ASSERT_TRUE(std::isnan(nan.GetValue()));
+  BVSReal other(std::nan(""));
+  int32_t truth = 99;
+  ASSERT_EQ(nan.Compare(&context, &truth, BVSOp::kEqual, &other), nullptr);
+  EXPECT_EQ(truth, 0);
+  ASSERT_EQ(nan.Compare(&context, &truth, BVSOp::kNotEqual, &other), nullptr);
+  EXPECT_EQ(truth, -1);
+  BVSInteger three(3);
+  BVSReal zero(0.0);
+  EXPECT_STREQ(zero.BinaryOperation(&context, 4, &three), "定義されていない Real 型の演算です。");
+  EXPECT_EQ(zero.GetValue(), 0.0);
+
+  BVSReal single(1.5, BVSReal::kFloat);
+  int64_t size = 0;
+  single.SizeOf(&size);
+  EXPECT_EQ(size, 4);
+  EXPECT_STREQ(single.GetValueTypeName(), L"float");
+  ASSERT_EQ(single.BinaryOperation(&context, BVSOp::kAdd, new BVSInteger(3)), nullptr);
+  EXPECT_STREQ(single.GetValueTypeName(), L"float");
+  EMemoryFile file;
+  file.SetBufferLength(16);
+  ASSERT_EQ(single.Serialize(&file, &context), nullptr);
+  file.Seek(0, 0);
+  BVSReal reloaded(0.0, BVSReal::kFloat);
+  ASSERT_EQ(reloaded.Deserialize(&file, &context), nullptr);
+  EXPECT_EQ(reloaded.GetValue(), 4.5);
+  EXPECT_STREQ(reloaded.GetValueTypeName(), L"Real");
+  reloaded.SizeOf(&size);
+  EXPECT_EQ(size, 8);
+  EXPECT_STREQ(reloaded.Deserialize(&file, &context), "実数値の読み込みに失敗しました。");
+  EXPECT_EQ(reloaded.GetValue(), 4.5);
 }
 
 }  // namespace

@@ -294,3 +294,49 @@ TEST(TransformKernels, FlatValueIsWhatTheTransformGivesAFirstCoefficientAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// The integer inverse lapped transform, step by step as written down for the decoder: the
+// rotation chain undone on 5/7, 3/5, 1/3, then the pairs with the carry, columns before rows.
+// Decoded pixels depend on every shift and truncation, so the kernel must match it exactly.
+void ReferenceLappedLine(int16_t *f, int step, int16_t *carry, int carryStep) {
+  auto at = [&](int i) -> int16_t & { return f[i * step]; };
+  const int32_t c1 = 11118, s1 = 12034, c2 = 7552, s2 = 14540, c3 = 3965, s3 = 15897;
+  const int32_t f5 = at(5), f7 = at(7);
+  at(7) = static_cast<int16_t>((f7 * c3 - f5 * s3) >> 14);
+  int32_t t = static_cast<int16_t>((f5 * c3 + f7 * s3) >> 14);
+  const int32_t f3 = at(3);
+  at(5) = static_cast<int16_t>((t * c2 - f3 * s2) >> 14);
+  t = static_cast<int16_t>((f3 * c2 + t * s2) >> 14);
+  const int32_t f1 = at(1);
+  at(1) = static_cast<int16_t>((f1 * c1 + t * s1) >> 14);
+  at(3) = static_cast<int16_t>((t * c1 - f1 * s1) >> 14);
+  for (int j = 0; j < 4; ++j) {
+    const int32_t e = at(2 * j), o = at(2 * j + 1), z = carry[2 * j * carryStep];
+    carry[2 * j * carryStep] = static_cast<int16_t>(e + o);
+    carry[(2 * j + 1) * carryStep] = static_cast<int16_t>(e - o);
+    at(2 * j) = static_cast<int16_t>((e - o + z) >> 1);
+    at(2 * j + 1) = static_cast<int16_t>((o - e + z) >> 1);
+  }
+}
+
+TEST(TransformKernels, IntegerInverseLappedTransformKeepsEveryShiftAndTruncation) {
+  std::mt19937 random(9);
+  std::uniform_int_distribution<int> small(-600, 600);
+  std::vector<int16_t> rows(64), columns(64), referenceRows(64), referenceColumns(64);
+  for (int trial = 0; trial < 200; ++trial) {
+    int16_t block[64], reference[64];
+    for (int i = 0; i < 64; ++i) block[i] = static_cast<int16_t>(small(random));
+    std::memcpy(reference, block, sizeof block);
+    OLBIN::InverseLOT8x8(block, rows.data(), columns.data());
+    for (int c = 0; c < 8; ++c) ReferenceLappedLine(reference + c, 8, referenceColumns.data() + c, 8);
+    for (int r = 0; r < 8; ++r) ReferenceLappedLine(reference + 8 * r, 1, referenceRows.data() + 8 * r, 1);
+    OLBIN::InverseDCT8x8Scalar(reference);
+    ASSERT_EQ(std::vector<int16_t>(block, block + 64), std::vector<int16_t>(reference, reference + 64)) << trial;
+    ASSERT_EQ(rows, referenceRows) << trial;
+    ASSERT_EQ(columns, referenceColumns) << trial;
+  }
+}
+
+}  // namespace

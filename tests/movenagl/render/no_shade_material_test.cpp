@@ -7,6 +7,7 @@
 #include "common/movenagl/paint/mgl_paint_types.h"
 #include "common/movenagl/render/material/mgl_image_no_shade_material.h"
 #include "common/movenagl/render/material/s3d_material.h"
+#include "tests/support/system_locks_hold.h"
 
 namespace {
 
@@ -81,6 +82,9 @@ TEST(ImageNoShadeMaterials, SelectionFromPaintFlags) {
 // Materials are made when first asked for: threads asking at once for the same one all get
 // the one that stays in the set (the others' are let go, as the leak check sees).
 TEST(ImageNoShadeMaterials, AMaterialAskedForAtOnceIsMadeOnce) {
+  // The losers' materials let go of their texture on their own threads: the image's reference
+  // list is guarded by the process-wide lock, which an engine run always has.
+  RuxalTest::SystemLocksHold locks;
   MovenaGL::MGLImage image;
   MakeNoShadeImage(&image);
   MGLImageNoShadeMaterialInterface set(&image);

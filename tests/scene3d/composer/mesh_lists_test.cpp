@@ -73,6 +73,21 @@ TEST(MeshIndexLists, RemovingAListClosesItsRunAndShiftsLaterOffsets) {
   EXPECT_EQ(set.GetList(0).length, 2u);
 }
 
+// A block may place an empty list inside another list's run; removing that run must leave the
+// empty list at a position the set can write back and read again.
+TEST(MeshIndexLists, RemovingARunKeepsAnEmptyListInsideItWithinThePool) {
+  const std::vector<unsigned char> bytes = Block({{1, 3, 0}, {2, 0, 1}, {3, 1, 3}}, {4, 5, 6, 9});
+  S3DMeshIndexListSet set;
+  set.ReadBlock(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  ASSERT_EQ(set.GetListCount(), 3u);
+  set.RemoveList(0);
+  ASSERT_EQ(set.GetListCount(), 2u);
+  EXPECT_EQ(PoolOf(set), (std::vector<uint32_t>{9}));
+  EXPECT_EQ(set.GetList(0).offset, 0u);
+  EXPECT_EQ(set.GetList(0).length, 0u);
+  EXPECT_EQ(set.GetList(1).offset, 0u);
+}
+
 TEST(MeshIndexLists, AssignFreesForAnEmptySourceAndTakesALargerCapacityExactly) {
   S3DMeshIndexListSet big, small, empty;
   const uint32_t v[] = {1, 2, 3};

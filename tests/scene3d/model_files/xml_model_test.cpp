@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -114,7 +115,10 @@ TEST_F(XMLModelTest, RealsAndColoursHaveTheirFixedForms) {
     double value;
     const char *text;
   } const rows[] = {{0, "0.00000000"}, {1.5, "1.50000000"}, {25, "2.50000000e+1"}, {-0.004, "-4.00000000e-3"},
-                    {-0.0, "0.00000000"}, {std::nan(""), "0.0"}, {HUGE_VAL, "0.0"}, {-HUGE_VAL, "-0.0"}};
+                    {-0.0, "0.00000000"}, {std::nan(""), "0.0"}, {HUGE_VAL, "0.0"}, {-HUGE_VAL, "-0.0"},
+                    // Halves of the last decimal: the mantissa is the value divided by the power once.
+                    {1406114.875, "1.40611488e+6"}, {-129961.0625, "-1.29961062e+5"}, {1000, "1.00000000e+3"},
+                    {0.001, "1.00000000e-3"}};
   for (const Row &row : rows) EXPECT_EQ(MovenaGL::xml_model::FormatReal(row.value), row.text) << row.value;
   const uint32_t pair[2] = {0xFF8000, 0x12345678};
   std::string colours;
@@ -226,6 +230,29 @@ TEST_F(XMLModelTest, TextureFilesGetSmallNamesAndNeverReplaceOne) {
   const auto before = folder_[L"skin_a.olb"];
   Write(model, 1);
   EXPECT_EQ(folder_[L"skin_a.olb"], before);
+}
+
+// The texture format asked for names the files: an extension gets its dot, an empty one none.
+TEST_F(XMLModelTest, TextureOutputSettingsNameTheFilesAndTheirFormat) {
+  const struct {
+    const wchar_t *extension;
+    const char *src;
+  } rows[] = {{L"bmp", "skin.bmp"}, {L".bmp", "skin.bmp"}, {L"", "skin"}, {nullptr, "skin"}};
+  for (const auto &row : rows) {
+    folder_.clear();
+    S3DModelBuffer model;
+    model.textureLibrary.AddTexture(L"Skin", model_test::MakeImage(new MovenaGL::MGLSmartImage, 2, 2, 0xFF102030));
+    MovenaGL::S3DStdXMLModelSaver saver;
+    saver.SetTextureOutput(L"image/bmp", row.extension, nullptr);
+    std::vector<uint8_t> bytes;
+    FolderFile file(bytes, folder_, full_);
+    ASSERT_EQ(saver.WriteModel(&file, &model), 0) << row.src;
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_NE(text.find("mime=\"image/bmp\" src=\"" + std::string(row.src) + "\"/>"), std::string::npos) << text;
+    const std::wstring name(row.src, row.src + std::strlen(row.src));
+    ASSERT_EQ(folder_.count(name), 1u) << row.src;
+    EXPECT_EQ(std::string(folder_[name].begin(), folder_[name].begin() + 2), "BM") << row.src;
+  }
 }
 
 TEST_F(XMLModelTest, ATextureFileThatCannotBeWrittenFailsTheSave) {
