@@ -3,7 +3,7 @@
 // reference), whichever kind of code calls it: what a naked caller sees, an object caller sees.
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -51,6 +51,13 @@ Class Holder
 Public
 	String text
 EndClass
+Class Naked Box
+Public
+	Integer n
+	Function void Put( String & s ) naked
+		Ref( s )
+	EndFunc
+EndClass
 )";
 
 ProgramRun RunMain(const std::wstring& extra, const std::wstring& body) {
@@ -91,7 +98,7 @@ TEST(ObjectStringArgumentPrograms, TheCalleeWorksOnTheCallersString) {
 }
 
 // Strings that object code reaches other than as its own local: a global, a member, a String
-// parameter that is itself a reference, a member of an object.
+// parameter that is itself a reference, a member of an object; and a naked member function.
 TEST(ObjectStringArgumentPrograms, EveryObjectStringReachesTheCallee) {
   const struct {
     const char* name;
@@ -103,6 +110,8 @@ TEST(ObjectStringArgumentPrograms, EveryObjectStringReachesTheCallee) {
        {"ou", "2", "ref+", "ref+"}},
       {"a member", L"\tHolder h\n\th.text := \"mb\"\n\tRef( h.text )\n\tTrace( h.text )\n",
        {"mb", "2", "ref+", "ref+"}},
+      {"to a naked member function", L"\tString u := \"ou\"\n\tBox b\n\tb.Put( u )\n\tTrace( u )\n",
+       {"ou", "2", "ref+", "ref+"}},
   };
   for (const auto& row : rows) {
     const ProgramRun run = RunMain(L"", row.body);
