@@ -6,6 +6,8 @@
 #include <string>
 
 #include "lindrel/runtime/buffers/bvs_buffer.h"
+#include "lindrel/runtime/numbers/bvs_integer.h"
+#include "lindrel/runtime/references/bvs_reference.h"
 #include "lindrel/runtime/strings/bvs_string.h"
 #include "lindrel/runtime/strings/string_natives.h"
 #include "vm/machine/standard_vm.h"
@@ -149,6 +151,34 @@ TEST_F(StringNatives, HandlesThatNameNoString) {
   EXPECT_EQ(BVSRuntime::NakedCallAddress(24),
             reinterpret_cast<void *>(&BVSRuntime::StringLockBuffer));
   EXPECT_EQ(BVSRuntime::NakedCallAddress(26), nullptr);
+}
+
+// Object code hands naked code its String variables as references to them: a handle of a
+// reference (or of a chain of them) names the String it leads to, and nothing else.
+TEST_F(StringNatives, AReferenceNamesTheStringItLeadsTo) {
+  BVSString *s = nullptr;
+  Add(L"abc", &s);
+  auto *number = new BVSInteger(7);
+  machine_->AddObject(number, 7);
+  auto *direct = new BVSReference(s);
+  const uint64_t toString = machine_->AddObject(direct, 7);
+  const uint64_t chained = machine_->AddObject(new BVSReference(direct), 7);
+  const uint64_t toNumber = machine_->AddObject(new BVSReference(number), 7);
+  const uint64_t empty = machine_->AddObject(new BVSReference, 7);
+  for (const uint64_t handle : {toString, chained}) {
+    s->Stream() = L"abc";
+    ASSERT_EQ(Run(BVSRuntime::StringGetLength, handle), nullptr);
+    EXPECT_EQ(context_.processor.registers[0], 3u);
+    ASSERT_EQ(Run(BVSRuntime::StringAppendInteger, handle, 42, 0), nullptr);
+    EXPECT_STREQ(s->GetText(), L"abc42");
+  }
+  for (const uint64_t handle : {toNumber, empty}) {
+    context_.processor.registers[0] = 99;
+    EXPECT_EQ(Run(BVSRuntime::StringGetLength, handle), nullptr);
+    EXPECT_EQ(context_.processor.registers[0], 0u);
+    EXPECT_STREQ(Run(BVSRuntime::StringSetString, handle, 0, 1), L"Invalid String object");
+    EXPECT_STREQ(Run(BVSRuntime::StringGetBuffer, handle), L"Invalid String buffer");
+  }
 }
 
 }  // namespace

@@ -108,6 +108,9 @@ struct ArgumentReader {
       if (!c.NakedMode) {
         target.Flags &= ~BVSTypeInfo::kNaked;
       } else if (IsPassedByReference(target.TypeObject)) {
+        // An object function's by-value parameter is its own copy of what the reference reads,
+        // so a const object may be passed.
+        if ((prototype->Flags & BVSPrototypeInfo::kNakedCall) == 0) target.Flags |= BVSTypeInfo::kConst;
         target.SetTypeObject(MakeTypeReference(DuplicateTypeObject(target.TypeObject)));
       }
       // The record is our own copy: the conversion may share its type object instead of
