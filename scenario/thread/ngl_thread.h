@@ -72,8 +72,8 @@ class NGLThread : public NGLObject {
   // After the element from GetCurrentElement ran and its handler gave "done".
   virtual void Advance();
   virtual int32_t TakeInterrupt();
-  // 0 found (in this or an enclosing frame, whose frames are then left), 1 not found (the
-  // frames stay as they were).
+  // 0 found (in this or an enclosing frame), 1 not found. Every frame the search looks past
+  // is left, found or not: a label found nowhere leaves the thread at its bottom frame.
   virtual int32_t JumpToLabel(const wchar_t *label, uint32_t control);
   virtual int32_t PushPosition(int64_t offset);
   virtual int32_t PopPosition();

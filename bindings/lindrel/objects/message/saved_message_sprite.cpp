@@ -300,10 +300,12 @@ const char *BVSMessageSprite::Deserialize(BSLFileObject *file, BVSContextService
   if (in.status != 0) return Code(in.status);
   int32_t range = 0;
   for (int i = 0; i < 5; ++i) restoredEffect[i] = NarrowEffect(effect[i], &range);
+  // An effect out of range stops the record there: the text after it is not taken.
+  if (range != 0) return Code(3);
   std::wstring text = in.Text();
   if (in.status != 0) return Code(in.status);
   messageText = std::move(text);
-  if (range != 0 || defaultSpeed < 0 || defaultFade < 0 || restoredSpeed < 0 || restoredFade < 0) return Code(3);
+  if (defaultSpeed < 0 || defaultFade < 0 || restoredSpeed < 0 || restoredFade < 0) return Code(3);
   messageRestorePending = true;
   return nullptr;
 }

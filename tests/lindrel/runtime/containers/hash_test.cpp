@@ -14,6 +14,7 @@
 #include "lindrel/runtime/containers/bvs_hash.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/numbers/bvs_real.h"
+#include "lindrel/runtime/objects/plugin_interface.h"
 #include "lindrel/runtime/references/bvs_reference.h"
 #include "lindrel/runtime/strings/bvs_string.h"
 #include "tests/lindrel/runtime/support/context_double.h"
@@ -244,6 +245,49 @@ TEST(Hash, SetDefaultElementMakesElementsOfItsType) {
   EXPECT_EQ(hash.GetTemplate(), nullptr);
   EXPECT_EQ(CallInteger(&hash, context, L"RemoveAll", {}), 0);
   EXPECT_EQ(hash.GetCount(), 0u);
+}
+
+// The record a native plug-in gets: keyed reads, keys by position, removal and a template
+// that is the object handed over, not a copy.
+TEST(Hash, PluginRecordReachesEntriesByKeyAndPosition) {
+  BVSHash hash;
+  hash.SetIntegerAt(L"b", 2);
+  hash.SetIntegerAt(L"a", 1);
+  int32_t empty = -1;
+  ASSERT_EQ(hash.ResolveElementName(&empty, L"c"), nullptr);  // an entry without element
+  void **functions = static_cast<void **>(hash.QueryInterface(L"BVS_HASH_INTERFACE"));
+  ASSERT_NE(functions, nullptr);
+  EXPECT_EQ(hash.QueryInterface(L"bvs_hash_interface"), hash.BVSObject::QueryInterface(L"bvs_hash_interface"));
+  auto length = reinterpret_cast<int32_t (*)(void *)>(functions[0]);
+  auto element = reinterpret_cast<BVS_OBJECT *(*)(void *, const wchar_t *)>(functions[1]);
+  auto key = reinterpret_cast<BVS_OBJECT *(*)(void *, int32_t)>(functions[2]);
+  auto remove = reinterpret_cast<void (*)(void *, const wchar_t *)>(functions[3]);
+  auto removeAll = reinterpret_cast<void (*)(void *)>(functions[4]);
+  auto setTemplate = reinterpret_cast<void (*)(void *, BVS_OBJECT *)>(functions[5]);
+
+  EXPECT_EQ(length(functions), 3);
+  EXPECT_EQ(BVSPlugin::ObjectOf(element(functions, L"b")), hash.Find(L"b"));
+  EXPECT_EQ(element(functions, L"c"), nullptr);
+  EXPECT_EQ(element(functions, L"zz"), nullptr);
+  BVSObject *first = BVSPlugin::ObjectOf(key(functions, 0));
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(first->GetKind(), BVSKind::kString);
+  EXPECT_STREQ(static_cast<BVSString *>(first)->GetText(), L"a");
+  delete first;
+  EXPECT_EQ(key(functions, 3), nullptr);
+  EXPECT_EQ(key(functions, -1), nullptr);
+
+  remove(functions, L"c");  // an entry without element goes too
+  EXPECT_EQ(Keys(hash), (std::vector<std::wstring>{L"a", L"b"}));
+  remove(functions, L"zz");
+  EXPECT_EQ(hash.GetCount(), 2u);
+
+  auto *model = new BVSInteger(0, BVSInteger::kInt8);
+  setTemplate(functions, BVSPlugin::InterfaceOf(model));
+  EXPECT_EQ(hash.GetTemplate(), model);
+  removeAll(functions);
+  EXPECT_EQ(hash.GetCount(), 0u);
+  EXPECT_EQ(hash.GetTemplate(), model) << "emptying keeps the template";
 }
 
 }  // namespace

@@ -283,6 +283,9 @@ TEST_F(SavedMessageSpriteTest, TheMessagePartIsHeldToItsLimits) {
   };
   std::vector<uint8_t> cut = golden;
   cut.resize(cut.size() - 3);
+  // An effect out of range ends the read there: the text after it is neither read nor taken.
+  std::vector<uint8_t> nanThenCut = withEffect(std::nan(""));
+  nanThenCut.resize(nanThenCut.size() - 3);
   const struct Row {
     const char *name;
     std::vector<uint8_t> bytes;
@@ -299,6 +302,7 @@ TEST_F(SavedMessageSpriteTest, TheMessagePartIsHeldToItsLimits) {
       {"an infinite zoom", withEffect(std::numeric_limits<double>::infinity()), "code 3"},
       {"a zoom no float holds", withEffect(1e300), "code 3"},
       {"a cut text", cut, "code 1"},
+      {"a NaN zoom before a cut text", nanThenCut, "code 3"},
       {"a document nested 300 deep", withDocument(nested(300)), "Saved MessageSprite style document is not well-formed XML"},
       {"a document nested 200 deep", withDocument(nested(200)), ""},
       {"an empty document", withDocument(""), ""},
@@ -308,6 +312,9 @@ TEST_F(SavedMessageSpriteTest, TheMessagePartIsHeldToItsLimits) {
     EXPECT_EQ(Load(*sprite, row.bytes), row.expected) << row.name;
     EXPECT_EQ(sprite->messageRestorePending, row.expected.empty()) << row.name;
   }
+  BVSMessageSprite *refused = Global(2);
+  EXPECT_EQ(Load(*refused, withEffect(std::nan(""))), "code 3");
+  EXPECT_EQ(refused->messageText, L"") << "a refused effect keeps the saved text out";
 }
 
 // Glyph-less escapes grow the kept text past what its record holds without filling the page:
