@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "common/movenagl/imageio/mgl_olb_image_decoder.h"
+#include "common/movenagl/pixel/mgl_pixel_convert.h"
 #include "imageio/image_io_test_support.h"
 #include "system/file/url_roots.h"
 #include "tests/support/failed_saves.h"
@@ -62,6 +63,65 @@ TEST(ImageOperations, PremultiplyAndHalfBlend) {
   MGLImage::GetPixel(&dst, &value, 0, 0);
   EXPECT_EQ(value, 0xFFFFFFFFu);
   EXPECT_EQ(MGLImage::HalfBlendImage(&dst, &rgb24, 0, 0, nullptr), 3);
+}
+
+// Whole-image copies: every frame with its timing, a locked buffer with its hot spot, and a
+// grey mask turned into a colour image.
+TEST(ImageOperations, CopiesKeepFramesOriginAndMaskedColour) {
+  using MovenaGL::formatARGB;
+  MGLImage frames;
+  const auto info = image_io_test::Info(formatARGB, 32, 2, 1);
+  ASSERT_EQ(frames.CreateBuffer(&info, 0, 2, 200), 0);
+  for (uint32_t frame = 0; frame < 2; ++frame) {
+    ASSERT_EQ(frames.SelectFrame(frame, 0), 0);
+    image_io_test::Fill(frames, [frame](uint32_t x, uint32_t, uint8_t *p) {
+      const uint32_t v = 0xFF000000u | (frame + 1) << 8 | x;
+      std::memcpy(p, &v, 4);
+    });
+  }
+  MGLImage copy;
+  ASSERT_EQ(MGLImage::DuplicateImage(&copy, &frames, 0), 0);
+  EXPECT_EQ(copy.GetFrameCount(), 2u);
+  EXPECT_EQ(copy.GetTotalTime(), 200u);
+  EXPECT_EQ(copy.GetSelectedFrame(nullptr), 0);
+  uint32_t value = 0;
+  for (uint32_t frame = 0; frame < 2; ++frame) {
+    ASSERT_EQ(copy.SelectFrame(frame, 0), 0);
+    ASSERT_EQ(MGLImage::GetPixel(&copy, &value, 1, 0), 0);
+    EXPECT_EQ(value, 0xFF000001u | (frame + 1) << 8) << "frame " << frame;
+  }
+
+  MGLImageBufferInfo locked{};
+  void *pixels = frames.LockBuffer(&locked, MovenaGL::lockRead, nullptr);
+  ASSERT_NE(pixels, nullptr);
+  MovenaGL::MGLImageMemory record = MovenaGL::mglMakeImageBuffer(locked, pixels);
+  record.info.ptOriginX = 5;
+  record.info.ptOriginY = -3;
+  MGLImage clone;
+  ASSERT_EQ(MGLImage::CreateCloneBuffer(&clone, &record, 0), 0);
+  frames.UnlockBuffer(MovenaGL::lockRead);
+  EXPECT_EQ(clone.GetFrameCount(), 1u);
+  MGLImageBufferInfo cloned{};
+  ASSERT_EQ(clone.GetImageInfo(&cloned), 0);
+  EXPECT_EQ(cloned.ptOriginX, 5);
+  EXPECT_EQ(cloned.ptOriginY, -3);
+  ASSERT_EQ(MGLImage::GetPixel(&clone, &value, 1, 0), 0);
+  EXPECT_EQ(value, 0xFF000201u);
+
+  MGLImage grey, coloured;
+  image_io_test::MakeImage(grey, MovenaGL::formatGray, 8, 3, 1, [](uint32_t x, uint32_t, uint8_t *p) {
+    p[0] = x == 0 ? 0 : x == 1 ? 127 : 255;
+  });
+  ASSERT_EQ(MGLImage::CreateColorImageFromGrayscale(&coloured, &grey, 0xFF80FF40u), 0);
+  ASSERT_EQ(coloured.GetImageInfo(&cloned), 0);
+  EXPECT_EQ(cloned.width, 3u);
+  EXPECT_EQ(cloned.format, formatARGB);
+  const uint32_t expected[3] = {0x00000000u, 0x7F3F7F20u, 0xFF80FF40u};
+  for (int32_t x = 0; x < 3; ++x) {
+    ASSERT_EQ(MGLImage::GetPixel(&coloured, &value, x, 0), 0);
+    EXPECT_EQ(value, expected[x]) << "x " << x;
+  }
+  EXPECT_EQ(MGLImage::CreateColorImageFromGrayscale(&coloured, nullptr, 0xFFFFFFFFu), 3);
 }
 
 TEST(ImageOperations, FilledShapes) {
