@@ -182,6 +182,40 @@ TEST_F(MessageCommands, SelectorJumpsStoresAndTimesOut) {
   EXPECT_FALSE(message->selectorActive_);
 }
 
+// Items sharing a value: the first in menu order is the one marked; without a jump the thread
+// goes on, and the result target still receives the value.
+TEST_F(MessageCommands, SelectorChoiceWithoutJumpStoresIntoTheTarget) {
+  host->GetKernel().GetDefaultValue() = SellundraGL::NGLScriptValue::NewMap(cm);
+  Run("<eval src=\"this.choice = -1;\"/><begin_selector result_target='this.choice'/>"
+      "<add_menu_item text='a' value='3' msg_index='11'/><add_menu_item text='b' value='3' msg_index='12' jump='B'/>"
+      "<end_selector/><trace text='on %(this.choice)'/><wait time='100000'/><label id='B'/><trace text='B'/><nop/>");
+  Step();
+  auto *selector = static_cast<NGLStdMessageProcessor::StdSelector *>(message->GetSelector());
+  ASSERT_NE(selector, nullptr);
+  StepWhileAt("end_selector", 400);
+  selector->GetItemAt(1)->CheckSpriteButton(L"btn", true);
+  StepWhileAt("end_selector", 2000);
+  EXPECT_EQ(trace.text, "on 3");
+  EXPECT_TRUE(variables->IsRead(Main()->GetCurrentModuleName(), 11));
+  EXPECT_FALSE(variables->IsRead(Main()->GetCurrentModuleName(), 12));
+  EXPECT_TRUE(message->GetMenuItems().empty());
+}
+
+// With no window the menu cannot open: "end_selector" goes on at once and keeps its items, which
+// the next "begin_selector" discards.
+TEST_F(MessageCommands, SelectorWithoutAWindowKeepsItsItemsUntilTheNextMenu) {
+  Run("<msg_window_id id='none'/><begin_selector/><add_menu_item text='a'/><add_menu_item text='b'/>"
+      "<end_selector/><trace text='on'/><wait time='1000'/><begin_selector/><trace text='!'/><nop/>");
+  Step();
+  EXPECT_EQ(trace.text, "on");
+  EXPECT_EQ(message->GetMenuItems().size(), 2u);
+  EXPECT_FALSE(message->selectorActive_);
+  EXPECT_EQ(Main()->GetLocalState().FindElement(SSystem::SXMLDocument::xmlTag, L"end_selector"), nullptr);
+  StepFor(1100);
+  EXPECT_EQ(trace.text, "on!");
+  EXPECT_TRUE(message->GetMenuItems().empty());
+}
+
 TEST_F(MessageCommands, SavedWaitsResumeInASecondHost) {
   const std::string code =
       "<msg_set_face face='f1'/><msg text='first' name='N'/>"

@@ -374,6 +374,35 @@ std::unique_ptr<MovenaGL::S3DMaterial> GouraudMaterial(uint64_t flags) {
   return material;
 }
 
+// A surface that drops no shadow switches every shadow entry off for its draws; the next surface
+// that does gets the stored entries back.
+TEST(DefaultShaderSetup, ASurfaceWithoutDropShadowSwitchesTheEntriesOffUntilTheNext) {
+  gltest::Rig rig;
+  auto layers = SetupLayers(8, 1);
+  WithSetupShader(rig, [&](MGLOpenGLDefaultShader &shader) {
+    const Light lights[] = {SetupLight(MovenaGL::lightTypeVector)};
+    shader.SetLightEntries(lights, 1);
+    MovenaGL::ShadowMapInfo record = {};
+    record.vAxisX[0] = record.vAxisY[1] = record.vRay[2] = 1.0f;
+    record.zPersScale = 1.0f;
+    record.zPersNear = 1.0f;
+    record.zPersFar = 10.0f;
+    MovenaGL::MGLImageObject *images[1] = {layers.get()};
+    const int32_t lightsOf[1] = {0};
+    shader.SetShadowMaps(1, nullptr, lightsOf, &record, images);
+    ASSERT_EQ(SetupUniformInt(shader, "u_iEnableShadowmap[0]"), 0);
+    auto unshadowed = GouraudMaterial(MovenaGL::shadingNoDropShadow);
+    auto shadowed = GouraudMaterial(0);
+    shader.SetMaterial(unshadowed.get(), false, 0, 0);
+    EXPECT_EQ(SetupUniformInt(shader, "u_iEnableShadowmap[0]"), -1);
+    shader.SetMaterial(shadowed.get(), false, 0, 0);
+    EXPECT_EQ(SetupUniformInt(shader, "u_iEnableShadowmap[0]"), 0);
+    // The same bit masked off by the renderer is a surface that drops its shadow.
+    shader.SetMaterial(unshadowed.get(), false, MovenaGL::shadingNoDropShadow, 0);
+    EXPECT_EQ(SetupUniformInt(shader, "u_iEnableShadowmap[0]"), 0);
+  });
+}
+
 TEST(DefaultShaderSetup, DepthAndCullStatesFollowTheModesAndFlags) {
   gltest::Rig rig;
   WithSetupShader(rig, [&](MGLOpenGLDefaultShader &shader) {

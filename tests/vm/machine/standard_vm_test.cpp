@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "vm/machine/heap_access_scope.h"
 #include "vm/memory/buffer_object.h"
 #include "vm/memory/heap_buffer.h"
@@ -208,6 +210,40 @@ TEST_F(StandardVMTest, ARequestAboveThePageSizeGetsALargerPage) {
     EXPECT_EQ(machine_->GetObject(moved >> 32), nullptr);
   }
   machine_->SetEnvironment(nullptr);
+}
+
+// An emptied page stays while the current page is in use and is used again once the current one
+// has gone; an emptied current page goes.
+TEST_F(StandardVMTest, EmptyPagesStayWhileTheCurrentPageIsInUse) {
+  auto pageOf = [](uint64_t address) { return static_cast<uint32_t>(address >> 32); };
+  auto exists = [&](uint32_t selector) {
+    BVSMovena2::MachineLock hold(machine_.get());
+    return machine_->GetObject(selector) != nullptr;
+  };
+  std::vector<uint64_t> first;
+  uint64_t other = 0;
+  while (other == 0 && first.size() < 1000) {
+    const uint64_t address = machine_->AllocateMemory(1000, 0);
+    ASSERT_NE(address, 0u);
+    if (!first.empty() && pageOf(address) != pageOf(first[0])) other = address;
+    else first.push_back(address);
+  }
+  ASSERT_NE(other, 0u) << "no second page";
+  const uint32_t firstPage = pageOf(first[0]), secondPage = pageOf(other);
+  for (uint64_t address : first) machine_->FreeMemory(address, nullptr);
+  EXPECT_TRUE(exists(firstPage));  // the current page still holds a block
+  machine_->FreeMemory(other, nullptr);
+  EXPECT_FALSE(exists(secondPage));  // the current page itself, emptied
+  const uint64_t again = machine_->AllocateMemory(1000, 0);
+  EXPECT_EQ(pageOf(again), firstPage);
+
+  // A shared block moved past the threshold stays shared.
+  const uint64_t shared = machine_->AllocateMemory(16, 2);
+  const uint64_t moved = machine_->ReallocateMemory(shared, 5000);
+  ASSERT_NE(moved, 0u);
+  EXPECT_NE(pageOf(moved), pageOf(shared));
+  EXPECT_EQ(moved >> 56, 0x08u);
+  EXPECT_EQ(BVSMovena2::OffsetOf(moved), 0u);
 }
 
 // "free" of an address inside an object the allocator did not make (a naked stack, say, when

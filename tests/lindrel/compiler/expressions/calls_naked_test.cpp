@@ -223,6 +223,30 @@ TEST(NakedCalls, FittedArgumentsTakeDefaultsInTheirRegisters) {
   EXPECT_STREQ(m.c.FitNakedCallArguments(one.get(), two_given, &count), "関数の引数が多すぎます");
 }
 
+// A member whose class is known by no name still takes its this in the first call register,
+// and its arguments after it.
+TEST(NakedCalls, AMemberOfAnUnknownClassStillTakesThisFirst) {
+  CallModule m(true);
+  std::unique_ptr<P> run(MakePrototype(L"Run", {IntegerType()}, nullptr, kNaked | P::kMember));
+  run->SetFullName(L"Ghost::Run");
+  EObjArray<BVSTypeInfo> arguments;
+  auto* self = new BVSTypeInfo(0, IntegerType());
+  OperandLocation::SetInRegister(*self, 16);
+  arguments.Add(self);
+  auto* given = new BVSTypeInfo(0, IntegerType());
+  OperandLocation::SetInRegister(*given, 16);
+  arguments.Add(given);
+  m.c.TempRegisterCount = 1;
+  std::int32_t count = 0;
+  ASSERT_EQ(m.c.FitNakedCallArguments(run.get(), arguments, &count), nullptr);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(m.c.TempRegisterCount, 3);
+  Expected e;
+  e.out.EmitMove(17, 16);
+  e.out.EmitMove(18, 16);
+  EXPECT_NE(Hex(CodeFrom(*m.c.Output, 0)).find(Hex(e.Bytes())), std::string::npos);
+}
+
 TEST(NakedCalls, ObjectsReturnedByValueNeedAHiddenTemporary) {
   const struct {
     bool naked;
