@@ -7,6 +7,7 @@
 #include "common/movenagl/paint/mgl_paint_types.h"
 #include "common/movenagl/render/material/mgl_image_no_shade_material.h"
 #include "common/movenagl/render/material/s3d_material.h"
+#include "system/thread/system_locks.h"
 
 namespace {
 
@@ -81,6 +82,17 @@ TEST(ImageNoShadeMaterials, SelectionFromPaintFlags) {
 // Materials are made when first asked for: threads asking at once for the same one all get
 // the one that stays in the set (the others' are let go, as the leak check sees).
 TEST(ImageNoShadeMaterials, AMaterialAskedForAtOnceIsMadeOnce) {
+  // The threads link references to one image: that takes the process-wide reference lock,
+  // which the engine's start makes. Made first, it outlasts the image and the set.
+  struct EngineLocks {
+    EngineLocks() : made(SSystem::ReferenceLock == nullptr) {
+      if (made) SSystem::CreateSystemLocks();
+    }
+    ~EngineLocks() {
+      if (made) SSystem::DestroySystemLocks();
+    }
+    bool made;
+  } locks;
   MovenaGL::MGLImage image;
   MakeNoShadeImage(&image);
   MGLImageNoShadeMaterialInterface set(&image);
