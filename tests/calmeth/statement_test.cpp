@@ -310,6 +310,8 @@ TEST_F(Statements, TryCatchesByClassAndFinallyRunsLast) {
       {"int g() { log(5); return 0; } int f() { try { return 1; } finally { g(); } } return f();", "1", "5;"},
       {"try { throw 1; } catch { log(1); }", "!1", ""},
       {"try { throw 1; } catch () { log(1); }", "!1", ""},
+      // The faulty clause's own error does not stand in for the value it was tried for.
+      {"try { throw 1; } catch () { log(1); } finally { log(2); }", "!1", "2;"},
       {"try { log(1); } catch (e) { log(2); }", "", "1;"},
   };
   RunRows(rows, std::size(rows));

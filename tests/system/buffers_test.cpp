@@ -39,6 +39,13 @@ class LimitedSink : public SSystem::SOutputStream {
   uint64_t limit_;
 };
 
+// A stream that tells no length, as a pipe or a network body does.
+class UnsizedFile : public SMemoryReferenceFile {
+ public:
+  using SMemoryReferenceFile::SMemoryReferenceFile;
+  uint64_t GetLength() override { return 0; }
+};
+
 }  // namespace
 
 TEST(SmartBuffer, GapBeforeAFarWriteReadsAsZeros) {
@@ -210,6 +217,22 @@ TEST(ByteBuffer, LoadersStopWhereTheyShould) {
   file.Seek(0, SSystem::SeekBegin);
   SByteBuffer three;
   EXPECT_EQ(three.LoadFromStream(&file, 3), 3u);
+
+  // The text ends at its 0x1A however much follows it, past the first request too.
+  std::vector<uint8_t> long_text(3000, 'C');
+  long_text[0] = 'A';
+  long_text[1] = 0x1A;
+  SMemoryReferenceFile long_file(long_text.data(), long_text.size());
+  SByteBuffer cut;
+  EXPECT_EQ(cut.LoadTextFromStream(&long_file, -1), 1u);
+  long_file.Seek(0, SSystem::SeekBegin);
+  EXPECT_EQ(cut.LoadTextFromStream(&long_file, 2500), 1u);
+
+  // A file that tells no length is read to its end.
+  UnsizedFile unsized(long_text.data(), long_text.size());
+  SByteBuffer all;
+  EXPECT_EQ(all.LoadFromFile(&unsized, -1), 3000u);
+  EXPECT_EQ(all.GetLength(), 3000u);
 }
 
 TEST(QueueBuffer, BlockSizesFollowTheRequests) {
@@ -250,6 +273,23 @@ TEST(QueueBuffer, SecondWriteFillsTheSpareBytesThenPeekMerges) {
   std::vector<uint8_t> rest(500);
   EXPECT_EQ(queue.Read(rest.data(), 500), 500u);
   EXPECT_EQ(0, std::memcmp(rest.data(), b.data() + 500, 500));
+}
+
+// A peek that gathers across blocks starts at the first unread byte, also after part of the
+// head block was read.
+TEST(QueueBuffer, PeekAfterAPartialReadGathersFromTheFirstUnreadByte) {
+  SQueueBuffer queue;
+  const auto a = Pattern(1000, 1);
+  const auto b = Pattern(1000, 99);
+  queue.Write(a.data(), 1000);
+  queue.Write(b.data(), 1000);
+  uint8_t first[10];
+  ASSERT_EQ(queue.Read(first, 10), 10u);
+  uint64_t count = 1500;
+  const uint8_t *head = queue.PeekRead(count);
+  ASSERT_EQ(count, 1500u);
+  EXPECT_EQ(0, std::memcmp(head, a.data() + 10, 990));
+  EXPECT_EQ(0, std::memcmp(head + 990, b.data(), 510));
 }
 
 TEST(QueueBuffer, PeekCutsToWhatIsQueued) {
@@ -294,4 +334,11 @@ TEST(QueueBuffer, ReserveAndCommitTakeOnlyTheCommittedBytes) {
   char out[8] = {};
   EXPECT_EQ(queue.Read(out, 8), 6u);
   EXPECT_STREQ(out, "0123xy");
+
+  // A write while a reservation is open keeps the reserved bytes ahead of its own.
+  std::memcpy(queue.ReserveWrite(3), "pqr", 3);
+  queue.Write("st", 2);
+  char next[8] = {};
+  EXPECT_EQ(queue.Read(next, 8), 5u);
+  EXPECT_STREQ(next, "pqrst");
 }

@@ -33,6 +33,9 @@ TEST(EscapeSequence, DecodeTable) {
       {L"a\\", u"a\\", 3},
       {L"\\t\\n\\\\\\\"\\'\\?", u"\t\n\\\"'?", 0},
       {L"\\x41g", u"Ag", 0},
+      // Upper-case X and digits of either case; only the low 16 bits of a long run remain.
+      {L"\\X6aB", u"\x6ab", 0},
+      {L"\\x123456", u"\x3456", 0},
   };
   for (const auto &row : kCases) {
     SString out;

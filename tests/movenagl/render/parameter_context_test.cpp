@@ -164,6 +164,30 @@ TEST(RenderParameterContext, MatrixTransformationComposesPositionAndColours) {
   EXPECT_EQ(got.rgbAdd, 0x00202030u);
   EXPECT_EQ(got.rgbMul, 0x00808080u);
   EXPECT_EQ(transparency, 128u);
+
+  // The alpha byte of the offset is scaled by the old multiplier but not added to the old
+  // offset's alpha: (0x80 + 1) * 0x20 >> 8 = 0x10.
+  const MovenaGL::Color3D alpha{0x80FFFFFF, 0x10000010};
+  const MovenaGL::Color3D more{0x40808080, 0x20202020};
+  const double same[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  const double still[3] = {0, 0, 0};
+  context.SetMatrixTransformation(turn, at, &alpha, 0);
+  context.AppendMatrixTransformation(same, still, &more, 0);
+  context.GetMatrixTransformation(m, p, &got, &transparency);
+  EXPECT_EQ(got.rgbAdd, 0x10202030u);
+  EXPECT_EQ(got.rgbMul, 0x20808080u);
+
+  // A push starts the new level from the present one, colours and transparency included.
+  context.AppendMatrixTransformation(same, still, nullptr, 64);
+  context.PushTransformation();
+  MovenaGL::Color3D pushed{};
+  double pm[9], pp[3];
+  context.GetMatrixTransformation(pm, pp, &pushed, &transparency);
+  EXPECT_EQ(pushed.rgbAdd, 0x10202030u);
+  EXPECT_EQ(pushed.rgbMul, 0x20808080u);
+  EXPECT_EQ(transparency, 64u);
+  EXPECT_EQ(pm[1], -1);
+  EXPECT_EQ(pp[1], 2);
 }
 
 TEST(RenderParameterContext, LightsAmbientsAndShadowMaps) {

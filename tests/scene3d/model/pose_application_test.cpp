@@ -412,8 +412,15 @@ TEST_F(PoseApplicationTest, BakingWritesAnotherPoseIntoAKeyframe) {
   frame.AddMissingEntriesFrom(source);  // nothing twice
   EXPECT_EQ(frame.FindMorphingEntry(L"face")->targetMeshes.size(), 3u);
 
+  S3DModelPose::MaterialSelectorEntry coat;
+  coat.sequence = {5, 6, 7};
+  frame.AddMaterialSelectorEntry(L"coat", coat);
+  frame.AddMaterialSelectorEntry(L"cap", S3DModelPose::MaterialSelectorEntry{});
   frame.PrepareSingleFrame();
   EXPECT_EQ(frame.FindMorphingEntry(L"face")->weights.size(), 3u);
+  // One key each: the first one kept, or 0 where there was none.
+  EXPECT_EQ(frame.FindMaterialSelectorEntry(L"coat")->sequence, (std::vector<uint32_t>{5}));
+  EXPECT_EQ(frame.FindMaterialSelectorEntry(L"cap")->sequence, (std::vector<uint32_t>{0}));
   arm->offsetTrack.assign(3, {0, 0, 0});
   frame.FindMeshSelectorEntry(L"hat")->sequence = {1, 1, 1};
 
@@ -426,6 +433,12 @@ TEST_F(PoseApplicationTest, BakingWritesAnotherPoseIntoAKeyframe) {
   EXPECT_EQ(arm->offset[0], 5);
   frame.BakePoseAt(source, 1, 1, 1);
   EXPECT_EQ(frame.FindMeshSelectorEntry(L"hat")->sequence, (std::vector<uint8_t>{1, 1, 0}));
+  EXPECT_TRUE(frame.FindMeshSelectorEntry(L"hat")->visible);
+  // Baked at time 0, the selector's static visibility follows too (the source's hat is off at
+  // its end).
+  frame.BakePoseAt(source, 0, 1, 1);
+  EXPECT_EQ(frame.FindMeshSelectorEntry(L"hat")->sequence, (std::vector<uint8_t>{0, 1, 0}));
+  EXPECT_FALSE(frame.FindMeshSelectorEntry(L"hat")->visible);
 
   // The frame count is taken in 64 bits: 100 s at 30 frames a second are 3,000 frames. The
   // source's keys lie on this pose's 100 s as well: 0.5 s is 1/200 of the way to its end.

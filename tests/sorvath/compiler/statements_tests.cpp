@@ -69,6 +69,11 @@ TEST_F(SorvathStatements, EmptyStatementsAndBlocksEmitNothingAndKeepTheStatement
 }
 
 TEST_F(SorvathStatements, AnUnclosedBlockIsReportedOnceAndStillClosed) {
+  // The last statement's own error does not hide the block's.
+  Compile(U"{ long a; a +");
+  EXPECT_EQ(Codes(), (std::vector<int>{67, 62}));
+  Reset();
+  Open();
   Compile(U"{ int a; int b;");
   EXPECT_EQ(Codes(), (std::vector<int>{62}));
   EXPECT_EQ(Ctx().m_spNest, m_function);
@@ -157,6 +162,29 @@ TEST_F(SorvathStatements, LabelsAreStatementsOfTheirOwn) {
   EXPECT_EQ(Ctx().m_mapLabels.at(U"top").m_spPoint->m_iCode, static_cast<int64_t>(m_top->m_iBodyCode));
   // The second is reported; "a::b" is an expression, not a label "a".
   EXPECT_EQ(Codes(), (std::vector<int>{29, 56}));
+}
+
+// After a return the flow has ended; a statement that writes code, or a label, makes what
+// follows reachable again (a function then needs a return at its end).
+TEST_F(SorvathStatements, AReturnEndsTheFlowUntilCodeOrALabelFollows) {
+  const struct {
+    const char32_t *text;
+    bool ended;
+  } rows[] = {
+      {U"return;", true},
+      {U"return; ;", true},
+      {U"return; long x = 2;", false},
+      {U"return; back: ;", false},
+      {U"return; back:", false},
+  };
+  for (const auto &row : rows) {
+    Reset();
+    Open();
+    Compile(row.text);
+    const std::u32string text = row.text;
+    EXPECT_TRUE(Diagnostics().empty()) << std::string(text.begin(), text.end());
+    EXPECT_EQ(m_function->m_bFlowEnded, row.ended) << std::string(text.begin(), text.end());
+  }
 }
 
 TEST_F(SorvathStatements, StatementErrorsAreEachTheirOwn) {

@@ -30,7 +30,7 @@ Ran RunProgram(const char *name, std::vector<std::string> arguments = {}, bool r
 TEST(SorvathPrograms, ObjectsAndTheirMembersBehave) {
   for (const char *name : {"objects.sv", "literals.sv", "structures.sv", "functions.sv", "pointers.sv", "operators.sv", "conversions.sv",
                            "globals_and_labels.sv", "generics.sv", "local_arrays.sv", "new_fills.sv",
-                           "conditional_objects.sv", "map_loops.sv", "top_level_loops.sv"}) {
+                           "conditional_objects.sv", "map_loops.sv", "top_level_loops.sv", "with_scopes.sv"}) {
     SCOPED_TRACE(name);
     const Ran ran = RunProgram(name, {"one", "three"});
     EXPECT_EQ(ran.exitCode, 0);

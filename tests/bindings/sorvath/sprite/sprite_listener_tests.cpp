@@ -87,7 +87,7 @@ TEST(SorvathSpriteKeyListener, KeysCharactersAndCompositionsReachTheScript) {
       "  public boolean onKeyDown(RuxalTez4.Sprite s, long key, ulong flags) { seen = seen + \"d\" + key; return key == 13; }"
       "  public boolean onChar(RuxalTez4.Sprite s, uint c) { seen = seen + \"c\" + c; return false; }"
       "  public boolean onCompositionString(RuxalTez4.Sprite s, RuxalTez4.InputCompositionString c) {"
-      "    seen = seen + \"[\" + c.strComposition + \"]\"; return true; }"
+      "    seen = seen + \"[\" + c.nFlags + c.strComposition + \"]\"; return true; }"
       "  public boolean onStartComposition(RuxalTez4.Sprite s, RuxalTez4.InputStartComposition c) {"
       "    c.ptStart[0] = 3; return true; } }"
       "class Silent extends RuxalTez4.SpriteKeyListener { }"
@@ -101,7 +101,7 @@ TEST(SorvathSpriteKeyListener, KeysCharactersAndCompositionsReachTheScript) {
       "Silent quiet = new Silent(); t.attachKeyListener(quiet);"
       "Console.print(\"\" + RuxalTez4Test.Rig.key(t, 2, 65) + RuxalTez4Test.Rig.key(t, 0, 65));");
   EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
-  EXPECT_EQ(ran.out, "100 111 d13d65c65535[cde][][] 51 10");
+  EXPECT_EQ(ran.out, "100 111 d13d65c65535[1cde][1][1] 51 10");
 }
 
 // A listener that lets go of itself inside onStartComposition still answers its form: the font

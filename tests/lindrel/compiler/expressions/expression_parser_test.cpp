@@ -297,6 +297,19 @@ TEST(ExpressionParser, IdentityComparisonOfConstantsWarnsAndCompiles) {
   EXPECT_EQ(m.c.warnings.size(), 1u);
   EXPECT_EQ(Hex(r.code), Int(1) + Int(2) + "0E 07 ");
   EXPECT_EQ(RangeOf(r.operand), BVSInteger::kBoolean);
+  // At warning level 0 the same comparison is not remarked on.
+  Module quiet;
+  quiet.c.WarningLevel = 0;
+  EXPECT_EQ(quiet.Run(L"1 === 2").message, "");
+  EXPECT_TRUE(quiet.c.warnings.empty());
+}
+
+TEST(ExpressionParser, AVoidOperandHasNoValueComparison) {
+  Module m;
+  const BVSTypeInfo one(BVSTypeInfo::kConstant, new BVSInteger(1, BVSInteger::kFull));
+  BVSTypeInfo result;
+  EXPECT_STREQ(m.c.CompileComparison(result, BVSTypeInfo(), one, 1), "不正な比較演算子です。");
+  EXPECT_STREQ(m.c.CompileComparison(result, one, BVSTypeInfo(), 2), "不正な比較演算子です。");
 }
 
 TEST(ExpressionParser, ComputedValuesAreNoLongerConstants) {

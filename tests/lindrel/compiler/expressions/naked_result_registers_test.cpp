@@ -147,3 +147,43 @@ EndFunc
   EXPECT_EQ(CountOf(f, "move r7, r16"), 0u) << f;
   EXPECT_EQ(CountOf(f, "neg r7"), 1u) << f;
 }
+
+// An increment or decrement of a value whose address takes registers (an element, what a
+// pointer points to) gives those registers back and leaves its result in the lowest of them,
+// moved down from where it was made.
+TEST(NakedResultRegisters, StepsOfAddressedValuesEndInTheLowestRegister) {
+  ExpectValues({
+      {"postfix on an element", LR"(
+Function Integer F( ) naked
+	Integer k[3]
+	k[1] := 5
+	Integer i := 1
+	Integer a := k[i]++
+	Return a * 10 + k[1]
+EndFunc
+)",
+       "56"},
+      {"prefix on an element", LR"(
+Function Integer F( ) naked
+	Integer k[3]
+	k[1] := 5
+	Integer i := 1
+	Integer a := ++k[i]
+	Return a * 10 + k[1]
+EndFunc
+)",
+       "66"},
+      {"postfix on what a pointer points to, and on the pointer", LR"(
+Function Integer F( ) naked
+	Integer k[3]
+	k[0] := 1
+	k[1] := 2
+	Integer* p := &k[0]
+	Integer a := ( *p )++
+	Integer* q := p++
+	Return a * 100 + *q * 10 + *p
+EndFunc
+)",
+       "122"},
+  });
+}

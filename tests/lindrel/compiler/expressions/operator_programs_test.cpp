@@ -198,6 +198,39 @@ EndFunc
   EXPECT_EQ(run.trace, (Lines{"same 101"})) << run.Describe();
 }
 
+// A reference variable is loaded only when it is compared, so it can land above a right side
+// already in a register; the result still goes to the lower of the two, where the next value
+// (here a call's result) does not overwrite it.
+TEST(OperatorPrograms, NakedIdentityResultStaysInTheLowerRegister) {
+  const ProgramRun run = compilertest::RunProgram(LR"(
+Function Integer Seven( ) naked
+	Return 7
+EndFunc
+Function Integer Same( ) naked
+	Integer k[2]
+	Integer* q := &k[0]
+	Integer& a := k[0]
+	Integer& b := k[1]
+	Integer n := 0
+	If a === *q
+		n += 100
+	EndIf
+	If b === *q
+		n += 1000
+	EndIf
+	Integer m := ( a === *q ) + Seven( )
+	Return n + m
+EndFunc
+Function Integer main( )
+	Trace( "same " + String( Same( ) ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  // true is -1: 100 + (-1 + 7)
+  EXPECT_EQ(run.trace, (Lines{"same 106"})) << run.Describe();
+}
+
 // A script class's own operator functions take the unary operators: "-", "!" and "~" call
 // theirs (declared under either spelling), prefix "++" the one without arguments and postfix
 // "++" the one taking an Integer.

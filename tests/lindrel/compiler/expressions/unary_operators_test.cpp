@@ -90,6 +90,33 @@ TEST(UnaryOperators, IncrementNeedsAnLvalue) {
   }
 }
 
+// A void operand has no unary operator; naked code has none for an operand without class
+// information either. In object mode the logical not of a dynamic value is a Boolean, the
+// other operators keep the operand's type.
+TEST(UnaryOperators, OperandsWithoutAClass) {
+  for (bool naked : {false, true}) {
+    Function f(naked);
+    BVSTypeInfo result;
+    EXPECT_STREQ(f.c.CompileUnaryOperator(result, BVSTypeInfo(), 1), "不正な単項演算子です。") << naked;
+  }
+  Function naked(true);
+  BVSTypeInfo result;
+  EXPECT_STREQ(naked.c.CompileUnaryOperator(result, BVSTypeInfo(0, new BVSReference()), 1),
+               "naked モードでクラス情報の見つからない単項演算子です");
+  EXPECT_TRUE(naked.Code().empty());
+
+  Function object;
+  const BVSTypeInfo dynamic(0, new BVSReference());
+  BVSTypeInfo negated, inverted;
+  ASSERT_EQ(object.c.CompileUnaryOperator(negated, dynamic, 1), nullptr);
+  EXPECT_EQ(negated.TypeObject->GetKind(), BVSKind::kReference);
+  ASSERT_EQ(object.c.CompileUnaryOperator(inverted, dynamic, 3), nullptr);
+  ASSERT_EQ(inverted.TypeObject->GetKind(), BVSKind::kInteger);
+  EXPECT_EQ(RangeOf(inverted), BVSInteger::kBoolean);
+  EXPECT_EQ(inverted.Flags, 0u);
+  EXPECT_EQ(Hex(object.Code()), "0D 01 0D 03 ");
+}
+
 TEST(UnaryOperators, NakedConstantsFoldAndNarrow) {
   const struct {
     std::int32_t index;

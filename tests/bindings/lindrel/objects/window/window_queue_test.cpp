@@ -282,8 +282,15 @@ TEST_F(WindowTest, WithSyncPaintEachFrameWaits100MsWithTheSystemLockLetGo) {
   }
   SSystem::SystemLock->Unlock();
   SSystem::SystemLock->Unlock();
+  // A snapshot's frame, read back inside the frame, neither waits nor counts.
+  bridge.SetSnapshotting(true);
+  uint64_t before = WindowFakeClock::now.load();
+  bridge.PrepareFrame();
+  EXPECT_EQ(WindowFakeClock::now.load(), before);
+  EXPECT_EQ(bridge.GetFrameCount(), 2u);
+  bridge.SetSnapshotting(false);
   bridge.AsyncTimePaint();
-  const uint64_t before = WindowFakeClock::now.load();
+  before = WindowFakeClock::now.load();
   bridge.PrepareFrame();
   EXPECT_EQ(WindowFakeClock::now.load(), before);
   EXPECT_EQ(bridge.GetFrameCount(), 3u);
@@ -432,19 +439,25 @@ TEST_F(WindowTest, MouseButtonsWheelAndFocusThroughTheFilter) {
   }
   assign(filter, BVSInputFilter::kMouse, 4, L"middle");
   assign(filter, BVSInputFilter::kMouse, 1, L"left");
+  assign(filter, BVSInputFilter::kMouse, 5, L"fourth");
   assign(filter, BVSInputFilter::kKeyboard, 'A', L"plain A");
   filter.Open(&window, false);
   BVSWindow::WindowBridge::MouseProxy &mouse = bridge.GetMouseProxy();
   EXPECT_TRUE(mouse.OnButtonDown(&bridge, 1, 1, 0x20000));  // button index 2: the middle one
   EXPECT_TRUE(mouse.OnButtonDblClk(&bridge, 1, 1, 0));
+  EXPECT_TRUE(mouse.OnButtonDown(&bridge, 1, 1, 0x30000));  // button index 3: code 5
   EXPECT_TRUE(listeners.seen.empty());
-  EXPECT_EQ(Drain(), (std::vector<std::wstring>{L"middle", L"left"}));
+  EXPECT_EQ(Drain(), (std::vector<std::wstring>{L"middle", L"left", L"fourth"}));
 
   bridge.GetKeyProxy().OnKeyDown(&bridge, 16, 0);  // shift held
   bridge.GetKeyProxy().OnKillFocus(&bridge);
   EXPECT_TRUE(bridge.GetKeyProxy().OnKeyDown(&bridge, 'A', 0)) << "A without the shift that was let go";
+  EXPECT_EQ(Drain(), (std::vector<std::wstring>{L"plain A"}));
 
   filter.Open(&window, true);
+  EXPECT_TRUE(mouse.OnButtonDown(&bridge, 1, 1, 0)) << "the press the listeners left";
+  EXPECT_EQ(listeners.seen, (std::vector<uint32_t>{0}));
+  EXPECT_EQ(Drain(), (std::vector<std::wstring>{L"left"}));
   EXPECT_TRUE(mouse.OnMouseWheel(&bridge, -120, 1, 1, 0)) << "the wheel the listeners left";
   filter.Close();
   EXPECT_FALSE(mouse.OnMouseWheel(&bridge, -120, 1, 1, 0)) << "nobody took it";
