@@ -3,10 +3,10 @@
 // an address a variable or a Return takes stays the author's, to give back with deselect.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "tests/lindrel/compiler/support/flat_heap.h"
 #include "tests/lindrel/compiler/support/whole_program.h"
 
 using compilertest::ProgramRun;
@@ -74,14 +74,7 @@ TEST(MadeObjectResultPrograms, TheHeapStaysFlatOverManyCalls) {
       {"returned by a naked function", L"\t\tString * u := Kept( c )\n\t\tNote( * u )\n\t\tdeselect u\n", {"n=4"}},
   };
   for (const auto& row : rows) {
-    const ProgramRun few = RunLoop(row.body, 2);
-    const ProgramRun many = RunLoop(row.body, 200);
-    ASSERT_TRUE(few.Ok()) << row.name << "\n" << few.Describe();
-    ASSERT_TRUE(many.Ok()) << row.name << "\n" << many.Describe();
-    EXPECT_EQ(many.heapObjects, few.heapObjects) << row.name;
-    const Lines last(many.trace.end() - static_cast<std::ptrdiff_t>(std::min(row.lastPass.size(), many.trace.size())),
-                     many.trace.end());
-    EXPECT_EQ(last, row.lastPass) << row.name;
+    compilertest::ExpectFlatHeap(row.name, [&](int passes) { return RunLoop(row.body, passes); }, row.lastPass);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/lindrel/compiler/support/flat_heap.h"
 #include "tests/lindrel/compiler/support/whole_program.h"
 
 using compilertest::ProgramRun;
@@ -95,13 +96,8 @@ TEST(NakedValueResultPrograms, EachCallsStringIsGivenBack) {
     return RunCalls(L"\tInteger i := 0\n\tWhile i < " + std::to_wstring(times) +
                     L"\n\t\ti := i + 1\n\t\tNoteId( Size( i ).GetLength( ) )\n\t\tString s := Size( i )\n\tEndWhile\n");
   };
-  const ProgramRun few = loop(2);
-  const ProgramRun many = loop(200);
-  ASSERT_TRUE(few.Ok()) << few.Describe();
-  ASSERT_TRUE(many.Ok()) << many.Describe();
-  EXPECT_EQ(many.heapObjects, few.heapObjects);
+  const ProgramRun many = compilertest::ExpectFlatHeap("String results", loop, {"3"});
   EXPECT_EQ(many.trace.size(), 200u);
-  EXPECT_EQ(many.trace.back(), "3");
 }
 
 TEST(NakedValueResultPrograms, NakedObjectsComeBackByValue) {

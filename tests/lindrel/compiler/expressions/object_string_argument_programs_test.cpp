@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/lindrel/compiler/support/flat_heap.h"
 #include "tests/lindrel/compiler/support/whole_program.h"
 
 using compilertest::ProgramRun;
@@ -129,12 +130,7 @@ TEST(ObjectStringArgumentPrograms, TheHeapStaysFlatOverManyObjectCalls) {
       return RunMain(L"", L"\tString u := \"ou\"\n\tInteger i := 0\n\tWhile i < " + std::to_wstring(times) +
                               L"\n\t\ti := i + 1\n\t\t" + call + L"\n\tEndWhile\n");
     };
-    const ProgramRun few = loop(2);
-    const ProgramRun many = loop(200);
-    const std::string name(call, call + std::wcslen(call));
-    ASSERT_TRUE(few.Ok()) << name << "\n" << few.Describe();
-    ASSERT_TRUE(many.Ok()) << name << "\n" << many.Describe();
-    EXPECT_EQ(many.heapObjects, few.heapObjects) << name;
+    compilertest::ExpectFlatHeap(std::string(call, call + std::wcslen(call)), loop);
   }
 }
 
