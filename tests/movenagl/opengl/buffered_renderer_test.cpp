@@ -215,6 +215,26 @@ TEST(BufferedRendererGL, CopiesAndRefusals) {
   EXPECT_EQ(lone.GetRenderDeviceObject(), nullptr);
 }
 
+// The capacity a buffered renderer reports is its own device's: one without a device reports
+// only the constant fields, even while another context exists.
+TEST(BufferedRendererGL, CapacityComesFromTheRenderersOwnDevice) {
+  gltest::Rig rig;
+  using Capacity = MovenaGL::S3DRenderContextInterface::RenderingCapacity;
+  S3DOpenGLBufferedRenderer onDevice(rig.producer), lone(nullptr);
+  Capacity withDevice{}, without{};
+  EXPECT_EQ(onDevice.GetRenderingCapacity(&withDevice), 0);
+  EXPECT_EQ(lone.GetRenderingCapacity(&without), 0);
+  EXPECT_EQ(withDevice.kind, 3u);
+  EXPECT_GT(withDevice.maxTextureSize, 0u);
+  EXPECT_EQ(without.kind, 3u);
+  EXPECT_EQ(without.flags2, 256u);
+  EXPECT_EQ(without.flags1, 0u);
+  EXPECT_EQ(without.maxTextureSize, 0u);
+  EXPECT_EQ(without.textureUnits, 0u);
+  EXPECT_EQ(without.maxLights, 0u);
+  EXPECT_EQ(without.flags3, 0u);
+}
+
 // A source attached to a new target since its last flush, with nothing to replay, is copied
 // from that new target.
 TEST(BufferedRendererGL, CopyFollowsTheSourcesNewTarget) {

@@ -291,7 +291,8 @@ int32_t S3DOpenGLBufferedRenderer::DetachTargetImage() {
 }
 
 int32_t S3DOpenGLBufferedRenderer::GetRenderingCapacity(RenderingCapacity *capacity) {
-  const int32_t result = direct_.GetRenderingCapacity(capacity);
+  // This renderer's own device answers, not whichever context the calling thread finds.
+  const int32_t result = S3DOpenGLDirectlyRenderer::FillRenderingCapacity(LookUpDevice(false), capacity);
   if (capacity != nullptr) capacity->kind = 3;
   return result;
 }

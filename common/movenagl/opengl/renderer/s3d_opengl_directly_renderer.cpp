@@ -786,12 +786,16 @@ int32_t S3DOpenGLDirectlyRenderer::SetCustomShaderUniform(const wchar_t *name, u
 }
 
 int32_t S3DOpenGLDirectlyRenderer::GetRenderingCapacity(RenderingCapacity *capacity) {
+  MGLOpenGLContext *device = FindRenderThreadDevice();
+  if (device == nullptr) device = MGLOpenGLContext::GetFirstContext();
+  return FillRenderingCapacity(device, capacity);
+}
+
+int32_t S3DOpenGLDirectlyRenderer::FillRenderingCapacity(MGLOpenGLContext *device, RenderingCapacity *capacity) {
   if (capacity == nullptr) return 3;
   std::memset(capacity, 0, sizeof(*capacity));
   capacity->kind = 0;
   capacity->flags2 = 256;
-  MGLOpenGLContext *device = FindRenderThreadDevice();
-  if (device == nullptr) device = MGLOpenGLContext::GetFirstContext();
   if (device == nullptr) return 0;
   MGLOpenGLDefaultShader *gouraud = device->GetDefaultShader(1);
   MGLOpenGLDefaultShader *phong = device->GetDefaultShader(2);

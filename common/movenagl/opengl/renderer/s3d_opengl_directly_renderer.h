@@ -77,6 +77,8 @@ class S3DOpenGLDirectlyRenderer : public S3DRenderParameterContext, private S3DR
   int32_t SetOptionalFeature(int32_t feature, int32_t param1, const void *data, uint64_t size) override;
   int32_t SetCustomShaderUniform(const wchar_t *name, uint32_t kind, const void *data, uint64_t count) override;
   int32_t GetRenderingCapacity(RenderingCapacity *capacity) override;
+  // The capacity record as the given device (null: none) makes it.
+  static int32_t FillRenderingCapacity(MGLOpenGLContext *device, RenderingCapacity *capacity);
   int32_t Begin3DRenderer(uint64_t flags) override;
   int32_t End3DRenderer(uint64_t flags) override;
   S3DRenderDevice *GetRenderDeviceObject() override;
