@@ -87,6 +87,9 @@ TEST_F(TextClasses, NumberListsCountOnlyWhatTheirSeparatorsAllow) {
        "2:1.5,2."},
       // A count far beyond the text reads what is there and allocates no more.
       {"long[] n = new long[4]; return new StringParser(\"7 8\").parseIntegerArray(n, 2147483647);", "2"},
+      // The count is an int: only its low 32 bits count.
+      {"long[] n = new long[4]; return new StringParser(\"1 2 3 4\").parseIntegerArray(n, 4294967298);", "2"},
+      {"long[] n = new long[4]; return new StringParser(\"1 2 3 4\").parseIntegerArray(n, 8589934591);", "0"},
       {"String[] v = new String[3]; StringParser p = new StringParser(\"a,\\\"b,c\\\",d\\ne\"); int code = "
        "p.parseCommaSeparatedValues(v); return code + \":\" + v[0] + \"|\" + v[1] + \"|\" + v[2] + \"|\" + "
        "p.getIndex();",

@@ -365,7 +365,9 @@ CMObject *ParseList(CMContext *ctx, CMObject *self, CMObject **arguments, uint32
   CMStringParser *value = This(ctx, self, method);
   if (value == nullptr) return nullptr;
   SStringParser &p = value->Parser();
-  const int64_t wanted = count >= 2 ? CMNativeArguments(arguments, count).GetInteger(1, 0) : 0;
+  // nCount is an int parameter: its low 32 bits, signed.
+  const int64_t wanted =
+      count >= 2 ? static_cast<int32_t>(CMNativeArguments(arguments, count).GetInteger(1, 0)) : 0;
   // A list holds at most one number per character left (and never more than one array
   // takes), so a huge count allocates nothing it cannot fill.
   const uint64_t room = p.GetLength() - std::min(p.GetPosition(), p.GetLength()) + 1;
