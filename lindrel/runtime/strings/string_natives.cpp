@@ -18,9 +18,7 @@ using Processor = BVSMovena2Processor::Context;
 // Object code hands naked code its String variables as references to them (a String parameter
 // is the caller's String, as between naked functions): a reference names the String it leads to.
 BVSString *StringOf(Processor *context, uint64_t handle) {
-  BVSObject *object = BVSMovena2::LookUpObject<BVSObject>(context, handle);
-  if (object != nullptr && object->GetKind() == BVSKind::kReference) object = FollowReferenceChain(object);
-  return BSLCast<BVSString>(object);
+  return BSLCast<BVSString>(FollowReferences(BVSMovena2::LookUpObject<BVSObject>(context, handle)));
 }
 
 // Fills `width` characters (or the natural length for width < 1) from the lowest digits.
