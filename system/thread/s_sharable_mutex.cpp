@@ -17,6 +17,15 @@ int64_t SSharableMutex::FindHolder(int32_t thread) const {
   return -1;
 }
 
+int64_t SSharableMutex::FindLastHolder(int32_t thread) const {
+  for (int64_t i = holder_count_ - 1; i >= 0; --i) {
+    if (holders_[i].thread == thread) {
+      return i;
+    }
+  }
+  return -1;
+}
+
 void SSharableMutex::RemoveHolder(int64_t index) {
   for (int64_t i = index + 1; i < holder_count_; ++i) {
     holders_[i - 1] = holders_[i];
@@ -29,7 +38,9 @@ void SSharableMutex::OnAcquired() {
   SMutex::OnAcquired();
   const int32_t self = ThreadNumber();
   SCriticalSection::ScopedLock scoped(ReferenceLock);
-  if (holder_count_ > 0 && holders_[0].thread == self) {
+  // Only the owner's nested take joins entry 0: a sharer left at 0 by a departed owner that now
+  // takes the mutex gets an owner entry of its own, so giving back its share cannot free it.
+  if (recursion_ > 1 && holder_count_ > 0 && holders_[0].thread == self) {
     ++holders_[0].count;
     return;
   }
@@ -99,7 +110,8 @@ int32_t SSharableMutex::UnlockShared() {
   bool owner_entry = false;
   {
     SCriticalSection::ScopedLock scoped(ReferenceLock);
-    const int64_t index = FindHolder(ThreadNumber());
+    // A share is the thread's last entry: one that also owns the mutex has its owner entry first.
+    const int64_t index = FindLastHolder(ThreadNumber());
     if (index < 0) {
       return 1;
     }

@@ -39,6 +39,7 @@ class SSharableMutex : public SMutex {
 
   // Index of the caller's entry, or -1; under ReferenceLock.
   int64_t FindHolder(int32_t thread) const;
+  int64_t FindLastHolder(int32_t thread) const;
   void RemoveHolder(int64_t index);
 
   // Entry 0 is the owner's while the underlying mutex is owned; one slot beyond the sharers'

@@ -410,6 +410,45 @@ TEST_F(SharableMutexTest, AnOwnerAfterALeftOwnersSharerGivesTheMutexBack) {
   mutex.Unlock();
 }
 
+// A sharer left first in the table by an owner that has left, and that then takes the mutex,
+// owns it until its own unlock: giving back its share first must not free it for others.
+TEST_F(SharableMutexTest, ASharerThatTakesTheMutexAfterItsOwnerLeftKeepsItPastItsShare) {
+  SSharableMutex mutex;
+  ASSERT_EQ(mutex.Lock(-1), 0);
+  std::atomic<int> phase{0};
+  std::thread sharer([&] {
+    EXPECT_EQ(mutex.LockShared(), 0);
+    phase = 1;
+    while (phase != 2) std::this_thread::yield();
+    EXPECT_EQ(mutex.Lock(0), 0);
+    EXPECT_EQ(mutex.UnlockShared(), 0);
+    phase = 3;
+    while (phase != 4) std::this_thread::yield();
+    mutex.Unlock();
+    phase = 5;
+  });
+  while (phase != 1) std::this_thread::yield();
+  mutex.Unlock();  // the sharer's entry is first now
+  phase = 2;
+  while (phase != 3) std::this_thread::yield();
+  int32_t during = -1;
+  OnOtherThread([&] {
+    during = mutex.Lock(0);
+    if (during == 0) mutex.Unlock();
+  });
+  EXPECT_NE(during, 0) << "the mutex was free while the sharer still owned it";
+  phase = 4;
+  while (phase != 5) std::this_thread::yield();
+  sharer.join();
+  EXPECT_EQ(mutex.GetHolderCount(), 0);
+  int32_t after = -1;
+  OnOtherThread([&] {
+    after = mutex.Lock(0);
+    if (after == 0) mutex.Unlock();
+  });
+  EXPECT_EQ(after, 0);
+}
+
 TEST_F(SharableMutexTest, UnlockAllSystemDropsOnlyASoleHolder) {
   SSharableMutex &lock = *SystemLock;
   EXPECT_EQ(UnlockAllSystem(), 0);  // nobody holds it
