@@ -174,7 +174,8 @@ class LegacyCallbackSprite : public Base {
 
   bool OnKeyUp(uint32_t key, uint64_t flags) override {
     MovenaGL::MGLObjectHold hold(this);
-    if (MovenaGL::MGLSpriteKeyListener *listener = this->GetKeyListener()) {
+    // A kept copy: a handler that detaches or replaces the listener does not end it mid-call.
+    if (const auto listener = this->KeepKeyListener()) {
       if (listener->OnKeyUp(this, key, flags)) return true;
     }
     if (MovenaGL::MGLSprite *focus = this->GetKeyFocus()) {
