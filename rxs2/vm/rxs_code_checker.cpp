@@ -157,11 +157,12 @@ bool MayWriteThisProxy(const std::vector<int32_t> &code) {
       if (first <= kThisProxyRegister && last >= kThisProxyRegister) return true;
     }
     // The holder of a member by name is the register before the name's constant (gpd, spd,
-    // calld, the by-name steps): read there, never written.
+    // calld, the by-name steps): read there, never written. A constant load writes its register.
     const char *kind = OpcodeInfo(op).operands;
     size_t word = at + 1;
     for (; *kind && *kind != kOperandArguments; ++kind, ++word)
-      if (*kind == kOperandRegister && code[word] == proxyWord && kind[1] != kOperandData) return true;
+      if (*kind == kOperandRegister && code[word] == proxyWord && (kind[1] != kOperandData || op == VM_CONST))
+        return true;
     for (; word < at + length; ++word)
       if (code[word] == proxyWord) return true;
     at += length;

@@ -850,6 +850,7 @@ TEST(RunnableCode, CodeThatMayWriteTheThisProxyIsToldApart) {
       {"an argument", {VM_CALL, 0, 1 * r, 1, -2 * r, VM_RET}, true},
       {"cleared run over it", {VM_CCL, -4 * r, 3, VM_RET}, true},
       {"caught into", {VM_ENTRY, 3 * 4, -2 * r, VM_EXTRY, VM_RET}, true},
+      {"a constant loaded into it", {VM_CONST, -2 * r, 0, VM_RET}, true},
   };
   for (const Row &row : rows) EXPECT_EQ(MayWriteThisProxy(row.code), row.mayWrite) << row.name;
 }
