@@ -1339,7 +1339,7 @@ class Translator {
     // plain pushes and globals' plain values read through the pointer objects the code holds.
     uint32_t link = k - 2;
     for (uint32_t n = 0; n < kMostArguments && link > 0 && m_words[link].opcode != opLinkTopObject; ++n) {
-      if (link >= 3 && IsHeldRead(link - 3)) {
+      if (link >= 4 && IsHeldRead(link - 3)) {  // a held read is four words, none below word 0
         link -= 4;
       } else if (PlainPush(m_words[link])) {
         --link;
