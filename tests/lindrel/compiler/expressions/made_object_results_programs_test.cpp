@@ -63,6 +63,7 @@ TEST(MadeObjectResultPrograms, TheHeapStaysFlatOverManyCalls) {
       {"a Return's value", L"\t\tNoteId( Length( c ) )\n", {"3"}},
       {"two in one statement", L"\t\tNoteId( c.Text( )->GetLength( ) + c.Text( )->GetLength( ) )\n", {"6"}},
       {"a condition", L"\t\tIf c.Text( )->GetLength( ) == 3\n\t\t\tNoteId( i )\n\t\tEndIf\n", {"200"}},
+      {"a For index's start", L"\t\tFor n := c.Text( )->GetLength( ) To 3\n\t\t\tNoteId( n )\n\t\tNext\n", {"3"}},
       // Only the path that made the object gives it back.
       {"after &&", L"\t\tIf i >= 1 && c.Text( )->GetLength( ) == 3\n\t\t\tNoteId( i )\n\t\tEndIf\n", {"200"}},
       {"after ||", L"\t\tIf i < 0 || c.Text( )->GetLength( ) == 3\n\t\t\tNoteId( i )\n\t\tEndIf\n", {"200"}},
