@@ -105,7 +105,6 @@ const char* BVSCompiler::PrepareObjectReturn(const BVSPrototypeInfo* prototype, 
       ConstructNakedObject(address, *temporary, false);
     }
   }
-  *hidden = 1;
   return nullptr;
 }
 
