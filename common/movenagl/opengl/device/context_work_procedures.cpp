@@ -104,10 +104,9 @@ class CommitImageWork : public SSystem::SProcedure {
 
  private:
   // The same step again, holding the image through a copy of the reference.
+  // The reference's copy takes the reference lock, so the image cannot end between read and link.
   explicit CommitImageWork(const CommitImageWork &again)
-      : SSystem::SProcedure(), context_(again.context_), budget_(again.budget_) {
-    image_ = again.image_;
-  }
+      : SSystem::SProcedure(), context_(again.context_), image_(again.image_), budget_(again.budget_) {}
 
   MGLOpenGLContext *context_;
   SSystem::SSmartReference<MGLImageObject> image_;
@@ -442,10 +441,8 @@ int32_t MGLOpenGLContext::CommitVertexBuffer(S3DVertexBufferInterface *buffer, i
 
    private:
     // The same step again, holding the buffer through a copy of the reference.
-    CommitVertexBufferWork(const CommitVertexBufferWork &again) : SSystem::SProcedure(), context_(again.context_) {
-      SSystem::SCriticalSection::ScopedLock scoped(SSystem::ReferenceLock);
-      buffer_ = again.buffer_;
-    }
+    CommitVertexBufferWork(const CommitVertexBufferWork &again)
+        : SSystem::SProcedure(), context_(again.context_), buffer_(again.buffer_) {}
 
     MGLOpenGLContext *context_;
     SSystem::SSmartReference<S3DRenderBuffer> buffer_;
