@@ -5,6 +5,7 @@
 // since the other path never made it.
 #include "lindrel/compiler/encoder/operand_location.h"
 #include "lindrel/compiler/expressions/expression_common.h"
+#include "lindrel/compiler/expressions/objects/object_support.h"
 #include "lindrel/compiler/front/bvs_compiler.h"
 
 using namespace BVSExpressions;
@@ -38,7 +39,7 @@ void BVSCompiler::TakeMadeResult(const BVSTypeInfo& value) {
 
 void BVSCompiler::ReleaseMadeResults(std::size_t from, std::int32_t preserve) {
   if (NakedMode == 0 || from >= MadeResults.size()) return;
-  if (preserve >= 0) ReportEncoderResult(Output->EmitPush(static_cast<std::uint32_t>(preserve)));
+  const BVSObjects::PreservedRegister kept(*this, preserve);
   for (std::size_t i = MadeResults.size(); i-- > from;) {
     // The slot is read as the variable it is: the register cache may still hold its value.
     const std::int32_t reg = AllocTempRegister();
@@ -50,5 +51,4 @@ void BVSCompiler::ReleaseMadeResults(std::size_t from, std::int32_t preserve) {
     ReportEncoderResult(Output->EmitAddSP(8));
   }
   MadeResults.resize(from);
-  if (preserve >= 0) ReportEncoderResult(Output->EmitPop(static_cast<std::uint32_t>(preserve)));
 }

@@ -23,6 +23,20 @@ using Candidates = EPtrObjArray<BVSClassInfo::MemberFunction>;
 std::uint32_t FindNoArgumentMembers(const BVSClassInfo& info, const wchar_t* name, bool ownOnly, bool naked,
                                     Candidates& found);
 
+// Pushes `reg` around the work in its scope when it is a register to keep (>= 0).
+struct PreservedRegister {
+  PreservedRegister(BVSCompiler& c, std::int32_t reg) : compiler(c), preserve(reg) {
+    if (preserve >= 0) compiler.ReportEncoderResult(compiler.Output->EmitPush(static_cast<std::uint32_t>(preserve)));
+  }
+  ~PreservedRegister() {
+    if (preserve >= 0) compiler.ReportEncoderResult(compiler.Output->EmitPop(static_cast<std::uint32_t>(preserve)));
+  }
+  PreservedRegister(const PreservedRegister&) = delete;
+  PreservedRegister& operator=(const PreservedRegister&) = delete;
+  BVSCompiler& compiler;
+  std::int32_t preserve;
+};
+
 // Basic classes ("Integer", "Array" ...) and native classes have no constructors to call.
 inline bool IsBasicOrNative(const BVSClassInfo& info) {
   return info.IsNativeClass() || info.GetPrimitiveKind() != 0;

@@ -13,18 +13,6 @@ namespace {
 
 constexpr char kNoMemberDestructor[] = "内部エラー：naked クラスのメンバ変数デストラクタはありません";
 
-// Pushes r around the work when it is a register to keep.
-struct PreservedRegister {
-  PreservedRegister(BVSCompiler& c, std::int32_t reg) : compiler(c), preserve(reg) {
-    if (preserve >= 0) compiler.ReportEncoderResult(compiler.Output->EmitPush(static_cast<std::uint32_t>(preserve)));
-  }
-  ~PreservedRegister() {
-    if (preserve >= 0) compiler.ReportEncoderResult(compiler.Output->EmitPop(static_cast<std::uint32_t>(preserve)));
-  }
-  BVSCompiler& compiler;
-  std::int32_t preserve;
-};
-
 }  // namespace
 
 void BVSCompiler::EmitObjectStackFree(std::int32_t preserve) {
