@@ -45,6 +45,30 @@ TEST_F(EditViewTest, WithoutAViewNothingIsLaidOut) {
   EXPECT_FALSE(edit_->IsHitSprite(1, 1));
 }
 
+TEST_F(EditViewTest, AnIndexNotLaidOutStepsByEachCharactersAdvance) {
+  // No view: nothing is laid out, so the position is worked out from the characters.
+  SetText(u"ab\u3042c\U0001F600d");
+  struct Row {
+    const char *name;
+    uint64_t index;
+    int32_t pitch;
+    int32_t x;
+  } rows[] = {
+      {"narrow and wide glyphs", 4, 0, 10 + 10 + 20 + 10},
+      {"a surrogate pair steps once", 6, 0, 10 + 10 + 20 + 10 + 20},
+      {"a fixed pitch for every character", 4, 12, 4 * 12},
+  };
+  for (const Row &row : rows) {
+    MGLSpriteEdit::EditStyle style = edit_->GetEditStyle();
+    style.textStyle.context.pitchChar = row.pitch;
+    edit_->SetEditStyle(style);
+    int32_t x = -1, y = -1;
+    edit_->GetCharPosFromIndex(row.index, &x, &y);
+    EXPECT_EQ(x, row.x) << row.name;
+    EXPECT_EQ(y, 0) << row.name;
+  }
+}
+
 TEST_F(EditViewTest, CaretAfterAFinalLineBreakStartsTheNextRow) {
   SetView(200, 64);
   SetText(u"ab\n");

@@ -27,6 +27,7 @@ namespace MovenaGL {
 
 class MGLSpriteEdit;
 class MGLWindowMenu;
+class MGLFont;
 
 // What an edit tells the one listener it holds.
 class MGLSpriteEditListener : public SSystem::SObject {
@@ -298,7 +299,8 @@ class MGLSpriteEdit : public MGLSprite {
   bool ScrollCaretIntoView();
   int32_t ViewWidth();
   int32_t ViewHeight();
-  int32_t CharPitch();
+  // The step of one character: the fixed pitch, else its glyph's advance; scaled, spaced.
+  int64_t CharPitch(MGLFont &font, uint32_t code);
   void PointStyleReferences();
   void ReleaseUndoList(std::vector<UndoObject *> &list);
   void ApplyMovement(uint64_t caret, uint64_t flags);

@@ -40,10 +40,15 @@ int32_t MGLSpriteEdit::ViewHeight() {
   return static_cast<int32_t>(std::min<uint64_t>(info.height, INT32_MAX));
 }
 
-int32_t MGLSpriteEdit::CharPitch() {
+int64_t MGLSpriteEdit::CharPitch(MGLFont &font, uint32_t code) {
   const MGLLetteringContext &context = style_.textStyle.context;
-  const int64_t base = context.pitchChar >= 1 ? context.pitchChar : static_cast<int64_t>(style_.textStyle.font.nSize) / 2;
-  return static_cast<int32_t>(((base * context.scalePitch) >> 16) + context.offsetChar);
+  int64_t base = context.pitchChar;
+  if (base < 1) {
+    // Without a fixed pitch each character steps by its own glyph's advance.
+    MGLGlyphMetrics metrics;
+    base = font.GetMetrics(nullptr, 0, metrics, code) == 0 ? metrics.words[MGLGlyphMetrics::kAdvanceX] : 0;
+  }
+  return ((base * context.scalePitch) >> 16) + context.offsetChar;
 }
 
 // The cache.
@@ -323,7 +328,8 @@ void MGLSpriteEdit::GetCharPosFromIndex(uint64_t index, int32_t *x, int32_t *y) 
     return;
   }
   const uint64_t p = GetLineFromIndex(index);
-  const int64_t pitch = CharPitch();
+  MGLFont font;
+  font.CreateFont(style_.textStyle.font);
   const MGLLetteringContext &context = style_.textStyle.context;
   const int64_t tab = context.pitchTab >= 1 ? context.pitchTab : 4 * static_cast<int64_t>(style_.textStyle.font.nSize);
   int64_t px = 0;
@@ -331,9 +337,15 @@ void MGLSpriteEdit::GetCharPosFromIndex(uint64_t index, int32_t *x, int32_t *y) 
   for (uint64_t u = p < lineStarts_.size() ? lineStarts_[p] : end; u < end; ++u) {
     if (text_[u] == u'\t' && tab > 0) {
       px = tab * (px / tab + 1);
-    } else {
-      px += pitch;
+      continue;
     }
+    uint32_t code = text_[u];
+    // A surrogate pair is one character: it steps once.
+    if (code >= 0xD800 && code < 0xDC00 && u + 1 < end && text_[u + 1] >= 0xDC00 && text_[u + 1] < 0xE000) {
+      code = 0x10000 + ((code - 0xD800) << 10) + (text_[u + 1] - 0xDC00u);
+      ++u;
+    }
+    px += CharPitch(font, code);
   }
   const int64_t py = int64_t{GetLineHeight()} * (static_cast<int64_t>(p) - topParagraph_);
   *x = static_cast<int32_t>(std::clamp<int64_t>(px - scrollX_, INT32_MIN, INT32_MAX));
