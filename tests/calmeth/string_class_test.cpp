@@ -66,6 +66,8 @@ TEST_F(StringClass, ComparingAndNumbers) {
        "255,1,511,5"},
       {R"(return "" + "42".parseInt() + "," + " -7".parseInt() + "," + "zz".parseInt(10);)",
        "42,-7,-9223372036854775808"},
+      // Blanks are every code up to 0x20, as for asInteger: line breaks inside the digits too.
+      {R"(return "" + "1\n2".parseInt() + "," + "1\r\nf".parseInt(16) + "," + "1\n2".asInteger();)", "12,31,12"},
       {R"(return "" + "12".asInteger() + "," + "2.5".asNumber();)", "12,2.5"},
   };
   RunRows(rows, std::size(rows));

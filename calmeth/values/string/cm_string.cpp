@@ -95,14 +95,15 @@ int32_t DigitValue(char16_t c) {
 
 }  // namespace
 
-// The decimal rule of String values with the digits of the radix: blanks skipped, one sign
-// before the digits, the first unit that is no digit of the radix ends it.
+// The decimal rule of String values with the digits of the radix: blanks (every code up to
+// 0x20, line breaks too) skipped, one sign before the digits, the first unit that is no digit
+// of the radix ends it.
 int64_t CMString::ParseRadix(const SSystem::SString &text, int32_t radix) {
   uint64_t value = 0;
   bool negative = false, signSeen = false, digitSeen = false;
   for (uint32_t i = 0; i < text.GetLength(); ++i) {
     const char16_t c = text.GetText()[i];
-    if (c == u' ' || c == u'\t') continue;
+    if (c <= 0x20) continue;
     if (!digitSeen && !signSeen && (c == u'-' || c == u'+')) {
       negative = c == u'-';
       signSeen = true;
