@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -104,8 +105,8 @@ class StandardVM : public VirtualMachine {
   virtual const wchar_t *InvokeSystemCall(ProcessorContext *context, uint32_t index,
                                           uint64_t *arguments);
   // The native a system-call number names, resolved under the machine lock (null when none;
-  // then `name`, when given, gets the number's name or null).
-  SystemCallNative ResolveSystemCall(uint32_t index, const SSystem::SString **name = nullptr);
+  // then `failure`, when given, gets the "system call empty vector (...)" text of the number).
+  SystemCallNative ResolveSystemCall(uint32_t index, const wchar_t **failure = nullptr);
   virtual ClassNativeFunction FindClassNative(const wchar_t *name);
   virtual SystemCallNative FindSystemCall(const wchar_t *name);
   virtual void *FindRegisteredNative(const wchar_t *name);
@@ -259,7 +260,9 @@ class StandardVM : public VirtualMachine {
   std::vector<ThreadObject *> pool_;
   ThreadObject *mainThread_ = nullptr;
   HeapBlockList heapBlocks_[2];  // normal, shared
-  std::wstring systemCallMessage_;
+  // The texts of failed system calls, one per distinct text, kept for the machine's life: a
+  // thread may still be copying its text while another thread's call fails.
+  std::vector<std::unique_ptr<const std::wstring>> systemCallMessages_;
   ExceptionHandler *exceptionHandler_ = nullptr;
   std::vector<RegisteredNative> registered_;
   int32_t defaultKind_ = 1;

@@ -3,6 +3,7 @@
 // runtime table) and cache the function; the native itself runs after the machine lock is
 // released.
 #include <atomic>
+#include <memory>
 #include <string>
 
 #include "vm/core/runtime.h"
@@ -194,30 +195,36 @@ Object *StandardVM::InvokeImportedNative(ProcessorContext *context, uint32_t ind
   return function != nullptr ? function(context, index) : nullptr;
 }
 
+// Called under the machine lock.
 const wchar_t *StandardVM::SystemCallFailure(const SSystem::SString *name) {
-  systemCallMessage_ = L"system call empty vector (" + WideOf(name) + L")";
-  return systemCallMessage_.c_str();
+  const std::wstring text = L"system call empty vector (" + WideOf(name) + L")";
+  for (const auto &message : systemCallMessages_) {
+    if (*message == text) return message->c_str();
+  }
+  systemCallMessages_.push_back(std::make_unique<const std::wstring>(text));
+  return systemCallMessages_.back()->c_str();
 }
 
-SystemCallNative StandardVM::ResolveSystemCall(uint32_t index, const SSystem::SString **name) {
+SystemCallNative StandardVM::ResolveSystemCall(uint32_t index, const wchar_t **failure) {
   SSystem::SCriticalSection::ScopedLock hold(&lock_);
   auto function = reinterpret_cast<SystemCallNative>(systemCallImports_.GetCached(index));
   if (function == nullptr) {
     const SSystem::SString *found = systemCallImports_.GetName(index);
-    if (name != nullptr) *name = found;
     if (found != nullptr) {
       function = FindSystemCall(WideOf(found).c_str());
       systemCallImports_.SetCached(index, reinterpret_cast<void *>(function));
     }
+    // The text is made while the name is certain to live: a reload may replace the names.
+    if (function == nullptr && failure != nullptr) *failure = SystemCallFailure(found);
   }
   return function;
 }
 
 const wchar_t *StandardVM::InvokeSystemCall(ProcessorContext *context, uint32_t index,
                                             uint64_t *arguments) {
-  const SSystem::SString *name = nullptr;
-  SystemCallNative function = ResolveSystemCall(index, &name);
-  if (function == nullptr) return SystemCallFailure(name);
+  const wchar_t *failure = nullptr;
+  SystemCallNative function = ResolveSystemCall(index, &failure);
+  if (function == nullptr) return failure;
   return function(context, arguments);
 }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cwchar>
+#include <string>
+#include <thread>
 
 #include "vm/memory/buffer_object.h"
 #include "vm/natives/native_tables.h"
@@ -81,6 +84,39 @@ TEST_F(NativesTest, UnresolvedImportsReportAnEmptyVector) {
   const wchar_t *answer = machine_->InvokeSystemCall(context, later, slots);
   SSystem::SetSymbolResolver(nullptr, nullptr);
   EXPECT_EQ(std::wstring(answer), L"marker");
+}
+
+// Threads of one machine may miss at the same time: the text each miss hands out stays that
+// miss's text while another thread's miss is reported.
+TEST_F(NativesTest, MissesOnThreadsConcurrentlyKeepTheirOwnText) {
+  BVSMovena2::ImportTable &calls = machine_->GetSystemCallImports();
+  const uint32_t shortName = calls.FindOrAdd(u"NoSuchNative", 12);
+  const uint32_t longName = calls.FindOrAdd(u"NoSuchNativeWithAMuchLongerNameThanTheOther", 43);
+  const std::wstring shortText = L"system call empty vector (NoSuchNative)";
+  const std::wstring longText = L"system call empty vector (NoSuchNativeWithAMuchLongerNameThanTheOther)";
+  BVSMovena2::ThreadObject *context = machine_->GetMainThread();
+  uint64_t slots[4] = {};
+
+  const wchar_t *held = machine_->InvokeSystemCall(context, longName, slots);
+  std::thread([&] {
+    uint64_t own[4] = {};
+    EXPECT_EQ(std::wstring(machine_->InvokeSystemCall(context, shortName, own)), shortText);
+  }).join();
+  EXPECT_EQ(std::wstring(held), longText);
+
+  std::atomic<int> wrong{0};
+  auto miss = [&](uint32_t number, const std::wstring &expected) {
+    uint64_t own[4] = {};
+    for (int i = 0; i < 2000; ++i) {
+      const wchar_t *text = machine_->InvokeSystemCall(context, number, own);
+      if (text == nullptr || std::wstring(text) != expected) ++wrong;
+    }
+  };
+  std::thread one(miss, shortName, shortText);
+  std::thread two(miss, longName, longText);
+  one.join();
+  two.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST_F(NativesTest, ClassImportsCreateObjectsByTypeName) {
