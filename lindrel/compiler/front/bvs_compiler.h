@@ -417,9 +417,10 @@ class BVSCompiler : public BSLObject {
   std::int32_t ObjectStackEntries = 0;
   EObjArray<BVSTypeInfo> NakedTemporaries;
   EObjArray<BVSTypeInfo> TrialTemporaries;
-  // Objects that object functions made for the naked code of the current statement (their
-  // results: a String, an object, a reference). Each address is kept in a frame slot, and the
-  // object is given back at the statement's end unless a variable or a Return takes it.
+  // Objects made for the naked code of the current statement: what object functions returned
+  // (a String, an object, a reference) and the statement's own Strings (for a naked function's
+  // String result or parameter). Each address is kept in a frame slot, and the object is given
+  // back at the statement's end unless a variable or a Return takes it.
   struct EMadeResult {
     BVSTypeInfo slot;         // the frame slot holding the address
     std::int32_t reg = -1;    // the register the result came back in
@@ -1402,7 +1403,8 @@ class BVSCompiler : public BSLObject {
   // slot's address "<return>" holds; that address is left in the newest temporary.
   const char* ReturnNakedText(BVSTypeInfo& value, const BVSTypeInfo& declared);
   // The caller's side of a naked function returning a String: a String of the statement's own
-  // (given back at its end) in a frame slot, whose address is the hidden first argument.
+  // in a frame slot, held as a made result (given back at the end of the statement or of the
+  // branch that made it), whose address is the hidden first argument.
   void PrepareTextReturn(const BVSTypeInfo& declared);
   // A naked text given for a naked function's String parameter (`target`, the reference it is
   // taken as): a String holding the text, held as a made result (given back at the end of the
