@@ -295,3 +295,55 @@ EndFunc
   ASSERT_TRUE(chained.Ok()) << chained.Describe();
   EXPECT_EQ(chained.trace, (Lines{"by", "gone", "by", "gone", "end", "gone", "after"}));
 }
+
+// The start of a For index may be read out of what its statement made: an object an object
+// function returned, a naked object or a String a naked function returned. The start goes into
+// the index, not into the statement's own slot beside it, before those objects are given back.
+TEST(FlowNakedPrograms, ForStartIsReadBeforeItsObjectsAreGivenBack) {
+  const std::wstring functions = LR"(
+Class Naked Pair
+Public
+	Integer x
+	Integer y
+EndClass
+Function Pair Made( Integer k ) objected
+	Pair p
+	p.x := k
+	p.y := k + 1
+	Return p
+EndFunc
+Function Pair Built( Integer k ) naked
+	Pair p
+	p.y := k * 2
+	Return p
+EndFunc
+Function String Text( ) naked
+	String s := "ab"
+	Return s
+EndFunc
+Function void NoteId( Integer id ) objected
+	Note( id.Format( ) )
+EndFunc
+)";
+  const struct {
+    const char* name;
+    const wchar_t* loop;
+    Lines trace;
+  } rows[] = {
+      {"an object function's object", L"\tFor i := Made( 5 )->y To 8\n", {"6", "7", "8"}},
+      {"with Step", L"\tFor i := Made( 5 )->y To 10 Step 2\n", {"6", "8", "10"}},
+      {"a naked object by value", L"\tFor i := Built( 5 ).y To 11\n", {"10", "11"}},
+      {"a String by value", L"\tFor i := Text( ).GetLength( ) To 3\n", {"2", "3"}},
+  };
+  for (const auto& row : rows) {
+    const ProgramRun run = RunChecked(functions + L"Function void Check( ) naked\n" + row.loop +
+                                      L"\t\tNoteId( i )\n\tNext\nEndFunc\n");
+    EXPECT_TRUE(run.Ok()) << row.name << "\n" << run.Describe();
+    EXPECT_EQ(run.trace, row.trace) << row.name;
+    // The first run's objects are all given back.
+    const ProgramRun twice = RunChecked(functions + L"Function void Check( ) naked\n" + row.loop +
+                                        L"\t\tNoteId( i )\n\tNext\n" + row.loop + L"\tNext\nEndFunc\n");
+    EXPECT_TRUE(twice.Ok()) << row.name << "\n" << twice.Describe();
+    if (run.Ok() && twice.Ok()) EXPECT_EQ(twice.heapObjects, run.heapObjects) << row.name;
+  }
+}
