@@ -433,10 +433,28 @@ class BVSCompiler : public BSLObject {
   void TakeMadeResult(const BVSTypeInfo& value);
   // Gives back the objects held from entry `from` on (`preserve` >= 0 survives).
   void ReleaseMadeResults(std::size_t from, std::int32_t preserve);
+  // Whether a naked reference bound now (a reference variable, a reference result) might name
+  // an object held from entry `from` on, which the statement gives back before the reference
+  // goes: such a binding is refused.
+  bool BindsStatementObject(std::size_t from) const;
   // Temporary objects made so far (frame temporaries, trial ones included). A branch compares
   // it before and after its conditional part: a temporary made there would be destroyed at the
   // end of its scope on the path that never built it.
   std::uint32_t TemporaryObjectCount = 0;
+  // The state of the statement being compiled (its trial, registers, temporaries and made
+  // objects), set aside while recorded statements compile in the middle of it (a template
+  // instance its expression names, in a call's argument trial too): they are real code with
+  // statements of their own.
+  struct EStatementState {
+    EExpressionState expression;
+    EObjArray<BVSTypeInfo> trialTemporaries;
+    std::vector<EMadeResult> madeResults;
+    std::uint32_t temporaryObjectCount = 0;
+  };
+  // Moves the state into `saved` and starts afresh, out of any trial.
+  void SetStatementStateAside(EStatementState& saved);
+  // Puts it back; what the replayed statements left is dropped.
+  void RestoreStatementState(EStatementState& saved);
   // Classes: by name (nests, then visible prefixes, then as written) and by type object.
   BVSClassInfo* FindClassInfo(const wchar_t* name, std::int32_t* depth = nullptr);
   BVSClassInfo* FindClassInfoWithoutMemo(const wchar_t* name);
