@@ -37,6 +37,11 @@ void BVSCompiler::ReplayStatements(ERecordedBlock& block, const char* label, std
   // raises is told now, not held for the trial to drop.
   const std::uint32_t savedHolds = DiagnosticHolds;
   DiagnosticHolds = 0;
+  // A replay may run in the middle of a statement (a template instance its expression names,
+  // in a call's argument trial too): the replayed statements are real code of their own, and
+  // the statement goes on with its registers, temporaries and made objects afterwards.
+  EStatementState outer;
+  SetStatementStateAside(outer);
   const bool declarations = (mask & 1) != 0;
   const bool bodies = (mask & 2) != 0;
   std::int32_t depth = 0;
@@ -113,6 +118,7 @@ void BVSCompiler::ReplayStatements(ERecordedBlock& block, const char* label, std
   PhaseMask = savedMask;
   ActiveSource = savedSource;
   DiagnosticHolds = savedHolds;
+  RestoreStatementState(outer);
 }
 
 const char* BVSCompiler::ReplayLine(std::uint32_t type, BVSSourceStream& stream) {

@@ -417,9 +417,10 @@ class BVSCompiler : public BSLObject {
   std::int32_t ObjectStackEntries = 0;
   EObjArray<BVSTypeInfo> NakedTemporaries;
   EObjArray<BVSTypeInfo> TrialTemporaries;
-  // Objects that object functions made for the naked code of the current statement (their
-  // results: a String, an object, a reference). Each address is kept in a frame slot, and the
-  // object is given back at the statement's end unless a variable or a Return takes it.
+  // Objects made for the naked code of the current statement: what object functions returned
+  // (a String, an object, a reference) and the statement's own Strings (for a naked function's
+  // String result or parameter). Each address is kept in a frame slot, and the object is given
+  // back at the statement's end unless a variable or a Return takes it.
   struct EMadeResult {
     BVSTypeInfo slot;         // the frame slot holding the address
     std::int32_t reg = -1;    // the register the result came back in
@@ -432,10 +433,28 @@ class BVSCompiler : public BSLObject {
   void TakeMadeResult(const BVSTypeInfo& value);
   // Gives back the objects held from entry `from` on (`preserve` >= 0 survives).
   void ReleaseMadeResults(std::size_t from, std::int32_t preserve);
+  // Whether a naked reference bound now (a reference variable, a reference result) might name
+  // an object held from entry `from` on, which the statement gives back before the reference
+  // goes: such a binding is refused.
+  bool BindsStatementObject(std::size_t from) const;
   // Temporary objects made so far (frame temporaries, trial ones included). A branch compares
   // it before and after its conditional part: a temporary made there would be destroyed at the
   // end of its scope on the path that never built it.
   std::uint32_t TemporaryObjectCount = 0;
+  // The state of the statement being compiled (its trial, registers, temporaries and made
+  // objects), set aside while recorded statements compile in the middle of it (a template
+  // instance its expression names, in a call's argument trial too): they are real code with
+  // statements of their own.
+  struct EStatementState {
+    EExpressionState expression;
+    EObjArray<BVSTypeInfo> trialTemporaries;
+    std::vector<EMadeResult> madeResults;
+    std::uint32_t temporaryObjectCount = 0;
+  };
+  // Moves the state into `saved` and starts afresh, out of any trial.
+  void SetStatementStateAside(EStatementState& saved);
+  // Puts it back; what the replayed statements left is dropped.
+  void RestoreStatementState(EStatementState& saved);
   // Classes: by name (nests, then visible prefixes, then as written) and by type object.
   BVSClassInfo* FindClassInfo(const wchar_t* name, std::int32_t* depth = nullptr);
   BVSClassInfo* FindClassInfoWithoutMemo(const wchar_t* name);
@@ -1402,7 +1421,8 @@ class BVSCompiler : public BSLObject {
   // slot's address "<return>" holds; that address is left in the newest temporary.
   const char* ReturnNakedText(BVSTypeInfo& value, const BVSTypeInfo& declared);
   // The caller's side of a naked function returning a String: a String of the statement's own
-  // (given back at its end) in a frame slot, whose address is the hidden first argument.
+  // in a frame slot, held as a made result (given back at the end of the statement or of the
+  // branch that made it), whose address is the hidden first argument.
   void PrepareTextReturn(const BVSTypeInfo& declared);
   // A naked text given for a naked function's String parameter (`target`, the reference it is
   // taken as): a String holding the text, held as a made result (given back at the end of the

@@ -437,6 +437,9 @@ const char* BVSCompiler::CompileSource(BVSSourceStream& source, const char* file
     }
     const char* result = ResultText(CompileStatement(statement, line, nullptr, true));
     if (result != nullptr) {
+      // A failed statement stops before its end: the objects it held go with its code, which
+      // never runs, and the next statement starts with none.
+      MadeResults.clear();
       // A spent budget is told once; the lines after it are not compiled.
       if (workSpent_ && workSpentReported_) continue;
       if (workSpent_) workSpentReported_ = true;

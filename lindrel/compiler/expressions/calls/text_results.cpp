@@ -1,6 +1,7 @@
 // A naked function returning a String: the caller makes a String of its own for the result in
 // a frame slot and passes the slot's address; the callee's Return copies its value's text into
-// that String. The String lasts to the end of the caller's statement, like any temporary.
+// that String. The String lasts to the end of the caller's statement (or of the branch that
+// made it), as an object an object function made does.
 // A text given for a naked function's String parameter is made a String of the statement too:
 // the callee takes a String's address, not the characters'.
 #include "lindrel/compiler/encoder/operand_location.h"
@@ -18,21 +19,20 @@ constexpr char kOutsideFunction[] = "naked 関数内部でなければ、一時�
 }  // namespace
 
 void BVSCompiler::PrepareTextReturn(const BVSTypeInfo& declared) {
-  // A temporary object: a branch of a conditional operator refuses it as any other.
-  ++TemporaryObjectCount;
   if (TrialMode != 0) {
     AllocTempRegister();  // the trial counts the hidden argument's register
     return;
   }
-  // The slot is a plain word to the scope (its end destroys nothing there); the statement's
-  // end gives the String back.
+  // The slot is a plain word to the scope (its end destroys nothing there). The String is
+  // held as a String argument's is: given back at the statement's end, or at the end of the
+  // branch of && || ? : that made it.
   const BVSTypeInfo word(0, new BVSInteger(0, BVSInteger::kFull));
   const BVSTypeInfo* slot = AllocateFrameTemporary(ControlNests.GetAt(ControlNests.GetLength() - 1), word, L"<temp>");
   BVSTypeInfo text(declared);
   text.Flags &= ~BVSTypeInfo::kConst;
   if (slot != nullptr) CopyStoragePart(text, *slot);
   if (const char* m = ResultText(DefaultInitializeNakedVariable(text))) RaiseError(m, FileName.GetText(), LineNumber);
-  NakedTemporaries.Add(new BVSTypeInfo(text));
+  if (slot != nullptr && OperandLocation::IsMemory(*slot)) MadeResults.push_back({BVSTypeInfo(*slot), -1});
   // The callee reads the handle from memory.
   ReportEncoderResult(Output->WriteBackRegisters());
   BVSObjects::EmitMemoryAddress(*this, static_cast<std::uint32_t>(AllocTempRegister()), text);

@@ -2,7 +2,7 @@
 // comes back from an object call is moved into the heap for its naked caller, which holds only
 // its address. The statement that called gives it back at its end, unless a variable or a
 // Return takes the address; a branch of a conditional operator gives back what it made itself,
-// since the other path never made it.
+// since the other path never made it. A reference is not bound to what such a statement holds.
 #include "lindrel/compiler/encoder/operand_location.h"
 #include "lindrel/compiler/expressions/expression_common.h"
 #include "lindrel/compiler/expressions/objects/object_support.h"
@@ -51,4 +51,10 @@ void BVSCompiler::ReleaseMadeResults(std::size_t from, std::int32_t preserve) {
     ReportEncoderResult(Output->EmitAddSP(8));
   }
   MadeResults.resize(from);
+}
+
+bool BVSCompiler::BindsStatementObject(std::size_t from) const {
+  // What the value lies in cannot be told once a call handed it back (a naked function may
+  // return a reference to its argument): any object made from `from` on may hold it.
+  return NakedMode != 0 && MadeResults.size() > from;
 }

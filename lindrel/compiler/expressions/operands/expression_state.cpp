@@ -40,3 +40,35 @@ void BVSCompiler::RestoreExpressionState(const EExpressionState& snapshot) {
     while (TrialTemporaries.GetLength() != 0) delete TrialTemporaries.Detach(TrialTemporaries.GetLength() - 1);
   }
 }
+
+void BVSCompiler::SetStatementStateAside(EStatementState& saved) {
+  EExpressionState& e = saved.expression;
+  e.TrialMode = TrialMode;
+  e.TempRegisterCount = TempRegisterCount;
+  e.TemporaryStackBytes = TemporaryStackBytes;
+  e.ObjectStackEntries = ObjectStackEntries;
+  e.NakedTemporaries.TakeAllFrom(NakedTemporaries);
+  e.PinnedCacheRegisters.swap(PinnedCacheRegisters);
+  saved.trialTemporaries.TakeAllFrom(TrialTemporaries);
+  saved.madeResults.swap(MadeResults);
+  saved.temporaryObjectCount = TemporaryObjectCount;
+  TrialMode = 0;
+  TempRegisterCount = 0;
+  TemporaryStackBytes = 0;
+  ObjectStackEntries = 0;
+  PinnedCacheRegisters.clear();
+  MadeResults.clear();
+}
+
+void BVSCompiler::RestoreStatementState(EStatementState& saved) {
+  EExpressionState& e = saved.expression;
+  TrialMode = e.TrialMode;
+  TempRegisterCount = e.TempRegisterCount;
+  TemporaryStackBytes = e.TemporaryStackBytes;
+  ObjectStackEntries = e.ObjectStackEntries;
+  NakedTemporaries.TakeAllFrom(e.NakedTemporaries);
+  PinnedCacheRegisters.swap(e.PinnedCacheRegisters);
+  TrialTemporaries.TakeAllFrom(saved.trialTemporaries);
+  MadeResults.swap(saved.madeResults);
+  TemporaryObjectCount = saved.temporaryObjectCount;
+}

@@ -400,6 +400,8 @@ BVSClassInfo::MemberFunction* BVSCompiler::ChooseAssignmentFunction(BVSClassInfo
 const char* BVSCompiler::BindNakedReference(BVSTypeInfo& dest, const BVSTypeInfo& left, const BVSTypeInfo& right) {
   // Only storage has an address to bind to (a constant null pointer converts, but is none).
   if (!IsTypedReference(right.TypeObject)) return kNotStorageToBind;
+  // Nor has an object the statement gives back at its end: the reference would outlive it.
+  if (BindsStatementObject(0)) return kNotStorageToBind;
   // The right operand's storage seen as a reference to it, as the variable's own type reads.
   BVSTypeInfo storage(right);
   if (IsTypedReference(storage.TypeObject)) {

@@ -31,6 +31,7 @@ constexpr char kBadSpecial[] = "内部エラー：不正な特殊演算子です
 constexpr char kNotReferenceVariable[] = "::= の左辺式が参照型変数ではありません。";
 constexpr char kShortCircuitRegisters[] = "内部エラー： && 又は || 演算子でレジスタが一致しません";
 constexpr char kTemporaryInBranch[] = "分岐式の中で一時オブジェクトが生成されています";
+constexpr char kNotStorageToBind[] = "naked モードで参照型へ変換出来ません";
 
 
 // An Array whose elements have a type (after references).
@@ -315,7 +316,10 @@ const char* BVSCompiler::CompileReferenceBinding(BVSTypeInfo& result, BVSSourceS
     return kNotReferenceVariable;
   }
   BVSTypeInfo right;
+  const std::size_t made = MadeResults.size();
   if (const char* m = ParseExpression(right, stream, 1, terminators)) return m;
+  // The statement gives back what it made before the variable goes.
+  if (BindsStatementObject(made)) return kNotStorageToBind;
   const BVSTypeInfo bound(result.Flags, MakeTypeReference(DuplicateTypeObject(SkipTypeReferences(type))));
   BVSTypeInfo converted;
   if (const char* m = CompileCast(converted, bound, right, 0)) return m;

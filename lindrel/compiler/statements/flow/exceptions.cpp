@@ -490,8 +490,29 @@ const char* BVSCompiler::StatementThrow(BVSSourceStream& statement) {
     return Compose("", text.GetText(), kNotThrowable);
   }
   AllocOperandRegister(value);
-  EndFlowExpression(OperandLocation::ValueRegister(value));
   const auto thrown = static_cast<std::uint32_t>(OperandLocation::ValueRegister(value));
+  // The statement's end gives back what it made before the throw, and the catch copies the
+  // object later: one thrown out of them is copied into the thrower's frame first, as words
+  // that no scope destroys.
+  if (BindsStatementObject(0) && info->InstanceSize > 0) {
+    auto* words = new BVSArray;
+    words->SetTemplate(new BVSInteger(0, BVSInteger::kFull));
+    words->SetDeclaredSize(static_cast<std::uint32_t>((info->InstanceSize + 7) / 8));
+    const BVSTypeInfo* copy = AllocateFrameTemporary(InnermostNest(), BVSTypeInfo(0, words), L"<temp>");
+    if (copy != nullptr && OperandLocation::IsMemory(*copy) && OperandLocation::IndexRegister(*copy) < 0) {
+      const auto base = static_cast<std::uint32_t>(OperandLocation::BaseRegister(*copy));
+      const std::int32_t at = OperandLocation::Displacement(*copy);
+      const auto target = static_cast<std::uint32_t>(AllocTempRegister());
+      const auto source = static_cast<std::uint32_t>(AllocTempRegister());
+      const auto size = static_cast<std::uint32_t>(AllocTempRegister());
+      ReportEncoderResult(out.EmitAddImmediate(target, base, at));
+      ReportEncoderResult(out.EmitMove(source, thrown));
+      ReportEncoderResult(out.EmitMoveImmediate(size, info->InstanceSize));
+      EmitNativeCall(L"memmove", 3);
+      ReportEncoderResult(out.EmitAddImmediate(thrown, base, at));
+    }
+  }
+  EndFlowExpression(static_cast<std::int32_t>(thrown));
   const std::wstring vector = std::wstring(info->FullName.GetText()) + L"::<rtcvector>";
   ReportEncoderResult(out.EmitMove(kExceptionCode, kZero));
   ReportEncoderResult(out.EmitMove(kThrownObject, thrown));

@@ -308,6 +308,8 @@ const char* BVSCompiler::StatementFor(BVSSourceStream& statement) {
   if (NakedMode == 0) WriteLegacyNameSpace(L"");
   if (hasIndex) {
     AddLocalVariable(nest, indexName.GetText(), new BVSTypeInfo(0, new BVSInteger(0, BVSInteger::kFull)));
+    // The start's temporaries (an object a call made for it, a String) join the nest after it.
+    const BVSTypeInfo* variable = nest->LocalObjects.GetAt(nest->LocalObjects.GetLength() - 1);
     if (NakedMode == 0) {
       WriteLegacy(BVSLegacy::kOpCreateVariable, {BVSLegacy::kObjectStack, BVSLegacy::kTypeInt32});
       ReportEncoderResult(Output->WriteSymbolReference(indexName.GetText()));
@@ -316,18 +318,22 @@ const char* BVSCompiler::StatementFor(BVSSourceStream& statement) {
       BVSSourceStream from(clauses[kFrom].GetText(), BVSSourceStream::InPlace{});
       BVSTypeInfo value;
       const char* m = ParseExpression(value, from, 0, nullptr);
-      EndFlowExpression();
-      if (m != nullptr) return fail(m);
-      if (value.TypeObject == nullptr) return fail(kVoidInitialValue);
+      if (m == nullptr && value.TypeObject == nullptr) m = kVoidInitialValue;
+      if (m != nullptr) {
+        EndFlowExpression();
+        return fail(m);
+      }
       if (NakedMode == 0) {
         EmitStoreOperator(kPlainStore);
       } else {
         LoadFlowValue(value);
         AllocOperandRegister(value);
-        const BVSTypeInfo* variable = nest->LocalObjects.GetAt(nest->LocalObjects.GetLength() - 1);
         EmitStore(OperandLocation::ValueRegister(value), *variable, 0, false);
         ReleaseOperandRegisters(value);
       }
+      // The start may lie in an object the statement made (`For i := F( )->n`): it is read and
+      // stored before the statement's objects are given back.
+      EndFlowExpression();
       TempRegisterCount = 0;
       // The index's start folds as an assignment's value does (`For n := 2`: one move).
       if (NakedMode != 0) Output->DropSpentCopies();

@@ -17,6 +17,7 @@ constexpr char kVoidReturned[] = "void が Return されています。";
 constexpr char kPureReferenceInNaked[] = "naked モードで関数の返り値が純粋 Reference 型です";
 constexpr char kLooseReturnInNaked[] = "naked モードでルーズなリターン文です";
 constexpr char kReturnRegister[] = "内部エラー：リターン文でレジスタの割り当てが異常です";
+constexpr char kReferenceToStatementObject[] = "naked モードで参照型へ変換出来ません";
 
 constexpr std::uint8_t kLeaveReturn = 2;
 constexpr std::uint8_t kToValueConversion = 6;
@@ -157,6 +158,8 @@ const char* BVSCompiler::CompileReturn(BVSSourceStream& statement, EControlNest&
         // its own, made before the frame that owns it goes.
         // An object made for this statement leaves with the address: the caller owns it.
         TakeMadeResult(value);
+        // A reference into what the statement still gives back would outlive it.
+        if (declared->GetKind() == BVSKind::kReference && BindsStatementObject(0)) return kReferenceToStatementObject;
         BVSTypeInfo result;
         if (const char* m = CompileCast(result, prototype->ResultType, value, 0, 0)) return m;
         // Object code: a number of another shape is made a value of the declared type, as

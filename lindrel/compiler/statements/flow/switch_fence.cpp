@@ -1,6 +1,9 @@
 // Switch ... EndSwitch and the fence statement. The value is computed once and the Switch
 // jumps over the case bodies to a dispatch that EndSwitch writes after them: one comparison
 // per Case, in the order written, then the Default.
+#include <cwchar>
+
+#include "lindrel/compiler/declarations/declaration_steps.h"
 #include "lindrel/compiler/encoder/operand_location.h"
 #include "lindrel/compiler/front/bvs_compiler.h"
 #include "lindrel/compiler/statements/flow/flow_codes.h"
@@ -18,6 +21,20 @@ constexpr char kLocalsInSwitch[] = "Switch ブロックに変数が定義され�
 
 constexpr std::uint8_t kFenceOpcode = 0xE0;
 constexpr std::int32_t kEqualComparison = 1;
+
+// What a Switch block may not hold: a variable of its own, or a temporary that the block's end
+// destroys also on the paths whose Case never made it. The word slots that keep what a
+// statement's calls made (its Strings, the objects object functions return) have nothing to
+// destroy there: the statement gives those objects back itself.
+bool HoldsVariables(const BVSCompiler::EControlNest& nest) {
+  for (std::uint32_t i = 0; i < nest.LocalNames.GetLength(); ++i) {
+    const wchar_t* name = nest.LocalNames.GetAt(i);
+    const BVSTypeInfo* local = i < nest.LocalObjects.GetLength() ? nest.LocalObjects.GetAt(i) : nullptr;
+    const bool temporary = name != nullptr && std::wcscmp(name, L"<temp>") == 0;
+    if (!temporary || local == nullptr || declarations::DestructibleObjects(local->TypeObject, true) != 0) return true;
+  }
+  return false;
+}
 
 const flow::BlockRefusals kSwitchRefusals = {
     "Data ブロックの中で Switch 文が記述されています。", "Enumerator ブロックの中で Switch 文が記述されています。",
@@ -154,7 +171,7 @@ const char* BVSCompiler::StatementEndSwitch(BVSSourceStream& statement) {
     break;
   }
   PatchJumpsHere(nest->ExitJumps);
-  const bool locals = nest->LocalNames.GetLength() != 0;
+  const bool locals = HoldsVariables(*nest);
   CloseControlNest(nest);
   return locals ? kLocalsInSwitch : nullptr;
 }

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "lindrel/compiler/encoder/operand_location.h"
 #include "lindrel/compiler/front/bvs_compiler.h"
+#include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/image/bvs_execution_image.h"
 #include "tests/lindrel/compiler/support/recording_compiler.h"
 
@@ -160,7 +162,12 @@ TEST(StatementReplay, ErrorsCarryTheLabelAndTheRecordedPosition) {
   EXPECT_TRUE(quiet.errors.empty());
 }
 
-TEST(StatementReplay, NakedStatementsLeaveNothingForTheNext) {
+// A replay may run in the middle of a naked statement (a template instance its expression
+// names, in a call's argument trial too): the replayed statements start afresh, outside the
+// trial, and tidy only what they leave themselves; the statement around the replay goes on with
+// its registers, stack, object-stack entries and made objects as they were, and gives them back
+// at its own end.
+TEST(StatementReplay, AReplayKeepsTheStatementItRunsIn) {
   RecordingCompiler c;
   c.BeginModule(nullptr, "m");
   c.NakedMode = 1;
@@ -171,9 +178,17 @@ TEST(StatementReplay, NakedStatementsLeaveNothingForTheNext) {
   c.ObjectStackEntries = 2;
   c.TemporaryStackBytes = 16;
   c.TempRegisterCount = 1;
+  c.TrialMode = 1;
+  BVSTypeInfo slot(0, new BVSInteger(0, BVSInteger::kFull));
+  OperandLocation::SetMemory(slot, 9, -1, 0, -8);
+  c.MadeResults.push_back({slot, 16});
+  const std::uint32_t before = c.Output->GetCodeLength();
   c.ReplayStatements(block, nullptr, -1);
-  EXPECT_EQ(c.ObjectStackEntries, 0);
-  EXPECT_EQ(c.TemporaryStackBytes, 0);
-  EXPECT_EQ(c.TempRegisterCount, 0);
+  EXPECT_EQ(c.Output->GetCodeLength(), before) << "nothing of the statement's is given back by the replay";
+  EXPECT_EQ(c.ObjectStackEntries, 2);
+  EXPECT_EQ(c.TemporaryStackBytes, 16);
+  EXPECT_EQ(c.TempRegisterCount, 1);
+  EXPECT_EQ(c.TrialMode, 1u);
+  EXPECT_EQ(c.MadeResults.size(), 1u);
   EXPECT_TRUE(c.errors.empty());
 }

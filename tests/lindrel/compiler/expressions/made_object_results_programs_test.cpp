@@ -1,8 +1,11 @@
 // Objects that object functions make for naked code (a String result, here): the statement
 // that called gives each back at its end, so a loop of many calls keeps the heap as it was;
-// an address a variable or a Return takes stays the author's, to give back with deselect.
+// an address a variable or a Return takes stays the author's, to give back with deselect. No
+// reference is bound to what a statement gives back, and a template instance compiled in the
+// middle of a statement gives back only its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -110,4 +113,167 @@ TEST(MadeObjectResultPrograms, ASkippedBranchGivesNothingBack) {
     ASSERT_TRUE(run.Ok()) << row.name << "\n" << run.Describe();
     EXPECT_EQ(run.trace, row.trace) << row.name;
   }
+}
+
+namespace {
+
+// Objects a statement makes for naked code, of every kind: a naked object and a String that
+// object functions return, a naked function's String result, a String made for a String
+// parameter. Id and SId hand back a reference to their argument.
+constexpr wchar_t kMakers[] = LR"(
+Function void Note( String s ) objected
+	Trace( s )
+EndFunc
+Function void NoteId( Integer id ) objected
+	Trace( id.Format( ) )
+EndFunc
+Class Naked Pair
+Public
+	Integer x
+	Integer y
+EndClass
+Function Pair Made( Integer k ) objected
+	Pair p
+	p.x := k
+	p.y := k + 1
+	Return p
+EndFunc
+Function String MadeText( ) objected
+	Return "made"
+EndFunc
+Function Pair Built( Integer k ) naked
+	Pair p
+	p.y := k * 2
+	Return p
+EndFunc
+Function String Text( ) naked
+	String s := "text"
+	Return s
+EndFunc
+Function Pair & Id( Pair & p ) naked
+	Return p
+EndFunc
+Function String & SId( String & s ) naked
+	Return s
+EndFunc
+)";
+constexpr int kAfterMakers = 37;  // the first line after kMakers
+
+}  // namespace
+
+// The statement gives back at its end what it made, while a reference bound in it would name
+// it for longer: every such binding is refused at its line, whatever the object's kind and
+// however the reference reaches it (a member, a call that hands its argument back).
+TEST(MadeObjectResultPrograms, AReferenceIsNotBoundToWhatItsStatementGivesBack) {
+  const struct {
+    const char* name;
+    const wchar_t* functions;  // before Calls
+    const wchar_t* body;       // Calls' statements; the refused one last
+    int line;                  // its line, counted from Calls' first statement
+  } rows[] = {
+      {"an object function's naked object", L"", L"\tPair & r := * Made( 5 )\n", 0},
+      {"a member of it", L"", L"\tInteger & k := Made( 5 )->y\n", 0},
+      {"it through a naked call", L"", L"\tPair & r := Id( * Made( 5 ) )\n", 0},
+      {"an object function's String", L"", L"\tString & r := * MadeText( )\n", 0},
+      {"a naked function's String", L"", L"\tString & r := Text( )\n", 0},
+      {"a String made for a parameter", L"", L"\tString & r := SId( \"abc\" )\n", 0},
+      {"a naked String result through a call", L"", L"\tString & r := SId( Text( ) )\n", 0},
+      {"rebound", L"", L"\tPair q\n\tPair & r := q\n\tr ::= Id( * Made( 5 ) )\n", 2},
+      // What a reference reaches cannot be told once a call is made: a statement that made an
+      // object binds none, even where only a number was read out of the object.
+      {"an element indexed out of it", L"", L"\tInteger c[ 8 ]\n\tInteger & d := c[ Made( 3 )->x ]\n", 1},
+      {"a reference result", L"Function Pair & Ahead( ) naked\n\tReturn Id( * Made( 5 ) )\nEndFunc\n",
+       L"\tNoteId( Ahead( ).y )\n", -1},
+      {"a String reference result", L"Function String & Ahead( ) naked\n\tReturn SId( \"abc\" )\nEndFunc\n",
+       L"\tNote( Ahead( ) )\n", -1},
+  };
+  for (const auto& row : rows) {
+    const std::wstring functions(row.functions);
+    const int functionLines = static_cast<int>(std::count(functions.begin(), functions.end(), L'\n'));
+    const ProgramRun run = RunProgram(std::wstring(kMakers) + functions + L"Function void Calls( ) naked\n" +
+                                      row.body + L"EndFunc\nFunction Integer main( )\n\tCalls( )\n\tReturn 0\nEndFunc\n");
+    EXPECT_EQ(run.errors.size(), 1u) << row.name << "\n" << run.Describe();
+    if (run.errors.empty()) continue;
+    // A refused Return stands on its function's second line.
+    const int line = row.line >= 0 ? kAfterMakers + functionLines + 1 + row.line : kAfterMakers + 1;
+    EXPECT_EQ(run.errors[0].line, line) << row.name;
+    EXPECT_EQ(run.errors[0].message, "naked モードで参照型へ変換出来ません") << row.name;
+  }
+}
+
+// What the reference may name beyond its statement binds as before: a naked object a naked
+// function returned (it lasts as long as the scope), the object a pointer variable took, and an
+// object made by a Return that hands it to its caller. A statement after the bindings that
+// makes objects of every kind gives them back without touching what the references name.
+TEST(MadeObjectResultPrograms, AReferenceBindsWhatOutlastsItsStatement) {
+  const ProgramRun run = RunProgram(std::wstring(kMakers) + LR"(
+Function Pair & Handed( ) naked
+	Return * Made( 8 )
+EndFunc
+Function void Calls( ) naked
+	Pair & a := Built( 5 )
+	Pair * p := Made( 2 )
+	Pair & b := * p
+	Pair & e := Handed( )
+	NoteId( Made( 1 )->y + Text( ).GetLength( ) + SId( "abc" ).GetLength( ) )
+	NoteId( a.y )
+	NoteId( b.y )
+	NoteId( e.x )
+	deselect p
+EndFunc
+Function Integer main( )
+	Calls( )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"9", "10", "3", "8"}));
+}
+
+// A function template's instance is compiled where an expression first names it, perhaps in a
+// call's argument list while the compiler only tries the arguments: the instance is code of
+// its own all the same, whose statements make and give back their objects, and the statement
+// that named it keeps what it made itself.
+TEST(MadeObjectResultPrograms, AnInstanceNamedInACallMakesItsOwnObjects) {
+  const struct {
+    const char* name;
+    const wchar_t* body;  // the template's statement before `Return x + k`
+    const wchar_t* call;  // the statement in the loop, i counts from 1
+    std::vector<std::string> lastPass;
+  } rows[] = {
+      {"an object function's object", L"\tInteger k := Made( 1 )->y\n", L"\t\tNoteId( Plus<Integer>( 4 ) )\n", {"6"}},
+      {"beside the caller's own", L"\tInteger k := Made( 1 )->y\n",
+       L"\t\tNoteId( Made( 3 )->y + Plus<Integer>( 4 ) )\n", {"10"}},
+      {"a naked function's String", L"\tInteger k := Text( ).GetLength( )\n", L"\t\tNoteId( Plus<Integer>( i ) )\n",
+       {"204"}},
+      {"a naked function's object", L"\tInteger k := Built( 3 ).y\n", L"\t\tNoteId( Plus<Integer>( 4 ) )\n", {"10"}},
+  };
+  for (const auto& row : rows) {
+    const auto loop = [&row](int times) {
+      return RunProgram(std::wstring(kMakers) + L"Template < class T > Function T Plus( T x ) naked\n" + row.body +
+                        L"\tReturn x + k\nEndFunc\nEndTemplate\nFunction void Calls( ) naked\n\tInteger i := 0\n" +
+                        L"\tWhile i < " + std::to_wstring(times) + L"\n\t\ti := i + 1\n" + row.call +
+                        L"\tEndWhile\nEndFunc\nFunction Integer main( )\n\tCalls( )\n\tReturn 0\nEndFunc\n");
+    };
+    compilertest::ExpectFlatHeap(row.name, loop, row.lastPass);
+  }
+}
+
+// A statement that fails after making an object stops before its end: the next statement
+// starts with nothing of it, and a reference it binds is reported only where it is wrong.
+TEST(MadeObjectResultPrograms, AFailedStatementLeavesNothingForTheNext) {
+  const ProgramRun run = RunProgram(std::wstring(kMakers) + LR"(
+Function void Calls( ) naked
+	Integer k := Made( 1 )->y + nothing
+	Pair q
+	Pair & r := q
+	NoteId( r.y )
+EndFunc
+Function Integer main( )
+	Calls( )
+	Return 0
+EndFunc
+)");
+  ASSERT_EQ(run.errors.size(), 1u) << run.Describe();
+  EXPECT_EQ(run.errors[0].line, kAfterMakers + 2);
 }

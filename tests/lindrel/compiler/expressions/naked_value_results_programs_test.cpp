@@ -1,7 +1,8 @@
 // Naked functions returning a String or a naked class by value: the caller's temporary receives
-// the result (a String of the caller's statement, given back at its end; a naked object in the
-// caller's frame), and naked code uses it as it would a variable. Object code cannot receive
-// such a result: the compiler refuses the call at its line.
+// the result (a String of the caller's statement, given back at its end or at the end of the
+// branch that made it; a naked object in the caller's frame), and naked code uses it as it
+// would a variable. Object code cannot receive such a result: the compiler refuses the call at
+// its line.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -98,6 +99,33 @@ TEST(NakedValueResultPrograms, EachCallsStringIsGivenBack) {
   };
   const ProgramRun many = compilertest::ExpectFlatHeap("String results", loop, {"3"});
   EXPECT_EQ(many.trace.size(), 200u);
+}
+
+// A call in the right operand of && or || or in a branch of ? : runs on one path only: that
+// path gives its String back before the paths meet. A branch whose value is the String itself
+// cannot, and is refused.
+TEST(NakedValueResultPrograms, AStringMadeInABranchIsGivenBackThere) {
+  const struct {
+    const char* name;
+    const wchar_t* statement;  // i counts from 1
+    Lines lastPass;
+  } rows[] = {
+      {"&&", L"\t\tIf i > 1 && Size( i ).GetLength( ) == 3\n\t\t\tNoteId( i )\n\t\tEndIf\n", {"200"}},
+      {"||", L"\t\tIf i < 2 || Size( i ).GetLength( ) == 3\n\t\t\tNoteId( i )\n\t\tEndIf\n", {"200"}},
+      {"? : first", L"\t\tNoteId( ( i > 1 ) ? Size( i ).GetLength( ) : 7 )\n", {"3"}},
+      {"? : second", L"\t\tNoteId( ( i < 2 ) ? 7 : Size( 1 ).GetLength( ) )\n", {"5"}},
+  };
+  for (const auto& row : rows) {
+    const auto loop = [&row](int times) {
+      return RunCalls(L"\tInteger i := 0\n\tWhile i < " + std::to_wstring(times) + L"\n\t\ti := i + 1\n" +
+                      row.statement + L"\tEndWhile\n");
+    };
+    compilertest::ExpectFlatHeap(row.name, loop, row.lastPass);
+  }
+  const ProgramRun refused = RunCalls(L"\tInteger i := 1\n\tNote( ( i == 2 ) ? Size( i ) : Size( 3 ) )\n");
+  ASSERT_EQ(refused.errors.size(), 1u) << refused.Describe();
+  EXPECT_EQ(refused.errors[0].line, 48);
+  EXPECT_EQ(refused.errors[0].message, "分岐式の中で一時オブジェクトが生成されています");
 }
 
 TEST(NakedValueResultPrograms, NakedObjectsComeBackByValue) {

@@ -39,6 +39,15 @@ Public
 		Return x + y
 	EndFunc
 EndClass
+Function Point MakePoint( Integer v )
+	Point p
+	p.x := v
+	p.y := v * 2
+	Return p
+EndFunc
+Function String Greeting( Integer n )
+	Return "hi" + String( n )
+EndFunc
 )";
 
 const ReferenceCase kCases[] = {
@@ -148,6 +157,16 @@ const ReferenceCase kCases[] = {
 	Trace( String( x ) + " " + String( s ) + " " + String( c ) )
 )",
      {"4 12 7"}},
+    // A call's result lives as long as a reference names it, through later calls that make
+    // objects of the same kinds.
+    {"CallResultsStayWhileNamed", LR"(
+	Point& p := MakePoint( 3 )
+	String& s := Greeting( 1 )
+	Integer n := MakePoint( 10 ).Sum( ) + Greeting( 22 ).GetLength( )
+	p ::= MakePoint( 4 )
+	Trace( String( p.Sum( ) ) + " " + s + " " + String( n ) )
+)",
+     {"12 hi1 34"}},
     {"EveryKindRebinds", LR"(
 	Real a := 1.0
 	Real b := 2.0

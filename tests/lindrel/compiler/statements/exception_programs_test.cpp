@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/lindrel/compiler/support/flat_heap.h"
 #include "tests/lindrel/compiler/support/whole_program.h"
 
 using compilertest::ProgramRun;
@@ -246,4 +247,47 @@ EndFunc
 )");
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (Lines{"Oops 5"})) << run.Describe();
+}
+
+// An object thrown out of one an object function made: the statement gives that back before
+// the throw, so the thrower keeps a copy in its frame for the catch to copy from. Each pass's
+// object is given back, and the catch sees what was thrown, in the thrower's function or in
+// its caller's.
+TEST(ExceptionPrograms, AThrownObjectOutlivesWhatItsStatementMade) {
+  const std::wstring declarations = LR"(
+Function void NoteId( Integer id ) objected
+	Trace( id.Format( ) )
+EndFunc
+Class Naked Err
+Public
+	Integer code
+	Integer more
+	Integer last
+EndClass
+Function Err Made( Integer k ) objected
+	Err e
+	e.code := k
+	e.last := k * 3
+	Return e
+EndFunc
+Function void Thrower( Integer k ) naked throw( Err )
+	Throw * Made( k )
+EndFunc
+)";
+  const struct {
+    const char* name;
+    const wchar_t* thrown;  // the Try's statement, i counts from 1
+  } rows[] = {
+      {"in the same function", L"\t\t\tThrow * Made( i )\n"},
+      {"in the caller", L"\t\t\tThrower( i )\n"},
+  };
+  for (const auto& row : rows) {
+    const auto loop = [&](int times) {
+      return RunProgram(declarations + L"Function void Calls( ) naked throw( Err )\n\tInteger i := 0\n\tWhile i < " +
+                        std::to_wstring(times) + L"\n\t\ti := i + 1\n\t\tTry\n" + row.thrown +
+                        L"\t\tCatch ( Err e )\n\t\t\tNoteId( e.code + e.last )\n"
+                        L"\t\tEndTry\n\tEndWhile\nEndFunc\nFunction Integer main( )\n\tCalls( )\n\tReturn 0\nEndFunc\n");
+    };
+    compilertest::ExpectFlatHeap(row.name, loop, {"800"});
+  }
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/lindrel/compiler/support/flat_heap.h"
 #include "tests/lindrel/compiler/support/whole_program.h"
 
 using compilertest::ProgramRun;
@@ -294,4 +295,123 @@ EndFunc
 )");
   ASSERT_TRUE(chained.Ok()) << chained.Describe();
   EXPECT_EQ(chained.trace, (Lines{"by", "gone", "by", "gone", "end", "gone", "after"}));
+}
+
+// The start of a For index may be read out of what its statement made: an object an object
+// function returned, a naked object or a String a naked function returned. The start goes into
+// the index, not into the statement's own slot beside it, before those objects are given back.
+TEST(FlowNakedPrograms, ForStartIsReadBeforeItsObjectsAreGivenBack) {
+  const std::wstring functions = LR"(
+Class Naked Pair
+Public
+	Integer x
+	Integer y
+EndClass
+Function Pair Made( Integer k ) objected
+	Pair p
+	p.x := k
+	p.y := k + 1
+	Return p
+EndFunc
+Function Pair Built( Integer k ) naked
+	Pair p
+	p.y := k * 2
+	Return p
+EndFunc
+Function String Text( ) naked
+	String s := "ab"
+	Return s
+EndFunc
+Function void NoteId( Integer id ) objected
+	Note( id.Format( ) )
+EndFunc
+)";
+  const struct {
+    const char* name;
+    const wchar_t* loop;
+    Lines trace;
+  } rows[] = {
+      {"an object function's object", L"\tFor i := Made( 5 )->y To 8\n", {"6", "7", "8"}},
+      {"with Step", L"\tFor i := Made( 5 )->y To 10 Step 2\n", {"6", "8", "10"}},
+      {"a naked object by value", L"\tFor i := Built( 5 ).y To 11\n", {"10", "11"}},
+      {"a String by value", L"\tFor i := Text( ).GetLength( ) To 3\n", {"2", "3"}},
+  };
+  for (const auto& row : rows) {
+    const ProgramRun run = RunChecked(functions + L"Function void Check( ) naked\n" + row.loop +
+                                      L"\t\tNoteId( i )\n\tNext\nEndFunc\n");
+    EXPECT_TRUE(run.Ok()) << row.name << "\n" << run.Describe();
+    EXPECT_EQ(run.trace, row.trace) << row.name;
+    // The first run's objects are all given back.
+    const ProgramRun twice = RunChecked(functions + L"Function void Check( ) naked\n" + row.loop +
+                                        L"\t\tNoteId( i )\n\tNext\n" + row.loop + L"\tNext\nEndFunc\n");
+    EXPECT_TRUE(twice.Ok()) << row.name << "\n" << twice.Describe();
+    if (run.Ok() && twice.Ok()) EXPECT_EQ(twice.heapObjects, run.heapObjects) << row.name;
+  }
+}
+
+// A Switch block holds no variables of its own, but its value and its Case bodies may call for
+// objects: what an object function returns and a naked function's String are given back by
+// their statement, and a naked object returned by value with nothing to destroy may lie in the
+// block's frame. A temporary the block's end would destroy on paths whose Case never made it
+// is still refused.
+TEST(FlowNakedPrograms, SwitchValueAndCasesMayMakeObjects) {
+  const std::wstring functions = std::wstring(kTens) + LR"(
+Class Naked Pair
+Public
+	Integer x
+	Integer y
+EndClass
+Function Pair Made( Integer k ) objected
+	Pair p
+	p.x := k
+	p.y := k + 1
+	Return p
+EndFunc
+Function Pair Built( Integer k ) naked
+	Pair p
+	p.y := k * 2
+	Return p
+EndFunc
+Function String Text( ) naked
+	String s := "ab"
+	Return s
+EndFunc
+Function Tens MakeTens( Integer x ) naked
+	Return x
+EndFunc
+Function void NoteId( Integer id ) objected
+	Note( id.Format( ) )
+EndFunc
+)";
+  const auto loop = [&](int times) {
+    return RunChecked(functions + L"Function void Check( ) naked\n\tInteger i := 0\n\tWhile i < " + std::to_wstring(times) +
+                      LR"(
+		i := i + 1
+		Switch Made( i )->x
+		Case 1
+			NoteId( Made( 3 )->y )
+		Case 2
+			NoteId( Text( ).GetLength( ) + Built( 5 ).y )
+		Default
+			NoteId( i )
+		EndSwitch
+	EndWhile
+EndFunc
+)");
+  };
+  const ProgramRun few = loop(2);
+  EXPECT_EQ(few.trace, (Lines{"4", "12", "1", "12", "2"})) << few.Describe();
+  compilertest::ExpectFlatHeap("Switch", loop, {"200"});
+
+  const ProgramRun refused = RunChecked(functions + LR"(
+Function void Check( ) naked
+	Integer k := 1
+	Switch k
+	Case 1
+		NoteId( MakeTens( 3 ).v )
+	EndSwitch
+EndFunc
+)");
+  ASSERT_EQ(refused.errors.size(), 1u) << refused.Describe();
+  EXPECT_EQ(refused.errors[0].message, "Switch ブロックに変数が定義されています");
 }
