@@ -6,11 +6,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "calmeth/corelib/system/cm_system_class.h"
+#include "calmeth/values/memory/cm_array_buffer.h"
 #include "media/mgl_archive_file.h"
 #include "program_fixture.h"
 #include "runner_program.h"
@@ -100,6 +102,38 @@ TEST_F(SystemClasses, SavedFormsRestoreEqualValues) {
       {"var o = System.eval(\"[function (x) { return x * 3; }]\"); var s = \"\" + [1, 2, 3]; return o[0](2);", "6"},
   };
   RunRows(rows, std::size(rows));
+}
+
+// A pointer made over a larger view reads only what its buffer shows now: a record beyond the
+// shrunk view is not restored.
+TEST_F(SystemClasses, RestoreObjectReadsOnlyTheBytesTheBufferStillShows) {
+  Calmeth::CMContext *ctx = machine_->GetMainContext();
+  SSystem::SSmartBuffer record;
+  Calmeth::CMObject *five = ctx->NewInteger(5, 7);
+  ASSERT_EQ(Calmeth::CMContext::WriteObjectBinary(five, ctx, &record), 0);
+  ctx->ReleaseObject(five);
+  const auto size = static_cast<uint32_t>(record.GetLength());
+  std::vector<uint8_t> bytes(4 + size + 64);
+  std::memcpy(bytes.data(), &size, 4);
+  record.Seek(0, 0);
+  ASSERT_EQ(record.Read(bytes.data() + 4, size), size);
+
+  struct Case {
+    const char *name;
+    uint64_t shown;
+    const char *expected;
+  } cases[] = {{"whole record shown", bytes.size(), "5"}, {"size field cut", 3, "null"}};
+  for (const Case &row : cases) {
+    FreshMachine();
+    ctx = machine_->GetMainContext();
+    auto *buffer = new Calmeth::CMArrayBuffer(ctx->GetCachedClass(Calmeth::kCachedArrayBuffer));
+    ASSERT_TRUE(buffer->Resize(static_cast<uint32_t>(bytes.size())));
+    Calmeth::CMObject *pointer = ctx->NewTypedArrayPointer(buffer, 0, 0, -1);
+    buffer->Borrow(bytes.data(), row.shown);
+    ctx->ReleaseObject(machine_->DefineMember(ctx, L"stale", pointer));
+    used_ = false;
+    EXPECT_EQ(Run("return System.restoreObject(stale);"), row.expected) << row.name;
+  }
 }
 
 TEST_F(SystemClasses, TraceWritesOneFormattedLine) {

@@ -2,6 +2,7 @@
 
 #include <SDL3/SDL_time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -256,9 +257,11 @@ CMObject *RestoreObject(CMContext *ctx, void *, CMObject *, CMObject **arguments
   auto *pointer = BSLCast<CMTypedArrayPointer>(CMNativeArguments(arguments, count).GetObject(0));
   uint8_t *bytes = nullptr;
   uint64_t length = 0;
-  if (pointer != nullptr && pointer->GetBuffer() != nullptr && pointer->GetBuffer()->GetViewAddress() != nullptr) {
-    bytes = pointer->GetBuffer()->GetViewAddress() + pointer->GetOffset();
-    length = pointer->GetByteLength();
+  CMArrayBuffer *buffer = pointer != nullptr ? pointer->GetBuffer() : nullptr;
+  // Only the bytes the buffer still shows: its view may have shrunk under an older pointer.
+  if (buffer != nullptr && buffer->GetViewAddress() != nullptr && pointer->GetOffset() <= buffer->GetViewLength()) {
+    bytes = buffer->GetViewAddress() + pointer->GetOffset();
+    length = std::min<uint64_t>(pointer->GetByteLength(), buffer->GetViewLength() - pointer->GetOffset());
   }
   if (length < 4) return nullptr;
   SSystem::SMemoryReferenceFile file(bytes, length);
