@@ -406,16 +406,12 @@ CMObject *GetMonitorFrequency(CMContext *ctx, void *, CMObject *self, CMObject *
 // A receiver that is no window sprite leaves the lock alone: a script must not release a lock
 // it does not hold. The wait is taken in slices so that the machine's stop (completion code 1)
 // ends it; a level the script still holds when its thread's run ends goes back there.
-// The window sprite's lock is the process-wide sprite lock: after a receiver that is no
-// WindowSprite has raised its error, lock, unlock and testLocked still act on that lock.
 CMObject *Lock(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
   constexpr int64_t kWaitSliceMs = 20;
   const CMHeldThis<MGLWindowSprite> held(&This, ctx, self);
   MGLWindowSprite *sprite = held.Get();
-  const auto wait = [sprite](int64_t ms) {
-    return sprite != nullptr ? sprite->Lock(ms) : MGLAbstractWindow::WaitDefaultLock(ms);
-  };
-  while (wait(kWaitSliceMs) != 0) {
+  if (sprite == nullptr) return nullptr;
+  while (sprite->Lock(kWaitSliceMs) != 0) {
     if (ctx->GetCompletionCode() == 1) return nullptr;
   }
   SSystem::CountScriptSystemLock();
@@ -425,22 +421,16 @@ CMObject *Lock(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
 CMObject *Unlock(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
   const CMHeldThis<MGLWindowSprite> held(&This, ctx, self);
   MGLWindowSprite *sprite = held.Get();
-  const int32_t levels = sprite != nullptr ? sprite->GetLockCount() : MGLAbstractWindow::DefaultLockCount();
   // Only a level the script took on this thread is given back: an engine call that holds the
   // lock around the script keeps its own.
-  if (levels <= 0 || !SSystem::UncountScriptSystemLock()) return nullptr;
-  if (sprite != nullptr) {
-    sprite->Unlock();
-  } else {
-    MGLAbstractWindow::ReleaseDefaultLock();
-  }
+  if (sprite != nullptr && sprite->GetLockCount() > 0 && SSystem::UncountScriptSystemLock()) sprite->Unlock();
   return nullptr;
 }
 
 CMObject *TestLocked(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
   const CMHeldThis<MGLWindowSprite> held(&This, ctx, self);
   MGLWindowSprite *sprite = held.Get();
-  return ctx->NewInteger(sprite != nullptr ? sprite->GetLockCount() : MGLAbstractWindow::DefaultLockCount(), 7);
+  return sprite != nullptr ? ctx->NewInteger(sprite->GetLockCount(), 7) : nullptr;
 }
 
 }  // namespace window_sprite_members

@@ -84,31 +84,14 @@ MGLCommandInterface *MGLAbstractWindow::SetCommandInterface(MGLCommandInterface 
   return Exchange(command_, c);
 }
 
-int32_t MGLAbstractWindow::WaitDefaultLock(int64_t timeoutMs) {
+int32_t MGLAbstractWindow::Lock(int64_t timeoutMs) {
   return SSystem::SystemLock ? SSystem::SystemLock->Wait(timeoutMs) : 0;
 }
-
-void MGLAbstractWindow::ReleaseDefaultLock() {
-  if (SSystem::SystemLock) SSystem::SystemLock->Unlock();
-}
-
-int32_t MGLAbstractWindow::DefaultLockCount() {
-  SSystem::SSharableMutex *lock = SSystem::SystemLock;
-  if (lock == nullptr) return 0;
-  ScopedLock scoped(SSystem::ReferenceLock);
-  const int32_t self = SSystem::ThreadNumber();
-  for (int64_t i = 0; i < lock->GetHolderCount(); ++i) {
-    if (lock->GetHolderThread(i) == self) return static_cast<int32_t>(lock->GetHolderLockCount(i));
-  }
-  return 0;
-}
-
-int32_t MGLAbstractWindow::Lock(int64_t timeoutMs) { return WaitDefaultLock(timeoutMs); }
 
 int32_t MGLAbstractWindow::LockAt(const char *, int32_t, int64_t timeoutMs) { return Lock(timeoutMs); }
 
 int32_t MGLAbstractWindow::Unlock() {
-  ReleaseDefaultLock();
+  if (SSystem::SystemLock) SSystem::SystemLock->Unlock();
   return 0;
 }
 
@@ -121,6 +104,15 @@ int32_t MGLAbstractWindow::RestoreLocks(int32_t count) {
   return 0;
 }
 
-int32_t MGLAbstractWindow::GetLockCount() { return DefaultLockCount(); }
+int32_t MGLAbstractWindow::GetLockCount() {
+  SSystem::SSharableMutex *lock = SSystem::SystemLock;
+  if (lock == nullptr) return 0;
+  ScopedLock scoped(SSystem::ReferenceLock);
+  const int32_t self = SSystem::ThreadNumber();
+  for (int64_t i = 0; i < lock->GetHolderCount(); ++i) {
+    if (lock->GetHolderThread(i) == self) return static_cast<int32_t>(lock->GetHolderLockCount(i));
+  }
+  return 0;
+}
 
 }  // namespace MovenaGL

@@ -127,10 +127,6 @@ class MGLAbstractWindow : public SSystem::SObject {
   virtual int32_t RestoreLocks(int32_t count);
   // The calling thread's count in the lock's holder table.
   virtual int32_t GetLockCount();
-  // The default lock's own operations, for callers that have no window to ask.
-  static int32_t WaitDefaultLock(int64_t timeoutMs);
-  static void ReleaseDefaultLock();
-  static int32_t DefaultLockCount();
 
   // The part of the window that what owns it from above is linked to (see MGLObjectHold): the
   // platform's frame steps hold it, so that a callback letting go of the window leaves it to

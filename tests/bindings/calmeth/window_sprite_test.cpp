@@ -111,21 +111,15 @@ TEST_F(WindowSpriteCalls, AnExceptionInAPostedRunnableIsDropped) {
   EXPECT_EQ(log.All().find("posted"), std::string::npos) << log.All();
 }
 
-TEST_F(WindowSprites, LockUnlockAndTestLockedActOnTheSpriteLockEvenForAFailedReceiver) {
+TEST_F(WindowSprites, LockUnlockAndTestLockedActOnlyForAWindowSprite) {
   EXPECT_EQ(Run("WindowSprite w = new WindowSprite(); w.lock(); w.lock(); long a = w.testLocked(); w.unlock(); "
                 "w.unlock(); w.unlock(); return \"\" + a + \" \" + w.testLocked();"),
             "2 0");
-  // A receiver that holds no window sprite raises, and the three still act on the
-  // process-wide sprite lock, which a live window sprite then reports.
+  // A receiver that holds no window sprite raises and leaves the process-wide lock alone.
   EXPECT_EQ(Run("WindowSprite w = new WindowSprite(); w.dispose(); w.unlock(); return 1;"),
             "!this が WindowSprite ではありません");
-  EXPECT_EQ(Run("WindowSprite w = new WindowSprite(); WindowSprite g = new WindowSprite(); w.dispose(); "
-                "long a = -1, b = -1; "
-                "try { w.lock(); } catch (Exception e) {} a = g.testLocked(); "
-                "try { w.unlock(); } catch (Exception e) {} b = g.testLocked(); "
-                "return \"\" + a + \" \" + b;"),
-            "1 0");
-  // The failed unlock gave back the level the failed lock took.
+  EXPECT_EQ(Run("WindowSprite w = new WindowSprite(); w.dispose(); w.lock(); return 1;"),
+            "!this が WindowSprite ではありません");
   ASSERT_NE(SSystem::SystemLock, nullptr);
   int32_t taken = -1;
   std::thread other([&taken] {
@@ -133,7 +127,7 @@ TEST_F(WindowSprites, LockUnlockAndTestLockedActOnTheSpriteLockEvenForAFailedRec
     if (taken == 0) SSystem::SystemLock->Unlock();
   });
   other.join();
-  EXPECT_EQ(taken, 0);
+  EXPECT_EQ(taken, 0);  // not left held by the failed lock
 }
 
 // An engine call holding the lock around the script keeps its level through the script's
