@@ -1,6 +1,9 @@
 // Taking a class from another image: a copy whose references to classes are bound again, by
 // full name, to this image's classes.
+#include "lindrel/runtime/containers/bvs_array.h"
+#include "lindrel/runtime/containers/bvs_hash.h"
 #include "lindrel/runtime/image/bvs_execution_image.h"
+#include "lindrel/runtime/pointers/bvs_pointer_reference.h"
 #include "lindrel/runtime/references/bvs_reference.h"
 #include "lindrel/runtime/types/bvs_function.h"
 
@@ -30,8 +33,15 @@ void BVSExecutionImage::RebindTypeObject(BVSObject* object, std::uint32_t depth)
       }
       return;
     }
-    if (object->GetKind() != BVSKind::kReference) return;
-    object = static_cast<BVSReference*>(object)->GetTarget();
+    // Through what a type leads to: the target of a reference or pointer, the element type of
+    // an array or hash.
+    switch (object->GetKind()) {
+      case BVSKind::kReference: object = static_cast<BVSReference*>(object)->GetTarget(); break;
+      case BVSKind::kPointer: object = static_cast<BVSPointer*>(object)->GetTarget(); break;
+      case BVSKind::kArray: object = static_cast<BVSArray*>(object)->GetTemplate(); break;
+      case BVSKind::kHash: object = static_cast<BVSHash*>(object)->GetTemplate(); break;
+      default: return;
+    }
   }
 }
 

@@ -31,8 +31,8 @@ class BVSSourceStream final : public EStreamWideString {
   BVSSourceStream& operator=(const BVSSourceStream& other);
   // Takes the characters (null: empty); position returns to 0 in every case.
   BVSSourceStream& operator=(const wchar_t* text);
-  // Takes n characters, none of them zero, as operator=(const wchar_t*) takes a text of that
-  // length, without measuring it again.
+  // Takes n characters, as operator=(const wchar_t*) takes a text of that length, without
+  // measuring it again; a zero character among them is kept.
   void AssignLine(const wchar_t* text, std::uint32_t n);
 
   // Room for n characters and the terminator, keeping the text. When storage cannot be had

@@ -198,7 +198,7 @@ const char *BVSString::Assign(BVSContextServices *context, BVSObject *source) {
   } else {
     EWideString text;
     if (const char *message = object->ToString(&text)) return message;
-    stream_ = text.GetText();
+    stream_.AssignLine(text.GetText(), text.GetLength());
   }
   if (context != nullptr && source != this) context->ReleaseTemporary(source);
   return nullptr;
@@ -244,9 +244,8 @@ bool BVSString::Repeat(int32_t count) {
     for (uint64_t k = 0; k < times; ++k) std::wmemcpy(out + k * length, unit.GetText(), length);
     result.SetLength(static_cast<uint32_t>(total));
   }
-  stream_ = result.GetText();
-  if (total == 0 && stream_.GetRawText() != nullptr) stream_.SetLength(0);
-  stream_.SetPosition(0);
+  // By count: a zero character inside the text is one of its characters.
+  stream_.AssignLine(result.GetText(), static_cast<uint32_t>(total));
   return true;
 }
 
@@ -461,8 +460,7 @@ const char *BVSString::Deserialize(BSLFileObject *file, BVSContextServices *) {
   const bool decoded = read && DecodeUnits(bytes, units, text);
   std::free(bytes);
   if (!decoded) return failed;
-  stream_ = text.GetText();
-  if (text.GetLength() == 0 && stream_.GetRawText() != nullptr) stream_.SetLength(0);
+  stream_.AssignLine(text.GetText(), text.GetLength());
   uint32_t savedPosition = 0;
   int32_t hint = 0;
   if (file->Read(&savedPosition, 4) != 4 || file->Read(&hint, 4) != 4) return failed;

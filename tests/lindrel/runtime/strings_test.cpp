@@ -107,6 +107,29 @@ TEST(String, SavedFormRoundTrips) {
   EXPECT_EQ(back.Stream().GetPosition(), 1u);
 }
 
+// A text may hold zero characters (AppendString keeps them): saving, loading and repeating
+// keep every character, not the text up to its first zero.
+TEST(String, ZeroCharactersSurviveSavingAndRepetition) {
+  ContextDouble context;
+  const std::wstring held(L"a\0b", 3);
+  BVSString s(L"");
+  s.Stream().AssignChars(held.data(), 3);
+  EMemoryFile file;
+  file.SetBufferLength(64);
+  ASSERT_EQ(s.Serialize(&file, &context), nullptr);
+  const std::vector<uint8_t> bytes(file.GetData(), file.GetData() + file.GetLength());
+  EXPECT_EQ(bytes, (std::vector<uint8_t>{3, 0, 0, 0, 0x61, 0, 0, 0, 0x62, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
+  file.Seek(0, 0);
+  BVSString back;
+  ASSERT_EQ(back.Deserialize(&file, &context), nullptr);
+  EXPECT_EQ(std::wstring(back.GetText(), back.GetLength()), held);
+
+  ASSERT_EQ(s.BinaryOperation(&context, BVSOp::kMultiply, new BVSInteger(2)), nullptr);
+  EXPECT_EQ(std::wstring(s.GetText(), s.GetLength()), held + held);
+  ASSERT_EQ(s.BinaryOperation(&context, BVSOp::kMultiply, new BVSInteger(-1)), nullptr);
+  EXPECT_EQ(std::wstring(s.GetText(), s.GetLength()), std::wstring(L"b\0ab\0a", 6));
+}
+
 TEST(String, MalformedSavedFormsFail) {
   ContextDouble context;
   const std::vector<std::vector<uint8_t>> records = {

@@ -146,6 +146,9 @@ TEST(RenderBufferPools, AListWithoutVerticesGetsNoStorageAndReplaysWithoutPositi
   EXPECT_EQ(storage.pColor, nullptr);
   buffer.AddPrimitiveBuffer(nullptr, 0, primitiveTriangle, &storage, 0, 0);
   buffer.AddIndexedPrimitiveList(nullptr, 0, primitiveTriangle, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr);
+  const float position[4] = {1, 2, 3, 0};
+  EXPECT_EQ(buffer.UpdateIndexedPrimitiveList(0, 0, 0, 0, position, nullptr, nullptr, nullptr, nullptr), 1)
+      << "positions for a list that has none";
   render_test::RecordingTarget target;
   buffer.RenderBufferTo(&target, 0, 0, -1, 0, nullptr, nullptr);
   for (const auto &add : target.adds) EXPECT_TRUE(add.positions.empty());

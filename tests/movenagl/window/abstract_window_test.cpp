@@ -119,6 +119,7 @@ TEST(FramePacer, Rows) {
     std::vector<long> sleeps;
     uint32_t step;
     int32_t lateness;
+    uint32_t startStep = 1, lastWork = 0;
   };
   const Row rows[] = {
       // The recorded sleeps pass no time: lateness 5 - 17 = -12, smoothed to -10.
@@ -131,12 +132,17 @@ TEST(FramePacer, Rows) {
       {"11 hours late", 2, 60, 0, 40000000, {}, 4, 66},
       // A gap past 2^31 ms is late as well, not a sleep of weeks.
       {"25 days late", 2, 60, 0, 0x80000005u, {}, 4, 66},
+      // On time with a step above 1: the step comes down to what the work times need.
+      {"step 4 shrinks to the work", 2, 60, 0, 5, {61}, 1, -54, 4, 10},
+      {"rate 120 keeps a margin of 1 ms", 2, 120, 0, 5, {19}, 2, -17, 3, 15},
   };
   for (const Row &row : rows) {
     sleeps.Clear();
     FramePacer pacer;
     pacer.flags = row.flags;
     pacer.rate = row.rate;
+    pacer.step = row.startStep;
+    pacer.lastWork = row.lastWork;
     pacer.lastTick = static_cast<int64_t>(ruxal_test::FakeClock::NowMs());
     ruxal_test::FakeClock::AdvanceMs(row.elapsed);
     pacer.Pace(3, row.divisor);

@@ -226,7 +226,7 @@ int32_t S3DRenderBuffer::UpdateIndexedPrimitiveList(int64_t mesh, uint32_t flags
   SSystem::SCriticalSection::ScopedLock lock(&lock_);
   Primitive *r = MeshAt(mesh);
   if (r == nullptr || r->type == primitiveVertexBuffer || c > r->indexCapacity || v != r->vertexCount ||
-      (N && !r->normals) || (T && !r->texCoords) || (C && !r->colours) || (I && !r->indices)) {
+      (P && !r->positions) || (N && !r->normals) || (T && !r->texCoords) || (C && !r->colours) || (I && !r->indices)) {
     return 1;
   }
   if (!IndicesInRange(I, c, v)) return 3;

@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "base/e_memory_file.h"
+#include "lindrel/runtime/containers/bvs_array.h"
+#include "lindrel/runtime/containers/bvs_hash.h"
 #include "lindrel/runtime/image/bvs_execution_image.h"
+#include "lindrel/runtime/image/class_info_object.h"
+#include "lindrel/runtime/pointers/bvs_pointer_reference.h"
+#include "lindrel/runtime/types/bvs_type_info.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/strings/bvs_string.h"
 #include "lindrel/runtime/types/bvs_function.h"
@@ -219,6 +224,15 @@ TEST(ClassRecords, ImportRebindsClassesByName) {
   auto* function = new BVSFunction;
   function->SetOwningClass(base);
   derived->AddMemberVariable(L"callback", new BVSTypeInfo(0, function));
+  // Members whose types lead to Base through an array, a hash and a pointer.
+  auto* array = new BVSArray();
+  array->SetTemplate(new BVSExecutionImage::BVSClassInfoObject(L"Base", base));
+  derived->AddMemberVariable(L"list", new BVSTypeInfo(0, array));
+  auto* hash = new BVSHash();
+  hash->SetTemplate(new BVSExecutionImage::BVSClassInfoObject(L"Base", base));
+  derived->AddMemberVariable(L"table", new BVSTypeInfo(0, hash));
+  derived->AddMemberVariable(
+      L"link", new BVSTypeInfo(0, MakeTypePointer(new BVSExecutionImage::BVSClassInfoObject(L"Base", base), false)));
 
   BVSExecutionImage target;
   target.RegisterSymbol(L"first");
@@ -233,6 +247,15 @@ TEST(ClassRecords, ImportRebindsClassesByName) {
   EXPECT_EQ(d->FindCastInfo(L"Base")->Class, b);
   EXPECT_EQ(d->FindCastInfo(L"Derived")->Class, d);
   EXPECT_EQ(static_cast<BVSFunction*>(d->MemberTypes.GetAt(0)->TypeObject)->GetOwningClass(), b);
+  const auto classOf = [&](std::uint32_t member, BVSObject* (*inner)(BVSObject*)) {
+    BVSObject* element = inner(d->MemberTypes.GetAt(member)->TypeObject);
+    return element != nullptr ? element->GetClassInfo() : nullptr;
+  };
+  EXPECT_EQ(classOf(1, [](BVSObject* o) { return static_cast<BVSArray*>(o)->GetTemplate(); }), b) << "array";
+  EXPECT_EQ(classOf(2, [](BVSObject* o) { return static_cast<BVSHash*>(o)->GetTemplate(); }), b) << "hash";
+  EXPECT_EQ(classOf(3, [](BVSObject* o) { return static_cast<BVSPointer*>(o)->GetTarget(); }), b) << "pointer";
+  EXPECT_EQ(static_cast<BVSArray*>(derived->MemberTypes.GetAt(1)->TypeObject)->GetTemplate()->GetClassInfo(), base)
+      << "the source keeps its own classes";
 }
 
 }  // namespace
