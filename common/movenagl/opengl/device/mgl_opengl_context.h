@@ -191,8 +191,8 @@ class MGLOpenGLContext : public S3DRenderDevice, public SSystem::SProcedure {
   virtual bool IsInNoRenderProcedure() { return false; }
 
  protected:
-  // A shader out of the table ends with the releases run before the render thread's next draw.
-  void EndRemovedShader(S3DCustomShader *shader) override;
+  // Shaders out of the table end with the releases run before the render thread's next draw.
+  void EndRemovedShaders(std::vector<S3DCustomShader *> shaders) override;
   bool EndsRemovedShadersOnRenderThread() const override { return true; }
 
  public:
