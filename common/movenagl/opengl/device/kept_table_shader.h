@@ -31,6 +31,12 @@ class S3DKeptTableShader {
     }
     return shader_;
   }
+  // Drops the kept one; the next Get looks up again.
+  void Forget() {
+    shader_ = nullptr;
+    device_ = nullptr;
+    watch_.Watch(nullptr);
+  }
   S3DCustomShader *Kept() const { return shader_; }
   S3DRenderDevice *GetDevice() const { return device_; }
 
