@@ -8,9 +8,14 @@
 set -eu
 command -v assimp >/dev/null || { echo "Assimp's tool is missing: apt-get install assimp-utils" >&2; exit 1; }
 outside=$(cd "$(dirname "$0")/.." && pwd)/tests/fixtures/gltf/outside
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+# Written beside the fixtures and moved over them only once both were made, so a failing run
+# leaves the checked-in files whole.
+stage=$(mktemp -d "$outside/../.assimp.staging.XXXXXX")
+trap 'rm -rf "$stage"' EXIT
 for model in bar white; do
-  assimp export "$outside/${model}_blender.glb" "$outside/${model}_assimp.glb" -fglb2 >"$log" 2>&1 ||
-    { cat "$log" >&2; exit 1; }
+  assimp export "$outside/${model}_blender.glb" "$stage/${model}_assimp.glb" -fglb2 >"$stage/log" 2>&1 ||
+    { cat "$stage/log" >&2; exit 1; }
+  [ -s "$stage/${model}_assimp.glb" ] || { cat "$stage/log" >&2; echo "assimp wrote no ${model}_assimp.glb" >&2; exit 1; }
 done
+rm -f "$stage/log"
+mv -f "$stage"/* "$outside/"

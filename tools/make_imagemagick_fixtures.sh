@@ -5,13 +5,16 @@
 #     apt-get install imagemagick netpbm && sh tools/make_imagemagick_fixtures.sh
 # The fixtures are checked in; the build does not run this.
 set -eu
-convert=/usr/bin/convert
+convert=${CONVERT:-/usr/bin/convert}
 [ -x "$convert" ] || { echo "ImageMagick is missing: apt-get install imagemagick" >&2; exit 1; }
 command -v ppmtotga >/dev/null || { echo "netpbm is missing: apt-get install netpbm" >&2; exit 1; }
 out=$(cd "$(dirname "$0")/.." && pwd)/tests/fixtures/imagemagick
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 mkdir -p "$out"
+# The pictures are written beside the fixtures and moved over them only once every one was
+# made, so a failing run leaves the checked-in files whole.
+stage=$(mktemp -d "$out/../.imagemagick.staging.XXXXXX")
+trap 'rm -rf "$work" "$stage"' EXIT
 
 # A 13 x 7 picture (an odd width, so bitmap rows are padded): blocks of colour, half-clear green,
 # a three-quarter yellow point; its opaque and six-colour versions.
@@ -38,13 +41,13 @@ PY
 reference() {  # NAME
   name=$1
   # -auto-orient: the rows in the order the file's origin bits give (ImageMagick keeps them as stored).
-  "$convert" "$out/$name" -auto-orient -depth 8 "rgba:$out/$name.rgba"
+  "$convert" "$stage/$name" -auto-orient -depth 8 "rgba:$stage/$name.rgba"
 }
 write() {  # NAME SOURCE FORMAT OPTIONS...
   name=$1 source=$2 format=$3
   shift 3
   # Without profiles, comments and dates, so the files come out the same each time.
-  "$convert" "$work/$source" -strip -define png:exclude-chunk=date,time "$@" "$format:$out/$name"
+  "$convert" "$work/$source" -strip -define png:exclude-chunk=date,time "$@" "$format:$stage/$name"
   reference "$name"
 }
 # Plain bitmaps (ImageMagick's own default for 8 bits is RLE).
@@ -81,7 +84,13 @@ write jpg_restart.jpg photo.ppm JPEG -define jpeg:restart-interval=1
 write jpg_optimized.jpg photo.ppm JPEG -define jpeg:optimize-coding=true
 write jpg_422_prog.jpg photo.ppm JPEG -sampling-factor 4:2:2 -interlace Plane
 # netpbm: a bitmap, and TGA with an image name in the ID field, run-length, plain and colour-mapped.
-ppmtobmp "$work/many.ppm" > "$out/netpbm_24.bmp" && reference netpbm_24.bmp
-ppmtotga -rgb "$work/many.ppm" > "$out/netpbm_rle.tga" && reference netpbm_rle.tga
-ppmtotga -rgb -norle "$work/many.ppm" > "$out/netpbm_plain.tga" && reference netpbm_plain.tga
-ppmtotga -cmap "$work/many.ppm" > "$out/netpbm_mapped.tga" && reference netpbm_mapped.tga
+# (One command a line: a failure left of && would not stop the script.)
+ppmtobmp "$work/many.ppm" > "$stage/netpbm_24.bmp"
+reference netpbm_24.bmp
+ppmtotga -rgb "$work/many.ppm" > "$stage/netpbm_rle.tga"
+reference netpbm_rle.tga
+ppmtotga -rgb -norle "$work/many.ppm" > "$stage/netpbm_plain.tga"
+reference netpbm_plain.tga
+ppmtotga -cmap "$work/many.ppm" > "$stage/netpbm_mapped.tga"
+reference netpbm_mapped.tga
+mv -f "$stage"/* "$out/"

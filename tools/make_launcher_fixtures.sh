@@ -18,11 +18,14 @@ for tool in x86_64-w64-mingw32-gcc x86_64-w64-mingw32-windres i686-w64-mingw32-g
 done
 "$PYTHON" -c 'import pefile' 2>/dev/null || { echo "pefile is missing: apt-get install python3-pefile" >&2; exit 1; }
 
-[ -f "$BUILD/build.ninja" ] || cmake -S "$ROOT" -B "$BUILD" -G Ninja >/dev/null
-cmake --build "$BUILD" --target ruxal_olbinn_encode >/dev/null
-
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
+# A step's output is shown only when it fails.
+quiet() {
+  "$@" >"$WORK/log" 2>&1 || { cat "$WORK/log" >&2; echo "failed: $*" >&2; exit 1; }
+}
+[ -f "$BUILD/build.ninja" ] || quiet cmake -S "$ROOT" -B "$BUILD" -G Ninja
+quiet cmake --build "$BUILD" --target ruxal_olbinn_encode
 cp "$SRC"/* "$WORK"/
 cd "$WORK"
 
@@ -44,9 +47,14 @@ exe pe64_wrapper.exe x86_64 wrapper.rc
 # A download cut short: the game's executable without the last part of its resource data.
 head -c $(( $(stat -c %s pe64_one.exe) - 100 )) pe64_one.exe > pe64_damaged.exe
 
+# Everything is made before the fixtures change: a failing step leaves the checked-in files
+# whole. The staged files move over them from a folder on the same file system.
+STAGE=$(mktemp -d "$OUT/../.launcher.staging.XXXXXX")
+trap 'rm -rf "$WORK" "$STAGE"' EXIT
 for f in pe32_one.exe pe64_one.exe pe64_two_languages.exe pe64_coded.exe pe64_wrapper.exe; do
-  cp "$f" "$OUT/$f"
-  "$PYTHON" "$ROOT/tools/pefile_launch_resources.py" "$f" > "$OUT/$f.pefile.txt"
+  cp "$f" "$STAGE/$f"
+  "$PYTHON" "$ROOT/tools/pefile_launch_resources.py" "$f" > "$STAGE/$f.pefile.txt"
 done
-cp pe64_damaged.exe "$OUT/"
+cp pe64_damaged.exe "$STAGE/"
+mv -f "$STAGE"/* "$OUT/"
 ls -l "$OUT"

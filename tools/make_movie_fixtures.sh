@@ -9,12 +9,28 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 BUILD=${1:-$ROOT/build}
-[ -f "$BUILD/build.ninja" ] || cmake -S "$ROOT" -B "$BUILD" -G Ninja >/dev/null
-cmake --build "$BUILD" --target ruxal_movie_fixtures >/dev/null
-rm -rf "$ROOT/tests/fuzz/corpus/movie_input_stream"
-rm -f "$ROOT/tests/fuzz/corpus/audio_decoder/movie_sound.mxi"
-"$BUILD/tools/ruxal_movie_fixtures" "$ROOT/tests/fuzz/corpus"
+CORPUS=$ROOT/tests/fuzz/corpus
+GOLDEN=$ROOT/tests/fixtures/movie
+# Everything is made into a staging folder beside the corpus first and moved over the checked-in
+# files only once every step succeeded, so a failing run leaves them whole.
+STAGE=$(mktemp -d "$ROOT/tests/.movie.staging.XXXXXX")
+trap 'rm -rf "$STAGE"' EXIT
+# A step's output is shown only when it fails.
+quiet() {
+  "$@" >"$STAGE/log" 2>&1 || { cat "$STAGE/log" >&2; echo "failed: $*" >&2; exit 1; }
+}
+[ -f "$BUILD/build.ninja" ] || quiet cmake -S "$ROOT" -B "$BUILD" -G Ninja
+quiet cmake --build "$BUILD" --target ruxal_movie_fixtures
+mkdir -p "$STAGE/corpus/movie_input_stream" "$STAGE/corpus/audio_decoder" "$STAGE/golden"
+"$BUILD/tools/ruxal_movie_fixtures" "$STAGE/corpus"
 # The sound and wave seeds of the audio targets serve the movie target's sound path too.
-cp "$ROOT/tests/fixtures/audio/stereo16.wav" "$ROOT/tests/fuzz/corpus/movie_input_stream/"
-cp "$ROOT/tests/fuzz/corpus/zph_sound/format5_coder4.zph" "$ROOT/tests/fuzz/corpus/movie_input_stream/"
-python3 "$ROOT/tools/make_movie_golden.py"
+cp "$ROOT/tests/fixtures/audio/stereo16.wav" "$STAGE/corpus/movie_input_stream/"
+cp "$CORPUS/zph_sound/format5_coder4.zph" "$STAGE/corpus/movie_input_stream/"
+python3 "$ROOT/tools/make_movie_golden.py" "$STAGE/golden"
+[ -s "$STAGE/golden/half_size_frame0.png" ] || { echo "make_movie_golden.py wrote no picture" >&2; exit 1; }
+
+rm -rf "$CORPUS/movie_input_stream"
+mv "$STAGE/corpus/movie_input_stream" "$CORPUS/movie_input_stream"
+mkdir -p "$CORPUS/audio_decoder" "$GOLDEN"
+mv -f "$STAGE/corpus/audio_decoder/movie_sound.mxi" "$CORPUS/audio_decoder/"
+mv -f "$STAGE/golden/half_size_frame0.png" "$GOLDEN/"

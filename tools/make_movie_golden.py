@@ -6,6 +6,7 @@ scales it. Uses only the standard library (zlib for the PNG); tools/make_movie_f
 it. The fixture is checked in; the build does not run this."""
 import os
 import struct
+import sys
 import zlib
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "fixtures", "movie")
@@ -32,7 +33,9 @@ def png(width, height, rows):
 
 
 def main():
-    os.makedirs(OUT, exist_ok=True)
+    # make_movie_fixtures.sh names a staging folder; by hand the picture goes to the fixtures.
+    out = sys.argv[1] if len(sys.argv) > 1 else OUT
+    os.makedirs(out, exist_ok=True)
     w, h = WIDTH // 2, HEIGHT // 2
     rows = []
     for y in range(h):
@@ -40,7 +43,7 @@ def main():
         for x in range(w):
             row.extend(movie_pixel(2 * x, 2 * y, 0))
         rows.append(row)
-    with open(os.path.join(OUT, "half_size_frame0.png"), "wb") as f:
+    with open(os.path.join(out, "half_size_frame0.png"), "wb") as f:
         f.write(png(w, h, rows))
 
 

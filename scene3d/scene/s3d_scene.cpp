@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/movenagl/opengl/device/kept_table_shader.h"
 #include "common/movenagl/render/context/s3d_render_context.h"
 #include "scene3d/scene/collision/s3d_collision.h"
 #include "scene3d/scene/graph/s3d_scene_camera.h"
@@ -58,6 +59,7 @@ S3DScene::S3DScene()
       mainContext_(std::make_unique<S3DRenderContext>()),
       workContext_(std::make_unique<S3DRenderContext>()),
       copyContext_(std::make_unique<S3DRenderContext>()),
+      shadowFilter_(std::make_unique<S3DKeptTableShader>(S3DKeptTableShader::Missing::untilDeviceChanges)),
       rootSpace_(std::make_unique<Space>()) {
   rootSpace_->AttachToScene(this);
   procedureQueue_ = std::make_unique<SSystem::SProcedureQueue>();
@@ -137,7 +139,6 @@ int32_t S3DScene::AttachRenderDevice(S3DRenderDevice *device) {
   if (device != renderDevice_) {
     renderDevice_ = device;
     shadowFilterShader_ = nullptr;
-    shadowFilterUnavailable_ = false;
   }
   const int32_t mainCode = mainContext_->AttachRenderDevice(device);
   const int32_t workCode = workContext_->AttachRenderDevice(device);

@@ -30,6 +30,7 @@ class MGLImageObject;
 class MGLSecondaryViewProducer;
 class S3DCollision;
 class S3DCustomShader;
+class S3DKeptTableShader;
 class S3DRenderContextInterface;
 class S3DRenderContext;
 class S3DRenderDevice;
@@ -374,9 +375,9 @@ class S3DScene : public S3DCollider {
   std::unique_ptr<S3DRenderContext> workContext_;
   std::unique_ptr<S3DRenderContext> copyContext_;
   S3DRenderDevice *renderDevice_ = nullptr;
-  // The shadow filter the device's table gave this frame; never kept past it.
+  // The device's shadow filter, and the one this frame's maps are filtered with.
+  std::unique_ptr<S3DKeptTableShader> shadowFilter_;
   S3DCustomShader *shadowFilterShader_ = nullptr;
-  bool shadowFilterUnavailable_ = false;
   std::vector<MGLImage *> multiTargetImages_;
   std::vector<MGLImage *> multiSourceImages_;
   std::vector<MGLImage *> extraImages_;

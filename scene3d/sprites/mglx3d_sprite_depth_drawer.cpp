@@ -33,15 +33,11 @@ void MGLSpriteDepthDrawer::DrawImage(MGLPaintContextInterface *context, const MG
   if (image == nullptr || context == nullptr) return;
   auto *renderContext = BSLCast<S3DRenderContextInterface>(context);
   S3DRenderDevice *device = renderContext != nullptr ? renderContext->GetRenderDeviceObject() : nullptr;
-  // A device that let go of its shaders may have deleted the effect: it is asked for again.
-  if (device != device_ || (shader_ != nullptr && shaderWatch_.Gone())) {
-    shader_ = nullptr;
-    shaderWatch_.Watch(device);
-    shader_ = device != nullptr ? device->CreateEffectShader(L"DRAW_WITH_DEPTH") : nullptr;
-    depth_ = shader_ != nullptr ? BSLCast<S3DDrawWithDepthShaderInterface>(shader_) : nullptr;
-    if (depth_ == nullptr) shader_ = nullptr;
-    device_ = device;
-  }
+  S3DCustomShader *shader = shader_.Get(device, [](S3DRenderDevice *d) -> S3DCustomShader * {
+    S3DCustomShader *found = d->CreateEffectShader(L"DRAW_WITH_DEPTH");
+    return BSLCast<S3DDrawWithDepthShaderInterface>(found) != nullptr ? found : nullptr;
+  });
+  auto *depth = shader != nullptr ? BSLCast<S3DDrawWithDepthShaderInterface>(shader) : nullptr;
   S3DMatrix matrix{};
   for (int i = 0; i < 4; ++i) matrix.m[i * 5] = 1.0f;
   MGLImageObject *depthSource = nullptr;
@@ -53,12 +49,12 @@ void MGLSpriteDepthDrawer::DrawImage(MGLPaintContextInterface *context, const MG
     }
   }
   context->PushTransformation();
-  if (depthSource != nullptr && shader_ != nullptr && depth_ != nullptr && renderContext != nullptr) {
-    renderContext->AttachCustomShader(shader_);
-    SSystem::SCriticalSection::ScopedLock hold(&depth_->GetLock());
-    depth_->SetDepthTexture(depthSource);
-    depth_->SetSamplePerspective(matrix.m);
-    depth_->ApplyToRenderBuffer(renderContext);
+  if (depthSource != nullptr && depth != nullptr && renderContext != nullptr) {
+    renderContext->AttachCustomShader(shader);
+    SSystem::SCriticalSection::ScopedLock hold(&depth->GetLock());
+    depth->SetDepthTexture(depthSource);
+    depth->SetSamplePerspective(matrix.m);
+    depth->ApplyToRenderBuffer(renderContext);
   }
   context->DrawImage(&param, image, nullptr);
   context->PopTransformation();

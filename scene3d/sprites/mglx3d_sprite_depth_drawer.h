@@ -2,7 +2,7 @@
 // holds, through the device's "DRAW_WITH_DEPTH" effect with that buffer's perspective.
 #pragma once
 
-#include "common/movenagl/opengl/device/device_shader_watch.h"
+#include "common/movenagl/opengl/device/kept_table_shader.h"
 #include "common/movenaglx/sprite/core/mglx_sprite_drawer.h"
 #include "system/object/s_reference.h"
 
@@ -26,16 +26,14 @@ class MGLSpriteDepthDrawer : public MGLSpriteDrawer {
   void DrawImage(MGLPaintContextInterface *context, const MGLPaintParam &param, MGLImageObject *image) override;
 
   MGLSprite *GetBoundSprite() const;
-  S3DRenderDevice *GetDevice() const { return device_; }
-  S3DCustomShader *GetEffectShader() const { return shader_; }
+  S3DRenderDevice *GetDevice() const { return shader_.GetDevice(); }
+  S3DCustomShader *GetEffectShader() const { return shader_.Kept(); }
 
  private:
   // Clears itself when the sprite ends.
   SSystem::SSyncReference bound_;
-  S3DRenderDevice *device_ = nullptr;
-  S3DCustomShader *shader_ = nullptr;  // the device's
-  S3DDeviceShaderWatch shaderWatch_;
-  S3DDrawWithDepthShaderInterface *depth_ = nullptr;
+  // The device's depth effect; one that cannot be built is tried again on another device.
+  S3DKeptTableShader shader_{S3DKeptTableShader::Missing::untilDeviceChanges};
 };
 
 }  // namespace MovenaGL

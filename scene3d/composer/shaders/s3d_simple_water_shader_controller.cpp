@@ -301,18 +301,11 @@ void S3DSimpleWaterShaderController::ProgressFrame(ItemSerializer *item, int32_t
 
 void S3DSimpleWaterShaderController::ApplyShading(S3DScene *, int32_t, S3DRenderContextInterface *context) {
   if (context == nullptr) return;
-  S3DRenderDevice *device = context->GetRenderDeviceObject();
-  // A device that let go of its shaders may have deleted the effect: it is asked for again.
-  if (effect_ == nullptr || device != compiledFor_ || effectWatch_.Gone()) {
-    effect_ = nullptr;
-    if (device == nullptr) return;
-    compiledFor_ = device;
-    effectWatch_.Watch(device);
-    effect_ = device->CreateEffectShader(L"SIMPLE_WATER");
-    if (effect_ == nullptr) return;
-  }
+  S3DCustomShader *effect =
+      effect_.Get(context->GetRenderDeviceObject(), [](S3DRenderDevice *d) { return d->CreateEffectShader(L"SIMPLE_WATER"); });
+  if (effect == nullptr) return;
   auto *water = static_cast<S3DSimpleWaterShaderInterface *>(
-      effect_->DynamicCast(&S3DSimpleWaterShaderInterface::kClassRecord));
+      effect->DynamicCast(&S3DSimpleWaterShaderInterface::kClassRecord));
   if (water == nullptr) return;
   SimpleWaveParameter record{};
   FillWaveParameter(record);
@@ -322,7 +315,7 @@ void S3DSimpleWaterShaderController::ApplyShading(S3DScene *, int32_t, S3DRender
     water->SetWaveParameter(&record);
     water->ApplyToRenderBuffer(context);
   }
-  context->AttachCustomShader(effect_);
+  context->AttachCustomShader(effect);
 }
 
 }  // namespace MovenaGL

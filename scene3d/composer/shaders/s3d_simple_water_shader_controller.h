@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "common/movenagl/opengl/device/device_shader_watch.h"
+#include "common/movenagl/opengl/device/kept_table_shader.h"
 #include "common/movenagl/opengl/effect/s3d_effect_shader_interfaces.h"
 #include "scene3d/composer/shaders/s3d_common_shader_controller.h"
 
@@ -85,9 +85,8 @@ class S3DSimpleWaterShaderController : public S3DCommonShaderController {
   void RebuildTable();
 
   Wave waves_[kWaveCount] = {};
-  S3DRenderDevice *compiledFor_ = nullptr;
-  S3DCustomShader *effect_ = nullptr;  // the device's
-  S3DDeviceShaderWatch effectWatch_;
+  // The device's water effect, looked up again at each draw while it is missing.
+  S3DKeptTableShader effect_{S3DKeptTableShader::Missing::lookUpAgain};
   bool simple_ = true;
   int32_t seed_ = 0;
   int32_t timeMethod_ = timeByTimer;

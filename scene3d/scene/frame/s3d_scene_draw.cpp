@@ -166,7 +166,7 @@ void S3DScene::BindShadowMaps(S3DRenderContextInterface *context) {
   for (uint32_t index : shadowLights_) {
     if (index >= collectedLights_.size()) continue;
     Light *light = collectedLights_[index];
-    MGLImageObject *image = shadowFilterShader_ != nullptr && !shadowFilterUnavailable_
+    MGLImageObject *image = shadowFilterShader_ != nullptr
                                 ? static_cast<MGLImageObject *>(&light->filteringImage_)
                                 : static_cast<MGLImageObject *>(&light->depthImage_);
     for (uint64_t j = 0; j < light->renderedLayers_ && j < ShadowMapBuffer::kLayerCount; ++j)

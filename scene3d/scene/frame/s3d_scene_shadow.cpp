@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/movenagl/image/mgl_image_memory_charge.h"
+#include "common/movenagl/opengl/device/kept_table_shader.h"
 #include "common/movenagl/opengl/device/s3d_render_device.h"
 #include "common/movenagl/opengl/shader/s3d_compute_shader_interface.h"
 #include "common/movenagl/render/context/s3d_render_context.h"
@@ -53,17 +54,15 @@ uint64_t S3DScene::RenderShadowMaps(Light *light, uint32_t index, uint32_t room)
   const uint32_t layers = std::min<uint32_t>({static_cast<uint32_t>(cascades) + 1, room,
                                               static_cast<uint32_t>(ShadowMapBuffer::kLayerCount)});
   S3DRenderDevice *device = mainContext_->GetRenderDeviceObject();
-  // The filter belongs to the device's shader table and is found there by name each time: a
-  // device that let go of its shaders (its release, a script's removal) deleted the one found
-  // before, and the lookup makes it anew.
-  shadowFilterShader_ = nullptr;
-  if (device != nullptr && !shadowFilterUnavailable_) {
+  // The filter belongs to the device's shader table: kept while the table holds it, found again
+  // once the table let shaders go (its release, a script's removal); one the device cannot make
+  // is not asked for again on that device.
+  shadowFilterShader_ = shadowFilter_->Get(device, [](S3DRenderDevice *d) -> S3DCustomShader * {
     DeviceFeatures features{};
-    if (device->GetDeviceFeatures(&features) == 0 && (features.features & kFilterFeatures) == kFilterFeatures)
-      shadowFilterShader_ = device->CreateEffectShader(L"SHADOWMAP_FILTER_5X5");
-    shadowFilterUnavailable_ = shadowFilterShader_ == nullptr;
-  }
-  const bool filtered = shadowFilterShader_ != nullptr && !shadowFilterUnavailable_;
+    if (d->GetDeviceFeatures(&features) != 0 || (features.features & kFilterFeatures) != kFilterFeatures) return nullptr;
+    return d->CreateEffectShader(L"SHADOWMAP_FILTER_5X5");
+  });
+  const bool filtered = shadowFilterShader_ != nullptr;
 
   // The maps live on the device only, where they count against the image memory budget: a
   // light whose maps do not fit it now draws unshadowed, and the log says so once for it.

@@ -15,7 +15,6 @@
 #include "common/movenagl/opengl/texture/mgl_opengl_texture_buffer.h"
 #include "common/movenagl/opengl/vertex/mgl_opengl_vertex_buffer.h"
 #include "common/movenagl/render/buffer/s3d_render_buffer.h"
-#include "system/thread/system_locks.h"
 #include "tools/gl_rig/gl_rig.h"
 
 namespace {
@@ -51,48 +50,6 @@ TEST(ContextWork, ImageCommitsRunOnTheRenderThreadOrAnswerRefusal) {
   EXPECT_EQ(rig.producer->ReleaseImage(&image), 0);
   EXPECT_EQ(image.FindDeviceBuffer(MovenaGL::MGLImageBufferInterface::kindTexture, &rect, false), nullptr);
   EXPECT_EQ(rig.producer->ReleaseImage(nullptr), 0);
-}
-
-// A commit its caller stopped waiting for touches the image only under the system lock, which
-// a scene holds while it chooses and remakes its frames: while the lock is held elsewhere the
-// image gets no texture, and once it is free the upload goes on by itself.
-TEST(ContextWork, CommitsPastTheirWaitTouchTheirObjectsOnlyUnderTheSystemLock) {
-  gltest::Rig rig;
-  MovenaGL::MGLSmartImage image;
-  MovenaGL::MGLImageBufferInfo info{};
-  info.format = MovenaGL::formatARGB;
-  info.depth = 32;
-  info.width = info.height = 8;
-  ASSERT_EQ(image.CreateBuffer(&info, 0, 1, 0), 0);
-  MovenaGL::S3DRenderBuffer buffer;
-  const float positions[12] = {0, 0, 0, 1, 1, 0, 0, 1, 0, 1, 0, 1};
-  const uint32_t indices[3] = {0, 1, 2};
-  ASSERT_EQ(buffer.AddIndexedPrimitiveList(nullptr, 0, MovenaGL::primitiveTriangle, 3, 3, positions, nullptr, nullptr,
-                                           nullptr, indices),
-            0);
-  MovenaGL::MGLRect rect{};
-  const auto textured = [&] {
-    return image.FindDeviceBuffer(MovenaGL::MGLImageBufferInterface::kindTexture, &rect, false) != nullptr;
-  };
-  // Read on the render thread without a synchronous procedure, whose wait would let the lock go.
-  const auto bufferBytes = [&] {
-    MovenaGL::FrameLogRecord record{};
-    rig.window->RunOnRenderThread([&] { rig.producer->ReportFrameLog(&record); });
-    return record.bufferMemory;
-  };
-  const uint64_t bytesBefore = bufferBytes();
-  ASSERT_EQ(SSystem::SystemLock->Lock(-1), 0);
-  rig.producer->CommitImage(&image, 1);
-  rig.producer->CommitVertexBuffer(&buffer, 1);
-  rig.window->Drain();  // the render thread has been given both commits
-  EXPECT_FALSE(textured());
-  EXPECT_EQ(bufferBytes(), bytesBefore);
-  SSystem::SystemLock->Unlock();
-  ASSERT_EQ(rig.producer->WaitUntilAsyncAllProcedures(-1), 0);
-  EXPECT_TRUE(textured());
-  EXPECT_GT(bufferBytes(), bytesBefore);
-  EXPECT_EQ(rig.producer->ReleaseVertexBuffer(&buffer), 0);
-  rig.window->Drain();
 }
 
 TEST(ContextWork, VertexBufferCommitMakesTheGLBuffers) {

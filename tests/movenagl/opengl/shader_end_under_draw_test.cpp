@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/movenagl/opengl/device/mgl_opengl_context.h"
 #include "common/movenagl/opengl/renderer/s3d_opengl_directly_renderer.h"
@@ -124,6 +125,34 @@ TEST(ShaderEndUnderDraw, ARendererDrawingWithARemovedShaderFinishesItsFrameWithI
     renderer->Finish();
     renderer->DetachTargetImage();
     renderer.reset();
+  }));
+}
+
+// A node of the device's list that draws on the render thread, counting what it hears.
+class RenderThreadHearer : public S3DRenderDevice::Notify {
+ public:
+  bool HearsRemovalsOnRenderThread() const override { return true; }
+  void OnRemoveCustomShaders(S3DRenderDevice *) override { ++heard; }
+  int heard = 0;
+};
+
+// Shaders removed together are heard of together: the renderers forget what they kept once for
+// the batch, on the render thread, and every shader of it ends there.
+TEST(ShaderEndUnderDraw, ShadersRemovedTogetherAreHeardOfOnceOnTheRenderThread) {
+  gltest::Rig rig;
+  const wchar_t *names[] = {L"tinted a", L"tinted b", L"tinted c"};
+  std::vector<GLuint> programs;
+  for (const wchar_t *name : names) {
+    ASSERT_TRUE(BuildRemovableShader(rig.producer, name));
+    programs.push_back(BSLCast<MGLOpenGLShaderProgram>(rig.producer->GetCustomShaderAs(name))->GetProgramName());
+  }
+  RenderThreadHearer hearer;
+  ASSERT_TRUE(rig.RunGL([&] { hearer.LinkNotify(rig.producer); }));
+  rig.producer->RemoveCustomShader(0, rig.producer->GetCustomShaderCount());
+  ASSERT_TRUE(rig.RunGL([&] {
+    EXPECT_EQ(hearer.heard, 1);
+    for (GLuint program : programs) EXPECT_FALSE(glIsProgram(program));
+    hearer.UnlinkNotify();
   }));
 }
 

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <cwchar>
+#include <memory>
+#include <utility>
 
 #include "common/movenagl/image/mgl_image_buffer_interface.h"
 #include "common/movenagl/image/mgl_image_object.h"
@@ -72,15 +74,25 @@ class CompileDefaultShaderWork : public SSystem::SProcedure {
   SSystem::SSignalEvent done_;
 };
 
-// The system lock for a commit that runs after its caller stopped waiting. Images and vertex
-// buffers are changed under that lock (a scene's draw chooses and remakes its shadow maps under
-// it, scripts hold it), and a window runs its render requests under it too; a window that does
-// not leaves the step to take it here. A step that cannot have it soon comes back later rather
-// than holding the render thread, where the holder may be waiting for other work.
+// What a caller waiting for a commit learns: signalled once, when a step ran under the system
+// lock, or when the step ended without running (the window refused it, the context ended).
+struct CommitOutcome {
+  SSystem::SSignalEvent done;
+  std::atomic<bool> ran{false};
+  std::atomic<bool> ended{false};
+  void End(bool didRun) {
+    if (ended.exchange(true)) return;
+    ran.store(didRun);
+    done.SetSignal();
+  }
+};
+
+// The system lock for a commit step, tried for at most the given time; a recursive no-op under
+// a window that runs its posted work under the lock.
 class CommitLockAttempt {
  public:
-  static constexpr int64_t kWaitMs = 1;
-  CommitLockAttempt() : taken_(SSystem::SystemLock == nullptr || SSystem::SystemLock->Lock(kWaitMs) == 0) {
+  explicit CommitLockAttempt(int64_t waitMs)
+      : taken_(SSystem::SystemLock == nullptr || SSystem::SystemLock->Lock(waitMs) == 0) {
     locked_ = taken_ && SSystem::SystemLock != nullptr;
   }
   ~CommitLockAttempt() {
@@ -93,24 +105,6 @@ class CommitLockAttempt {
  private:
   bool taken_;
   bool locked_ = false;
-};
-
-// One paced step of an image upload; the continuation is a new procedure with the adapted budget.
-class CommitImageWork : public SSystem::SProcedure {
- public:
-  CommitImageWork(MGLOpenGLContext *context, MGLImageObject *image, uint64_t budget)
-      : context_(context), image_(image), budget_(budget) {}
-  void Execute() override;
-
- private:
-  // The same step again, holding the image through a copy of the reference.
-  // The reference's copy takes the reference lock, so the image cannot end between read and link.
-  explicit CommitImageWork(const CommitImageWork &again)
-      : SSystem::SProcedure(), context_(again.context_), image_(again.image_), budget_(again.budget_) {}
-
-  MGLOpenGLContext *context_;
-  SSystem::SSmartReference<MGLImageObject> image_;
-  uint64_t budget_;
 };
 
 // Hands an owning, abandoned wrapper over; it frees itself after the run (or now when refused).
@@ -126,6 +120,91 @@ int32_t HandOverAbandoned(MGLOpenGLContext *context, SSystem::SProcedure *work) 
   return 0;
 }
 
+// One commit step on the render thread. Images and vertex buffers are changed under the system
+// lock (a scene's draw chooses and remakes its shadow maps under it, scripts hold it). A step
+// that finds the lock held elsewhere never waits for it: it parks in the context's retry queue,
+// and its waiting caller, if any, hears of it only once the step ran there.
+class CommitStep : public SSystem::SProcedure {
+ public:
+  explicit CommitStep(MGLOpenGLContext *context) : context_(context) {}
+  ~CommitStep() override {
+    if (outcome_) outcome_->End(false);
+  }
+  CommitStep &operator=(const CommitStep &) = delete;
+  void WaitedBy(std::shared_ptr<CommitOutcome> outcome) { outcome_ = std::move(outcome); }
+  void Execute() final;
+
+ protected:
+  CommitStep(const CommitStep &again) : SSystem::SProcedure(), context_(again.context_) {}
+  // The work itself, under the system lock.
+  virtual void Commit() = 0;
+  // The same step again, for the retry queue.
+  virtual CommitStep *Again() const = 0;
+
+  MGLOpenGLContext *context_;
+
+ private:
+  std::shared_ptr<CommitOutcome> outcome_;
+};
+
+// Runs the parked steps of a context under the system lock. While another thread keeps the
+// lock, one retry comes back per turn of the render thread, however many steps wait, and holds
+// the thread for at most one short wait.
+class CommitRetry : public SSystem::SProcedure {
+ public:
+  static constexpr int64_t kWaitMs = 1;
+  explicit CommitRetry(MGLOpenGLContext *context) : context_(context) {}
+  void Execute() override;
+
+ private:
+  MGLOpenGLContext *context_;
+};
+
+void PostCommitRetry(MGLOpenGLContext *context) {
+  // A window that takes no more work never runs them: their waiting callers hear it now.
+  if (HandOverAbandoned(context, new CommitRetry(context)) != 0) context->GetCommitRetries().Discard();
+}
+
+void CommitRetry::Execute() {
+  const CommitLockAttempt held(kWaitMs);
+  if (!held.Taken()) {
+    PostCommitRetry(context_);
+    return;
+  }
+  for (SSystem::SProcedure *step : context_->GetCommitRetries().TakeAll()) {
+    step->Run();
+    delete step;
+  }
+}
+
+void CommitStep::Execute() {
+  const CommitLockAttempt held(0);
+  if (!held.Taken()) {
+    CommitStep *again = Again();
+    again->outcome_ = std::move(outcome_);
+    if (context_->GetCommitRetries().Park(again)) PostCommitRetry(context_);
+    return;
+  }
+  Commit();
+  if (outcome_) outcome_->End(true);
+}
+
+// One paced step of an image upload; the continuation is a new procedure with the adapted budget.
+class CommitImageWork : public CommitStep {
+ public:
+  CommitImageWork(MGLOpenGLContext *context, MGLImageObject *image, uint64_t budget)
+      : CommitStep(context), image_(image), budget_(budget) {}
+
+ private:
+  // The reference's copy takes the reference lock, so the image cannot end between read and link.
+  CommitImageWork(const CommitImageWork &again) : CommitStep(again), image_(again.image_), budget_(again.budget_) {}
+  void Commit() override;
+  CommitStep *Again() const override { return new CommitImageWork(*this); }
+
+  SSystem::SSmartReference<MGLImageObject> image_;
+  uint64_t budget_;
+};
+
 // A commit the caller does not wait for answers 0 once it is handed over, and also when the
 // device refuses it: such a caller asked for nothing but the hand-over.
 int32_t HandOverUnwaited(MGLOpenGLContext *context, SSystem::SProcedure *work) {
@@ -133,27 +212,21 @@ int32_t HandOverUnwaited(MGLOpenGLContext *context, SSystem::SProcedure *work) {
   return 0;
 }
 
-// A commit waited for up to the time-out: 0 when it ran in time, else 4. Refused work can never
-// run within the time-out, so it answers 4 without waiting.
-int32_t HandOverAndWait(MGLOpenGLContext *context, SSystem::SProcedure *work, int64_t timeoutMs) {
-  auto *wrapper = new SSystem::SSyncProcedure(work);
-  wrapper->SetOwnsWrapped(true);
-  if (context->Procedure(wrapper, procedureNoRender) != 0) {
-    delete work;
-    delete wrapper;
-    return 4;
-  }
-  const int32_t waited = wrapper->WaitForCompletion(timeoutMs);
-  wrapper->ReleaseByPoster();
-  return waited == 0 ? 0 : 4;
+// A commit waited for up to the time-out: 0 once its step ran in time, else 4 (the step goes on
+// in the background). Refused work can never run within the time-out, so it answers 4 at once.
+int32_t HandOverAndWait(MGLOpenGLContext *context, CommitStep *work, int64_t timeoutMs) {
+  auto outcome = std::make_shared<CommitOutcome>();
+  work->WaitedBy(outcome);
+  if (HandOverAbandoned(context, work) != 0) return 4;
+  // The step needs the system lock: a caller holding it gives it back while it waits, as every
+  // wait for the render thread does, or the step could never run before the time-out.
+  const int32_t held = SSystem::UnlockAllSystem();
+  const int32_t waited = outcome->done.Wait(timeoutMs);
+  if (held > 0 && SSystem::SystemLock != nullptr) SSystem::SystemLock->LockRestore(held);
+  return waited == 0 && outcome->ran.load() ? 0 : 4;
 }
 
-void CommitImageWork::Execute() {
-  const CommitLockAttempt held;
-  if (!held.Taken()) {
-    HandOverAbandoned(context_, new CommitImageWork(*this));
-    return;
-  }
+void CommitImageWork::Commit() {
   MGLImageObject *image = image_.Get();
   if (image == nullptr) return;
   if (budget_ == 0 || context_->IsInNoRenderProcedure()) {
@@ -417,9 +490,9 @@ int32_t MGLOpenGLContext::CommitVertexBuffer(S3DVertexBufferInterface *buffer, i
   }
   // The paced hand-over of the commit. It holds the render buffer through a synchronised
   // reference: when the buffer is gone by then, nothing is done.
-  class CommitVertexBufferWork : public SSystem::SProcedure {
+  class CommitVertexBufferWork : public CommitStep {
    public:
-    CommitVertexBufferWork(MGLOpenGLContext *context, S3DRenderBuffer *buffer) : context_(context) {
+    CommitVertexBufferWork(MGLOpenGLContext *context, S3DRenderBuffer *buffer) : CommitStep(context) {
       SSystem::SCriticalSection::ScopedLock scoped(SSystem::ReferenceLock);
       buffer_ = buffer;
     }
@@ -427,24 +500,17 @@ int32_t MGLOpenGLContext::CommitVertexBuffer(S3DVertexBufferInterface *buffer, i
       SSystem::SCriticalSection::ScopedLock scoped(SSystem::ReferenceLock);
       buffer_.Detach();
     }
-    void Execute() override {
-      const CommitLockAttempt held;
-      if (!held.Taken()) {
-        HandOverAbandoned(context_, new CommitVertexBufferWork(*this));
-        return;
-      }
+
+   private:
+    CommitVertexBufferWork(const CommitVertexBufferWork &again) : CommitStep(again), buffer_(again.buffer_) {}
+    void Commit() override {
       S3DRenderBuffer *buffer = buffer_.Get();
       if (buffer == nullptr) return;
       auto *device = static_cast<MGLOpenGLVertexBuffer *>(buffer->FindDeviceBufferOf(&MGLOpenGLVertexBuffer::kClassRecord));
       if (device != nullptr) device->CommitBuffer(context_);
     }
+    CommitStep *Again() const override { return new CommitVertexBufferWork(*this); }
 
-   private:
-    // The same step again, holding the buffer through a copy of the reference.
-    CommitVertexBufferWork(const CommitVertexBufferWork &again)
-        : SSystem::SProcedure(), context_(again.context_), buffer_(again.buffer_) {}
-
-    MGLOpenGLContext *context_;
     SSystem::SSmartReference<S3DRenderBuffer> buffer_;
   };
   auto *work = new CommitVertexBufferWork(this, device->GetOwner());

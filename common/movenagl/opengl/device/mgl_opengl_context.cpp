@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "common/movenagl/image/mgl_device_image_sides.h"
 #include "common/movenagl/opengl/device/gl_check.h"
@@ -88,25 +90,31 @@ class QueuedReleaseRunner : public SSystem::SProcedure {
   SSystem::SSmartReference<MGLOpenGLContext> context_;
 };
 
-// A shader taken out of the table. The render thread may be drawing with it at this moment, so
-// it ends with its GL program where the render thread next takes the context, before any draw,
-// once the renderers that draw there forgot it. Never run (the context ended first), only the
-// object goes: the program went with the GL context.
-class RemovedShaderEnd : public SSystem::SProcedure {
+// Shaders taken out of the table together. The render thread may be drawing with them at this
+// moment, so they end with their GL programs where the render thread next takes the context,
+// before any draw, once the renderers that draw there forgot them (told once for the batch).
+// Never run (the context ended first), only the objects go: the programs went with the GL
+// context.
+class RemovedShadersEnd : public SSystem::SProcedure {
  public:
-  RemovedShaderEnd(MGLOpenGLContext *context, S3DCustomShader *shader) : context_(context), shader_(shader) {}
-  ~RemovedShaderEnd() override { delete shader_; }
-  RemovedShaderEnd(const RemovedShaderEnd &) = delete;
-  RemovedShaderEnd &operator=(const RemovedShaderEnd &) = delete;
+  RemovedShadersEnd(MGLOpenGLContext *context, std::vector<S3DCustomShader *> shaders)
+      : context_(context), shaders_(std::move(shaders)) {}
+  ~RemovedShadersEnd() override {
+    for (S3DCustomShader *shader : shaders_) delete shader;
+  }
+  RemovedShadersEnd(const RemovedShadersEnd &) = delete;
+  RemovedShadersEnd &operator=(const RemovedShadersEnd &) = delete;
   void Execute() override {
     context_->NotifyRemoveCustomShaders(S3DRenderDevice::RemovalHearers::onRenderThread);
-    if (auto *program = BSLCast<MGLOpenGLShaderProgram>(shader_)) program->ReleaseProgram();
+    for (S3DCustomShader *shader : shaders_) {
+      if (auto *program = BSLCast<MGLOpenGLShaderProgram>(shader)) program->ReleaseProgram();
+    }
   }
   void OnEnd() override { delete this; }
 
  private:
   MGLOpenGLContext *context_;  // owns the queue this waits in
-  S3DCustomShader *shader_;
+  std::vector<S3DCustomShader *> shaders_;
 };
 
 }  // namespace
@@ -127,11 +135,11 @@ void MGLOpenGLContext::QueueReleaseAfterDraws(SSystem::SProcedure *destroyer) {
   if (Procedure(runner, procedureDelayable) != 0) delete runner;
 }
 
-void MGLOpenGLContext::EndRemovedShader(S3DCustomShader *shader) {
-  // What watches it (render buffers, script wrappers) sees it gone now, as it would see its end:
-  // only a draw in progress, which holds it plainly, goes on with it.
-  shader->ReleaseReferencesNow();
-  QueueReleaseAfterDraws(new RemovedShaderEnd(this, shader));
+void MGLOpenGLContext::EndRemovedShaders(std::vector<S3DCustomShader *> shaders) {
+  // What watches them (render buffers, script wrappers) sees them gone now, as it would see
+  // their end: only a draw in progress, which holds them plainly, goes on with them.
+  for (S3DCustomShader *shader : shaders) shader->ReleaseReferencesNow();
+  QueueReleaseAfterDraws(new RemovedShadersEnd(this, std::move(shaders)));
 }
 
 uint64_t MGLOpenGLContext::NowMicroseconds() { return SDL_GetTicksNS() / 1000; }

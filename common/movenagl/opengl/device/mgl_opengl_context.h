@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/movenagl/opengl/device/capability_probe.h"
+#include "common/movenagl/opengl/device/commit_retry_queue.h"
 #include "common/movenagl/opengl/device/gl_release_queue.h"
 #include "common/movenagl/opengl/device/s3d_render_device.h"
 #include "common/movenagl/opengl/shader/default/draw_variant_cache.h"
@@ -190,8 +191,8 @@ class MGLOpenGLContext : public S3DRenderDevice, public SSystem::SProcedure {
   virtual bool IsInNoRenderProcedure() { return false; }
 
  protected:
-  // A shader out of the table ends with the releases run before the render thread's next draw.
-  void EndRemovedShader(S3DCustomShader *shader) override;
+  // Shaders out of the table end with the releases run before the render thread's next draw.
+  void EndRemovedShaders(std::vector<S3DCustomShader *> shaders) override;
   bool EndsRemovedShadersOnRenderThread() const override { return true; }
 
  public:
@@ -206,6 +207,8 @@ class MGLOpenGLContext : public S3DRenderDevice, public SSystem::SProcedure {
   // Past this many waiting releases, one task that runs them is posted to the render thread (a
   // window that paints no frame would otherwise keep them all).
   static constexpr size_t kReleasePostCount = 65536;
+  // Commits waiting on the render thread for the system lock.
+  CommitRetryQueue &GetCommitRetries() { return commitRetries_; }
 
   // The worker thread: runs a long job while the render thread serves the GL procedures it
   // posts. Off the render thread the job runs directly.
@@ -334,6 +337,7 @@ class MGLOpenGLContext : public S3DRenderDevice, public SSystem::SProcedure {
   uint64_t scratchCapacity_ = 0;
 
   GLReleaseQueue releases_;
+  CommitRetryQueue commitRetries_;
 
   std::vector<std::string> extensions_;
   DrawStateCache drawState_;

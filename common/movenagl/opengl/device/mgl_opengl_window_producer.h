@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "common/movenagl/opengl/device/kept_table_shader.h"
 #include "common/movenagl/opengl/device/mgl_opengl_context.h"
 #include "common/movenagl/opengl/device/stereo_view_layout.h"
 #include "common/movenagl/opengl/renderer/s3d_opengl_buffered_renderer.h"
@@ -135,7 +136,8 @@ class MGLOpenGLWindowProducer : public MGLOpenGLContext, public MGLWindowViewPro
   bool quadBufferStereo_ = false;
   bool zBuffer_ = false;
   uint32_t viewFlag_ = 0;
-  S3DCustomShader *stereoShader_ = nullptr;  // the device's composer (its shader table owns it)
+  // The composer of the stereo mode; the device's shader table owns it.
+  S3DKeptTableShader stereoShader_{S3DKeptTableShader::Missing::lookUpAgain};
   StereoLensParameters lens_;
   StereoViewLayout stereoLayout_;
   bool eyeImageUsable_ = false;  // the last layout update had an eye image to lay out

@@ -172,13 +172,14 @@ void MGLOpenGLWindowProducer::ComposeStereoViews() {
   FrameImageSize(viewImages_[0], &we, &he);
   // An unusable eye image composes nothing (the layout keeps its previous state).
   if (he <= 0 || we < 2) return;
+  S3DCustomShader *composer = nullptr;
   if (viewMode_ == viewAnaglyph || viewMode_ == viewInterleaved) {
-    // The table owns the composer: once it is gone from there (the device's release, a script's
-    // removal by name) the composer of the mode is made again.
-    const wchar_t *name = viewMode_ == viewAnaglyph ? L"ANAGLYPH" : L"INTERLEAVE";
-    if (stereoShader_ != nullptr && GetCustomShaderAs(name) != stereoShader_) stereoShader_ = nullptr;
-    if (stereoShader_ == nullptr) stereoShader_ = mglPrepareStereoComposer(this, viewMode_, stereoFlags_);
-    if (stereoShader_ == nullptr) return;
+    // The table owns the composer: once it let it go (the device's release, a script's removal
+    // by name) the composer of the mode is made again.
+    composer = stereoShader_.Get(this, [this](S3DRenderDevice *) {
+      return mglPrepareStereoComposer(this, viewMode_, stereoFlags_);
+    });
+    if (composer == nullptr) return;
   }
   S3DOpenGLBufferedRenderer *overlay = renderers_[rendererOverlay];
   SetCurrentViewProjection(&GetOverlayProjection());
@@ -188,7 +189,7 @@ void MGLOpenGLWindowProducer::ComposeStereoViews() {
   overlay->AttachTargetImage(nullptr, nullptr, &whole);
   overlay->ResetTransformation();
   overlay->SelectParallaxView(stereoViewAuto);
-  overlay->AttachCustomShader(viewMode_ == viewSideBySide ? nullptr : stereoShader_);
+  overlay->AttachCustomShader(composer);
   overlay->FillClearTarget(0, 0);
   const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   const double origin[3] = {0, 0, 0};

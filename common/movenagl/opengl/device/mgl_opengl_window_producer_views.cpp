@@ -61,8 +61,8 @@ void MGLOpenGLWindowProducer::UnlockViews() {
 }
 
 void MGLOpenGLWindowProducer::ClearStereoShader() {
-  // The device's custom-shader table owns the composer.
-  stereoShader_ = nullptr;
+  // The device's custom-shader table owns the composer: the next composition looks it up.
+  stereoShader_.Forget();
 }
 
 MGLImageObject *MGLOpenGLWindowProducer::GetViewImage(int index) const {
@@ -139,8 +139,8 @@ int32_t MGLOpenGLWindowProducer::SetStereoDisplayMode(SSystem::SObject *, const 
     if (shader == nullptr) {
       result = -1;
     } else {
+      // The composition finds the one made here in the table.
       ClearStereoShader();
-      stereoShader_ = shader;
       stereoFlags_ = flags;
       viewMode_ = choice.mode;
       UpdateStereoLayout();

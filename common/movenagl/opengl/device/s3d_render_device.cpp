@@ -2,6 +2,7 @@
 
 #include <cwchar>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "common/movenagl/opengl/shader/mgl_opengl_shader_program.h"
@@ -159,15 +160,19 @@ bool S3DRenderDevice::RemoveCustomShaderNamed(const wchar_t *name) {
 }
 
 void S3DRenderDevice::EndRemovedEntries(std::vector<std::unique_ptr<CustomShaderEntry>> &removed) {
+  std::vector<S3DCustomShader *> shaders;
+  shaders.reserve(removed.size());
   for (std::unique_ptr<CustomShaderEntry> &entry : removed) {
-    S3DCustomShader *shader = entry->shader;
+    if (entry->shader != nullptr) shaders.push_back(entry->shader);
     entry->shader = nullptr;
-    if (shader != nullptr) EndRemovedShader(shader);
   }
   removed.clear();
+  if (!shaders.empty()) EndRemovedShaders(std::move(shaders));
 }
 
-void S3DRenderDevice::EndRemovedShader(S3DCustomShader *shader) { delete shader; }
+void S3DRenderDevice::EndRemovedShaders(std::vector<S3DCustomShader *> shaders) {
+  for (S3DCustomShader *shader : shaders) delete shader;
+}
 
 S3DRenderDevice::RemovalHearers S3DRenderDevice::RemovingThreadHearers() const {
   return EndsRemovedShadersOnRenderThread() ? RemovalHearers::onRemovingThread : RemovalHearers::everyNode;

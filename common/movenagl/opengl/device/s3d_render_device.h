@@ -228,16 +228,16 @@ class S3DRenderDevice : public SSystem::SObject {
                                      SSystem::SString *failedSource);
 
  protected:
-  // Ends a shader that left the table (every removal comes here, outside the reference lock).
-  // Here it is deleted at once; a device whose render thread may be drawing with it keeps it
-  // until no draw can.
-  virtual void EndRemovedShader(S3DCustomShader *shader);
-  // Whether EndRemovedShader ends the shaders on the render thread, telling the nodes that hear
+  // Ends the shaders that left the table together (every removal comes here, outside the
+  // reference lock). Here they are deleted at once; a device whose render thread may be drawing
+  // with them keeps them until no draw can.
+  virtual void EndRemovedShaders(std::vector<S3DCustomShader *> shaders);
+  // Whether EndRemovedShaders ends the shaders on the render thread, telling the nodes that hear
   // removals there first.
   virtual bool EndsRemovedShadersOnRenderThread() const { return false; }
 
  private:
-  // Hands the shaders of entries taken out of the table to EndRemovedShader.
+  // Hands the shaders of entries taken out of the table to EndRemovedShaders, as one batch.
   void EndRemovedEntries(std::vector<std::unique_ptr<CustomShaderEntry>> &removed);
   // The nodes a removal tells on the removing thread.
   RemovalHearers RemovingThreadHearers() const;

@@ -392,29 +392,13 @@ class MGLSprite : public MGLObject {
   MGLSpriteKeyListener *GetKeyListener() const;
   // The listener for one call: a copy of the sprite's reference, so that an owned listener (a
   // script binding's link) whose handler detaches or replaces it ends only once the call returns.
-  template <class T>
-  class KeptListener {
-   public:
-    KeptListener() = default;
-    explicit KeptListener(const SSystem::SSyncReference &slot) : kept_(slot) {}
-    KeptListener &operator=(const KeptListener &other) {
-      if (this != &other) kept_.Attach(other.kept_.GetTarget());
-      return *this;
-    }
-    T *Get() const { return BSLCast<T>(kept_.GetTarget()); }
-    operator T *() const { return Get(); }
-    T *operator->() const { return Get(); }
-
-   private:
-    SSystem::SSyncReference kept_;
-  };
-  using KeptMouseListener = KeptListener<MGLSpriteMouseListener>;
-  using KeptKeyListener = KeptListener<MGLSpriteKeyListener>;
+  using KeptMouseListener = SSystem::SSmartReference<MGLSpriteMouseListener>;
+  using KeptKeyListener = SSystem::SSmartReference<MGLSpriteKeyListener>;
   // None when `skip` is set (an event that goes past the listeners).
   KeptMouseListener KeepMouseListener(bool skip = false) const {
-    return skip ? KeptMouseListener() : KeptMouseListener(mouseListener_);
+    return skip ? KeptMouseListener() : mouseListener_;
   }
-  KeptKeyListener KeepKeyListener() const { return KeptKeyListener(keyListener_); }
+  KeptKeyListener KeepKeyListener() const { return keyListener_; }
   MGLSprite *GetHoverChild(uint32_t pointer) const;
 
   // Commands from XML text; 0, or 1 on malformed XML or an unhandled element.
@@ -579,8 +563,8 @@ class MGLSprite : public MGLObject {
   ChildList hover_;
   SpriteRef keyFocus_;
   SpriteRef capture_;
-  SSystem::SSyncReference mouseListener_;
-  SSystem::SSyncReference keyListener_;
+  KeptMouseListener mouseListener_;
+  KeptKeyListener keyListener_;
 };
 
 }  // namespace MovenaGL

@@ -82,15 +82,9 @@ void MGLSprite::DetachKeyListener(MGLSpriteKeyListener *listener) {
   keyListener_.Detach();
 }
 
-MGLSpriteMouseListener *MGLSprite::GetMouseListener() const {
-  SSystem::SObject *target = mouseListener_.GetTarget();
-  return target != nullptr ? BSLCast<MGLSpriteMouseListener>(target) : nullptr;
-}
+MGLSpriteMouseListener *MGLSprite::GetMouseListener() const { return mouseListener_.Get(); }
 
-MGLSpriteKeyListener *MGLSprite::GetKeyListener() const {
-  SSystem::SObject *target = keyListener_.GetTarget();
-  return target != nullptr ? BSLCast<MGLSpriteKeyListener>(target) : nullptr;
-}
+MGLSpriteKeyListener *MGLSprite::GetKeyListener() const { return keyListener_.Get(); }
 
 MGLSprite *MGLSprite::GetHoverChild(uint32_t pointer) const {
   return pointer < hover_.count ? SpriteLists::EntryObject(hover_.items[pointer]) : nullptr;
