@@ -382,7 +382,11 @@ int32_t S3DStdModelLoader::ReadMeshDivisions(S3DModelBuffer *model, SSystem::SCh
   };
   while (file.DescendChunk(nullptr) == 0) {
     if (IsChunk(file, "mesh    ")) {
-      if (file.DescendChunk("div_info") != 0) return 0;
+      // A mesh without its head ends the list; the caller goes on after this record.
+      if (file.DescendChunk("div_info") != 0) {
+        file.AscendChunk();
+        break;
+      }
       rec::ListHead head{};
       if (ReadStruct(file, head) != sizeof head) return 1;
       std::vector<uint32_t> entries;

@@ -513,6 +513,20 @@ TEST_F(BinaryModelTest, ABoneWhoseParentIsMissingStaysUnattached) {
   EXPECT_EQ(model.FindBone(L"a")->GetOwnerSpace(), nullptr);
 }
 
+// A division list that ends early (a mesh without its "div_info") ends only that record: the
+// records after it are still read.
+TEST_F(BinaryModelTest, ADivisionListThatEndsEarlyLeavesTheLaterRecordsRead) {
+  rec::BoneInfo info{};
+  info.name = 0, info.parent = rec::kNoIndex;
+  const std::string divisions =
+      Chunk("mesh_div", Strings({u"x"}) + Chunk("mesh    ", Chunk("div_mesh", "")) + Chunk("mesh    ", ""));
+  S3DModelBuffer model;
+  ASSERT_EQ(Read(model, Header(rec::kFileID) + divisions +
+                            Chunk("bones   ", Strings({u"a"}) + Chunk("bone    ", Chunk("boneinfo", Raw(info))))),
+            0);
+  EXPECT_NE(model.FindBone(L"a"), nullptr);
+}
+
 // The marker record is written as UTF-8 with no declaration: whatever encoding its bytes were
 // read in, the names and texts must come back the same from the file the model writes.
 TEST_F(BinaryModelTest, MarkersReadInAnyEncodingReadBackUnchanged) {
