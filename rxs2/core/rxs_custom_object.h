@@ -333,16 +333,27 @@ class tRXSCustomObject : public tRXSDispatch {
     // instance holds it as its deferred members.
     tRXSMemberTemplate *listed = nullptr;
     bool deferred = false;
+    // Whether any record is chained behind a head (made as its own block).
+    bool chained = false;
     uint16_t unbound = 0;
     bool named = false;
     // Whether the recorded instance could find a "finalize" to call at its end: an instance
     // made from the image is then known to find none until its members change.
     bool mayFinalize = true;
     tRXSString className;
+    // Holders of the names and the class name taken ahead, one of each for every instance the
+    // image makes next: most of those records are the process's, counted by locked steps, and
+    // one locked step for a batch costs a fraction of one an instance.
+    int32_t namesTakenAhead = 0;
+    static constexpr int32_t kNamesTakenAhead = 64;
+    // Gives back what is taken ahead and not handed out (the image itself holds each record
+    // besides, so no count reaches its last here).
+    void GiveBackNamesTakenAhead();
     tFreshImage() = default;
     tFreshImage(const tFreshImage &) = delete;
     tFreshImage &operator=(const tFreshImage &) = delete;
     ~tFreshImage() {
+      GiveBackNamesTakenAhead();
       if (listed) listed->Release();
     }
   };
@@ -353,7 +364,7 @@ class tRXSCustomObject : public tRXSDispatch {
   bool RecordFreshImage(tFreshImage &image, tRXSMemberTemplate *listed) const;
   // Gives this new instance, with no member, name or list yet, the state the image holds.
   // False, with nothing done, where the instance is not of that kind.
-  bool TakeFreshImage(const tFreshImage &image);
+  bool TakeFreshImage(tFreshImage &image);
   // For a class: whether the member list `members` is the one DeferMembersInto gives a new
   // instance now (the table unchanged since the list was made from it).
   bool GivesListed(const tRXSMemberTemplate *members) {
