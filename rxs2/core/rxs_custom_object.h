@@ -469,7 +469,9 @@ class tRXSCustomObject : public tRXSDispatch {
   void Rebuild(uint32_t n);
   // The records that buckets_ holds: one while the table is compact.
   int32_t TableSize() const { return compact_ ? 1 : BucketCount(); }
-  uint32_t HashMask() const { return uint32_t(TableSize() - 1); }
+  uint32_t HashMask() const { return hashMask_; }
+  // Keeps hashMask_ to the table's shape: called wherever compact_ or bucketBits_ change.
+  void NoteTableShape() { hashMask_ = compact_ ? 0u : (uint32_t{1} << bucketBits_) - 1u; }
   void ClearTable(Member *buckets, int32_t bucketCount);
   // Empties a table of heads alone in the object's own room that holds no object and gives the
   // room up, in one pass; false (nothing done) for any other table.
@@ -584,6 +586,9 @@ class tRXSCustomObject : public tRXSDispatch {
   // deferred_: bit i is set while the list's entry i is not bound into the table.
   uint16_t unbound_ = 0;
   int32_t memberCount_ = 0;
+  // TableSize() - 1, kept as it changes (NoteTableShape): a look-up by name masks its hash
+  // with it, with no shift of its own.
+  uint32_t hashMask_;
   // Most objects hold one member or none: the table is made at the first member, as one
   // record, and takes its planned size when a second member comes. A lone member sits
   // where the full table would hold it, so the order members are visited in is the same.

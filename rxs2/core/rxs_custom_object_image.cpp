@@ -111,6 +111,7 @@ RXS_HOT_CODE bool tRXSCustomObject::TakeFreshImage(tFreshImage &image) {
     buckets_ = room;
     inOwnRecord_ = true;
     compact_ = false;
+    NoteTableShape();
   }
   // Counted as each goes in, so that a record that cannot be made (the heap's limit) leaves a
   // table its teardown empties.
