@@ -239,7 +239,7 @@ int32_t tRXSSimpleGetSetProperty::PropSetByString(uint32_t flags, tRXSVariantStr
 }
 
 RXS_HOT_CODE tRXSCustomObject::tRXSCustomObject(int hashBits)
-    : bucketBits_(uint8_t(hashBits)) {
+    : bucketBits_(uint8_t(hashBits)), hashMask_((uint32_t{1} << bucketBits_) - 1u) {
   // Made on the first object, so that they outlive every object; later objects pass one test.
   static const bool namesMade = (FinalizeName(), MissingName(), true);
   (void)namesMade;
@@ -266,6 +266,7 @@ RXS_HOT_CODE void tRXSCustomObject::TearDown() {
   FreeBuckets(buckets_, size_t(TableSize()));
   buckets_ = nullptr;
   compact_ = false;
+  NoteTableShape();
   memberCount_ = 0;
   nativeInstance0_ = nullptr;
   remembers_ = false;
@@ -569,6 +570,7 @@ RXS_HOT_CODE void tRXSCustomObject::ReserveMembers(int32_t count) {
   // The object's own room holds the whole planned table: no lone record to grow out of.
   if (ownRecord_ && BucketCount() <= kOwnRoomRecords) {
     compact_ = false;
+    NoteTableShape();
     Member *room = OwnRecordRoom();
     for (int32_t i = 0; i < BucketCount(); ++i) ::new (static_cast<void *>(&room[i])) Member;
     buckets_ = room;
@@ -576,6 +578,7 @@ RXS_HOT_CODE void tRXSCustomObject::ReserveMembers(int32_t count) {
     return;
   }
   compact_ = count == 1 && BucketCount() > 1;
+  NoteTableShape();
   buckets_ = NewTable(size_t(TableSize()));
 }
 
@@ -591,6 +594,7 @@ void tRXSCustomObject::Rehash(uint32_t expected) {
   if (!buckets_) {
     // Nothing to move: the table is made at its new size with the first member.
     bucketBits_ = uint8_t(__builtin_ctz(n));
+    NoteTableShape();
     return;
   }
   Rebuild(n);
@@ -630,6 +634,7 @@ void tRXSCustomObject::Rebuild(uint32_t n) {
   MembersMoved();
   compact_ = false;
   bucketBits_ = uint8_t(__builtin_ctz(n));
+  NoteTableShape();
   memberCount_ = count;
 }
 
@@ -736,6 +741,7 @@ RXS_HOT_CODE bool tRXSCustomObject::DropPlainRoom() {
   buckets_ = nullptr;
   inOwnRecord_ = false;
   compact_ = false;
+  NoteTableShape();
   memberCount_ = 0;
   for (int32_t b = 0; b < size; ++b) {
     if (room[b].Name) room[b].Name->ReleaseAtomically();
@@ -1220,6 +1226,7 @@ void tRXSCustomObject::SettleDeferred() {
   buckets_ = fresh;
   MembersMoved();
   compact_ = false;
+  NoteTableShape();
   memberCount_ = count;
 }
 

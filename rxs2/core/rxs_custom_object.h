@@ -333,16 +333,27 @@ class tRXSCustomObject : public tRXSDispatch {
     // instance holds it as its deferred members.
     tRXSMemberTemplate *listed = nullptr;
     bool deferred = false;
+    // Whether any record is chained behind a head (made as its own block).
+    bool chained = false;
     uint16_t unbound = 0;
     bool named = false;
     // Whether the recorded instance could find a "finalize" to call at its end: an instance
     // made from the image is then known to find none until its members change.
     bool mayFinalize = true;
     tRXSString className;
+    // Holders of the names and the class name taken ahead, one of each for every instance the
+    // image makes next: most of those records are the process's, counted by locked steps, and
+    // one locked step for a batch costs a fraction of one an instance.
+    int32_t namesTakenAhead = 0;
+    static constexpr int32_t kNamesTakenAhead = 64;
+    // Gives back what is taken ahead and not handed out (the image itself holds each record
+    // besides, so no count reaches its last here).
+    void GiveBackNamesTakenAhead();
     tFreshImage() = default;
     tFreshImage(const tFreshImage &) = delete;
     tFreshImage &operator=(const tFreshImage &) = delete;
     ~tFreshImage() {
+      GiveBackNamesTakenAhead();
       if (listed) listed->Release();
     }
   };
@@ -353,7 +364,7 @@ class tRXSCustomObject : public tRXSDispatch {
   bool RecordFreshImage(tFreshImage &image, tRXSMemberTemplate *listed) const;
   // Gives this new instance, with no member, name or list yet, the state the image holds.
   // False, with nothing done, where the instance is not of that kind.
-  bool TakeFreshImage(const tFreshImage &image);
+  bool TakeFreshImage(tFreshImage &image);
   // For a class: whether the member list `members` is the one DeferMembersInto gives a new
   // instance now (the table unchanged since the list was made from it).
   bool GivesListed(const tRXSMemberTemplate *members) {
@@ -458,7 +469,9 @@ class tRXSCustomObject : public tRXSDispatch {
   void Rebuild(uint32_t n);
   // The records that buckets_ holds: one while the table is compact.
   int32_t TableSize() const { return compact_ ? 1 : BucketCount(); }
-  uint32_t HashMask() const { return uint32_t(TableSize() - 1); }
+  uint32_t HashMask() const { return hashMask_; }
+  // Keeps hashMask_ to the table's shape: called wherever compact_ or bucketBits_ change.
+  void NoteTableShape() { hashMask_ = compact_ ? 0u : (uint32_t{1} << bucketBits_) - 1u; }
   void ClearTable(Member *buckets, int32_t bucketCount);
   // Empties a table of heads alone in the object's own room that holds no object and gives the
   // room up, in one pass; false (nothing done) for any other table.
@@ -573,6 +586,9 @@ class tRXSCustomObject : public tRXSDispatch {
   // deferred_: bit i is set while the list's entry i is not bound into the table.
   uint16_t unbound_ = 0;
   int32_t memberCount_ = 0;
+  // TableSize() - 1, kept as it changes (NoteTableShape): a look-up by name masks its hash
+  // with it, with no shift of its own.
+  uint32_t hashMask_;
   // Most objects hold one member or none: the table is made at the first member, as one
   // record, and takes its planned size when a second member comes. A lone member sits
   // where the full table would hold it, so the order members are visited in is the same.

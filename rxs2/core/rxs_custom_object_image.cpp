@@ -18,6 +18,15 @@ bool IsFinalizeName(const char16_t *text) {
 
 }  // namespace
 
+void tRXSCustomObject::tFreshImage::GiveBackNamesTakenAhead() {
+  if (namesTakenAhead == 0) return;
+  for (int32_t i = 0; i < count; ++i)
+    records[i].Name.Record()->ExtraHolders.fetch_sub(namesTakenAhead, std::memory_order_relaxed);
+  if (named && className.Record())
+    className.Record()->ExtraHolders.fetch_sub(namesTakenAhead, std::memory_order_relaxed);
+  namesTakenAhead = 0;
+}
+
 bool tRXSCustomObject::RecordFreshImage(tFreshImage &image, tRXSMemberTemplate *listed) const {
   if (invalidated_ || invalidating_ || extras_ || remembers_ || keptName0_ || classId0_ != -1 || nativeInstance0_ ||
       callMissing_ || !callFinalize_ || growsWithMembers_ || classNameCount_ > 1 || BucketCount() != kOwnRoomRecords)
@@ -41,6 +50,8 @@ bool tRXSCustomObject::RecordFreshImage(tFreshImage &image, tRXSMemberTemplate *
   if (count != memberCount_ || count > kOwnRoomRecords) return false;
   static const uint32_t finalizeHash = HashText(kFinalizeMemberName, kFinalizeMemberNameLength);
   bool finalizes = !ownCallsOnly_ || (pending_ && pending_->Holds(kFinalizeMemberName, finalizeHash));
+  // The records below replace the image's: what it took ahead for the old ones goes back.
+  image.GiveBackNamesTakenAhead();
   int32_t n = 0;
   for (int32_t i = 0; buckets_ && i < kOwnRoomRecords; ++i) {
     if (!(buckets_[i].Flags & kInUse)) continue;
@@ -63,6 +74,8 @@ bool tRXSCustomObject::RecordFreshImage(tFreshImage &image, tRXSMemberTemplate *
     image.records[i].Value.Clear();
   }
   image.count = n;
+  image.chained = false;
+  for (int32_t i = 0; i < n; ++i) image.chained = image.chained || image.records[i].Depth > 0;
   if (listed) listed->AddRef();
   if (image.listed) image.listed->Release();
   image.listed = listed;
@@ -76,10 +89,21 @@ bool tRXSCustomObject::RecordFreshImage(tFreshImage &image, tRXSMemberTemplate *
   return true;
 }
 
-RXS_HOT_CODE bool tRXSCustomObject::TakeFreshImage(const tFreshImage &image) {
+RXS_HOT_CODE bool tRXSCustomObject::TakeFreshImage(tFreshImage &image) {
   if (invalidated_ || memberCount_ != 0 || pending_ || extras_ || classNameCount_ != 0 || !ownRecord_ ||
       BucketCount() != kOwnRoomRecords || (buckets_ && !inOwnRecord_) || (image.deferred && !image.listed))
     return false;
+  // Heads alone are made without anything that can fail, so the holders this instance takes
+  // from the batch are all handed out; an image with chained records counts as each goes in.
+  const bool headsOnly = !image.chained;
+  if (headsOnly && image.namesTakenAhead == 0) [[unlikely]] {
+    for (int32_t i = 0; i < image.count; ++i)
+      image.records[i].Name.Record()->ExtraHolders.fetch_add(tFreshImage::kNamesTakenAhead, std::memory_order_relaxed);
+    if (image.named && image.className.Record())
+      image.className.Record()->ExtraHolders.fetch_add(tFreshImage::kNamesTakenAhead, std::memory_order_relaxed);
+    image.namesTakenAhead = tFreshImage::kNamesTakenAhead;
+  }
+  if (headsOnly) --image.namesTakenAhead;
   if (image.count > 0 && !buckets_) {
     // ReserveMembers' own room, made here where its size is known.
     Member *room = OwnRecordRoom();
@@ -87,6 +111,7 @@ RXS_HOT_CODE bool tRXSCustomObject::TakeFreshImage(const tFreshImage &image) {
     buckets_ = room;
     inOwnRecord_ = true;
     compact_ = false;
+    NoteTableShape();
   }
   // Counted as each goes in, so that a record that cannot be made (the heap's limit) leaves a
   // table its teardown empties.
@@ -100,7 +125,7 @@ RXS_HOT_CODE bool tRXSCustomObject::TakeFreshImage(const tFreshImage &image) {
       tail->Next = m;
     }
     tail = m;
-    r.Name.Record()->AddHolderAtomically();
+    if (!headsOnly) r.Name.Record()->AddHolderAtomically();
     m->Name = r.Name.Record();
     m->Hash = r.Hash;
     m->Flags = r.Flags;
@@ -115,7 +140,7 @@ RXS_HOT_CODE bool tRXSCustomObject::TakeFreshImage(const tFreshImage &image) {
     unbound_ = image.unbound;
   }
   if (image.named) {
-    className0_ = image.className;
+    className0_ = headsOnly && image.className.Record() ? tRXSString::Adopt(image.className.Record()) : image.className;
     classNameCount_ = 1;
   }
   noFinalizeSeen_ = !image.mayFinalize;

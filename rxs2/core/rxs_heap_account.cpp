@@ -122,10 +122,71 @@ void UnchargeHeap(uint64_t bytes) noexcept {
 
 int64_t HeapBytesInUse() { return g_heapBytes.load(std::memory_order_relaxed) - t_credit.bytes; }
 
+namespace {
+
+// Small blocks a thread let go of, kept for its next ones of the same size: objects and their
+// member records are made and let go of by the hundred thousand, and the C heap's own path
+// costs several times this list's. Sizes go by steps of kBlockStep (every small block is made
+// at its step's size, so any block of a step serves any size of it); a few blocks a step, so a
+// thread keeps a bounded amount. A sanitized build keeps none: every block goes back at once,
+// where the checker sees a use after its end.
+constexpr std::size_t kBlockStep = 16;
+constexpr std::size_t kLargestKeptBlock = 1024;
+constexpr uint8_t kBlocksKeptEach = 16;
+
+struct tKeptBlock {
+  tKeptBlock *next;
+};
+struct tKeptBlocks {
+  tKeptBlock *lists[kLargestKeptBlock / kBlockStep];
+  uint8_t counts[kLargestKeptBlock / kBlockStep];
+  // Set when the thread's end has given them back: what goes after that goes to the C heap.
+  bool ended;
+  bool returnsAtExit;
+};
+thread_local tKeptBlocks t_kept{};
+
+struct tKeptBlocksReturn {
+  ~tKeptBlocksReturn() {
+    for (tKeptBlock *&list : t_kept.lists) {
+      while (tKeptBlock *b = list) {
+        list = b->next;
+        ::operator delete(b);
+      }
+    }
+    t_kept.ended = true;
+  }
+};
+thread_local tKeptBlocksReturn t_keptReturn;
+
+#if defined(RUXAL_SANITIZED_BUILD)
+constexpr bool kKeepBlocks = false;
+#else
+constexpr bool kKeepBlocks = true;
+#endif
+
+// The step a block of `bytes` is kept under (its size rounded up to kBlockStep, less one
+// step), or -1 for one larger than any kept.
+inline int32_t BlockStepOf(std::size_t bytes) {
+  if (!kKeepBlocks || bytes == 0 || bytes > kLargestKeptBlock) return -1;
+  return int32_t((bytes - 1) / kBlockStep);
+}
+
+}  // namespace
+
 RXS_HOT_CODE void *AllocateCharged(std::size_t bytes) {
   ChargeHeap(bytes);
+  const int32_t step = BlockStepOf(bytes);
+  if (step >= 0) {
+    tKeptBlocks &kept = t_kept;
+    if (tKeptBlock *b = kept.lists[step]) [[likely]] {
+      kept.lists[step] = b->next;
+      --kept.counts[step];
+      return b;
+    }
+  }
   try {
-    return ::operator new(bytes);
+    return ::operator new(step >= 0 ? (std::size_t(step) + 1) * kBlockStep : bytes);
   } catch (...) {
     UnchargeHeap(bytes);
     throw;
@@ -135,6 +196,21 @@ RXS_HOT_CODE void *AllocateCharged(std::size_t bytes) {
 RXS_HOT_CODE void FreeCharged(void *p, std::size_t bytes) noexcept {
   if (!p) return;
   UnchargeHeap(bytes);
+  const int32_t step = BlockStepOf(bytes);
+  if (step >= 0) {
+    tKeptBlocks &kept = t_kept;
+    if (kept.counts[step] < kBlocksKeptEach && !kept.ended) [[likely]] {
+      if (!kept.returnsAtExit) [[unlikely]] {
+        kept.returnsAtExit = true;
+        (void)&t_keptReturn;
+      }
+      auto *b = static_cast<tKeptBlock *>(p);
+      b->next = kept.lists[step];
+      kept.lists[step] = b;
+      ++kept.counts[step];
+      return;
+    }
+  }
   ::operator delete(p);
 }
 

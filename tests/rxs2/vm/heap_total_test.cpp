@@ -1,7 +1,9 @@
 // The heap total: what a program keeps stops at the limit with the out-of-memory error at the
 // program's line, which a try catches; what it lets go of is given back.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -93,6 +95,39 @@ TEST_F(RxsHeapTotal, ThreadsGiveBackWhatTheyChargedWhenTheyEnd) {
     });
   for (std::thread &th : threads) th.join();
   EXPECT_EQ(RXS::HeapBytesInUse(), before);
+}
+
+// Blocks let go of are made again for later values of their size: each block handed out holds
+// the bytes asked of it, whichever size was let go of before it, and the total comes back.
+TEST_F(RxsHeapTotal, BlocksMadeAgainHoldWhatTheyAreAskedFor) {
+  const int64_t before = RXS::HeapBytesInUse();
+  std::vector<std::pair<void *, size_t>> live;
+  uint32_t seed = 7;
+  for (int i = 0; i < 20000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    if (!live.empty() && (seed >> 16) % 3 == 0) {
+      const size_t at = (seed >> 4) % live.size();
+      RXS::FreeCharged(live[at].first, live[at].second);
+      live[at] = live.back();
+      live.pop_back();
+      continue;
+    }
+    const size_t n = 1 + (seed >> 8) % 1100;
+    void *p = RXS::AllocateCharged(n);
+    ASSERT_GE(malloc_usable_size(p), n) << "a block of " << n << " bytes";
+    std::memset(p, 0xA5, n);
+    live.emplace_back(p, n);
+  }
+  for (const auto &[p, n] : live) RXS::FreeCharged(p, n);
+  EXPECT_EQ(RXS::HeapBytesInUse(), before);
+#if !defined(RUXAL_SANITIZED_BUILD)
+  // The next value of a size takes the block the last one of that size left.
+  void *p = RXS::AllocateCharged(200);
+  RXS::FreeCharged(p, 200);
+  void *q = RXS::AllocateCharged(193);
+  EXPECT_EQ(q, p);
+  RXS::FreeCharged(q, 193);
+#endif
 }
 
 // Near the limit a charge is exact: what fits under it is taken, one byte more is refused.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "rxs2/core/rxs_heap_account.h"
+#include "rxs2/core/rxs_string.h"
 #include "vm/program_run.h"
 
 namespace {
@@ -93,6 +94,41 @@ TEST(RxsInstanceRelease, InstancesLetGoOfMatchTheTablesOwnEmptying) {
     Outcome o = RunWithHeap(prelude + row.source);
     EXPECT_EQ(o.code, 0) << row.name << ": " << Joined(o.err);
     EXPECT_EQ(Joined(o.log), row.log) << row.name;
+  }
+}
+
+// New instances of a class take its field names' holders from a batch the class takes ahead:
+// across several batches, with instances outliving their class, a class made anew and fields
+// that chain in a bucket, every name and text comes back when the engine ends.
+TEST(RxsInstanceRelease, NamesTakenAheadForInstancesComeBackWithTheEngine) {
+  const Row rows[] = {
+      {"instances past several batches, a third kept after the class is dropped",
+       u"class Q { var first_q = 1, second_q = 'b'; function Q(a) { first_q = a; } } var keep = [];"
+       u" for (var i = 0; i < 300; i++) { var q = new Q(i); if (i % 3 == 0) keep.add(q); } Q = void;"
+       u" var sum = 0; for (var i = 0; i < keep.count; i++) sum += keep[i].first_q;"
+       u" log(sum + ' ' + keep[99].second_q + ' ' + (keep[5] instanceof 'Q'));",
+       "14850 b 1"},
+      {"a class made anew by a text run each round, its instances kept",
+       u"var keep = []; for (var r = 0; r < 3; r++) { ('class R' + r + ' { var a_r = ' + r + ', b_r = \"x\"; }')!;"
+       u" var C = global['R' + r]; for (var i = 0; i < 100; i++) keep.add(new C()); }"
+       u" log(keep[250].a_r + keep[250].b_r + keep.count);",
+       "2x300"},
+      {"more fields than a batch's instances, a field added to one instance",
+       u"class W { var w0, w1, w2, w3, w4, w5; function W(a) { w0 = a; w5 = 'f' + a; } } var t = 0, last;"
+       u" for (var i = 0; i < 200; i++) { var w = new W(i); if (i == 150) { w.extra_w = i; last = w; } t += w.w0; }"
+       u" log(t + ' ' + last.w5 + ' ' + last.extra_w);",
+       "19900 f150 150"},
+  };
+  for (const Row &row : rows) {
+    const Outcome first = RunProgram(row.source);
+    EXPECT_EQ(first.code, 0) << row.name << ": " << Joined(first.err);
+    EXPECT_EQ(Joined(first.log), row.log) << row.name;
+    const int32_t records = PoolRecordsInUse();
+    const int64_t heap = HeapBytesInUse();
+    const Outcome again = RunProgram(row.source);
+    EXPECT_EQ(Joined(again.log), row.log) << row.name;
+    EXPECT_EQ(PoolRecordsInUse(), records) << row.name << ": text records left held";
+    EXPECT_EQ(HeapBytesInUse(), heap) << row.name;
   }
 }
 
