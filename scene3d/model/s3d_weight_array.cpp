@@ -247,6 +247,9 @@ float *S3DWeightArray::LockRange(uint64_t &start, uint64_t &count) {
       start = windowStart_ + windowLength_;
     }
     count = 0;
+    // The empty range is now the locked one: an unlock after it writes nothing back.
+    lockedStart_ = start;
+    lockedLength_ = 0;
     return nullptr;
   }
   if (count > workCapacity_) {

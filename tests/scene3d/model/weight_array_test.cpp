@@ -99,6 +99,16 @@ TEST(WeightArray, RangesOutsideTheWindowAndZeroPages) {
   EXPECT_EQ(weights.GetValue(1004), 0.25f);
   weights.UnlockRange(true);  // nothing locked: nothing happens
   EXPECT_EQ(weights.GetValue(1004), 0.25f);
+
+  // A lock that misses the window replaces the one before it: the earlier edit is not
+  // written back by the next unlock.
+  start = 1000, count = 10;
+  work = weights.LockRange(start, count);
+  work[5] = 0.75f;
+  start = 2000, count = 5;
+  EXPECT_EQ(weights.LockRange(start, count), nullptr);
+  weights.UnlockRange(true);
+  EXPECT_EQ(weights.GetValue(1005), 0.0f);
 }
 
 TEST(WeightArray, WindowsOfFourBillionPositionsAreRefused) {
