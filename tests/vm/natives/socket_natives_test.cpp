@@ -208,6 +208,12 @@ TEST_F(SocketNativesTest, FailuresAreResultCodes) {
   ASSERT_EQ(Create(quiet, 0, 1, u"127.0.0.1"), 0u);
   EXPECT_EQ(Call(L"SSystem_Socket_Poll", {quiet, 1, 0}), L"");
   EXPECT_EQ(R0(), 0u);
+  // A time limit below zero other than -1 is no limit: the wait refuses it, asked for
+  // something or for nothing.
+  for (const uint64_t flags : {2, 4}) {
+    EXPECT_EQ(Call(L"SSystem_Socket_Poll", {quiet, flags, static_cast<uint64_t>(int64_t{-2})}), L"");
+    EXPECT_EQ(R0(), 4u) << flags;
+  }
 
   // A socket object read back from a saved heap holds no socket.
   SSystem::SSmartBuffer stream;
