@@ -233,6 +233,8 @@ int32_t SSocket::WaitDescriptor(int32_t descriptor, uint64_t wanted, int64_t mil
 
 int32_t SSocket::Poll(uint64_t flags, int64_t timeOut) {
   if (GetDescriptor() < 0) return kSocketNoDescriptor;
+  // Only -1 means no limit; any other negative time is one the wait cannot take.
+  if (timeOut < -1) return kSocketNotConnected;
   uint64_t wanted = 0;
   if (flags == 0 || (flags & kPollReadable) != 0) wanted |= kPollReadable;
   if (flags == 0 || (flags & kPollWritable) != 0) wanted |= kPollWritable;

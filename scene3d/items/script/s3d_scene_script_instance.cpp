@@ -402,7 +402,8 @@ void S3DSceneScriptInstance::SetBooleanValue(int64_t index, bool value) {
 void S3DSceneScriptInstance::SetStringValue(int64_t index, const wchar_t *text) {
   if (index == kPrototypeIndex) {
     const std::wstring next = text != nullptr ? text : L"";
-    if (next == prototype_ && class_ != nullptr) return;
+    // Only a Calmeth class stays bound through the same name; a Sorvath class is made anew.
+    if (next == prototype_ && class_ != nullptr && boundSlot_ == Runtime::slotCalmeth) return;
     prototype_ = next;
     Rebuild();
     return;

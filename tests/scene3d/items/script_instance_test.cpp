@@ -285,6 +285,28 @@ TEST_F(ScriptInstance, AReResolveKeepsSurvivingKeysValuesAndTracks) {
   EXPECT_EQ(Held(L"t").text, L"kept text");
 }
 
+// Naming the bound class again keeps a Calmeth instance, but remakes a Sorvath one.
+TEST_F(ScriptInstance, TheSameClassNamedAgainRemakesOnlyASorvathInstance) {
+  struct Row {
+    DoubleRuntime *runtime;
+    const char *language;
+    bool remade;
+  } rows[] = {{&calmeth, "calmeth", false}, {&sorvath, "sorvath", true}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.language);
+    DoubleRuntime &runtime = *row.runtime;
+    runtime.classes[L"Again"] = {Member(L"r", R::kindReal)};
+    S3DSceneScriptInstance *s = Make("<script_obj_instance><prototype value=\"Again\"/></script_obj_instance>");
+    ASSERT_NE(s, nullptr);
+    s->SetRealValue(1, 5);
+    const std::shared_ptr<DoubleRuntime::Store> first = runtime.last;
+    s->SetStringValue(0, L"Again");
+    EXPECT_EQ(runtime.last != first, row.remade);
+    EXPECT_EQ(s->GetRealValue(1), row.remade ? 0 : 5);
+    runtime.classes.clear();
+  }
+}
+
 TEST_F(ScriptInstance, AnItemFindsItsControllersByTheClassTheyHoldAndHandsOutTheirObjects) {
   calmeth.classes[L"Target"] = {Member(L"a", R::kindReal)};
   Make("<bullet_drawer id=\"d\"/><script_obj_instance id=\"none\"/>"

@@ -191,6 +191,47 @@ TEST_F(SocketNativesTest, SendToPassesTheAddressLengthAsGiven) {
   EXPECT_EQ(R0(), 0u);
 }
 
+// A datagram's sender: an address buffer that does not translate for the length asked goes as
+// none, and the length variable then keeps what it held; one that does gets the address and
+// its size.
+TEST_F(SocketNativesTest, ReceiveFromHandsBackTheSenderOnlyWhereItsBufferLies) {
+  const uint64_t receiver = Socket();
+  ASSERT_EQ(Create(receiver, 0, 1, u"127.0.0.1"), 0u);
+  const uint32_t port = Held(receiver)->GetLocalPort();
+  const uint64_t sender = Socket();
+  ASSERT_EQ(Create(sender, 0, 1, u"127.0.0.1"), 0u);
+  ASSERT_EQ(Call(L"SSystem_Socket_Connect", {sender, Text(u"127.0.0.1"), port}), L"");
+  const uint64_t data = Block(8);
+  std::memcpy(vmtest::Bytes(Context(), data, 4), "ping", 4);
+  struct Row {
+    const char *name;
+    uint64_t address;
+    uint32_t reported;
+    uint16_t family;
+  } rows[] = {
+      {"an address buffer", Block(32), sizeof(sockaddr_in), AF_INET},
+      {"a buffer shorter than asked", ExactBlock(8), 20, 0},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_EQ(Call(L"SSystem_Socket_SendTo", {sender, data, 4, 0, 0}), L"");
+    ASSERT_EQ(R0(), 4u);
+    const uint64_t length = Block(4), in = Block(8);
+    const uint32_t asked = 20;
+    std::memcpy(vmtest::Bytes(Context(), length, 4), &asked, 4);
+    ASSERT_EQ(Call(L"SSystem_Socket_ReceiveFrom", {receiver, in, 8, row.address, length}), L"");
+    EXPECT_EQ(R0(), 4u);
+    uint32_t reported = 0;
+    std::memcpy(&reported, vmtest::Bytes(Context(), length, 4), 4);
+    EXPECT_EQ(reported, row.reported);
+    if (row.family != 0) {
+      uint16_t family = 0;
+      std::memcpy(&family, vmtest::Bytes(Context(), row.address, 2), 2);
+      EXPECT_EQ(family, row.family);
+    }
+  }
+}
+
 TEST_F(SocketNativesTest, FailuresAreResultCodes) {
   const uint64_t never = Socket();
   EXPECT_EQ(Call(L"SSystem_Socket_Poll", {never, 0, 0}), L"");
@@ -208,6 +249,12 @@ TEST_F(SocketNativesTest, FailuresAreResultCodes) {
   ASSERT_EQ(Create(quiet, 0, 1, u"127.0.0.1"), 0u);
   EXPECT_EQ(Call(L"SSystem_Socket_Poll", {quiet, 1, 0}), L"");
   EXPECT_EQ(R0(), 0u);
+  // A time limit below zero other than -1 is no limit: the wait refuses it, asked for
+  // something or for nothing.
+  for (const uint64_t flags : {2, 4}) {
+    EXPECT_EQ(Call(L"SSystem_Socket_Poll", {quiet, flags, static_cast<uint64_t>(int64_t{-2})}), L"");
+    EXPECT_EQ(R0(), 4u) << flags;
+  }
 
   // A socket object read back from a saved heap holds no socket.
   SSystem::SSmartBuffer stream;

@@ -201,8 +201,13 @@ const wchar_t *SocketNative_ReceiveFrom(ProcessorContext *c, uint64_t *a) {
                       withAddress = true;
                       peerLength = asked < sizeof(peer) ? asked : sizeof(peer);
                     }
+                    // An address buffer that does not lie where its length says goes as none:
+                    // the length variable then keeps what it held.
+                    const bool withPeer = withAddress && args[3] != 0 &&
+                                          CheckPointer(c, args[3], asked) != nullptr;
+                    if (withAddress && !withPeer) peerLength = asked;
                     const int32_t received = socket.ReceiveFrom(
-                        data.get(), static_cast<int32_t>(room), withAddress && args[3] != 0 ? peer : nullptr,
+                        data.get(), static_cast<int32_t>(room), withPeer ? peer : nullptr,
                         withAddress ? &peerLength : nullptr);
                     // The buffer may have gone while the receive waited: then nothing landed.
                     if (received > 0 && !CopyIntoMachine(c, args[1], data.get(), static_cast<uint64_t>(received))) {
@@ -210,7 +215,7 @@ const wchar_t *SocketNative_ReceiveFrom(ProcessorContext *c, uint64_t *a) {
                     }
                     if (withAddress) {
                       const uint64_t copied = peerLength < asked ? peerLength : asked;
-                      if (args[3] != 0 && copied > 0) CopyIntoMachine(c, args[3], peer, copied);
+                      if (withPeer && copied > 0) CopyIntoMachine(c, args[3], peer, copied);
                       const auto reported = static_cast<uint32_t>(peerLength);
                       CopyIntoMachine(c, args[4], &reported, 4);
                     }
