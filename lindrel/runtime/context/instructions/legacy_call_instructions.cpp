@@ -229,14 +229,19 @@ const char *OpCallMember(BVSContext &c) {
   uint32_t count = 0;
   uint32_t index = 0;
   if (!in.UInt32(count) || !in.Skip(4) || !in.UInt32(index)) return OutsideCode();
-  if (const char *result = nullptr; CallMemberInPlace(c, count, index, &result)) return result;
+  MemberFunctionHandle record = {};
+  bool found = false;
+  if (const char *result = nullptr; CallMemberInPlace(c, count, index, &result, &record, &found)) return result;
   if (const char *failed = CollectArguments(c, count, false)) return failed;
   ObjectList &arguments = c.arguments.Elements();
   BVSObject *receiver = arguments.GetAt(0);
   if (receiver == nullptr) return kNoMemberThis;
-  MemberFunctionHandle record = {};
-  if (const char *failed = receiver->GetMemberFunctionAt(&c, &record, static_cast<int32_t>(index))) {
-    return failed;
+  // The same receiver the in-place path looked the member up on, where it did.
+  if (!found) {
+    record = {};
+    if (const char *failed = receiver->GetMemberFunctionAt(&c, &record, static_cast<int32_t>(index))) {
+      return failed;
+    }
   }
   // Argument 0 becomes a reference to the record's object, seen through the record's view. A
   // receiver that is no reference is held by the new reference, so nothing it owns goes away

@@ -405,7 +405,9 @@ bool CallWithPlainIntegers(BVSContext &c, uint32_t call, uint32_t count, uint32_
   return true;
 }
 
-bool CallMemberInPlace(BVSContext &c, uint32_t count, uint32_t index, const char **result) {
+bool CallMemberInPlace(BVSContext &c, uint32_t count, uint32_t index, const char **result,
+                       MemberFunctionHandle *looked, bool *found) {
+  *found = false;
   if (count == 0 || count > kMostInPlaceParameters || !c.JoinsSteps()) return false;
   ObjectList &elements = c.objectStack.Elements();
   const uint32_t frames = c.objectStack.GetBlockCount();
@@ -427,10 +429,12 @@ bool CallMemberInPlace(BVSContext &c, uint32_t count, uint32_t index, const char
     if (!IsPlainFullInteger(elements.items[first + i])) return false;
   }
   // A failure of the look-up is the general path's to report.
-  MemberFunctionHandle record = {};
-  if (receiver->GetMemberFunctionAt(&c, &record, static_cast<int32_t>(index)) != nullptr || record.kind != 1) {
-    return false;
-  }
+  MemberFunctionHandle &record = *looked;
+  if (receiver->GetMemberFunctionAt(&c, &record, static_cast<int32_t>(index)) != nullptr) return false;
+  // Nothing below changes the receiver: a refusal from here on leaves the record to the
+  // general path.
+  *found = true;
+  if (record.kind != 1) return false;
   BVSObject *object = record.Object();
   const auto address = static_cast<uint32_t>(record.functionIndex);
   if (object == nullptr || object->GetKind() == BVSKind::kReference || address == 0 || !c.IsCodeAddress(address) ||

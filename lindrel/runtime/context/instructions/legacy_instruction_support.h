@@ -287,8 +287,11 @@ bool CallWithPlainIntegers(BVSContext &c, uint32_t call, uint32_t count, uint32_
 // to: the receiver takes the member's view and becomes the this parameter where it stands, the
 // Integers the parameters, the return address goes in below them, as collecting them, entering
 // the call and binding them would leave the stack and the trace (the entry a step of its own),
-// and *result is the entry's joined step's. False, with nothing changed, otherwise.
-bool CallMemberInPlace(BVSContext &c, uint32_t count, uint32_t index, const char **result);
+// and *result is the entry's joined step's. False, with nothing changed, otherwise; where the
+// member was looked up on the receiver before the call was refused, *looked holds its record
+// and *found is true (the general path takes it instead of looking again).
+bool CallMemberInPlace(BVSContext &c, uint32_t count, uint32_t index, const char **result,
+                       MemberFunctionHandle *looked, bool *found);
 // Pops frames to the innermost call boundary, whose bit is cleared.
 void UnwindToCaller(BVSContext &c);
 // The return address, popped; *present false when there is none. Fails for a non-integer.
