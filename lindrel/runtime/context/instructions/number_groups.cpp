@@ -580,7 +580,12 @@ bool IntegerAnswerOnly(BVSPlainMembers::Resolved::StringMember member) {
   const wchar_t *units = needle->GetText();
   uint32_t n = needle->GetLength();
   if (n != 0) {
-    if (const wchar_t *zero = std::wmemchr(units, 0, n)) n = static_cast<uint32_t>(zero - units);
+    // A separator of one unit (the usual needle) is told here.
+    if (n == 1) {
+      if (units[0] == 0) n = 0;
+    } else if (const wchar_t *zero = std::wmemchr(units, 0, n)) {
+      n = static_cast<uint32_t>(zero - units);
+    }
   }
   *answer = BVSStringMembers::FindAnswer(text, units, n, start);
   return true;
