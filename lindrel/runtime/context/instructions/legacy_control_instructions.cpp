@@ -406,8 +406,7 @@ bool CallWithPlainIntegers(BVSContext &c, uint32_t call, uint32_t count, uint32_
 }
 
 bool CallMemberInPlace(BVSContext &c, uint32_t count, uint32_t index, const char **result,
-                       MemberFunctionHandle *looked, bool *found) {
-  *found = false;
+                       MemberFunctionHandle *looked, InPlaceRefusal *refusal) {
   if (count == 0 || count > kMostInPlaceParameters || !c.JoinsSteps()) return false;
   ObjectList &elements = c.objectStack.Elements();
   const uint32_t frames = c.objectStack.GetBlockCount();
@@ -426,14 +425,19 @@ bool CallMemberInPlace(BVSContext &c, uint32_t count, uint32_t index, const char
     return false;
   }
   for (uint32_t i = 1; i < count; ++i) {
-    if (!IsPlainFullInteger(elements.items[first + i])) return false;
+    if (!IsPlainFullInteger(elements.items[first + i])) {
+      // A text may take the way with Strings; any other kind is the general path's.
+      const BVSObject *x = FollowReferences(elements.items[first + i]);
+      if (x != nullptr && x->GetKind() == BVSKind::kString) *refusal = InPlaceRefusal::kOtherArguments;
+      return false;
+    }
   }
   // A failure of the look-up is the general path's to report.
   MemberFunctionHandle &record = *looked;
   if (receiver->GetMemberFunctionAt(&c, &record, static_cast<int32_t>(index)) != nullptr) return false;
   // Nothing below changes the receiver: a refusal from here on leaves the record to the
   // general path.
-  *found = true;
+  *refusal = InPlaceRefusal::kLookedUp;
   if (record.kind != 1) return false;
   BVSObject *object = record.Object();
   const auto address = static_cast<uint32_t>(record.functionIndex);
@@ -462,6 +466,13 @@ bool CallMemberInPlace(BVSContext &c, uint32_t count, uint32_t index, const char
   if (recipe->tracesRelease) c.TraceRestore("release-enter");
   *result = NextIs(c, kOpLoad) ? RunJoinedAfter(c, address, kOpLoad, LoadJoined) : nullptr;
   return true;
+}
+
+void BindMemberFrameInPlace(BVSContext &c, const FrameEntryRecipe &recipe, uint32_t first, uint32_t count,
+                            BVSInteger *back) {
+  const uint32_t frames = c.objectStack.GetBlockCount();
+  BVSStack::EStackBlock *caller = frames != 0 ? c.objectStack.GetBlock(frames - 1) : nullptr;
+  BindFrameInPlace(c, recipe, caller, c.objectStack.Elements(), first, count, back);
 }
 
 namespace {

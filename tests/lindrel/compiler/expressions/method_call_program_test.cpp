@@ -182,3 +182,56 @@ EndFunc
   // i 0: 0 + 0 + 104; i 1: 4 + 3 + 106; i 2: 10 + 12 + 109; n 7, s 6.
   EXPECT_EQ(run.trace, (std::vector<std::string>{"348 6 7 3.5", "caught"})) << run.Describe();
 }
+
+// String parameters among Integer ones: a variable's text, a member's (of the receiver itself),
+// a reference's and a text worked out for the call (a join, a number's Format) each become the
+// callee's own String, which it changes without touching the caller's; a number passed to a
+// String parameter and a text to an Integer one are converted as before.
+TEST(MethodCallProgram, StringParametersAreTheCalleesOwnTexts) {
+  const ProgramRun run = RunProgram(LR"(
+Option loose type
+Class Badge
+Public
+	String name
+	Integer uses
+	Function String Pad( String s, Integer width, Integer right )
+		uses += 1
+		While s.GetLength( ) < width
+			If right != 0
+				s := "." + s
+			Else
+				s := s + "."
+			EndIf
+		EndWhile
+		Return s
+	EndFunc
+	Function String Own( Integer width )
+		Return Pad( name, width, 0 ) + "|" + Pad( uses.Format( ), 3, 1 )
+	EndFunc
+	Function Integer Twice( Integer k )
+		Return k * 2
+	EndFunc
+EndClass
+Function Integer main( )
+	Badge l
+	l.name := "ab"
+	String word := "xyz"
+	String& ref := word
+	String out := ""
+	Integer i := 0
+	While i < 3
+		out := out + l.Pad( word, 4 + i, i % 2 ) + " " + l.Pad( ref + "!", 6, 1 ) + " " + l.Own( 3 + i ) + ";"
+		i += 1
+	EndWhile
+	Trace( out )
+	Trace( word + " " + ref + " " + l.name + " " + l.uses.Format( ) )
+	Trace( l.Pad( 7, 3, 1 ) + " " + l.Twice( "21" ).Format( ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (std::vector<std::string>{
+                           "xyz. ..xyz! ab.|..3;..xyz ..xyz! ab..|..7;xyz... ..xyz! ab...|.11;",
+                           "xyz xyz ab 12", "..7 42"}))
+      << run.Describe();
+}
