@@ -281,6 +281,12 @@ const char *EnterCall(BVSContext &c, uint32_t target);
 // below them, as collecting them, entering the call and binding them would leave the stack and
 // the trace, and *result is the entry's joined step's. False, with nothing changed, otherwise.
 bool CallWithPlainIntegers(BVSContext &c, uint32_t call, uint32_t count, uint32_t address, const char **result);
+// As CallWithPlainIntegers, into a function of Integer and String parameters (at least one a
+// String) with full Integers and texts as their arguments: a String parameter takes a String
+// of its own nobody refers to as itself and a variable's or a reference's text as a copy, as
+// the entry's binding would leave them. CallWithPlainIntegers hands it the calls it finds
+// entries of such parameters for (its first checks made).
+bool CallWithTextsInPlace(BVSContext &c, uint32_t call, uint32_t count, uint32_t address, const char **result);
 // A member call (the position past its operands) of `count` objects on the stack into the
 // class's function of that index, when the receiver is a variable's plain reference, the
 // member is the image's own function whose entry is remembered and takes the this reference
@@ -296,11 +302,11 @@ bool CallWithPlainIntegers(BVSContext &c, uint32_t call, uint32_t count, uint32_
 enum class InPlaceRefusal : uint8_t { kBefore, kLookedUp, kOtherArguments };
 bool CallMemberInPlace(BVSContext &c, uint32_t count, uint32_t index, const char **result,
                        MemberFunctionHandle *looked, InPlaceRefusal *refusal);
-// The callee's frame of a member call bound in place, made where its `count` parameters stand
-// from `first` on (the receiver pointed, every parameter bound), the return address `back`
-// put below them; the context left at the entry's end.
-void BindMemberFrameInPlace(BVSContext &c, const FrameEntryRecipe &recipe, uint32_t first, uint32_t count,
-                            BVSInteger *back);
+// The callee's frame of a call bound in place, made where its `count` parameters stand from
+// `first` on (every parameter bound, a member call's receiver pointed), the return address
+// `back` put below them; the context left at the entry's end.
+void BindCallFrameInPlace(BVSContext &c, const FrameEntryRecipe &recipe, uint32_t first, uint32_t count,
+                          BVSInteger *back);
 // As CallMemberInPlace, with Strings among the arguments too (a variable's text or a String
 // reference leads to, or a String of its own): String parameters take them, as copies of a
 // variable's text or the String of its own itself, as the entry's binding would leave them.

@@ -95,7 +95,48 @@ bool IsOwnText(const BVSObject *argument) {
 }
 
 void GiveBackCopies(BVSContext &c, BVSString *const *copies, uint32_t count) {
-  for (uint32_t i = 1; i < count; ++i) c.ReleaseTemporary(copies[i]);
+  for (uint32_t i = 0; i < count; ++i) c.ReleaseTemporary(copies[i]);
+}
+
+// Whether the arguments from `first + 1` on bind to the recipe's parameters of the same places
+// in place: full Integers to Integer parameters, texts to String parameters. A String
+// parameter whose argument is no String of its own (a variable's text) takes a copy, made here
+// in a String as the entry makes its parameter (copies[i], else null). False, with nothing
+// made, where a parameter takes another kind or a String cannot be had.
+[[gnu::always_inline]] inline bool BindableTexts(BVSContext &c, const FrameEntryRecipe &recipe,
+                                                const ObjectList &elements, uint32_t first, uint32_t count,
+                                                BVSString **copies, uint32_t from = 1) {
+  for (uint32_t i = 0; i < count; ++i) copies[i] = nullptr;
+  for (uint32_t i = from; i < count; ++i) {
+    const uint8_t type = recipe.parameters[i].type;
+    BVSObject *argument = elements.items[first + i];
+    const bool integer = type == kTypeInt32 || type == kTypeInt64;
+    const bool text = type == kTypeString && TextOfArgument(argument) != nullptr;
+    if (integer ? !IsPlainFullInteger(argument) : !text) {
+      GiveBackCopies(c, copies, count);
+      return false;
+    }
+    if (integer || IsOwnText(argument)) continue;
+    copies[i] = static_cast<BVSString *>(c.CreateObject(BVSKind::kString, nullptr, nullptr));
+    if (copies[i] == nullptr) {
+      GiveBackCopies(c, copies, count);
+      return false;
+    }
+  }
+  return true;
+}
+
+// The copies take their arguments' texts and places; the arguments go back, as a bound
+// argument goes.
+[[gnu::always_inline]] inline void PlaceCopies(BVSContext &c, ObjectList &elements, uint32_t first, uint32_t count,
+                                               BVSString *const *copies) {
+  for (uint32_t i = 0; i < count; ++i) {
+    if (copies[i] == nullptr) continue;
+    BVSObject *argument = elements.items[first + i];
+    copies[i]->Stream() = TextOfArgument(argument)->Stream();
+    elements.items[first + i] = copies[i];
+    c.ReleaseTemporary(argument);
+  }
 }
 
 }  // namespace
@@ -104,7 +145,7 @@ void GiveBackCopies(BVSContext &c, BVSString *const *copies, uint32_t count) {
 // parameters after this one Integers or Strings. Out of the Integers' own way, whose code stays
 // as it is.
 bool CallMemberWithTextsInPlace(BVSContext &c, uint32_t count, uint32_t index, const char **result,
-                                                  MemberFunctionHandle *looked, InPlaceRefusal *refusal) {
+                                MemberFunctionHandle *looked, InPlaceRefusal *refusal) {
   *refusal = InPlaceRefusal::kBefore;
   if (count == 0 || count > kMostInPlaceParameters || !c.JoinsSteps()) return false;
   ObjectList &elements = c.objectStack.Elements();
@@ -139,26 +180,8 @@ bool CallMemberWithTextsInPlace(BVSContext &c, uint32_t count, uint32_t index, c
   if (recipe == nullptr || !recipe->replays || recipe->parameters.size() != count) return false;
   const FrameEntryRecipe::Parameter &thisParameter = recipe->parameters[0];
   if (!thisParameter.isThis || thisParameter.type != kTypeReference) return false;
-  // Integers into Integer parameters, texts into String parameters: a String parameter whose
-  // argument is no String of its own (a variable's text) takes a copy, made here in a String
-  // as the entry makes its parameter.
-  BVSString *copies[kMostInPlaceParameters] = {};
-  for (uint32_t i = 1; i < count; ++i) {
-    const uint8_t type = recipe->parameters[i].type;
-    BVSObject *argument = elements.items[first + i];
-    const bool integer = type == kTypeInt32 || type == kTypeInt64;
-    const bool text = type == kTypeString && TextOfArgument(argument) != nullptr;
-    if (integer ? !IsPlainFullInteger(argument) : !text) {
-      GiveBackCopies(c, copies, count);
-      return false;
-    }
-    if (integer || IsOwnText(argument)) continue;
-    copies[i] = static_cast<BVSString *>(c.CreateObject(BVSKind::kString, nullptr, nullptr));
-    if (copies[i] == nullptr) {
-      GiveBackCopies(c, copies, count);
-      return false;
-    }
-  }
+  BVSString *copies[kMostInPlaceParameters];
+  if (!BindableTexts(c, *recipe, elements, first, count, copies)) return false;
   BVSInteger *back = frames < SSystem::MaxScriptCallDepth() && elements.Reserve(uint64_t{elements.count} + 1)
                          ? NewInteger(c, c.ip)
                          : nullptr;
@@ -166,21 +189,49 @@ bool CallMemberWithTextsInPlace(BVSContext &c, uint32_t count, uint32_t index, c
     GiveBackCopies(c, copies, count);
     return false;
   }
-  // Nothing fails from here on: the copies take their arguments' texts and places (the
-  // arguments go back, as a bound argument goes), the receiver the member's view; the rest as
-  // CallMemberInPlace binds them.
-  for (uint32_t i = 1; i < count; ++i) {
-    if (copies[i] == nullptr) continue;
-    BVSObject *argument = elements.items[first + i];
-    copies[i]->Stream() = TextOfArgument(argument)->Stream();
-    elements.items[first + i] = copies[i];
-    c.ReleaseTemporary(argument);
-  }
+  // Nothing fails from here on: the copies take their arguments' places, the receiver the
+  // member's view; the rest as CallMemberInPlace binds them.
+  PlaceCopies(c, elements, first, count, copies);
   self->SetReference(object, &c, record.memberOffset, record.memberCount, record.functionOffset);
   c.NoteJoinedStep(address, kOpEnterNamespace);
-  BindMemberFrameInPlace(c, *recipe, first, count, back);
+  BindCallFrameInPlace(c, *recipe, first, count, back);
   if (recipe->tracesRelease) c.TraceRestore("release-enter");
   *result = NextIs(c, kOpLoad) ? RunJoinedAfter(c, address, kOpLoad, LoadJoined) : nullptr;
+  return true;
+}
+
+bool CallWithTextsInPlace(BVSContext &c, uint32_t call, uint32_t count, uint32_t address, const char **result) {
+  if (count > kMostInPlaceParameters) return false;
+  const FrameEntryRecipe *recipe = c.FrameRecipes().Find(c.GetCode(), c.GetCodeLength(), address + 1);
+  if (recipe == nullptr || !recipe->replays || recipe->parameters.size() != count) return false;
+  ObjectList &elements = c.objectStack.Elements();
+  const uint32_t frames = c.objectStack.GetBlockCount();
+  BVSStack::EStackBlock *caller = frames != 0 ? c.objectStack.GetBlock(frames - 1) : nullptr;
+  const uint32_t floor = caller != nullptr ? caller->base : 0;
+  if (elements.count < floor || elements.count - floor < count) return false;
+  const uint32_t first = elements.count - count;
+  BVSString *copies[kMostInPlaceParameters];
+  if (!BindableTexts(c, *recipe, elements, first, count, copies, 0)) return false;
+  // The failures the general steps report are theirs to report.
+  BVSInteger *back = frames < SSystem::MaxScriptCallDepth() && elements.Reserve(uint64_t{elements.count} + 1)
+                         ? NewInteger(c, c.ip)
+                         : nullptr;
+  if (back == nullptr) {
+    GiveBackCopies(c, copies, count);
+    return false;
+  }
+  // Nothing fails from here on; the call traces itself as CallWithPlainIntegers traces it.
+  PlaceCopies(c, elements, first, count, copies);
+  c.ip = address + 1;
+  BindCallFrameInPlace(c, *recipe, first, count, back);
+  if (recipe->tracesRelease) c.TraceRestore("release-enter");
+  if (NextIs(c, kOpLoad)) {
+    ++c.ip;
+    *result = LoadAfterCall(c, call);
+  } else {
+    c.NoteOwnSteps(call, kOpCallDirect, 2, address);
+    *result = nullptr;
+  }
   return true;
 }
 
