@@ -1005,13 +1005,12 @@ bool FormatOfWorkedOut(BVSContext &c, uint32_t call, uint32_t objects) {
 }
 
 // The String a run's entry holds: a variable's (through its references), or a String constant's
-// (no variable, no number); null for anything else. Only the String class itself: its own
-// comparison is the one a step may answer for it.
+// (no variable, no number); null for anything else. Only the String class itself, whose own
+// comparison is the one a step may answer for it, has the String kind: told without the
+// virtual call.
 const BVSString *TextOf(BVSObject *variable, bool number, const BVSString *constant) {
   const BVSObject *object = variable != nullptr ? FollowReferences(variable) : number ? nullptr : constant;
-  return object != nullptr && object->GetRuntimeClass() == BSL_RUNTIME_CLASS(BVSString)
-             ? static_cast<const BVSString *>(object)
-             : nullptr;
+  return object != nullptr && object->GetKind() == BVSKind::kString ? static_cast<const BVSString *>(object) : nullptr;
 }
 // The truth (-1 or 0) of an ordering comparison of the two entries from `locals` on where both are
 // texts; false otherwise. Out of the run's code.
