@@ -28,8 +28,22 @@ bool IsSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
 
 // The first place at or after `from` where the n units of `needle` (n > 0) stand in the text,
 // or `length` when there is none. The first unit is looked for by wmemchr, which runs over
-// long texts many units at a time; only its hits are compared further.
+// long texts many units at a time; only its hits are compared further. A needle of one unit
+// (a separator) is looked for here over the first kShortScan places first: most separators
+// stand a few units on, where the library's search costs more than the look.
+constexpr uint32_t kShortScan = 16;
 uint32_t FindUnits(const wchar_t *text, uint32_t length, uint32_t from, const wchar_t *needle, uint32_t n) {
+  if (from >= length) return length;
+  if (n == 1) {
+    const wchar_t unit = needle[0];
+    const uint32_t near = length - from > kShortScan ? from + kShortScan : length;
+    for (uint32_t i = from; i < near; ++i) {
+      if (text[i] == unit) return i;
+    }
+    if (near >= length) return length;
+    const wchar_t *hit = std::wmemchr(text + near, unit, length - near);
+    return hit != nullptr ? static_cast<uint32_t>(hit - text) : length;
+  }
   for (uint32_t i = from; n <= length && i <= length - n; ++i) {
     const wchar_t *hit = std::wmemchr(text + i, needle[0], length - n + 1 - i);
     if (hit == nullptr) break;

@@ -103,13 +103,13 @@ bool BVSStructure::HasOnlyIntegerMembers() {
   const BVSClassInfo *info = GetClassInfo();
   const ObjectList &members = Elements();
   if (members.count != info->MemberTypes.GetLength()) return false;
+  // Only the Integer class has the Integer kind: the kinds tell the classes without the
+  // virtual calls (a loop body's kept object is checked on every pass).
   for (uint32_t i = 0; i < members.count; ++i) {
     const BVSObject *member = members.items[i];
     const BVSTypeInfo *type = info->MemberTypes.GetAt(i);
-    if (member == nullptr || member->GetKind() != BVSKind::kInteger ||
-        member->GetRuntimeClass() != BSL_RUNTIME_CLASS(BVSInteger) ||
-        member->GetReferrers() != nullptr || type == nullptr || type->TypeObject == nullptr ||
-        type->TypeObject->GetRuntimeClass() != BSL_RUNTIME_CLASS(BVSInteger)) {
+    if (member == nullptr || member->GetKind() != BVSKind::kInteger || member->GetReferrers() != nullptr ||
+        type == nullptr || type->TypeObject == nullptr || type->TypeObject->GetKind() != BVSKind::kInteger) {
       return false;
     }
   }

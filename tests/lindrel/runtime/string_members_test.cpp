@@ -83,6 +83,16 @@ TEST(StringMembers, ResultsTable) {
       {L"aaaa", L"Find", {std::wstring(L"aa"), int64_t{1}}, L"1", nullptr},
       {L"abcab", L"Find", {std::wstring(L"ab"), int64_t{4}}, L"-1", nullptr},
       {L"ab", L"Find", {std::wstring(L"abc")}, L"-1", nullptr},
+      // A one-unit needle is looked for unit by unit over the first places, then by the
+      // library's search: hits on both sides of that bound, from a start, at the last unit.
+      {L"0123456789abcdef;", L"Find", {std::wstring(L";")}, L"16", nullptr},
+      {L"0123456789abcde;", L"Find", {std::wstring(L";")}, L"15", nullptr},
+      {L"0123456789abcdefg;;", L"Find", {std::wstring(L";"), int64_t{1}}, L"17", nullptr},
+      {L";123456789abcdefghijklmnopqrstu;", L"Find", {std::wstring(L";"), int64_t{1}}, L"31", nullptr},
+      {L";123456789abcdefghijklmnopqrstu;", L"Find", {std::wstring(L";"), int64_t{31}}, L"31", nullptr},
+      {L"0123456789abcdefghijklmnopqrstuv", L"Find", {std::wstring(L";")}, L"-1", nullptr},
+      {L"0123456789abcdef", L"Find", {std::wstring(L";")}, L"-1", nullptr},
+      {L";", L"Find", {std::wstring(L";")}, L"0", nullptr},
       {L"abcdef", L"Middle", {int64_t{1}, int64_t{-3}}, L"bcdef", nullptr},
       {L"abcdef", L"Middle", {int64_t{2}, int64_t{100}}, L"cdef", nullptr},
       {L"abc", L"Middle", {int64_t{3}}, L"", nullptr},

@@ -229,14 +229,24 @@ const char *OpCallMember(BVSContext &c) {
   uint32_t count = 0;
   uint32_t index = 0;
   if (!in.UInt32(count) || !in.Skip(4) || !in.UInt32(index)) return OutsideCode();
-  if (const char *result = nullptr; CallMemberInPlace(c, count, index, &result)) return result;
+  MemberFunctionHandle record = {};
+  InPlaceRefusal refusal = InPlaceRefusal::kBefore;
+  if (const char *result = nullptr; CallMemberInPlace(c, count, index, &result, &record, &refusal)) return result;
+  // Strings among the arguments take a way of their own, out of the Integers' one.
+  if (const char *result = nullptr; refusal == InPlaceRefusal::kOtherArguments &&
+                                    CallMemberWithTextsInPlace(c, count, index, &result, &record, &refusal)) {
+    return result;
+  }
   if (const char *failed = CollectArguments(c, count, false)) return failed;
   ObjectList &arguments = c.arguments.Elements();
   BVSObject *receiver = arguments.GetAt(0);
   if (receiver == nullptr) return kNoMemberThis;
-  MemberFunctionHandle record = {};
-  if (const char *failed = receiver->GetMemberFunctionAt(&c, &record, static_cast<int32_t>(index))) {
-    return failed;
+  // The same receiver the in-place path looked the member up on, where it did.
+  if (refusal != InPlaceRefusal::kLookedUp) {
+    record = {};
+    if (const char *failed = receiver->GetMemberFunctionAt(&c, &record, static_cast<int32_t>(index))) {
+      return failed;
+    }
   }
   // Argument 0 becomes a reference to the record's object, seen through the record's view. A
   // receiver that is no reference is held by the new reference, so nothing it owns goes away

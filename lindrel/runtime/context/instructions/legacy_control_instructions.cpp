@@ -233,11 +233,13 @@ const FrameEntryRecipe *RememberFrameEntry(BVSContext &c, uint32_t position) {
   recipe.tracesRelease = IsNamed(name, L"UISave::Release");
   recipe.parameters = std::move(parameters);
   recipe.integerParameters = true;
+  bool texts = true;
   for (const FrameEntryRecipe::Parameter &parameter : recipe.parameters) {
-    if ((parameter.type != kTypeInt32 && parameter.type != kTypeInt64) || parameter.isThis) {
-      recipe.integerParameters = false;
-    }
+    const bool integer = parameter.type == kTypeInt32 || parameter.type == kTypeInt64;
+    if (!integer || parameter.isThis) recipe.integerParameters = false;
+    if ((!integer && parameter.type != kTypeString) || parameter.isThis) texts = false;
   }
+  recipe.textParameters = texts && !recipe.integerParameters && !recipe.parameters.empty();
   for (const FrameEntryRecipe::Parameter &parameter : recipe.parameters) {
     if (recipe.names.AddTag(parameter.name) < 0) {
       recipe.code = nullptr;  // never found
@@ -373,7 +375,12 @@ bool CallWithPlainIntegers(BVSContext &c, uint32_t call, uint32_t count, uint32_
   }
   // A quick look first: most calls that take another way are told by what the entry takes.
   const FrameEntryRecipe *peeked = c.FrameRecipes().Peek(c.GetCode(), address + 1);
-  if (peeked == nullptr || !peeked->integerParameters || peeked->parameters.size() != count) return false;
+  if (peeked == nullptr) return false;
+  // Strings among the parameters take a way of their own.
+  if (!peeked->integerParameters) {
+    return peeked->textParameters && CallWithTextsInPlace(c, call, count, address, result);
+  }
+  if (peeked->parameters.size() != count) return false;
   const FrameEntryRecipe *recipe = c.FrameRecipes().Find(c.GetCode(), c.GetCodeLength(), address + 1);
   if (recipe == nullptr || !recipe->replays) return false;
   ObjectList &elements = c.objectStack.Elements();
@@ -405,7 +412,8 @@ bool CallWithPlainIntegers(BVSContext &c, uint32_t call, uint32_t count, uint32_
   return true;
 }
 
-bool CallMemberInPlace(BVSContext &c, uint32_t count, uint32_t index, const char **result) {
+bool CallMemberInPlace(BVSContext &c, uint32_t count, uint32_t index, const char **result,
+                       MemberFunctionHandle *looked, InPlaceRefusal *refusal) {
   if (count == 0 || count > kMostInPlaceParameters || !c.JoinsSteps()) return false;
   ObjectList &elements = c.objectStack.Elements();
   const uint32_t frames = c.objectStack.GetBlockCount();
@@ -424,13 +432,20 @@ bool CallMemberInPlace(BVSContext &c, uint32_t count, uint32_t index, const char
     return false;
   }
   for (uint32_t i = 1; i < count; ++i) {
-    if (!IsPlainFullInteger(elements.items[first + i])) return false;
+    if (!IsPlainFullInteger(elements.items[first + i])) {
+      // A text may take the way with Strings; any other kind is the general path's.
+      const BVSObject *x = FollowReferences(elements.items[first + i]);
+      if (x != nullptr && x->GetKind() == BVSKind::kString) *refusal = InPlaceRefusal::kOtherArguments;
+      return false;
+    }
   }
   // A failure of the look-up is the general path's to report.
-  MemberFunctionHandle record = {};
-  if (receiver->GetMemberFunctionAt(&c, &record, static_cast<int32_t>(index)) != nullptr || record.kind != 1) {
-    return false;
-  }
+  MemberFunctionHandle &record = *looked;
+  if (receiver->GetMemberFunctionAt(&c, &record, static_cast<int32_t>(index)) != nullptr) return false;
+  // Nothing below changes the receiver: a refusal from here on leaves the record to the
+  // general path.
+  *refusal = InPlaceRefusal::kLookedUp;
+  if (record.kind != 1) return false;
   BVSObject *object = record.Object();
   const auto address = static_cast<uint32_t>(record.functionIndex);
   if (object == nullptr || object->GetKind() == BVSKind::kReference || address == 0 || !c.IsCodeAddress(address) ||
@@ -458,6 +473,13 @@ bool CallMemberInPlace(BVSContext &c, uint32_t count, uint32_t index, const char
   if (recipe->tracesRelease) c.TraceRestore("release-enter");
   *result = NextIs(c, kOpLoad) ? RunJoinedAfter(c, address, kOpLoad, LoadJoined) : nullptr;
   return true;
+}
+
+void BindCallFrameInPlace(BVSContext &c, const FrameEntryRecipe &recipe, uint32_t first, uint32_t count,
+                          BVSInteger *back) {
+  const uint32_t frames = c.objectStack.GetBlockCount();
+  BVSStack::EStackBlock *caller = frames != 0 ? c.objectStack.GetBlock(frames - 1) : nullptr;
+  BindFrameInPlace(c, recipe, caller, c.objectStack.Elements(), first, count, back);
 }
 
 namespace {

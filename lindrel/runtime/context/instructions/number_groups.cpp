@@ -580,7 +580,12 @@ bool IntegerAnswerOnly(BVSPlainMembers::Resolved::StringMember member) {
   const wchar_t *units = needle->GetText();
   uint32_t n = needle->GetLength();
   if (n != 0) {
-    if (const wchar_t *zero = std::wmemchr(units, 0, n)) n = static_cast<uint32_t>(zero - units);
+    // A separator of one unit (the usual needle) is told here.
+    if (n == 1) {
+      if (units[0] == 0) n = 0;
+    } else if (const wchar_t *zero = std::wmemchr(units, 0, n)) {
+      n = static_cast<uint32_t>(zero - units);
+    }
   }
   *answer = BVSStringMembers::FindAnswer(text, units, n, start);
   return true;
@@ -1000,13 +1005,12 @@ bool FormatOfWorkedOut(BVSContext &c, uint32_t call, uint32_t objects) {
 }
 
 // The String a run's entry holds: a variable's (through its references), or a String constant's
-// (no variable, no number); null for anything else. Only the String class itself: its own
-// comparison is the one a step may answer for it.
+// (no variable, no number); null for anything else. Only the String class itself, whose own
+// comparison is the one a step may answer for it, has the String kind: told without the
+// virtual call.
 const BVSString *TextOf(BVSObject *variable, bool number, const BVSString *constant) {
   const BVSObject *object = variable != nullptr ? FollowReferences(variable) : number ? nullptr : constant;
-  return object != nullptr && object->GetRuntimeClass() == BSL_RUNTIME_CLASS(BVSString)
-             ? static_cast<const BVSString *>(object)
-             : nullptr;
+  return object != nullptr && object->GetKind() == BVSKind::kString ? static_cast<const BVSString *>(object) : nullptr;
 }
 // The truth (-1 or 0) of an ordering comparison of the two entries from `locals` on where both are
 // texts; false otherwise. Out of the run's code.

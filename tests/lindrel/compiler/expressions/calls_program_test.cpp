@@ -36,6 +36,47 @@ EndFunc
   EXPECT_EQ(run.trace, (Lines{"n is", "7"}));
 }
 
+// A function of String and Integer parameters called over and over (its entry read once, the
+// later calls bound where their arguments stand): a variable's text, a reference's, a member's
+// and a text worked out for the call each become the callee's own String, which it changes
+// without touching the caller's.
+TEST(CallPrograms, StringParametersOfAFunctionAreItsOwnTexts) {
+  const ProgramRun run = compilertest::RunProgram(LR"(
+Option loose type
+Class Box
+Public
+	String name
+EndClass
+Function String Pad( String s, Integer width, String fill )
+	While s.GetLength( ) < width
+		s := fill + s
+	EndWhile
+	fill := "#"
+	Return s + fill
+EndFunc
+Function Integer main( )
+	String word := "ab"
+	String& ref := word
+	String dot := "."
+	Box b
+	b.name := "c"
+	String out := ""
+	Integer i := 0
+	While i < 3
+		out := out + Pad( word, 3 + i, dot ) + Pad( ref + "!", 4, "-" ) + Pad( b.name, 2, dot ) + Pad( i.Format( ), 2, "0" ) + ";"
+		i += 1
+	EndWhile
+	Trace( out )
+	Trace( word + " " + ref + " " + dot + " " + b.name )
+	Trace( Pad( "x", 3, "*" ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{".ab#-ab!#.c#00#;..ab#-ab!#.c#01#;...ab#-ab!#.c#02#;", "ab ab . c", "**x#"}))
+      << run.Describe();
+}
+
 TEST(CallPrograms, DeclaredFunctionsAreCalledTyped) {
   const ProgramRun run = compilertest::RunProgram(LR"(
 Function Integer Twice( Integer n )

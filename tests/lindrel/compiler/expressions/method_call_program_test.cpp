@@ -137,3 +137,101 @@ EndFunc
   // answers 227, 99 in the Int8); got (6 + 103 + 6) * 3.
   EXPECT_EQ(run.trace, (std::vector<std::string>{"3. 54 4 99 345 15 -1", "caught", "345"})) << run.Describe();
 }
+
+// Calls the in-place path looks up and then leaves to the general one, whose record it takes:
+// Integers into a Real parameter, on an object of two bases through each base's view (the
+// second base's member after the first's), and a method of no parameters after them; a call on a
+// reference to nothing, looked up by nobody, still fails as before.
+TEST(MethodCallProgram, CallsLeftToTheGeneralPathAfterTheirLookUpReachTheirOwnMember) {
+  const ProgramRun run = RunProgram(std::wstring(kClasses) + LR"(
+Class Scale
+Public
+	Integer s
+	Function Integer By( Integer k, Real f )
+		s += k
+		Return s * f
+	EndFunc
+EndClass
+Class Pair : Public Counter, Public Scale
+Public
+	Integer own
+EndClass
+Function Integer main( )
+	Pair p
+	Scale& view := p
+	Counter& none
+	p.n := 4
+	Integer got := 0
+	Integer i := 0
+	While i < 3
+		got += p.By( i, 2 ) + view.By( 1, i ) + p.Add( i, 1 )
+		i += 1
+	EndWhile
+	Real h := p.Half( )
+	Trace( got.Format( ) + " " + p.s.Format( ) + " " + p.n.Format( ) + " " + String( h ) )
+	Try
+		got := none.Half( )
+	Catch ( String failure )
+		Trace( "caught" )
+	EndTry
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  // Pass i: s += i then s * 2, s += 1 then s * i, n += i then n + i + 100.
+  // i 0: 0 + 0 + 104; i 1: 4 + 3 + 106; i 2: 10 + 12 + 109; n 7, s 6.
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"348 6 7 3.5", "caught"})) << run.Describe();
+}
+
+// String parameters among Integer ones: a variable's text, a member's (of the receiver itself),
+// a reference's and a text worked out for the call (a join, a number's Format) each become the
+// callee's own String, which it changes without touching the caller's; a number passed to a
+// String parameter and a text to an Integer one are converted as before.
+TEST(MethodCallProgram, StringParametersAreTheCalleesOwnTexts) {
+  const ProgramRun run = RunProgram(LR"(
+Option loose type
+Class Badge
+Public
+	String name
+	Integer uses
+	Function String Pad( String s, Integer width, Integer right )
+		uses += 1
+		While s.GetLength( ) < width
+			If right != 0
+				s := "." + s
+			Else
+				s := s + "."
+			EndIf
+		EndWhile
+		Return s
+	EndFunc
+	Function String Own( Integer width )
+		Return Pad( name, width, 0 ) + "|" + Pad( uses.Format( ), 3, 1 )
+	EndFunc
+	Function Integer Twice( Integer k )
+		Return k * 2
+	EndFunc
+EndClass
+Function Integer main( )
+	Badge l
+	l.name := "ab"
+	String word := "xyz"
+	String& ref := word
+	String out := ""
+	Integer i := 0
+	While i < 3
+		out := out + l.Pad( word, 4 + i, i % 2 ) + " " + l.Pad( ref + "!", 6, 1 ) + " " + l.Own( 3 + i ) + ";"
+		i += 1
+	EndWhile
+	Trace( out )
+	Trace( word + " " + ref + " " + l.name + " " + l.uses.Format( ) )
+	Trace( l.Pad( 7, 3, 1 ) + " " + l.Twice( "21" ).Format( ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (std::vector<std::string>{
+                           "xyz. ..xyz! ab.|..3;..xyz ..xyz! ab..|..7;xyz... ..xyz! ab...|.11;",
+                           "xyz xyz ab 12", "..7 42"}))
+      << run.Describe();
+}
