@@ -209,8 +209,9 @@ void S3DMultiInstanceSerializer::UpdateInScene(S3DScene *scene, double elapsed) 
   CollectFrameInstances();
 }
 
-void S3DMultiInstanceSerializer::ApplySequencers(int32_t mode, double position) {
-  ItemBasicSerializer::ApplySequencers(mode, position);
+void S3DMultiInstanceSerializer::ProgressFrame(int32_t mode, double position) {
+  // After the controllers' own step: a reset moves the entries they hand out.
+  ItemBasicSerializer::ProgressFrame(mode, position);
   if (mode != 3) return;
   CollectFrameInstances();
   SSystem::SCriticalSection::ScopedLock serializer(&GetSerializerLock());

@@ -40,7 +40,7 @@ class S3DMultiInstanceSerializer : public S3DSceneComposer::ItemBasicSerializer,
   uint32_t GetValue(void *buffer, uint32_t size, int64_t index) override;
   uint32_t SetValue(int64_t index, const void *buffer, uint32_t size) override;
   bool ListValueChoices(int64_t index, SSystem::SStringArray &choices) override;
-  void ApplySequencers(int32_t mode, double position) override;
+  void ProgressFrame(int32_t mode, double position) override;
   uint32_t CollectSequenceFlags(int32_t frame, uint32_t mask) override;
 
   void UpdateInScene(S3DScene *scene, double elapsed) override;
