@@ -86,7 +86,6 @@ class S3DMultiInstanceSerializer : public S3DSceneComposer::ItemBasicSerializer,
 
   SSystem::SString targetPath_;
   SSystem::SSyncReference target_;
-  S3DSceneComposer::Matrix3 rotation_;
   SSystem::SArray<S3DInstanceMatrix> sourceMatrices_;
   SSystem::SArray<Color3D> sourceColours_;
   SSystem::SArray<S3DInstanceMatrix> targetMatrices_;

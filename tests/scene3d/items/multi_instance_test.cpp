@@ -279,6 +279,22 @@ TEST(MultiInstanceParameters, OnlyThePlacementColourAndInstancingParametersAreVa
   EXPECT_EQ(valid, "11111110000011100011111");
 }
 
+// "instance_rotate" reads the base rotation the instances are turned by, also after a
+// controller turned it.
+TEST(MultiInstanceParameters, TheRotationReadsBackTheStoredBaseRotation) {
+  Multi multi;
+  S3DSceneComposer::Matrix3 quarter;
+  const double turn[9] = {0, -1, 0, 1, 0, 0, 0, 0, 1};
+  std::memcpy(quarter.m, turn, sizeof turn);
+  multi.SetMatrixValue(Multi::indexInstanceRotate, quarter);
+  for (int k = 0; k < 9; ++k) EXPECT_NEAR(multi.GetMatrixValue(Multi::indexInstanceRotate).m[k], turn[k], 1e-9) << k;
+
+  double *q = multi.GetInstancingRecord()->baseRotation;  // as a rotation controller turns it
+  q[0] = 1, q[1] = q[2] = q[3] = 0;
+  const S3DSceneComposer::Matrix3 read = multi.GetMatrixValue(Multi::indexInstanceRotate);
+  for (int k = 0; k < 9; ++k) EXPECT_NEAR(read.m[k], k % 4 == 0 ? 1 : 0, 1e-9) << k;
+}
+
 TEST_F(MultiInstance, TheBinaryBlockIsBoundedAndReadsBackBeforeTheBaseZoom) {
   ASSERT_TRUE(Compose("<multi_instance id=\"mi\"/>"));
   auto *multi = Find<Multi>(*composition, L"mi");
