@@ -136,7 +136,9 @@ int32_t DualBuffer::Read(SSystem::SFileInterface *stream) {
   if (!ReadU32(stream, word)) return 1;
   if ((word & 1) == 0) return 0;
   const uint64_t shadows = (word & 2) != 0 ? 2 : 1;
-  if (memory_ == nullptr || uint64_t{size_} * shadows > BytesLeft(stream)) return 1;
+  // An empty buffer's shadows were stored with no bytes: there is nothing to read into.
+  if (memory_ == nullptr) return size_ == 0 ? 0 : 1;
+  if (uint64_t{size_} * shadows > BytesLeft(stream)) return 1;
   if (CreateShadowBuffers() != 0) return 1;
   if (!ReadExact(stream, shadow0_, size_)) return 1;
   if ((word & 2) != 0 && !ReadExact(stream, shadow1_, size_)) return 1;

@@ -90,7 +90,10 @@ MGLImageObject *MGLImage::NewAnimationReference(MGLRect *rects, uint32_t count) 
   return inner_ ? inner_->NewAnimationReference(rects, count) : nullptr;
 }
 int32_t MGLImage::GetReferenceRectOfAtlas(MGLRect *rect, int64_t frame) {
-  return inner_ ? inner_->GetReferenceRectOfAtlas(rect, frame) : 1;
+  if (inner_) return inner_->GetReferenceRectOfAtlas(rect, frame);
+  if (rect == nullptr) return 3;
+  *rect = MGLRect{};  // no frame to place, as for a frame past the last
+  return 1;
 }
 MGLImageObject *MGLImage::GetReferenceSource(MGLRect *rect, int64_t frame) {
   if (inner_) return inner_->GetReferenceSource(rect, frame);

@@ -10,6 +10,7 @@
 #include "scene3d/composer/controller/s3d_controller.h"
 #include "scene3d/composer/parameter/s3d_parameter_descriptor.h"
 #include "scene3d/composer/particles/s3d_particle_serializer.h"
+#include "scene3d/model/s3d_matrix_decomposition.h"
 #include "system/string/s_string_array.h"
 
 namespace MovenaGL {
@@ -77,7 +78,11 @@ const wchar_t *S3DMultiInstanceSerializer::GetParameterCategoryName(uint32_t cat
 
 C::Matrix3 S3DMultiInstanceSerializer::GetMatrixValue(int64_t index) {
   if (index != indexInstanceRotate) return ItemBasicSerializer::GetMatrixValue(index);
-  return rotation_;
+  // The stored quaternion, which rotation controllers turn too.
+  C::Matrix3 m;
+  SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
+  S3DQuaternionToMatrix(m.m, instancing_.baseRotation);
+  return m;
 }
 
 void S3DMultiInstanceSerializer::SetMatrixValue(int64_t index, const C::Matrix3 &value) {
@@ -88,7 +93,6 @@ void S3DMultiInstanceSerializer::SetMatrixValue(int64_t index, const C::Matrix3 
   double q[4];
   RotationQuaternion(value.m, q);
   SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
-  rotation_ = value;
   if (std::memcmp(q, instancing_.baseRotation, sizeof q) == 0) return;
   std::memcpy(instancing_.baseRotation, q, sizeof q);
   Ops::UpdateBaseMatrix(instancing_);
@@ -209,8 +213,9 @@ void S3DMultiInstanceSerializer::UpdateInScene(S3DScene *scene, double elapsed) 
   CollectFrameInstances();
 }
 
-void S3DMultiInstanceSerializer::ApplySequencers(int32_t mode, double position) {
-  ItemBasicSerializer::ApplySequencers(mode, position);
+void S3DMultiInstanceSerializer::ProgressFrame(int32_t mode, double position) {
+  // After the controllers' own step: a reset moves the entries they hand out.
+  ItemBasicSerializer::ProgressFrame(mode, position);
   if (mode != 3) return;
   CollectFrameInstances();
   SSystem::SCriticalSection::ScopedLock serializer(&GetSerializerLock());

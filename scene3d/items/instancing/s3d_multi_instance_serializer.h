@@ -40,7 +40,7 @@ class S3DMultiInstanceSerializer : public S3DSceneComposer::ItemBasicSerializer,
   uint32_t GetValue(void *buffer, uint32_t size, int64_t index) override;
   uint32_t SetValue(int64_t index, const void *buffer, uint32_t size) override;
   bool ListValueChoices(int64_t index, SSystem::SStringArray &choices) override;
-  void ApplySequencers(int32_t mode, double position) override;
+  void ProgressFrame(int32_t mode, double position) override;
   uint32_t CollectSequenceFlags(int32_t frame, uint32_t mask) override;
 
   void UpdateInScene(S3DScene *scene, double elapsed) override;
@@ -86,7 +86,6 @@ class S3DMultiInstanceSerializer : public S3DSceneComposer::ItemBasicSerializer,
 
   SSystem::SString targetPath_;
   SSystem::SSyncReference target_;
-  S3DSceneComposer::Matrix3 rotation_;
   SSystem::SArray<S3DInstanceMatrix> sourceMatrices_;
   SSystem::SArray<Color3D> sourceColours_;
   SSystem::SArray<S3DInstanceMatrix> targetMatrices_;

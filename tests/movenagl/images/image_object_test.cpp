@@ -68,6 +68,23 @@ TEST(ImageHandle, FreshHandleAnswersDefaults) {
   EXPECT_EQ(image.GetFrameCount(), 0u);
 }
 
+// Without a buffer there is no frame to place: the reference rectangle is all zeros, as for a
+// frame past the last.
+TEST(ImageHandle, AnImageWithoutABufferGivesAZeroReferenceRectangle) {
+  MGLImage image;
+  MGLRect where{9, 9, 9, 9};
+  EXPECT_EQ(image.GetReferenceRectOfAtlas(&where, -1), 1);
+  EXPECT_EQ(where.x, 0);
+  EXPECT_EQ(where.y, 0);
+  EXPECT_EQ(where.width, 0);
+  EXPECT_EQ(where.height, 0);
+  const MGLImageBufferInfo one = Info(formatARGB, 32, 4, 4);
+  ASSERT_EQ(image.CreateBuffer(&one, 0, 1, 0), 0);
+  where = MGLRect{9, 9, 9, 9};
+  EXPECT_EQ(image.GetReferenceRectOfAtlas(&where, 1), 1);
+  EXPECT_EQ(where.width, 0);
+}
+
 // A buffer on the device only is held to the sizes host pixels are (its storage is made later,
 // on the device, from the same sizes): what passes them or the image memory budget is refused
 // when it is asked for, and what fits is made without taking any of the budget yet.

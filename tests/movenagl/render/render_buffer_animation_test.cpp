@@ -251,4 +251,23 @@ TEST(RenderBufferVariants, UpdatesPushChangedOrForeignValuesAndListsAsStored) {
   EXPECT_FLOAT_EQ(out.adds[0].positions[0], 2.0f) << "half the target; the base's one half is in no entry";
 }
 
+// A refused list leaves the variant's list as long as it was: no entry is made up behind the
+// bad index.
+TEST(RenderBufferVariants, ARefusedApplicationKeepsTheVariantsList) {
+  S3DRenderBuffer buffer;
+  AddTriangle(buffer);
+  ASSERT_EQ(buffer.AllocateMorphing(0, 2), 0);
+  std::unique_ptr<S3DVertexVariantBuffer> variant(buffer.CreateVariantBuffer());
+  const int64_t one[1] = {1};
+  const float half[2] = {0.5f, 0.5f};
+  ASSERT_EQ(variant->SetMorphingApplication(0, one, half, 1), 0);
+  const int64_t bad[2] = {0, 7};
+  EXPECT_EQ(variant->SetMorphingApplication(0, bad, half, 2), 1);
+  int64_t t = -2;
+  float w = 0;
+  EXPECT_EQ(variant->GetMorphingApplication(0, &t, &w, 1), 1) << "no second entry";
+  ASSERT_EQ(variant->GetMorphingApplication(0, &t, &w, 0), 0);
+  EXPECT_EQ(t, 0) << "the entry before the bad one is stored";
+}
+
 }  // namespace

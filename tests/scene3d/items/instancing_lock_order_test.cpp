@@ -41,8 +41,8 @@ TEST(InstancingLockOrder, CollectingInstancesAndAControllerEditingThemFromAnothe
        [](S3DSceneComposer::ItemSerializer *item) {
          static_cast<MovenaGL::S3DMeshBufferItemSerializer *>(item)->PrepareInScene(nullptr);
        }},
-      {"multi-instance, sequencers applied", [] { return new MovenaGL::S3DMultiInstanceSerializer; },
-       [](S3DSceneComposer::ItemSerializer *item) { item->ApplySequencers(3, 0); }},
+      {"multi-instance, frame progressed", [] { return new MovenaGL::S3DMultiInstanceSerializer; },
+       [](S3DSceneComposer::ItemSerializer *item) { item->ProgressFrame(3, 0); }},
       {"multi-model, frame progressed", [] { return new MovenaGL::S3DMultiModelSerializer; },
        [](S3DSceneComposer::ItemSerializer *item) { item->ProgressFrame(3, 0); }},
       {"multi-model, prepared", [] { return new MovenaGL::S3DMultiModelSerializer; },
@@ -78,7 +78,7 @@ TEST(InstancingLockOrder, DeletingAStaticThroughItsReferenceWhileAControllerEdit
   item.AddController(probe);
   item.AddController(new CrossingProbe);  // the list is asked again after the probe's turn
   item.CommitControllerChanges();
-  item.ApplySequencers(3, 0);  // the pick map
+  item.ProgressFrame(3, 0);  // the pick map
   MovenaGL::S3DItemInstanceRef ref(&item, 1);
   ASSERT_EQ(ref.GetKind(), MovenaGL::S3DItemInstancingSerializer::InstanceRef::kindStatic);
   const uint32_t before = record.staticMatrices.count;

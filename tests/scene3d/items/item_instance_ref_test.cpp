@@ -59,7 +59,7 @@ class ItemInstanceRef : public items_test::ComposedItems {
     composition = Build(items);
     if (composition == nullptr) return nullptr;
     Multi *multi = Find<Multi>(*composition, id);
-    if (multi != nullptr) multi->ApplySequencers(3, 0);  // a restart collects and resets the pick map
+    if (multi != nullptr) multi->ProgressFrame(3, 0);  // a restart collects and resets the pick map
     return multi;
   }
 
@@ -187,7 +187,7 @@ TEST_F(ItemInstanceRef, AnEditableControllersEntryIsDeletedAloneAndFollowedToIts
   ASSERT_NE(multi, nullptr);
   auto *entries = new EditableEntries(3);
   multi->AddController(entries);
-  multi->ApplySequencers(3, 0);
+  multi->ProgressFrame(3, 0);
   S3DItemInstanceRef ref(multi, 2);  // the static, then the entries at 10, 11, 12
   ASSERT_EQ(ref.GetKind(), Ref::kindEntry);
   EXPECT_FLOAT_EQ(ref.GetMatrix().m[3], 11);

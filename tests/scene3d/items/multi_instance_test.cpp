@@ -106,6 +106,51 @@ class ModelTarget : public S3DSceneComposer::ItemBasicSerializer {
   MovenaGL::S3DCollision collision;
 };
 
+// Hands out one instance, at x = 1 until a playback reset moves it to x = 2.
+class ResettingEntry : public S3DSceneComposer::Controller, public MovenaGL::S3DInstancingEntryInterface {
+  BSL_DECLARE_RUNTIME_CLASS(ResettingEntry)
+
+ public:
+  ResettingEntry() : Controller(L"resetting_entry") {}
+  void ProgressFrame(S3DSceneComposer::ItemSerializer *, int32_t mode, double) override {
+    if (mode == 3) matrix_ = At(2);
+  }
+  uint64_t GetInstanceEntries(const S3DInstanceMatrix **matrices, const Color3D **colours) override {
+    *matrices = &matrix_;
+    *colours = &colour_;
+    return 1;
+  }
+
+ private:
+  S3DInstanceMatrix matrix_ = At(1);
+  Color3D colour_{0xFFFFFFFF, 0};
+};
+BSL_IMPLEMENT_RUNTIME_CLASS(ResettingEntry, "ResettingEntry", S3DSceneComposer::Controller,
+                            MovenaGL::S3DInstancingEntryInterface)
+
+// Notes the source lists it is shown.
+class SourceWatcher : public S3DSceneComposer::Controller, public MovenaGL::S3DPotentialInstancingInterface {
+  BSL_DECLARE_RUNTIME_CLASS(SourceWatcher)
+
+ public:
+  SourceWatcher() : Controller(L"source_watcher") {}
+  void ObservePotentialInstances(const S3DInstanceMatrix *matrices, const Color3D *, uint64_t count) override {
+    std::vector<float> xs;
+    for (uint64_t i = 0; i < count; ++i) xs.push_back(matrices[i].m[3]);
+    seen.push_back(xs);
+  }
+  bool ProcessPotentialInstances(const S3DInstanceMatrix *, const Color3D *, uint64_t, uint64_t *) override {
+    return false;
+  }
+  uint64_t TakePotentialInstances(const S3DInstanceMatrix **, const Color3D **, uint64_t) override { return 0; }
+  void OnStaticInstanceInserted(MovenaGL::S3DItemInstancingSerializer &, uint64_t, const S3DInstanceMatrix &,
+                                const Color3D &) override {}
+  void OnStaticInstanceRemoved(MovenaGL::S3DItemInstancingSerializer &, uint64_t) override {}
+  std::vector<std::vector<float>> seen;
+};
+BSL_IMPLEMENT_RUNTIME_CLASS(SourceWatcher, "SourceWatcher", S3DSceneComposer::Controller,
+                            MovenaGL::S3DPotentialInstancingInterface)
+
 class MultiInstance : public items_test::ComposedItems {
  protected:
   void SetUp() override {
@@ -165,6 +210,23 @@ TEST_F(MultiInstance, ItsInstancesReachTheTargetMovedIntoTheTargetsSpace) {
   EXPECT_TRUE(TargetXs().empty());
 }
 
+// A playback reset first lets the controllers take their reset step, then shows the watchers
+// the instances collected after it.
+TEST_F(MultiInstance, AResetShowsTheWatchersTheInstancesCollectedAfterTheControllersProgress) {
+  ASSERT_TRUE(Compose("<multi_instance id=\"mi\"><instancing_target value=\"m\"/></multi_instance>"));
+  auto *multi = Find<Multi>(*composition, L"mi");
+  ASSERT_NE(multi, nullptr);
+  multi->AddController(new ResettingEntry);
+  auto *watcher = new SourceWatcher;
+  multi->AddController(watcher);
+
+  composition->ApplyInitialState();
+  ASSERT_FALSE(watcher->seen.empty());
+  EXPECT_EQ(watcher->seen.back(), (std::vector<float>{2}));
+  multi->OnRenderPhase(nullptr, 2);
+  EXPECT_EQ(TargetXs(), (std::vector<float>{2}));
+}
+
 TEST_F(MultiInstance, ATargetThatIsTheItemItselfOrNoInstancingItemGetsNothing) {
   const std::string statics = Base64(Block({{At(1), {0xFFFFFFFF, 0}}}, 1));
   for (const char *target : {"mi", "nowhere", ""}) {
@@ -215,6 +277,22 @@ TEST(MultiInstanceParameters, OnlyThePlacementColourAndInstancingParametersAreVa
   for (int64_t index = 0; index <= Multi::indexInstanceZoom; ++index) valid += multi.IsParameterActive(index) ? '1' : '0';
   // 0-6 placement, 7-11 not, 12-14 colour, 15-17 not, 18 on.
   EXPECT_EQ(valid, "11111110000011100011111");
+}
+
+// "instance_rotate" reads the base rotation the instances are turned by, also after a
+// controller turned it.
+TEST(MultiInstanceParameters, TheRotationReadsBackTheStoredBaseRotation) {
+  Multi multi;
+  S3DSceneComposer::Matrix3 quarter;
+  const double turn[9] = {0, -1, 0, 1, 0, 0, 0, 0, 1};
+  std::memcpy(quarter.m, turn, sizeof turn);
+  multi.SetMatrixValue(Multi::indexInstanceRotate, quarter);
+  for (int k = 0; k < 9; ++k) EXPECT_NEAR(multi.GetMatrixValue(Multi::indexInstanceRotate).m[k], turn[k], 1e-9) << k;
+
+  double *q = multi.GetInstancingRecord()->baseRotation;  // as a rotation controller turns it
+  q[0] = 1, q[1] = q[2] = q[3] = 0;
+  const S3DSceneComposer::Matrix3 read = multi.GetMatrixValue(Multi::indexInstanceRotate);
+  for (int k = 0; k < 9; ++k) EXPECT_NEAR(read.m[k], k % 4 == 0 ? 1 : 0, 1e-9) << k;
 }
 
 TEST_F(MultiInstance, TheBinaryBlockIsBoundedAndReadsBackBeforeTheBaseZoom) {

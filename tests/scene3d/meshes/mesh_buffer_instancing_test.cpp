@@ -255,6 +255,22 @@ TEST_F(MeshBufferInstancing, AWholeListControllerSeesTheStaticsLeadTheListWhenTh
   EXPECT_EQ(draws.counts, (std::vector<uint64_t>{3}));
 }
 
+// "instance_rotate" reads the base rotation the instances are turned by, also after a
+// rotation controller turned it.
+TEST(MeshBufferInstanceRotation, TheRotationReadsBackTheStoredBaseRotation) {
+  Item item;
+  S3DSceneComposer::Matrix3 quarter;
+  const double turn[9] = {0, -1, 0, 1, 0, 0, 0, 0, 1};
+  std::memcpy(quarter.m, turn, sizeof turn);
+  item.SetMatrixValue(Item::indexInstanceRotate, quarter);
+  for (int k = 0; k < 9; ++k) EXPECT_NEAR(item.GetMatrixValue(Item::indexInstanceRotate).m[k], turn[k], 1e-9) << k;
+
+  double *q = item.GetInstancingRecord()->baseRotation;
+  q[0] = 1, q[1] = q[2] = q[3] = 0;
+  const S3DSceneComposer::Matrix3 read = item.GetMatrixValue(Item::indexInstanceRotate);
+  for (int k = 0; k < 9; ++k) EXPECT_NEAR(read.m[k], k % 4 == 0 ? 1 : 0, 1e-9) << k;
+}
+
 TEST(MeshBufferRenderTarget, ParticlesBecomeThisFramesInstancesInTheItemsSpace) {
   Item item;
   ASSERT_EQ(BSLCast<MovenaGL::S3DParticleSerializer::RenderTarget>(static_cast<MovenaGL::MGLObject *>(&item)),

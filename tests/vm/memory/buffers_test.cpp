@@ -99,4 +99,23 @@ TEST(VmDualBuffer, WritesBothShadowsAndReadsThemBack) {
   EXPECT_EQ(std::memcmp(in.GetMemory(), out.GetMemory(), 24), 0);
 }
 
+// An allocated empty buffer with its shadows stores no bytes of them, and loads back.
+TEST(VmDualBuffer, AnEmptyBufferWithShadowsReadsBack) {
+  SSystem::SSmartBuffer stream;
+  DualBufferObject out;
+  ASSERT_EQ(out.Allocate(0, 0x40), 0);
+  ASSERT_EQ(out.CreateShadowBuffers(), 0);
+  ASSERT_EQ(out.Write(&stream), 0);
+  const uint32_t trailer = 0xCAFEF00D;
+  stream.Write(&trailer, 4);
+  ASSERT_EQ(stream.GetLength(), 8u + 4 + 4);
+
+  stream.Seek(0, SSystem::SeekBegin);
+  DualBufferObject in;
+  EXPECT_EQ(in.Read(&stream), 0);
+  uint32_t after = 0;
+  stream.Read(&after, 4);
+  EXPECT_EQ(after, trailer);
+}
+
 }  // namespace

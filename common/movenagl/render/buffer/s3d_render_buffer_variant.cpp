@@ -42,26 +42,27 @@ int32_t S3DRenderBufferVariant::SetMorphingApplication(int64_t mesh, const int64
                                                        uint64_t count) {
   Entry *e = EntryAt(mesh);
   if (e == nullptr || count > e->targetCount + 1 || (count > 0 && (!targets || !weights))) return 1;
-  bool changed = count != e->appliedTargets.size();
+  const uint64_t before = e->appliedTargets.size();
   std::vector<int64_t> t(e->appliedTargets);
   std::vector<float> w(e->appliedWeights);
-  t.resize(std::max<uint64_t>(t.size(), count));
-  w.resize(std::max<uint64_t>(w.size(), count));
+  t.resize(std::max<uint64_t>(before, count));
+  w.resize(std::max<uint64_t>(before, count));
   int32_t result = 0;
-  uint64_t stored = 0;
-  for (; stored < count; ++stored) {
+  bool changed = false;
+  for (uint64_t stored = 0; stored < count; ++stored) {
     if (targets[stored] >= 0 && static_cast<uint64_t>(targets[stored]) >= e->targetCount) {
       result = 1;
       break;
     }
-    changed |= t[stored] != targets[stored] || w[stored] != weights[stored];
+    // Past the old count only the count tells of a change; a refused list keeps that count.
+    if (stored < before) changed |= t[stored] != targets[stored] || w[stored] != weights[stored];
     t[stored] = targets[stored];
     w[stored] = weights[stored];
   }
-  if (result == 0) {
-    t.resize(count);
-    w.resize(count);
-  }
+  const uint64_t kept = result == 0 ? count : before;
+  changed |= kept != before;
+  t.resize(kept);
+  w.resize(kept);
   e->appliedTargets.swap(t);
   e->appliedWeights.swap(w);
   if (changed) e->morphChanged = 1;

@@ -28,6 +28,12 @@ constexpr char kDynamicThisTail[] =
 constexpr char kBadScope[] = "名前空間の指定が不正です";
 constexpr char kNakedStatic[] = "naked モードで 未対応の static 指定です";
 constexpr char kNakedDynamicMember[] = "naked モードで動的メンバ参照です";
+constexpr char kNakedUntyped[] = "naked モードで型情報のない変数参照です";
+
+// Naked code addresses a variable through its type: one declared without a type cannot be used.
+bool IsUntypedInNakedCode(const BVSCompiler& c, const BVSTypeInfo* declared) {
+  return c.NakedMode && (declared == nullptr || declared->TypeObject == nullptr);
+}
 
 
 // The frame number of the local at `position` of nests[index]: the locals of the blocks around
@@ -269,6 +275,10 @@ BVSCompiler::EPlainWord BVSCompiler::LoadPlainLocalWord(BVSTypeInfo& dest, BVSSo
   if (localNest < 0) return EPlainWord::kNotLocal;
   const EControlNest* owner = nests[localNest];
   const BVSTypeInfo* declaredRecord = owner->LocalObjects.GetAt(static_cast<std::uint32_t>(position));
+  if (IsUntypedInNakedCode(*this, declaredRecord)) {
+    stream.SetPosition(start);
+    return EPlainWord::kOther;  // the general path refuses it
+  }
   const std::int32_t number = LocalNumber(nests, static_cast<std::uint32_t>(localNest), position);
   if (!NakedMode && !inCatch && declaredRecord != nullptr) [[likely]] {
     LoadFrameLocal(*this, dest, number, *declaredRecord);
@@ -288,6 +298,7 @@ const char* BVSCompiler::ResolveName(BVSTypeInfo& dest, std::int32_t storageClas
     const BVSTypeInfo* declaredRecord = nullptr;
     const std::int32_t number = FindLocalDeclaration(name.Name.GetText(), &declaredRecord);
     if (number >= 0) {
+      if (IsUntypedInNakedCode(*this, declaredRecord)) return kNakedUntyped;
       LoadLocalOperand(dest, name.Name.GetText(), number, declaredRecord);
       return nullptr;
     }
@@ -379,6 +390,7 @@ const char* BVSCompiler::ResolveName(BVSTypeInfo& dest, std::int32_t storageClas
     const BVSTypeInfo* declaredRecord = nullptr;
     const std::int32_t number = FindLocalDeclaration(text, &declaredRecord);
     if (number >= 0) {
+      if (IsUntypedInNakedCode(*this, declaredRecord)) return kNakedUntyped;
       LoadLocalOperand(dest, text, number, declaredRecord);
       return nullptr;
     }

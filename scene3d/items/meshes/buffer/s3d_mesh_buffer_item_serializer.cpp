@@ -14,6 +14,7 @@
 #include "scene3d/composer/resource/s3d_resource_assets.h"
 #include "scene3d/items/instancing/s3d_particle_instances.h"
 #include "scene3d/model/s3d_material_library.h"
+#include "scene3d/model/s3d_matrix_decomposition.h"
 #include "scene3d/scene/collision/s3d_collision.h"
 #include "system/string/s_string_array.h"
 
@@ -165,7 +166,13 @@ const wchar_t *S3DMeshBufferItemSerializer::GetParameterCategoryName(uint32_t ca
 }
 
 S3DSceneComposer::Matrix3 S3DMeshBufferItemSerializer::GetMatrixValue(int64_t index) {
-  if (index == indexInstanceRotate) return instanceRotation_;
+  if (index == indexInstanceRotate) {
+    // The stored quaternion, which rotation controllers turn too.
+    S3DSceneComposer::Matrix3 m;
+    SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
+    S3DQuaternionToMatrix(m.m, instancing_.baseRotation);
+    return m;
+  }
   return ItemBasicSerializer::GetMatrixValue(index);
 }
 
@@ -174,7 +181,6 @@ void S3DMeshBufferItemSerializer::SetMatrixValue(int64_t index, const S3DSceneCo
     ItemBasicSerializer::SetMatrixValue(index, value);
     return;
   }
-  instanceRotation_ = value;
   SSystem::SCriticalSection::ScopedLock lock(&instancing_.lock);
   RotationQuaternion(value.m, instancing_.baseRotation);
   S3DInstancingItemInterface::UpdateBaseMatrix(instancing_);

@@ -190,7 +190,6 @@ class S3DMeshBufferItemSerializer : public S3DSceneComposer::ItemBasicSerializer
   uint32_t colliderMask_ = 15;
   double cullingOffset_ = 0.0;
   double cullingAngleGap_ = 0.0;
-  S3DSceneComposer::Matrix3 instanceRotation_{};
   S3DItemInstancingSerializer instancing_;
   std::vector<Slot> slots_;
   // The material ids of the slots past the count: a slot brought back takes its id again.

@@ -118,6 +118,21 @@ TEST(NameResolution, AnUntypedThisResolvesUnknownNamesAtRunTime) {
   EXPECT_EQ(CompileExpression(naked.c, L"width").message, "naked モードで動的メンバ参照です");
 }
 
+// Naked code addresses a variable through its type: one declared without a type has nothing
+// to address, in object mode it is an untyped reference.
+TEST(NameResolution, AVariableWithoutATypeIsRefusedInNakedMode) {
+  Function object;
+  object.Local(object.Open(26), L"v", nullptr);
+  const Compiled loaded = CompileExpression(object.c, L"v");
+  ASSERT_EQ(loaded.message, "");
+  EXPECT_EQ(Hex(loaded.code), "02 01 04 00 00 00 00 ");
+
+  Function naked(true);
+  naked.Local(naked.Open(26), L"v", nullptr);
+  EXPECT_EQ(CompileExpression(naked.c, L"v").message, "naked モードで型情報のない変数参照です");
+  EXPECT_EQ(CompileExpression(naked.c, L"stack.v").message, "naked モードで型情報のない変数参照です");
+}
+
 TEST(NameResolution, LocalsTakePartInOperators) {
   Function f;
   BVSCompiler::EControlNest* body = f.Open(26);
