@@ -88,6 +88,11 @@ LObject *LArrayObj::GetElementAt(uint64_t index) {
   return element;
 }
 
+LObject *LArrayObj::PeekElementAt(uint64_t index) {
+  LSpinLocker lock(m_lockElements);
+  return index < m_vecElements.size() ? m_vecElements[index] : nullptr;
+}
+
 LType LArrayObj::GetElementTypeAt(uint64_t) { return ElementTypeIn(LType::typeArray); }
 
 LObject *LArrayObj::SetElementAt(uint64_t index, LObject *object) {

@@ -25,6 +25,9 @@ class LArrayObj : public LObject {
 
   uint64_t GetElementCount() override;
   LObject *GetElementAt(uint64_t index) override;
+  // The element's word as GetElementAt reads it, uncounted: only for a test of what it is (its
+  // identity), never to hold it.
+  LObject *PeekElementAt(uint64_t index);
   LType GetElementTypeAt(uint64_t index) override;
   // Grows the array up to the index (below the length and element limits); stores an object
   // of a class the element class does not take, raising ClassCastException.

@@ -24,6 +24,7 @@
 #include "sorvath/vm/l_opcode.h"
 #include "sorvath/vm/l_stack_buffer.h"
 #include "sorvath/vm/member_address.h"
+#include "sorvath/vm/plain_container.h"
 #include "sorvath/vm/register_code.h"
 #include "sorvath/vm/word_fusion.h"
 
@@ -430,7 +431,7 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
       &&h_double_mul_add, &&h_long_mul_add, SORVATH_BAD10, SORVATH_BAD10, SORVATH_BAD10,
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_SUM) SORVATH_BAD_TAIL,
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_HELD) SORVATH_BAD_TAIL,
-      &&h_global_element,
+      &&h_global_element, &&h_element_peek,
   };
 #undef SORVATH_NAMES
 #undef SORVATH_NAMES_IMM
@@ -445,7 +446,7 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
 #undef SORVATH_BAD2
 #undef SORVATH_BAD10
 #undef SORVATH_BAD_TAIL
-  static_assert(regBinary == 32 && regOpcodeCount == 385 && regGlobalElement == 384 && regDoubleMulAdd == 288 && regStepSum == 320 &&
+  static_assert(regBinary == 32 && regOpcodeCount == 386 && regGlobalElement == 384 && regElementPeek == 385 && regDoubleMulAdd == 288 && regStepSum == 320 &&
                 regHeldBinary == 352);
   static_assert(regPointerElemStore == 22 && regArgumentLink == 23 && regMemberStore == 25 && regCheckedPop == 27 &&
                 regElementToLocal == 30 && regElementStore == 31);
@@ -1096,6 +1097,22 @@ member_leave:
     f[op->b2] = 0;
   }
   goto leave_here;
+
+h_element_peek: {
+  // An element's word for an identity test, uncounted: a plain container's read runs nothing
+  // and raises nothing. Null and other classes are the GetElement word's, with the object local's
+  // pair and the key in their places.
+  auto *object = reinterpret_cast<LObject *>(f[op->a]);
+  const uint64_t key = op->kind != 0 ? static_cast<uint64_t>(op->imm) : f[op->b];
+  if (object != nullptr && PlainContainerKind(object) != 0) [[likely]] {
+    f[op->dst] = reinterpret_cast<uint64_t>(static_cast<LArrayObj *>(object)->PeekElementAt(key));
+    SORVATH_EDGE(0);
+  }
+  f[op->c] = f[op->a];
+  f[op->c + 1] = 0;
+  f[op->hereDepth - 1] = key;
+  goto leave_here;
+}
 
 h_argument_link: {
   // As AddRef, StoreLocal and LinkLocalObject do it.
