@@ -551,6 +551,25 @@ h_word_in_place: {
     }
   }
   const LCodeBuffer::Word *words = rc->m_vecWordsInPlace.data() + op->imm2;
+  if (op->d2 == 2 && op->b2 == opGetElement && words[1].opcode == opLinkTopObject) {
+    // An element read and its link (`items.length()`, `p.next.v`): a plain container's read runs
+    // nothing and raises nothing, so, as for a count or a link alone, only the next block's entry
+    // is looked at; anything else goes the general way below.
+    UnparkPin();
+    if (GetPlainElementInPlace(words[0], 0)) {
+      const auto pair = static_cast<int64_t>(stack.m_nTop) - 1;
+      if (static_cast<uint64_t>(pair) + 2 > stack.m_nCapacity) [[unlikely]] {
+        m_ip = static_cast<int64_t>(op->hereWord) + 1;  // the link's push is the words'
+        SORVATH_STOP();
+      }
+      w[pair + 1] = static_cast<uint64_t>(stack.m_iHoldChain);
+      stack.m_iHoldChain = pair;
+      stack.m_nTop = static_cast<uint64_t>(pair) + 2;
+      if (!enterableHere(*rc, *op->to0)) [[unlikely]] SORVATH_STOP();
+      op = op->to0;
+      goto *kTable[op->code];
+    }
+  }
   const uint32_t last = op->hereWord + static_cast<uint32_t>(op->d2) - 1;
   for (uint32_t at = op->hereWord;; ++at, ++words) {
     const LCodeBuffer::Word &word = *words;

@@ -848,6 +848,36 @@ TEST_F(RegisterFormPrograms, IdentityTestsOfElementsTakeNoCount) {
   EXPECT_EQ(Run(f, 0), plain);
 }
 
+// Members read and linked in place as receivers and operands (`items.length()`, `next.items`,
+// `names[k]`), over a stack that grows under a deep recursion and with a null member raising:
+// what the words give, and the Arrays let go of as often as the words let go of them.
+TEST_F(RegisterFormPrograms, ElementsLinkedInPlaceGiveWhatTheWordsGive) {
+  m_program = "long gone = 0;\n"
+      "class Items { public long v; public long length() { return v; } public void finalize() { gone++; } }\n"
+      "class Q { public Array items; public Items own; public Q next; public long head;\n"
+      "  public long size() { return items.length() - head + own.length(); }\n"
+      "  public long deep(long d) { if (d == 0) return items.length() + next.items.length() + next.own.v;"
+      " return deep(d - 1) + 1 + own.length(); } }\n"
+      "long f(long n) { gone = 0; Q q = new Q(); q.items = [1, 2, 3]; q.own = new Items(); q.own.v = 5;"
+      " q.next = new Q(); q.next.items = [4]; q.next.own = new Items(); long s = 0;"
+      " for (long i = 0; i < 50; i++) { q.head = i % 3; s = s * 7 + q.size(); if (i % 10 == 0) q.own = new Items();"
+      " s = s % 1000003; } s = s + q.deep(n == 2 ? 3000 : 20);"
+      " if (n == 1) { q.next.items = null; s += q.deep(5); } q = null; return s * 1000 + gone; }\n";
+  Compile(m_program);
+  LFunctionObj *f = Find(U"f");
+  ASSERT_NE(f, nullptr);
+  ASSERT_NE(Run(f, 0).value, "");  // the methods' forms are made on their first run
+  std::vector<LFunctionObj *> methods{Method(U"Q", U"size"), Method(U"Q", U"deep")};
+  for (LFunctionObj *method : methods) ASSERT_NE(method, nullptr);
+  for (int64_t n : {0, 1, 2}) {
+    SCOPED_TRACE(n);
+    const Outcome first = Run(f, n);
+    EXPECT_EQ(first.exception.empty(), n != 1) << first;
+    if (n == 0) EXPECT_EQ(std::stoll(first.value) % 1000, 7);
+    ExpectTheWordsGive(f, n, first, methods);
+  }
+}
+
 // An operator that pops a member object's pair with its operands (`holding.loans * 2`, a
 // compare of one, a global object's member beside a sum) reads the member in the form and lets
 // go of the pair as the words' pop does: the objects keep their counts, a null raises as the
