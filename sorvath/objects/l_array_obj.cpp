@@ -75,11 +75,25 @@ std::vector<LObject *> LArrayObj::Snapshot() {
 }
 
 uint64_t LArrayObj::GetElementCount() {
+  if (LObjectSharing::BeginPlain()) {
+    // As GetElementAt's plain step.
+    const uint64_t count = m_vecElements.size();
+    LObjectSharing::EndPlain();
+    return count;
+  }
   LSpinLocker lock(m_lockElements);
   return m_vecElements.size();
 }
 
 LObject *LArrayObj::GetElementAt(uint64_t index) {
+  if (LObjectSharing::BeginPlain()) {
+    // The home thread while nothing is shared: no other thread has held the lock, and one turning
+    // the sharing on waits for this step, so the read and the count are one step, unlocked.
+    LObject *element = index < m_vecElements.size() ? m_vecElements[index] : nullptr;
+    if (element != nullptr) element->AddRefInPlainStep();
+    LObjectSharing::EndPlain();
+    return element;
+  }
   LSpinLocker lock(m_lockElements);
   if (index >= m_vecElements.size()) return nullptr;
   LObject *element = m_vecElements[index];
@@ -89,6 +103,12 @@ LObject *LArrayObj::GetElementAt(uint64_t index) {
 }
 
 LObject *LArrayObj::PeekElementAt(uint64_t index) {
+  if (LObjectSharing::BeginPlain()) {
+    // As GetElementAt's plain step.
+    LObject *element = index < m_vecElements.size() ? m_vecElements[index] : nullptr;
+    LObjectSharing::EndPlain();
+    return element;
+  }
   LSpinLocker lock(m_lockElements);
   return index < m_vecElements.size() ? m_vecElements[index] : nullptr;
 }
