@@ -85,15 +85,7 @@ uint64_t LArrayObj::GetElementCount() {
   return m_vecElements.size();
 }
 
-LObject *LArrayObj::GetElementAt(uint64_t index) {
-  if (LObjectSharing::BeginPlain()) {
-    // The home thread while nothing is shared: no other thread has held the lock, and one turning
-    // the sharing on waits for this step, so the read and the count are one step, unlocked.
-    LObject *element = index < m_vecElements.size() ? m_vecElements[index] : nullptr;
-    if (element != nullptr) element->AddRefInPlainStep();
-    LObjectSharing::EndPlain();
-    return element;
-  }
+LObject *LArrayObj::GetElementLockedAt(uint64_t index) {
   LSpinLocker lock(m_lockElements);
   if (index >= m_vecElements.size()) return nullptr;
   LObject *element = m_vecElements[index];
