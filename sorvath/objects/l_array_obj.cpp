@@ -75,17 +75,34 @@ std::vector<LObject *> LArrayObj::Snapshot() {
 }
 
 uint64_t LArrayObj::GetElementCount() {
+  if (LObjectSharing::BeginPlain()) {
+    // As GetElementAt's plain step.
+    const uint64_t count = m_vecElements.size();
+    LObjectSharing::EndPlain();
+    return count;
+  }
   LSpinLocker lock(m_lockElements);
   return m_vecElements.size();
 }
 
-LObject *LArrayObj::GetElementAt(uint64_t index) {
+LObject *LArrayObj::GetElementLockedAt(uint64_t index) {
   LSpinLocker lock(m_lockElements);
   if (index >= m_vecElements.size()) return nullptr;
   LObject *element = m_vecElements[index];
   if (element == nullptr) return nullptr;
   element->AddRef();
   return element;
+}
+
+LObject *LArrayObj::PeekElementAt(uint64_t index) {
+  if (LObjectSharing::BeginPlain()) {
+    // As GetElementAt's plain step.
+    LObject *element = index < m_vecElements.size() ? m_vecElements[index] : nullptr;
+    LObjectSharing::EndPlain();
+    return element;
+  }
+  LSpinLocker lock(m_lockElements);
+  return index < m_vecElements.size() ? m_vecElements[index] : nullptr;
 }
 
 LType LArrayObj::GetElementTypeAt(uint64_t) { return ElementTypeIn(LType::typeArray); }

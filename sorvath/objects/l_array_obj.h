@@ -24,7 +24,21 @@ class LArrayObj : public LObject {
   ~LArrayObj() override;
 
   uint64_t GetElementCount() override;
-  LObject *GetElementAt(uint64_t index) override;
+  // Inline, so that the machine's element reads call nothing on the home thread while nothing is
+  // shared: no other thread has held the lock then, and one turning the sharing on waits for this
+  // step, so the read and the count are one step, unlocked.
+  LObject *GetElementAt(uint64_t index) override {
+    if (LObjectSharing::BeginPlain()) {
+      LObject *element = index < m_vecElements.size() ? m_vecElements[index] : nullptr;
+      if (element != nullptr) element->AddRefInPlainStep();
+      LObjectSharing::EndPlain();
+      return element;
+    }
+    return GetElementLockedAt(index);
+  }
+  // The element's word as GetElementAt reads it, uncounted: only for a test of what it is (its
+  // identity), never to hold it.
+  LObject *PeekElementAt(uint64_t index);
   LType GetElementTypeAt(uint64_t index) override;
   // Grows the array up to the index (below the length and element limits); stores an object
   // of a class the element class does not take, raising ClassCastException.
@@ -105,6 +119,8 @@ class LArrayObj : public LObject {
   bool ChargeFresh(uint64_t bytes);
 
  protected:
+  // GetElementAt's read once anything is shared, under the element lock.
+  LObject *GetElementLockedAt(uint64_t index);
   // The element class when this object's class is of the family (array or map) and has one.
   LClass *ElementClassIn(int family) const;
   LType ElementTypeIn(int family) const;

@@ -58,6 +58,8 @@ class LObject : public Object {
     }
     m_nRefCount.fetch_add(1, std::memory_order_relaxed);
   }
+  // AddRef inside a plain step the caller has open (LObjectSharing::BeginPlain gave true).
+  void AddRefInPlainStep() { m_nRefCount.store(m_nRefCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
   // A reference unless the object is already on its way out (its count at zero).
   bool TryAddRef();
   // Drops the reference *holder holds (the holder keeps its pointer). The last one finalises

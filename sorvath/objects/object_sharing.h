@@ -29,7 +29,8 @@ class LObjectSharing {
   // Begins a plain step: true on the home thread while nothing is shared, and the step is then
   // open until EndPlain; false when the step is to be a locked one. Steps do not nest: a step
   // is one count's load and store.
-  static bool BeginPlain() {
+  // Always inline: a count is a few instructions around it, and a call would double them.
+  [[gnu::always_inline]] static bool BeginPlain() {
     if (s_bSharing.load(std::memory_order_relaxed)) return false;
     if (ThisThread() != s_nHome.load(std::memory_order_relaxed)) [[unlikely]] return BeginPlainElsewhere();
     s_bInStep.store(true, std::memory_order_relaxed);
@@ -40,7 +41,7 @@ class LObjectSharing {
     EndPlain();
     return false;
   }
-  static void EndPlain() { s_bInStep.store(false, std::memory_order_release); }
+  [[gnu::always_inline]] static void EndPlain() { s_bInStep.store(false, std::memory_order_release); }
 
   // Begins a plain hold of the lock whose word (0 free, 1 held) is given: true on the home
   // thread while nothing is shared, the word then reading 1 until EndPlainHold; false when the

@@ -30,6 +30,7 @@
 #include "sorvath/vm/l_stack_buffer.h"
 #include "sorvath/vm/l_virtual_machine.h"
 #include "sorvath/vm/member_address.h"
+#include "sorvath/vm/plain_container.h"
 #include "sorvath/vm/register_code.h"
 #include "sorvath/vm/run_fault.h"
 #include "sorvath/vm/word_fusion.h"
@@ -1684,39 +1685,6 @@ bool LContext::IsInlinedOperator(uint64_t function) {
   }
   return false;
 }
-
-namespace {
-
-// What an object is for an element read in place: 1 a plain Array, 2 a plain Map or an object
-// of a script's class (its members are its elements; neither read is its own), 0 anything else.
-// The tables of the three, and the last table found to be none of them, are kept, so that the
-// type is asked once a table and not at each read.
-int PlainContainerKind(const LObject *object) {
-  static std::atomic<uintptr_t> s_array{0}, s_map{0}, s_generic{0}, s_other{0};
-  uintptr_t table;
-  std::memcpy(&table, static_cast<const void *>(object), sizeof table);
-  if (table == s_generic.load(std::memory_order_relaxed)) return 2;
-  if (table == s_array.load(std::memory_order_relaxed)) return 1;
-  if (table == s_map.load(std::memory_order_relaxed)) return 2;
-  if (table == s_other.load(std::memory_order_relaxed)) return 0;
-  const std::type_info &type = typeid(*object);
-  if (type == typeid(LGenericObj)) {
-    s_generic.store(table, std::memory_order_relaxed);
-    return 2;
-  }
-  if (type == typeid(LArrayObj)) {
-    s_array.store(table, std::memory_order_relaxed);
-    return 1;
-  }
-  if (type == typeid(LMapObj)) {
-    s_map.store(table, std::memory_order_relaxed);
-    return 2;
-  }
-  s_other.store(table, std::memory_order_relaxed);
-  return 0;
-}
-
-}  // namespace
 
 bool LContext::GetPlainElementInPlace(const Word &w, int how) {
   LStackBuffer &stack = *m_spStack;

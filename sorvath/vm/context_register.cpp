@@ -24,6 +24,7 @@
 #include "sorvath/vm/l_opcode.h"
 #include "sorvath/vm/l_stack_buffer.h"
 #include "sorvath/vm/member_address.h"
+#include "sorvath/vm/plain_container.h"
 #include "sorvath/vm/register_code.h"
 #include "sorvath/vm/word_fusion.h"
 
@@ -430,7 +431,7 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
       &&h_double_mul_add, &&h_long_mul_add, SORVATH_BAD10, SORVATH_BAD10, SORVATH_BAD10,
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_SUM) SORVATH_BAD_TAIL,
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_HELD) SORVATH_BAD_TAIL,
-      &&h_global_element,
+      &&h_global_element, &&h_element_peek,
   };
 #undef SORVATH_NAMES
 #undef SORVATH_NAMES_IMM
@@ -445,7 +446,7 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
 #undef SORVATH_BAD2
 #undef SORVATH_BAD10
 #undef SORVATH_BAD_TAIL
-  static_assert(regBinary == 32 && regOpcodeCount == 385 && regGlobalElement == 384 && regDoubleMulAdd == 288 && regStepSum == 320 &&
+  static_assert(regBinary == 32 && regOpcodeCount == 386 && regGlobalElement == 384 && regElementPeek == 385 && regDoubleMulAdd == 288 && regStepSum == 320 &&
                 regHeldBinary == 352);
   static_assert(regPointerElemStore == 22 && regArgumentLink == 23 && regMemberStore == 25 && regCheckedPop == 27 &&
                 regElementToLocal == 30 && regElementStore == 31);
@@ -550,6 +551,25 @@ h_word_in_place: {
     }
   }
   const LCodeBuffer::Word *words = rc->m_vecWordsInPlace.data() + op->imm2;
+  if (op->d2 == 2 && op->b2 == opGetElement && words[1].opcode == opLinkTopObject) {
+    // An element read and its link (`items.length()`, `p.next.v`): a plain container's read runs
+    // nothing and raises nothing, so, as for a count or a link alone, only the next block's entry
+    // is looked at; anything else goes the general way below.
+    UnparkPin();
+    if (GetPlainElementInPlace(words[0], 0)) {
+      const auto pair = static_cast<int64_t>(stack.m_nTop) - 1;
+      if (static_cast<uint64_t>(pair) + 2 > stack.m_nCapacity) [[unlikely]] {
+        m_ip = static_cast<int64_t>(op->hereWord) + 1;  // the link's push is the words'
+        SORVATH_STOP();
+      }
+      w[pair + 1] = static_cast<uint64_t>(stack.m_iHoldChain);
+      stack.m_iHoldChain = pair;
+      stack.m_nTop = static_cast<uint64_t>(pair) + 2;
+      if (!enterableHere(*rc, *op->to0)) [[unlikely]] SORVATH_STOP();
+      op = op->to0;
+      goto *kTable[op->code];
+    }
+  }
   const uint32_t last = op->hereWord + static_cast<uint32_t>(op->d2) - 1;
   for (uint32_t at = op->hereWord;; ++at, ++words) {
     const LCodeBuffer::Word &word = *words;
@@ -1096,6 +1116,22 @@ member_leave:
     f[op->b2] = 0;
   }
   goto leave_here;
+
+h_element_peek: {
+  // An element's word for an identity test, uncounted: a plain container's read runs nothing
+  // and raises nothing. Null and other classes are the GetElement word's, with the object local's
+  // pair and the key in their places.
+  auto *object = reinterpret_cast<LObject *>(f[op->a]);
+  const uint64_t key = op->kind != 0 ? static_cast<uint64_t>(op->imm) : f[op->b];
+  if (object != nullptr && PlainContainerKind(object) != 0) [[likely]] {
+    f[op->dst] = reinterpret_cast<uint64_t>(static_cast<LArrayObj *>(object)->PeekElementAt(key));
+    SORVATH_EDGE(0);
+  }
+  f[op->c] = f[op->a];
+  f[op->c + 1] = 0;
+  f[op->hereDepth - 1] = key;
+  goto leave_here;
+}
 
 h_argument_link: {
   // As AddRef, StoreLocal and LinkLocalObject do it.

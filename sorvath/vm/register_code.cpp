@@ -318,7 +318,7 @@ class Translator {
            code == regReturn || code == regHeldLoad || code == regHeldStore || code == regLongDiv ||
            code == regLongMod || code == regPointerElemLoad || code == regPointerElemStore || code == regMemberLoad ||
            code == regMemberStore || code == regWordInPlace || code == regObjectToLocal || code == regElementToLocal ||
-           code == regElementStore || code == regGlobalElement;
+           code == regElementStore || code == regGlobalElement || code == regElementPeek;
   }
   uint32_t Emit(RegisterOp r) {
     r.hereWord = m_word;
@@ -1239,6 +1239,7 @@ class Translator {
       case opGetElement:
         if (const int global = GlobalElementByIndex(i); global != kNotMatched) return global;
         if (const int element = ElementToLocal(i); element != kNotMatched) return element;
+        if (const int test = ElementIdentityTest(i); test != kNotMatched) return test;
         return InPlaceWord(i);
       case opSetElement:
         if (const int store = ElementStore(i); store != kNotMatched) return store;
@@ -1513,6 +1514,89 @@ class Translator {
     PushOperand(Operand{true, 0, 0});
     m_extra = at - i;
     return Binary(at, same ? fusedLongEq : fusedLongNe, 3, 1, 4, false, 0);
+  }
+
+  // Whether the places at `pos` and `pos + 1` are a pair the form keeps uncounted and unlinked: an
+  // object local's word or null, and a link word of 0.
+  bool UncountedPairAt(int32_t pos, bool nullToo) const {
+    if (pos < m_base || pos + 1 >= m_depth) return false;
+    const Place &object = m_sym[static_cast<size_t>(pos - m_base)];
+    const Place &link = m_sym[static_cast<size_t>(pos + 1 - m_base)];
+    return !object.real && (!object.op.imm || (nullToo && object.op.value == 0)) && !link.real && link.op.imm &&
+           link.op.value == 0;
+  }
+
+  // An element of an object local's uncounted pair (`tail`, `p.left`, `a[k]`) compared by identity
+  // with null or another object local (`tail == null`, `p.left != q`, `q == p.next`), at the
+  // GetElement `i`: the element's word read uncounted (regElementPeek) and compared as two locals'
+  // words are, so nothing is counted, linked or let go of. The other pair comes after the
+  // element's or lies below the pair the element is read through (pushed first); the operator's
+  // pop drops the two pairs and what the GetElement left of its operands, nothing else.
+  int ElementIdentityTest(uint32_t i) {
+    const Word &w = m_words[i];
+    if (w.op2 != 0 || (w.op1 != 2 && w.op1 != 4) || i + 2 >= m_words.size() || m_words[i + 1].opcode != opLinkTopObject ||
+        m_depth + 4 >= kMaxSlots) {
+      return kNotMatched;
+    }
+    const int32_t objectAt = m_depth - 1 - w.op1;
+    // Where the other pair is, and the operator with its operands' depths (the element's first)
+    // and pops.
+    uint32_t at;
+    uint8_t k1, k2;
+    int32_t pops;
+    if (w.op1 == 2 && (w.imm32 == 0 || w.imm32 == 1 || w.imm32 == 3) && ObjectPairLength(i + 2) != 0) {
+      at = i + 2 + ObjectPairLength(i + 2);
+      k1 = 3, k2 = 1, pops = 7 - w.imm32;
+    } else if ((w.op1 == 2 && w.imm32 == 3 && UncountedPairAt(objectAt - 2, true)) ||
+               (w.op1 == 4 && w.imm32 == 1 && UncountedPairAt(objectAt + 2, true))) {
+      at = i + 2;
+      k1 = 1, k2 = 3, pops = w.op1 == 2 ? 4 : 6;
+    } else {
+      return kNotMatched;
+    }
+    if (!UncountedPairAt(objectAt, false) || at >= m_words.size()) return kNotMatched;
+    for (uint32_t k = i + 1; k <= at; ++k) {
+      if (m_target[k]) return kNotMatched;
+    }
+    const Word &test = m_words[at];
+    const bool same = test.imm64 == FunctionWordOf(&OpObjectIdentical);
+    const bool differs = test.imm64 == FunctionWordOf(&OpObjectNotIdentical);
+    // Identity turns round: the operands in either order (`q == p.next` reads p.next first).
+    if (test.opcode != opBinaryOperator || !((test.op1 == k1 && test.op2 == k2) || (test.op1 == k2 && test.op2 == k1)) ||
+        test.imm32 != pops || (!same && !differs)) {
+      return kNotMatched;
+    }
+    const Place object = m_sym[static_cast<size_t>(objectAt - m_base)];
+    const Place key = m_sym[static_cast<size_t>(m_depth - 1 - m_base)];
+    // The places the words would find below the read, but the object's pair and the key, which
+    // the operation writes if it leaves.
+    FlushBelow(w.op1 == 2 ? m_depth - 3 : objectAt);
+    if (w.op1 == 4) {
+      Materialize(m_depth - 3);
+      Materialize(m_depth - 2);
+    }
+    RegisterOp r;
+    r.code = regElementPeek;
+    r.a = object.op.slot;
+    if (!key.real && key.op.imm) {
+      r.kind = 1;
+      r.imm = static_cast<int64_t>(key.op.value);
+    } else {
+      r.b = key.real ? m_depth - 1 : key.op.slot;
+    }
+    r.c = objectAt;
+    r.dst = m_depth - w.imm32;
+    Emit(r);
+    PopPlaces(w.imm32);
+    PushPlace(Place{});
+    PushOperand(Operand{true, 0, 0});
+    if (k1 == 3) {
+      const Word &other = m_words[i + 2];
+      PushOperand(other.opcode == opLoadLocal ? OperandAt(static_cast<int32_t>(other.imm64)) : Operand{true, 0, 0});
+      PushOperand(Operand{true, 0, 0});
+    }
+    m_extra = at - i;
+    return Binary(at, same ? fusedLongEq : fusedLongNe, k1, k2, pops, false, 0);
   }
 
   // The cast words of an element read, linked, into an object local (`C c = (C) a[i]`): the

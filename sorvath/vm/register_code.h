@@ -139,6 +139,11 @@ enum RegisterOpcode : uint16_t {
   // result) are written 0. Anything else (null, another class, another key) goes the words' way
   // from the global's push.
   regGlobalElement = regHeldBinary + 32,
+  // f[dst] = the word of element (kind 1: imm, else f[b]) of the object f[a], an object local's,
+  // uncounted, for the identity test behind it; any other object than a plain container's, null
+  // included, is left to the GetElement word, with the local's pair written at c and the key on
+  // top (hereDepth - 1) as the words push them.
+  regElementPeek,
   regOpcodeCount,
 };
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "sorvath/objects/l_array_obj.h"
 #include "sorvath/objects/l_obj_ptr.h"
 #include "sorvath/objects/l_object.h"
 #include "sorvath/objects/l_spin_lock.h"
@@ -57,6 +58,51 @@ TEST(SorvathObjectSharing, ASecondThreadsFirstCountTurnsTheSharingOnWithoutLosin
   EXPECT_TRUE(object->ReleaseShared());
   EXPECT_FALSE(object->ReleaseShared());  // the last one is left to ReleaseRef
   EXPECT_EQ(object->GetRefCount(), 1);
+}
+
+// The home thread reads an Array's elements unlocked, each read and its count one plain step,
+// while a second thread begins storing into the same Array and reading it: the second thread's
+// first lock turns the sharing on and waits for the open step, the home thread's reads lock from
+// then on, and every element keeps its counts exactly.
+TEST(SorvathObjectSharing, ElementReadsInPlainStepsKeepTheirCountsWhenASecondThreadArrives) {
+  RUN_ALONE_IF(LObjectSharing::Sharing(), "an earlier case of this process shared objects");
+  LObjPtr first = LObjPtr::Adopt(new LObject());
+  LObjPtr second = LObjPtr::Adopt(new LObject());
+  LObjPtr array = LObjPtr::Adopt(new Sorvath::LArrayObj(nullptr));
+  auto *elements = static_cast<Sorvath::LArrayObj *>(array.Get());
+  first->AddRef();
+  EXPECT_EQ(elements->SetElementAt(0, first.Get()), nullptr);
+  EXPECT_EQ(elements->GetElementCount(), 1u);
+  RUN_ALONE_IF(LObjectSharing::Sharing(), "another thread of this process counted first");
+
+  constexpr int kRounds = 100000;
+  std::atomic<bool> started{false};
+  std::thread other([&] {
+    started.store(true);
+    for (int i = 0; i < kRounds; ++i) {
+      LObject *next = (i % 2 == 0 ? second : first).Get();
+      next->AddRef();
+      LObject *old = elements->SetElementAt(0, next);
+      if (old != nullptr) LObject::ReleaseRef(&old);
+      LObject *read = elements->GetElementAt(0);
+      if (read != nullptr) LObject::ReleaseRef(&read);
+    }
+  });
+  const auto readOnce = [&] {
+    LObject *read = elements->GetElementAt(0);
+    ASSERT_TRUE(read == first.Get() || read == second.Get());
+    EXPECT_EQ(elements->PeekElementAt(1), nullptr);
+    EXPECT_EQ(elements->GetElementCount(), 1u);
+    EXPECT_TRUE(read->ReleaseShared());
+  };
+  while (!started.load()) readOnce();
+  for (int i = 0; i < kRounds; ++i) readOnce();
+  other.join();
+  EXPECT_TRUE(LObjectSharing::Sharing());
+  // The Array holds the first object (the last store), besides the test's own references.
+  EXPECT_EQ(elements->PeekElementAt(0), first.Get());
+  EXPECT_EQ(first->GetRefCount(), 2);
+  EXPECT_EQ(second->GetRefCount(), 1);
 }
 
 // A thread started after StartSharing counts with locked steps from its first count on; the

@@ -799,6 +799,85 @@ TEST_F(RegisterFormPrograms, MembersOfMemberObjectsStayInTheForm) {
   EXPECT_EQ(Run(f, 0), plain);
 }
 
+// A member or element of an object local compared by identity with null or with another local
+// (`tail == null`, `p.left != q`, `return head == null;`) reads the element's word without its
+// count: the compares no longer run their GetElement words, every node is finalised once, when
+// the words let go of it, and a null local raises at the read as the words raise.
+TEST_F(RegisterFormPrograms, IdentityTestsOfElementsTakeNoCount) {
+  m_program = "long gone = 0;\n"
+      "class Node { public long v; public Node next; public Node left; public void finalize() { gone++; } }\n"
+      "class Chain { Node head; Node tail; long count;\n"
+      "  public void add(Node n) { if (tail == null) { head = n; } else { tail.next = n; } tail = n; count++; }\n"
+      "  public boolean empty() { return head == null; }\n"
+      "  public long probe(Node p, Node q, Array a) { long s = 0; if (p.next == null) s++; if (head != null) s += 2;"
+      " if (p.left != q) s += 4; if (tail == p) s += 8; boolean last = p.next != null; if (last) s += 16;"
+      " long k = p.v % 3; if (a[k] == null) s += 32; if (q == p.next) s += 64; return s; } }\n"
+      "Chain chain = null;\n"
+      "long f(long n) { gone = 0; chain = new Chain(); Array a = [null, new Node()]; long s = chain.empty() ? 1 : 0;"
+      " Node other = new Node(); Node prev = null; for (long i = 0; i < 40; i++) { Node x = new Node(); x.v = i;"
+      " if (i % 3 != 0) x.left = other; chain.add(x);"
+      " s = (s * 3 + chain.probe(x, i % 2 == 0 ? other : prev, a) + (chain.empty() ? 7 : 0)) % 1000003;"
+      " if (i > 0) s = (s * 3 + chain.probe(prev, x, a)) % 1000003; prev = x; }"
+      " if (n == 1) s += chain.probe(null, prev, a); prev = null; other = null; chain = null; a = null;"
+      " return s * 1000 + gone; }\n";
+  Compile(m_program);
+  LFunctionObj *f = Find(U"f");
+  ASSERT_NE(f, nullptr);
+  ASSERT_NE(Run(f, 0).value, "");  // the methods' forms are made on their first run
+  std::vector<LFunctionObj *> methods{Method(U"Chain", U"empty"), Method(U"Chain", U"probe")};
+  for (LFunctionObj *method : methods) ASSERT_NE(method, nullptr);
+  for (int64_t n : {0, 1}) {
+    SCOPED_TRACE(n);
+    const Outcome first = Run(f, n);
+    EXPECT_EQ(first.exception.empty(), n == 0) << first;
+    if (n == 0) EXPECT_EQ(std::stoll(first.value) % 1000, 42);
+    ExpectTheWordsGive(f, n, first, methods);
+  }
+  // Neither run in place nor left to the words: no GetElement of the methods runs.
+  for (LFunctionObj *method : methods) {
+    for (const Word &word : method->m_spCode->RegisterForm()->m_vecWordsInPlace) EXPECT_NE(word.opcode, opGetElement);
+  }
+  Run(f, 0);  // lets go of the chain the raise left
+  const Outcome plain = Run(f, 0);
+  EXPECT_EQ(std::stoll(plain.value) % 1000, 42);
+  for (LFunctionObj *method : methods) {
+    for (Word &word : method->m_spCode->m_code) {
+      if (word.opcode == opGetElement) word.opcode = 200;
+    }
+  }
+  EXPECT_EQ(Run(f, 0), plain);
+}
+
+// Members read and linked in place as receivers and operands (`items.length()`, `next.items`,
+// `names[k]`), over a stack that grows under a deep recursion and with a null member raising:
+// what the words give, and the Arrays let go of as often as the words let go of them.
+TEST_F(RegisterFormPrograms, ElementsLinkedInPlaceGiveWhatTheWordsGive) {
+  m_program = "long gone = 0;\n"
+      "class Items { public long v; public long length() { return v; } public void finalize() { gone++; } }\n"
+      "class Q { public Array items; public Items own; public Q next; public long head;\n"
+      "  public long size() { return items.length() - head + own.length(); }\n"
+      "  public long deep(long d) { if (d == 0) return items.length() + next.items.length() + next.own.v;"
+      " return deep(d - 1) + 1 + own.length(); } }\n"
+      "long f(long n) { gone = 0; Q q = new Q(); q.items = [1, 2, 3]; q.own = new Items(); q.own.v = 5;"
+      " q.next = new Q(); q.next.items = [4]; q.next.own = new Items(); long s = 0;"
+      " for (long i = 0; i < 50; i++) { q.head = i % 3; s = s * 7 + q.size(); if (i % 10 == 0) q.own = new Items();"
+      " s = s % 1000003; } s = s + q.deep(n == 2 ? 3000 : 20);"
+      " if (n == 1) { q.next.items = null; s += q.deep(5); } q = null; return s * 1000 + gone; }\n";
+  Compile(m_program);
+  LFunctionObj *f = Find(U"f");
+  ASSERT_NE(f, nullptr);
+  ASSERT_NE(Run(f, 0).value, "");  // the methods' forms are made on their first run
+  std::vector<LFunctionObj *> methods{Method(U"Q", U"size"), Method(U"Q", U"deep")};
+  for (LFunctionObj *method : methods) ASSERT_NE(method, nullptr);
+  for (int64_t n : {0, 1, 2}) {
+    SCOPED_TRACE(n);
+    const Outcome first = Run(f, n);
+    EXPECT_EQ(first.exception.empty(), n != 1) << first;
+    if (n == 0) EXPECT_EQ(std::stoll(first.value) % 1000, 7);
+    ExpectTheWordsGive(f, n, first, methods);
+  }
+}
+
 // An operator that pops a member object's pair with its operands (`holding.loans * 2`, a
 // compare of one, a global object's member beside a sum) reads the member in the form and lets
 // go of the pair as the words' pop does: the objects keep their counts, a null raises as the
