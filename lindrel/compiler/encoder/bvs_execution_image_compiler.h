@@ -362,7 +362,10 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   // branch's test) is still bound to the same slot; the registers bound since are written back
   // and let go, so the cache then binds what `atTest` does, with the branch's dirty marks.
   // False (and nothing changed) otherwise.
-  bool KeepBindingsOf(const RegisterCache& atTest);
+  // A register bound since that still holds its innermost loop head's preload is kept as well
+  // (every way here finds it holding its slot), and so is one that `alsoKeep` binds alike
+  // (the other branch's cache at a join, whose way holds it too), written back when newer.
+  bool KeepBindingsOf(const RegisterCache& atTest, const RegisterCache* alsoKeep = nullptr);
   // The join after the right operand of && or ||, whose branch wrote back every binding: the
   // right operand's changes are written back, and the bindings it left as they were at the
   // branch are kept (as KeepBindingsOf keeps them); when it rebound one of them, everything
@@ -556,6 +559,9 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
     std::uint64_t storesAtHead = 0;
     std::uint32_t touched = 0;    // bit i: register i was written since the head
     std::uint32_t preloaded = 0;  // bit i: the entry loads register i's binding before the head
+    // Bit i: a preload nothing wrote over since, so register i has held its binding's slot on
+    // every way from the head here (the code before the preload wrote neither it nor memory).
+    std::uint32_t held = 0;
     // Registers newer than their slots where the loop began (bit i; their slots in
     // entryBinding): the entry writes back only those the last way back found it must
     // (entryStores), the exit the others.
@@ -566,8 +572,14 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   std::uint64_t stores_ = 0;  // store instructions written so far
   // A register written (bound, loaded, moved into) since the open heads began.
   void NoteRegisterTouched(std::int32_t i) {
-    for (LoopHead& head : loopHeads_) head.touched |= 1u << i;
+    for (LoopHead& head : loopHeads_) {
+      head.touched |= 1u << i;
+      head.held &= ~(1u << i);
+    }
   }
+  // Register i is bound as the innermost head's preload bound it and nothing wrote it since:
+  // a way that left the code before the preload finds it holding that slot too.
+  bool HeldSinceHead(std::int32_t i) const;
   // A load of a frame slot into register i (free, or bound at the head to a slot the loop has
   // not read) at the first use in a loop's pass: when
   // nothing since the head wrote memory or any register i, the loop's entry loads it instead

@@ -328,6 +328,7 @@ const char* BVSExecutionImageCompiler::AccessFrameSlot(bool store, bool hasIndex
   }
   if (PreloadAtHead(victim)) {
     NoteRegisterTouched(victim);
+    loopHeads_.back().held |= 1u << victim;
     reg = static_cast<std::int32_t>(CacheRegister(victim));
     return nullptr;
   }
@@ -736,21 +737,39 @@ const char* BVSExecutionImageCompiler::EmitLoopPreheader(std::int32_t head) {
 
 // ---- branch joins
 
-bool BVSExecutionImageCompiler::KeepBindingsOf(const RegisterCache& atTest) {
+bool BVSExecutionImageCompiler::HeldSinceHead(std::int32_t i) const {
+  if (loopHeads_.empty() || i <= 0 || i >= kEntries) return false;
+  const LoopHead& head = loopHeads_.back();
+  const RegisterCacheEntry& b = head.binding[i];
+  const RegisterCacheEntry& e = cache_[i];
+  return (head.held & (1u << i)) != 0 && e.mapped != 0 && e.reloadPending == 0 && e.dirty == 0 &&
+         b.mapped != 0 && b.displacement == e.displacement && b.width == e.width;
+}
+
+bool BVSExecutionImageCompiler::KeepBindingsOf(const RegisterCache& atTest, const RegisterCache* alsoKeep) {
   for (std::int32_t i = 0; i < kEntries; ++i) {
     const RegisterCacheEntry& t = atTest[i];
     const RegisterCacheEntry& e = cache_[i];
     if (t.mapped == 0 || t.reloadPending != 0) continue;
     if (e.mapped == 0 || e.reloadPending != 0 || e.displacement != t.displacement || e.width != t.width) return false;
   }
+  // Bound since the test, yet holding the slot on the other way too: kept as it is (a join
+  // marks it newer than its slot where either way left it so).
+  const auto keptToo = [&](std::int32_t i) {
+    const RegisterCacheEntry& e = cache_[i];
+    if (e.mapped == 0 || e.reloadPending != 0) return false;
+    if (alsoKeep == nullptr) return HeldSinceHead(i);
+    const RegisterCacheEntry& o = (*alsoKeep)[i];
+    return o.mapped != 0 && o.reloadPending == 0 && o.displacement == e.displacement && o.width == e.width;
+  };
   for (std::int32_t i = 0; i < kEntries; ++i) {
     const RegisterCacheEntry& t = atTest[i];
-    if ((t.mapped != 0 && t.reloadPending == 0) || cache_[i].mapped == 0) continue;
+    if ((t.mapped != 0 && t.reloadPending == 0) || cache_[i].mapped == 0 || keptToo(i)) continue;
     if (cache_[i].referenceCount != 0) return false;
   }
   for (std::int32_t i = 0; i < kEntries; ++i) {
     const RegisterCacheEntry& t = atTest[i];
-    if ((t.mapped != 0 && t.reloadPending == 0) || cache_[i].mapped == 0) continue;
+    if ((t.mapped != 0 && t.reloadPending == 0) || cache_[i].mapped == 0 || keptToo(i)) continue;
     FlushRegister(i);
     NoteLoopMemoryUse(i);
     cache_[i].mapped = 0;

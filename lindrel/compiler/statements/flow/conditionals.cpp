@@ -159,9 +159,15 @@ const char* BVSCompiler::StatementEndIf(BVSSourceStream& statement) {
   if (nest == nullptr || !IsIfChain(CurrentBlock)) return kEndIfUnmatched;
   if (NakedMode != 0 && nest->KeptThenBranch != 0 && nest->Kind == flow::kElseNest) {
     if (const char* m = EmitFlowBlockCleanup(nest, 0)) return m;
-    if (Output->KeepBindingsOf(nest->SavedRegisterCache)) {
-      // Both branches bind what the test did: the join keeps them, dirty where either was.
-      Output->RestoreRegisterCache(nest->ThenRegisterCache);
+    if (Output->KeepBindingsOf(nest->SavedRegisterCache, &nest->ThenRegisterCache)) {
+      // Both branches bind what the test did, and the Else branch those of the Then branch's
+      // own it bound alike: the join keeps them, dirty where either was.
+      auto joined = nest->ThenRegisterCache;
+      const auto& atElse = Output->GetRegisterCache();
+      for (std::size_t i = 0; i < joined.size(); ++i) {
+        if (atElse[i].mapped == 0) joined[i] = {};
+      }
+      Output->RestoreRegisterCache(joined);
     } else {
       // The Else branch writes back and lets go; the Then branch does so on its way in.
       FlushFlow();

@@ -1378,6 +1378,130 @@ EndFunc
   EXPECT_EQ(loads, 1u) << listing;
 }
 
+// A pointer first read on the right of || or && (or in one branch of an If) is loaded by the
+// loop's entry: every way to the join, the one that skipped the right operand too, finds it in
+// its register, so neither the branches after the join nor the way back load it again.
+TEST(NakedLoopRegisters, JoinsKeepWhatTheEntryLoads) {
+  constexpr wchar_t kMerge[] = LR"(
+Function void Merge( Integer* a, Integer* t, Integer lo, Integer mid, Integer hi ) naked
+	Integer i := lo
+	Integer j := mid
+	Integer k := lo
+	While k < hi
+		If j >= hi || ( i < mid && a[i] <= a[j] )
+			t[k] := a[i]
+			i += 1
+		Else
+			t[k] := a[j]
+			j += 1
+		EndIf
+		k += 1
+	EndWhile
+EndFunc
+)";
+  std::string failure;
+  const std::wstring merge(kMerge);
+  const std::string listing =
+      compilertest::NakedListingOf("Include \"lindrel_prelude.lin\"\n" + std::string(merge.begin(), merge.end()), &failure);
+  ASSERT_FALSE(listing.empty()) << failure;
+  const std::size_t test = listing.find("jump r16"), back = listing.find("jump -> ", test);
+  ASSERT_NE(back, std::string::npos) << listing;
+  EXPECT_EQ(listing.substr(test, back - test).find("[bp + 16]"), std::string::npos) << listing;
+
+  const std::wstring sorted = merge + LR"(
+Function void Sort( Integer* a, Integer* t, Integer lo, Integer hi ) naked
+	If hi - lo < 2
+		Return
+	EndIf
+	Integer mid := ( lo + hi ) / 2
+	Sort( a, t, lo, mid )
+	Sort( a, t, mid, hi )
+	Merge( a, t, lo, mid, hi )
+	Integer k := lo
+	While k < hi
+		a[k] := t[k]
+		k += 1
+	EndWhile
+EndFunc
+Function Integer F( ) naked
+	Integer a[40]
+	Integer t[40]
+	Integer x := 7
+	Integer i := 0
+	While i < 40
+		x := ( x * 37 + 11 ) % 101
+		a[i] := x
+		i += 1
+	EndWhile
+	Sort( &a[0], &t[0], 0, 40 )
+	Integer s := 0
+	i := 0
+	While i < 40
+		s := ( s + a[i] * ( i + 1 ) ) % 1000003
+		i += 1
+	EndWhile
+	Return s
+EndFunc
+)";
+  ExpectValues({
+      {"a merge sort whose merge tests || and &&", sorted.c_str(), "44662"},
+      {"a parameter read in the Then branch, changed in the Else branch", LR"(
+Function Integer G( Integer x, Integer y ) naked
+	Integer s := 0
+	Integer i := 0
+	While i < 6
+		If i % 2 == 0
+			s += x
+		Else
+			x := x + y
+		EndIf
+		i += 1
+	EndWhile
+	Return s * 100 + x
+EndFunc
+Function Integer F( ) naked
+	Return G( 3, 4 ) * 1000 + G( 1, 2 )
+EndFunc
+)", "2115907"},
+      {"a parameter read in the Then branch, its register taken by the Else branch", LR"(
+Function Integer G( Integer x, Integer a, Integer b, Integer c, Integer d, Integer e, Integer f, Integer g ) naked
+	Integer s := 0
+	Integer i := 0
+	While i < 6
+		If i % 2 == 0
+			s += x
+		Else
+			s += a + b + c + d + e + f + g * 1000
+		EndIf
+		i += 1
+	EndWhile
+	Return s
+EndFunc
+Function Integer F( ) naked
+	Return G( 1000000, 1, 2, 3, 4, 5, 6, 7 )
+EndFunc
+)", "3021063"},
+      {"a parameter first read on the right of ||, read again after the join", LR"(
+Function Integer H( Integer x, Integer limit ) naked
+	Integer s := 0
+	Integer i := 0
+	While i < 10
+		If i > 5 || x > limit
+			s += x
+		Else
+			s -= 1
+		EndIf
+		i += 1
+	EndWhile
+	Return s
+EndFunc
+Function Integer F( ) naked
+	Return H( 3, 5 ) * 1000 + H( 9, 5 )
+EndFunc
+)", "6090"},
+  });
+}
+
 // Nine locals changed on every pass fit the cache: registers 1 to 7, 11 and 12 hold them from
 // pass to pass, and a callee that uses as many registers (11 and 12 included) leaves the
 // caller's values to come back from their slots.
