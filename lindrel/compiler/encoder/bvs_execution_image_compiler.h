@@ -371,6 +371,10 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   // branch are kept (as KeepBindingsOf keeps them); when it rebound one of them, everything
   // is written back and let go. Nothing emitted before the join is rewritten after it.
   const char* JoinShortCircuit(const RegisterCache& atBranch);
+  // Adds to `into` the bindings of `from` that are up to date with their slots, in entries
+  // `into` leaves free, for slots it binds nowhere (a way on which `from` holds as well).
+  static void AddBindings(RegisterCache& into, const RegisterCache& from);
+  void AddBindingsOf(const RegisterCache& from) { AddBindings(cache_, from); }
   // A jump that leaves the cache as it is (the target knows the cache this path brings).
   const char* EmitJumpKeepingRegisters(std::uint32_t* offset);
   // Writes back the registers `branch` marks dirty, as that branch left them.

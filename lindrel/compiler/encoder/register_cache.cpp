@@ -779,6 +779,21 @@ bool BVSExecutionImageCompiler::KeepBindingsOf(const RegisterCache& atTest, cons
   return true;
 }
 
+void BVSExecutionImageCompiler::AddBindings(RegisterCache& into, const RegisterCache& from) {
+  for (std::int32_t i = 1; i < kEntries; ++i) {
+    const RegisterCacheEntry& f = from[i];
+    if (into[i].mapped != 0 || f.mapped == 0 || f.reloadPending != 0 || f.dirty != 0) continue;
+    bool boundElsewhere = false;
+    for (const RegisterCacheEntry& e : into) {
+      boundElsewhere |= e.mapped != 0 && std::int64_t{e.displacement} < std::int64_t{f.displacement} + kWidestSlot &&
+                        std::int64_t{f.displacement} < std::int64_t{e.displacement} + kWidestSlot;
+    }
+    if (boundElsewhere) continue;
+    into[i] = f;
+    into[i].referenceCount = 0;
+  }
+}
+
 const char* BVSExecutionImageCompiler::JoinShortCircuit(const RegisterCache& atBranch) {
   if (const char* m = WriteBackChangedRegisters()) return m;
   if (!KeepBindingsOf(atBranch)) return FlushRegisterCache();
