@@ -565,7 +565,8 @@ const char* BVSExecutionImageCompiler::WriteLoopExit(std::int32_t head, std::uin
   if (alone && head >= 0 && static_cast<std::size_t>(head) < loopHeads_.size() && !FrameMayBeReached() &&
       !handlerInFunction_ && empty()) {
     // Every pass finds at the test the registers the head binds and the loop reads (the way
-    // back loads them again) and those it keeps, which stay newer than their slots.
+    // back loads them again), those it keeps, which stay newer than their slots, and those
+    // nothing in the loop writes.
     const LoopHead& record = loopHeads_[static_cast<std::size_t>(head)];
     NoteJoin();
     for (std::int32_t i = 1; i < kEntries; ++i) {
@@ -574,7 +575,9 @@ const char* BVSExecutionImageCompiler::WriteLoopExit(std::int32_t head, std::uin
       if (e.mapped == 0 || e.reloadPending != 0) continue;
       const std::uint32_t bit = 1u << i;
       const bool atHead = b.mapped != 0 && b.displacement == e.displacement && b.width == e.width;
-      if (atHead && ((record.relied & bit) != 0 || (kept & bit) != 0)) {
+      // A register the loop's code never writes holds the head's binding on every pass too
+      // (an outer loop's locals around an inner loop).
+      if (atHead && ((record.relied & bit) != 0 || (kept & bit) != 0 || (record.touched & bit) == 0)) {
         cache_[i] = e;
         cache_[i].dirty = ((kept & bit) != 0 || e.dirty != 0) ? 1 : 0;
         cache_[i].referenceCount = 0;

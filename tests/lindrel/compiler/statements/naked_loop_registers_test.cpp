@@ -1502,6 +1502,98 @@ EndFunc
   });
 }
 
+// An inner loop that leaves an outer loop's registers alone hands them on at its exit: the
+// outer loop goes on with its locals in their registers, where the way back keeps them.
+TEST(NakedLoopRegisters, InnerLoopsHandOnTheRegistersTheyLeave) {
+  std::string pass;
+  const std::string listing = LoopListing(R"(	Integer s := 0
+	Integer i := 1
+	While i <= n
+		Integer v := i
+		Integer x := v
+		Integer k := 0
+		While k < 5
+			x := ( x * 3 + v ) % 1000
+			k += 1
+		EndWhile
+		s := s + x
+		i += 1
+	EndWhile
+	Return s
+)", &pass);
+  // After the inner loop's exit the outer loop reads s, i and n from their registers.
+  const std::size_t inner = listing.find("jump r16", listing.find("jump r16") + 1);
+  ASSERT_NE(inner, std::string::npos) << listing;
+  const std::size_t exit = listing.find("jump -> ", listing.find("jump -> ", inner) + 1);
+  const std::size_t back = listing.find("jump -> ", exit + 1);
+  ASSERT_NE(back, std::string::npos) << listing;
+  EXPECT_EQ(listing.substr(exit, back - exit).find("load"), std::string::npos) << listing;
+
+  ExpectValues({
+      {"an inner loop that writes none of the outer loop's registers", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer i := 1
+	While i <= 40
+		Integer v := i
+		Integer x := v
+		Integer k := 0
+		While k < 5
+			x := ( x * 3 + v ) % 1000
+			k += 1
+		EndWhile
+		s := s + x
+		i += 1
+	EndWhile
+	Return s
+EndFunc
+)", "18480"},
+      {"an inner loop whose locals take the outer loop's registers", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer i := 0
+	Integer t := 7
+	While i < 6
+		Integer a := i
+		Integer b := a + 1
+		Integer c := b * 2
+		Integer d := c + 3
+		Integer e := d * 5
+		Integer f := e - 1
+		Integer g := f + 2
+		Integer h := g * 3
+		Integer m := h % 11
+		Integer j := 0
+		While j < 3
+			a := a + b + c + d + e + f + g + h + m + j
+			j += 1
+		EndWhile
+		s := s + a + t
+		i += 1
+	EndWhile
+	Return s * 10 + t
+EndFunc
+)", "59797"},
+      {"an inner loop calling a function that uses the registers", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer i := 0
+	Integer u := 3
+	While i < 5
+		Integer j := 0
+		While j < 4
+			s += Scramble( j + u )
+			j += 1
+		EndWhile
+		s := s * 2 + u
+		i += 1
+	EndWhile
+	Return s
+EndFunc
+)", "1209"},
+  });
+}
+
 // Nine locals changed on every pass fit the cache: registers 1 to 7, 11 and 12 hold them from
 // pass to pass, and a callee that uses as many registers (11 and 12 included) leaves the
 // caller's values to come back from their slots.
