@@ -316,6 +316,9 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   // let go. The loops around this one go on after it and take the slots to be up to date.
   // Another head: the cache is written back and let go as usual.
   const char* LeaveLoopByBreak(std::int32_t head);
+  // The jump back to the head after ReturnToLoopHead, which wrote back what the head needs:
+  // the bindings end with it without reading a slot (the loop's exit says which go on).
+  const char* EmitJumpBackToHead(std::uint32_t* offset);
   // The innermost loop head is closed.
   void EndLoopHead();
   // Where a loop's back jump has been written and before its way out: the loop's entry comes
@@ -638,4 +641,6 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   // Cached register i's slot is taken to be up to date (its value is not written, or the
   // binding ends): the open heads that bound it must write it back at their loop's end.
   void NoteLoopMemoryUse(std::int32_t i);
+  // The same for a binding `e` of entry i that the cache no longer holds.
+  void NoteLoopMemoryUse(std::int32_t i, const RegisterCacheEntry& e);
 };

@@ -456,8 +456,11 @@ void BVSExecutionImageCompiler::SettleRegisterOverlap(std::int32_t low, std::int
 const char* BVSExecutionImageCompiler::BeginLoopHead(std::int32_t& head) {
   LoopHead record;
   // Where no other code can reach the slots, a register newer than its slot is taken as
-  // written here; the way back decides whether the entry must write it.
-  if (keptPosition_ != GetCodeLength() && !FrameMayBeReached() && !handlerInFunction_) {
+  // written here; the way back decides whether the entry must write it. A binding that goes on
+  // into the loop reads no slot here: the loops around this one may still keep its register
+  // newer than its slot (whatever lets it go later says the slot is read).
+  const bool unreached = keptPosition_ != GetCodeLength() && !FrameMayBeReached() && !handlerInFunction_;
+  if (unreached) {
     for (std::int32_t i = 1; i < kEntries; ++i) {
       RegisterCacheEntry& e = cache_[i];
       if (e.mapped == 0 || e.reloadPending != 0 || e.dirty == 0) continue;
@@ -467,7 +470,7 @@ const char* BVSExecutionImageCompiler::BeginLoopHead(std::int32_t& head) {
     }
     record.entryStores = record.entryDirty;
   }
-  const char* failure = WriteBackRegisters();
+  const char* failure = unreached ? WriteBackChangedRegisters() : WriteBackRegisters();
   // A position handed out right here may be a jump target from code that knows nothing of
   // these bindings: the head then starts from an empty cache.
   if (keptPosition_ == GetCodeLength()) SettleRegisterCache();
@@ -487,8 +490,9 @@ const char* BVSExecutionImageCompiler::BeginLoopHead(std::int32_t& head) {
   return failure;
 }
 
-void BVSExecutionImageCompiler::NoteLoopMemoryUse(std::int32_t i) {
-  const RegisterCacheEntry& e = cache_[i];
+void BVSExecutionImageCompiler::NoteLoopMemoryUse(std::int32_t i) { NoteLoopMemoryUse(i, cache_[i]); }
+
+void BVSExecutionImageCompiler::NoteLoopMemoryUse(std::int32_t i, const RegisterCacheEntry& e) {
   for (LoopHead& head : loopHeads_) {
     const RegisterCacheEntry& b = head.binding[i];
     if (b.mapped != 0 && b.displacement == e.displacement && b.width == e.width) head.compromised |= 1u << i;
@@ -529,9 +533,13 @@ const char* BVSExecutionImageCompiler::ReturnToLoopHead(std::int32_t head, std::
   }
   keep |= deferred;
   record.entryStores = record.entryDirty & ~deferred;
+  // A binding the head finds as it is reads no slot on the way back (as at the loop's entry).
+  const bool unreached = !FrameMayBeReached() && !handlerInFunction_;
   for (std::int32_t i = 0; i < kEntries; ++i) {
     if ((keep & (1u << i)) != 0) {
       cache_[i].dirty = 0;  // written at the exit, not here
+    } else if (unreached && cache_[i].dirty == 0 && bound(cache_[i], record.binding[i])) {
+      continue;
     } else if (const char* m = FlushRegister(i)) {
       return m;
     }
@@ -552,6 +560,13 @@ const char* BVSExecutionImageCompiler::ReturnToLoopHead(std::int32_t head, std::
   if (kept != nullptr) *kept = keep;
   last_.opcode = -1;
   return nullptr;
+}
+
+const char* BVSExecutionImageCompiler::EmitJumpBackToHead(std::uint32_t* offset) {
+  const char* failure = EmitDisplacementForm(0xD0, -1, 0, offset);
+  cache_ = RegisterCache{};
+  last_.opcode = -1;
+  return failure;
 }
 
 const char* BVSExecutionImageCompiler::WriteLoopExit(std::int32_t head, std::uint32_t kept,
@@ -582,7 +597,10 @@ const char* BVSExecutionImageCompiler::WriteLoopExit(std::int32_t head, std::uin
         cache_[i].dirty = ((kept & bit) != 0 || e.dirty != 0) ? 1 : 0;
         cache_[i].referenceCount = 0;
         cache_[i].age = 0;
-      } else if (e.dirty != 0) {
+        continue;
+      }
+      NoteLoopMemoryUse(i, e);  // let go here: the code after the loop reads the slot
+      if (e.dirty != 0) {
         if (const char* m = WriteFrameAccess(true, false, e.width, CacheRegister(i), e.displacement, 0, 0)) return m;
       }
     }
@@ -592,6 +610,7 @@ const char* BVSExecutionImageCompiler::WriteLoopExit(std::int32_t head, std::uin
   for (std::int32_t i = 0; i < kEntries; ++i) {
     const RegisterCacheEntry& e = atExit[i];
     const bool keptHere = (kept & (1u << i)) != 0 && head >= 0 && static_cast<std::size_t>(head) < loopHeads_.size();
+    if (e.mapped != 0) NoteLoopMemoryUse(i, e);  // the code after the loop reads the slot
     if (e.mapped == 0 || e.reloadPending != 0 || (!keptHere && e.dirty == 0)) continue;
     if (const char* m = WriteFrameAccess(true, false, e.width, CacheRegister(i), e.displacement, 0, 0)) {
       return m;

@@ -1503,7 +1503,8 @@ EndFunc
 }
 
 // An inner loop that leaves an outer loop's registers alone hands them on at its exit: the
-// outer loop goes on with its locals in their registers, where the way back keeps them.
+// outer loop goes on with its locals in their registers, where the way back keeps them newer
+// than their slots.
 TEST(NakedLoopRegisters, InnerLoopsHandOnTheRegistersTheyLeave) {
   std::string pass;
   const std::string listing = LoopListing(R"(	Integer s := 0
@@ -1528,6 +1529,7 @@ TEST(NakedLoopRegisters, InnerLoopsHandOnTheRegistersTheyLeave) {
   const std::size_t back = listing.find("jump -> ", exit + 1);
   ASSERT_NE(back, std::string::npos) << listing;
   EXPECT_EQ(listing.substr(exit, back - exit).find("load"), std::string::npos) << listing;
+  EXPECT_EQ(listing.substr(exit, back - exit).find("store"), std::string::npos) << listing;
 
   ExpectValues({
       {"an inner loop that writes none of the outer loop's registers", LR"(
@@ -1591,6 +1593,95 @@ Function Integer F( ) naked
 	Return s
 EndFunc
 )", "1209"},
+      // The outer loop keeps t in its register from pass to pass: whatever in the inner loop
+      // lets the register go reads t's slot, so the outer loop's way back writes it.
+      {"an outer local changed each pass, its register used by a call in the inner loop", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer t := 0
+	Integer u := 0
+	Integer i := 0
+	While i < 5
+		t := t + i * 3
+		Integer j := 0
+		While j < 3
+			u += Scramble( j + t )
+			j += 1
+		EndWhile
+		s := s + t
+		i += 1
+	EndWhile
+	Return s * 10000 + u * 10 + t % 10
+EndFunc
+)", "601950"},
+      {"an outer local changed each pass around an inner loop left by Break", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer t := 1
+	Integer i := 0
+	While i < 6
+		t := t * 2 + 1
+		Integer j := 0
+		While j < 10
+			If j * j > t
+				Break
+			EndIf
+			j += 1
+		EndWhile
+		s := s + t + j
+		i += 1
+	EndWhile
+	Return s * 100 + t % 100
+EndFunc
+)", "27927"},
+      {"an outer local changed each pass, its register taken by the inner loop's locals", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer t := 5
+	Integer i := 0
+	While i < 4
+		t := t + i
+		Integer a := i
+		Integer b := a + 1
+		Integer c := b * 2
+		Integer d := c + 3
+		Integer e := d * 5
+		Integer f := e - 1
+		Integer g := f + 2
+		Integer h := g * 3
+		Integer m := h % 11
+		Integer j := 0
+		While j < 2
+			a := a + b + c + d + e + f + g + h + m + j
+			j += 1
+		EndWhile
+		s := s + a + t
+		i += 1
+	EndWhile
+	Return s * 100 + t
+EndFunc
+)", "214611"},
+      {"three loops deep, the outermost local read in the innermost", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer t := 0
+	Integer i := 0
+	While i < 3
+		t := t + i + 1
+		Integer j := 0
+		While j < 3
+			Integer k := 0
+			While k < 2
+				s := s + t + j * k
+				k += 1
+			EndWhile
+			j += 1
+		EndWhile
+		i += 1
+	EndWhile
+	Return s * 100 + t
+EndFunc
+)", "6906"},
   });
 }
 
