@@ -721,9 +721,19 @@ const char* BVSExecutionImageCompiler::ReloadHoistedConstants(const LoopHead& he
 
 const char* BVSExecutionImageCompiler::EmitLoopPreheader(std::int32_t head) {
   if (head < 0 || static_cast<std::size_t>(head) >= loopHeads_.size()) return nullptr;
-  const LoopHead& record = loopHeads_[static_cast<std::size_t>(head)];
+  LoopHead& record = loopHeads_[static_cast<std::size_t>(head)];
   const auto jumpTo = [](std::uint32_t field, std::uint32_t target) { return target - (field + 4); };
   if (record.entryJump == 0) return nullptr;  // the entry was never written
+  // Nothing since the enclosing loop's head changed every register (a call, object code): its
+  // entry loads this loop's constants instead, once, not at every entry of this one (a way back
+  // after a call loads them again, as its own).
+  if (head > 0 && static_cast<std::size_t>(head) + 1 == loopHeads_.size()) {
+    LoopHead& outer = loopHeads_[static_cast<std::size_t>(head) - 1];
+    if (outer.entryJump != 0 && clobbers_ == outer.clobbersAtHead) {
+      outer.constants |= record.constants;
+      record.constants = 0;
+    }
+  }
   if (record.constants == 0 && record.preloaded == 0 && record.entryStores == 0) {
     PatchDword(record.entryJump, jumpTo(record.entryJump, record.position));
     return nullptr;

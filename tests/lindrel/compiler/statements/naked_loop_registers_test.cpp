@@ -1504,7 +1504,7 @@ EndFunc
 
 // An inner loop that leaves an outer loop's registers alone hands them on at its exit: the
 // outer loop goes on with its locals in their registers, where the way back keeps them newer
-// than their slots.
+// than their slots, and loads the inner loop's constants once at its own entry.
 TEST(NakedLoopRegisters, InnerLoopsHandOnTheRegistersTheyLeave) {
   std::string pass;
   const std::string listing = LoopListing(R"(	Integer s := 0
@@ -1522,14 +1522,18 @@ TEST(NakedLoopRegisters, InnerLoopsHandOnTheRegistersTheyLeave) {
 	EndWhile
 	Return s
 )", &pass);
-  // After the inner loop's exit the outer loop reads s, i and n from their registers.
-  const std::size_t inner = listing.find("jump r16", listing.find("jump r16") + 1);
-  ASSERT_NE(inner, std::string::npos) << listing;
-  const std::size_t exit = listing.find("jump -> ", listing.find("jump -> ", inner) + 1);
-  const std::size_t back = listing.find("jump -> ", exit + 1);
-  ASSERT_NE(back, std::string::npos) << listing;
-  EXPECT_EQ(listing.substr(exit, back - exit).find("load"), std::string::npos) << listing;
-  EXPECT_EQ(listing.substr(exit, back - exit).find("store"), std::string::npos) << listing;
+  // The outer loop reads s, i and n from their registers after the inner loop and writes
+  // nothing back: n's load at the entry is the function's only frame access.
+  const auto count = [&listing](const char* what) {
+    std::size_t n = 0;
+    for (std::size_t at = listing.find(what); at != std::string::npos; at = listing.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("load"), 1u) << listing;
+  EXPECT_EQ(count("store"), 0u) << listing;
+  // The inner loop's constants are loaded by the outer loop's entry, after n's load, not at
+  // every entry of the inner loop.
+  EXPECT_GT(listing.find("move r20"), listing.find("load.64")) << listing;
 
   ExpectValues({
       {"an inner loop that writes none of the outer loop's registers", LR"(
@@ -1661,6 +1665,60 @@ Function Integer F( ) naked
 	Return s * 100 + t
 EndFunc
 )", "214611"},
+      // The constants of an inner loop live in registers a callee's loops use too.
+      {"an inner loop's constants, a call after it in the outer loop", LR"(
+Function Integer G( Integer v ) naked
+	Integer t := 0
+	Integer j := 0
+	While j < 9
+		t := ( t * 7 + v ) % 1009 + j % 3
+		j += 1
+	EndWhile
+	Return t % 13
+EndFunc
+Function Integer F( ) naked
+	Integer s := 0
+	Integer i := 0
+	While i < 6
+		Integer x := i
+		Integer k := 0
+		While k < 5
+			x := ( x * 3 + 1 ) % 1000
+			k += 1
+		EndWhile
+		s := s + x + G( i )
+		i += 1
+	EndWhile
+	Return s
+EndFunc
+)", "2393"},
+      {"an inner loop's constants, a call before it in the outer loop", LR"(
+Function Integer G( Integer v ) naked
+	Integer t := 0
+	Integer j := 0
+	While j < 9
+		t := ( t * 7 + v ) % 1009 + j % 3
+		j += 1
+	EndWhile
+	Return t % 13
+EndFunc
+Function Integer F( ) naked
+	Integer s := 0
+	Integer i := 0
+	While i < 6
+		s := s + G( i )
+		Integer x := i
+		Integer k := 0
+		While k < 5
+			x := ( x * 3 + 1 ) % 1000
+			k += 1
+		EndWhile
+		s := s + x
+		i += 1
+	EndWhile
+	Return s
+EndFunc
+)", "2393"},
       {"three loops deep, the outermost local read in the innermost", LR"(
 Function Integer F( ) naked
 	Integer s := 0
