@@ -591,8 +591,9 @@ const char* BVSExecutionImageCompiler::WriteLoopExit(std::int32_t head, std::uin
       const std::uint32_t bit = 1u << i;
       const bool atHead = b.mapped != 0 && b.displacement == e.displacement && b.width == e.width;
       // A register the loop's code never writes holds the head's binding on every pass too
-      // (an outer loop's locals around an inner loop).
-      if (atHead && ((record.relied & bit) != 0 || (kept & bit) != 0 || (record.touched & bit) == 0)) {
+      // (an outer loop's locals around an inner loop); a call may write any.
+      const bool untouched = (record.touched & bit) == 0 && clobbers_ == record.clobbersAtHead;
+      if (atHead && ((record.relied & bit) != 0 || (kept & bit) != 0 || untouched)) {
         cache_[i] = e;
         cache_[i].dirty = ((kept & bit) != 0 || e.dirty != 0) ? 1 : 0;
         cache_[i].referenceCount = 0;

@@ -1719,6 +1719,61 @@ Function Integer F( ) naked
 	Return s
 EndFunc
 )", "2393"},
+      {"calls in the outer loop and in an inner loop left by Break", LR"(
+Function Integer G2( Integer v ) naked
+	Integer t := 0
+	Integer j := 0
+	While j < 3
+		t := ( t * 7 + v ) % 101 + j % 3
+		j += 1
+	EndWhile
+	Return t % 13
+EndFunc
+Function Integer H( Integer p, Integer q ) naked
+	Integer a := p
+	Integer b := q
+	Integer c := 0
+	Integer s := 0
+	Integer i := 0
+	While i < 6
+		If 16 > i
+			c := ( 19 - 14 + 1009 ) % 1009
+		Else
+			a += G2( 14 )
+		EndIf
+		Integer j := 0
+		While j < 1
+			If j < 11
+				If 13 == j || i > j
+					s += G2( i )
+				Else
+					If s <= s || j < i
+						Break
+					EndIf
+				EndIf
+			Else
+				b := ( 13 * i + 1009 ) % 1009
+			EndIf
+			If 18 > c && i <= 17
+				b += G2( i )
+			Else
+				s := ( j * c + 1009 ) % 1009
+			EndIf
+			j += 1
+		EndWhile
+		If 17 == p && c == 2
+			If 15 < c
+				s := ( i * 14 + 1009 ) % 1009
+			EndIf
+		EndIf
+		i += 1
+	EndWhile
+	Return ( s * 7 + a * 5 + b * 3 + c ) % 100003
+EndFunc
+Function Integer F( ) naked
+	Return H( 3, 5 )
+EndFunc
+)", "245"},
       {"three loops deep, the outermost local read in the innermost", LR"(
 Function Integer F( ) naked
 	Integer s := 0
