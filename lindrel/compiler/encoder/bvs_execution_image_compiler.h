@@ -233,7 +233,13 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   void SettleRegisterRange(std::int32_t low, std::int32_t high);
   const char* ReloadRegisters();
   const char* InvalidateRegisterRange(std::int32_t low, std::int32_t high);
-  void RestoreRegisterCache(const RegisterCache& snapshot);
+  // The cache of `snapshot` where two ways join: a register newer than its slot on either way
+  // is marked so.
+  void RestoreRegisterCache(const RegisterCache& snapshot) { RestoreRegisterCache(snapshot, true); }
+  // The cache of `snapshot` where a way that skipped the code just written starts (an Else
+  // branch, the way past an If): its own marks only.
+  void StartSkippingWay(const RegisterCache& snapshot) { RestoreRegisterCache(snapshot, false); }
+  void RestoreRegisterCache(const RegisterCache& snapshot, bool joining);
   bool MatchRegisterCache(const RegisterCache& snapshot);
   const char* AccessFrameSlot(bool store, bool hasIndex, std::uint32_t width, std::int32_t& reg,
                               std::int32_t displacement, std::int32_t index, std::int32_t shift, bool uncached);

@@ -184,16 +184,21 @@ const char* BVSExecutionImageCompiler::InvalidateRegisterRange(std::int32_t low,
   return nullptr;
 }
 
-void BVSExecutionImageCompiler::RestoreRegisterCache(const RegisterCache& snapshot) {
+void BVSExecutionImageCompiler::RestoreRegisterCache(const RegisterCache& snapshot, bool joining) {
   for (std::int32_t i = 0; i < kEntries; ++i) {
     const RegisterCacheEntry& e = cache_[i];
     if (e.mapped != 0 && (snapshot[i].mapped == 0 || snapshot[i].displacement != e.displacement ||
                           snapshot[i].width != e.width)) {
       NoteLoopMemoryUse(i);
     }
-    const bool dirty = snapshot[i].mapped != 0 && (snapshot[i].dirty != 0 || cache_[i].dirty != 0);
+    const bool dirty = snapshot[i].mapped != 0 && (snapshot[i].dirty != 0 || (joining && cache_[i].dirty != 0));
+    const bool taken = dirty && snapshot[i].dirty == 0;
     cache_[i] = snapshot[i];
     cache_[i].dirty = dirty ? 1 : 0;
+    // Marked newer than its slot for the other way's sake, the register is written back on this
+    // way too: it must hold its slot here, so a loop's way back binds it again (a head's binding
+    // of a register the loop never read holds on the first pass only).
+    if (taken) NoteLoopReliance(i);
   }
 }
 

@@ -114,7 +114,7 @@ const char* BVSCompiler::StatementElseIf(BVSSourceStream& statement) {
   nest->ExitJumps.push_back(EmitForwardJump());
   ForgetFlowLocals(*nest);
   PatchJumpTo(static_cast<std::uint32_t>(nest->PendingJump), Output->GetCodeSize());
-  Output->RestoreRegisterCache(nest->SkipRegisterCache);
+  Output->StartSkippingWay(nest->SkipRegisterCache);
 
   if (const char* m = CompileFlowCondition(statement)) return m;
   nest->SavedRegisterCache = Output->GetRegisterCache();
@@ -154,7 +154,7 @@ const char* BVSCompiler::StatementElse(BVSSourceStream& statement) {
     nest->ExitJumps.push_back(EmitForwardJump());
   }
   PatchJumpTo(static_cast<std::uint32_t>(nest->PendingJump), Output->GetCodeSize());
-  Output->RestoreRegisterCache(nest->SkipRegisterCache);
+  Output->StartSkippingWay(nest->SkipRegisterCache);
   nest->AllBranchesReturned =
       nest->Kind == flow::kIfNest ? nest->BranchReturned : (nest->AllBranchesReturned & nest->BranchReturned);
   nest->ThenLeft = nest->Kind == flow::kIfNest && (nest->BranchReturned != 0 || nest->BranchLeft != 0) ? 1 : 0;
@@ -198,7 +198,7 @@ const char* BVSCompiler::StatementEndIf(BVSSourceStream& statement) {
     // with that path's registers (the test's for a Then branch left, the Else branch's own
     // when the Then branch was left).
     if (const char* m = EmitFlowBlockCleanup(nest, 0)) return m;
-    if (nest->Kind == flow::kIfNest) Output->RestoreRegisterCache(nest->SkipRegisterCache);
+    if (nest->Kind == flow::kIfNest) Output->StartSkippingWay(nest->SkipRegisterCache);
   } else if (NakedMode != 0) {
     if (const char* m = EmitFlowBlockCleanup(nest, 0)) return m;
     const bool same = nest->Kind == flow::kIfNest && Output->MatchRegisterCache(nest->SavedRegisterCache);
@@ -218,7 +218,7 @@ const char* BVSCompiler::StatementEndIf(BVSSourceStream& statement) {
       nest->BranchReturned = 0;
       ForgetFlowLocals(*nest);
       PatchJumpTo(static_cast<std::uint32_t>(nest->PendingJump), Output->GetCodeSize());
-      Output->RestoreRegisterCache(nest->SavedRegisterCache);
+      Output->StartSkippingWay(nest->SavedRegisterCache);
       FlushFlow();
     }
     if (same || rebind) {

@@ -1798,6 +1798,103 @@ EndFunc
   });
 }
 
+// A loop's head binds a register the loop never reads to its slot on the first pass only (an
+// inner loop may take the register for another local). Where an If's branch leaves it newer
+// than its slot, the way that skipped the branch writes back only what it holds itself, and a
+// join that marks the register newer for the other way's sake makes the loop bind it again on
+// its way back: a stale register is never written into the slot.
+TEST(NakedLoopRegisters, JoinsWriteBackOnlyWhatTheirWaysHold) {
+  ExpectValues({
+      {"an Else branch after a Then branch that wrote a local an inner loop's register holds", LR"(
+Function Integer G( Integer v ) naked
+	Integer t := 0
+	Integer j := 0
+	While j < 3
+		t := ( t * 7 + v ) % 101 + j % 3
+		j += 1
+	EndWhile
+	Return t % 13
+EndFunc
+Function Integer H( Integer p, Integer q ) naked
+	Integer a := p
+	Integer b := q
+	Integer c := 0
+	Integer s := 0
+	Integer i := 0
+	While i < 6
+		If i <= 0
+			a := c % 1009 + 1
+		Else
+			s += G( p )
+		EndIf
+		Integer j := 0
+		While j < 5
+			b := s % 1009 + 1
+			Integer k := 0
+			While k < 3
+				b += G( b )
+				b := ( s + k * 3 ) % 1009
+				k += 1
+			EndWhile
+			j += 1
+		EndWhile
+		s := ( i + i + 1009 ) % 1009
+		i += 1
+	EndWhile
+	Return ( s * 7 + a * 5 + b * 3 + c ) % 100003
+EndFunc
+Function Integer F( ) naked
+	Return H( 3, 5 )
+EndFunc
+)", "120"},
+      {"an If without Else joined after its Then branch wrote a local", LR"(
+Function Integer G( Integer v ) naked
+	Integer t := 0
+	Integer j := 0
+	While j < 3
+		t := ( t * 7 + v ) % 101 + j % 3
+		j += 1
+	EndWhile
+	Return t % 13
+EndFunc
+Function Integer H( Integer p, Integer q ) naked
+	Integer a := p
+	Integer b := q
+	Integer c := 0
+	Integer s := 0
+	Integer i := 0
+	While i < 2
+		c := s % 1009 + 1
+		If s > i && i > 18
+			s += G( p )
+		Else
+			If i > c && i <= 11
+				a := ( b + 10 + 1009 ) % 1009
+			EndIf
+		EndIf
+		Integer j := 0
+		While j < 2
+			c := ( s - b + 1009 ) % 1009
+			If j < i && i == i
+				b += G( 13 )
+			EndIf
+			If a <= 0 && i == 11
+				Break
+			EndIf
+			j += 1
+		EndWhile
+		c := c % 1009 + 1
+		i += 1
+	EndWhile
+	Return ( s * 7 + a * 5 + b * 3 + c ) % 100003
+EndFunc
+Function Integer F( ) naked
+	Return H( 3, 5 ) * 10000 + H( 11, 2 )
+EndFunc
+)", "10431077"},
+  });
+}
+
 // Nine locals changed on every pass fit the cache: registers 1 to 7, 11 and 12 hold them from
 // pass to pass, and a callee that uses as many registers (11 and 12 included) leaves the
 // caller's values to come back from their slots.
