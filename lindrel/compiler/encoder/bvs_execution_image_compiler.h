@@ -233,7 +233,13 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   void SettleRegisterRange(std::int32_t low, std::int32_t high);
   const char* ReloadRegisters();
   const char* InvalidateRegisterRange(std::int32_t low, std::int32_t high);
-  void RestoreRegisterCache(const RegisterCache& snapshot);
+  // The cache of `snapshot` where two ways join: a register newer than its slot on either way
+  // is marked so.
+  void RestoreRegisterCache(const RegisterCache& snapshot) { RestoreRegisterCache(snapshot, true); }
+  // The cache of `snapshot` where a way that skipped the code just written starts (an Else
+  // branch, the way past an If): its own marks only.
+  void StartSkippingWay(const RegisterCache& snapshot) { RestoreRegisterCache(snapshot, false); }
+  void RestoreRegisterCache(const RegisterCache& snapshot, bool joining);
   bool MatchRegisterCache(const RegisterCache& snapshot);
   const char* AccessFrameSlot(bool store, bool hasIndex, std::uint32_t width, std::int32_t& reg,
                               std::int32_t displacement, std::int32_t index, std::int32_t shift, bool uncached);
@@ -316,6 +322,9 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   // let go. The loops around this one go on after it and take the slots to be up to date.
   // Another head: the cache is written back and let go as usual.
   const char* LeaveLoopByBreak(std::int32_t head);
+  // The jump back to the head after ReturnToLoopHead, which wrote back what the head needs:
+  // the bindings end with it without reading a slot (the loop's exit says which go on).
+  const char* EmitJumpBackToHead(std::uint32_t* offset);
   // The innermost loop head is closed.
   void EndLoopHead();
   // Where a loop's back jump has been written and before its way out: the loop's entry comes
@@ -362,12 +371,19 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   // branch's test) is still bound to the same slot; the registers bound since are written back
   // and let go, so the cache then binds what `atTest` does, with the branch's dirty marks.
   // False (and nothing changed) otherwise.
-  bool KeepBindingsOf(const RegisterCache& atTest);
+  // A register bound since that still holds its innermost loop head's preload is kept as well
+  // (every way here finds it holding its slot), and so is one that `alsoKeep` binds alike
+  // (the other branch's cache at a join, whose way holds it too), written back when newer.
+  bool KeepBindingsOf(const RegisterCache& atTest, const RegisterCache* alsoKeep = nullptr);
   // The join after the right operand of && or ||, whose branch wrote back every binding: the
   // right operand's changes are written back, and the bindings it left as they were at the
   // branch are kept (as KeepBindingsOf keeps them); when it rebound one of them, everything
   // is written back and let go. Nothing emitted before the join is rewritten after it.
   const char* JoinShortCircuit(const RegisterCache& atBranch);
+  // Adds to `into` the bindings of `from` that are up to date with their slots, in entries
+  // `into` leaves free, for slots it binds nowhere (a way on which `from` holds as well).
+  static void AddBindings(RegisterCache& into, const RegisterCache& from);
+  void AddBindingsOf(const RegisterCache& from) { AddBindings(cache_, from); }
   // A jump that leaves the cache as it is (the target knows the cache this path brings).
   const char* EmitJumpKeepingRegisters(std::uint32_t* offset);
   // Writes back the registers `branch` marks dirty, as that branch left them.
@@ -556,6 +572,9 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
     std::uint64_t storesAtHead = 0;
     std::uint32_t touched = 0;    // bit i: register i was written since the head
     std::uint32_t preloaded = 0;  // bit i: the entry loads register i's binding before the head
+    // Bit i: a preload nothing wrote over since, so register i has held its binding's slot on
+    // every way from the head here (the code before the preload wrote neither it nor memory).
+    std::uint32_t held = 0;
     // Registers newer than their slots where the loop began (bit i; their slots in
     // entryBinding): the entry writes back only those the last way back found it must
     // (entryStores), the exit the others.
@@ -566,8 +585,14 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   std::uint64_t stores_ = 0;  // store instructions written so far
   // A register written (bound, loaded, moved into) since the open heads began.
   void NoteRegisterTouched(std::int32_t i) {
-    for (LoopHead& head : loopHeads_) head.touched |= 1u << i;
+    for (LoopHead& head : loopHeads_) {
+      head.touched |= 1u << i;
+      head.held &= ~(1u << i);
+    }
   }
+  // Register i is bound as the innermost head's preload bound it and nothing wrote it since:
+  // a way that left the code before the preload finds it holding that slot too.
+  bool HeldSinceHead(std::int32_t i) const;
   // A load of a frame slot into register i (free, or bound at the head to a slot the loop has
   // not read) at the first use in a loop's pass: when
   // nothing since the head wrote memory or any register i, the loop's entry loads it instead
@@ -622,4 +647,6 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   // Cached register i's slot is taken to be up to date (its value is not written, or the
   // binding ends): the open heads that bound it must write it back at their loop's end.
   void NoteLoopMemoryUse(std::int32_t i);
+  // The same for a binding `e` of entry i that the cache no longer holds.
+  void NoteLoopMemoryUse(std::int32_t i, const RegisterCacheEntry& e);
 };

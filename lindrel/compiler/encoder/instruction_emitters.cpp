@@ -613,7 +613,9 @@ void BVSExecutionImageCompiler::DropSpentCopies() {
         code[operation.offset + 2] == cached) {
       const auto opcode = static_cast<std::uint8_t>(operation.opcode);
       CutTo(operation.offset);
-      EmitRegisterPair(opcode, cached, spent);
+      // t dies here: a copy into it before a pop (`count += F( x )`, the result taken before
+      // the saved block comes back) folds in as well
+      EmitOperationOnSpentSource(opcode, cached, spent);
     }
     return;
   }

@@ -184,16 +184,21 @@ const char* BVSExecutionImageCompiler::InvalidateRegisterRange(std::int32_t low,
   return nullptr;
 }
 
-void BVSExecutionImageCompiler::RestoreRegisterCache(const RegisterCache& snapshot) {
+void BVSExecutionImageCompiler::RestoreRegisterCache(const RegisterCache& snapshot, bool joining) {
   for (std::int32_t i = 0; i < kEntries; ++i) {
     const RegisterCacheEntry& e = cache_[i];
     if (e.mapped != 0 && (snapshot[i].mapped == 0 || snapshot[i].displacement != e.displacement ||
                           snapshot[i].width != e.width)) {
       NoteLoopMemoryUse(i);
     }
-    const bool dirty = snapshot[i].mapped != 0 && (snapshot[i].dirty != 0 || cache_[i].dirty != 0);
+    const bool dirty = snapshot[i].mapped != 0 && (snapshot[i].dirty != 0 || (joining && cache_[i].dirty != 0));
+    const bool taken = dirty && snapshot[i].dirty == 0;
     cache_[i] = snapshot[i];
     cache_[i].dirty = dirty ? 1 : 0;
+    // Marked newer than its slot for the other way's sake, the register is written back on this
+    // way too: it must hold its slot here, so a loop's way back binds it again (a head's binding
+    // of a register the loop never read holds on the first pass only).
+    if (taken) NoteLoopReliance(i);
   }
 }
 
@@ -328,6 +333,7 @@ const char* BVSExecutionImageCompiler::AccessFrameSlot(bool store, bool hasIndex
   }
   if (PreloadAtHead(victim)) {
     NoteRegisterTouched(victim);
+    loopHeads_.back().held |= 1u << victim;
     reg = static_cast<std::int32_t>(CacheRegister(victim));
     return nullptr;
   }
@@ -455,8 +461,11 @@ void BVSExecutionImageCompiler::SettleRegisterOverlap(std::int32_t low, std::int
 const char* BVSExecutionImageCompiler::BeginLoopHead(std::int32_t& head) {
   LoopHead record;
   // Where no other code can reach the slots, a register newer than its slot is taken as
-  // written here; the way back decides whether the entry must write it.
-  if (keptPosition_ != GetCodeLength() && !FrameMayBeReached() && !handlerInFunction_) {
+  // written here; the way back decides whether the entry must write it. A binding that goes on
+  // into the loop reads no slot here: the loops around this one may still keep its register
+  // newer than its slot (whatever lets it go later says the slot is read).
+  const bool unreached = keptPosition_ != GetCodeLength() && !FrameMayBeReached() && !handlerInFunction_;
+  if (unreached) {
     for (std::int32_t i = 1; i < kEntries; ++i) {
       RegisterCacheEntry& e = cache_[i];
       if (e.mapped == 0 || e.reloadPending != 0 || e.dirty == 0) continue;
@@ -466,7 +475,7 @@ const char* BVSExecutionImageCompiler::BeginLoopHead(std::int32_t& head) {
     }
     record.entryStores = record.entryDirty;
   }
-  const char* failure = WriteBackRegisters();
+  const char* failure = unreached ? WriteBackChangedRegisters() : WriteBackRegisters();
   // A position handed out right here may be a jump target from code that knows nothing of
   // these bindings: the head then starts from an empty cache.
   if (keptPosition_ == GetCodeLength()) SettleRegisterCache();
@@ -486,8 +495,9 @@ const char* BVSExecutionImageCompiler::BeginLoopHead(std::int32_t& head) {
   return failure;
 }
 
-void BVSExecutionImageCompiler::NoteLoopMemoryUse(std::int32_t i) {
-  const RegisterCacheEntry& e = cache_[i];
+void BVSExecutionImageCompiler::NoteLoopMemoryUse(std::int32_t i) { NoteLoopMemoryUse(i, cache_[i]); }
+
+void BVSExecutionImageCompiler::NoteLoopMemoryUse(std::int32_t i, const RegisterCacheEntry& e) {
   for (LoopHead& head : loopHeads_) {
     const RegisterCacheEntry& b = head.binding[i];
     if (b.mapped != 0 && b.displacement == e.displacement && b.width == e.width) head.compromised |= 1u << i;
@@ -528,9 +538,13 @@ const char* BVSExecutionImageCompiler::ReturnToLoopHead(std::int32_t head, std::
   }
   keep |= deferred;
   record.entryStores = record.entryDirty & ~deferred;
+  // A binding the head finds as it is reads no slot on the way back (as at the loop's entry).
+  const bool unreached = !FrameMayBeReached() && !handlerInFunction_;
   for (std::int32_t i = 0; i < kEntries; ++i) {
     if ((keep & (1u << i)) != 0) {
       cache_[i].dirty = 0;  // written at the exit, not here
+    } else if (unreached && cache_[i].dirty == 0 && bound(cache_[i], record.binding[i])) {
+      continue;
     } else if (const char* m = FlushRegister(i)) {
       return m;
     }
@@ -553,6 +567,13 @@ const char* BVSExecutionImageCompiler::ReturnToLoopHead(std::int32_t head, std::
   return nullptr;
 }
 
+const char* BVSExecutionImageCompiler::EmitJumpBackToHead(std::uint32_t* offset) {
+  const char* failure = EmitDisplacementForm(0xD0, -1, 0, offset);
+  cache_ = RegisterCache{};
+  last_.opcode = -1;
+  return failure;
+}
+
 const char* BVSExecutionImageCompiler::WriteLoopExit(std::int32_t head, std::uint32_t kept,
                                                      const RegisterCache& atExit, bool alone) {
   const auto empty = [this] {
@@ -564,7 +585,8 @@ const char* BVSExecutionImageCompiler::WriteLoopExit(std::int32_t head, std::uin
   if (alone && head >= 0 && static_cast<std::size_t>(head) < loopHeads_.size() && !FrameMayBeReached() &&
       !handlerInFunction_ && empty()) {
     // Every pass finds at the test the registers the head binds and the loop reads (the way
-    // back loads them again) and those it keeps, which stay newer than their slots.
+    // back loads them again), those it keeps, which stay newer than their slots, and those
+    // nothing in the loop writes.
     const LoopHead& record = loopHeads_[static_cast<std::size_t>(head)];
     NoteJoin();
     for (std::int32_t i = 1; i < kEntries; ++i) {
@@ -573,12 +595,18 @@ const char* BVSExecutionImageCompiler::WriteLoopExit(std::int32_t head, std::uin
       if (e.mapped == 0 || e.reloadPending != 0) continue;
       const std::uint32_t bit = 1u << i;
       const bool atHead = b.mapped != 0 && b.displacement == e.displacement && b.width == e.width;
-      if (atHead && ((record.relied & bit) != 0 || (kept & bit) != 0)) {
+      // A register the loop's code never writes holds the head's binding on every pass too
+      // (an outer loop's locals around an inner loop); a call may write any.
+      const bool untouched = (record.touched & bit) == 0 && clobbers_ == record.clobbersAtHead;
+      if (atHead && ((record.relied & bit) != 0 || (kept & bit) != 0 || untouched)) {
         cache_[i] = e;
         cache_[i].dirty = ((kept & bit) != 0 || e.dirty != 0) ? 1 : 0;
         cache_[i].referenceCount = 0;
         cache_[i].age = 0;
-      } else if (e.dirty != 0) {
+        continue;
+      }
+      NoteLoopMemoryUse(i, e);  // let go here: the code after the loop reads the slot
+      if (e.dirty != 0) {
         if (const char* m = WriteFrameAccess(true, false, e.width, CacheRegister(i), e.displacement, 0, 0)) return m;
       }
     }
@@ -588,6 +616,7 @@ const char* BVSExecutionImageCompiler::WriteLoopExit(std::int32_t head, std::uin
   for (std::int32_t i = 0; i < kEntries; ++i) {
     const RegisterCacheEntry& e = atExit[i];
     const bool keptHere = (kept & (1u << i)) != 0 && head >= 0 && static_cast<std::size_t>(head) < loopHeads_.size();
+    if (e.mapped != 0) NoteLoopMemoryUse(i, e);  // the code after the loop reads the slot
     if (e.mapped == 0 || e.reloadPending != 0 || (!keptHere && e.dirty == 0)) continue;
     if (const char* m = WriteFrameAccess(true, false, e.width, CacheRegister(i), e.displacement, 0, 0)) {
       return m;
@@ -698,9 +727,19 @@ const char* BVSExecutionImageCompiler::ReloadHoistedConstants(const LoopHead& he
 
 const char* BVSExecutionImageCompiler::EmitLoopPreheader(std::int32_t head) {
   if (head < 0 || static_cast<std::size_t>(head) >= loopHeads_.size()) return nullptr;
-  const LoopHead& record = loopHeads_[static_cast<std::size_t>(head)];
+  LoopHead& record = loopHeads_[static_cast<std::size_t>(head)];
   const auto jumpTo = [](std::uint32_t field, std::uint32_t target) { return target - (field + 4); };
   if (record.entryJump == 0) return nullptr;  // the entry was never written
+  // Nothing since the enclosing loop's head changed every register (a call, object code): its
+  // entry loads this loop's constants instead, once, not at every entry of this one (a way back
+  // after a call loads them again, as its own).
+  if (head > 0 && static_cast<std::size_t>(head) + 1 == loopHeads_.size()) {
+    LoopHead& outer = loopHeads_[static_cast<std::size_t>(head) - 1];
+    if (outer.entryJump != 0 && clobbers_ == outer.clobbersAtHead) {
+      outer.constants |= record.constants;
+      record.constants = 0;
+    }
+  }
   if (record.constants == 0 && record.preloaded == 0 && record.entryStores == 0) {
     PatchDword(record.entryJump, jumpTo(record.entryJump, record.position));
     return nullptr;
@@ -736,21 +775,39 @@ const char* BVSExecutionImageCompiler::EmitLoopPreheader(std::int32_t head) {
 
 // ---- branch joins
 
-bool BVSExecutionImageCompiler::KeepBindingsOf(const RegisterCache& atTest) {
+bool BVSExecutionImageCompiler::HeldSinceHead(std::int32_t i) const {
+  if (loopHeads_.empty() || i <= 0 || i >= kEntries) return false;
+  const LoopHead& head = loopHeads_.back();
+  const RegisterCacheEntry& b = head.binding[i];
+  const RegisterCacheEntry& e = cache_[i];
+  return (head.held & (1u << i)) != 0 && e.mapped != 0 && e.reloadPending == 0 && e.dirty == 0 &&
+         b.mapped != 0 && b.displacement == e.displacement && b.width == e.width;
+}
+
+bool BVSExecutionImageCompiler::KeepBindingsOf(const RegisterCache& atTest, const RegisterCache* alsoKeep) {
   for (std::int32_t i = 0; i < kEntries; ++i) {
     const RegisterCacheEntry& t = atTest[i];
     const RegisterCacheEntry& e = cache_[i];
     if (t.mapped == 0 || t.reloadPending != 0) continue;
     if (e.mapped == 0 || e.reloadPending != 0 || e.displacement != t.displacement || e.width != t.width) return false;
   }
+  // Bound since the test, yet holding the slot on the other way too: kept as it is (a join
+  // marks it newer than its slot where either way left it so).
+  const auto keptToo = [&](std::int32_t i) {
+    const RegisterCacheEntry& e = cache_[i];
+    if (e.mapped == 0 || e.reloadPending != 0) return false;
+    if (alsoKeep == nullptr) return HeldSinceHead(i);
+    const RegisterCacheEntry& o = (*alsoKeep)[i];
+    return o.mapped != 0 && o.reloadPending == 0 && o.displacement == e.displacement && o.width == e.width;
+  };
   for (std::int32_t i = 0; i < kEntries; ++i) {
     const RegisterCacheEntry& t = atTest[i];
-    if ((t.mapped != 0 && t.reloadPending == 0) || cache_[i].mapped == 0) continue;
+    if ((t.mapped != 0 && t.reloadPending == 0) || cache_[i].mapped == 0 || keptToo(i)) continue;
     if (cache_[i].referenceCount != 0) return false;
   }
   for (std::int32_t i = 0; i < kEntries; ++i) {
     const RegisterCacheEntry& t = atTest[i];
-    if ((t.mapped != 0 && t.reloadPending == 0) || cache_[i].mapped == 0) continue;
+    if ((t.mapped != 0 && t.reloadPending == 0) || cache_[i].mapped == 0 || keptToo(i)) continue;
     FlushRegister(i);
     NoteLoopMemoryUse(i);
     cache_[i].mapped = 0;
@@ -758,6 +815,21 @@ bool BVSExecutionImageCompiler::KeepBindingsOf(const RegisterCache& atTest) {
     cache_[i].reloadPending = 0;
   }
   return true;
+}
+
+void BVSExecutionImageCompiler::AddBindings(RegisterCache& into, const RegisterCache& from) {
+  for (std::int32_t i = 1; i < kEntries; ++i) {
+    const RegisterCacheEntry& f = from[i];
+    if (into[i].mapped != 0 || f.mapped == 0 || f.reloadPending != 0 || f.dirty != 0) continue;
+    bool boundElsewhere = false;
+    for (const RegisterCacheEntry& e : into) {
+      boundElsewhere |= e.mapped != 0 && std::int64_t{e.displacement} < std::int64_t{f.displacement} + kWidestSlot &&
+                        std::int64_t{f.displacement} < std::int64_t{e.displacement} + kWidestSlot;
+    }
+    if (boundElsewhere) continue;
+    into[i] = f;
+    into[i].referenceCount = 0;
+  }
 }
 
 const char* BVSExecutionImageCompiler::JoinShortCircuit(const RegisterCache& atBranch) {

@@ -162,6 +162,9 @@ class BVSCompiler : public BSLObject {
     EWideString NextIncrement;
     std::vector<std::uint32_t> ContinueJumps;
     BVSExecutionImageCompiler::RegisterCache SavedRegisterCache{};
+    // naked If chain: the cache the test's false jump brings to the next branch (the test's,
+    // with what the right operand of an || bound when only its way jumps).
+    BVSExecutionImageCompiler::RegisterCache SkipRegisterCache{};
     // naked If with Else: the cache where the Then branch jumped to the end keeping its
     // registers bound as at the test (KeptThenBranch set), for the join at EndIf.
     BVSExecutionImageCompiler::RegisterCache ThenRegisterCache{};
@@ -391,6 +394,22 @@ class BVSCompiler : public BSLObject {
                                 std::int32_t comparison);
   // Registers of the encoder's cache pinned by operands of the current expression.
   std::vector<std::int32_t> PinnedCacheRegisters;
+  // The last && or || joined in naked code: the code's end and join count there, its value's
+  // register, the value that only the way through its right operand brings (false for ||,
+  // true for &&) and the cache that way brings (every register equal to its slot).
+  struct EShortCircuitJoin {
+    std::uint32_t CodeEnd = UINT32_MAX;
+    std::uint64_t Joins = 0;
+    std::uint32_t Register = 0;
+    bool Value = false;
+    BVSExecutionImageCompiler::RegisterCache Cache{};
+  };
+  EShortCircuitJoin LastShortCircuitJoin;
+  // Whether a conditional branch on `reg` written next leaves its way with value `value` from
+  // the last join through its right operand alone: then `way` is the cache that way brings.
+  bool ShortCircuitWay(std::uint32_t reg, bool value, BVSExecutionImageCompiler::RegisterCache& way) const;
+  // The false jump of an If or ElseIf test, which sets the nest's SkipRegisterCache.
+  std::uint32_t EmitIfTestBranch(EControlNest& nest);
   // The file CompileSource reads, while its own statements are compiled (null during a replay):
   // a naked function's body is read ahead from it for what may reach its frame.
   const BVSSourceStream* ActiveSource = nullptr;

@@ -36,6 +36,8 @@ void BVSCompiler::RestoreExpressionState(const EExpressionState& snapshot) {
   ObjectStackEntries = snapshot.ObjectStackEntries;
   AssignOperandList(NakedTemporaries, snapshot.NakedTemporaries);
   PinnedCacheRegisters = snapshot.PinnedCacheRegisters;
+  // A join a trial wrote is not the code's any more.
+  LastShortCircuitJoin = {};
   if (TrialMode == 0) {
     while (TrialTemporaries.GetLength() != 0) delete TrialTemporaries.Detach(TrialTemporaries.GetLength() - 1);
   }

@@ -205,11 +205,17 @@ const char* BVSCompiler::CompileShortCircuit(BVSTypeInfo& result, BVSSourceStrea
   if (const char* m = CompileSpecialOperator(left, result, 1)) return m;
   AllocOperandRegister(left);
   ReportEncoderResult(NakedMode ? Output->WriteBackChangedRegisters() : Output->WriteBackRegisters());
+  // A left operand that is an inner && or || whose right operand alone brings the value that
+  // goes on here (false for ||, true for &&): the right operand starts with what that one bound.
+  BVSExecutionImageCompiler::RegisterCache innerWay{};
+  const bool throughInner =
+      NakedMode && ShortCircuitWay(static_cast<std::uint32_t>(OperandLocation::ValueRegister(left)), operation != 9, innerWay);
   // The left Boolean is kept when the jump is taken: it is the value at the join.
   const std::uint32_t branch = EmitConditionalBranch(operation == 9, true);
   // Every register binding is written back at the branch: the join keeps those that the right
   // operand left as they were.
   const BVSExecutionImageCompiler::RegisterCache atBranch = Output->GetRegisterCache();
+  if (throughInner) Output->AddBindingsOf(innerWay);
   const std::uint32_t temporaries = TemporaryObjectCount;
   const std::size_t made = MadeResults.size();
   BVSTypeInfo right;
@@ -220,15 +226,36 @@ const char* BVSCompiler::CompileShortCircuit(BVSTypeInfo& result, BVSSourceStrea
   AllocOperandRegister(rightBoolean);
   // Only this path made them: given back before the paths meet.
   ReleaseMadeResults(made, OperandLocation::ValueRegister(rightBoolean));
+  BVSExecutionImageCompiler::RegisterCache rightWay{};
+  if (NakedMode) {
+    ReportEncoderResult(Output->WriteBackChangedRegisters());
+    rightWay = Output->GetRegisterCache();
+  }
   ReportEncoderResult(NakedMode ? Output->JoinShortCircuit(atBranch) : Output->FlushRegisterCache());
   PinnedCacheRegisters.clear();
   PatchBranch(branch);
+  if (NakedMode) {
+    LastShortCircuitJoin = {Output->GetCodeLength(), Output->JoinCount(),
+                            static_cast<std::uint32_t>(OperandLocation::ValueRegister(left)),
+                            operation != 9, rightWay};
+  }
   if (NakedMode && OperandLocation::ValueRegister(left) != OperandLocation::ValueRegister(rightBoolean)) {
     return kShortCircuitRegisters;
   }
   result = left;
   if (TemporaryObjectCount != temporaries) return kTemporaryInBranch;
   return nullptr;
+}
+
+bool BVSCompiler::ShortCircuitWay(std::uint32_t reg, bool value, BVSExecutionImageCompiler::RegisterCache& way) const {
+  const EShortCircuitJoin& join = LastShortCircuitJoin;
+  // Nothing written and no position handed out since the join: the branch is its next instruction.
+  if (join.CodeEnd != Output->GetCodeLength() || join.Joins != Output->JoinCount() || join.Register != reg ||
+      join.Value != value) {
+    return false;
+  }
+  way = join.Cache;
+  return true;
 }
 
 namespace {

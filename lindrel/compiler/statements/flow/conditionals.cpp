@@ -29,6 +29,20 @@ bool IsIfChain(std::int32_t block) {
 
 }  // namespace
 
+std::uint32_t BVSCompiler::EmitIfTestBranch(EControlNest& nest) {
+  // A test that is an || arrives false, or an && true, only by its right operand's way: the
+  // branch that way goes on with what that operand bound too.
+  BVSExecutionImageCompiler::RegisterCache skipWay{}, thenWay{};
+  const auto reg = static_cast<std::uint32_t>(GetTempRegister(0));
+  const bool skipThrough = NakedMode != 0 && ShortCircuitWay(reg, false, skipWay);
+  const bool thenThrough = NakedMode != 0 && ShortCircuitWay(reg, true, thenWay);
+  const std::uint32_t field = EmitConditionalBranch(false, false);
+  nest.SkipRegisterCache = nest.SavedRegisterCache;
+  if (skipThrough) BVSExecutionImageCompiler::AddBindings(nest.SkipRegisterCache, skipWay);
+  if (thenThrough) Output->AddBindingsOf(thenWay);
+  return field;
+}
+
 const char* BVSCompiler::StatementIf(BVSSourceStream& statement) {
   if (RecordFlowStatement(statement, 28)) return nullptr;
   if (Output == nullptr) return flow::kNoModule;
@@ -60,7 +74,7 @@ const char* BVSCompiler::StatementIf(BVSSourceStream& statement) {
     EmitFlowBlockCleanupKeeping(nest, TempRegisterCount > 0 ? GetTempRegister(0) : -1);
     ForgetFlowLocals(*nest);
   }
-  nest->PendingJump = static_cast<std::int32_t>(EmitConditionalBranch(false, false));
+  nest->PendingJump = static_cast<std::int32_t>(EmitIfTestBranch(*nest));
   if (thenPart.GetLength() == 0 && elsePart.GetLength() == 0) return nullptr;
 
   // One-line form: the parts are single expressions and the block closes at once.
@@ -100,7 +114,7 @@ const char* BVSCompiler::StatementElseIf(BVSSourceStream& statement) {
   nest->ExitJumps.push_back(EmitForwardJump());
   ForgetFlowLocals(*nest);
   PatchJumpTo(static_cast<std::uint32_t>(nest->PendingJump), Output->GetCodeSize());
-  Output->RestoreRegisterCache(nest->SavedRegisterCache);
+  Output->StartSkippingWay(nest->SkipRegisterCache);
 
   if (const char* m = CompileFlowCondition(statement)) return m;
   nest->SavedRegisterCache = Output->GetRegisterCache();
@@ -112,7 +126,7 @@ const char* BVSCompiler::StatementElseIf(BVSSourceStream& statement) {
   nest->BranchReturned = 0;
   nest->BranchLeft = 0;
   ForgetFlowLocals(*nest);
-  nest->PendingJump = static_cast<std::int32_t>(EmitConditionalBranch(false, false));
+  nest->PendingJump = static_cast<std::int32_t>(EmitIfTestBranch(*nest));
   return nullptr;
 }
 
@@ -140,7 +154,7 @@ const char* BVSCompiler::StatementElse(BVSSourceStream& statement) {
     nest->ExitJumps.push_back(EmitForwardJump());
   }
   PatchJumpTo(static_cast<std::uint32_t>(nest->PendingJump), Output->GetCodeSize());
-  Output->RestoreRegisterCache(nest->SavedRegisterCache);
+  Output->StartSkippingWay(nest->SkipRegisterCache);
   nest->AllBranchesReturned =
       nest->Kind == flow::kIfNest ? nest->BranchReturned : (nest->AllBranchesReturned & nest->BranchReturned);
   nest->ThenLeft = nest->Kind == flow::kIfNest && (nest->BranchReturned != 0 || nest->BranchLeft != 0) ? 1 : 0;
@@ -159,9 +173,15 @@ const char* BVSCompiler::StatementEndIf(BVSSourceStream& statement) {
   if (nest == nullptr || !IsIfChain(CurrentBlock)) return kEndIfUnmatched;
   if (NakedMode != 0 && nest->KeptThenBranch != 0 && nest->Kind == flow::kElseNest) {
     if (const char* m = EmitFlowBlockCleanup(nest, 0)) return m;
-    if (Output->KeepBindingsOf(nest->SavedRegisterCache)) {
-      // Both branches bind what the test did: the join keeps them, dirty where either was.
-      Output->RestoreRegisterCache(nest->ThenRegisterCache);
+    if (Output->KeepBindingsOf(nest->SavedRegisterCache, &nest->ThenRegisterCache)) {
+      // Both branches bind what the test did, and the Else branch those of the Then branch's
+      // own it bound alike: the join keeps them, dirty where either was.
+      auto joined = nest->ThenRegisterCache;
+      const auto& atElse = Output->GetRegisterCache();
+      for (std::size_t i = 0; i < joined.size(); ++i) {
+        if (atElse[i].mapped == 0) joined[i] = {};
+      }
+      Output->RestoreRegisterCache(joined);
     } else {
       // The Else branch writes back and lets go; the Then branch does so on its way in.
       FlushFlow();
@@ -178,7 +198,7 @@ const char* BVSCompiler::StatementEndIf(BVSSourceStream& statement) {
     // with that path's registers (the test's for a Then branch left, the Else branch's own
     // when the Then branch was left).
     if (const char* m = EmitFlowBlockCleanup(nest, 0)) return m;
-    if (nest->Kind == flow::kIfNest) Output->RestoreRegisterCache(nest->SavedRegisterCache);
+    if (nest->Kind == flow::kIfNest) Output->StartSkippingWay(nest->SkipRegisterCache);
   } else if (NakedMode != 0) {
     if (const char* m = EmitFlowBlockCleanup(nest, 0)) return m;
     const bool same = nest->Kind == flow::kIfNest && Output->MatchRegisterCache(nest->SavedRegisterCache);
@@ -198,7 +218,7 @@ const char* BVSCompiler::StatementEndIf(BVSSourceStream& statement) {
       nest->BranchReturned = 0;
       ForgetFlowLocals(*nest);
       PatchJumpTo(static_cast<std::uint32_t>(nest->PendingJump), Output->GetCodeSize());
-      Output->RestoreRegisterCache(nest->SavedRegisterCache);
+      Output->StartSkippingWay(nest->SavedRegisterCache);
       FlushFlow();
     }
     if (same || rebind) {

@@ -125,7 +125,9 @@ void BVSCompiler::EndKeptLoop(EControlNest* nest, bool hasTest) {
   const bool keep = hasTest && !InsideTryBlock();
   ReportEncoderResult(
       Output->ReturnToLoopHead(nest->LoopHead, keep ? &kept : nullptr, keep ? &nest->SavedRegisterCache : nullptr));
-  PatchJumpTo(EmitForwardJump(), static_cast<std::uint32_t>(nest->PendingJump));
+  std::uint32_t back = 0;
+  ReportEncoderResult(Output->EmitJumpBackToHead(&back));
+  PatchJumpTo(back, static_cast<std::uint32_t>(nest->PendingJump));
   ReportEncoderResult(Output->EmitLoopPreheader(nest->LoopHead));
   if (hasTest) {
     PatchJumpTo(nest->LoopTestExit, Output->GetCodeSize());

@@ -194,7 +194,8 @@ TEST(NakedCallRegisters, AResultIsTakenBeforeTheSavedTemporariesComeBack) {
 
 TEST(NakedCallRegisters, ALoopPushesTheRegistersItReadsAroundACallThatMayChangeThem) {
   // Queens calls itself inside its loop: the loop's locals and parameters (registers 1 to 7)
-  // are pushed as one block before the arguments and popped after the call, not loaded again.
+  // are pushed as one block before the arguments and popped after the call, not loaded again,
+  // and the result is added to count from the result register.
   const std::string queens =
       "Function Integer Queens( Integer all, Integer columns, Integer left, Integer right ) naked\n"
       "\tIf columns == all\n\t\tReturn 1\n\tEndIf\n\tInteger count := 0\n"
@@ -209,6 +210,9 @@ TEST(NakedCallRegisters, ALoopPushesTheRegistersItReadsAroundACallThatMayChangeT
   EXPECT_NE(code.rfind("push r1, 7", call), std::string::npos) << code;
   EXPECT_NE(after.find("pop r1, 7"), std::string::npos) << code;
   EXPECT_EQ(CountOf(after, "load.64"), 0u) << code;
+  // `count += Queens( ... )` adds the result where the call left it, after the pop.
+  EXPECT_EQ(CountOf(after, "move"), 0u) << code;
+  EXPECT_NE(after.find(", acc"), std::string::npos) << code;
 
   ExpectValues({
       {"n queens for n = 1 to 8", (std::wstring(queens.begin(), queens.end()) + LR"(

@@ -1378,6 +1378,523 @@ EndFunc
   EXPECT_EQ(loads, 1u) << listing;
 }
 
+// A pointer first read on the right of || or && (or in one branch of an If) is loaded by the
+// loop's entry: every way to the join, the one that skipped the right operand too, finds it in
+// its register, so neither the branches after the join nor the way back load it again.
+TEST(NakedLoopRegisters, JoinsKeepWhatTheEntryLoads) {
+  constexpr wchar_t kMerge[] = LR"(
+Function void Merge( Integer* a, Integer* t, Integer lo, Integer mid, Integer hi ) naked
+	Integer i := lo
+	Integer j := mid
+	Integer k := lo
+	While k < hi
+		If j >= hi || ( i < mid && a[i] <= a[j] )
+			t[k] := a[i]
+			i += 1
+		Else
+			t[k] := a[j]
+			j += 1
+		EndIf
+		k += 1
+	EndWhile
+EndFunc
+)";
+  std::string failure;
+  const std::wstring merge(kMerge);
+  const std::string listing =
+      compilertest::NakedListingOf("Include \"lindrel_prelude.lin\"\n" + std::string(merge.begin(), merge.end()), &failure);
+  ASSERT_FALSE(listing.empty()) << failure;
+  const std::size_t test = listing.find("jump r16"), back = listing.find("jump -> ", test);
+  ASSERT_NE(back, std::string::npos) << listing;
+  EXPECT_EQ(listing.substr(test, back - test).find("[bp + 16]"), std::string::npos) << listing;
+
+  const std::wstring sorted = merge + LR"(
+Function void Sort( Integer* a, Integer* t, Integer lo, Integer hi ) naked
+	If hi - lo < 2
+		Return
+	EndIf
+	Integer mid := ( lo + hi ) / 2
+	Sort( a, t, lo, mid )
+	Sort( a, t, mid, hi )
+	Merge( a, t, lo, mid, hi )
+	Integer k := lo
+	While k < hi
+		a[k] := t[k]
+		k += 1
+	EndWhile
+EndFunc
+Function Integer F( ) naked
+	Integer a[40]
+	Integer t[40]
+	Integer x := 7
+	Integer i := 0
+	While i < 40
+		x := ( x * 37 + 11 ) % 101
+		a[i] := x
+		i += 1
+	EndWhile
+	Sort( &a[0], &t[0], 0, 40 )
+	Integer s := 0
+	i := 0
+	While i < 40
+		s := ( s + a[i] * ( i + 1 ) ) % 1000003
+		i += 1
+	EndWhile
+	Return s
+EndFunc
+)";
+  ExpectValues({
+      {"a merge sort whose merge tests || and &&", sorted.c_str(), "44662"},
+      {"a parameter read in the Then branch, changed in the Else branch", LR"(
+Function Integer G( Integer x, Integer y ) naked
+	Integer s := 0
+	Integer i := 0
+	While i < 6
+		If i % 2 == 0
+			s += x
+		Else
+			x := x + y
+		EndIf
+		i += 1
+	EndWhile
+	Return s * 100 + x
+EndFunc
+Function Integer F( ) naked
+	Return G( 3, 4 ) * 1000 + G( 1, 2 )
+EndFunc
+)", "2115907"},
+      {"a parameter read in the Then branch, its register taken by the Else branch", LR"(
+Function Integer G( Integer x, Integer a, Integer b, Integer c, Integer d, Integer e, Integer f, Integer g ) naked
+	Integer s := 0
+	Integer i := 0
+	While i < 6
+		If i % 2 == 0
+			s += x
+		Else
+			s += a + b + c + d + e + f + g * 1000
+		EndIf
+		i += 1
+	EndWhile
+	Return s
+EndFunc
+Function Integer F( ) naked
+	Return G( 1000000, 1, 2, 3, 4, 5, 6, 7 )
+EndFunc
+)", "3021063"},
+      {"a parameter first read on the right of ||, read again after the join", LR"(
+Function Integer H( Integer x, Integer limit ) naked
+	Integer s := 0
+	Integer i := 0
+	While i < 10
+		If i > 5 || x > limit
+			s += x
+		Else
+			s -= 1
+		EndIf
+		i += 1
+	EndWhile
+	Return s
+EndFunc
+Function Integer F( ) naked
+	Return H( 3, 5 ) * 1000 + H( 9, 5 )
+EndFunc
+)", "6090"},
+  });
+}
+
+// An inner loop that leaves an outer loop's registers alone hands them on at its exit: the
+// outer loop goes on with its locals in their registers, where the way back keeps them newer
+// than their slots, and loads the inner loop's constants once at its own entry.
+TEST(NakedLoopRegisters, InnerLoopsHandOnTheRegistersTheyLeave) {
+  std::string pass;
+  const std::string listing = LoopListing(R"(	Integer s := 0
+	Integer i := 1
+	While i <= n
+		Integer v := i
+		Integer x := v
+		Integer k := 0
+		While k < 5
+			x := ( x * 3 + v ) % 1000
+			k += 1
+		EndWhile
+		s := s + x
+		i += 1
+	EndWhile
+	Return s
+)", &pass);
+  // The outer loop reads s, i and n from their registers after the inner loop and writes
+  // nothing back: n's load at the entry is the function's only frame access.
+  const auto count = [&listing](const char* what) {
+    std::size_t n = 0;
+    for (std::size_t at = listing.find(what); at != std::string::npos; at = listing.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("load"), 1u) << listing;
+  EXPECT_EQ(count("store"), 0u) << listing;
+  // The inner loop's constants are loaded by the outer loop's entry, after n's load, not at
+  // every entry of the inner loop.
+  EXPECT_GT(listing.find("move r20"), listing.find("load.64")) << listing;
+
+  ExpectValues({
+      {"an inner loop that writes none of the outer loop's registers", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer i := 1
+	While i <= 40
+		Integer v := i
+		Integer x := v
+		Integer k := 0
+		While k < 5
+			x := ( x * 3 + v ) % 1000
+			k += 1
+		EndWhile
+		s := s + x
+		i += 1
+	EndWhile
+	Return s
+EndFunc
+)", "18480"},
+      {"an inner loop whose locals take the outer loop's registers", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer i := 0
+	Integer t := 7
+	While i < 6
+		Integer a := i
+		Integer b := a + 1
+		Integer c := b * 2
+		Integer d := c + 3
+		Integer e := d * 5
+		Integer f := e - 1
+		Integer g := f + 2
+		Integer h := g * 3
+		Integer m := h % 11
+		Integer j := 0
+		While j < 3
+			a := a + b + c + d + e + f + g + h + m + j
+			j += 1
+		EndWhile
+		s := s + a + t
+		i += 1
+	EndWhile
+	Return s * 10 + t
+EndFunc
+)", "59797"},
+      {"an inner loop calling a function that uses the registers", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer i := 0
+	Integer u := 3
+	While i < 5
+		Integer j := 0
+		While j < 4
+			s += Scramble( j + u )
+			j += 1
+		EndWhile
+		s := s * 2 + u
+		i += 1
+	EndWhile
+	Return s
+EndFunc
+)", "1209"},
+      // The outer loop keeps t in its register from pass to pass: whatever in the inner loop
+      // lets the register go reads t's slot, so the outer loop's way back writes it.
+      {"an outer local changed each pass, its register used by a call in the inner loop", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer t := 0
+	Integer u := 0
+	Integer i := 0
+	While i < 5
+		t := t + i * 3
+		Integer j := 0
+		While j < 3
+			u += Scramble( j + t )
+			j += 1
+		EndWhile
+		s := s + t
+		i += 1
+	EndWhile
+	Return s * 10000 + u * 10 + t % 10
+EndFunc
+)", "601950"},
+      {"an outer local changed each pass around an inner loop left by Break", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer t := 1
+	Integer i := 0
+	While i < 6
+		t := t * 2 + 1
+		Integer j := 0
+		While j < 10
+			If j * j > t
+				Break
+			EndIf
+			j += 1
+		EndWhile
+		s := s + t + j
+		i += 1
+	EndWhile
+	Return s * 100 + t % 100
+EndFunc
+)", "27927"},
+      {"an outer local changed each pass, its register taken by the inner loop's locals", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer t := 5
+	Integer i := 0
+	While i < 4
+		t := t + i
+		Integer a := i
+		Integer b := a + 1
+		Integer c := b * 2
+		Integer d := c + 3
+		Integer e := d * 5
+		Integer f := e - 1
+		Integer g := f + 2
+		Integer h := g * 3
+		Integer m := h % 11
+		Integer j := 0
+		While j < 2
+			a := a + b + c + d + e + f + g + h + m + j
+			j += 1
+		EndWhile
+		s := s + a + t
+		i += 1
+	EndWhile
+	Return s * 100 + t
+EndFunc
+)", "214611"},
+      // The constants of an inner loop live in registers a callee's loops use too.
+      {"an inner loop's constants, a call after it in the outer loop", LR"(
+Function Integer G( Integer v ) naked
+	Integer t := 0
+	Integer j := 0
+	While j < 9
+		t := ( t * 7 + v ) % 1009 + j % 3
+		j += 1
+	EndWhile
+	Return t % 13
+EndFunc
+Function Integer F( ) naked
+	Integer s := 0
+	Integer i := 0
+	While i < 6
+		Integer x := i
+		Integer k := 0
+		While k < 5
+			x := ( x * 3 + 1 ) % 1000
+			k += 1
+		EndWhile
+		s := s + x + G( i )
+		i += 1
+	EndWhile
+	Return s
+EndFunc
+)", "2393"},
+      {"an inner loop's constants, a call before it in the outer loop", LR"(
+Function Integer G( Integer v ) naked
+	Integer t := 0
+	Integer j := 0
+	While j < 9
+		t := ( t * 7 + v ) % 1009 + j % 3
+		j += 1
+	EndWhile
+	Return t % 13
+EndFunc
+Function Integer F( ) naked
+	Integer s := 0
+	Integer i := 0
+	While i < 6
+		s := s + G( i )
+		Integer x := i
+		Integer k := 0
+		While k < 5
+			x := ( x * 3 + 1 ) % 1000
+			k += 1
+		EndWhile
+		s := s + x
+		i += 1
+	EndWhile
+	Return s
+EndFunc
+)", "2393"},
+      {"calls in the outer loop and in an inner loop left by Break", LR"(
+Function Integer G2( Integer v ) naked
+	Integer t := 0
+	Integer j := 0
+	While j < 3
+		t := ( t * 7 + v ) % 101 + j % 3
+		j += 1
+	EndWhile
+	Return t % 13
+EndFunc
+Function Integer H( Integer p, Integer q ) naked
+	Integer a := p
+	Integer b := q
+	Integer c := 0
+	Integer s := 0
+	Integer i := 0
+	While i < 6
+		If 16 > i
+			c := ( 19 - 14 + 1009 ) % 1009
+		Else
+			a += G2( 14 )
+		EndIf
+		Integer j := 0
+		While j < 1
+			If j < 11
+				If 13 == j || i > j
+					s += G2( i )
+				Else
+					If s <= s || j < i
+						Break
+					EndIf
+				EndIf
+			Else
+				b := ( 13 * i + 1009 ) % 1009
+			EndIf
+			If 18 > c && i <= 17
+				b += G2( i )
+			Else
+				s := ( j * c + 1009 ) % 1009
+			EndIf
+			j += 1
+		EndWhile
+		If 17 == p && c == 2
+			If 15 < c
+				s := ( i * 14 + 1009 ) % 1009
+			EndIf
+		EndIf
+		i += 1
+	EndWhile
+	Return ( s * 7 + a * 5 + b * 3 + c ) % 100003
+EndFunc
+Function Integer F( ) naked
+	Return H( 3, 5 )
+EndFunc
+)", "245"},
+      {"three loops deep, the outermost local read in the innermost", LR"(
+Function Integer F( ) naked
+	Integer s := 0
+	Integer t := 0
+	Integer i := 0
+	While i < 3
+		t := t + i + 1
+		Integer j := 0
+		While j < 3
+			Integer k := 0
+			While k < 2
+				s := s + t + j * k
+				k += 1
+			EndWhile
+			j += 1
+		EndWhile
+		i += 1
+	EndWhile
+	Return s * 100 + t
+EndFunc
+)", "6906"},
+  });
+}
+
+// A loop's head binds a register the loop never reads to its slot on the first pass only (an
+// inner loop may take the register for another local). Where an If's branch leaves it newer
+// than its slot, the way that skipped the branch writes back only what it holds itself, and a
+// join that marks the register newer for the other way's sake makes the loop bind it again on
+// its way back: a stale register is never written into the slot.
+TEST(NakedLoopRegisters, JoinsWriteBackOnlyWhatTheirWaysHold) {
+  ExpectValues({
+      {"an Else branch after a Then branch that wrote a local an inner loop's register holds", LR"(
+Function Integer G( Integer v ) naked
+	Integer t := 0
+	Integer j := 0
+	While j < 3
+		t := ( t * 7 + v ) % 101 + j % 3
+		j += 1
+	EndWhile
+	Return t % 13
+EndFunc
+Function Integer H( Integer p, Integer q ) naked
+	Integer a := p
+	Integer b := q
+	Integer c := 0
+	Integer s := 0
+	Integer i := 0
+	While i < 6
+		If i <= 0
+			a := c % 1009 + 1
+		Else
+			s += G( p )
+		EndIf
+		Integer j := 0
+		While j < 5
+			b := s % 1009 + 1
+			Integer k := 0
+			While k < 3
+				b += G( b )
+				b := ( s + k * 3 ) % 1009
+				k += 1
+			EndWhile
+			j += 1
+		EndWhile
+		s := ( i + i + 1009 ) % 1009
+		i += 1
+	EndWhile
+	Return ( s * 7 + a * 5 + b * 3 + c ) % 100003
+EndFunc
+Function Integer F( ) naked
+	Return H( 3, 5 )
+EndFunc
+)", "120"},
+      {"an If without Else joined after its Then branch wrote a local", LR"(
+Function Integer G( Integer v ) naked
+	Integer t := 0
+	Integer j := 0
+	While j < 3
+		t := ( t * 7 + v ) % 101 + j % 3
+		j += 1
+	EndWhile
+	Return t % 13
+EndFunc
+Function Integer H( Integer p, Integer q ) naked
+	Integer a := p
+	Integer b := q
+	Integer c := 0
+	Integer s := 0
+	Integer i := 0
+	While i < 2
+		c := s % 1009 + 1
+		If s > i && i > 18
+			s += G( p )
+		Else
+			If i > c && i <= 11
+				a := ( b + 10 + 1009 ) % 1009
+			EndIf
+		EndIf
+		Integer j := 0
+		While j < 2
+			c := ( s - b + 1009 ) % 1009
+			If j < i && i == i
+				b += G( 13 )
+			EndIf
+			If a <= 0 && i == 11
+				Break
+			EndIf
+			j += 1
+		EndWhile
+		c := c % 1009 + 1
+		i += 1
+	EndWhile
+	Return ( s * 7 + a * 5 + b * 3 + c ) % 100003
+EndFunc
+Function Integer F( ) naked
+	Return H( 3, 5 ) * 10000 + H( 11, 2 )
+EndFunc
+)", "10431077"},
+  });
+}
+
 // Nine locals changed on every pass fit the cache: registers 1 to 7, 11 and 12 hold them from
 // pass to pass, and a callee that uses as many registers (11 and 12 included) leaves the
 // caller's values to come back from their slots.

@@ -1,0 +1,115 @@
+// Random nested loops (While, For and three deep; If and Else with || and &&; Break; calls of a
+// function with a loop of its own) compiled naked and as object code: both must trace the
+// same values. The naked code keeps locals in registers across passes, joins and calls; a
+// register written back or read where it holds another local shows as another value here.
+// Values stay small (each assignment % 1009), where both forms compute alike.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/lindrel/compiler/support/whole_program.h"
+
+using compilertest::ProgramRun;
+using compilertest::RunProgram;
+
+namespace {
+
+struct Gen {
+  std::mt19937 rng;
+  explicit Gen(unsigned seed) : rng(seed) {}
+  int R(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
+  std::wstring Var() {
+    static const wchar_t* v[] = {L"a", L"b", L"c", L"s", L"p", L"q"};
+    return v[R(6)];
+  }
+  std::wstring Target() {
+    static const wchar_t* v[] = {L"a", L"b", L"c", L"s"};
+    return v[R(4)];
+  }
+  std::wstring Operand(bool inner) {
+    int k = R(inner ? 4 : 3);
+    if (k == 0) return std::to_wstring(R(20));
+    if (k == 3) return L"j";
+    if (k == 2) return L"i";
+    return Var();
+  }
+  std::wstring Cond(bool inner) {
+    static const wchar_t* ops[] = {L" < ", L" > ", L" == ", L" <= "};
+    std::wstring c = Operand(inner) + ops[R(4)] + Operand(inner);
+    int k = R(3);
+    if (k == 1) c = c + L" || " + Operand(inner) + ops[R(4)] + Operand(inner);
+    if (k == 2) c = c + L" && " + Operand(inner) + ops[R(4)] + Operand(inner);
+    return c;
+  }
+  std::wstring Stmt(bool inner, int depth, const std::wstring& ind) {
+    int k = R(inner ? 6 : 5);
+    if (k <= 1) {
+      static const wchar_t* ops[] = {L" + ", L" * ", L" - "};
+      return ind + Target() + L" := ( " + Operand(inner) + ops[R(3)] + Operand(inner) + L" + 1009 ) % 1009\n";
+    }
+    if (k == 2) return ind + Target() + L" += G( " + Operand(inner) + L" )\n";
+    if (k == 3 && depth < 2) {
+      std::wstring s = ind + L"If " + Cond(inner) + L"\n" + Stmt(inner, depth + 1, ind + L"\t");
+      if (R(2) == 0) s += ind + L"Else\n" + Stmt(inner, depth + 1, ind + L"\t");
+      return s + ind + L"EndIf\n";
+    }
+    if (k == 5) return ind + L"If " + Cond(inner) + L"\n" + ind + L"\tBreak\n" + ind + L"EndIf\n";
+    return ind + Target() + L" := " + Target() + L" % 1009 + 1\n";
+  }
+  std::wstring Program(bool naked) {
+    const std::wstring nk = naked ? L" naked" : L"";
+    std::wstring s = L"Function Integer G( Integer v )" + nk +
+                     L"\n\tInteger t := 0\n\tInteger j := 0\n\tWhile j < 3\n\t\tt := ( t * 7 + v ) % 101 + j % 3\n\t\tj += 1\n\tEndWhile\n\tReturn t % 13\nEndFunc\n";
+    s += L"Function Integer F( Integer p, Integer q )" + nk + L"\n";
+    s += L"\tInteger a := p\n\tInteger b := q\n\tInteger c := 0\n\tInteger s := 0\n\tInteger i := 0\n";
+    s += L"\tWhile i < " + std::to_wstring(2 + R(5)) + L"\n";
+    for (int n = R(3); n > 0; --n) s += Stmt(false, 0, L"\t\t");
+    const int form = R(4);
+    if (form == 0) {
+      s += L"\t\tFor j := 0 To " + std::to_wstring(R(5)) + L"\n";
+      for (int n = 1 + R(3); n > 0; --n) s += Stmt(true, 0, L"\t\t\t");
+      s += L"\t\tNext\n";
+    } else if (form == 1) {
+      s += L"\t\tInteger j := 0\n\t\tWhile j < " + std::to_wstring(1 + R(5)) + L" && ( " + Cond(false) + L" || j < 2 )\n";
+      for (int n = 1 + R(3); n > 0; --n) s += Stmt(true, 0, L"\t\t\t");
+      s += L"\t\t\tj += 1\n\t\tEndWhile\n";
+    } else {
+      s += L"\t\tInteger j := 0\n\t\tWhile j < " + std::to_wstring(1 + R(5)) + L"\n";
+      for (int n = 1 + R(3); n > 0; --n) s += Stmt(true, 0, L"\t\t\t");
+      if (form == 3) {
+        s += L"\t\t\tInteger k := 0\n\t\t\tWhile k < " + std::to_wstring(1 + R(3)) + L"\n";
+        s += Stmt(true, 0, L"\t\t\t\t");
+        s += L"\t\t\t\t" + Target() + L" := ( " + Target() + L" + k * 3 ) % 1009\n\t\t\t\tk += 1\n\t\t\tEndWhile\n";
+      }
+      s += L"\t\t\tj += 1\n\t\tEndWhile\n";
+    }
+    for (int n = R(3); n > 0; --n) s += Stmt(false, 0, L"\t\t");
+    s += L"\t\ti += 1\n\tEndWhile\n\tReturn ( s * 7 + a * 5 + b * 3 + c ) % 100003\nEndFunc\n";
+    return s;
+  }
+};
+
+}  // namespace
+
+TEST(NakedObjectDifferential, RandomNestedLoopsGiveTheObjectCodesValues) {
+  // A run of seeds, and those that once told a fault apart.
+  std::vector<unsigned> seeds = {315, 2555, 5179, 6500, 6921, 7652};
+  for (unsigned seed = 1; seed <= 150; ++seed) seeds.push_back(seed);
+  int compared = 0;
+  for (const unsigned seed : seeds) {
+    Gen g1(seed), g2(seed);
+    const std::wstring main = L"Function Integer main( String argument )\n\tTrace( F( 3, 5 ).Format( ) )\n\tTrace( F( 11, 2 ).Format( ) )\n\tReturn 0\nEndFunc\n";
+    const std::wstring naked = g1.Program(true), object = g2.Program(false);
+    const ProgramRun a = RunProgram(naked + main);
+    const ProgramRun b = RunProgram(object + main);
+    if (!a.Ok() || !b.Ok()) {
+      ADD_FAILURE() << "seed " << seed << "\n" << a.Describe() << "\n" << b.Describe() << std::string(naked.begin(), naked.end());
+      continue;
+    }
+    ++compared;
+    EXPECT_EQ(a.trace, b.trace) << "seed " << seed << "\n" << std::string(naked.begin(), naked.end());
+  }
+  EXPECT_EQ(compared, static_cast<int>(seeds.size()));
+}
