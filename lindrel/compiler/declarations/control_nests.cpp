@@ -179,12 +179,4 @@ void BVSCompiler::CloseControlNest(EControlNest* nest) {
   NakedMode = byOption;
 }
 
-bool BVSCompiler::IsInsideFunction() const {
-  for (std::uint32_t i = ControlNests.GetLength(); i-- > 0;) {
-    const EControlNest* open = ControlNests.GetAt(i);
-    if (open == nullptr) continue;
-    if (open->Kind == kTemplateNest) return false;
-    if (open->Kind == kFunctionNest) return true;
-  }
-  return false;
-}
+bool BVSCompiler::IsInsideFunction() const { return FindFunctionNestIndex() >= 0; }

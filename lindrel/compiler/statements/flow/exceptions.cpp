@@ -522,7 +522,7 @@ const char* BVSCompiler::StatementThrow(BVSSourceStream& statement) {
   ReportEncoderResult(out.EmitSyscall(L"throw_exception"));
   ReleaseOperandRegisters(value);
   TempRegisterCount = 0;
-  if (FindFunctionNestIndex() < 0) return kThrowOutside;
+  if (!IsInsideFunction()) return kThrowOutside;
   if (EControlNest* top = InnermostNest()) {
     AddName(top->PendingNames, info->FullName);
     top->BranchReturned = 1;
