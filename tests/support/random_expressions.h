@@ -16,6 +16,9 @@ namespace randomexpr {
 struct Leaf {
   std::string literal;  // as the source writes it (also the argument the computed form is called with)
   int type;             // the language's own numbering
+  // Written as a literal in the computed form too: for a literal whose meaning no parameter
+  // can stand for (a language where a literal is a number of no fixed kind).
+  bool kept = false;
 };
 
 // "$1" and "$2" stand for the operands, already parenthesised where needed by the pattern.
@@ -70,8 +73,12 @@ class Generator {
     }
     const Leaf &leaf = leaves_[Draw(leaves_.size())];
     folded = leaf.literal;
-    computed = "p" + std::to_string(leaves.size());
     type = leaf.type;
+    if (leaf.kept) {
+      computed = leaf.literal;
+      return;
+    }
+    computed = "p" + std::to_string(leaves.size());
     leaves.push_back(&leaf);
   }
 

@@ -29,8 +29,7 @@ std::vector<randomexpr::Leaf> Leaves() {
       {{"(uint8)200", "(uint8)255", "(uint8)1"}, kUint8},
       {{"(short)-32768", "(short)1000", "(short)32767"}, kShort},
       {{"(uint16)65535", "(uint16)40000"}, kUint16},
-      // Integers carry a written kind: a plain literal is a value that takes the kind its
-      // result needs (-(33) folds to the byte -33), which no typed parameter can stand for.
+      // Integers that carry a written kind become parameters of it.
       {{"(uint8)0", "(uint8)1", "(uint8)33", "(uint8)63", "(uint8)64"}, kUint8},
       {{"(uint16)256", "(uint16)1"}, kUint16},
       {{"(short)-129", "(short)7"}, kShort},
@@ -43,12 +42,28 @@ std::vector<randomexpr::Leaf> Leaves() {
        kLong},
       {{"(ulong)-1", "(ulong)9223372036854775807", "(ulong)5"}, kUlong},
       {{"1.5F", "0.1F", "-2.5F", "16777217.0F"}, kFloat},
-      {{"0.5", "1.5", "-2.5", "0.1", "1.0e20", "-1.0e300", "9.3e18", "-0.0", "4294967296.5"}, kDouble},
+      {{"0.5", "1.5", "-2.5", "0.1", "1.0e20", "-1.0e300", "9.3e18", "-0.0", "4294967296.5", "(0.0 / 0.0)",
+        "(1.0 / 0.0)", "(-1.0 / 0.0)"},
+       kDouble},
       {{"\"\"", "\"ab\"", "\"7\""}, kString},
   };
   std::vector<randomexpr::Leaf> leaves;
   for (const auto &[literals, type] : kinds)
     for (const char *literal : literals) leaves.push_back({literal, type});
+  // A plain integer literal is a number that takes the kind its use needs (-(33) folds to the
+  // byte -33; -7 keeps its word where it meets a uint), which no typed parameter can stand for:
+  // it stays a literal in the computed form, where it meets run-time operands.
+  const std::vector<std::pair<std::vector<const char *>, Type>> plain = {
+      {{"0", "1", "2", "3", "7", "31", "32", "33", "63", "64", "65", "255"}, kUint8},
+      {{"-1", "-7", "-65", "-128"}, kByte},
+      {{"256", "65535"}, kUint16},
+      {{"-129", "-32768"}, kShort},
+      {{"65536", "2147483647", "4294967295"}, kUint},
+      {{"-2147483648"}, kInt},
+      {{"4294967296", "-4294967296", "9223372036854775807"}, kLong},
+  };
+  for (const auto &[literals, type] : plain)
+    for (const char *literal : literals) leaves.push_back({literal, type, true});
   return leaves;
 }
 
@@ -77,7 +92,8 @@ int ResultType(const randomexpr::Operator &op, int a, int b) {
   const std::string o = p.substr(4, p.size() - 8);
   if (o == "+" && (a == kString || b == kString)) return a != kBoolean && b != kBoolean ? kString : -1;
   if (o == "&&" || o == "||") return a == kBoolean && b == kBoolean ? kBoolean : -1;
-  if (o == "==" || o == "!=") return (IsNumber(a) && IsNumber(b)) || (a == kBoolean && b == kBoolean) ? kBoolean : -1;
+  if (o == "==" || o == "!=")
+    return (IsNumber(a) && IsNumber(b)) || (a == b && (a == kBoolean || a == kString)) ? kBoolean : -1;
   if (o == "<" || o == ">" || o == "<=" || o == ">=") return IsNumber(a) && IsNumber(b) ? kBoolean : -1;
   if (o == "&" || o == "|" || o == "^" || o == "<<" || o == ">>") return IsInteger(a) && IsInteger(b) ? kLong : -1;
   if (!IsNumber(a) || !IsNumber(b)) return -1;
@@ -162,6 +178,33 @@ TEST(SorvathRandomFolds, FoldedExpressionsPrintWhatTheyComputeAtRunTime) {
         continue;
       EXPECT_EQ(folded[i], computed[i]) << rows[from + i].folded << "\n  computed as " << rows[from + i].computed;
     }
+  }
+}
+
+// Differences the generator found, each folded and computed from a parameter: a literal that
+// keeps its negative word in a bit operation leaves a uint word past the kind, which a cast to
+// the kind cuts and a conversion to a real reads unsigned, as the run does.
+TEST(SorvathRandomFolds, WordsPastANarrowKindFoldAsTheyRun) {
+  const struct {
+    const char *folded;
+    const char *parameter;  // "type p0" and its argument
+    const char *argument;
+    const char *computed;
+    const char *printed;
+  } rows[] = {
+      {"(uint)((uint)3000000000 ^ -32768)", "uint p0", "(uint)3000000000", "(uint)(p0 ^ -32768)", "1294982656"},
+      {"(long)(uint)((uint)7 | -8)", "uint p0", "(uint)7", "(long)(uint)(p0 | -8)", "4294967295"},
+      {"(double)(((uint8)200 - 2147483647) ^ -7) > 0.0", "uint8 p0", "(uint8)200",
+       "(double)((p0 - 2147483647) ^ -7) > 0.0", "1"},
+      {"(double)((uint16)5 | -8) > 1.0e19", "uint16 p0", "(uint16)5", "(double)(p0 | -8) > 1.0e19", "1"},
+  };
+  for (const auto &row : rows) {
+    const std::string source = std::string("void f(") + row.parameter + ") { Console.print(\"\" + (" + row.computed +
+                               ") + \"\\n\"); }\nConsole.print(\"\" + (" + row.folded + ") + \"\\n\");\nf(" +
+                               row.argument + ");\n";
+    const SorvathTest::ScriptRun ran = SorvathTest::RunScript(source);
+    EXPECT_EQ(ran.exitCode, 0) << row.folded << ran.AllErrors();
+    EXPECT_EQ(ran.out, std::string(row.printed) + "\n" + row.printed + "\n") << row.folded;
   }
 }
 
