@@ -267,9 +267,10 @@ TEST(RandomFoldPrograms, ConstantTruthsStayInTheBooleanRange) {
   EXPECT_EQ(run.trace, (std::vector<std::string>{"0|0|1|1"}));
 }
 
-// Not generated in object code: the narrow types. Their Integer objects keep a type's range
-// by where they were made: a typed temporary of a run-time cast keeps it through "|"
-// (static_cast<Uint32>( p ) | -3 is 4294967293) where a typed local and a cast constant do
-// not (-3), and a Uint64 parameter negates to -5 where a Uint64 local gives 2^63 - 5.
+// Not generated in object code: the narrow types, whose Integer objects carry a type's range
+// through the operators by how the operands were made: static_cast<Integer>( static_cast<
+// Uint32>( p ) | ( ~q ) ) of the parameters 3000000000 and 2 gives 4294967293, the same
+// written with those literals -3; a Uint64 parameter negates to -5 where a Uint64 local
+// gives 2^63 - 5.
 
 }  // namespace
