@@ -52,6 +52,10 @@ bool ReadsUnsigned(const LExprValue &value) {
 double OperandAsDouble(const LExprValue &value) {
   if (value.m_type.IsFloatKind()) return value.GetDouble();
   if (ReadsUnsigned(value)) return static_cast<double>(value.m_value);
+  // A narrow unsigned word reads as the machine's unsigned conversion reads it: a literal that
+  // kept its negative word in a bit operation ((uint)x ^ -7) gives what the run gives.
+  if (IsUnsignedKind(value.m_type.m_type) && value.m_type.m_type != LType::typeBoolean)
+    return static_cast<double>(value.m_value);
   if (value.m_type.m_type == LType::typeBoolean) return (value.m_value & 0xFF) != 0 ? 1.0 : 0.0;
   return static_cast<double>(value.GetInt());
 }
@@ -421,6 +425,15 @@ std::shared_ptr<LExprValue> LCompiler::CastWrittenTo(std::shared_ptr<LExprValue>
       !result->m_bKindWritten && m_nPendingError == 0) {
     if (!IsOnlyReference(result)) result = MakePooled<LExprValue>(*result);
     result->m_bKindWritten = true;
+  }
+  // A constant already of the kind may hold a word past it (a literal keeps its word where it
+  // meets a narrow kind: (uint)3000000000 ^ -32768): the cast gives the kind's value, as it
+  // does to the same value computed.
+  if (result && type.IsIntegerKind() && from == type.m_type && IsConstant(*result) && !result->m_bLocalVar &&
+      result->m_exprForm == LExprValue::exprValue && m_nPendingError == 0 &&
+      CutToKind(type.m_type, result->m_value) != result->m_value) {
+    if (!IsOnlyReference(result)) result = MakePooled<LExprValue>(*result);
+    result->m_value = CutToKind(type.m_type, result->m_value);
   }
   if (!(signChange || ownKind) || !result || m_nPendingError != 0 || IsConstant(*result)) return result;
   const LType converted = result->m_type;

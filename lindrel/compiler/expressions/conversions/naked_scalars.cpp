@@ -153,7 +153,17 @@ void BVSCompiler::ConvertToNakedInteger(BVSTypeInfo& operand) {
 }
 
 const char* BVSCompiler::ConvertToNakedBoolean(BVSTypeInfo& operand) {
-  if (IsBooleanType(operand.TypeObject)) return nullptr;
+  if (IsBooleanType(operand.TypeObject)) {
+    // A folded constant keeps the Boolean range of a 0 or -1 it was worked out from (0 + 5,
+    // 0 ^ 4294967296) while holding another number: its truth is what a register compare gives.
+    const bool constant = (operand.Flags & BVSTypeInfo::kConstant) != 0 && !IsTypedReference(operand.TypeObject);
+    BVSObject* value = SkipTypeReferences(operand.TypeObject);
+    if (constant && IsKind(value, BVSKind::kInteger)) {
+      const std::int64_t v = static_cast<BVSInteger*>(value)->GetValue();
+      if (v != 0 && v != -1) ReplaceTypeObject(operand, new BVSInteger(-1, BVSInteger::kBoolean));
+    }
+    return nullptr;
+  }
   BVSObject* stripped = SkipTypeReferences(operand.TypeObject);
   const bool isInteger = IsKind(stripped, BVSKind::kInteger);
   const bool isPointer = IsKind(stripped, BVSKind::kPointer);

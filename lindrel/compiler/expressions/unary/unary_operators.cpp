@@ -202,12 +202,15 @@ const char* BVSCompiler::CompileUnaryOperator(BVSTypeInfo& result, const BVSType
     result.NarrowConstantRange();
     return nullptr;
   }
-  // A cast constant gives what a register of its type gives: the negation and the complement
-  // cut as the register is cut, the logical not a Boolean.
+  // A cast constant gives what a register of its type gives: the negation, and the complement
+  // of an unsigned type, cut as the register is cut (the complement of a signed register is
+  // not: a constant of a signed type may hold a number past it, 7 | Uint8 200), the logical
+  // not a Boolean.
   auto* integer = static_cast<BVSInteger*>(constant);
+  const bool cut = index == 1 || (index == 2 && typeRange >= 0);
   if (index == 3) {
     integer->Set(integer->GetValue(), BVSInteger::kBoolean);
-  } else if (BVSConversions::IsNarrowStorageCode(BVSConversions::RangeStorageCode(typeRange))) {
+  } else if (cut && BVSConversions::IsNarrowStorageCode(BVSConversions::RangeStorageCode(typeRange))) {
     integer->Set(BVSConversions::CutToRange(integer->GetValue(), typeRange), typeRange);
   } else {
     integer->Set(integer->GetValue(), typeRange);
