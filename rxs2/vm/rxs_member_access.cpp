@@ -563,6 +563,17 @@ RXS_HOT_CODE bool CopySelfReadingObject(const tRXSVariant &value, tRXSVariant &o
   return true;
 }
 
+// A member's value other than an object read over a register that holds one, as a member
+// read of the register's own object (`items[k].time`) leaves it: the value is copied first (the
+// register may hold the member's holder), then a known object's counts that are not its last
+// go inline, as nothing runs for them; anything else is let go of by Assign as before.
+RXS_HOT_CODE __attribute__((noinline)) bool ReadScalarOverObject(const tRXSVariant &value, tRXSVariant &out) {
+  const tRXSVariant copy(value);
+  LetGoOfKnownObject(out);
+  out.AssignInline(copy);
+  return true;
+}
+
 }  // namespace
 
 namespace {
@@ -892,6 +903,7 @@ RXS_HOT_CODE bool ReadMemberInPlaceInto(tRXSVariant *base, const tRXSVariant *co
       const tRXSVariant &value = m->Value;
       tRXSVariant &out = RegisterAt(base, outWord);
       if (value.Type() == tRXSVariant::kObject && value.Object()) return CopySelfReadingObject(value, out);
+      if (out.Type() == tRXSVariant::kObject) return ReadScalarOverObject(value, out);
       // The copy is taken before the register's value is let go of, which may hold the holder.
       out.AssignInline(value);
       return true;
@@ -912,6 +924,7 @@ RXS_HOT_CODE RXS_INLINE_CALLEES bool ReadAnyMemberInPlace(tRXSVariant *base, con
   if (!value) return false;
   tRXSVariant &out = RegisterAt(base, outWord);
   if (value->Type() == tRXSVariant::kObject && value->Object()) return CopySelfReadingObject(*value, out);
+  if (out.Type() == tRXSVariant::kObject) return ReadScalarOverObject(*value, out);
   // Assign copies the value before it lets go of the register's, which may hold the holder.
   out.Assign(*value);
   return true;
@@ -1077,6 +1090,7 @@ bool ReadKeyedMemberInPlace(tRXSMachineRun &r) {
   if (!value) return false;
   tRXSVariant &out = r.R(1);
   if (value->Type() == tRXSVariant::kObject && value->Object()) return CopySelfReadingObject(*value, out);
+  if (out.Type() == tRXSVariant::kObject) return ReadScalarOverObject(*value, out);
   // Assign copies the value before it lets go of the register's, which may hold the holder.
   out.Assign(*value);
   return true;
