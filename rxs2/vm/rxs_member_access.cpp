@@ -514,7 +514,7 @@ bool HoldsSameObject(const tRXSVariant &a, const tRXSVariant &b) {
 // of a class known here, with no context or itself as context, and those counts are not its
 // last, they are taken back inline and the register is left void. False, with nothing changed,
 // for anything else (Assign then lets go of it).
-RXS_HOT_CODE bool LetGoOfKnownObject(tRXSVariant &out) {
+RXS_HOT_CODE __attribute__((always_inline)) inline bool LetGoOfKnownObject(tRXSVariant &out) {
   if (out.Type() != tRXSVariant::kObject) return false;
   tRXSCustomObject *object = SelfReadingObject(out);
   if (!object || (out.Context() && out.Context() != object) || !object->ReleaseUnlessLast(out.Context() ? 2 : 1))
@@ -535,9 +535,6 @@ __attribute__((noinline)) void CopyObjectOverText(tRXSCustomObject &object, iRXS
   out.AdoptObject(&object, context);
   if (text) text->Release();
 }
-
-// Objects, strings and octets (the tags 1 to 3) hold counts: one compare.
-inline bool HoldsAReference(const tRXSVariant &v) { return uint32_t(v.Type()) - 1u < 3u; }
 
 // A value holding the null object (a test against null leaves it in its register), or a class
 // instance or an Array as itself (no context, or itself as context) whose counts there are not
@@ -587,15 +584,14 @@ RXS_HOT_CODE bool CopySelfReadingObject(const tRXSVariant &value, tRXSVariant &o
   return true;
 }
 
-// A member's value other than an object read over a register that holds a reference, or a text
-// or octets read: as a member read of the register's own object (`items[k].time`) leaves it,
-// the value is copied first (the register may hold the member's holder), then an instance's or
-// Array's counts that are not its last go inline, as nothing runs for them; anything else is
-// let go of by the assignment as before.
-RXS_HOT_CODE __attribute__((noinline)) bool ReadOverReference(const tRXSVariant &value, tRXSVariant &out) {
-  const tRXSVariant copy(value);
-  if (out.Type() == tRXSVariant::kObject) ForgetInstanceOrArrayInline(out);
-  out.AssignInline(copy);
+// A member's value other than an object read over a register that holds an object, as a member
+// read of the register's own object (`items[k].time`) or a walk's test against null leaves it:
+// an instance's or Array's counts that are not its last, or the null, go inline (that runs
+// nothing and keeps the holder, so the value stays where it is); anything else is let go of by
+// the assignment, which copies the value first, as before.
+RXS_HOT_CODE __attribute__((noinline)) bool ReadOverObject(const tRXSVariant &value, tRXSVariant &out) {
+  ForgetInstanceOrArrayInline(out);
+  out.AssignInline(value);
   return true;
 }
 
@@ -928,7 +924,8 @@ RXS_HOT_CODE bool ReadMemberInPlaceInto(tRXSVariant *base, const tRXSVariant *co
       const tRXSVariant &value = m->Value;
       tRXSVariant &out = RegisterAt(base, outWord);
       if (value.Type() == tRXSVariant::kObject && value.Object()) return CopySelfReadingObject(value, out);
-      if (HoldsAReference(out) || HoldsAReference(value)) return ReadOverReference(value, out);
+      if (out.Type() == tRXSVariant::kObject) return ReadOverObject(value, out);
+      // The copy is taken before the register's value is let go of, which may hold the holder.
       out.AssignInline(value);
       return true;
     }
@@ -948,8 +945,9 @@ RXS_HOT_CODE RXS_INLINE_CALLEES bool ReadAnyMemberInPlace(tRXSVariant *base, con
   if (!value) return false;
   tRXSVariant &out = RegisterAt(base, outWord);
   if (value->Type() == tRXSVariant::kObject && value->Object()) return CopySelfReadingObject(*value, out);
-  if (HoldsAReference(out) || HoldsAReference(*value)) return ReadOverReference(*value, out);
-  out.AssignInline(*value);
+  if (out.Type() == tRXSVariant::kObject) return ReadOverObject(*value, out);
+  // Assign copies the value before it lets go of the register's, which may hold the holder.
+  out.Assign(*value);
   return true;
 }
 
@@ -1113,8 +1111,9 @@ bool ReadKeyedMemberInPlace(tRXSMachineRun &r) {
   if (!value) return false;
   tRXSVariant &out = r.R(1);
   if (value->Type() == tRXSVariant::kObject && value->Object()) return CopySelfReadingObject(*value, out);
-  if (HoldsAReference(out) || HoldsAReference(*value)) return ReadOverReference(*value, out);
-  out.AssignInline(*value);
+  if (out.Type() == tRXSVariant::kObject) return ReadOverObject(*value, out);
+  // Assign copies the value before it lets go of the register's, which may hold the holder.
+  out.Assign(*value);
   return true;
 }
 
