@@ -539,12 +539,11 @@ __attribute__((noinline)) void CopyObjectOverText(tRXSCustomObject &object, iRXS
 // Numbers and voids (tags past 3) hold no counts: one compare.
 inline bool HoldsNoReference(const tRXSVariant &v) { return uint32_t(v.Type()) - 1u >= 3u; }
 
-// A value holding the null object (a test against null leaves it in its register), or a custom
-// object of a class known here (SelfReadingObject; a class instance or an Array, the ones loops
-// leave there, told first) as itself (no context, or itself as context) whose counts there are
-// not its last: taken back inline and the value left void. False, with nothing changed, for
-// anything else.
-inline bool ForgetHeldObjectInline(tRXSVariant &out) {
+// A value holding the null object (a test against null leaves it in its register), or a class
+// instance or an Array as itself (no context, or itself as context) whose counts there are not
+// its last: taken back inline and the value left void. False, with nothing changed, for
+// anything else (LetGoOfKnownObject then looks at the other classes).
+inline bool ForgetInstanceOrArrayInline(tRXSVariant &out) {
   iRXSDispatch2 *o = out.Object(), *context = out.Context();
   if (!o) [[unlikely]] {
     if (context) return false;
@@ -553,10 +552,9 @@ inline bool ForgetHeldObjectInline(tRXSVariant &out) {
   }
   if (context && context != o) return false;
   const std::type_info *type = &typeid(*o);
-  tRXSCustomObject *object = type == &typeid(tRXSClassInstance) || type == &typeid(tRXSArrayObject)
-                                 ? static_cast<tRXSCustomObject *>(o)
-                                 : SelfReadingObject(out);
-  if (!object || !object->ReleaseUnlessLast(context ? 2 : 1)) return false;
+  if ((type != &typeid(tRXSClassInstance) && type != &typeid(tRXSArrayObject)) ||
+      !static_cast<tRXSCustomObject *>(o)->ReleaseUnlessLast(context ? 2 : 1))
+    return false;
   out.ForgetObject();
   return true;
 }
@@ -572,7 +570,7 @@ RXS_HOT_CODE bool CopySelfReadingObject(const tRXSVariant &value, tRXSVariant &o
   // A register that holds a reference lets go of it in Assign, which counts the value first;
   // a known object whose counts are not its last goes here, inline: first the one a walk or a
   // heap's loop leaves there (the instance or Array read the round before, as itself).
-  if (out.Type() == tRXSVariant::kObject) ForgetHeldObjectInline(out);
+  if (out.Type() == tRXSVariant::kObject && !ForgetInstanceOrArrayInline(out)) LetGoOfKnownObject(out);
   const tRXSVariant::Tag held = out.Type();
   if (held == tRXSVariant::kObject || held == tRXSVariant::kString || held == tRXSVariant::kOctet) {
     if (held == tRXSVariant::kString) CopyObjectOverText(*object, value.Context(), out);
@@ -591,11 +589,11 @@ RXS_HOT_CODE bool CopySelfReadingObject(const tRXSVariant &value, tRXSVariant &o
 
 // A member's value other than an object read over a register that holds an object, as a member
 // read of the register's own object (`items[k].time`) or a walk's test against null leaves it:
-// a known object's counts that are not its last, or the null, go inline (that runs nothing and
-// keeps the holder, so the value stays where it is); anything else is let go of by the
-// assignment, which copies the value first, as before.
+// an instance's or Array's counts that are not its last, or the null, go inline (that runs
+// nothing and keeps the holder, so the value stays where it is); anything else is let go of by
+// the assignment, which copies the value first, as before.
 RXS_HOT_CODE __attribute__((noinline)) bool ReadOverObject(const tRXSVariant &value, tRXSVariant &out) {
-  if (out.Type() == tRXSVariant::kObject) ForgetHeldObjectInline(out);
+  ForgetInstanceOrArrayInline(out);
   out.AssignInline(value);
   return true;
 }
