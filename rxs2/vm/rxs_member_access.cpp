@@ -514,7 +514,7 @@ bool HoldsSameObject(const tRXSVariant &a, const tRXSVariant &b) {
 // of a class known here, with no context or itself as context, and those counts are not its
 // last, they are taken back inline and the register is left void. False, with nothing changed,
 // for anything else (Assign then lets go of it).
-RXS_HOT_CODE bool LetGoOfKnownObject(tRXSVariant &out) {
+RXS_HOT_CODE __attribute__((always_inline)) inline bool LetGoOfKnownObject(tRXSVariant &out) {
   if (out.Type() != tRXSVariant::kObject) return false;
   tRXSCustomObject *object = SelfReadingObject(out);
   if (!object || (out.Context() && out.Context() != object) || !object->ReleaseUnlessLast(out.Context() ? 2 : 1))
@@ -536,6 +536,29 @@ __attribute__((noinline)) void CopyObjectOverText(tRXSCustomObject &object, iRXS
   if (text) text->Release();
 }
 
+// Numbers and voids (tags past 3) hold no counts: one compare.
+inline bool HoldsNoReference(const tRXSVariant &v) { return uint32_t(v.Type()) - 1u >= 3u; }
+
+// A value holding the null object (a test against null leaves it in its register), or a class
+// instance or an Array as itself (no context, or itself as context) whose counts there are not
+// its last: taken back inline and the value left void. False, with nothing changed, for
+// anything else (LetGoOfKnownObject then looks at the other classes).
+inline bool ForgetInstanceOrArrayInline(tRXSVariant &out) {
+  iRXSDispatch2 *o = out.Object(), *context = out.Context();
+  if (!o) [[unlikely]] {
+    if (context) return false;
+    out.ForgetObject();
+    return true;
+  }
+  if (context && context != o) return false;
+  const std::type_info *type = &typeid(*o);
+  if ((type != &typeid(tRXSClassInstance) && type != &typeid(tRXSArrayObject)) ||
+      !static_cast<tRXSCustomObject *>(o)->ReleaseUnlessLast(context ? 2 : 1))
+    return false;
+  out.ForgetObject();
+  return true;
+}
+
 // A read of an object value that reads as itself into `out`, for the machine's own member and
 // element reads; false, with nothing written, for any other object.
 RXS_HOT_CODE bool CopySelfReadingObject(const tRXSVariant &value, tRXSVariant &out) {
@@ -545,8 +568,9 @@ RXS_HOT_CODE bool CopySelfReadingObject(const tRXSVariant &value, tRXSVariant &o
   // each round does, keeps it: its counts would go up and come down again.
   if (HoldsSameObject(out, value)) return true;
   // A register that holds a reference lets go of it in Assign, which counts the value first;
-  // a known object whose counts are not its last goes here, inline.
-  if (out.Type() == tRXSVariant::kObject) LetGoOfKnownObject(out);
+  // a known object whose counts are not its last goes here, inline: first the one a walk or a
+  // heap's loop leaves there (the instance or Array read the round before, as itself).
+  if (out.Type() == tRXSVariant::kObject && !ForgetInstanceOrArrayInline(out)) LetGoOfKnownObject(out);
   const tRXSVariant::Tag held = out.Type();
   if (held == tRXSVariant::kObject || held == tRXSVariant::kString || held == tRXSVariant::kOctet) {
     if (held == tRXSVariant::kString) CopyObjectOverText(*object, value.Context(), out);
@@ -560,6 +584,17 @@ RXS_HOT_CODE bool CopySelfReadingObject(const tRXSVariant &value, tRXSVariant &o
   if (context == object) object->AddRef();
   else if (context) context->AddRef();
   out.AdoptObject(object, context);
+  return true;
+}
+
+// A member's value other than an object read over a register that holds an object, as a member
+// read of the register's own object (`items[k].time`) or a walk's test against null leaves it:
+// an instance's or Array's counts that are not its last, or the null, go inline (that runs
+// nothing and keeps the holder, so the value stays where it is); anything else is let go of by
+// the assignment, which copies the value first, as before.
+RXS_HOT_CODE __attribute__((noinline)) bool ReadOverObject(const tRXSVariant &value, tRXSVariant &out) {
+  ForgetInstanceOrArrayInline(out);
+  out.AssignInline(value);
   return true;
 }
 
@@ -892,6 +927,12 @@ RXS_HOT_CODE bool ReadMemberInPlaceInto(tRXSVariant *base, const tRXSVariant *co
       const tRXSVariant &value = m->Value;
       tRXSVariant &out = RegisterAt(base, outWord);
       if (value.Type() == tRXSVariant::kObject && value.Object()) return CopySelfReadingObject(value, out);
+      // Numbers over numbers first; a register that holds an object next.
+      if (HoldsNoReference(out) && HoldsNoReference(value)) {
+        out.AssignInline(value);
+        return true;
+      }
+      if (out.Type() == tRXSVariant::kObject) return ReadOverObject(value, out);
       // The copy is taken before the register's value is let go of, which may hold the holder.
       out.AssignInline(value);
       return true;
@@ -912,6 +953,7 @@ RXS_HOT_CODE RXS_INLINE_CALLEES bool ReadAnyMemberInPlace(tRXSVariant *base, con
   if (!value) return false;
   tRXSVariant &out = RegisterAt(base, outWord);
   if (value->Type() == tRXSVariant::kObject && value->Object()) return CopySelfReadingObject(*value, out);
+  if (out.Type() == tRXSVariant::kObject) return ReadOverObject(*value, out);
   // Assign copies the value before it lets go of the register's, which may hold the holder.
   out.Assign(*value);
   return true;
@@ -1077,6 +1119,7 @@ bool ReadKeyedMemberInPlace(tRXSMachineRun &r) {
   if (!value) return false;
   tRXSVariant &out = r.R(1);
   if (value->Type() == tRXSVariant::kObject && value->Object()) return CopySelfReadingObject(*value, out);
+  if (out.Type() == tRXSVariant::kObject) return ReadOverObject(*value, out);
   // Assign copies the value before it lets go of the register's, which may hold the holder.
   out.Assign(*value);
   return true;

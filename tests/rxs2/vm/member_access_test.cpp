@@ -165,6 +165,10 @@ TEST(RxsMemberAccess, NumbersAndNullReadOverAHeldObjectKeepItsCounts) {
        u" for (var k = 0; k < 20; k++) { p = head; while (p !== null) { n += p.time; p = p.next; } }"
        u" log(n + ':' + (p === null)); } run(); log('end');",
        "120:1|fin1|fin2|fin3|end"},
+      {"a walk that drops each node as it steps off it: the next one read over the last count",
+       u"function run() { var p = new E(1); p.next = new E(2); p.next.next = new E(3); var n = 0;"
+       u" while (p !== null) { n += p.time; p = p.next; } log(n); } run(); log('end');",
+       "fin1|6|fin2|fin3|end"},
       {"a number over a register that holds a Dictionary, held elsewhere too and held there alone",
        u"function run() { var d = %[], t = 0; d['e'] = new E(1); for (var i = 0; i < 20; i++) { var x = d;"
        u" t += x['e'].time; x = 2; t += x; } log(t); } run(); function last() { var x = %[]; x['e'] = new E(2);"
