@@ -222,6 +222,31 @@ TEST_F(ScriptInstanceLanguages, AParameterWriteReachesTheScriptObject) {
   EXPECT_EQ(CalmethReal(cm, L"mode"), 1);
 }
 
+// The colour the scene gave, (300, -5, 128.4), rounded and clamped into the structure's bytes.
+TEST_F(ScriptInstanceLanguages, ACalmethStructureEditsItsFieldsInPlace) {
+  S3DSceneScriptInstance *tint = Controller(L"tint");
+  ASSERT_NE(tint, nullptr);
+  ASSERT_EQ(tint->GetBoundRuntime(), R::slotCalmeth);
+  ASSERT_EQ(tint->GetParameterCount(), 3u);
+  EXPECT_STREQ(tint->GetParameterKey(1), L"colour");
+  EXPECT_STREQ(tint->GetParameterKey(2), L"power");
+  EXPECT_EQ(tint->GetParameterType(1), S3DSceneComposer::typeColor);
+  EXPECT_EQ(composer_test::Utf8(SSystem::SString(tint->GetParameterFriendlyName(1))), "色");
+  double low = -1, high = -1;
+  EXPECT_TRUE(tint->GetParameterRange(2, low, high));
+  EXPECT_EQ(high, 2);
+  EXPECT_EQ(Components(tint->GetVectorValue(1)), (std::vector<double>{255, 0, 128}));
+  EXPECT_EQ(tint->GetRealValue(2), 1.5);
+  // The language reads its fields as signed bytes.
+  EXPECT_EQ(CalmethReal(*tint, L"colour", L"red"), -1);
+  EXPECT_EQ(CalmethReal(*tint, L"colour", L"green"), 0);
+  EXPECT_EQ(CalmethReal(*tint, L"colour", L"blue"), -128);
+  EXPECT_EQ(CalmethReal(*tint, L"colour", L"alpha"), 0);
+  EXPECT_EQ(CalmethReal(*tint, L"power"), 1.5);
+  tint->SetVectorValue(1, {{1, 2, 3}});
+  EXPECT_EQ(CalmethReal(*tint, L"colour", L"blue"), 3);
+}
+
 TEST_F(ScriptInstanceLanguages, ANameNoMachineKnowsBindsNothingAndSorvathWinsAShared) {
   S3DSceneScriptInstance *unknown = Controller(L"unknown");
   ASSERT_NE(unknown, nullptr);
@@ -243,6 +268,7 @@ TEST_F(ScriptInstanceLanguages, ANameNoMachineKnowsBindsNothingAndSorvathWinsASh
   std::vector<std::string> listed;
   for (uint32_t i = 0; i < names.GetLength(); ++i) listed.push_back(names[i] != nullptr ? composer_test::Utf8(*names[i]) : "");
   EXPECT_NE(std::find(listed.begin(), listed.end(), "Vector3"), listed.end());
+  EXPECT_NE(std::find(listed.begin(), listed.end(), "Tint"), listed.end());
   EXPECT_EQ(std::find(listed.begin(), listed.end(), "SvShot"), listed.end());
   EXPECT_EQ(std::find(listed.begin(), listed.end(), "CmShot"), listed.end());
 }
