@@ -9,17 +9,22 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bindings/sorvath/hosting/l_instant_evaluator.h"
 #include "calmeth/interpreter/cm_context.h"
+#include "calmeth/interpreter/cm_virtual_machine.h"
+#include "calmeth/interpreter/machine/cm_engine_call.h"
 #include "calmeth/values/object/cm_object.h"
 #include "scene3d/composer/composition/s3d_composition.h"
 #include "scene3d/composer/composition/s3d_composition_info.h"
 #include "scene3d/composer/s3d_composition_manager.h"
 #include "scene3d/items/billboards/s3d_billboard_serializer.h"
 #include "scene3d/items/script/s3d_scene_script_instance.h"
+#include "sorvath/compiler/l_compiler.h"
 #include "sorvath/objects/l_task_obj.h"
+#include "sorvath/text/l_source_file.h"
 #include "sorvath/vm/l_virtual_machine.h"
 #include "system/file/file_confinement.h"
 #include "system/string/s_string_array.h"
@@ -271,6 +276,49 @@ TEST_F(ScriptInstanceLanguages, ANameNoMachineKnowsBindsNothingAndSorvathWinsASh
   EXPECT_NE(std::find(listed.begin(), listed.end(), "Tint"), listed.end());
   EXPECT_EQ(std::find(listed.begin(), listed.end(), "SvShot"), listed.end());
   EXPECT_EQ(std::find(listed.begin(), listed.end(), "CmShot"), listed.end());
+}
+
+// A script thread defines classes in both machines while the scene rebinds its instances and
+// lists the classes on its own thread: each side takes the machines' locks.
+TEST_F(ScriptInstanceLanguages, ScriptThreadsDefiningClassesRaceNoRebind) {
+  constexpr int kRounds = 12;
+  Sorvath::LVirtualMachine *vm = manager->GetSorvathMachine();
+  Calmeth::CMVirtualMachine *machine = manager->GetCalmethMachine();
+  std::thread scripts([vm, machine] {
+    auto *ctx = new Calmeth::CMContext(machine, nullptr);
+    for (int i = 0; i < kRounds; ++i) {
+      const std::u32string sorvath = U"struct Extra" + std::u32string(1, U'a' + i) + U" { public float x; }\n";
+      Sorvath::LCompilerToReceiveOutput compiler(vm, nullptr, [](const Sorvath::LString &) {});
+      Sorvath::LCurrentCompiler current(&compiler);
+      Sorvath::LSourceFile source(sorvath.c_str());
+      compiler.CompileSource(source);
+      const std::wstring calmeth = L"struct CmExtra" + std::to_wstring(i) + L" { float x; }";
+      Calmeth::CMEngineCall call(*ctx);
+      if (call) machine->CompileScript(ctx, calmeth.c_str(), (L"extra" + std::to_wstring(i)).c_str());
+    }
+    delete ctx;
+  });
+  S3DSceneScriptInstance *sv = Controller(L"sv");
+  S3DSceneScriptInstance *cm = Controller(L"cm");
+  ASSERT_NE(sv, nullptr);
+  ASSERT_NE(cm, nullptr);
+  for (int i = 0; i < kRounds; ++i) {
+    SSystem::SStringArray names;
+    sv->ListValueChoices(0, names);
+    sv->CollectSequenceFlags(0, nullptr, 8);
+    cm->CollectSequenceFlags(0, nullptr, 8);
+  }
+  scripts.join();
+  EXPECT_EQ(sv->GetBoundRuntime(), R::slotSorvath);
+  EXPECT_EQ(cm->GetBoundRuntime(), R::slotCalmeth);
+  EXPECT_EQ(sv->GetRealValue(sv->FindParameter(L"speed")), 2.5) << "the values ride over each rebind";
+  EXPECT_EQ(cm->GetRealValue(cm->FindParameter(L"speed")), 4.5);
+  SSystem::SStringArray names;
+  sv->ListValueChoices(0, names);
+  std::vector<std::string> listed;
+  for (uint32_t i = 0; i < names.GetLength(); ++i) listed.push_back(names[i] != nullptr ? composer_test::Utf8(*names[i]) : "");
+  EXPECT_NE(std::find(listed.begin(), listed.end(), "Extral"), listed.end());
+  EXPECT_NE(std::find(listed.begin(), listed.end(), "CmExtra11"), listed.end());
 }
 
 }  // namespace
