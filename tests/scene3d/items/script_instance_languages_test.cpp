@@ -278,6 +278,40 @@ TEST_F(ScriptInstanceLanguages, ANameNoMachineKnowsBindsNothingAndSorvathWinsASh
   EXPECT_EQ(std::find(listed.begin(), listed.end(), "CmShot"), listed.end());
 }
 
+// Any class a machine knows may be named, the engine's own included; what it cannot make or
+// edit leaves only "prototype" or no instance, never a fault.
+TEST_F(ScriptInstanceLanguages, EngineAndOddClassNamesBindWhatTheyCan) {
+  S3DSceneScriptInstance *c = Controller(L"unknown");
+  ASSERT_NE(c, nullptr);
+  struct Row {
+    const wchar_t *prototype;
+    uint32_t slot;
+    uint32_t count;
+  } rows[] = {
+      {L"Vector3D", R::slotCalmeth, 4},  // a binding structure: its fields x, y, z
+      {L"Matrix4D", R::slotCalmeth, 1},  // its one field is a number array
+      {L"int", R::slotCalmeth, 1},
+      {L"Exception", R::slotSorvath, 1},  // both languages have one
+      {L"Vector3", R::slotSorvath, 1},    // a Sorvath structure without definitions
+      {L"Vector3.", R::kSlotCount, 1},
+      {L"a..b", R::kSlotCount, 1},
+      {L"", R::kSlotCount, 1},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(composer_test::Utf8(SSystem::SString(row.prototype)));
+    c->SetStringValue(0, row.prototype);
+    EXPECT_EQ(c->GetBoundRuntime(), row.slot);
+    ASSERT_EQ(c->GetParameterCount(), row.count);
+    for (uint32_t i = 1; i < row.count; ++i) {
+      c->SetRealValue(i, 0.5 + i);
+      EXPECT_EQ(c->GetRealValue(i), 0.5 + i);
+    }
+  }
+  c->SetStringValue(0, L"Vector3D");
+  EXPECT_STREQ(c->GetParameterKey(1), L"x");
+  EXPECT_STREQ(c->GetParameterKey(3), L"z");
+}
+
 // A script thread defines classes in both machines while the scene rebinds its instances and
 // lists the classes on its own thread: each side takes the machines' locks.
 TEST_F(ScriptInstanceLanguages, ScriptThreadsDefiningClassesRaceNoRebind) {
