@@ -50,6 +50,11 @@ void InstallEngineHooks() __attribute__((weak));
 namespace Sorvath {
 void InstallEngineHosting() __attribute__((weak));
 }  // namespace Sorvath
+// The scene's table of script classes, which the bindings fill; emptied when the engine ends.
+namespace MovenaGL {
+class S3DScriptClassRuntime;
+void InstallScriptClassRuntime(std::uint32_t slot, S3DScriptClassRuntime *runtime) __attribute__((weak));
+}  // namespace MovenaGL
 
 namespace PDRuxalTez {
 
@@ -119,7 +124,13 @@ void InitializeEngine() {
   if (&Calmeth::InstallEngineHooks != nullptr) Calmeth::InstallEngineHooks();
   if (&Sorvath::InstallEngineHosting != nullptr) Sorvath::InstallEngineHosting();
 }
-void FinalizeEngine() { SSystem::FinalizeEngine(); }
+void FinalizeEngine() {
+  // Scenes made from here on bind no script class (slots 0 and 1: Sorvath's, Calmeth's).
+  if (&MovenaGL::InstallScriptClassRuntime != nullptr) {
+    for (std::uint32_t slot = 0; slot < 2; ++slot) MovenaGL::InstallScriptClassRuntime(slot, nullptr);
+  }
+  SSystem::FinalizeEngine();
+}
 void SetFontTextScale(float scale) { kestrin::platform::sdl::SetTextScale(scale); }
 void SetFontSettings(const std::string &custom, const std::string &translation, bool force) {
   MovenaGL::mglInstallFontHooks();

@@ -15,6 +15,7 @@
 #include "bindings/calmeth/render/cm_render_device_class.h"
 #include "bindings/calmeth/render/cm_vertex_buffer_class.h"
 #include "bindings/calmeth/scene/cm_scene_classes.h"
+#include "bindings/calmeth/scene/cm_script_class_runtime.h"
 #include "bindings/calmeth/scene/cm_scene_machine_hooks.h"
 #include "bindings/calmeth/sprite/cm_basic_form_parser_class.h"
 #include "bindings/calmeth/sprite/cm_skin_manager_class.h"
@@ -153,6 +154,8 @@ void InstallEngineHooks() {
   for (const MakerRow &row : kRows) RegisterLibraryClassMaker(row.name, row.maker);
   // Composition managers made from here on reach a Calmeth machine of their own.
   InstallSceneMachineHooks();
+  // Scene script-object instances find Calmeth classes after Sorvath's.
+  MovenaGL::InstallScriptClassRuntime(MovenaGL::S3DScriptClassRuntime::slotCalmeth, &CalmethScriptClassRuntime());
   // Update-package conditions: evaluable at start-up, before any game machine is set up.
   InstallVersionConditionHooks();
   // Game scripts evaluate Calmeth text through String.Execute.

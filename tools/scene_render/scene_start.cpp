@@ -7,9 +7,11 @@
 #include "scene3d/composer/s3d_calmeth_hooks.h"
 #include "scene3d/composer/s3d_script_condition_hooks.h"
 #include "scene3d/composer/s3d_sorvath_hooks.h"
+#include "scene3d/items/script/s3d_script_class_runtime.h"
 
 namespace scene_render {
 
+using MovenaGL::S3DScriptClassRuntime;
 using MovenaGL::S3DScriptConditionHooks;
 
 SceneScriptHosting::SceneScriptHosting()
@@ -17,7 +19,9 @@ SceneScriptHosting::SceneScriptHosting()
       sorvath_(MovenaGL::GetSorvathHooks()),
       conditions_{MovenaGL::GetScriptConditionHooks(S3DScriptConditionHooks::languageCalmeth),
                   MovenaGL::GetScriptConditionHooks(S3DScriptConditionHooks::languageSorvath)},
-      scenario_(MovenaGL::GetScenarioHooks()) {
+      scenario_(MovenaGL::GetScenarioHooks()),
+      classes_{MovenaGL::GetScriptClassRuntime(S3DScriptClassRuntime::slotSorvath),
+               MovenaGL::GetScriptClassRuntime(S3DScriptClassRuntime::slotCalmeth)} {
   Calmeth::InstallEngineHooks();
   Sorvath::InstallEngineHosting();
   SellundraGL::InstallScenarioKernel();
@@ -29,6 +33,8 @@ SceneScriptHosting::~SceneScriptHosting() {
   MovenaGL::InstallScriptConditionHooks(S3DScriptConditionHooks::languageCalmeth, conditions_[0]);
   MovenaGL::InstallScriptConditionHooks(S3DScriptConditionHooks::languageSorvath, conditions_[1]);
   MovenaGL::InstallScenarioHooks(scenario_);
+  MovenaGL::InstallScriptClassRuntime(S3DScriptClassRuntime::slotSorvath, classes_[0]);
+  MovenaGL::InstallScriptClassRuntime(S3DScriptClassRuntime::slotCalmeth, classes_[1]);
 }
 
 }  // namespace scene_render

@@ -10,6 +10,7 @@ class S3DCalmethHooks;
 class S3DSorvathHooks;
 class S3DScriptConditionHooks;
 class S3DScenarioHooks;
+class S3DScriptClassRuntime;
 }  // namespace MovenaGL
 
 namespace scene_render {
@@ -29,6 +30,7 @@ class SceneScriptHosting {
   MovenaGL::S3DSorvathHooks *sorvath_;
   MovenaGL::S3DScriptConditionHooks *conditions_[2];
   MovenaGL::S3DScenarioHooks *scenario_;
+  MovenaGL::S3DScriptClassRuntime *classes_[2];  // Sorvath's, Calmeth's
 };
 
 }  // namespace scene_render

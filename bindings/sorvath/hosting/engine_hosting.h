@@ -1,5 +1,6 @@
 // Installs what the engine needs of Sorvath: the scene layer's Sorvath hooks (machines,
-// expressions, scene sources) and the Sorvath half of the script-condition hooks. Called once
+// expressions, scene sources), the Sorvath half of the script-condition hooks and the class
+// table of scene script-object instances. Called once
 // at engine start-up and by the Sorvath runner; a second call changes nothing. It also puts the
 // engine package on the built-in plug-in list, so that "@import RuxalTez4" reaches it.
 #pragma once

@@ -1,0 +1,358 @@
+// A scene file whose own scripts define a Sorvath class and a Calmeth class, loaded with both
+// languages hosted as the engine starts them: its "script_obj_instance" and "calmeth_instance"
+// controllers hold instances of those classes, their member parameters read the values the
+// scene file gave, writes land in the script objects (read back by the languages themselves),
+// and a class no machine knows binds nothing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bindings/sorvath/hosting/l_instant_evaluator.h"
+#include "calmeth/interpreter/cm_context.h"
+#include "calmeth/interpreter/cm_virtual_machine.h"
+#include "calmeth/interpreter/machine/cm_engine_call.h"
+#include "calmeth/values/object/cm_object.h"
+#include "scene3d/composer/composition/s3d_composition.h"
+#include "scene3d/composer/composition/s3d_composition_info.h"
+#include "scene3d/composer/s3d_composition_manager.h"
+#include "scene3d/items/billboards/s3d_billboard_serializer.h"
+#include "scene3d/items/script/s3d_scene_script_instance.h"
+#include "sorvath/compiler/l_compiler.h"
+#include "sorvath/objects/l_task_obj.h"
+#include "sorvath/text/l_source_file.h"
+#include "sorvath/vm/l_virtual_machine.h"
+#include "system/file/file_confinement.h"
+#include "system/string/s_string_array.h"
+#include "tests/scene3d/composer/composer_files_support.h"
+#include "tests/scene3d/composer/composer_test_support.h"
+#include "tests/scene3d/scene_test_support.h"
+#include "tools/scene_render/scene_start.h"
+
+namespace {
+
+using MovenaGL::S3DSceneComposer;
+using MovenaGL::S3DSceneScriptInstance;
+using R = MovenaGL::S3DScriptClassRuntime;
+
+std::filesystem::path FixtureFolder() { return std::filesystem::path(RUXAL_FIXTURE_DIR) / "scene3d" / "script_instance"; }
+
+class ScriptInstanceLanguages : public scene_test::SceneTest {
+ protected:
+  void SetUp() override {
+    hosting = std::make_unique<scene_render::SceneScriptHosting>();
+    manager = std::make_unique<MovenaGL::S3DCompositionManager>();
+    manager->InitializeScriptMachines(nullptr, nullptr, 0, nullptr);
+    ASSERT_NE(manager->GetSorvathMachine(), nullptr);
+    ASSERT_NE(manager->GetCalmethMachine(), nullptr);
+    composer = std::make_unique<composer_test::RecordingComposer>(manager.get());
+    // As a game opens its scene: the file from its (read-only) game folder, its scripts beside it.
+    SSystem::SetConfinementRoots({FixtureFolder().string()}, {});
+    ASSERT_EQ(composer->LoadFile((FixtureFolder() / "scene.xml").wstring().c_str()), 0u);
+    S3DSceneComposer::CompositionInfo *info = composer->FindCompositionInfo(L"stage", false);
+    ASSERT_NE(info, nullptr);
+    composition.reset(composer->CreateComposition(info, nullptr, 0));
+    ASSERT_NE(composition, nullptr);
+    BSLObject *found = composition->FindItemByPath(L"holder");
+    holder = found != nullptr ? BSLCast<MovenaGL::S3DBillboardSerializer>(found) : nullptr;
+    ASSERT_NE(holder, nullptr);
+    EXPECT_TRUE(composer->messages.empty()) << composer->messages.front();
+  }
+  void TearDown() override {
+    task = Sorvath::LObjPtr();
+    composition.reset();
+    composer.reset();
+    manager.reset();
+    hosting.reset();
+    SSystem::ClearConfinementRoots();
+    scene_test::SceneTest::TearDown();
+  }
+
+  S3DSceneScriptInstance *Controller(const wchar_t *id) {
+    S3DSceneComposer::Controller *c = holder->GetControllerAs(id);
+    return c != nullptr ? BSLCast<S3DSceneScriptInstance>(static_cast<BSLObject *>(c)) : nullptr;
+  }
+
+  // A Sorvath expression evaluated with the instance's object as this, as a script reads it.
+  Sorvath::LValue SorvathRead(S3DSceneScriptInstance &c, const char32_t *expression, int32_t result) {
+    Sorvath::LVirtualMachine *vm = manager->GetSorvathMachine();
+    if (!task) task = Sorvath::LObjPtr::Adopt(new Sorvath::LTaskObj(vm->m_pTaskClass));
+    Sorvath::LObjPtr object = Sorvath::LObjPtr::Adopt(c.HoldSorvathObject());
+    Sorvath::LInstantEvaluator evaluator(vm);
+    if (!object || !evaluator.CompileExpression(expression, vm->GetClassPathAs(U"SvShot"), result, nullptr)) {
+      ADD_FAILURE() << "cannot read " << (object ? "the member" : "the object");
+      return Sorvath::LValue();
+    }
+    return evaluator.CallFunction(static_cast<Sorvath::LTaskObj *>(task.Get()), object.Get()).m_valResult;
+  }
+  double SorvathReal(S3DSceneScriptInstance &c, const char32_t *e) {
+    return SorvathRead(c, e, Sorvath::LInstantEvaluator::resultDouble).GetDouble();
+  }
+  int64_t SorvathInteger(S3DSceneScriptInstance &c, const char32_t *e) {
+    return SorvathRead(c, e, Sorvath::LInstantEvaluator::resultLong).GetInt();
+  }
+  std::string SorvathText(S3DSceneScriptInstance &c, const char32_t *e) {
+    Sorvath::LVirtualMachine *vm = manager->GetSorvathMachine();
+    if (!task) task = Sorvath::LObjPtr::Adopt(new Sorvath::LTaskObj(vm->m_pTaskClass));
+    Sorvath::LObjPtr object = Sorvath::LObjPtr::Adopt(c.HoldSorvathObject());
+    Sorvath::LInstantEvaluator evaluator(vm);
+    if (!object || !evaluator.CompileExpression(e, vm->GetClassPathAs(U"SvShot"), -1, nullptr)) return "(unreadable)";
+    return composer_test::Utf8(evaluator.EvaluateString(static_cast<Sorvath::LTaskObj *>(task.Get()), object.Get()));
+  }
+
+  // A Calmeth member (a dotted path one level into a structure) as the language reads it.
+  Calmeth::CMObject *CalmethMember(S3DSceneScriptInstance &c, const wchar_t *name, const wchar_t *field = nullptr) {
+    Calmeth::CMContext *ctx = manager->GetCalmethContext();
+    Calmeth::CMObject *object = c.HoldCalmethObject();
+    if (object == nullptr) return nullptr;
+    Calmeth::CMObject *member = object->GetMember(ctx, name);
+    ctx->ReleaseObject(object);
+    if (member == nullptr || field == nullptr) return member;
+    Calmeth::CMObject *inner = member->Dereference()->GetMember(ctx, field);
+    ctx->ReleaseObject(member);
+    return inner;
+  }
+  double CalmethReal(S3DSceneScriptInstance &c, const wchar_t *name, const wchar_t *field = nullptr) {
+    Calmeth::CMObject *member = CalmethMember(c, name, field);
+    double value = -1;
+    if (member == nullptr || !member->Dereference()->GetNumber(value)) ADD_FAILURE() << "no number member";
+    manager->GetCalmethContext()->ReleaseObject(member);
+    return value;
+  }
+  std::string CalmethText(S3DSceneScriptInstance &c, const wchar_t *name) {
+    Calmeth::CMObject *member = CalmethMember(c, name);
+    SSystem::SString text;
+    if (member == nullptr || !member->Dereference()->ToText(text)) ADD_FAILURE() << "no text member";
+    manager->GetCalmethContext()->ReleaseObject(member);
+    return composer_test::Utf8(text);
+  }
+
+  std::unique_ptr<scene_render::SceneScriptHosting> hosting;
+  std::unique_ptr<MovenaGL::S3DCompositionManager> manager;
+  std::unique_ptr<composer_test::RecordingComposer> composer;
+  std::unique_ptr<S3DSceneComposer::Composition> composition;
+  MovenaGL::S3DBillboardSerializer *holder = nullptr;
+  Sorvath::LObjPtr task;
+};
+
+std::vector<double> Components(const S3DSceneComposer::Vector3 &v) { return {v.v[0], v.v[1], v.v[2]}; }
+
+TEST_F(ScriptInstanceLanguages, EachLanguagesClassBindsWithItsMembersHoldingTheScenesValues) {
+  S3DSceneScriptInstance *sv = Controller(L"sv");
+  S3DSceneScriptInstance *cm = Controller(L"cm");
+  ASSERT_NE(sv, nullptr);
+  ASSERT_NE(cm, nullptr);
+  ASSERT_EQ(sv->GetBoundRuntime(), R::slotSorvath);
+  ASSERT_EQ(cm->GetBoundRuntime(), R::slotCalmeth);
+
+  struct Row {
+    const char *name;
+    S3DSceneScriptInstance *c;
+    uint32_t count;  // "prototype" and the members the scene can edit
+  } rows[] = {{"sorvath", sv, 6}, {"calmeth", cm, 7}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    S3DSceneScriptInstance &c = *row.c;
+    EXPECT_EQ(c.GetParameterCount(), row.count);
+    const int64_t speed = c.FindParameter(L"speed");
+    ASSERT_GT(speed, 0);
+    EXPECT_EQ(composer_test::Utf8(SSystem::SString(c.GetParameterFriendlyName(speed))), "速さ");
+    EXPECT_EQ(composer_test::Utf8(SSystem::SString(c.GetParameterDescription(speed))), "弾の速さ");
+    double low = -1, high = -1;
+    EXPECT_TRUE(c.GetParameterRange(speed, low, high));
+    EXPECT_EQ(low, 0);
+    EXPECT_EQ(high, 10);
+    EXPECT_EQ(c.GetParameterType(speed), S3DSceneComposer::typeScalar);
+    EXPECT_EQ(c.GetParameterType(c.FindParameter(L"count")), S3DSceneComposer::typeInteger);
+    EXPECT_EQ(c.GetParameterType(c.FindParameter(L"on")), S3DSceneComposer::typeBoolean);
+    EXPECT_EQ(c.GetParameterType(c.FindParameter(L"label")), S3DSceneComposer::typeSelector);
+    EXPECT_EQ(c.GetParameterType(c.FindParameter(L"at")), S3DSceneComposer::typeDirection);
+    EXPECT_STREQ(c.GetParameterFriendlyName(c.FindParameter(L"count")), L"Count");
+  }
+  EXPECT_EQ(sv->FindParameter(L"hidden"), -1) << "a member without a definition is no parameter";
+
+  // What the scene file gave, read through the controllers.
+  EXPECT_EQ(sv->GetRealValue(sv->FindParameter(L"speed")), 2.5);
+  EXPECT_EQ(sv->GetIntegerValue(sv->FindParameter(L"count")), 7);
+  EXPECT_TRUE(sv->GetBooleanValue(sv->FindParameter(L"on")));
+  EXPECT_STREQ(sv->GetStringValue(sv->FindParameter(L"label")), L"hello");
+  EXPECT_EQ(Components(sv->GetVectorValue(sv->FindParameter(L"at"))), (std::vector<double>{1, 2, 3}));
+  EXPECT_EQ(cm->GetRealValue(cm->FindParameter(L"speed")), 4.5);
+  EXPECT_EQ(cm->GetIntegerValue(cm->FindParameter(L"count")), 9);
+  EXPECT_TRUE(cm->GetBooleanValue(cm->FindParameter(L"on")));
+  EXPECT_EQ(composer_test::Utf8(SSystem::SString(cm->GetStringValue(cm->FindParameter(L"label")))), "こんにちは");
+  EXPECT_EQ(Components(cm->GetVectorValue(cm->FindParameter(L"at"))), (std::vector<double>{4, 5, 6}));
+  EXPECT_STREQ(cm->GetStringValue(cm->FindParameter(L"mode")), L"fast");
+
+  // ... and as the scripts themselves see their objects.
+  EXPECT_EQ(SorvathReal(*sv, U"speed"), 2.5);
+  EXPECT_EQ(SorvathInteger(*sv, U"count"), 7);
+  EXPECT_EQ(SorvathInteger(*sv, U"on ? 1 : 0"), 1);
+  EXPECT_EQ(SorvathText(*sv, U"label"), "hello");
+  EXPECT_EQ(SorvathReal(*sv, U"at.y"), 2);
+  EXPECT_EQ(CalmethReal(*cm, L"speed"), 4.5);
+  EXPECT_EQ(CalmethReal(*cm, L"count"), 9);
+  EXPECT_EQ(CalmethReal(*cm, L"mode"), 3);
+  EXPECT_EQ(CalmethText(*cm, L"label"), "こんにちは");
+  EXPECT_EQ(CalmethReal(*cm, L"at", L"z"), 6);
+}
+
+TEST_F(ScriptInstanceLanguages, AParameterWriteReachesTheScriptObject) {
+  for (const wchar_t *id : {L"sv", L"cm"}) {
+    S3DSceneScriptInstance *c = Controller(id);
+    ASSERT_NE(c, nullptr);
+    c->SetRealValue(c->FindParameter(L"speed"), 6.25);
+    c->SetIntegerValue(c->FindParameter(L"count"), -4);
+    c->SetBooleanValue(c->FindParameter(L"on"), false);
+    c->SetStringValue(c->FindParameter(L"label"), L"changed");
+    c->SetVectorValue(c->FindParameter(L"at"), {{7, 8, 9}});
+  }
+  S3DSceneScriptInstance &sv = *Controller(L"sv");
+  EXPECT_EQ(SorvathReal(sv, U"speed"), 6.25);
+  EXPECT_EQ(SorvathInteger(sv, U"count"), -4);
+  EXPECT_EQ(SorvathInteger(sv, U"on ? 1 : 0"), 0);
+  EXPECT_EQ(SorvathText(sv, U"label"), "changed");
+  EXPECT_EQ(SorvathReal(sv, U"at.x + at.y * 10 + at.z * 100"), 987);
+  S3DSceneScriptInstance &cm = *Controller(L"cm");
+  EXPECT_EQ(CalmethReal(cm, L"speed"), 6.25);
+  EXPECT_EQ(CalmethReal(cm, L"count"), -4);
+  EXPECT_EQ(CalmethReal(cm, L"on"), 0);
+  EXPECT_EQ(CalmethText(cm, L"label"), "changed");
+  EXPECT_EQ(CalmethReal(cm, L"at", L"x") + CalmethReal(cm, L"at", L"y") * 10 + CalmethReal(cm, L"at", L"z") * 100, 987);
+  cm.SetStringValue(cm.FindParameter(L"mode"), L"slow");
+  EXPECT_EQ(CalmethReal(cm, L"mode"), 1);
+}
+
+// The colour the scene gave, (300, -5, 128.4), rounded and clamped into the structure's bytes.
+TEST_F(ScriptInstanceLanguages, ACalmethStructureEditsItsFieldsInPlace) {
+  S3DSceneScriptInstance *tint = Controller(L"tint");
+  ASSERT_NE(tint, nullptr);
+  ASSERT_EQ(tint->GetBoundRuntime(), R::slotCalmeth);
+  ASSERT_EQ(tint->GetParameterCount(), 3u);
+  EXPECT_STREQ(tint->GetParameterKey(1), L"colour");
+  EXPECT_STREQ(tint->GetParameterKey(2), L"power");
+  EXPECT_EQ(tint->GetParameterType(1), S3DSceneComposer::typeColor);
+  EXPECT_EQ(composer_test::Utf8(SSystem::SString(tint->GetParameterFriendlyName(1))), "色");
+  double low = -1, high = -1;
+  EXPECT_TRUE(tint->GetParameterRange(2, low, high));
+  EXPECT_EQ(high, 2);
+  EXPECT_EQ(Components(tint->GetVectorValue(1)), (std::vector<double>{255, 0, 128}));
+  EXPECT_EQ(tint->GetRealValue(2), 1.5);
+  // The language reads its fields as signed bytes.
+  EXPECT_EQ(CalmethReal(*tint, L"colour", L"red"), -1);
+  EXPECT_EQ(CalmethReal(*tint, L"colour", L"green"), 0);
+  EXPECT_EQ(CalmethReal(*tint, L"colour", L"blue"), -128);
+  EXPECT_EQ(CalmethReal(*tint, L"colour", L"alpha"), 0);
+  EXPECT_EQ(CalmethReal(*tint, L"power"), 1.5);
+  tint->SetVectorValue(1, {{1, 2, 3}});
+  EXPECT_EQ(CalmethReal(*tint, L"colour", L"blue"), 3);
+}
+
+TEST_F(ScriptInstanceLanguages, ANameNoMachineKnowsBindsNothingAndSorvathWinsAShared) {
+  S3DSceneScriptInstance *unknown = Controller(L"unknown");
+  ASSERT_NE(unknown, nullptr);
+  EXPECT_EQ(unknown->GetBoundRuntime(), R::kSlotCount);
+  EXPECT_EQ(unknown->GetParameterCount(), 1u);
+  EXPECT_STREQ(unknown->GetStringValue(0), L"Nobody");
+  EXPECT_EQ(unknown->HoldSorvathObject(), nullptr);
+  EXPECT_EQ(unknown->HoldCalmethObject(), nullptr);
+
+  S3DSceneScriptInstance *both = Controller(L"both");
+  ASSERT_NE(both, nullptr);
+  EXPECT_EQ(both->GetBoundRuntime(), R::slotSorvath);
+  EXPECT_EQ(both->FindParameter(L"sorvathSide"), 1);
+  EXPECT_EQ(both->FindParameter(L"calmethSide"), -1);
+
+  // The editor's list: the scripts' structure classes, not their plain classes.
+  SSystem::SStringArray names;
+  EXPECT_TRUE(unknown->ListValueChoices(0, names));
+  std::vector<std::string> listed;
+  for (uint32_t i = 0; i < names.GetLength(); ++i) listed.push_back(names[i] != nullptr ? composer_test::Utf8(*names[i]) : "");
+  EXPECT_NE(std::find(listed.begin(), listed.end(), "Vector3"), listed.end());
+  EXPECT_NE(std::find(listed.begin(), listed.end(), "Tint"), listed.end());
+  EXPECT_EQ(std::find(listed.begin(), listed.end(), "SvShot"), listed.end());
+  EXPECT_EQ(std::find(listed.begin(), listed.end(), "CmShot"), listed.end());
+}
+
+// Any class a machine knows may be named, the engine's own included; what it cannot make or
+// edit leaves only "prototype" or no instance, never a fault.
+TEST_F(ScriptInstanceLanguages, EngineAndOddClassNamesBindWhatTheyCan) {
+  S3DSceneScriptInstance *c = Controller(L"unknown");
+  ASSERT_NE(c, nullptr);
+  struct Row {
+    const wchar_t *prototype;
+    uint32_t slot;
+    uint32_t count;
+  } rows[] = {
+      {L"Vector3D", R::slotCalmeth, 4},  // a binding structure: its fields x, y, z
+      {L"Matrix4D", R::slotCalmeth, 1},  // its one field is a number array
+      {L"int", R::slotCalmeth, 1},
+      {L"Exception", R::slotSorvath, 1},  // both languages have one
+      {L"Vector3", R::slotSorvath, 1},    // a Sorvath structure without definitions
+      {L"Vector3.", R::kSlotCount, 1},
+      {L"a..b", R::kSlotCount, 1},
+      {L"", R::kSlotCount, 1},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(composer_test::Utf8(SSystem::SString(row.prototype)));
+    c->SetStringValue(0, row.prototype);
+    EXPECT_EQ(c->GetBoundRuntime(), row.slot);
+    ASSERT_EQ(c->GetParameterCount(), row.count);
+    for (uint32_t i = 1; i < row.count; ++i) {
+      c->SetRealValue(i, 0.5 + i);
+      EXPECT_EQ(c->GetRealValue(i), 0.5 + i);
+    }
+  }
+  c->SetStringValue(0, L"Vector3D");
+  EXPECT_STREQ(c->GetParameterKey(1), L"x");
+  EXPECT_STREQ(c->GetParameterKey(3), L"z");
+}
+
+// A script thread defines classes in both machines while the scene rebinds its instances and
+// lists the classes on its own thread: each side takes the machines' locks.
+TEST_F(ScriptInstanceLanguages, ScriptThreadsDefiningClassesRaceNoRebind) {
+  constexpr int kRounds = 12;
+  Sorvath::LVirtualMachine *vm = manager->GetSorvathMachine();
+  Calmeth::CMVirtualMachine *machine = manager->GetCalmethMachine();
+  std::thread scripts([vm, machine] {
+    auto *ctx = new Calmeth::CMContext(machine, nullptr);
+    for (int i = 0; i < kRounds; ++i) {
+      const std::u32string sorvath = U"struct Extra" + std::u32string(1, U'a' + i) + U" { public float x; }\n";
+      Sorvath::LCompilerToReceiveOutput compiler(vm, nullptr, [](const Sorvath::LString &) {});
+      Sorvath::LCurrentCompiler current(&compiler);
+      Sorvath::LSourceFile source(sorvath.c_str());
+      compiler.CompileSource(source);
+      const std::wstring calmeth = L"struct CmExtra" + std::to_wstring(i) + L" { float x; }";
+      Calmeth::CMEngineCall call(*ctx);
+      if (call) machine->CompileScript(ctx, calmeth.c_str(), (L"extra" + std::to_wstring(i)).c_str());
+    }
+    delete ctx;
+  });
+  S3DSceneScriptInstance *sv = Controller(L"sv");
+  S3DSceneScriptInstance *cm = Controller(L"cm");
+  ASSERT_NE(sv, nullptr);
+  ASSERT_NE(cm, nullptr);
+  for (int i = 0; i < kRounds; ++i) {
+    SSystem::SStringArray names;
+    sv->ListValueChoices(0, names);
+    sv->CollectSequenceFlags(0, nullptr, 8);
+    cm->CollectSequenceFlags(0, nullptr, 8);
+  }
+  scripts.join();
+  EXPECT_EQ(sv->GetBoundRuntime(), R::slotSorvath);
+  EXPECT_EQ(cm->GetBoundRuntime(), R::slotCalmeth);
+  EXPECT_EQ(sv->GetRealValue(sv->FindParameter(L"speed")), 2.5) << "the values ride over each rebind";
+  EXPECT_EQ(cm->GetRealValue(cm->FindParameter(L"speed")), 4.5);
+  SSystem::SStringArray names;
+  sv->ListValueChoices(0, names);
+  std::vector<std::string> listed;
+  for (uint32_t i = 0; i < names.GetLength(); ++i) listed.push_back(names[i] != nullptr ? composer_test::Utf8(*names[i]) : "");
+  EXPECT_NE(std::find(listed.begin(), listed.end(), "Extral"), listed.end());
+  EXPECT_NE(std::find(listed.begin(), listed.end(), "CmExtra11"), listed.end());
+}
+
+}  // namespace
