@@ -74,12 +74,27 @@ SellundraGL::NGLModule *S3DSceneComposer::NGLSubManager::LoadModule(const wchar_
   return nullptr;
 }
 
+bool S3DSceneComposer::NGLSubManager::HoldsThroughImports(S3DScenarioModuleManager *manager,
+                                                          const SellundraGL::NGLModule *module) {
+  if (manager == nullptr) return false;
+  if (manager->HoldsModule(module)) return true;
+  auto *sub = BSLCast<NGLSubManager>(static_cast<BSLObject *>(manager));
+  if (sub == nullptr) return false;
+  bool more = true;
+  for (uint64_t i = 0; more; ++i) {
+    if (HoldsThroughImports(sub->LinkedAt(i, more), module)) return true;
+  }
+  return false;
+}
+
 uint32_t S3DSceneComposer::NGLSubManager::ReleaseModule(SellundraGL::NGLModule *module) {
   if (table_ != nullptr && table_->HoldsModule(module)) return table_->ReleaseModule(module);
+  // LoadModule finds modules of imports of imports too: the import that leads to the module's
+  // table gets the release (and passes it on), so every use found is given back.
   bool more = true;
   for (uint64_t i = 0; more; ++i) {
     S3DScenarioModuleManager *linked = LinkedAt(i, more);
-    if (linked != nullptr && linked->HoldsModule(module)) return linked->ReleaseModule(module);
+    if (HoldsThroughImports(linked, module)) return linked->ReleaseModule(module);
   }
   return 1;
 }

@@ -46,6 +46,8 @@ class S3DSceneComposer::NGLSubManager : public S3DScenarioModuleManager {
  private:
   // The linked manager at the index, or null past the end (and for a gone one, with *more).
   S3DScenarioModuleManager *LinkedAt(uint64_t index, bool &more);
+  // Whether the manager's table, or that of a scene it imports (at any depth), holds the module.
+  static bool HoldsThroughImports(S3DScenarioModuleManager *manager, const SellundraGL::NGLModule *module);
 
   S3DSceneComposer *owner_;
   S3DScenarioHooks *hooks_;

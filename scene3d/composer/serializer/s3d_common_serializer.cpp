@@ -39,9 +39,10 @@ const C::ParameterDescriptor kCommonEntries[] = {
 constexpr uint32_t kToggleBits[4] = {1u << 0, 1u << 1, 1u << 16, 1u << 17};
 constexpr uint32_t kItemFlagBits[6] = {1u << 1, 1u << 4, 1u << 5, 1u << 6, 1u << 9, 1u << 10};
 
-// Clamped in double first, so that no out-of-range value reaches an integer conversion.
+// Rounded first, then clamped: 0.5 already gives 1. Out-of-range values are settled before the
+// integer conversion, which they would overflow.
 uint32_t ColorByte(double component) {
-  if (!(component >= 1)) return 0;  // NaN too
+  if (!(component > 0)) return 0;  // NaN too
   if (component > 255) return 255;
   const long n = std::lround(static_cast<float>(component));
   return n < 1 ? 0 : (n > 255 ? 255 : static_cast<uint32_t>(n));

@@ -35,6 +35,7 @@ TEST(CommonParameters, ColoursPackClampedAndRoundedAndReadBackAsBytes) {
   const Case cases[] = {
       {"multiplier clamps and rounds", 4, {{300, -2, 127.5}}, 0xFF0080, 0x10},
       {"addition", 5, {{0.4, 1.5, 254.6}}, 0x0002FF, 0x8},
+      {"halves below 1 round up to 1", 4, {{0.5, 0.7, 0.49}}, 0x010100, 0x10},
       {"NaN gives zero", 4, {{kNaN, 1e300, -1e300}}, 0x00FF00, 0x10},
   };
   for (const Case &c : cases) {

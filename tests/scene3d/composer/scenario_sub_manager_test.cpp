@@ -199,6 +199,22 @@ TEST(ScenarioSubManager, LookupsTryTheOwnTableThenEachImportInOrder) {
   EXPECT_EQ(kernel.events, (std::vector<std::string>{"table2 released later", "table0 released both"}));
 }
 
+// A scene that imports a scene that imports another: a module found two imports down is
+// released there too, so its use is given back.
+TEST(ScenarioSubManager, AModuleFoundThroughAnImportOfAnImportIsReleasedWhereItLives) {
+  KernelDouble kernel;
+  SubManager here(nullptr), middle(nullptr), deep(nullptr);
+  here.AddLinkedManager(&middle);
+  middle.AddLinkedManager(&deep);
+  SellundraGL::NGLModule *module = PutModule(deep, L"m");
+  ASSERT_EQ(here.LoadModule(L"m"), module);
+  EXPECT_EQ(RecordOf(module)->uses, 2);
+  kernel.events.clear();
+  EXPECT_EQ(here.ReleaseModule(module), 0u);
+  EXPECT_EQ(kernel.events, std::vector<std::string>{"table2 released m"});
+  EXPECT_EQ(RecordOf(module)->uses, 1);
+}
+
 TEST(ScenarioSubManager, ModuleFilesOpenWhereTheSceneCameFromAndNeverOutsideTheHostFolders) {
   KernelDouble kernel;
   S3DSceneComposer composer(nullptr);
