@@ -133,6 +133,16 @@ TEST_F(TypedMemory, WindowsStayInsideTheBufferAndReportMisalignment) {
   ctx_->ClearPendingException();
   ctx_->ReleaseObject(odd->Decrement(ctx_));
   EXPECT_EQ(Window(odd), "0+16");
+  // Stepped past the end and back, a window still ends where the buffer does.
+  CMTypedArrayPointer *walker = Pointer(four, Calmeth::kElementInt16);
+  for (int i = 0; i < 5; ++i) ctx_->ReleaseObject(walker->Increment(ctx_));
+  EXPECT_EQ(Window(walker), "10+0");
+  ctx_->ReleaseObject(walker->Decrement(ctx_));
+  EXPECT_EQ(Window(walker), "8+0");
+  for (int i = 0; i < 3; ++i) ctx_->ReleaseObject(walker->Decrement(ctx_));
+  EXPECT_EQ(Window(walker), "2+2");
+  EXPECT_EQ(walker->GetLength(), 1u);
+  ctx_->ReleaseObject(walker);
   for (CMObject *each : {static_cast<CMObject *>(misaligned), static_cast<CMObject *>(past),
                          static_cast<CMObject *>(ints), static_cast<CMObject *>(shorts), three, two, one, end,
                          second, back, static_cast<CMObject *>(odd), static_cast<CMObject *>(sixteen),

@@ -1,5 +1,6 @@
 #include "calmeth/values/memory/cm_typed_array_pointer.h"
 
+#include <algorithm>
 #include <string>
 
 #include "calmeth/interpreter/cm_context.h"
@@ -111,6 +112,11 @@ CMObject *CMTypedArrayPointer::Clone(CMContext *ctx) {
 
 CMObject *CMTypedArrayPointer::CloneDeep(CMContext *ctx) { return Clone(ctx); }
 
+uint64_t CMTypedArrayPointer::GetByteLength() const {
+  const uint64_t view = buffer_ != nullptr ? buffer_->GetViewLength() : 0;
+  return offset_ < view ? std::min(length_, view - offset_) : 0;
+}
+
 bool CMTypedArrayPointer::BufferCovers(uint64_t index) const {
   const uint64_t length = buffer_->GetViewLength();
   const uint64_t start = offset_ + index * elementSize_;
@@ -158,6 +164,10 @@ CMObject *CMTypedArrayPointer::Decrement(CMContext *) {
     length_ += offset_;
     offset_ = 0;
   }
+  // A window stepped past the end and back ends where the buffer does, not where the steps
+  // would take it.
+  const uint64_t view = buffer_ != nullptr ? buffer_->GetViewLength() : 0;
+  length_ = offset_ < view ? std::min(length_, view - offset_) : 0;
   AddRef();
   return this;
 }

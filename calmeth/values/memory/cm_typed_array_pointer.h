@@ -22,7 +22,9 @@ class CMTypedArrayPointer : public CMObject {
   uint32_t GetElementType() const { return type_; }
   uint64_t GetElementSize() const { return elementSize_; }
   uint64_t GetOffset() const { return offset_; }
-  uint64_t GetByteLength() const { return length_; }
+  // The bytes of the window that the buffer shows now: a view emptied or cut under the window
+  // gives only what is left of it.
+  uint64_t GetByteLength() const;
 
   const wchar_t *GetScriptClassName() override;
   bool IsObject() override;

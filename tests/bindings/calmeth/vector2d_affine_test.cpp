@@ -74,6 +74,10 @@ TEST_F(Vector2DAffine, TransformVectorsChecksTheViewsBeforeWriting) {
        "new Affine().transformVectors(d, v, 2);",
        "!Affine.transformVectors 引数が不正です"},
       {"Vector2D v = new Vector2D(new ArrayBuffer(16)); new Affine().transformVectors(v, v, 3);", "!Affine.transformVectors 引数が不正です"},
+      // A view stepped past its buffer's end and back claims no bytes past the buffer.
+      {"Vector2D v = new Vector2D(new ArrayBuffer(8)); int i; for (i = 0; i < 20; i++) v++; for (i = 0; i < 18; i++) v--; "
+       "new Affine().transformVectors(v, v, 9);",
+       "!Affine.transformVectors 引数が不正です"},
   };
   RunRows(rows, std::size(rows));
 }
