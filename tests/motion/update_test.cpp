@@ -174,4 +174,33 @@ TEST_F(Record, DeltasOfNoNumberAdvanceNothing) {
   EXPECT_FALSE(rec.dirty);
 }
 
+TEST_F(Record, LayerPositionsAreReadFromPointShapesOnly) {
+  // Layer (14, 25) around the state's (10, 20) at inverse scale 2: (18, 30).
+  struct Row {
+    const char *name;
+    const char *layer;  // null: no layer of that name
+    float first, second;
+  };
+  const Row rows[] = {
+      {"no layer", nullptr, -1, -1},
+      {"no shape", R"({"other": 1})", -1, -1},
+      {"shape not an object", R"({"shape": 3})", -1, -1},
+      {"shape of another type", R"({"shape": {"type": 1, "x": 14, "y": 25}})", -1, -1},
+      {"point shape", R"({"shape": {"type": 0, "x": 14, "y": 25}})", 18, 30},
+      {"no type", R"({"shape": {"x": 14, "y": 25}})", 18, 30},
+      {"no coordinates", R"({"shape": {}})", -10, -20},
+  };
+  rec.player->state.x = 10;
+  rec.player->state.y = 20;
+  rec.inverseScale = 2;
+  for (const Row &row : rows) {
+    rec.player->layers.clear();
+    if (row.layer != nullptr) rec.player->layers[u"base"] = motion_test::PsbVariantFromJson(row.layer);
+    float first = -1, second = -1;
+    rec.ReadLayerPosition(u"base", first, second);
+    EXPECT_EQ(first, row.first) << row.name;
+    EXPECT_EQ(second, row.second) << row.name;
+  }
+}
+
 }  // namespace

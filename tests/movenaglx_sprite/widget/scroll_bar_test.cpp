@@ -142,6 +142,36 @@ TEST_F(ScrollBar, ThumbFollowsPageAndPosition) {
   EXPECT_EQ(h, 10);
 }
 
+TEST_F(ScrollBar, AStretchableProgressMapsPointsOntoItsStretchedPart) {
+  // Track 200 high, thumb 10: 190 free pixels; the progress grows only in rows 10 to 189, so
+  // 20 of them do not move with the position and 170 remain.
+  MGLSpriteScrollBar bar;
+  MGLSpriteScrollBar::Skin skin = MakeSkin(200, {0, 0, 0, 0});
+  skin_.Add(L"progress", 20, 200, 0xFF806040);
+  skin.Image(MGLSpriteScrollBar::partProgress, 0) = skin_.Slot(L"progress");
+  skin.stretchableProgress = 1;
+  const int32_t stretch[4] = {0, 10, 20, 180};
+  std::copy(stretch, stretch + 4, skin.progressStretch);
+  bar.ApplySkin(skin);
+  bar.SetScrollRange(100, 0);
+  bar.SetScrollPageSize(25, 0);
+  struct {
+    double y;
+    int32_t position;
+  } const rows[] = {
+      {5, 0},      // before the stretched part
+      {95, 38},    // trunc(170 / 2 + 75 x 85) / 170
+      {180, 75},   // its end
+      {1000, 75},  // past it: range less page, where a plain progress would go on
+  };
+  for (const auto &row : rows) EXPECT_EQ(bar.PositionFromPoint(0, row.y), row.position) << row.y;
+
+  skin.stretchableProgress = 0;
+  bar.ApplySkin(skin);
+  EXPECT_EQ(bar.PositionFromPoint(0, 5), 2) << "trunc(190 / 2 + 75 x 5) / 190";
+  EXPECT_EQ(bar.PositionFromPoint(0, 1000), 395);
+}
+
 TEST_F(ScrollBar, PositionIsClampedOnlyBySetScrollPos) {
   MGLSpriteScrollBar bar;
   bar.SetScrollRange(100, 0);

@@ -147,6 +147,9 @@ TEST(ExpressionParser, ErrorsAndWhereTheStreamStops) {
       {L"x + 1", nullptr, "定義されていない変数名 'x' が指定されています。", 2},
       {L"{1, 2} + 1", nullptr, "配列への不正な演算子です。", 8},
       {L"1 : 2", nullptr, "不正な演算子です。", 3},
+      // Prefix words after an operand: a unary operator other than ++ and --, and "new".
+      {L"1 not", nullptr, "不正な後置単項演算子です。", 5},
+      {L"1 new", nullptr, "不正な演算子です。", 5},
       {L". 1", nullptr, "単項演算子で内部エラーが発生しました。", 1},
       {L"->x", nullptr, "単項演算子で内部エラーが発生しました。", 2},
   };
