@@ -400,6 +400,22 @@ TEST_F(ScriptInstanceLanguages, SorvathReferencesRefreshAndEveryKindRidesOverARe
   EXPECT_EQ(SorvathReal(*c, U"tint.x"), 300);
 }
 
+// The scene's tracks drive the script's members: a double vector between its keys, a String
+// choice by the caption of its last key.
+TEST_F(ScriptInstanceLanguages, SorvathMembersFollowTheScenesTracks) {
+  S3DSceneScriptInstance *c = Controller(L"driven");
+  ASSERT_NE(c, nullptr);
+  ASSERT_NE(c->GetParameterSequencer(c->FindParameter(L"place")), nullptr);
+  ASSERT_NE(c->GetParameterSequencer(c->FindParameter(L"mode")), nullptr);
+  c->ApplySequencers(0, 5);
+  EXPECT_EQ(SorvathReal(*c, U"place.x"), 5);
+  EXPECT_EQ(SorvathReal(*c, U"place.y"), -10);
+  EXPECT_EQ(SorvathReal(*c, U"place.z"), 50000000.25);
+  EXPECT_EQ(SorvathText(*c, U"mode"), "fast");
+  c->ApplySequencers(0, 2);
+  EXPECT_EQ(SorvathText(*c, U"mode"), "slow");
+}
+
 TEST_F(ScriptInstanceLanguages, ANameNoMachineKnowsBindsNothingAndSorvathWinsAShared) {
   S3DSceneScriptInstance *unknown = Controller(L"unknown");
   ASSERT_NE(unknown, nullptr);
