@@ -62,8 +62,6 @@ class S3DSceneScriptInstance : public S3DSceneComposer::Controller,
   // The slot of the language whose class is bound, or kSlotCount when none is.
   uint32_t GetBoundRuntime() const { return boundSlot_; }
   Runtime::Instance *GetInstance() const { return instance_.get(); }
-  // The instance's own parameters when it describes them, else null.
-  Runtime::ParameterSet *GetParameterSet() const { return set_; }
   const wchar_t *GetScriptClassText() const override { return prototype_.c_str(); }
   Calmeth::CMObject *HoldCalmethObject() override;
   Sorvath::LObject *HoldSorvathObject() override;
