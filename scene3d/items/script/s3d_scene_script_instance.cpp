@@ -358,7 +358,7 @@ uint32_t S3DSceneScriptInstance::GetValue(void *buffer, uint32_t size, int64_t i
   return Controller::GetValue(buffer, size, index);
 }
 
-// ---- Writes: into the instance, then into the sequencer's default ----
+// ---- Writes: into the instance, then into the sequencer's default (a parameter set takes them alone) ----
 
 void S3DSceneScriptInstance::SetMatrixValue(int64_t index, const Matrix3 &value) {
   if (const int64_t i = SetIndexOf(index); i >= 0) {
