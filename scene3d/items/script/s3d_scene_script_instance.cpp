@@ -159,11 +159,12 @@ S3DSceneScriptInstance::MemberParameter *S3DSceneScriptInstance::MemberAt(int64_
 }
 
 void S3DSceneScriptInstance::Rebuild() {
-  // The descriptors point into the member records: cut the table before freeing them.
+  // The descriptors point into the member records and the set: cut the table before freeing them.
+  ExtendParameterTable(kPrototypeIndex);
+  set_ = nullptr;
   instance_.reset();
   class_.reset();
   boundSlot_ = Runtime::kSlotCount;
-  ExtendParameterTable(kPrototypeIndex);
   members_.clear();
   C::ItemSerializer *owner = GetOwner();
   S3DSceneComposer *composer = owner != nullptr ? owner->GetComposer() : nullptr;
@@ -175,7 +176,26 @@ void S3DSceneScriptInstance::Rebuild() {
     if (class_ != nullptr) boundSlot_ = slot;
   }
   if (class_ == nullptr) return;
+  instance_.reset(class_->NewInstance());
+  set_ = instance_ != nullptr ? instance_->OpenParameterSet(*this) : nullptr;
+  if (set_ == nullptr) {
+    AppendMemberParameters();
+    return;
+  }
+  const uint64_t count = std::min<uint64_t>(set_->GetParameterCount(), kMaxMembers);
+  for (uint64_t i = 0; i < count; ++i) {
+    const C::ParameterDescriptor *descriptor = set_->GetParameterDescriptor(i);
+    if (descriptor == nullptr) break;
+    AppendParameter(*descriptor);
+  }
+}
 
+int64_t S3DSceneScriptInstance::SetIndexOf(int64_t index) const {
+  if (set_ == nullptr || index < kFixedCount || static_cast<uint64_t>(index) >= GetParameterCount()) return -1;
+  return index - kFixedCount;
+}
+
+void S3DSceneScriptInstance::AppendMemberParameters() {
   const uint64_t count = std::min<uint64_t>(class_->GetMemberCount(), kMaxMembers);
   const uint32_t category = 1u << C::attrCategoryShift;
   for (uint64_t i = 0; i < count; ++i) {
@@ -228,7 +248,6 @@ void S3DSceneScriptInstance::Rebuild() {
                      record->description.empty() ? nullptr : record->description.c_str(), low, high});
     members_.push_back(std::move(record));
   }
-  instance_.reset(class_->NewInstance());
 }
 
 bool S3DSceneScriptInstance::Read(int64_t index, int32_t kind, Runtime::Value &value) const {
@@ -247,6 +266,7 @@ bool S3DSceneScriptInstance::Write(int64_t index, Runtime::Value &value) {
 // ---- Reads ----
 
 S3DSceneComposer::Matrix3 S3DSceneScriptInstance::GetMatrixValue(int64_t index) {
+  if (const int64_t i = SetIndexOf(index); i >= 0) return set_->GetMatrixValue(static_cast<uint64_t>(i));
   Runtime::Value v;
   Matrix3 m;
   if (Read(index, Runtime::kindMatrix3D, v)) {
@@ -266,6 +286,7 @@ S3DSceneComposer::Matrix3 S3DSceneScriptInstance::GetMatrixValue(int64_t index) 
 }
 
 S3DSceneComposer::Vector3 S3DSceneScriptInstance::GetVectorValue(int64_t index) {
+  if (const int64_t i = SetIndexOf(index); i >= 0) return set_->GetVectorValue(static_cast<uint64_t>(i));
   Runtime::Value v;
   Vector3 out;
   if (Read(index, Runtime::kindVector3D4, v) || Read(index, Runtime::kindVector3D, v)) {
@@ -280,11 +301,15 @@ S3DSceneComposer::Vector3 S3DSceneScriptInstance::GetVectorValue(int64_t index) 
 }
 
 double S3DSceneScriptInstance::GetRealValue(int64_t index) {
+  if (const int64_t i = SetIndexOf(index); i >= 0) return set_->GetRealValue(static_cast<uint64_t>(i));
   Runtime::Value v;
   return Read(index, Runtime::kindReal, v) ? v.real : Controller::GetRealValue(index);
 }
 
 int32_t S3DSceneScriptInstance::GetIntegerValue(int64_t index) {
+  if (const int64_t i = SetIndexOf(index); i >= 0) {
+    return static_cast<int32_t>(set_->GetIntegerValue(static_cast<uint64_t>(i)));
+  }
   Runtime::Value v;
   MemberParameter *member = MemberAt(index);
   if (member != nullptr && !member->enumeration && Read(index, Runtime::kindInteger, v)) {
@@ -294,12 +319,14 @@ int32_t S3DSceneScriptInstance::GetIntegerValue(int64_t index) {
 }
 
 bool S3DSceneScriptInstance::GetBooleanValue(int64_t index) {
+  if (const int64_t i = SetIndexOf(index); i >= 0) return set_->GetIntegerValue(static_cast<uint64_t>(i)) != 0;
   Runtime::Value v;
   return Read(index, Runtime::kindBoolean, v) ? v.boolean : Controller::GetBooleanValue(index);
 }
 
 const wchar_t *S3DSceneScriptInstance::GetStringValue(int64_t index) {
   if (index == kPrototypeIndex) return prototype_.empty() ? nullptr : prototype_.c_str();
+  if (const int64_t i = SetIndexOf(index); i >= 0) return set_->GetStringValue(static_cast<uint64_t>(i));
   MemberParameter *member = MemberAt(index);
   Runtime::Value v;
   if (member != nullptr && member->enumeration && instance_ != nullptr) {
@@ -317,6 +344,7 @@ const wchar_t *S3DSceneScriptInstance::GetStringValue(int64_t index) {
 }
 
 uint32_t S3DSceneScriptInstance::GetValue(void *buffer, uint32_t size, int64_t index) {
+  if (const int64_t i = SetIndexOf(index); i >= 0) return set_->GetValue(buffer, size, static_cast<uint64_t>(i));
   Runtime::Value v;
   const bool two = Read(index, Runtime::kindVector2D, v);
   if (two || Read(index, Runtime::kindMatrix4D, v)) {
@@ -330,9 +358,13 @@ uint32_t S3DSceneScriptInstance::GetValue(void *buffer, uint32_t size, int64_t i
   return Controller::GetValue(buffer, size, index);
 }
 
-// ---- Writes: into the instance, then into the sequencer's default ----
+// ---- Writes: into the instance, then into the sequencer's default (a parameter set takes them alone) ----
 
 void S3DSceneScriptInstance::SetMatrixValue(int64_t index, const Matrix3 &value) {
+  if (const int64_t i = SetIndexOf(index); i >= 0) {
+    set_->SetMatrixValue(static_cast<uint64_t>(i), value);
+    return;
+  }
   MemberParameter *member = MemberAt(index);
   Runtime::Value v;
   if (member != nullptr && member->kind == Runtime::kindMatrix3D) {
@@ -353,6 +385,10 @@ void S3DSceneScriptInstance::SetMatrixValue(int64_t index, const Matrix3 &value)
 }
 
 void S3DSceneScriptInstance::SetVectorValue(int64_t index, const Vector3 &value) {
+  if (const int64_t i = SetIndexOf(index); i >= 0) {
+    set_->SetVectorValue(static_cast<uint64_t>(i), value);
+    return;
+  }
   MemberParameter *member = MemberAt(index);
   Runtime::Value v;
   if (member != nullptr && (member->kind == Runtime::kindVector3D4 || member->kind == Runtime::kindVector3D)) {
@@ -373,6 +409,10 @@ void S3DSceneScriptInstance::SetVectorValue(int64_t index, const Vector3 &value)
 }
 
 void S3DSceneScriptInstance::SetRealValue(int64_t index, double value) {
+  if (const int64_t i = SetIndexOf(index); i >= 0) {
+    set_->SetRealValue(static_cast<uint64_t>(i), value);
+    return;
+  }
   Runtime::Value v;
   v.kind = Runtime::kindReal;
   v.real = value;
@@ -381,6 +421,10 @@ void S3DSceneScriptInstance::SetRealValue(int64_t index, double value) {
 }
 
 void S3DSceneScriptInstance::SetIntegerValue(int64_t index, int32_t value) {
+  if (const int64_t i = SetIndexOf(index); i >= 0) {
+    set_->SetIntegerValue(static_cast<uint64_t>(i), value);
+    return;
+  }
   MemberParameter *member = MemberAt(index);
   if (member != nullptr && !member->enumeration) {
     Runtime::Value v;
@@ -392,6 +436,10 @@ void S3DSceneScriptInstance::SetIntegerValue(int64_t index, int32_t value) {
 }
 
 void S3DSceneScriptInstance::SetBooleanValue(int64_t index, bool value) {
+  if (const int64_t i = SetIndexOf(index); i >= 0) {
+    set_->SetIntegerValue(static_cast<uint64_t>(i), value ? 1 : 0);
+    return;
+  }
   Runtime::Value v;
   v.kind = Runtime::kindBoolean;
   v.boolean = value;
@@ -406,6 +454,10 @@ void S3DSceneScriptInstance::SetStringValue(int64_t index, const wchar_t *text) 
     if (next == prototype_ && class_ != nullptr && boundSlot_ == Runtime::slotCalmeth) return;
     prototype_ = next;
     Rebuild();
+    return;
+  }
+  if (const int64_t i = SetIndexOf(index); i >= 0) {
+    set_->SetStringValue(static_cast<uint64_t>(i), text);
     return;
   }
   MemberParameter *member = MemberAt(index);
@@ -433,6 +485,10 @@ void S3DSceneScriptInstance::SetStringValue(int64_t index, const wchar_t *text) 
 }
 
 uint32_t S3DSceneScriptInstance::SetValue(int64_t index, const void *buffer, uint32_t size) {
+  if (const int64_t i = SetIndexOf(index); i >= 0) {
+    set_->SetValue(static_cast<uint64_t>(i), buffer, size);
+    return size;
+  }
   MemberParameter *member = MemberAt(index);
   if (member != nullptr && (member->kind == Runtime::kindVector2D || member->kind == Runtime::kindMatrix4D)) {
     const uint32_t n = member->kind == Runtime::kindVector2D ? 2 : 16;
@@ -459,6 +515,7 @@ bool S3DSceneScriptInstance::ListValueChoices(int64_t index, SSystem::SStringArr
     }
     return true;
   }
+  if (const int64_t i = SetIndexOf(index); i >= 0) return set_->ListValueChoices(static_cast<uint64_t>(i), choices);
   MemberParameter *member = MemberAt(index);
   if (member == nullptr || !member->enumeration) return false;
   for (const auto &choice : member->choices) choices.AddCopy(SSystem::SString(choice.second.c_str()));
@@ -471,7 +528,15 @@ const wchar_t *S3DSceneScriptInstance::GetParameterCategoryName(uint32_t categor
 
 uint32_t S3DSceneScriptInstance::CollectSequenceFlags(int32_t frame, BSLObject *item, uint32_t request) {
   const uint32_t flags = Controller::CollectSequenceFlags(frame, item, request);
-  if ((request & 8) == 0) return flags;
+  if ((request & 8) != 0) CarryOverRebuild();
+  // Resources and items named by references may have come or gone since the last call.
+  for (int64_t i = kFixedCount; set_ != nullptr && i < static_cast<int64_t>(GetParameterCount()); ++i) {
+    set_->UpdateObjectProperty(static_cast<uint64_t>(i - kFixedCount));
+  }
+  return flags;
+}
+
+void S3DSceneScriptInstance::CarryOverRebuild() {
   // Each surviving key keeps its value (as text) and a copy of its track.
   struct Saved {
     SSystem::SString text;
@@ -498,7 +563,6 @@ uint32_t S3DSceneScriptInstance::CollectSequenceFlags(int32_t frame, BSLObject *
     ParseValueText(found->second.type, i, found->second.text);
     if (found->second.sequencer != nullptr) AttachSequencer(i, found->second.sequencer.release());
   }
-  return flags;
 }
 
 }  // namespace MovenaGL

@@ -2,6 +2,8 @@
 // its own parameters: "prototype" names the class (Sorvath's first, then Calmeth's), every
 // member the scene can edit becomes one parameter after it, reads come from the live instance
 // and writes go there and into the parameter's sequencer, so keyframes drive script data.
+// An instance that describes its own parameters publishes those, and every typed access past
+// "prototype" goes to it as it is; the sequencer then only drives it.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +19,9 @@
 
 namespace MovenaGL {
 
-class S3DSceneScriptInstance : public S3DSceneComposer::Controller, public S3DScriptInstanceLookup {
+class S3DSceneScriptInstance : public S3DSceneComposer::Controller,
+                               public S3DScriptInstanceLookup,
+                               private S3DScriptClassRuntime::ParameterHost {
   BSL_DECLARE_RUNTIME_CLASS(S3DSceneScriptInstance)
 
  public:
@@ -25,6 +29,7 @@ class S3DSceneScriptInstance : public S3DSceneComposer::Controller, public S3DSc
   using Matrix3 = S3DSceneComposer::Matrix3;
   using Vector3 = S3DSceneComposer::Vector3;
   static constexpr int64_t kPrototypeIndex = 0;
+  static constexpr int64_t kFixedCount = 1;
   // Bounds on what a script class may bring: published members, and choices of one member.
   static constexpr uint64_t kMaxMembers = 4096;
   static constexpr uint64_t kMaxChoices = 4096;
@@ -48,7 +53,8 @@ class S3DSceneScriptInstance : public S3DSceneComposer::Controller, public S3DSc
   uint32_t SetValue(int64_t index, const void *buffer, uint32_t size) override;
   bool ListValueChoices(int64_t index, SSystem::SStringArray &choices) override;
   const wchar_t *GetParameterCategoryName(uint32_t category) override;
-  // Bit 0x8 binds the class again, carrying every surviving member's value and sequencer over.
+  // Bit 0x8 binds the class again, carrying every surviving member's value and sequencer over;
+  // an instance's own references to engine objects are resolved again on every call.
   uint32_t CollectSequenceFlags(int32_t frame, BSLObject *item, uint32_t request) override;
 
   // The composition of the item the controller is attached to, or null.
@@ -70,6 +76,12 @@ class S3DSceneScriptInstance : public S3DSceneComposer::Controller, public S3DSc
 
   // Looks the prototype up again and rebuilds the member part of the table.
   void Rebuild();
+  void AppendMemberParameters();
+  // Rebuilds, giving every key that survives its value and sequencer back.
+  void CarryOverRebuild();
+  S3DSceneComposer::Composition *GetHostComposition() const override { return GetComposition(); }
+  // The set's index of a parameter the instance describes itself, or -1.
+  int64_t SetIndexOf(int64_t index) const;
   // The member of a parameter index, or null.
   MemberParameter *MemberAt(int64_t index) const;
   bool Read(int64_t index, int32_t kind, Runtime::Value &value) const;
@@ -79,6 +91,7 @@ class S3DSceneScriptInstance : public S3DSceneComposer::Controller, public S3DSc
   uint32_t boundSlot_ = Runtime::kSlotCount;
   std::unique_ptr<Runtime::Class> class_;
   std::unique_ptr<Runtime::Instance> instance_;
+  Runtime::ParameterSet *set_ = nullptr;  // the instance's own, when it describes its parameters
   std::vector<std::unique_ptr<MemberParameter>> members_;  // one a parameter after "prototype"
   std::wstring textAnswer_;  // what the last string read answered
 };

@@ -77,13 +77,17 @@ class ScriptInstanceLanguages : public scene_test::SceneTest {
     return c != nullptr ? BSLCast<S3DSceneScriptInstance>(static_cast<BSLObject *>(c)) : nullptr;
   }
 
+  Sorvath::LClass *ClassOf(S3DSceneScriptInstance &c) {
+    const std::wstring name = c.GetScriptClassText();
+    return manager->GetSorvathMachine()->GetClassPathAs(std::u32string(name.begin(), name.end()).c_str());
+  }
   // A Sorvath expression evaluated with the instance's object as this, as a script reads it.
   Sorvath::LValue SorvathRead(S3DSceneScriptInstance &c, const char32_t *expression, int32_t result) {
     Sorvath::LVirtualMachine *vm = manager->GetSorvathMachine();
     if (!task) task = Sorvath::LObjPtr::Adopt(new Sorvath::LTaskObj(vm->m_pTaskClass));
     Sorvath::LObjPtr object = Sorvath::LObjPtr::Adopt(c.HoldSorvathObject());
     Sorvath::LInstantEvaluator evaluator(vm);
-    if (!object || !evaluator.CompileExpression(expression, vm->GetClassPathAs(U"SvShot"), result, nullptr)) {
+    if (!object || !evaluator.CompileExpression(expression, ClassOf(c), result, nullptr)) {
       ADD_FAILURE() << "cannot read " << (object ? "the member" : "the object");
       return Sorvath::LValue();
     }
@@ -100,8 +104,19 @@ class ScriptInstanceLanguages : public scene_test::SceneTest {
     if (!task) task = Sorvath::LObjPtr::Adopt(new Sorvath::LTaskObj(vm->m_pTaskClass));
     Sorvath::LObjPtr object = Sorvath::LObjPtr::Adopt(c.HoldSorvathObject());
     Sorvath::LInstantEvaluator evaluator(vm);
-    if (!object || !evaluator.CompileExpression(e, vm->GetClassPathAs(U"SvShot"), -1, nullptr)) return "(unreadable)";
+    if (!object || !evaluator.CompileExpression(e, ClassOf(c), -1, nullptr)) return "(unreadable)";
     return composer_test::Utf8(evaluator.EvaluateString(static_cast<Sorvath::LTaskObj *>(task.Get()), object.Get()));
+  }
+
+  // Statements run with the instance's object as this, as a script of the game changes it.
+  void SorvathRun(S3DSceneScriptInstance &c, const char32_t *statements) {
+    Sorvath::LVirtualMachine *vm = manager->GetSorvathMachine();
+    if (!task) task = Sorvath::LObjPtr::Adopt(new Sorvath::LTaskObj(vm->m_pTaskClass));
+    Sorvath::LObjPtr object = Sorvath::LObjPtr::Adopt(c.HoldSorvathObject());
+    Sorvath::LInstantEvaluator evaluator(vm);
+    ASSERT_TRUE(object && evaluator.CompileStatements(statements, ClassOf(c), -1, nullptr))
+        << composer_test::Utf8(evaluator.message);
+    evaluator.CallFunction(static_cast<Sorvath::LTaskObj *>(task.Get()), object.Get());
   }
 
   // A Calmeth member (a dotted path one level into a structure) as the language reads it.
@@ -153,7 +168,9 @@ TEST_F(ScriptInstanceLanguages, EachLanguagesClassBindsWithItsMembersHoldingTheS
     const char *name;
     S3DSceneScriptInstance *c;
     uint32_t count;  // "prototype" and the members the scene can edit
-  } rows[] = {{"sorvath", sv, 6}, {"calmeth", cm, 7}};
+    uint32_t category;
+    int32_t label;  // a plain String member is text; a Calmeth one has always been a selector
+  } rows[] = {{"sorvath", sv, 6, 7, S3DSceneComposer::typeCommand}, {"calmeth", cm, 7, 1, S3DSceneComposer::typeSelector}};
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
     S3DSceneScriptInstance &c = *row.c;
@@ -169,7 +186,9 @@ TEST_F(ScriptInstanceLanguages, EachLanguagesClassBindsWithItsMembersHoldingTheS
     EXPECT_EQ(c.GetParameterType(speed), S3DSceneComposer::typeScalar);
     EXPECT_EQ(c.GetParameterType(c.FindParameter(L"count")), S3DSceneComposer::typeInteger);
     EXPECT_EQ(c.GetParameterType(c.FindParameter(L"on")), S3DSceneComposer::typeBoolean);
-    EXPECT_EQ(c.GetParameterType(c.FindParameter(L"label")), S3DSceneComposer::typeSelector);
+    EXPECT_EQ(c.GetParameterType(c.FindParameter(L"label")), row.label);
+    EXPECT_EQ(c.GetParameterFlags(c.FindParameter(L"count")) >> S3DSceneComposer::attrCategoryShift, row.category);
+    EXPECT_EQ(composer_test::Utf8(SSystem::SString(c.GetParameterCategoryName(row.category))), "メンバ変数");
     EXPECT_EQ(c.GetParameterType(c.FindParameter(L"at")), S3DSceneComposer::typeDirection);
     EXPECT_STREQ(c.GetParameterFriendlyName(c.FindParameter(L"count")), L"Count");
   }
@@ -250,6 +269,151 @@ TEST_F(ScriptInstanceLanguages, ACalmethStructureEditsItsFieldsInPlace) {
   EXPECT_EQ(CalmethReal(*tint, L"power"), 1.5);
   tint->SetVectorValue(1, {{1, 2, 3}});
   EXPECT_EQ(CalmethReal(*tint, L"colour", L"blue"), 3);
+}
+
+// A Sorvath class's parameters are its property set's own: the types, flags and choices the
+// member definitions give, not what a Calmeth member table could say.
+TEST_F(ScriptInstanceLanguages, SorvathMembersPublishTheirOwnTypesFlagsAndChoices) {
+  S3DSceneScriptInstance *c = Controller(L"kinds");
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(c->GetBoundRuntime(), R::slotSorvath);
+  ASSERT_EQ(c->GetParameterCount(), 8u);
+  struct Row {
+    const wchar_t *key;
+    int32_t type;
+    uint32_t flags;
+  } rows[] = {
+      {L"mode", S3DSceneComposer::typeSelector, 0x700C},   // a String choice
+      {L"mask", S3DSceneComposer::typeInteger, 0x7020},    // unsigned
+      {L"turn", S3DSceneComposer::typeRotation, 0x7000},   // a 3x3 matrix shown as a rotation
+      {L"place", S3DSceneComposer::typeZoom, 0x7000},      // a double 3-vector shown as a zoom
+      {L"plane", S3DSceneComposer::typeVector4, 0x7000},
+      {L"target", S3DSceneComposer::typeSelector, 0x7004}, // a reference to a scene item
+      {L"tint", S3DSceneComposer::typeColor, 0x7000},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(composer_test::Utf8(SSystem::SString(row.key)));
+    const int64_t i = c->FindParameter(row.key);
+    ASSERT_GT(i, 0);
+    EXPECT_EQ(c->GetParameterType(i), row.type);
+    EXPECT_EQ(c->GetParameterFlags(i), row.flags);
+  }
+  auto choices = [c](const wchar_t *key) {
+    SSystem::SStringArray names;
+    EXPECT_TRUE(c->ListValueChoices(c->FindParameter(key), names));
+    std::vector<std::string> listed;
+    for (uint32_t i = 0; i < names.GetLength(); ++i) listed.push_back(composer_test::Utf8(*names[i]));
+    return listed;
+  };
+  EXPECT_EQ(choices(L"mode"), (std::vector<std::string>{"Slow", "Fast"}));
+  EXPECT_EQ(choices(L"target"), (std::vector<std::string>{"holder"})) << "the scene's items of the member's class";
+  SSystem::SStringArray none;
+  EXPECT_FALSE(c->ListValueChoices(c->FindParameter(L"mask"), none));
+}
+
+// What the scene file gave each member, as the controller answers it and as the script sees it.
+TEST_F(ScriptInstanceLanguages, SorvathMembersHoldTheScenesValuesAtTheirOwnPrecision) {
+  S3DSceneScriptInstance *c = Controller(L"kinds");
+  ASSERT_NE(c, nullptr);
+  auto at = [c](const wchar_t *key) { return c->FindParameter(key); };
+  // The caption chooses; the member holds the choice's text.
+  EXPECT_STREQ(c->GetStringValue(at(L"mode")), L"Fast");
+  EXPECT_EQ(SorvathText(*c, U"mode"), "fast");
+  EXPECT_EQ(SorvathInteger(*c, U"mask"), 3000000000);
+  const S3DSceneComposer::Matrix3 turn = c->GetMatrixValue(at(L"turn"));
+  EXPECT_EQ(std::vector<double>(turn.m, turn.m + 9), (std::vector<double>{0, -1, 0, 1, 0, 0, 0, 0, 1}));
+  EXPECT_EQ(SorvathReal(*c, U"turn.m1 * 10 + turn.m3"), -9);
+  // Doubles no float holds come through whole.
+  EXPECT_EQ(Components(c->GetVectorValue(at(L"place"))), (std::vector<double>{0.1, -2.5, 123456789.125}));
+  EXPECT_EQ(SorvathReal(*c, U"place.x"), 0.1);
+  EXPECT_EQ(SorvathReal(*c, U"place.z"), 123456789.125);
+  // A float 4-vector reads with a fourth of 1 and keeps its stored fourth.
+  double plane[4] = {};
+  EXPECT_EQ(c->GetValue(plane, sizeof plane, at(L"plane")), 32u);
+  EXPECT_EQ(std::vector<double>(plane, plane + 4), (std::vector<double>{1, 2, 3, 1}));
+  EXPECT_EQ(SorvathReal(*c, U"plane.x + plane.y * 10 + plane.z * 100"), 321);
+  EXPECT_EQ(SorvathReal(*c, U"plane.w"), 0);
+  // The item of that path, wrapped for the script.
+  EXPECT_STREQ(c->GetStringValue(at(L"target")), L"holder");
+  EXPECT_EQ(SorvathInteger(*c, U"target == null ? 0 : 1"), 1);
+  // A colour shown on a float 3-vector is stored as given, not clamped into bytes.
+  EXPECT_EQ(Components(c->GetVectorValue(at(L"tint"))), (std::vector<double>{300, -5, 0.25}));
+  EXPECT_EQ(SorvathReal(*c, U"tint.z"), 0.25);
+}
+
+TEST_F(ScriptInstanceLanguages, SorvathParameterWritesReachTheMembersAsTheirKindsTakeThem) {
+  S3DSceneScriptInstance *c = Controller(L"kinds");
+  ASSERT_NE(c, nullptr);
+  auto at = [c](const wchar_t *key) { return c->FindParameter(key); };
+  c->SetStringValue(at(L"mode"), L"Slow");
+  EXPECT_EQ(SorvathText(*c, U"mode"), "slow");
+  c->SetStringValue(at(L"mode"), L"Medium");
+  EXPECT_EQ(SorvathText(*c, U"mode"), "slow") << "a caption no choice has changes nothing";
+  EXPECT_STREQ(c->GetStringValue(at(L"mode")), L"Slow");
+  c->SetIntegerValue(at(L"mask"), -1);
+  EXPECT_EQ(SorvathInteger(*c, U"mask"), 4294967295);
+  S3DSceneComposer::Matrix3 turn;
+  const double half[9] = {1, 0, 0, 0, -1, 0, 0, 0, -1};
+  std::copy(half, half + 9, turn.m);
+  c->SetMatrixValue(at(L"turn"), turn);
+  EXPECT_EQ(SorvathReal(*c, U"turn.m0 + turn.m4 * 10 + turn.m8 * 100"), -109);
+  c->SetVectorValue(at(L"place"), {{1.0 / 3, 0, 1e15 + 1}});
+  EXPECT_EQ(SorvathReal(*c, U"place.x"), 1.0 / 3);
+  EXPECT_EQ(SorvathReal(*c, U"place.z"), 1e15 + 1);
+  SorvathRun(*c, U"plane.w = 6;");
+  const double plane[4] = {4, 5, 7, 9};
+  c->SetValue(at(L"plane"), plane, sizeof plane);
+  EXPECT_EQ(SorvathReal(*c, U"plane.x + plane.y * 10 + plane.z * 100"), 754);
+  EXPECT_EQ(SorvathReal(*c, U"plane.w"), 6) << "the stored fourth stays";
+  c->SetValue(at(L"plane"), plane, 16);
+  EXPECT_EQ(SorvathReal(*c, U"plane.x"), 4) << "a value of the wrong size writes nothing";
+  c->SetStringValue(at(L"target"), L"nowhere");
+  EXPECT_EQ(SorvathInteger(*c, U"target == null ? 0 : 1"), 0);
+  EXPECT_STREQ(c->GetStringValue(at(L"target")), L"nowhere");
+  c->SetStringValue(at(L"target"), L"holder");
+  EXPECT_EQ(SorvathInteger(*c, U"target == null ? 0 : 1"), 1);
+}
+
+// Every collection of the sequence flags resolves the references again; a re-resolve carries
+// every kind's value over into the new instance.
+TEST_F(ScriptInstanceLanguages, SorvathReferencesRefreshAndEveryKindRidesOverARebind) {
+  S3DSceneScriptInstance *c = Controller(L"kinds");
+  ASSERT_NE(c, nullptr);
+  SorvathRun(*c, U"target = null;");
+  ASSERT_EQ(SorvathInteger(*c, U"target == null ? 0 : 1"), 0);
+  c->CollectSequenceFlags(0, nullptr, 0);
+  EXPECT_EQ(SorvathInteger(*c, U"target == null ? 0 : 1"), 1);
+
+  Sorvath::LObjPtr before = Sorvath::LObjPtr::Adopt(c->HoldSorvathObject());
+  c->CollectSequenceFlags(0, nullptr, 8);
+  Sorvath::LObjPtr after = Sorvath::LObjPtr::Adopt(c->HoldSorvathObject());
+  ASSERT_TRUE(after);
+  EXPECT_NE(before.Get(), after.Get()) << "a new instance";
+  EXPECT_EQ(SorvathText(*c, U"mode"), "fast");
+  EXPECT_STREQ(c->GetStringValue(c->FindParameter(L"mode")), L"Fast");
+  EXPECT_EQ(SorvathInteger(*c, U"mask"), 3000000000);
+  EXPECT_EQ(SorvathReal(*c, U"turn.m1"), -1);
+  EXPECT_EQ(SorvathReal(*c, U"place.x"), 0.1);
+  EXPECT_EQ(SorvathReal(*c, U"place.z"), 123456789.125);
+  EXPECT_EQ(SorvathReal(*c, U"plane.z"), 3);
+  EXPECT_EQ(SorvathInteger(*c, U"target == null ? 0 : 1"), 1);
+  EXPECT_EQ(SorvathReal(*c, U"tint.x"), 300);
+}
+
+// The scene's tracks drive the script's members: a double vector between its keys, a String
+// choice by the caption of its last key.
+TEST_F(ScriptInstanceLanguages, SorvathMembersFollowTheScenesTracks) {
+  S3DSceneScriptInstance *c = Controller(L"driven");
+  ASSERT_NE(c, nullptr);
+  ASSERT_NE(c->GetParameterSequencer(c->FindParameter(L"place")), nullptr);
+  ASSERT_NE(c->GetParameterSequencer(c->FindParameter(L"mode")), nullptr);
+  c->ApplySequencers(0, 5);
+  EXPECT_EQ(SorvathReal(*c, U"place.x"), 5);
+  EXPECT_EQ(SorvathReal(*c, U"place.y"), -10);
+  EXPECT_EQ(SorvathReal(*c, U"place.z"), 50000000.25);
+  EXPECT_EQ(SorvathText(*c, U"mode"), "fast");
+  c->ApplySequencers(0, 2);
+  EXPECT_EQ(SorvathText(*c, U"mode"), "slow");
 }
 
 TEST_F(ScriptInstanceLanguages, ANameNoMachineKnowsBindsNothingAndSorvathWinsAShared) {
