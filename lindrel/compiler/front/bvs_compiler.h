@@ -165,6 +165,8 @@ class BVSCompiler : public BSLObject {
     // naked If chain: the cache the test's false jump brings to the next branch (the test's,
     // with what the right operand of an || bound when only its way jumps).
     BVSExecutionImageCompiler::RegisterCache SkipRegisterCache{};
+    // naked If chain: where the test's false jump left the code (the loop's state there).
+    BVSExecutionImageCompiler::WayMark SkipWayMark{};
     // naked If with Else: the cache where the Then branch jumped to the end keeping its
     // registers bound as at the test (KeptThenBranch set), for the join at EndIf.
     BVSExecutionImageCompiler::RegisterCache ThenRegisterCache{};
