@@ -374,6 +374,9 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   // change, registers 1 up to the highest bound one are pushed here instead, kept bound and
   // dirty as they are, and popped by RestoreSavedBlock after the call.
   const char* WriteBackBeforeCall(const wchar_t* name);
+  // The locals at these frame slots are not read again: a register newer than one of them
+  // needs no store (the binding stays, up to date as far as anything reads).
+  void ForgetSlotValues(const std::vector<std::int32_t>& displacements);
   // After a call and the pop of the saved temporaries: the block WriteBackBeforeCall pushed.
   const char* RestoreSavedBlock();
   bool HasSavedBlock() const { return savedBlock_ != 0; }

@@ -418,6 +418,11 @@ class BVSCompiler : public BSLObject {
   // Whether the body after the current statement, up to its EndFunc, may make a frame slot
   // reachable from outside the cache (frame_reach_scan.cpp); true when it cannot be told.
   bool BodyMayReachFrame();
+  // Where CompileSource's statement being compiled starts in ActiveSource.
+  std::uint32_t StatementStart = 0;
+  // Before a naked call: the frame slots of the locals newer than their slots in the cache that
+  // nothing reads from this statement on (local_reads_ahead.cpp); empty when it cannot be told.
+  std::vector<std::int32_t> SlotsNotReadAgain();
   // The expression state around an argument trial: taken before, written back after.
   struct EExpressionState {
     std::uint32_t TrialMode = 0;

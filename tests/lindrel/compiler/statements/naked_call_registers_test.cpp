@@ -351,3 +351,130 @@ EndFunc
        "33334321"},
   });
 }
+
+// A local newer than its slot that nothing reads after a call is not stored before it (the
+// flood fill's `at`); one read anywhere after it (a later statement, the rest of the call's
+// own statement, a branch, a compound assignment, a loop's next pass) reaches its slot first:
+// the callee, here the function itself, changes every register.
+TEST(NakedCallRegisters, LocalsNotReadAfterACallAreNotStoredBeforeIt) {
+  const std::string fill =
+      "Function Integer Fill( Integer* g, Integer x, Integer y, Integer w, Integer h ) naked\n"
+      "\tIf x < 0 || y < 0 || x >= w || y >= h\n\t\tReturn 0\n\tEndIf\n"
+      "\tInteger at := y * w + x\n\tIf g[at] != 0\n\t\tReturn 0\n\tEndIf\n\tg[at] := 2\n"
+      "\tReturn 1 + Fill( g, x + 1, y, w, h ) + Fill( g, x - 1, y, w, h ) + Fill( g, x, y + 1, w, h ) + "
+      "Fill( g, x, y - 1, w, h )\nEndFunc\n";
+  const std::string f = FunctionListing(fill, "Fill");
+  EXPECT_EQ(CountOf(f, "store.64 [bp - 8]"), 0u) << f;
+  EXPECT_EQ(CountOf(f, "call"), 4u) << f;
+
+  ExpectValues({
+      {"a flood fill of a 12 by 12 grid", (std::wstring(fill.begin(), fill.end()) + LR"(
+Function Integer F( ) naked
+	Integer g[144]
+	Integer seed := 7
+	Integer i := 0
+	While i < 144
+		seed := ( seed * 1103 + 12345 ) % 1000003
+		If seed % 100 < 35
+			g[i] := 1
+		Else
+			g[i] := 0
+		EndIf
+		i += 1
+	EndWhile
+	Integer check := 0
+	Integer y := 0
+	While y < 12
+		Integer x := 0
+		While x < 12
+			Integer size := Fill( &g[0], x, y, 12, 12 )
+			check := ( check + size * size ) % 1000000007
+			x += 1
+		EndWhile
+		y += 1
+	EndWhile
+	Return check
+EndFunc
+)").c_str(),
+       "6475"},
+      {"read in a later statement", LR"(
+Function Integer R( Integer n ) naked
+	If n <= 0
+		Return 1
+	EndIf
+	Integer at := n * 3
+	Integer b := R( n - 1 )
+	Return at + b
+EndFunc
+Function Integer F( ) naked
+	Return R( 6 )
+EndFunc
+)", "64"},
+      {"read after the call in its own statement", LR"(
+Function Integer S( Integer n ) naked
+	If n <= 0
+		Return 1
+	EndIf
+	Integer at := n * 3
+	Return S( n - 1 ) + at
+EndFunc
+Function Integer F( ) naked
+	Return S( 6 )
+EndFunc
+)", "64"},
+      {"added to by the call's result, read in another branch", LR"(
+Function Integer T( Integer n ) naked
+	If n <= 0
+		Return 1
+	EndIf
+	Integer at := n * 3
+	If n % 2 == 0
+		at += T( n - 1 )
+	Else
+		Integer b := T( n - 1 )
+		If b > 10
+			Return b + at
+		EndIf
+	EndIf
+	Return at
+EndFunc
+Function Integer F( ) naked
+	Return T( 7 )
+EndFunc
+)", "75"},
+      {"read in a branch after the call", LR"(
+Function Integer U( Integer n ) naked
+	If n <= 0
+		Return 1
+	EndIf
+	Integer at := n * 3
+	Integer r := U( n - 1 )
+	If r > 5
+		Return r - at
+	EndIf
+	Return r + 1
+EndFunc
+Function Integer F( ) naked
+	Return U( 8 )
+EndFunc
+)", "-10"},
+      {"read on the loop's next pass, before the call", LR"(
+Function Integer V( Integer n ) naked
+	If n <= 0
+		Return 1
+	EndIf
+	Integer at := 0
+	Integer i := 0
+	While i < 5
+		i += 1 + at % 3
+		at := i * 5
+		V( 0 )
+	EndWhile
+	Return i * 10 + n
+EndFunc
+Function Integer F( ) naked
+	Return V( 3 )
+EndFunc
+)", "73"},
+  });
+}
