@@ -76,10 +76,16 @@ std::vector<std::int32_t> BVSCompiler::SlotsNotReadAgain() {
   const std::uint32_t end = length - StatementStart > kLongestReach ? StatementStart + kLongestReach : length;
   std::vector<std::wstring> words;
   bool endFound = false;
+  bool lineHead = true;  // nothing but blanks yet on the line
   for (std::uint32_t at = StatementStart; at < end && !endFound;) {
     if (!IsWordCharacter(text[at])) {
       // a preprocessor line or an address taken by name: nothing is told
       if (text[at] == L'#' || text[at] == L'@') return slots;
+      if (text[at] == L'\n' || text[at] == L'\r') {
+        lineHead = true;
+      } else if (text[at] != L' ' && text[at] != L'\t') {
+        lineHead = false;
+      }
       ++at;
       continue;
     }
@@ -87,7 +93,11 @@ std::vector<std::int32_t> BVSCompiler::SlotsNotReadAgain() {
     while (w < end && IsWordCharacter(text[w])) ++w;
     const wchar_t* word = text + at;
     const std::uint32_t n = w - at;
-    if (n == 7 && std::wstring_view(word, n) == L"EndFunc") {
+    const bool first = lineHead;
+    lineHead = false;
+    // the function's end is a line that starts with it, spelled exactly (as the body's first
+    // reading takes it); the word inside a text or a comment reads on
+    if (first && n == 7 && std::wstring_view(word, n) == L"EndFunc") {
       endFound = true;
     } else if (SameWordIgnoringCase(word, n, L"Goto") || SameWordIgnoringCase(word, n, L"Gosub") ||
                SameWordIgnoringCase(word, n, L"Include") || SameWordIgnoringCase(word, n, L"Assembler") ||

@@ -458,6 +458,19 @@ Function Integer F( ) naked
 	Return U( 8 )
 EndFunc
 )", "-10"},
+      {"read after a comment that names the function's end", LR"(
+Function Integer W( Integer n ) naked
+	If n <= 0
+		Return 1
+	EndIf
+	Integer at := n * 3
+	Integer r := W( n - 1 ) ; EndFunc
+	Return r + at
+EndFunc
+Function Integer F( ) naked
+	Return W( 6 )
+EndFunc
+)", "64"},
       {"read on the loop's next pass, before the call", LR"(
 Function Integer V( Integer n ) naked
 	If n <= 0
