@@ -3,6 +3,7 @@
 // rest of the function's text is read ahead from the statement being compiled: a local whose
 // name appears nowhere in it is not read again, when no loop, Goto or handler can bring the
 // code back to a read written before. Anything the reading cannot tell keeps the store.
+#include <algorithm>
 #include <cwchar>
 #include <cwctype>
 #include <string>
@@ -74,7 +75,9 @@ std::vector<std::int32_t> BVSCompiler::SlotsNotReadAgain() {
   const std::uint32_t length = ActiveSource->GetLength();
   if (text == nullptr || StatementStart > length) return slots;
   const std::uint32_t end = length - StatementStart > kLongestReach ? StatementStart + kLongestReach : length;
-  std::vector<std::wstring> words;
+  // The statement's own words, then those after it.
+  const std::uint32_t statementEnd = std::clamp(ActiveSource->GetPosition(), StatementStart, end);
+  std::vector<std::wstring> own, words;
   bool endFound = false;
   bool lineHead = true;  // nothing but blanks yet on the line
   for (std::uint32_t at = StatementStart; at < end && !endFound;) {
@@ -104,18 +107,43 @@ std::vector<std::int32_t> BVSCompiler::SlotsNotReadAgain() {
                SameWordIgnoringCase(word, n, L"Function")) {
       return slots;
     } else {
-      words.emplace_back(word, n);
+      (at < statementEnd ? own : words).emplace_back(word, n);
     }
     at = w;
   }
   if (!endFound) return slots;
-
-  const auto named = [&words](const wchar_t* name) {
-    const std::uint32_t n = static_cast<std::uint32_t>(std::wcslen(name));
-    for (const std::wstring& w : words) {
-      if (SameWordIgnoringCase(w.data(), static_cast<std::uint32_t>(w.size()), name)) return true;
+  // The call's argument list, where it is part of the statement's text: a local read only
+  // there is read by the call's own arguments, which the call has taken before it runs.
+  std::vector<std::wstring> arguments;
+  bool argumentsInStatement = false;
+  const ECallArgumentText& call = CallArgumentText;
+  if (call.text != nullptr && call.start < call.end) {
+    const std::wstring_view list(call.text + call.start, call.end - call.start);
+    argumentsInStatement =
+        std::wstring_view(text + StatementStart, statementEnd - StatementStart).find(list) != std::wstring_view::npos;
+    for (std::uint32_t at = 0; at < list.size();) {
+      if (!IsWordCharacter(list[at])) {
+        ++at;
+        continue;
+      }
+      std::uint32_t w = at;
+      while (w < list.size() && IsWordCharacter(list[w])) ++w;
+      arguments.emplace_back(list.substr(at, w - at));
+      at = w;
     }
-    return n == 0;  // a local without a name counts as read
+  }
+
+  const auto count = [](const std::vector<std::wstring>& list, const wchar_t* name) {
+    std::size_t k = 0;
+    for (const std::wstring& w : list) k += SameWordIgnoringCase(w.data(), static_cast<std::uint32_t>(w.size()), name) ? 1 : 0;
+    return k;
+  };
+  const auto named = [&](const wchar_t* name) {
+    if (name[0] == 0 || count(words, name) != 0) return true;  // a local without a name counts as read
+    const std::size_t inStatement = count(own, name);
+    // Every mention in the statement lies in the call's arguments (a copy of the list elsewhere
+    // in it would count its mentions twice).
+    return inStatement != 0 && !(argumentsInStatement && count(arguments, name) == inStatement);
   };
   for (const std::int32_t d : dirty) {
     // The local at the slot, in the blocks open here; a slot no scalar local of them names stays.

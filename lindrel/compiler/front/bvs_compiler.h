@@ -423,6 +423,14 @@ class BVSCompiler : public BSLObject {
   // Before a naked call: the frame slots of the locals newer than their slots in the cache that
   // nothing reads from this statement on (local_reads_ahead.cpp); empty when it cannot be told.
   std::vector<std::int32_t> SlotsNotReadAgain();
+  // The argument list of the naked call being written, as its expression stream holds it
+  // (from its "(" to past its ")"); text null for other calls.
+  struct ECallArgumentText {
+    const wchar_t* text = nullptr;
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+  };
+  ECallArgumentText CallArgumentText;
   // The expression state around an argument trial: taken before, written back after.
   struct EExpressionState {
     std::uint32_t TrialMode = 0;

@@ -285,8 +285,8 @@ EndFunc
 
 TEST(NakedCallRegisters, AnArgumentCopiedIntoPlaceIsPushedFromWhereItLies) {
   // Q's "n - Q( back )" is worked out in another temporary than the argument's and Catalan's
-  // "Catalan( i )" copies the local's register: the push reads the value where it lies, also
-  // across the local written back before the call.
+  // "Catalan( i )" copies the local's register: the push reads the value where it lies. `back`,
+  // read by that argument alone, is not stored before the call.
   const std::string q =
       "Function Integer Q( Integer n ) naked\n\tInteger back := n - 1\n\tIf n <= 2\n\t\tReturn 1\n\tEndIf\n"
       "\tReturn Q( n - Q( back ) ) + Q( n - Q( n - 2 ) )\nEndFunc\n";
@@ -296,7 +296,7 @@ TEST(NakedCallRegisters, AnArgumentCopiedIntoPlaceIsPushedFromWhereItLies) {
       "\tEndWhile\n\tReturn total\nEndFunc\n";
   const std::string listing = FunctionListing(q, "Q");
   EXPECT_EQ(CountOf(listing, "move r16, r17"), 0u) << listing;
-  EXPECT_NE(listing.find("store.64 [bp - 8], r2\n"), std::string::npos) << listing;
+  EXPECT_EQ(listing.find("store.64 [bp - 8], r2\n"), std::string::npos) << listing;
   EXPECT_NE(listing.find("push r2\n"), std::string::npos) << listing;
   EXPECT_NE(FunctionListing(catalan, "Catalan").find("push r3\n"), std::string::npos);
 
@@ -353,9 +353,10 @@ EndFunc
 }
 
 // A local newer than its slot that nothing reads after a call is not stored before it (the
-// flood fill's `at`); one read anywhere after it (a later statement, the rest of the call's
-// own statement, a branch, a compound assignment, a loop's next pass) reaches its slot first:
-// the callee, here the function itself, changes every register.
+// flood fill's `at`; Hofstadter's `back`, read by the call's own argument alone, above); one
+// read anywhere after it (a later statement, the rest of the call's own statement, an outer
+// call's arguments, a branch, a compound assignment, a loop's next pass) reaches its slot
+// first: the callee, here the function itself, changes every register.
 TEST(NakedCallRegisters, LocalsNotReadAfterACallAreNotStoredBeforeIt) {
   const std::string fill =
       "Function Integer Fill( Integer* g, Integer x, Integer y, Integer w, Integer h ) naked\n"
@@ -397,6 +398,42 @@ Function Integer F( ) naked
 EndFunc
 )").c_str(),
        "6475"},
+      {"read in the call's arguments and after the call", LR"(
+Function Integer Z( Integer n ) naked
+	If n <= 0
+		Return 1
+	EndIf
+	Integer at := n * 3
+	Return Z( at / 4 ) + at
+EndFunc
+Function Integer F( ) naked
+	Return Z( 8 )
+EndFunc
+)", "73"},
+      {"read in an outer call's arguments after an inner call", LR"(
+Function Integer Y( Integer n, Integer m ) naked
+	If n <= 0
+		Return m
+	EndIf
+	Integer at := n * 3
+	Return Y( 0, Y( n - 1, 0 ) + at )
+EndFunc
+Function Integer F( ) naked
+	Return Y( 5, 0 )
+EndFunc
+)", "45"},
+      {"read twice in an inner call's arguments", LR"(
+Function Integer X( Integer n, Integer m ) naked
+	If n <= 0
+		Return m
+	EndIf
+	Integer at := n * 3
+	Return X( n - 1, X( at / 5, at ) ) + 1
+EndFunc
+Function Integer F( ) naked
+	Return X( 5, 0 )
+EndFunc
+)", "8"},
       {"read in a later statement", LR"(
 Function Integer R( Integer n ) naked
 	If n <= 0
