@@ -333,6 +333,22 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   const char* EmitLoopPreheader(std::int32_t head);
   // Code written since may have changed any register: a call, a native routine, object code.
   void NoteRegistersClobbered() { ++clobbers_; }
+  // Where a way leaves the code for a branch compiled further on (an If's test for its Else):
+  // the innermost loop head then, and what had been written since it.
+  struct WayMark {
+    std::size_t heads = 0;
+    std::uint32_t head = 0;  // the innermost head's position
+    std::uint64_t stores = 0;
+    std::uint64_t clobbers = 0;
+    std::uint32_t touched = 0;
+  };
+  WayMark MarkWay() const;
+  // Where the way `mark` left goes on (an Else or ElseIf branch): a register the innermost
+  // loop's entry loads for another branch (a preload), which nothing on this way wrote since
+  // the head (no store, no call, no write of it), holds that slot here too. The cache binds
+  // it, up to date, where it binds nothing else in that register or slot, so the branch reads
+  // it instead of loading the slot again.
+  void AddHeldPreloads(const WayMark& mark);
 
   // ---- what a call of a naked function leaves in the cache registers
   // Bit i: a call of the function may change the register of cache entry i (CacheRegister(i)).
@@ -358,6 +374,9 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   // change, registers 1 up to the highest bound one are pushed here instead, kept bound and
   // dirty as they are, and popped by RestoreSavedBlock after the call.
   const char* WriteBackBeforeCall(const wchar_t* name);
+  // The locals at these frame slots are not read again: a register newer than one of them
+  // needs no store (the binding stays, up to date as far as anything reads).
+  void ForgetSlotValues(const std::vector<std::int32_t>& displacements);
   // After a call and the pop of the saved temporaries: the block WriteBackBeforeCall pushed.
   const char* RestoreSavedBlock();
   bool HasSavedBlock() const { return savedBlock_ != 0; }

@@ -140,6 +140,14 @@ const char* BVSExecutionImageCompiler::WriteBackBeforeCall(const wchar_t* name) 
   return EmitPushRange(1, savedBlock_);
 }
 
+void BVSExecutionImageCompiler::ForgetSlotValues(const std::vector<std::int32_t>& displacements) {
+  for (const std::int32_t d : displacements) {
+    for (RegisterCacheEntry& e : cache_) {
+      if (e.mapped != 0 && e.reloadPending == 0 && e.displacement == d) e.dirty = 0;
+    }
+  }
+}
+
 const char* BVSExecutionImageCompiler::RestoreSavedBlock() {
   if (savedBlock_ == 0) return nullptr;
   const std::int32_t block = savedBlock_;

@@ -871,3 +871,41 @@ bool BVSExecutionImageCompiler::RebindAsAt(const RegisterCache& atTest, const ch
   last_.opcode = -1;
   return true;
 }
+
+// ---- ways that skipped a branch
+
+BVSExecutionImageCompiler::WayMark BVSExecutionImageCompiler::MarkWay() const {
+  WayMark mark;
+  mark.heads = loopHeads_.size();
+  mark.stores = stores_;
+  mark.clobbers = clobbers_;
+  if (!loopHeads_.empty()) {
+    mark.head = loopHeads_.back().position;
+    mark.touched = loopHeads_.back().touched;
+  }
+  return mark;
+}
+
+void BVSExecutionImageCompiler::AddHeldPreloads(const WayMark& mark) {
+  if (loopHeads_.empty() || mark.heads != loopHeads_.size()) return;
+  const LoopHead& head = loopHeads_.back();
+  // From the head to the mark the way wrote no memory and changed no register wholesale: the
+  // entry's loads still hold their slots where it left, unless it wrote the register itself.
+  if (head.position != mark.head || mark.stores != head.storesAtHead || mark.clobbers != head.clobbersAtHead) return;
+  for (std::int32_t i = 1; i < kEntries; ++i) {
+    const std::uint32_t bit = 1u << i;
+    const RegisterCacheEntry& b = head.binding[i];
+    if ((head.preloaded & bit) == 0 || (mark.touched & bit) != 0 || b.mapped == 0 || cache_[i].mapped != 0) continue;
+    bool boundElsewhere = false;
+    for (const RegisterCacheEntry& e : cache_) {
+      boundElsewhere |= e.mapped != 0 && std::int64_t{e.displacement} < std::int64_t{b.displacement} + kWidestSlot &&
+                        std::int64_t{b.displacement} < std::int64_t{e.displacement} + kWidestSlot;
+    }
+    if (boundElsewhere) continue;
+    cache_[i] = b;
+    cache_[i].dirty = 0;
+    cache_[i].reloadPending = 0;
+    cache_[i].referenceCount = 0;
+    cache_[i].age = 0;
+  }
+}

@@ -165,6 +165,8 @@ class BVSCompiler : public BSLObject {
     // naked If chain: the cache the test's false jump brings to the next branch (the test's,
     // with what the right operand of an || bound when only its way jumps).
     BVSExecutionImageCompiler::RegisterCache SkipRegisterCache{};
+    // naked If chain: where the test's false jump left the code (the loop's state there).
+    BVSExecutionImageCompiler::WayMark SkipWayMark{};
     // naked If with Else: the cache where the Then branch jumped to the end keeping its
     // registers bound as at the test (KeptThenBranch set), for the join at EndIf.
     BVSExecutionImageCompiler::RegisterCache ThenRegisterCache{};
@@ -416,6 +418,19 @@ class BVSCompiler : public BSLObject {
   // Whether the body after the current statement, up to its EndFunc, may make a frame slot
   // reachable from outside the cache (frame_reach_scan.cpp); true when it cannot be told.
   bool BodyMayReachFrame();
+  // Where CompileSource's statement being compiled starts in ActiveSource.
+  std::uint32_t StatementStart = 0;
+  // Before a naked call: the frame slots of the locals newer than their slots in the cache that
+  // nothing reads from this statement on (local_reads_ahead.cpp); empty when it cannot be told.
+  std::vector<std::int32_t> SlotsNotReadAgain();
+  // The argument list of the naked call being written, as its expression stream holds it
+  // (from its "(" to past its ")"); text null for other calls.
+  struct ECallArgumentText {
+    const wchar_t* text = nullptr;
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+  };
+  ECallArgumentText CallArgumentText;
   // The expression state around an argument trial: taken before, written back after.
   struct EExpressionState {
     std::uint32_t TrialMode = 0;

@@ -367,8 +367,12 @@ const char* BVSCompiler::CompileSource(BVSSourceStream& source, const char* file
   struct SourceScope {
     BVSCompiler& c;
     const BVSSourceStream* saved;
-    ~SourceScope() { c.ActiveSource = saved; }
-  } scope{*this, ActiveSource};
+    std::uint32_t savedStart;
+    ~SourceScope() {
+      c.ActiveSource = saved;
+      c.StatementStart = savedStart;
+    }
+  } scope{*this, ActiveSource, StatementStart};
   ActiveSource = &source;
   // The line buffers and streams live across the statements: their storage is reused.
   std::wstring text;
@@ -378,6 +382,7 @@ const char* BVSCompiler::CompileSource(BVSSourceStream& source, const char* file
   while (!source.IsAtEnd()) {
     text.clear();
     const std::int32_t line = nextLine;
+    const std::uint32_t statementStart = source.GetPosition();
     // Most statements are one physical line without a comment: it goes from the source to the
     // statement stream in one copy.
     const wchar_t* direct = nullptr;
@@ -435,6 +440,7 @@ const char* BVSCompiler::CompileSource(BVSSourceStream& source, const char* file
       }
       statement = text.c_str();
     }
+    StatementStart = statementStart;
     const char* result = ResultText(CompileStatement(statement, line, nullptr, true));
     if (result != nullptr) {
       // A failed statement stops before its end: the objects it held go with its code, which

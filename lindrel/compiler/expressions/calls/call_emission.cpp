@@ -149,6 +149,8 @@ const char* BVSCompiler::EmitFunctionCall(const BVSPrototypeInfo* prototype, EOb
         // The live temporaries below the arguments are saved around the call. The locals the
         // call writes back go first, so that the push of the arguments is right before the call
         // (the machine runs the two as one step).
+        // A local nothing reads after the call needs no store before it.
+        if (!fromObject) Output->ForgetSlotValues(SlotsNotReadAgain());
         ReportEncoderResult(Output->WriteBackBeforeCall(name));
         // Registers popped or loaded after the call (live temporaries, a saved block): the
         // result is taken before them, which leave its register alone.

@@ -252,7 +252,10 @@ struct CallSite {
   const char* CallStatic(const P* prototype, BVSTypeInfo& result) {
     std::int32_t count = 0;
     if (const char* m = Real(prototype, &count)) return m;
-    if (const char* m = c.EmitFunctionCall(prototype, arguments, count)) return m;
+    c.CallArgumentText = {stream.GetText(), start, stream.GetPosition()};
+    const char* emitted = c.EmitFunctionCall(prototype, arguments, count);
+    c.CallArgumentText = {};
+    if (emitted != nullptr) return emitted;
     c.SetCallResult(result, prototype);
     return nullptr;
   }

@@ -37,6 +37,7 @@ std::uint32_t BVSCompiler::EmitIfTestBranch(EControlNest& nest) {
   const bool skipThrough = NakedMode != 0 && ShortCircuitWay(reg, false, skipWay);
   const bool thenThrough = NakedMode != 0 && ShortCircuitWay(reg, true, thenWay);
   const std::uint32_t field = EmitConditionalBranch(false, false);
+  if (NakedMode != 0) nest.SkipWayMark = Output->MarkWay();
   nest.SkipRegisterCache = nest.SavedRegisterCache;
   if (skipThrough) BVSExecutionImageCompiler::AddBindings(nest.SkipRegisterCache, skipWay);
   if (thenThrough) Output->AddBindingsOf(thenWay);
@@ -115,6 +116,7 @@ const char* BVSCompiler::StatementElseIf(BVSSourceStream& statement) {
   ForgetFlowLocals(*nest);
   PatchJumpTo(static_cast<std::uint32_t>(nest->PendingJump), Output->GetCodeSize());
   Output->StartSkippingWay(nest->SkipRegisterCache);
+  if (NakedMode != 0) Output->AddHeldPreloads(nest->SkipWayMark);
 
   if (const char* m = CompileFlowCondition(statement)) return m;
   nest->SavedRegisterCache = Output->GetRegisterCache();
@@ -155,6 +157,7 @@ const char* BVSCompiler::StatementElse(BVSSourceStream& statement) {
   }
   PatchJumpTo(static_cast<std::uint32_t>(nest->PendingJump), Output->GetCodeSize());
   Output->StartSkippingWay(nest->SkipRegisterCache);
+  if (NakedMode != 0) Output->AddHeldPreloads(nest->SkipWayMark);
   nest->AllBranchesReturned =
       nest->Kind == flow::kIfNest ? nest->BranchReturned : (nest->AllBranchesReturned & nest->BranchReturned);
   nest->ThenLeft = nest->Kind == flow::kIfNest && (nest->BranchReturned != 0 || nest->BranchLeft != 0) ? 1 : 0;

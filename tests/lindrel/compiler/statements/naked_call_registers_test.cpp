@@ -285,8 +285,8 @@ EndFunc
 
 TEST(NakedCallRegisters, AnArgumentCopiedIntoPlaceIsPushedFromWhereItLies) {
   // Q's "n - Q( back )" is worked out in another temporary than the argument's and Catalan's
-  // "Catalan( i )" copies the local's register: the push reads the value where it lies, also
-  // across the local written back before the call.
+  // "Catalan( i )" copies the local's register: the push reads the value where it lies. `back`,
+  // read by that argument alone, is not stored before the call.
   const std::string q =
       "Function Integer Q( Integer n ) naked\n\tInteger back := n - 1\n\tIf n <= 2\n\t\tReturn 1\n\tEndIf\n"
       "\tReturn Q( n - Q( back ) ) + Q( n - Q( n - 2 ) )\nEndFunc\n";
@@ -296,7 +296,7 @@ TEST(NakedCallRegisters, AnArgumentCopiedIntoPlaceIsPushedFromWhereItLies) {
       "\tEndWhile\n\tReturn total\nEndFunc\n";
   const std::string listing = FunctionListing(q, "Q");
   EXPECT_EQ(CountOf(listing, "move r16, r17"), 0u) << listing;
-  EXPECT_NE(listing.find("store.64 [bp - 8], r2\n"), std::string::npos) << listing;
+  EXPECT_EQ(listing.find("store.64 [bp - 8], r2\n"), std::string::npos) << listing;
   EXPECT_NE(listing.find("push r2\n"), std::string::npos) << listing;
   EXPECT_NE(FunctionListing(catalan, "Catalan").find("push r3\n"), std::string::npos);
 
@@ -349,5 +349,182 @@ Function Integer F( ) naked
 EndFunc
 )",
        "33334321"},
+  });
+}
+
+// A local newer than its slot that nothing reads after a call is not stored before it (the
+// flood fill's `at`; Hofstadter's `back`, read by the call's own argument alone, above); one
+// read anywhere after it (a later statement, the rest of the call's own statement, an outer
+// call's arguments, a branch, a compound assignment, a loop's next pass) reaches its slot
+// first: the callee, here the function itself, changes every register.
+TEST(NakedCallRegisters, LocalsNotReadAfterACallAreNotStoredBeforeIt) {
+  const std::string fill =
+      "Function Integer Fill( Integer* g, Integer x, Integer y, Integer w, Integer h ) naked\n"
+      "\tIf x < 0 || y < 0 || x >= w || y >= h\n\t\tReturn 0\n\tEndIf\n"
+      "\tInteger at := y * w + x\n\tIf g[at] != 0\n\t\tReturn 0\n\tEndIf\n\tg[at] := 2\n"
+      "\tReturn 1 + Fill( g, x + 1, y, w, h ) + Fill( g, x - 1, y, w, h ) + Fill( g, x, y + 1, w, h ) + "
+      "Fill( g, x, y - 1, w, h )\nEndFunc\n";
+  const std::string f = FunctionListing(fill, "Fill");
+  EXPECT_EQ(CountOf(f, "store.64 [bp - 8]"), 0u) << f;
+  EXPECT_EQ(CountOf(f, "call"), 4u) << f;
+
+  ExpectValues({
+      {"a flood fill of a 12 by 12 grid", (std::wstring(fill.begin(), fill.end()) + LR"(
+Function Integer F( ) naked
+	Integer g[144]
+	Integer seed := 7
+	Integer i := 0
+	While i < 144
+		seed := ( seed * 1103 + 12345 ) % 1000003
+		If seed % 100 < 35
+			g[i] := 1
+		Else
+			g[i] := 0
+		EndIf
+		i += 1
+	EndWhile
+	Integer check := 0
+	Integer y := 0
+	While y < 12
+		Integer x := 0
+		While x < 12
+			Integer size := Fill( &g[0], x, y, 12, 12 )
+			check := ( check + size * size ) % 1000000007
+			x += 1
+		EndWhile
+		y += 1
+	EndWhile
+	Return check
+EndFunc
+)").c_str(),
+       "6475"},
+      {"read in the call's arguments and after the call", LR"(
+Function Integer Z( Integer n ) naked
+	If n <= 0
+		Return 1
+	EndIf
+	Integer at := n * 3
+	Return Z( at / 4 ) + at
+EndFunc
+Function Integer F( ) naked
+	Return Z( 8 )
+EndFunc
+)", "73"},
+      {"read in an outer call's arguments after an inner call", LR"(
+Function Integer Y( Integer n, Integer m ) naked
+	If n <= 0
+		Return m
+	EndIf
+	Integer at := n * 3
+	Return Y( 0, Y( n - 1, 0 ) + at )
+EndFunc
+Function Integer F( ) naked
+	Return Y( 5, 0 )
+EndFunc
+)", "45"},
+      {"read twice in an inner call's arguments", LR"(
+Function Integer X( Integer n, Integer m ) naked
+	If n <= 0
+		Return m
+	EndIf
+	Integer at := n * 3
+	Return X( n - 1, X( at / 5, at ) ) + 1
+EndFunc
+Function Integer F( ) naked
+	Return X( 5, 0 )
+EndFunc
+)", "8"},
+      {"read in a later statement", LR"(
+Function Integer R( Integer n ) naked
+	If n <= 0
+		Return 1
+	EndIf
+	Integer at := n * 3
+	Integer b := R( n - 1 )
+	Return at + b
+EndFunc
+Function Integer F( ) naked
+	Return R( 6 )
+EndFunc
+)", "64"},
+      {"read after the call in its own statement", LR"(
+Function Integer S( Integer n ) naked
+	If n <= 0
+		Return 1
+	EndIf
+	Integer at := n * 3
+	Return S( n - 1 ) + at
+EndFunc
+Function Integer F( ) naked
+	Return S( 6 )
+EndFunc
+)", "64"},
+      {"added to by the call's result, read in another branch", LR"(
+Function Integer T( Integer n ) naked
+	If n <= 0
+		Return 1
+	EndIf
+	Integer at := n * 3
+	If n % 2 == 0
+		at += T( n - 1 )
+	Else
+		Integer b := T( n - 1 )
+		If b > 10
+			Return b + at
+		EndIf
+	EndIf
+	Return at
+EndFunc
+Function Integer F( ) naked
+	Return T( 7 )
+EndFunc
+)", "75"},
+      {"read in a branch after the call", LR"(
+Function Integer U( Integer n ) naked
+	If n <= 0
+		Return 1
+	EndIf
+	Integer at := n * 3
+	Integer r := U( n - 1 )
+	If r > 5
+		Return r - at
+	EndIf
+	Return r + 1
+EndFunc
+Function Integer F( ) naked
+	Return U( 8 )
+EndFunc
+)", "-10"},
+      {"read after a comment that names the function's end", LR"(
+Function Integer W( Integer n ) naked
+	If n <= 0
+		Return 1
+	EndIf
+	Integer at := n * 3
+	Integer r := W( n - 1 ) ; EndFunc
+	Return r + at
+EndFunc
+Function Integer F( ) naked
+	Return W( 6 )
+EndFunc
+)", "64"},
+      {"read on the loop's next pass, before the call", LR"(
+Function Integer V( Integer n ) naked
+	If n <= 0
+		Return 1
+	EndIf
+	Integer at := 0
+	Integer i := 0
+	While i < 5
+		i += 1 + at % 3
+		at := i * 5
+		V( 0 )
+	EndWhile
+	Return i * 10 + n
+EndFunc
+Function Integer F( ) naked
+	Return V( 3 )
+EndFunc
+)", "73"},
   });
 }

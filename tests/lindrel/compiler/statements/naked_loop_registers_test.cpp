@@ -1502,6 +1502,103 @@ EndFunc
   });
 }
 
+// A local the loop's entry loads for the Then branch holds its slot on the way into the Else
+// branch too, when nothing on that way wrote memory or its register: the Else branch reads the
+// register. A slot read again there, or a register taken for another local, gives other values.
+TEST(NakedLoopRegisters, ElseBranchesReadWhatTheEntryLoads) {
+  constexpr char kMerge[] = R"(Include "lindrel_prelude.lin"
+Function void Merge( Integer* a, Integer* t, Integer lo, Integer mid, Integer hi ) naked
+	Integer i := lo
+	Integer j := mid
+	Integer k := lo
+	While k < hi
+		If j >= hi || ( i < mid && a[i] <= a[j] )
+			t[k] := a[i]
+			i += 1
+		Else
+			t[k] := a[j]
+			j += 1
+		EndIf
+		k += 1
+	EndWhile
+EndFunc
+)";
+  std::string failure;
+  const std::string listing = compilertest::NakedListingOf(kMerge, &failure);
+  ASSERT_FALSE(listing.empty()) << failure;
+  // t ([bp + 24]) is loaded once, by the loop's entry
+  const std::size_t load = listing.find("[bp + 24]");
+  ASSERT_NE(load, std::string::npos) << listing;
+  EXPECT_EQ(listing.find("[bp + 24]", load + 1), std::string::npos) << listing;
+
+  ExpectValues({
+      {"the parameter read in an ElseIf and an Else that changes it", LR"(
+Function Integer G( Integer x, Integer y ) naked
+	Integer s := 0
+	Integer i := 0
+	While i < 9
+		If i % 3 == 0
+			s += x
+		ElseIf i % 3 == 1
+			s += x * 2
+		Else
+			s += x * 3 + y
+			x += 1
+		EndIf
+		i += 1
+	EndWhile
+	Return s * 100 + x
+EndFunc
+Function Integer F( ) naked
+	Return G( 3, 4 ) * 1000 + G( 1, 2 )
+EndFunc
+)", "8410204"},
+      {"the parameter read in an Else that breaks out", LR"(
+Function Integer G( Integer x, Integer limit ) naked
+	Integer s := 0
+	Integer i := 0
+	While i < 10
+		If i % 2 == 0
+			s += x
+		Else
+			If x + s > limit
+				Break
+			EndIf
+			s += 1
+		EndIf
+		i += 1
+	EndWhile
+	Return s * 100 + i
+EndFunc
+Function Integer F( ) naked
+	Return G( 2, 20 ) * 1000 + G( 5, 12 )
+EndFunc
+)", "1511103"},
+      {"the parameter passed to a call in the Else, then changed", LR"(
+Function Integer Step( Integer v ) naked
+	Return v * 2 + 1
+EndFunc
+Function Integer G( Integer x ) naked
+	Integer s := 0
+	Integer i := 0
+	While i < 5
+		If i == 1 || i == 3
+			s += x
+		Else
+			s += Step( x )
+			x += 2
+		EndIf
+		i += 1
+	EndWhile
+	Return s * 100 + x
+EndFunc
+Function Integer F( ) naked
+	Return G( 4 ) * 1000 + G( 1 )
+EndFunc
+)", "5312907"},
+  });
+}
+
 // An inner loop that leaves an outer loop's registers alone hands them on at its exit: the
 // outer loop goes on with its locals in their registers, where the way back keeps them newer
 // than their slots, and loads the inner loop's constants once at its own entry.

@@ -2,7 +2,8 @@
 // function with a loop of its own) compiled naked and as object code: both must trace the
 // same values. The naked code keeps locals in registers across passes, joins and calls; a
 // register written back or read where it holds another local shows as another value here.
-// Values stay small (each assignment % 1009), where both forms compute alike.
+// Values stay small (each assignment % 1009), where both forms compute alike. Random straight
+// code around calls of the function itself checks the stores a call needs the same way.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -91,7 +92,75 @@ struct Gen {
   }
 };
 
+// Straight code of a function that calls itself: locals set, read and changed around its
+// calls (in arguments, in the statement after the call, in branches, by +=), so that a local
+// left newer than its slot where something reads it after a call shows as another value.
+struct RecursionGen {
+  std::mt19937 rng;
+  explicit RecursionGen(unsigned seed) : rng(seed) {}
+  int R(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
+  std::wstring Var() {
+    static const wchar_t* v[] = {L"a", L"b", L"c", L"n", L"m"};
+    return v[R(5)];
+  }
+  std::wstring Target() {
+    static const wchar_t* v[] = {L"a", L"b", L"c"};
+    return v[R(3)];
+  }
+  std::wstring Operand() { return R(4) == 0 ? std::to_wstring(R(20)) : Var(); }
+  std::wstring Sum() {
+    static const wchar_t* ops[] = {L" + ", L" * ", L" - "};
+    return L"( " + Operand() + ops[R(3)] + Operand() + L" + 1009 ) % 1009";
+  }
+  std::wstring Call() { return L"R( n - 1, " + Sum() + L" )"; }
+  std::wstring Stmt(int depth, const std::wstring& ind) {
+    const int k = R(depth < 2 ? 7 : 5);
+    if (k == 0) return ind + Target() + L" := " + Sum() + L"\n";
+    if (k == 1) return ind + Target() + L" += " + Call() + L" % 101\n";
+    if (k == 2) return ind + Target() + L" := ( " + Call() + L" + " + Operand() + L" ) % 1009\n";
+    if (k == 3) return ind + Target() + L" := ( " + Operand() + L" + " + Call() + L" ) % 1009\n";
+    if (k == 4) return ind + Target() + L" := R( n - 1, R( n - 1, " + Operand() + L" ) % 1009 ) % 1009\n";
+    if (k == 5) return ind + L"Return ( " + Operand() + L" + 1009 ) % 1009\n";
+    static const wchar_t* cmp[] = {L" < ", L" > ", L" == "};
+    std::wstring s = ind + L"If " + Operand() + cmp[R(3)] + Operand() + L"\n";
+    for (int n = 1 + R(2); n > 0; --n) s += Stmt(depth + 1, ind + L"\t");
+    if (R(2) == 0) {
+      s += ind + L"Else\n";
+      for (int n = 1 + R(2); n > 0; --n) s += Stmt(depth + 1, ind + L"\t");
+    }
+    return s + ind + L"EndIf\n";
+  }
+  std::wstring Program(bool naked) {
+    std::wstring s = L"Function Integer R( Integer n, Integer m )" + std::wstring(naked ? L" naked" : L"") + L"\n";
+    s += L"\tIf n <= 0\n\t\tReturn m % 97\n\tEndIf\n";
+    s += L"\tInteger a := n * 3 + m\n\tInteger b := ( m + 1009 - n ) % 1009\n\tInteger c := 0\n";
+    for (int n = 2 + R(4); n > 0; --n) s += Stmt(0, L"\t");
+    // a random pair of the locals: the others may be read last anywhere above
+    s += L"\tReturn ( " + Var() + L" * 5 + " + Var() + L" ) % 100003\nEndFunc\n";
+    return s;
+  }
+};
+
 }  // namespace
+
+TEST(NakedObjectDifferential, RandomRecursionsGiveTheObjectCodesValues) {
+  int compared = 0;
+  const unsigned last = 150;
+  for (unsigned seed = 1; seed <= last; ++seed) {
+    RecursionGen g1(seed), g2(seed);
+    const std::wstring main = L"Function Integer main( String argument )\n\tTrace( R( 3, 5 ).Format( ) )\n\tTrace( R( 4, 2 ).Format( ) )\n\tReturn 0\nEndFunc\n";
+    const std::wstring naked = g1.Program(true), object = g2.Program(false);
+    const ProgramRun a = RunProgram(naked + main);
+    const ProgramRun b = RunProgram(object + main);
+    if (!a.Ok() || !b.Ok()) {
+      ADD_FAILURE() << "seed " << seed << "\n" << a.Describe() << "\n" << b.Describe() << std::string(naked.begin(), naked.end());
+      continue;
+    }
+    ++compared;
+    EXPECT_EQ(a.trace, b.trace) << "seed " << seed << "\n" << std::string(naked.begin(), naked.end());
+  }
+  EXPECT_EQ(compared, static_cast<int>(last));
+}
 
 TEST(NakedObjectDifferential, RandomNestedLoopsGiveTheObjectCodesValues) {
   // A run of seeds, and those that once told a fault apart.
