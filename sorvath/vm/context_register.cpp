@@ -1027,7 +1027,8 @@ h_global_element: {
       }
     } else if (auto *name = reinterpret_cast<LObject *>(f[op->a]);
                name != nullptr && IsExactly<LStringObj>(name) && IsExactly<LMapObj>(container)) {
-      element = static_cast<LMapObj *>(container)->LMapObj::GetElementAs(static_cast<const LStringObj *>(name)->GetString().c_str());
+      const LString &text = static_cast<const LStringObj *>(name)->GetString();
+      element = static_cast<LMapObj *>(container)->GetElementNamed({text.c_str(), text.GetLength()});
       read = true;
     }
   }
