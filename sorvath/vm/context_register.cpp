@@ -549,12 +549,56 @@ h_word_in_place: {
       op = op->to0;
       goto *kTable[op->code];
     }
+    if (op->b2 == opLinkLocalObject) {
+      // An object local's link (`Counter c = ...` in a loop's body): as plain as the top's.
+      f[op->imm] = static_cast<uint64_t>(stack.m_iHoldChain);
+      stack.m_iHoldChain = fp + op->imm - 1;
+      if (!enterableHere(*rc, *op->to0)) [[unlikely]] SORVATH_STOP();
+      op = op->to0;
+      goto *kTable[op->code];
+    }
   }
   const LCodeBuffer::Word *words = rc->m_vecWordsInPlace.data() + op->imm2;
-  if (op->d2 == 2 && op->b2 == opGetElement && words[1].opcode == opLinkTopObject) {
-    // An element read and its link (`items.length()`, `p.next.v`): a plain container's read runs
-    // nothing and raises nothing, so, as for a count or a link alone, only the next block's entry
-    // is looked at; anything else goes the general way below.
+  uint32_t at = op->hereWord;
+  if (op->d2 == 2 && op->b2 == opAddRef && words[1].opcode == opLinkTopObject &&
+      static_cast<uint64_t>(top) + 1 <= stack.m_nCapacity) {
+    // A count and its link (an object pushed for an operator or a call): neither runs code.
+    if (auto *object = reinterpret_cast<LObject *>(w[top - 1 - op->b])) object->AddRef();
+    w[top] = static_cast<uint64_t>(stack.m_iHoldChain);
+    stack.m_iHoldChain = top - 1;
+    stack.m_nTop = static_cast<uint64_t>(top) + 1;
+    m_ip = static_cast<int64_t>(at) + 2;
+    if (!enterableHere(*rc, *op->to0)) [[unlikely]] SORVATH_STOP();
+    op = op->to0;
+    goto *kTable[op->code];
+  }
+  if (op->d2 == 2 && op->b2 == opNewObject && words[1].opcode == opLinkTopObject &&
+      static_cast<uint64_t>(top) + 2 <= stack.m_nCapacity) {
+    // An object made and linked (`new Customer(...)` before its constructor's call): what the
+    // making may have run (a collection's finalisers) is looked at as after any word.
+    UnparkPin();
+    LObject *made = reinterpret_cast<LClass *>(op->imm)->CreateInstance();
+    if (m_bRaised) {
+      // Refused by the heap total while it was made: the raise goes on without it.
+      if (made != nullptr) LObject::ReleaseRef(&made);
+      SORVATH_STOP();
+    }
+    w[top] = reinterpret_cast<uint64_t>(made);
+    stack.m_nTop = static_cast<uint64_t>(top) + 1;
+    if (!wordWentOn(running, at)) [[unlikely]] SORVATH_STOP();
+    w[top + 1] = static_cast<uint64_t>(stack.m_iHoldChain);
+    stack.m_iHoldChain = top;
+    stack.m_nTop = static_cast<uint64_t>(top) + 2;
+    m_ip = static_cast<int64_t>(at) + 2;
+    if (!enterableHere(*rc, *op->to0)) [[unlikely]] SORVATH_STOP();
+    op = op->to0;
+    goto *kTable[op->code];
+  }
+  if (op->d2 >= 2 && op->b2 == opGetElement && words[1].opcode == opLinkTopObject) {
+    // An element read and its link (`items.length()`, `p.next.v`, `(Customer) items[head]`): a
+    // plain container's read runs nothing and raises nothing, so, as for a count or a link
+    // alone, only the next block's entry is looked at, or the words after the two run as below;
+    // anything else goes the general way from the read.
     UnparkPin();
     if (GetPlainElementInPlace(words[0], 0)) {
       const auto pair = static_cast<int64_t>(stack.m_nTop) - 1;
@@ -565,13 +609,17 @@ h_word_in_place: {
       w[pair + 1] = static_cast<uint64_t>(stack.m_iHoldChain);
       stack.m_iHoldChain = pair;
       stack.m_nTop = static_cast<uint64_t>(pair) + 2;
-      if (!enterableHere(*rc, *op->to0)) [[unlikely]] SORVATH_STOP();
-      op = op->to0;
-      goto *kTable[op->code];
+      if (op->d2 == 2) {
+        if (!enterableHere(*rc, *op->to0)) [[unlikely]] SORVATH_STOP();
+        op = op->to0;
+        goto *kTable[op->code];
+      }
+      at += 2;
+      words += 2;
     }
   }
   const uint32_t last = op->hereWord + static_cast<uint32_t>(op->d2) - 1;
-  for (uint32_t at = op->hereWord;; ++at, ++words) {
+  for (;; ++at, ++words) {
     const LCodeBuffer::Word &word = *words;
     const int64_t here = static_cast<int64_t>(stack.m_nTop);
     m_ip = static_cast<int64_t>(at) + 1;

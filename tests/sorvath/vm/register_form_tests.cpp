@@ -244,6 +244,17 @@ TEST_F(RegisterFormPrograms, ProgramsGiveWhatTheirWordsGive) {
        " s = s * 31 + x * k + u * w + (x + k) + (h + h) + (b * b) + (x - k) / 3 + (u + w) % 5 + (u - w) + (x << 3) + -u; }"
        " return s; }",
        {0, 1, 5, 200}},
+      {"objects made by constructors, read back cast from an Array into a body's local and handed to methods, each"
+       " finalised once, a null element raising",
+       "long gone@ = 0;\n"
+       "class C@ { public long v; public C@(long k) { v = k; } public void finalize() { gone@ += v; }"
+       " public long plus(C@ o) { return v + o.v; } }\n"
+       "long f@(long n) { gone@ = 0; Array a = []; long s = 0;"
+       " for (long i = 0; i < n; i++) { a.add(new C@(i + 1)); C@ c = (C@) a[i / 2];"
+       " s = s * 3 + c.plus((C@) a[i]) + c.v; if (i % 4 == 3) a[i - 1] = null; }"
+       " if (n == 5) { C@ none = (C@) a[2]; s += none.v; }"
+       " a = null; return s * 1000 + gone@; }",
+       {0, 1, 5, 40}},
       {"count down and while", "long f@(long n) { long s = 0; long i = n; while (i > 0) { s = s * 3 + i; i--; } return s; }",
        {0, 9, 100}},
       {"products of one local by two constants", "long f@(long n) { long s = 0; for (long i = 0; i < n; i++) s = s + i * 3 + i * 5 + (i & 7) * (i & 3); return s; }",
