@@ -17,6 +17,7 @@
 #include "sorvath/objects/l_pointer_obj.h"
 #include "sorvath/objects/l_spin_lock.h"
 #include "sorvath/objects/l_string_obj.h"
+#include "sorvath/objects/object_sharing.h"
 #include "sorvath/vm/exact_class.h"
 #include "sorvath/vm/global_base_cache.h"
 #include "sorvath/vm/in_place_natives.h"
@@ -1172,7 +1173,22 @@ h_element_peek: {
   // pair and the key in their places.
   auto *object = reinterpret_cast<LObject *>(f[op->a]);
   const uint64_t key = op->kind != 0 ? static_cast<uint64_t>(op->imm) : f[op->b];
-  if (object != nullptr && PlainContainerKind(object) != 0) [[likely]] {
+  if (op->c2 != 0) {
+    // A member of a member: the inner element is followed within one plain step, where no other
+    // thread reaches any object (none shared), so that nothing can let go of it meanwhile.
+    if (object != nullptr && PlainContainerKind(object) != 0 && LObjectSharing::BeginPlain()) {
+      const auto &elements = static_cast<LArrayObj *>(object)->m_vecElements;
+      LObject *inner = key < elements.size() ? elements[key] : nullptr;
+      if (inner != nullptr && PlainContainerKind(inner) != 0) [[likely]] {
+        const auto &members = static_cast<LArrayObj *>(inner)->m_vecElements;
+        const auto at = static_cast<uint64_t>(op->imm2);
+        f[op->dst] = reinterpret_cast<uint64_t>(at < members.size() ? members[at] : nullptr);
+        LObjectSharing::EndPlain();
+        SORVATH_EDGE(0);
+      }
+      LObjectSharing::EndPlain();
+    }
+  } else if (object != nullptr && PlainContainerKind(object) != 0) [[likely]] {
     f[op->dst] = reinterpret_cast<uint64_t>(static_cast<LArrayObj *>(object)->PeekElementAt(key));
     SORVATH_EDGE(0);
   }
