@@ -169,29 +169,29 @@ LObject *LMapObj::SetElementAs(const char32_t *name, LObject *object) {
 }
 
 LObject *LMapObj::SetElementNamed(std::u32string_view key, LObject *object) {
-  // A name the map has, in a map that takes any element: nothing can raise, so the map needs no
-  // hold of its own, and the element is replaced under the two locks.
-  if (object == nullptr || ElementClassIn(LType::typeMap) == nullptr) {
-    LSpinLocker names(m_lockNames);
-    auto found = m_mapNames->find(key);
-    if (found != m_mapNames->end()) {
-      LSpinLocker elements(m_lockElements);
-      if (found->second < m_vecElements.size()) {
-        LObject *old = m_vecElements[found->second];  // the map's reference passes to the caller
-        m_vecElements[found->second] = object;
-        CountElementWrite();
-        return old;
-      }
-    }
-  }
   // What the store raises (a slot or name the heap total refuses, an element of another class)
   // unwinds to its handler at once, which may let go of the map's last holder while its names
-  // lock is still held: the map is held here until the lock is let go of.
-  const bool held = TryAddRef();
+  // lock is still held: the map is held until the lock is let go of, from before anything that
+  // may raise. A name the map has, in a map that takes any element, raises nothing: the element
+  // is replaced under the two locks without the hold. The name is looked for once either way.
+  bool held = false;
   LObject *back = [&]() -> LObject * {
     LSpinLocker names(m_lockNames);
     auto found = m_mapNames->find(key);
-    if (found != m_mapNames->end()) return SetElementAt(found->second, object);
+    if (found != m_mapNames->end()) {
+      if (object == nullptr || ElementClassIn(LType::typeMap) == nullptr) {
+        LSpinLocker elements(m_lockElements);
+        if (found->second < m_vecElements.size()) {
+          LObject *old = m_vecElements[found->second];  // the map's reference passes to the caller
+          m_vecElements[found->second] = object;
+          CountElementWrite();
+          return old;
+        }
+      }
+      held = TryAddRef();
+      return SetElementAt(found->second, object);
+    }
+    held = TryAddRef();
     // The element class is tested once the name is in place: the raise of a wrong class may
     // let go of the name's own text with the frame it leaves.
     bool stored = false;
