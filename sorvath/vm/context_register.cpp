@@ -561,62 +561,72 @@ h_word_in_place: {
   }
   const LCodeBuffer::Word *words = rc->m_vecWordsInPlace.data() + op->imm2;
   uint32_t at = op->hereWord;
-  if (op->d2 == 2 && op->b2 == opAddRef && words[1].opcode == opLinkTopObject &&
-      static_cast<uint64_t>(top) + 1 <= stack.m_nCapacity) {
-    // A count and its link (an object pushed for an operator or a call): neither runs code.
-    if (auto *object = reinterpret_cast<LObject *>(w[top - 1 - op->b])) object->AddRef();
-    w[top] = static_cast<uint64_t>(stack.m_iHoldChain);
-    stack.m_iHoldChain = top - 1;
-    stack.m_nTop = static_cast<uint64_t>(top) + 1;
-    m_ip = static_cast<int64_t>(at) + 2;
-    if (!enterableHere(*rc, *op->to0)) [[unlikely]] SORVATH_STOP();
-    op = op->to0;
-    goto *kTable[op->code];
-  }
-  if (op->d2 == 2 && op->b2 == opNewObject && words[1].opcode == opLinkTopObject &&
-      static_cast<uint64_t>(top) + 2 <= stack.m_nCapacity) {
-    // An object made and linked (`new Customer(...)` before its constructor's call): what the
-    // making may have run (a collection's finalisers) is looked at as after any word.
-    UnparkPin();
-    LObject *made = reinterpret_cast<LClass *>(op->imm)->CreateInstance();
-    if (m_bRaised) {
-      // Refused by the heap total while it was made: the raise goes on without it.
-      if (made != nullptr) LObject::ReleaseRef(&made);
-      SORVATH_STOP();
-    }
-    w[top] = reinterpret_cast<uint64_t>(made);
-    stack.m_nTop = static_cast<uint64_t>(top) + 1;
-    if (!wordWentOn(running, at)) [[unlikely]] SORVATH_STOP();
-    w[top + 1] = static_cast<uint64_t>(stack.m_iHoldChain);
-    stack.m_iHoldChain = top;
-    stack.m_nTop = static_cast<uint64_t>(top) + 2;
-    m_ip = static_cast<int64_t>(at) + 2;
-    if (!enterableHere(*rc, *op->to0)) [[unlikely]] SORVATH_STOP();
-    op = op->to0;
-    goto *kTable[op->code];
-  }
-  if (op->d2 >= 2 && op->b2 == opGetElement && words[1].opcode == opLinkTopObject) {
-    // An element read and its link (`items.length()`, `p.next.v`, `(Customer) items[head]`): a
-    // plain container's read runs nothing and raises nothing, so, as for a count or a link
-    // alone, only the next block's entry is looked at, or the words after the two run as below;
-    // anything else goes the general way from the read.
-    UnparkPin();
-    if (GetPlainElementInPlace(words[0], 0)) {
-      const auto pair = static_cast<int64_t>(stack.m_nTop) - 1;
-      if (static_cast<uint64_t>(pair) + 2 > stack.m_nCapacity) [[unlikely]] {
-        m_ip = static_cast<int64_t>(op->hereWord) + 1;  // the link's push is the words'
-        SORVATH_STOP();
-      }
-      w[pair + 1] = static_cast<uint64_t>(stack.m_iHoldChain);
-      stack.m_iHoldChain = pair;
-      stack.m_nTop = static_cast<uint64_t>(pair) + 2;
-      if (op->d2 == 2) {
-        if (!enterableHere(*rc, *op->to0)) [[unlikely]] SORVATH_STOP();
-        op = op->to0;
-        goto *kTable[op->code];
-      }
-      at += 2;
-      words += 2;
+  // A word whose push the next word links, run without the general loop where nothing it does
+  // can leave the run.
+  if (op->d2 >= 2 && words[1].opcode == opLinkTopObject) {
+    switch (op->b2) {
+      case opAddRef:
+        // A count and its link (an object pushed for an operator or a call): neither runs code.
+        if (op->d2 == 2 && static_cast<uint64_t>(top) + 1 <= stack.m_nCapacity) {
+          if (auto *object = reinterpret_cast<LObject *>(w[top - 1 - op->b])) object->AddRef();
+          w[top] = static_cast<uint64_t>(stack.m_iHoldChain);
+          stack.m_iHoldChain = top - 1;
+          stack.m_nTop = static_cast<uint64_t>(top) + 1;
+          m_ip = static_cast<int64_t>(at) + 2;
+          if (!enterableHere(*rc, *op->to0)) [[unlikely]] SORVATH_STOP();
+          op = op->to0;
+          goto *kTable[op->code];
+        }
+        break;
+      case opNewObject:
+        // An object made and linked (`new Customer(...)` before its constructor's call): what
+        // the making may have run (a collection's finalisers) is looked at as after any word.
+        if (op->d2 == 2 && static_cast<uint64_t>(top) + 2 <= stack.m_nCapacity) {
+          UnparkPin();
+          LObject *made = reinterpret_cast<LClass *>(op->imm)->CreateInstance();
+          if (m_bRaised) {
+            // Refused by the heap total while it was made: the raise goes on without it.
+            if (made != nullptr) LObject::ReleaseRef(&made);
+            SORVATH_STOP();
+          }
+          w[top] = reinterpret_cast<uint64_t>(made);
+          stack.m_nTop = static_cast<uint64_t>(top) + 1;
+          if (!wordWentOn(running, at)) [[unlikely]] SORVATH_STOP();
+          w[top + 1] = static_cast<uint64_t>(stack.m_iHoldChain);
+          stack.m_iHoldChain = top;
+          stack.m_nTop = static_cast<uint64_t>(top) + 2;
+          m_ip = static_cast<int64_t>(at) + 2;
+          if (!enterableHere(*rc, *op->to0)) [[unlikely]] SORVATH_STOP();
+          op = op->to0;
+          goto *kTable[op->code];
+        }
+        break;
+      case opGetElement:
+        // An element read and its link (`items.length()`, `p.next.v`, `(Customer) items[head]`):
+        // a plain container's read runs nothing and raises nothing, so, as for a count or a link
+        // alone, only the next block's entry is looked at, or the words after the two run as
+        // below; anything else goes the general way from the read.
+        UnparkPin();
+        if (GetPlainElementInPlace(words[0], 0)) {
+          const auto pair = static_cast<int64_t>(stack.m_nTop) - 1;
+          if (static_cast<uint64_t>(pair) + 2 > stack.m_nCapacity) [[unlikely]] {
+            m_ip = static_cast<int64_t>(op->hereWord) + 1;  // the link's push is the words'
+            SORVATH_STOP();
+          }
+          w[pair + 1] = static_cast<uint64_t>(stack.m_iHoldChain);
+          stack.m_iHoldChain = pair;
+          stack.m_nTop = static_cast<uint64_t>(pair) + 2;
+          if (op->d2 == 2) {
+            if (!enterableHere(*rc, *op->to0)) [[unlikely]] SORVATH_STOP();
+            op = op->to0;
+            goto *kTable[op->code];
+          }
+          at += 2;
+          words += 2;
+        }
+        break;
+      default:
+        break;
     }
   }
   const uint32_t last = op->hereWord + static_cast<uint32_t>(op->d2) - 1;
