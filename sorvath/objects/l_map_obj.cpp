@@ -104,9 +104,11 @@ void LMapObj::TestElementClass(LObject *object) const {
   ThrowExceptionInCurrent(kClassCastMessage, kClassCastException);
 }
 
-LObject *LMapObj::GetElementAs(const char32_t *name) {
+LObject *LMapObj::GetElementAs(const char32_t *name) { return GetElementNamed(NameOf(name)); }
+
+LObject *LMapObj::GetElementNamed(std::u32string_view name) {
   LSpinLocker names(m_lockNames);
-  auto found = m_mapNames->find(NameOf(name));
+  auto found = m_mapNames->find(name);
   if (found == m_mapNames->end()) return nullptr;
   LSpinLocker elements(m_lockElements);
   if (found->second >= m_vecElements.size()) return nullptr;
@@ -116,9 +118,11 @@ LObject *LMapObj::GetElementAs(const char32_t *name) {
   return element;
 }
 
-int64_t LMapObj::FindElementAs(const char32_t *name) {
+int64_t LMapObj::FindElementAs(const char32_t *name) { return FindElementNamed(NameOf(name)); }
+
+int64_t LMapObj::FindElementNamed(std::u32string_view name) {
   LSpinLocker lock(m_lockNames);
-  auto found = m_mapNames->find(NameOf(name));
+  auto found = m_mapNames->find(name);
   return found == m_mapNames->end() ? -1 : static_cast<int64_t>(found->second);
 }
 
@@ -161,15 +165,33 @@ LObject *LMapObj::SetElementAt(uint64_t index, LObject *object) {
 }
 
 LObject *LMapObj::SetElementAs(const char32_t *name, LObject *object) {
+  return SetElementNamed(NameOf(name), object);
+}
+
+LObject *LMapObj::SetElementNamed(std::u32string_view key, LObject *object) {
   // What the store raises (a slot or name the heap total refuses, an element of another class)
   // unwinds to its handler at once, which may let go of the map's last holder while its names
-  // lock is still held: the map is held here until the lock is let go of.
-  const bool held = TryAddRef();
+  // lock is still held: the map is held until the lock is let go of, from before anything that
+  // may raise. A name the map has, in a map that takes any element, raises nothing: the element
+  // is replaced under the two locks without the hold. The name is looked for once either way.
+  bool held = false;
   LObject *back = [&]() -> LObject * {
-    const std::u32string_view key = NameOf(name);
     LSpinLocker names(m_lockNames);
     auto found = m_mapNames->find(key);
-    if (found != m_mapNames->end()) return SetElementAt(found->second, object);
+    if (found != m_mapNames->end()) {
+      if (object == nullptr || ElementClassIn(LType::typeMap) == nullptr) {
+        LSpinLocker elements(m_lockElements);
+        if (found->second < m_vecElements.size()) {
+          LObject *old = m_vecElements[found->second];  // the map's reference passes to the caller
+          m_vecElements[found->second] = object;
+          CountElementWrite();
+          return old;
+        }
+      }
+      held = TryAddRef();
+      return SetElementAt(found->second, object);
+    }
+    held = TryAddRef();
     // The element class is tested once the name is in place: the raise of a wrong class may
     // let go of the name's own text with the frame it leaves.
     bool stored = false;
@@ -402,8 +424,8 @@ LObject *LMapObj::TakeAt(uint64_t index) {
   return element;
 }
 
-LObject *LMapObj::TakeAs(const char32_t *name) {
-  const int64_t index = FindElementAs(name);
+LObject *LMapObj::TakeAs(std::u32string_view name) {
+  const int64_t index = FindElementNamed(name);
   return index < 0 ? nullptr : TakeAt(static_cast<uint64_t>(index));
 }
 

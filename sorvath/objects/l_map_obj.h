@@ -64,6 +64,10 @@ class LMapObj : public LArrayObj {
   LObject *SetElementAt(uint64_t index, LObject *object) override;
   // Replaces the element of a name, or appends one under a new name.
   LObject *SetElementAs(const char32_t *name, LObject *object) override;
+  // The same by a name of known length: a String key's every unit counts, a zero unit too.
+  LObject *GetElementNamed(std::u32string_view name);
+  LObject *SetElementNamed(std::u32string_view name, LObject *object);
+  int64_t FindElementNamed(std::u32string_view name);
   bool ToString(LString &text) override;
   bool ToExpression(LString &text, uint64_t flags) override;
   LObject *CastClassTo(LClass *target) override;
@@ -78,7 +82,7 @@ class LMapObj : public LArrayObj {
   // The script operations "removeAt" and "removeAs": the removed element (a new reference), or
   // null and no change.
   LObject *TakeAt(uint64_t index);
-  LObject *TakeAs(const char32_t *name);
+  LObject *TakeAs(std::u32string_view name);
 
   // The natives of the map classes; argument 0 is the map.
   static void method_size(LContext &context);

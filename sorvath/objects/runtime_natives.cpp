@@ -135,7 +135,7 @@ void LMapObj::method_has(LContext &context) {
   auto *self = Receiver<LMapObj>(context, args, held);
   if (self == nullptr) return;
   const LString key = args.NextString();
-  context.SetResultBoolean(self->FindElementAs(key.c_str()) >= 0);
+  context.SetResultBoolean(self->FindElementNamed({key.c_str(), key.GetLength()}) >= 0);
 }
 
 void LMapObj::method_find(LContext &context) {
@@ -144,7 +144,7 @@ void LMapObj::method_find(LContext &context) {
   auto *self = Receiver<LMapObj>(context, args, held);
   if (self == nullptr) return;
   const LString key = args.NextString();
-  context.SetResultInteger(self->FindElementAs(key.c_str()));
+  context.SetResultInteger(self->FindElementNamed({key.c_str(), key.GetLength()}));
 }
 
 void LMapObj::method_keyAt(LContext &context) {
@@ -172,7 +172,7 @@ void LMapObj::method_removeAs(LContext &context) {
   auto *self = Receiver<LMapObj>(context, args, held);
   if (self == nullptr) return;
   const LString key = args.NextString();
-  ResultOwned(context, self->TakeAs(key.c_str()));
+  ResultOwned(context, self->TakeAs({key.c_str(), key.GetLength()}));
 }
 
 // A number's constructor reads a plain word after its receiver and runs no code: the receiver

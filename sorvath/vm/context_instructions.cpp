@@ -48,6 +48,12 @@ const char32_t *NameText(LObject *key, std::optional<LString> &scratch) {
   return scratch->c_str();
 }
 
+// A String key's units, every one of them (a zero unit too), for a Map's look-up by its length.
+std::u32string_view KeyUnits(const LObject *key) {
+  const LString &text = static_cast<const LStringObj *>(key)->GetString();
+  return {text.c_str(), text.GetLength()};
+}
+
 constexpr uint64_t kJumpsPerEntry = 65536;
 
 [[noreturn]] void OutsideStack() {
@@ -1711,8 +1717,7 @@ bool LContext::GetPlainElementInPlace(const Word &w, int how) {
   } else {
     auto *name = reinterpret_cast<LObject *>(key);
     if (kind != 2 || name == nullptr || !IsExactly<LStringObj>(name)) return false;
-    element = static_cast<LMapObj *>(object)->LMapObj::GetElementAs(
-        static_cast<const LStringObj *>(name)->GetString().c_str());
+    element = static_cast<LMapObj *>(object)->GetElementNamed(KeyUnits(name));
   }
   if (popped != 0 && stack.m_iFrameEnd > k) stack.m_iFrameEnd = k;
   words[k] = reinterpret_cast<uint64_t>(element);
@@ -1731,6 +1736,8 @@ void LContext::instruction_GetElement(const Word &w, int how) {
   LObjPtr r;
   if (how == 0) {
     r = LObjPtr::Adopt(object->GetElementAt(key));
+  } else if (how == 1 && PlainContainerKind(object) == 2 && IsExactly<LStringObj>(AsObject(key))) {
+    r = LObjPtr::Adopt(static_cast<LMapObj *>(object)->GetElementNamed(KeyUnits(AsObject(key))));
   } else if (how == 1) {
     std::optional<LString> scratch;
     const char32_t *name = NameText(AsObject(key), scratch);
@@ -1760,7 +1767,9 @@ void LContext::instruction_SetElement(const Word &w, bool byName) {
   }
   if (value != nullptr) value->AddRef();
   LObject *back;
-  if (byName) {
+  if (byName && PlainContainerKind(object) == 2 && IsExactly<LStringObj>(AsObject(key))) {
+    back = static_cast<LMapObj *>(object)->SetElementNamed(KeyUnits(AsObject(key)), value);
+  } else if (byName) {
     std::optional<LString> scratch;
     back = object->SetElementAs(NameText(AsObject(key), scratch), value);
   } else {

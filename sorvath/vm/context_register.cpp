@@ -17,6 +17,7 @@
 #include "sorvath/objects/l_pointer_obj.h"
 #include "sorvath/objects/l_spin_lock.h"
 #include "sorvath/objects/l_string_obj.h"
+#include "sorvath/objects/object_sharing.h"
 #include "sorvath/vm/exact_class.h"
 #include "sorvath/vm/global_base_cache.h"
 #include "sorvath/vm/in_place_natives.h"
@@ -549,29 +550,87 @@ h_word_in_place: {
       op = op->to0;
       goto *kTable[op->code];
     }
-  }
-  const LCodeBuffer::Word *words = rc->m_vecWordsInPlace.data() + op->imm2;
-  if (op->d2 == 2 && op->b2 == opGetElement && words[1].opcode == opLinkTopObject) {
-    // An element read and its link (`items.length()`, `p.next.v`): a plain container's read runs
-    // nothing and raises nothing, so, as for a count or a link alone, only the next block's entry
-    // is looked at; anything else goes the general way below.
-    UnparkPin();
-    if (GetPlainElementInPlace(words[0], 0)) {
-      const auto pair = static_cast<int64_t>(stack.m_nTop) - 1;
-      if (static_cast<uint64_t>(pair) + 2 > stack.m_nCapacity) [[unlikely]] {
-        m_ip = static_cast<int64_t>(op->hereWord) + 1;  // the link's push is the words'
-        SORVATH_STOP();
-      }
-      w[pair + 1] = static_cast<uint64_t>(stack.m_iHoldChain);
-      stack.m_iHoldChain = pair;
-      stack.m_nTop = static_cast<uint64_t>(pair) + 2;
+    if (op->b2 == opLinkLocalObject) {
+      // An object local's link (`Counter c = ...` in a loop's body): as plain as the top's.
+      f[op->imm] = static_cast<uint64_t>(stack.m_iHoldChain);
+      stack.m_iHoldChain = fp + op->imm - 1;
       if (!enterableHere(*rc, *op->to0)) [[unlikely]] SORVATH_STOP();
       op = op->to0;
       goto *kTable[op->code];
     }
   }
+  const LCodeBuffer::Word *words = rc->m_vecWordsInPlace.data() + op->imm2;
+  uint32_t at = op->hereWord;
+  // A word whose push the next word links, run without the general loop where nothing it does
+  // can leave the run.
+  if (op->d2 >= 2 && words[1].opcode == opLinkTopObject) {
+    switch (op->b2) {
+      case opAddRef:
+        // A count and its link (an object pushed for an operator or a call): neither runs code.
+        if (op->d2 == 2 && static_cast<uint64_t>(top) + 1 <= stack.m_nCapacity) {
+          if (auto *object = reinterpret_cast<LObject *>(w[top - 1 - op->b])) object->AddRef();
+          w[top] = static_cast<uint64_t>(stack.m_iHoldChain);
+          stack.m_iHoldChain = top - 1;
+          stack.m_nTop = static_cast<uint64_t>(top) + 1;
+          m_ip = static_cast<int64_t>(at) + 2;
+          if (!enterableHere(*rc, *op->to0)) [[unlikely]] SORVATH_STOP();
+          op = op->to0;
+          goto *kTable[op->code];
+        }
+        break;
+      case opNewObject:
+        // An object made and linked (`new Customer(...)` before its constructor's call): what
+        // the making may have run (a collection's finalisers) is looked at as after any word.
+        if (op->d2 == 2 && static_cast<uint64_t>(top) + 2 <= stack.m_nCapacity) {
+          UnparkPin();
+          LObject *made = reinterpret_cast<LClass *>(op->imm)->CreateInstance();
+          if (m_bRaised) {
+            // Refused by the heap total while it was made: the raise goes on without it.
+            if (made != nullptr) LObject::ReleaseRef(&made);
+            SORVATH_STOP();
+          }
+          w[top] = reinterpret_cast<uint64_t>(made);
+          stack.m_nTop = static_cast<uint64_t>(top) + 1;
+          if (!wordWentOn(running, at)) [[unlikely]] SORVATH_STOP();
+          w[top + 1] = static_cast<uint64_t>(stack.m_iHoldChain);
+          stack.m_iHoldChain = top;
+          stack.m_nTop = static_cast<uint64_t>(top) + 2;
+          m_ip = static_cast<int64_t>(at) + 2;
+          if (!enterableHere(*rc, *op->to0)) [[unlikely]] SORVATH_STOP();
+          op = op->to0;
+          goto *kTable[op->code];
+        }
+        break;
+      case opGetElement:
+        // An element read and its link (`items.length()`, `p.next.v`, `(Customer) items[head]`):
+        // a plain container's read runs nothing and raises nothing, so, as for a count or a link
+        // alone, only the next block's entry is looked at, or the words after the two run as
+        // below; anything else goes the general way from the read.
+        UnparkPin();
+        if (GetPlainElementInPlace(words[0], 0)) {
+          const auto pair = static_cast<int64_t>(stack.m_nTop) - 1;
+          if (static_cast<uint64_t>(pair) + 2 > stack.m_nCapacity) [[unlikely]] {
+            m_ip = static_cast<int64_t>(op->hereWord) + 1;  // the link's push is the words'
+            SORVATH_STOP();
+          }
+          w[pair + 1] = static_cast<uint64_t>(stack.m_iHoldChain);
+          stack.m_iHoldChain = pair;
+          stack.m_nTop = static_cast<uint64_t>(pair) + 2;
+          if (op->d2 == 2) {
+            if (!enterableHere(*rc, *op->to0)) [[unlikely]] SORVATH_STOP();
+            op = op->to0;
+            goto *kTable[op->code];
+          }
+          at += 2;
+          words += 2;
+        }
+        break;
+      default:
+        break;
+    }
+  }
   const uint32_t last = op->hereWord + static_cast<uint32_t>(op->d2) - 1;
-  for (uint32_t at = op->hereWord;; ++at, ++words) {
+  for (;; ++at, ++words) {
     const LCodeBuffer::Word &word = *words;
     const int64_t here = static_cast<int64_t>(stack.m_nTop);
     m_ip = static_cast<int64_t>(at) + 1;
@@ -1027,7 +1086,8 @@ h_global_element: {
       }
     } else if (auto *name = reinterpret_cast<LObject *>(f[op->a]);
                name != nullptr && IsExactly<LStringObj>(name) && IsExactly<LMapObj>(container)) {
-      element = static_cast<LMapObj *>(container)->LMapObj::GetElementAs(static_cast<const LStringObj *>(name)->GetString().c_str());
+      const LString &text = static_cast<const LStringObj *>(name)->GetString();
+      element = static_cast<LMapObj *>(container)->GetElementNamed({text.c_str(), text.GetLength()});
       read = true;
     }
   }
@@ -1123,7 +1183,22 @@ h_element_peek: {
   // pair and the key in their places.
   auto *object = reinterpret_cast<LObject *>(f[op->a]);
   const uint64_t key = op->kind != 0 ? static_cast<uint64_t>(op->imm) : f[op->b];
-  if (object != nullptr && PlainContainerKind(object) != 0) [[likely]] {
+  if (op->c2 != 0) {
+    // A member of a member: the inner element is followed within one plain step, where no other
+    // thread reaches any object (none shared), so that nothing can let go of it meanwhile.
+    if (object != nullptr && PlainContainerKind(object) != 0 && LObjectSharing::BeginPlain()) {
+      const auto &elements = static_cast<LArrayObj *>(object)->m_vecElements;
+      LObject *inner = key < elements.size() ? elements[key] : nullptr;
+      if (inner != nullptr && PlainContainerKind(inner) != 0) [[likely]] {
+        const auto &members = static_cast<LArrayObj *>(inner)->m_vecElements;
+        const auto at = static_cast<uint64_t>(op->imm2);
+        f[op->dst] = reinterpret_cast<uint64_t>(at < members.size() ? members[at] : nullptr);
+        LObjectSharing::EndPlain();
+        SORVATH_EDGE(0);
+      }
+      LObjectSharing::EndPlain();
+    }
+  } else if (object != nullptr && PlainContainerKind(object) != 0) [[likely]] {
     f[op->dst] = reinterpret_cast<uint64_t>(static_cast<LArrayObj *>(object)->PeekElementAt(key));
     SORVATH_EDGE(0);
   }

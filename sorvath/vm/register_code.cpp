@@ -1239,6 +1239,7 @@ class Translator {
       case opGetElement:
         if (const int global = GlobalElementByIndex(i); global != kNotMatched) return global;
         if (const int element = ElementToLocal(i); element != kNotMatched) return element;
+        if (const int test = ChainIdentityTest(i); test != kNotMatched) return test;
         if (const int test = ElementIdentityTest(i); test != kNotMatched) return test;
         return InPlaceWord(i);
       case opSetElement:
@@ -1597,6 +1598,86 @@ class Translator {
     }
     m_extra = at - i;
     return Binary(at, same ? fusedLongEq : fusedLongNe, k1, k2, pops, false, 0);
+  }
+
+  // A member of a member of an object local's uncounted pair (`a.next.next == null`, `head.left
+  // != q`) compared by identity with null or an object local pushed after it, at the inner
+  // GetElement `i`: both elements' words read in one plain step (regElementPeek, c2 = 1), the
+  // inner element followed but never counted, so that neither pair is counted, linked or let go
+  // of. Anything else the run meets (objects shared with another thread, null, other classes)
+  // goes to the inner GetElement word, with the local's pair and the key in their places.
+  int ChainIdentityTest(uint32_t i) {
+    const Word &w = m_words[i];
+    if (w.op1 != 2 || w.op2 != 0 || (w.imm32 != 1 && w.imm32 != 3) || i + 6 >= m_words.size() ||
+        m_words[i + 1].opcode != opLinkTopObject || m_depth + 8 >= kMaxSlots) {
+      return kNotMatched;
+    }
+    // The other pair after the outer element's (`a.b.c == q`), or between its object and its key
+    // (the compiler's order for `a.b.c == q` with a local q, the outer read's object deeper).
+    uint32_t other = ObjectPairLength(i + 2);
+    const bool between = other != 0;
+    const uint32_t keyAt = between ? i + 2 + other : i + 2;
+    if (keyAt + 2 >= m_words.size()) return kNotMatched;
+    if (!between) other = ObjectPairLength(i + 5);
+    const uint32_t at = between ? keyAt + 3 : i + 5 + other;
+    const Word &key = m_words[keyAt], &outer = m_words[keyAt + 1];
+    if (other == 0 || at >= m_words.size() || key.opcode != opPushImmediate || m_borrowed[keyAt] != 0 ||
+        key.op3 == LType::typeObject || outer.opcode != opGetElement || outer.op1 != (between ? 4 : 2) ||
+        outer.op2 != 0 || outer.imm32 != 1 || m_words[keyAt + 2].opcode != opLinkTopObject) {
+      return kNotMatched;
+    }
+    const int32_t objectAt = m_depth - 3;
+    if (!UncountedPairAt(objectAt, false)) return kNotMatched;
+    for (uint32_t k = i + 1; k <= at; ++k) {
+      if (m_target[k]) return kNotMatched;
+    }
+    // The operator pops the three pairs, and the local's too where the inner read left it.
+    const int32_t pops = w.imm32 == 1 ? 8 : 6;
+    const Word &test = m_words[at];
+    const bool same = test.imm64 == FunctionWordOf(&OpObjectIdentical);
+    const bool differs = test.imm64 == FunctionWordOf(&OpObjectNotIdentical);
+    if (test.opcode != opBinaryOperator || !((test.op1 == 3 && test.op2 == 1) || (test.op1 == 1 && test.op2 == 3)) ||
+        test.imm32 != pops || (!same && !differs)) {
+      return kNotMatched;
+    }
+    const Place object = m_sym[static_cast<size_t>(objectAt - m_base)];
+    const Place inner = m_sym[static_cast<size_t>(m_depth - 1 - m_base)];
+    FlushBelow(objectAt);
+    RegisterOp r;
+    r.code = regElementPeek;
+    r.a = object.op.slot;
+    if (!inner.real && inner.op.imm) {
+      r.kind = 1;
+      r.imm = static_cast<int64_t>(inner.op.value);
+    } else {
+      r.b = inner.real ? m_depth - 1 : inner.op.slot;
+    }
+    r.c = objectAt;
+    r.c2 = 1;
+    r.imm2 = key.imm64;
+    // Where the words push the outer element: above the inner element's pair, and above the
+    // other pair where that comes between.
+    const int32_t base = m_depth - w.imm32;
+    r.dst = base + (between ? 4 : 2);
+    Emit(r);
+    PopPlaces(w.imm32);
+    PushOperand(Operand{true, 0, 0});
+    PushOperand(Operand{true, 0, 0});
+    const Word &pushed = m_words[between ? i + 2 : i + 5];
+    const Operand otherOperand =
+        pushed.opcode == opLoadLocal ? OperandAt(static_cast<int32_t>(pushed.imm64)) : Operand{true, 0, 0};
+    if (between) {
+      PushOperand(otherOperand);
+      PushOperand(Operand{true, 0, 0});
+    }
+    PushPlace(Place{});
+    PushOperand(Operand{true, 0, 0});
+    if (!between) {
+      PushOperand(otherOperand);
+      PushOperand(Operand{true, 0, 0});
+    }
+    m_extra = at - i;
+    return Binary(at, same ? fusedLongEq : fusedLongNe, test.op1, test.op2, pops, false, 0);
   }
 
   // The cast words of an element read, linked, into an object local (`C c = (C) a[i]`): the

@@ -142,7 +142,8 @@ enum RegisterOpcode : uint16_t {
   // f[dst] = the word of element (kind 1: imm, else f[b]) of the object f[a], an object local's,
   // uncounted, for the identity test behind it; any other object than a plain container's, null
   // included, is left to the GetElement word, with the local's pair written at c and the key on
-  // top (hereDepth - 1) as the words push them.
+  // top (hereDepth - 1) as the words push them. c2 = 1: element imm2 of that element, the two
+  // read in one plain step, or else left to the first GetElement word the same way.
   regElementPeek,
   regOpcodeCount,
 };

@@ -96,6 +96,31 @@ TEST(PlainElementReads, GiveWhatTheGeneralReadGives) {
   }
 }
 
+// A String key is all of its units, a zero unit too: keys that differ only after one are keys
+// of their own in every access by a String (a local Map, a global one read in a function, the
+// natives by name), and a typed Map still tests what replaces an element it has.
+TEST(PlainElementReads, KeysWithAZeroUnitAreKeysOfTheirOwn) {
+  const std::string program =
+      "Map g = {};\n"
+      "long readG(String k) { return (long) (Integer) g[k]; }\n"
+      "String a = \"x\\0y\"; String b = \"x\\0z\";\n"
+      "Map m = {}; m[a] = new Integer(1); m[b] = new Integer(2); m[\"x\"] = new Integer(3);\n"
+      "m[a] = new Integer(4);\n"
+      "g[a] = new Integer(5); g[b] = new Integer(6);\n"
+      "Console.print(\"\" + m.size() + \":\" + (long) (Integer) m[a] + \":\" + (long) (Integer) m[b] + \":\" +\n"
+      "  (long) (Integer) m[\"x\"] + \":\" + readG(a) + \":\" + readG(b) + \":\" + m.has(\"x\\0q\") + \":\" +\n"
+      "  m.find(b) + \"\\n\");\n"
+      "Integer gone = (Integer) m.removeAs(a);\n"
+      "Console.print(\"\" + (long) gone + \":\" + m.size() + \":\" + m.has(a) + \":\" + m.has(b) + \"\\n\");\n"
+      "Map<String> typed = Map<String>{}; typed[\"k\"] = \"v\";\n"
+      "Map u = typed; Object other = new Integer(7);\n"
+      "try { u[\"k\"] = other; } catch (Exception e) { Console.print(e.getClass().getName() + \"\\n\"); }\n"
+      "Console.print(\"\" + typed.size() + \":\" + u[\"k\"] + \"\\n\");\n";
+  const auto ran = RunScript(program);
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "3:4:2:3:5:6:0:1\n4:2:0:1\nClassCastException\n1:7\n");
+}
+
 // A read whose container is null raises where the general read raises, with its position.
 TEST(PlainElementReads, ANullContainerRaisesAsTheGeneralReadDoes) {
   for (const std::string &program :

@@ -33,6 +33,7 @@
 #include "sorvath/vm/register_code.h"
 #include "sorvath/vm/word_fusion.h"
 #include "tests/sorvath/stdlib/script_run.h"
+#include "tests/support/case_alone.h"
 #include "word_assembler.h"
 
 namespace {
@@ -244,6 +245,17 @@ TEST_F(RegisterFormPrograms, ProgramsGiveWhatTheirWordsGive) {
        " s = s * 31 + x * k + u * w + (x + k) + (h + h) + (b * b) + (x - k) / 3 + (u + w) % 5 + (u - w) + (x << 3) + -u; }"
        " return s; }",
        {0, 1, 5, 200}},
+      {"objects made by constructors, read back cast from an Array into a body's local and handed to methods, each"
+       " finalised once, a null element raising",
+       "long gone@ = 0;\n"
+       "class C@ { public long v; public C@(long k) { v = k; } public void finalize() { gone@ += v; }"
+       " public long plus(C@ o) { return v + o.v; } }\n"
+       "long f@(long n) { gone@ = 0; Array a = []; long s = 0;"
+       " for (long i = 0; i < n; i++) { a.add(new C@(i + 1)); C@ c = (C@) a[i / 2];"
+       " s = s * 3 + c.plus((C@) a[i]) + c.v; if (i % 4 == 3) a[i - 1] = null; }"
+       " if (n == 5) { C@ none = (C@) a[2]; s += none.v; }"
+       " a = null; return s * 1000 + gone@; }",
+       {0, 1, 5, 40}},
       {"count down and while", "long f@(long n) { long s = 0; long i = n; while (i > 0) { s = s * 3 + i; i--; } return s; }",
        {0, 9, 100}},
       {"products of one local by two constants", "long f@(long n) { long s = 0; for (long i = 0; i < n; i++) s = s + i * 3 + i * 5 + (i & 7) * (i & 3); return s; }",
@@ -840,6 +852,56 @@ TEST_F(RegisterFormPrograms, IdentityTestsOfElementsTakeNoCount) {
   Run(f, 0);  // lets go of the chain the raise left
   const Outcome plain = Run(f, 0);
   EXPECT_EQ(std::stoll(plain.value) % 1000, 42);
+  for (LFunctionObj *method : methods) {
+    for (Word &word : method->m_spCode->m_code) {
+      if (word.opcode == opGetElement) word.opcode = 200;
+    }
+  }
+  EXPECT_EQ(Run(f, 0), plain);
+}
+
+// Members of members compared by identity with null and with another local, in a method (`this`
+// popped by the inner read) and in a function, the other pair pushed after the outer element or
+// between its object and its key.
+constexpr const char *kMembersOfMembersCompared = "long gone = 0;\n"
+      "class Node { public long v; public Node next; public Node left; public void finalize() { gone++; }\n"
+      "  public long probe(Node q) { long s = 0; if (next.next == null) s++; if (next.left != q) s += 2;"
+      " if (q == next.next) s += 4; return s; } }\n"
+      "long walk(Node p, Node q) { long s = 0; for (long i = 0; i < 3; i++) { if (p.next.next == null) s++;"
+      " if (p.next.left == q) s += 2; if (null != p.next.next) s += 4; } return s; }\n"
+      "long f(long n) { gone = 0; Node first = null; Node q = new Node(); long s = 0;"
+      " for (long i = 0; i < 30; i++) { Node x = new Node(); x.v = i; x.next = first; if (i % 3 == 0) x.left = q;"
+      " first = x; if (i > 0) { s = (s * 7 + walk(first, q) + first.probe(i % 2 == 0 ? q : null)) % 1000003; } }"
+      " if (n == 1) { Node end = first; while (end.next != null) end = end.next; s += walk(end, q); }"
+      " first = null; q = null; return s * 1000 + gone; }\n";
+
+// A member of a member compared by identity (`p.next.next == null`, `next.left != q`,
+// `q == next.next`) reads both words in one plain step without their counts: the compares run no
+// GetElement word, every node is finalised once, and a null inner member raises at its read as
+// the words raise.
+TEST_F(RegisterFormPrograms, IdentityTestsOfMembersOfMembersTakeNoCount) {
+  RUN_ALONE_IF(Sorvath::LObjectSharing::Sharing(), "an earlier case of this process shared objects");
+  m_program = kMembersOfMembersCompared;
+  Compile(m_program);
+  LFunctionObj *f = Find(U"f");
+  ASSERT_NE(f, nullptr);
+  ASSERT_NE(Run(f, 0).value, "");  // the forms are made on their first run
+  std::vector<LFunctionObj *> methods{Method(U"Node", U"probe"), Find(U"walk")};
+  for (LFunctionObj *method : methods) ASSERT_NE(method, nullptr);
+  for (int64_t n : {0, 1}) {
+    SCOPED_TRACE(n);
+    const Outcome first = Run(f, n);
+    EXPECT_EQ(first.exception.empty(), n == 0) << first;
+    if (n == 0) EXPECT_EQ(std::stoll(first.value) % 1000, 31);
+    ExpectTheWordsGive(f, n, first, methods);
+  }
+  for (LFunctionObj *method : methods) {
+    ASSERT_NE(method->m_spCode->RegisterForm(), nullptr);
+    for (const Word &word : method->m_spCode->RegisterForm()->m_vecWordsInPlace) EXPECT_NE(word.opcode, opGetElement);
+  }
+  Run(f, 0);  // lets go of what the raise left
+  const Outcome plain = Run(f, 0);
+  EXPECT_EQ(std::stoll(plain.value) % 1000, 31);
   for (LFunctionObj *method : methods) {
     for (Word &word : method->m_spCode->m_code) {
       if (word.opcode == opGetElement) word.opcode = 200;
@@ -1522,6 +1584,27 @@ TEST_F(RegisterFormPrograms, ElementsBehindAPointerPointedElsewhereAreTheNewBuff
   std::memcpy(other->data() + 8, &seven, 8);
   pointer->SetPointer(other, 0, 32);
   EXPECT_EQ(Run(sum, 0).value, "35");
+}
+
+// The same compares of members of members once objects are shared (a second thread may store
+// into the inner member meanwhile): the inner element is never followed uncounted then, and the
+// words' reads give the results.
+TEST_F(RegisterFormPrograms, IdentityTestsOfMembersOfMembersOnceObjectsAreSharedGoToTheWords) {
+  m_program = kMembersOfMembersCompared;
+  Compile(m_program);
+  LFunctionObj *f = Find(U"f");
+  ASSERT_NE(f, nullptr);
+  ASSERT_NE(Run(f, 0).value, "");
+  std::vector<LFunctionObj *> methods{Method(U"Node", U"probe"), Find(U"walk")};
+  for (LFunctionObj *method : methods) ASSERT_NE(method, nullptr);
+  Sorvath::LObjectSharing::StartSharing();
+  for (int64_t n : {0, 1}) {
+    SCOPED_TRACE(n);
+    const Outcome shared = Run(f, n);
+    EXPECT_EQ(shared.exception.empty(), n == 0) << shared;
+    if (n == 0) EXPECT_EQ(std::stoll(shared.value) % 1000, 31);
+    ExpectTheWordsGive(f, n, shared, methods);
+  }
 }
 
 // Elements of global Arrays and Maps read by an index worked out in place or by a String local
