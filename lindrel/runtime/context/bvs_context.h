@@ -633,6 +633,9 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   // its members. Held by the context only, never saved; dropped with the names remembered by
   // position.
   bool KeepSpareStructure(BVSStructure *structure);
+  // KeepSpareStructure of a BVSStructure whose QuietLeaveOf was kKept (`integerMembers`
+  // false) or kKeptIntegers, with nothing changed since: kept without looking again.
+  bool KeepCheckedStructure(BVSStructure *structure, bool integerMembers);
   // The kept object when it is of class `info` and kept its Integer members, set as a new
   // object of the class starts (the way CreateStructureObject takes it); null otherwise, with
   // the kept object left where it is.

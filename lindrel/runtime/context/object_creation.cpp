@@ -304,6 +304,13 @@ bool BVSContext::KeepSpareStructure(BVSStructure *structure) {
   return true;
 }
 
+bool BVSContext::KeepCheckedStructure(BVSStructure *structure, bool integerMembers) {
+  if (spareStructure_ != nullptr) return false;
+  structure->EmptyCheckedForReuse(this, integerMembers);
+  spareStructure_ = structure;
+  return true;
+}
+
 void BVSContext::DropSpareStructure() {
   delete spareStructure_;
   spareStructure_ = nullptr;

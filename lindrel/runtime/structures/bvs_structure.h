@@ -99,6 +99,16 @@ class BVSStructure : public BVSArray, public BVSStructureInterface {
   // anything a new object of its class lacks (a referrer, a result, a plug-in block, a parent,
   // names of its own, an element type) or its class has destructors.
   bool EmptyForReuse(BVSContextServices *context);
+  // How a class object a loop body's scope lets go would go, from one look at it and its
+  // members: kLoud when letting it go could run script or leave something referring to it (a
+  // destructor, a referrer, a member other than a number or text nobody refers to, no class);
+  // kReleased when it goes quietly but EmptyForReuse would refuse it; kKept and
+  // kKeptIntegers when EmptyForReuse would keep it (kKeptIntegers: with its Integer members).
+  enum class QuietLeave : uint8_t { kLoud, kReleased, kKept, kKeptIntegers };
+  QuietLeave QuietLeaveOf();
+  // EmptyForReuse of an object QuietLeaveOf found kKept or kKeptIntegers (and nothing changed
+  // since), without looking again.
+  void EmptyCheckedForReuse(BVSContextServices *context, bool integerMembers);
   // Whether EmptyForReuse kept the members; they are then given their type's value and width,
   // as a new object's members are made.
   bool KeptIntegerMembers() const;

@@ -99,6 +99,41 @@ bool BVSStructure::EmptyForReuse(BVSContextServices *context) {
   return true;
 }
 
+BVSStructure::QuietLeave BVSStructure::QuietLeaveOf() {
+  const BVSClassInfo *info = GetClassInfo();
+  if (info == nullptr || info->DestructorList.GetLength() != 0 || referrers_ != nullptr) return QuietLeave::kLoud;
+  const ObjectList &members = Elements();
+  const uint32_t typed = info->MemberTypes.GetLength();
+  bool integers = members.count == typed;
+  for (uint32_t i = 0; i < members.count; ++i) {
+    const BVSObject *member = members.items[i];
+    if (member == nullptr) {
+      integers = false;
+      continue;
+    }
+    const int32_t kind = member->GetKind();
+    if ((kind != BVSKind::kInteger && kind != BVSKind::kReal && kind != BVSKind::kString) ||
+        member->GetReferrers() != nullptr) {
+      return QuietLeave::kLoud;
+    }
+    // As HasOnlyIntegerMembers tells them: only the Integer class has the Integer kind.
+    if (integers) {
+      const BVSTypeInfo *type = info->MemberTypes.GetAt(i);
+      integers = kind == BVSKind::kInteger && type != nullptr && type->TypeObject != nullptr &&
+                 type->TypeObject->GetKind() == BVSKind::kInteger;
+    }
+  }
+  if (result_ != nullptr || pluginInterface_ != nullptr || GetParent() != nullptr || names_ != nullptr ||
+      GetTemplate() != nullptr || GetDeclaredSize() != typed) {
+    return QuietLeave::kReleased;
+  }
+  return integers ? QuietLeave::kKeptIntegers : QuietLeave::kKept;
+}
+
+void BVSStructure::EmptyCheckedForReuse(BVSContextServices *context, bool integerMembers) {
+  if (!integerMembers) BVSArray::Recycle(context);
+}
+
 bool BVSStructure::HasOnlyIntegerMembers() {
   const BVSClassInfo *info = GetClassInfo();
   const ObjectList &members = Elements();

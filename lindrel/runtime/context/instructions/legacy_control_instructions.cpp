@@ -559,27 +559,16 @@ bool IsQuietValue(const BVSObject *element) {
          element->GetReferrers() == nullptr;
 }
 
-// A class object nobody refers to, of a class without destructors, whose members are quiet
-// values: a loop body's object of numbers and texts, made and dropped on every pass. Out of
-// line: the scopes of numbers and texts alone test no more than before.
-[[gnu::noinline]] bool IsQuietObject(const BVSObject *element) {
-  if (element->GetKind() != BVSKind::kByName || element->GetReferrers() != nullptr) return false;
-  const BVSClassInfo *info = element->GetClassInfo();
-  if (info == nullptr || info->DestructorList.GetLength() != 0 ||
+// How a class object let go with a scope goes (BVSStructure::QuietLeaveOf): only a
+// BVSStructure nobody refers to, of a class without destructors, whose members are quiet
+// values, goes quietly (a loop body's object of numbers and texts, made and dropped on every
+// pass). Out of line: the scopes of numbers and texts alone test no more than before.
+[[gnu::noinline]] BVSStructure::QuietLeave QuietLeaveOfObject(BVSObject *element) {
+  if (element->GetKind() != BVSKind::kByName || element->GetReferrers() != nullptr ||
       element->GetRuntimeClass() != BSL_RUNTIME_CLASS(BVSStructure)) {
-    return false;
+    return BVSStructure::QuietLeave::kLoud;
   }
-  ObjectList &members = static_cast<BVSStructure *>(const_cast<BVSObject *>(element))->Elements();
-  for (uint32_t i = 0; i < members.count; ++i) {
-    if (!IsQuietValue(members.items[i])) return false;
-  }
-  return true;
-}
-
-// Whether letting the element go runs no script code and leaves nothing behind that refers to
-// it.
-inline bool ReleasesQuietly(const BVSObject *element) {
-  return IsQuietValue(element) || IsQuietObject(element);
+  return static_cast<BVSStructure *>(element)->QuietLeaveOf();
 }
 
 // A loop body's scope of number and text locals, left on every pass: its locals go back to the
@@ -590,8 +579,19 @@ bool LeaveQuietScope(BVSContext &c) {
   BVSStack::EStackBlock *scope = c.objectStack.InnerScope();
   if (scope == nullptr) return false;
   ObjectList &elements = c.objectStack.Elements();
+  // The topmost class object and how it goes, told once for both walks: the first let go, it
+  // is the one the context keeps for the next pass when it may.
+  BVSObject *told = nullptr;
+  BVSStructure::QuietLeave leave = BVSStructure::QuietLeave::kLoud;
   uint32_t at = scope->base;
-  while (at < elements.count && ReleasesQuietly(elements.items[at])) ++at;
+  for (; at < elements.count; ++at) {
+    BVSObject *element = elements.items[at];
+    if (IsQuietValue(element)) continue;
+    const BVSStructure::QuietLeave object = QuietLeaveOfObject(element);
+    if (object == BVSStructure::QuietLeave::kLoud) break;
+    told = element;
+    leave = object;
+  }
   if (at != elements.count || elements.count < scope->base) return false;
   while (elements.count > scope->base) {
     BVSObject *element = elements.items[--elements.count];
@@ -603,7 +603,17 @@ bool LeaveQuietScope(BVSContext &c) {
       continue;
     }
     // A class object (quiet: no destructors) is kept for the next pass's declaration.
-    if (kind == BVSKind::kByName && c.KeepSpareStructure(static_cast<BVSStructure *>(element))) continue;
+    if (kind == BVSKind::kByName) {
+      auto *structure = static_cast<BVSStructure *>(element);
+      if (element == told) {
+        if (leave != BVSStructure::QuietLeave::kReleased &&
+            c.KeepCheckedStructure(structure, leave == BVSStructure::QuietLeave::kKeptIntegers)) {
+          continue;
+        }
+      } else if (c.KeepSpareStructure(structure)) {
+        continue;
+      }
+    }
     c.ReleaseTemporary(element);
   }
   c.objectStack.DropInnerScope();

@@ -453,3 +453,53 @@ EndFunc
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (std::vector<std::string>{"99999"})) << run.Describe();
 }
+
+// Several class objects in one loop body, of a class of Integers (one narrow) and of a class
+// with a Real: whichever stands last in the body, each pass's objects start with their members'
+// first values, and the Real member is never taken for an Integer.
+TEST(LoopDeclarationPrograms, PassObjectsOfSeveralClassesStartFreshInAnyOrder) {
+  struct Order {
+    const char *name;
+    const wchar_t *declarations;
+  };
+  const Order orders[] = {
+      {"the Real's class between", L"Pair p\n\t\tMixed m\n\t\tPair q"},
+      {"the Real's class first", L"Mixed m\n\t\tPair p\n\t\tPair q"},
+      {"the Real's class last", L"Pair p\n\t\tPair q\n\t\tMixed m"},
+  };
+  for (const Order &order : orders) {
+    SCOPED_TRACE(order.name);
+    const std::wstring source = std::wstring(LR"(
+Class Pair
+Public
+	Integer a
+	Int8 b
+EndClass
+Class Mixed
+Public
+	Integer a
+	Real r
+EndClass
+Function Integer main( )
+	String out := ""
+	Integer i := 0
+	While i < 4
+		)") + order.declarations + LR"(
+		out += String( p.a + p.b + m.a + q.a + q.b ) + String( m.r ) + "|"
+		p.a += i + 1
+		p.b := 120 + i * 5
+		m.a += 7
+		m.r += 0.5
+		q.a += 3
+		out += String( p.a + p.b + m.a + q.a + q.b ) + String( m.r ) + ";"
+		i += 1
+	EndWhile
+	Trace( out )
+	Return 0
+EndFunc
+)";
+    const compilertest::ProgramRun run = compilertest::RunProgram(source.c_str());
+    ASSERT_TRUE(run.Ok()) << run.Describe();
+    EXPECT_EQ(run.trace, (std::vector<std::string>{"00.|1310.5;00.|1370.5;00.|150.5;00.|210.5;"})) << run.Describe();
+  }
+}
