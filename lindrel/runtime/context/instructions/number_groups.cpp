@@ -492,6 +492,33 @@ namespace {
   return ClassObjectMember(container, subscript);
 }
 
+// A member of the this object, for a run that has not found its class object yet: the this
+// slot looked up (`self`) and, where it leads to a class object, the view later members of
+// the run read through in line (the this slot and the object's members stay where they are
+// while a run runs).
+[[gnu::noinline]] BVSObject *ThisMemberInRun(BVSContext &c, BVSObject *&self, ClassObjectView &view,
+                                             int32_t subscript) {
+  if (self == nullptr) self = ThisSlot(c);
+  if (self == nullptr) return nullptr;
+  view = ViewOfClassObject(self);
+  return view.object != nullptr ? MemberThroughView(view, subscript) : MemberInRun(self, subscript);
+}
+
+// A member of the class object in a variable (`p.x`), as the element reference finds it
+// through the variable (a reference applies its view); null for anything but a class object
+// (an object of a type by name, an array, another container) or a member it lacks.
+[[gnu::noinline]] BVSObject *ObjectMemberInRun(BVSObject *container, int32_t subscript) {
+  if (container == nullptr) return nullptr;
+  const ClassObjectView view = ViewOfClassObject(container);
+  if (view.object != nullptr) return MemberThroughView(view, subscript);
+  const BVSObject *owner = FollowReferences(container);
+  if (owner == nullptr || owner->GetRuntimeClass() != BSL_RUNTIME_CLASS(BVSStructure) ||
+      owner->GetClassInfo() == nullptr) {
+    return nullptr;
+  }
+  return ClassObjectMember(container, subscript);
+}
+
 // An image String constant as its load finds it; null for an index out of range.
 const BVSString *ImageText(BVSContext &c, int32_t index) {
   const BVSExecutionImage *image = c.GetImage();
@@ -1059,8 +1086,9 @@ const BVSString *TextOf(BVSObject *variable, bool number, const BVSString *const
   // The steps done up to the last end of a statement or a jump not taken, and where the next
   // one stands: a step that leaves the number path after it ends the run there instead.
   uint32_t done = 0, next = position + 1;
-  // The this object, looked up at the first member.
+  // The this object, looked up at the first member, and its class object's members.
   BVSObject *self = nullptr;
+  ClassObjectView selfView;
   // A taken jump that pushes its truth.
   bool pushTruth = false;
   int64_t truth = 0;
@@ -1104,8 +1132,14 @@ local: {
 member: {
   // The member as the load finds it: the this object (or the game's globals) resolves the index
   // and hands out the element.
-  BVSObject *container = step->operation == kOfGlobals ? Globals(c) : self != nullptr ? self : (self = ThisSlot(c));
-  BVSObject *object = container != nullptr ? MemberInRun(container, step->local) : nullptr;
+  BVSObject *object = nullptr;
+  if (step->operation == kOfGlobals) {
+    BVSObject *globals = Globals(c);
+    object = globals != nullptr ? MemberInRun(globals, step->local) : nullptr;
+  } else {
+    object = selfView.object != nullptr ? MemberThroughView(selfView, step->local)
+                                        : ThisMemberInRun(c, self, selfView, step->local);
+  }
   if (object == nullptr) goto end;
   variable(depth++, object);
   RUXAL_NEXT_NUMBER_STEP();
@@ -1114,13 +1148,7 @@ objectMember: {
   // Only a class object's member (not that of an object of a type by name, an array's or
   // another container's): found as the element reference finds it, through the variable
   // (a reference applies its view).
-  BVSObject *container = locals[depth - 1];
-  const BVSObject *owner = container != nullptr ? FollowReferences(container) : nullptr;
-  if (owner == nullptr || owner->GetRuntimeClass() != BSL_RUNTIME_CLASS(BVSStructure) ||
-      owner->GetClassInfo() == nullptr) {
-    goto end;
-  }
-  BVSObject *object = MemberInRun(container, step->local);
+  BVSObject *object = ObjectMemberInRun(locals[depth - 1], step->local);
   if (object == nullptr) goto end;
   variable(depth - 1, object);
   RUXAL_NEXT_NUMBER_STEP();
