@@ -559,18 +559,6 @@ bool IsQuietValue(const BVSObject *element) {
          element->GetReferrers() == nullptr;
 }
 
-// How a class object let go with a scope goes (BVSStructure::QuietLeaveOf): only a
-// BVSStructure nobody refers to, of a class without destructors, whose members are quiet
-// values, goes quietly (a loop body's object of numbers and texts, made and dropped on every
-// pass). Out of line: the scopes of numbers and texts alone test no more than before.
-[[gnu::noinline]] BVSStructure::QuietLeave QuietLeaveOfObject(BVSObject *element) {
-  if (element->GetKind() != BVSKind::kByName || element->GetReferrers() != nullptr ||
-      element->GetRuntimeClass() != BSL_RUNTIME_CLASS(BVSStructure)) {
-    return BVSStructure::QuietLeave::kLoud;
-  }
-  return static_cast<BVSStructure *>(element)->QuietLeaveOf();
-}
-
 // A loop body's scope of number and text locals, left on every pass: its locals go back to the
 // pools and the block to the spares without the general way's look at the frames after each
 // release (none of these releases can run a destructor that enters blocks of its own). False
@@ -579,20 +567,25 @@ bool LeaveQuietScope(BVSContext &c) {
   BVSStack::EStackBlock *scope = c.objectStack.InnerScope();
   if (scope == nullptr) return false;
   ObjectList &elements = c.objectStack.Elements();
-  // The topmost class object and how it goes, told once for both walks: the first let go, it
-  // is the one the context keeps for the next pass when it may.
-  BVSObject *told = nullptr;
-  BVSStructure::QuietLeave leave = BVSStructure::QuietLeave::kLoud;
-  uint32_t at = scope->base;
-  for (; at < elements.count; ++at) {
+  if (elements.count < scope->base) return false;
+  // The topmost class objects, how each goes, told once for both walks: let go first, they
+  // are the ones the context may keep for the next pass.
+  constexpr uint32_t kMostTold = BVSContext::kKeptStructures;
+  BVSObject *told[kMostTold];
+  BVSStructure::QuietLeave leaves[kMostTold];
+  uint32_t toldCount = 0;
+  for (uint32_t at = elements.count; at-- > scope->base;) {
     BVSObject *element = elements.items[at];
     if (IsQuietValue(element)) continue;
-    const BVSStructure::QuietLeave object = QuietLeaveOfObject(element);
-    if (object == BVSStructure::QuietLeave::kLoud) break;
-    told = element;
-    leave = object;
+    // Out of line: the scopes of numbers and texts alone test no more than before.
+    const BVSStructure::QuietLeave leave = BVSStructure::QuietLeaveOf(element, toldCount < kMostTold);
+    if (leave == BVSStructure::QuietLeave::kLoud) return false;
+    if (toldCount < kMostTold) {
+      told[toldCount] = element;
+      leaves[toldCount++] = leave;
+    }
   }
-  if (at != elements.count || elements.count < scope->base) return false;
+  uint32_t met = 0;
   while (elements.count > scope->base) {
     BVSObject *element = elements.items[--elements.count];
     elements.items[elements.count] = nullptr;
@@ -603,14 +596,11 @@ bool LeaveQuietScope(BVSContext &c) {
       continue;
     }
     // A class object (quiet: no destructors) is kept for the next pass's declaration.
-    if (kind == BVSKind::kByName) {
-      auto *structure = static_cast<BVSStructure *>(element);
-      if (element == told) {
-        if (leave != BVSStructure::QuietLeave::kReleased &&
-            c.KeepCheckedStructure(structure, leave == BVSStructure::QuietLeave::kKeptIntegers)) {
-          continue;
-        }
-      } else if (c.KeepSpareStructure(structure)) {
+    if (kind == BVSKind::kByName && met < toldCount && element == told[met]) {
+      const BVSStructure::QuietLeave leave = leaves[met++];
+      if (leave != BVSStructure::QuietLeave::kReleased &&
+          c.KeepSpareStructure(static_cast<BVSStructure *>(element),
+                               leave == BVSStructure::QuietLeave::kKeptIntegers)) {
         continue;
       }
     }
