@@ -635,9 +635,9 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   // position.
   static constexpr uint32_t kKeptStructures = 4;
   bool KeepSpareStructure(BVSStructure *structure, bool integerMembers);
-  // The kept object of class `info` kept last that kept its Integer members, set as a new
-  // object of the class starts (the way CreateStructureObject takes it); null when there is
-  // none, the kept objects left where they are.
+  // The kept object of class `info` kept last, when it kept its Integer members, set as a new
+  // object of the class starts (the way CreateStructureObject takes it); null otherwise (none
+  // of the class, or the last of it kept without them), the kept objects left where they are.
   BVSObject *TakeKeptStructure(const BVSClassInfo *info);
 
  private:

@@ -295,9 +295,11 @@ BVSObject *BVSContext::TakeKeptStructure(const BVSClassInfo *info) {
   if (spareStructureCount_ == 0) return nullptr;
   // Mostly the one kept last: a body's object declared first is let go last.
   BVSStructure *structure = spareStructures_[spareStructureCount_ - 1];
-  const uint32_t members = structure->GetCount();
-  // KeptIntegerMembers of an object of class `info`, told in line.
-  if (structure->GetClassInfo() == info && members != 0 && members == info->MemberTypes.GetLength()) {
+  if (structure->GetClassInfo() == info) {
+    // KeptIntegerMembers, told in line; one of the class without them is made again by
+    // CreateStructureObject (a body's objects of one class are all kept alike).
+    const uint32_t members = structure->GetCount();
+    if (members == 0 || members != info->MemberTypes.GetLength()) return nullptr;
     spareStructures_[--spareStructureCount_] = nullptr;
   } else if ((structure = TakeSpareStructure(info, true)) == nullptr) {
     return nullptr;
