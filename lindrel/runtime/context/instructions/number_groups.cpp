@@ -492,17 +492,9 @@ namespace {
   return ClassObjectMember(container, subscript);
 }
 
-// A member of the this object, for a run that has not found its class object yet: the this
-// slot looked up (`self`) and, where it leads to a class object, the view later members of
-// the run read through in line (the this slot and the object's members stay where they are
-// while a run runs).
-[[gnu::noinline]] BVSObject *ThisMemberInRun(BVSContext &c, BVSObject *&self, ClassObjectView &view,
-                                             int32_t subscript) {
-  if (self == nullptr) self = ThisSlot(c);
-  if (self == nullptr) return nullptr;
-  view = ViewOfClassObject(self);
-  return view.object != nullptr ? MemberThroughView(view, subscript) : MemberInRun(self, subscript);
-}
+// The view a run reads the this object's members through, found at its first member (the this
+// slot and the object's members stay where they are while a run runs).
+[[gnu::noinline]] ClassObjectView ThisView(BVSObject *self) { return ViewOfClassObject(self); }
 
 // A member of the class object in a variable (`p.x`), as the element reference finds it
 // through the variable (a reference applies its view); null for anything but a class object
@@ -1137,8 +1129,10 @@ member: {
     BVSObject *globals = Globals(c);
     object = globals != nullptr ? MemberInRun(globals, step->local) : nullptr;
   } else {
+    if (selfView.object == nullptr && (self != nullptr || (self = ThisSlot(c)) != nullptr)) selfView = ThisView(self);
     object = selfView.object != nullptr ? MemberThroughView(selfView, step->local)
-                                        : ThisMemberInRun(c, self, selfView, step->local);
+             : self != nullptr          ? MemberInRun(self, step->local)
+                                        : nullptr;
   }
   if (object == nullptr) goto end;
   variable(depth++, object);
