@@ -493,8 +493,18 @@ namespace {
 }
 
 // The view a run reads the this object's members through, found at its first member (the this
-// slot and the object's members stay where they are while a run runs).
-[[gnu::noinline]] ClassObjectView ThisView(BVSObject *self) { return ViewOfClassObject(self); }
+// slot and the object's members stay where they are while a run runs); no object where the this
+// slot holds no class object.
+[[gnu::noinline]] ClassObjectView ThisView(BVSContext &c) {
+  BVSObject *self = ThisSlot(c);
+  return self != nullptr ? ViewOfClassObject(self) : ClassObjectView{};
+}
+
+// A member of the this object where it is no class object: asked as a load asks it.
+[[gnu::noinline]] BVSObject *ThisMemberInRun(BVSContext &c, int32_t subscript) {
+  BVSObject *self = ThisSlot(c);
+  return self != nullptr ? MemberInRun(self, subscript) : nullptr;
+}
 
 // A member of the class object in a variable (`p.x`), as the element reference finds it
 // through the variable (a reference applies its view); null for anything but a class object
@@ -1078,9 +1088,9 @@ const BVSString *TextOf(BVSObject *variable, bool number, const BVSString *const
   // The steps done up to the last end of a statement or a jump not taken, and where the next
   // one stands: a step that leaves the number path after it ends the run there instead.
   uint32_t done = 0, next = position + 1;
-  // The this object, looked up at the first member, and its class object's members.
-  BVSObject *self = nullptr;
-  ClassObjectView selfView;
+  // The this object's class object and its view's offset, found at the first member.
+  BVSStructure *self = nullptr;
+  uint32_t selfOffset;  // set with self
   // A taken jump that pushes its truth.
   bool pushTruth = false;
   int64_t truth = 0;
@@ -1129,10 +1139,13 @@ member: {
     BVSObject *globals = Globals(c);
     object = globals != nullptr ? MemberInRun(globals, step->local) : nullptr;
   } else {
-    if (selfView.object == nullptr && (self != nullptr || (self = ThisSlot(c)) != nullptr)) selfView = ThisView(self);
-    object = selfView.object != nullptr ? MemberThroughView(selfView, step->local)
-             : self != nullptr          ? MemberInRun(self, step->local)
-                                        : nullptr;
+    if (self == nullptr) {
+      const ClassObjectView view = ThisView(c);
+      self = view.object;
+      selfOffset = view.offset;
+    }
+    object = self != nullptr ? MemberThroughView(ClassObjectView{self, selfOffset}, step->local)
+                             : ThisMemberInRun(c, step->local);
   }
   if (object == nullptr) goto end;
   variable(depth++, object);
