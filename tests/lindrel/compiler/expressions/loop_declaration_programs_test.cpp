@@ -561,3 +561,41 @@ EndFunc
   // the inner passes 1 + 7, 2 + 7, 3 + 7.
   EXPECT_EQ(run.trace, (std::vector<std::string>{"0 928"})) << run.Describe();
 }
+
+// An If's body that declares an object of one class, kept as it is left, right before the loop
+// body declares one of another class of as many Integer members: each gets an object of its own
+// class (the narrow member keeps its width), never the other's kept one.
+TEST(LoopDeclarationPrograms, AKeptObjectOfAnotherClassIsNotTaken) {
+  const compilertest::ProgramRun run = compilertest::RunProgram(LR"(
+Class Pair
+Public
+	Integer a
+	Int8 b
+EndClass
+Class Span
+Public
+	Integer lo
+	Integer hi
+EndClass
+Function Integer main( )
+	String out := ""
+	Integer i := 0
+	While i < 4
+		If i % 2 == 0
+			Span s
+			out += String( s.lo + s.hi ) + ","
+			s.hi := 200 + i
+		EndIf
+		Pair p
+		out += String( p.a + p.b ) + ","
+		p.b := 130 + i
+		out += String( p.b ) + ";"
+		i += 1
+	EndWhile
+	Trace( out )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"0,0,2;0,3;0,0,4;0,5;"})) << run.Describe();
+}
