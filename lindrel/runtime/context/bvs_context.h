@@ -626,22 +626,28 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   // Native member calls remembered by position (instructions/remembered_member_calls.h), under
   // the same rule.
   BVSLegacy::RememberedMemberCalls &MemberCalls() { return memberCalls_; }
-  // A class object let go by a loop body's quiet leave (of a class without destructors, which
-  // nobody refers to), kept emptied for the next object of its class, so that a body that
-  // declares one on every pass makes neither the object nor its element list again. False
-  // (the caller lets it go as before) when one is kept already or the object holds more than
-  // its members. Held by the context only, never saved; dropped with the names remembered by
+  // Class objects let go by a loop body's quiet leave (of a class without destructors, which
+  // nobody refers to, whose BVSStructure::QuietLeaveOf was kKept, `integerMembers` false, or
+  // kKeptIntegers, nothing changed since), kept emptied for the next objects of their classes,
+  // so that a body that declares some on every pass makes neither the objects nor their
+  // element lists again. False (the caller lets it go as before) when kKeptStructures are kept
+  // already. Held by the context only, never saved; dropped with the names remembered by
   // position.
-  bool KeepSpareStructure(BVSStructure *structure);
-  // The kept object when it is of class `info` and kept its Integer members, set as a new
-  // object of the class starts (the way CreateStructureObject takes it); null otherwise, with
-  // the kept object left where it is.
+  static constexpr uint32_t kKeptStructures = 4;
+  bool KeepSpareStructure(BVSStructure *structure, bool integerMembers);
+  // The kept object of class `info` kept last, when it kept its Integer members, set as a new
+  // object of the class starts (the way CreateStructureObject takes it); null otherwise (none
+  // of the class, or the last of it kept without them), the kept objects left where they are.
   BVSObject *TakeKeptStructure(const BVSClassInfo *info);
 
  private:
-  // The kept object's class is compared by address: dropped whenever the image may change.
+  // The kept object of class `info` kept last (with its Integer members, when
+  // `integerMembers`), taken out of the kept ones; null when there is none.
+  BVSStructure *TakeSpareStructure(const BVSClassInfo *info, bool integerMembers);
+  // The kept objects' classes are compared by address: dropped whenever the image may change.
   void DropSpareStructure();
-  BVSStructure *spareStructure_ = nullptr;
+  BVSStructure *spareStructures_[kKeptStructures] = {};
+  uint32_t spareStructureCount_ = 0;
   BVSLegacy::FrameEntryRecipes frameRecipes_;
   BVSLegacy::NumberGroups numberRuns_;
   BVSLegacy::RememberedDeclarations declarations_;

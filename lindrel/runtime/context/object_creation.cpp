@@ -269,13 +269,8 @@ BVSObject *BVSContext::CreateStructureObject(BVSClassInfo *info) {
   }
   if (info->IsNaked()) return CreateNakedStructure(info);
   if (BVSObject *kept = TakeKeptStructure(info)) return kept;
-  BVSStructure *structure = nullptr;
-  if (spareStructure_ != nullptr && spareStructure_->GetClassInfo() == info) {
-    structure = spareStructure_;
-    spareStructure_ = nullptr;
-  } else {
-    structure = new (std::nothrow) BVSStructure(info);
-  }
+  BVSStructure *structure = TakeSpareStructure(info, false);
+  if (structure == nullptr) structure = new (std::nothrow) BVSStructure(info);
   if (structure == nullptr) return nullptr;
   if (InitializeStructure(structure, info) != 0) {
     delete structure;
@@ -284,29 +279,48 @@ BVSObject *BVSContext::CreateStructureObject(BVSClassInfo *info) {
   return structure;
 }
 
+// Out of line: the usual take, of the one kept last, saves no registers for the search.
+[[gnu::noinline]] BVSStructure *BVSContext::TakeSpareStructure(const BVSClassInfo *info, bool integerMembers) {
+  for (uint32_t i = spareStructureCount_; i-- > 0;) {
+    BVSStructure *structure = spareStructures_[i];
+    if (structure->GetClassInfo() != info || (integerMembers && !structure->KeptIntegerMembers())) continue;
+    for (uint32_t j = i + 1; j < spareStructureCount_; ++j) spareStructures_[j - 1] = spareStructures_[j];
+    spareStructures_[--spareStructureCount_] = nullptr;
+    return structure;
+  }
+  return nullptr;
+}
+
 BVSObject *BVSContext::TakeKeptStructure(const BVSClassInfo *info) {
-  if (spareStructure_ == nullptr || spareStructure_->GetClassInfo() != info || !spareStructure_->KeptIntegerMembers()) {
+  if (spareStructureCount_ == 0) return nullptr;
+  // Mostly the one kept last: a body's object declared first is let go last.
+  BVSStructure *structure = spareStructures_[spareStructureCount_ - 1];
+  if (structure->GetClassInfo() == info) {
+    // KeptIntegerMembers, told in line; one of the class without them is made again by
+    // CreateStructureObject (a body's objects of one class are all kept alike).
+    const uint32_t members = structure->GetCount();
+    if (members == 0 || members != info->MemberTypes.GetLength()) return nullptr;
+    spareStructures_[--spareStructureCount_] = nullptr;
+  } else if ((structure = TakeSpareStructure(info, true)) == nullptr) {
     return nullptr;
   }
-  BVSStructure *structure = spareStructure_;
-  spareStructure_ = nullptr;
   structure->SetTypeName(info->FullName.GetText());
   structure->ResetIntegerMembers();
   return structure;
 }
 
-bool BVSContext::KeepSpareStructure(BVSStructure *structure) {
-  if (spareStructure_ != nullptr || structure == nullptr ||
-      structure->GetRuntimeClass() != BSL_RUNTIME_CLASS(BVSStructure) || !structure->EmptyForReuse(this)) {
-    return false;
-  }
-  spareStructure_ = structure;
+bool BVSContext::KeepSpareStructure(BVSStructure *structure, bool integerMembers) {
+  if (spareStructureCount_ == kKeptStructures) return false;
+  structure->EmptyCheckedForReuse(this, integerMembers);
+  spareStructures_[spareStructureCount_++] = structure;
   return true;
 }
 
 void BVSContext::DropSpareStructure() {
-  delete spareStructure_;
-  spareStructure_ = nullptr;
+  while (spareStructureCount_ != 0) {
+    delete spareStructures_[--spareStructureCount_];
+    spareStructures_[spareStructureCount_] = nullptr;
+  }
 }
 
 int32_t BVSContext::InitializeStructure(BVSStructure *structure, BVSClassInfo *info) {

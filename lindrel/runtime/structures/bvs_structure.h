@@ -92,15 +92,23 @@ class BVSStructure : public BVSArray, public BVSStructureInterface {
   // ---- release (structure_release.cpp): a static structure's destructors run, then every
   // member goes back to the context
   void Recycle(BVSContextServices *context) override;
-  // A class's object let go without its destructors (its class has none) and kept for the
-  // next object of its class, its element list's storage kept: its members go back as a
-  // release lets them go, except where all of them are Integers of Integer members nobody
-  // refers to, which stay for ResetIntegerMembers. False, nothing changed, when it holds
-  // anything a new object of its class lacks (a referrer, a result, a plug-in block, a parent,
-  // names of its own, an element type) or its class has destructors.
-  bool EmptyForReuse(BVSContextServices *context);
-  // Whether EmptyForReuse kept the members; they are then given their type's value and width,
-  // as a new object's members are made.
+  // How an object a loop body's scope lets go would go, when it is not a quiet value, from one
+  // look at it and its members: kLoud when letting it go could run script or leave something
+  // referring to it (anything but a BVSStructure of a class: a destructor, a referrer, a member
+  // other than a number or text nobody refers to);
+  // kReleased when it goes quietly but holds something a new object of its class lacks (a
+  // result, a plug-in block, a parent, names of its own, an element type); kKept when it may
+  // be kept for the next object of its class, its members let go as a release lets them go
+  // (EmptyCheckedForReuse) and its element list's storage kept; kKeptIntegers when all of its
+  // members are Integers of Integer members nobody refers to, which stay for
+  // ResetIntegerMembers. Without `reuse`, only whether it goes quietly: kLoud or kReleased.
+  enum class QuietLeave : uint8_t { kLoud, kReleased, kKept, kKeptIntegers };
+  static QuietLeave QuietLeaveOf(BVSObject *element, bool reuse);
+  // Empties an object QuietLeaveOf found kKept (`integerMembers` false) or kKeptIntegers, with
+  // nothing changed since, to be kept.
+  void EmptyCheckedForReuse(BVSContextServices *context, bool integerMembers);
+  // Whether EmptyCheckedForReuse kept the members; they are then given their type's value and
+  // width, as a new object's members are made.
   bool KeptIntegerMembers() const;
   void ResetIntegerMembers();
 
@@ -118,8 +126,6 @@ class BVSStructure : public BVSArray, public BVSStructureInterface {
   // A dynamic structure's new member (null: out of memory, nothing added); deleted when it
   // cannot be added.
   void AddNewMember(const wchar_t *name, BVSObject *member);
-  // Every member an Integer nobody refers to, of an Integer member of its class.
-  bool HasOnlyIntegerMembers();
   // The class's member function at index as a call record.
   const char *ResolveClassMember(BVSContextServices *context, MemberFunctionHandle *handle,
                                  int32_t index);

@@ -88,32 +88,45 @@ void BVSStructure::Recycle(BVSContextServices *context) {
   BVSArray::Recycle(context);
 }
 
-bool BVSStructure::EmptyForReuse(BVSContextServices *context) {
-  const BVSClassInfo *info = GetClassInfo();
-  if (info == nullptr || info->DestructorList.GetLength() != 0 || referrers_ != nullptr || result_ != nullptr ||
-      pluginInterface_ != nullptr || GetParent() != nullptr || names_ != nullptr || GetTemplate() != nullptr ||
-      GetDeclaredSize() != info->MemberTypes.GetLength()) {
-    return false;
+BVSStructure::QuietLeave BVSStructure::QuietLeaveOf(BVSObject *element, bool reuse) {
+  if (element->GetKind() != BVSKind::kByName || element->GetReferrers() != nullptr ||
+      element->GetRuntimeClass() != BSL_RUNTIME_CLASS(BVSStructure)) {
+    return QuietLeave::kLoud;
   }
-  if (!HasOnlyIntegerMembers()) BVSArray::Recycle(context);
-  return true;
-}
-
-bool BVSStructure::HasOnlyIntegerMembers() {
-  const BVSClassInfo *info = GetClassInfo();
-  const ObjectList &members = Elements();
-  if (members.count != info->MemberTypes.GetLength()) return false;
-  // Only the Integer class has the Integer kind: the kinds tell the classes without the
-  // virtual calls (a loop body's kept object is checked on every pass).
+  auto &object = *static_cast<BVSStructure *>(element);
+  const BVSClassInfo *info = object.GetClassInfo();
+  if (info == nullptr || info->DestructorList.GetLength() != 0) return QuietLeave::kLoud;
+  const ObjectList &members = object.Elements();
+  const uint32_t typed = info->MemberTypes.GetLength();
+  bool integers = reuse && members.count == typed;
   for (uint32_t i = 0; i < members.count; ++i) {
     const BVSObject *member = members.items[i];
-    const BVSTypeInfo *type = info->MemberTypes.GetAt(i);
-    if (member == nullptr || member->GetKind() != BVSKind::kInteger || member->GetReferrers() != nullptr ||
-        type == nullptr || type->TypeObject == nullptr || type->TypeObject->GetKind() != BVSKind::kInteger) {
-      return false;
+    if (member == nullptr) {
+      integers = false;
+      continue;
+    }
+    const int32_t kind = member->GetKind();
+    if ((kind != BVSKind::kInteger && kind != BVSKind::kReal && kind != BVSKind::kString) ||
+        member->GetReferrers() != nullptr) {
+      return QuietLeave::kLoud;
+    }
+    // Only the Integer class has the Integer kind: the kinds tell the classes without the
+    // virtual calls (a loop body's kept object is looked at on every pass).
+    if (integers) {
+      const BVSTypeInfo *type = info->MemberTypes.GetAt(i);
+      integers = kind == BVSKind::kInteger && type != nullptr && type->TypeObject != nullptr &&
+                 type->TypeObject->GetKind() == BVSKind::kInteger;
     }
   }
-  return true;
+  if (!reuse || object.result_ != nullptr || object.pluginInterface_ != nullptr || object.GetParent() != nullptr ||
+      object.names_ != nullptr || object.GetTemplate() != nullptr || object.GetDeclaredSize() != typed) {
+    return QuietLeave::kReleased;
+  }
+  return integers ? QuietLeave::kKeptIntegers : QuietLeave::kKept;
+}
+
+void BVSStructure::EmptyCheckedForReuse(BVSContextServices *context, bool integerMembers) {
+  if (!integerMembers) BVSArray::Recycle(context);
 }
 
 bool BVSStructure::KeptIntegerMembers() const {

@@ -559,29 +559,6 @@ bool IsQuietValue(const BVSObject *element) {
          element->GetReferrers() == nullptr;
 }
 
-// A class object nobody refers to, of a class without destructors, whose members are quiet
-// values: a loop body's object of numbers and texts, made and dropped on every pass. Out of
-// line: the scopes of numbers and texts alone test no more than before.
-[[gnu::noinline]] bool IsQuietObject(const BVSObject *element) {
-  if (element->GetKind() != BVSKind::kByName || element->GetReferrers() != nullptr) return false;
-  const BVSClassInfo *info = element->GetClassInfo();
-  if (info == nullptr || info->DestructorList.GetLength() != 0 ||
-      element->GetRuntimeClass() != BSL_RUNTIME_CLASS(BVSStructure)) {
-    return false;
-  }
-  ObjectList &members = static_cast<BVSStructure *>(const_cast<BVSObject *>(element))->Elements();
-  for (uint32_t i = 0; i < members.count; ++i) {
-    if (!IsQuietValue(members.items[i])) return false;
-  }
-  return true;
-}
-
-// Whether letting the element go runs no script code and leaves nothing behind that refers to
-// it.
-inline bool ReleasesQuietly(const BVSObject *element) {
-  return IsQuietValue(element) || IsQuietObject(element);
-}
-
 // A loop body's scope of number and text locals, left on every pass: its locals go back to the
 // pools and the block to the spares without the general way's look at the frames after each
 // release (none of these releases can run a destructor that enters blocks of its own). False
@@ -590,9 +567,25 @@ bool LeaveQuietScope(BVSContext &c) {
   BVSStack::EStackBlock *scope = c.objectStack.InnerScope();
   if (scope == nullptr) return false;
   ObjectList &elements = c.objectStack.Elements();
-  uint32_t at = scope->base;
-  while (at < elements.count && ReleasesQuietly(elements.items[at])) ++at;
-  if (at != elements.count || elements.count < scope->base) return false;
+  if (elements.count < scope->base) return false;
+  // The topmost class objects, how each goes, told once for both walks: let go first, they
+  // are the ones the context may keep for the next pass.
+  constexpr uint32_t kMostTold = BVSContext::kKeptStructures;
+  BVSObject *told[kMostTold];
+  BVSStructure::QuietLeave leaves[kMostTold];
+  uint32_t toldCount = 0;
+  for (uint32_t at = elements.count; at-- > scope->base;) {
+    BVSObject *element = elements.items[at];
+    if (IsQuietValue(element)) continue;
+    // Out of line: the scopes of numbers and texts alone test no more than before.
+    const BVSStructure::QuietLeave leave = BVSStructure::QuietLeaveOf(element, toldCount < kMostTold);
+    if (leave == BVSStructure::QuietLeave::kLoud) return false;
+    if (toldCount < kMostTold) {
+      told[toldCount] = element;
+      leaves[toldCount++] = leave;
+    }
+  }
+  uint32_t met = 0;
   while (elements.count > scope->base) {
     BVSObject *element = elements.items[--elements.count];
     elements.items[elements.count] = nullptr;
@@ -603,7 +596,14 @@ bool LeaveQuietScope(BVSContext &c) {
       continue;
     }
     // A class object (quiet: no destructors) is kept for the next pass's declaration.
-    if (kind == BVSKind::kByName && c.KeepSpareStructure(static_cast<BVSStructure *>(element))) continue;
+    if (kind == BVSKind::kByName && met < toldCount && element == told[met]) {
+      const BVSStructure::QuietLeave leave = leaves[met++];
+      if (leave != BVSStructure::QuietLeave::kReleased &&
+          c.KeepSpareStructure(static_cast<BVSStructure *>(element),
+                               leave == BVSStructure::QuietLeave::kKeptIntegers)) {
+        continue;
+      }
+    }
     c.ReleaseTemporary(element);
   }
   c.objectStack.DropInnerScope();

@@ -492,6 +492,35 @@ namespace {
   return ClassObjectMember(container, subscript);
 }
 
+// The view a run reads the this object's members through, found at its first member (the this
+// slot and the object's members stay where they are while a run runs); no object where the this
+// slot holds no class object.
+[[gnu::noinline]] ClassObjectView ThisView(BVSContext &c) {
+  BVSObject *self = ThisSlot(c);
+  return self != nullptr ? ViewOfClassObject(self) : ClassObjectView{};
+}
+
+// A member of the this object where it is no class object: asked as a load asks it.
+[[gnu::noinline]] BVSObject *ThisMemberInRun(BVSContext &c, int32_t subscript) {
+  BVSObject *self = ThisSlot(c);
+  return self != nullptr ? MemberInRun(self, subscript) : nullptr;
+}
+
+// A member of the class object in a variable (`p.x`), as the element reference finds it
+// through the variable (a reference applies its view); null for anything but a class object
+// (an object of a type by name, an array, another container) or a member it lacks.
+[[gnu::noinline]] BVSObject *ObjectMemberInRun(BVSObject *container, int32_t subscript) {
+  if (container == nullptr) return nullptr;
+  const ClassObjectView view = ViewOfClassObject(container);
+  if (view.object != nullptr) return MemberThroughView(view, subscript);
+  const BVSObject *owner = FollowReferences(container);
+  if (owner == nullptr || owner->GetRuntimeClass() != BSL_RUNTIME_CLASS(BVSStructure) ||
+      owner->GetClassInfo() == nullptr) {
+    return nullptr;
+  }
+  return ClassObjectMember(container, subscript);
+}
+
 // An image String constant as its load finds it; null for an index out of range.
 const BVSString *ImageText(BVSContext &c, int32_t index) {
   const BVSExecutionImage *image = c.GetImage();
@@ -1059,8 +1088,9 @@ const BVSString *TextOf(BVSObject *variable, bool number, const BVSString *const
   // The steps done up to the last end of a statement or a jump not taken, and where the next
   // one stands: a step that leaves the number path after it ends the run there instead.
   uint32_t done = 0, next = position + 1;
-  // The this object, looked up at the first member.
-  BVSObject *self = nullptr;
+  // The this object's class object and its view's offset, found at the first member.
+  BVSStructure *self = nullptr;
+  uint32_t selfOffset;  // set with self
   // A taken jump that pushes its truth.
   bool pushTruth = false;
   int64_t truth = 0;
@@ -1104,8 +1134,19 @@ local: {
 member: {
   // The member as the load finds it: the this object (or the game's globals) resolves the index
   // and hands out the element.
-  BVSObject *container = step->operation == kOfGlobals ? Globals(c) : self != nullptr ? self : (self = ThisSlot(c));
-  BVSObject *object = container != nullptr ? MemberInRun(container, step->local) : nullptr;
+  BVSObject *object = nullptr;
+  if (step->operation == kOfGlobals) {
+    BVSObject *globals = Globals(c);
+    object = globals != nullptr ? MemberInRun(globals, step->local) : nullptr;
+  } else {
+    if (self == nullptr) {
+      const ClassObjectView view = ThisView(c);
+      self = view.object;
+      selfOffset = view.offset;
+    }
+    object = self != nullptr ? MemberThroughView(ClassObjectView{self, selfOffset}, step->local)
+                             : ThisMemberInRun(c, step->local);
+  }
   if (object == nullptr) goto end;
   variable(depth++, object);
   RUXAL_NEXT_NUMBER_STEP();
@@ -1114,13 +1155,7 @@ objectMember: {
   // Only a class object's member (not that of an object of a type by name, an array's or
   // another container's): found as the element reference finds it, through the variable
   // (a reference applies its view).
-  BVSObject *container = locals[depth - 1];
-  const BVSObject *owner = container != nullptr ? FollowReferences(container) : nullptr;
-  if (owner == nullptr || owner->GetRuntimeClass() != BSL_RUNTIME_CLASS(BVSStructure) ||
-      owner->GetClassInfo() == nullptr) {
-    goto end;
-  }
-  BVSObject *object = MemberInRun(container, step->local);
+  BVSObject *object = ObjectMemberInRun(locals[depth - 1], step->local);
   if (object == nullptr) goto end;
   variable(depth - 1, object);
   RUXAL_NEXT_NUMBER_STEP();

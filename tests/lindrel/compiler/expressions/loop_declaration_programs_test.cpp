@@ -453,3 +453,149 @@ EndFunc
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (std::vector<std::string>{"99999"})) << run.Describe();
 }
+
+// Several class objects in one loop body, of a class of Integers (one narrow) and of a class
+// with a Real: whichever stands last in the body, each pass's objects start with their members'
+// first values, and the Real member is never taken for an Integer.
+TEST(LoopDeclarationPrograms, PassObjectsOfSeveralClassesStartFreshInAnyOrder) {
+  struct Order {
+    const char *name;
+    const wchar_t *declarations;
+  };
+  const Order orders[] = {
+      {"the Real's class between", L"Pair p\n\t\tMixed m\n\t\tPair q"},
+      {"the Real's class first", L"Mixed m\n\t\tPair p\n\t\tPair q"},
+      {"the Real's class last", L"Pair p\n\t\tPair q\n\t\tMixed m"},
+  };
+  for (const Order &order : orders) {
+    SCOPED_TRACE(order.name);
+    const std::wstring source = std::wstring(LR"(
+Class Pair
+Public
+	Integer a
+	Int8 b
+EndClass
+Class Mixed
+Public
+	Integer a
+	Real r
+EndClass
+Function Integer main( )
+	String out := ""
+	Integer i := 0
+	While i < 4
+		)") + order.declarations + LR"(
+		out += String( p.a + p.b + m.a + q.a + q.b ) + String( m.r ) + "|"
+		p.a += i + 1
+		p.b := 120 + i * 5
+		m.a += 7
+		m.r += 0.5
+		q.a += 3
+		out += String( p.a + p.b + m.a + q.a + q.b ) + String( m.r ) + ";"
+		i += 1
+	EndWhile
+	Trace( out )
+	Return 0
+EndFunc
+)";
+    const compilertest::ProgramRun run = compilertest::RunProgram(source.c_str());
+    ASSERT_TRUE(run.Ok()) << run.Describe();
+    EXPECT_EQ(run.trace, (std::vector<std::string>{"00.|1310.5;00.|1370.5;00.|150.5;00.|210.5;"})) << run.Describe();
+  }
+}
+
+// More class objects in a body than the context keeps between passes, and an inner loop's body
+// with objects of its own between the outer body's: every object of every pass starts with its
+// members' first values, the outer ones kept across the inner loop's passes included.
+TEST(LoopDeclarationPrograms, ManyPassObjectsAndInnerBodiesStartFresh) {
+  const compilertest::ProgramRun run = compilertest::RunProgram(LR"(
+Class Pair
+Public
+	Integer a
+	Int8 b
+EndClass
+Class Step
+Public
+	Integer n
+EndClass
+Function Integer main( )
+	Integer total := 0
+	Integer firsts := 0
+	Integer i := 0
+	While i < 5
+		Pair p1
+		Pair p2
+		Pair p3
+		Pair p4
+		Pair p5
+		Pair p6
+		firsts += p1.a + p2.a + p3.a + p4.a + p5.a + p6.a + p1.b + p6.b
+		p1.a += 1
+		p2.a += 2
+		p3.a += 3
+		p4.a += 4
+		p5.a += 5
+		p6.a += 6
+		p1.b := 100 + i * 10
+		p6.b := 100 + i * 10
+		Integer j := 0
+		While j < 3
+			Step s
+			Pair q
+			firsts += s.n + q.a + q.b
+			s.n += j + 1
+			q.a := 7
+			q.b := 9
+			total += s.n + q.a
+			j += 1
+		EndWhile
+		total += p1.a + p2.a + p3.a + p4.a + p5.a + p6.a + p1.b + p6.b
+		i += 1
+	EndWhile
+	Trace( String( firsts ) + " " + String( total ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  // Each pass: 21 from the six, the narrow pair 2 * ((100 + 10 i) & 127): 200, 220, 240, 4, 24;
+  // the inner passes 1 + 7, 2 + 7, 3 + 7.
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"0 928"})) << run.Describe();
+}
+
+// An If's body that declares an object of one class, kept as it is left, right before the loop
+// body declares one of another class of as many Integer members: each gets an object of its own
+// class (the narrow member keeps its width), never the other's kept one.
+TEST(LoopDeclarationPrograms, AKeptObjectOfAnotherClassIsNotTaken) {
+  const compilertest::ProgramRun run = compilertest::RunProgram(LR"(
+Class Pair
+Public
+	Integer a
+	Int8 b
+EndClass
+Class Span
+Public
+	Integer lo
+	Integer hi
+EndClass
+Function Integer main( )
+	String out := ""
+	Integer i := 0
+	While i < 4
+		If i % 2 == 0
+			Span s
+			out += String( s.lo + s.hi ) + ","
+			s.hi := 200 + i
+		EndIf
+		Pair p
+		out += String( p.a + p.b ) + ","
+		p.b := 130 + i
+		out += String( p.b ) + ";"
+		i += 1
+	EndWhile
+	Trace( out )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"0,0,2;0,3;0,0,4;0,5;"})) << run.Describe();
+}
