@@ -244,6 +244,20 @@ class Translator {
   void FlushBelow(int32_t top) {
     for (int32_t pos = m_base; pos < std::min(top, m_depth); ++pos) Materialize(pos);
   }
+  // An uncounted read of the element `key` names in `object`'s word, the pair kept at `objectAt`.
+  RegisterOp ElementPeek(const Place &object, const Place &key, int32_t objectAt) const {
+    RegisterOp r;
+    r.code = regElementPeek;
+    r.a = object.op.slot;
+    if (!key.real && key.op.imm) {
+      r.kind = 1;
+      r.imm = static_cast<int64_t>(key.op.value);
+    } else {
+      r.b = key.real ? m_depth - 1 : key.op.slot;
+    }
+    r.c = objectAt;
+    return r;
+  }
   // Places below `below` still reading slot s get their value before s is written.
   void Invalidate(int32_t s, int32_t below) {
     for (int32_t pos = m_base; pos < std::min(below, m_depth); ++pos) {
@@ -1576,16 +1590,7 @@ class Translator {
       Materialize(m_depth - 3);
       Materialize(m_depth - 2);
     }
-    RegisterOp r;
-    r.code = regElementPeek;
-    r.a = object.op.slot;
-    if (!key.real && key.op.imm) {
-      r.kind = 1;
-      r.imm = static_cast<int64_t>(key.op.value);
-    } else {
-      r.b = key.real ? m_depth - 1 : key.op.slot;
-    }
-    r.c = objectAt;
+    RegisterOp r = ElementPeek(object, key, objectAt);
     r.dst = m_depth - w.imm32;
     Emit(r);
     PopPlaces(w.imm32);
@@ -1643,16 +1648,7 @@ class Translator {
     const Place object = m_sym[static_cast<size_t>(objectAt - m_base)];
     const Place inner = m_sym[static_cast<size_t>(m_depth - 1 - m_base)];
     FlushBelow(objectAt);
-    RegisterOp r;
-    r.code = regElementPeek;
-    r.a = object.op.slot;
-    if (!inner.real && inner.op.imm) {
-      r.kind = 1;
-      r.imm = static_cast<int64_t>(inner.op.value);
-    } else {
-      r.b = inner.real ? m_depth - 1 : inner.op.slot;
-    }
-    r.c = objectAt;
+    RegisterOp r = ElementPeek(object, inner, objectAt);
     r.c2 = 1;
     r.imm2 = key.imm64;
     // Where the words push the outer element: above the inner element's pair, and above the
