@@ -410,6 +410,18 @@ bool Overlaps(std::int32_t displacement, std::int32_t low, std::int32_t high) {
   return std::int64_t{displacement} < high && std::int64_t{displacement} + kWidestSlot > low;
 }
 
+// Whether a mapped entry of `entries` caches bytes of the slot at `displacement`.
+template <typename Entries>
+bool SlotCachedIn(const Entries& entries, std::int32_t displacement) {
+  for (const auto& e : entries) {
+    if (e.mapped != 0 && std::int64_t{e.displacement} < std::int64_t{displacement} + kWidestSlot &&
+        std::int64_t{displacement} < std::int64_t{e.displacement} + kWidestSlot) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 void BVSExecutionImageCompiler::NoteFrameAggregate(std::int32_t low, std::int32_t high) {
@@ -821,12 +833,7 @@ void BVSExecutionImageCompiler::AddBindings(RegisterCache& into, const RegisterC
   for (std::int32_t i = 1; i < kEntries; ++i) {
     const RegisterCacheEntry& f = from[i];
     if (into[i].mapped != 0 || f.mapped == 0 || f.reloadPending != 0 || f.dirty != 0) continue;
-    bool boundElsewhere = false;
-    for (const RegisterCacheEntry& e : into) {
-      boundElsewhere |= e.mapped != 0 && std::int64_t{e.displacement} < std::int64_t{f.displacement} + kWidestSlot &&
-                        std::int64_t{f.displacement} < std::int64_t{e.displacement} + kWidestSlot;
-    }
-    if (boundElsewhere) continue;
+    if (SlotCachedIn(into, f.displacement)) continue;
     into[i] = f;
     into[i].referenceCount = 0;
   }
@@ -896,12 +903,7 @@ void BVSExecutionImageCompiler::AddHeldPreloads(const WayMark& mark) {
     const std::uint32_t bit = 1u << i;
     const RegisterCacheEntry& b = head.binding[i];
     if ((head.preloaded & bit) == 0 || (mark.touched & bit) != 0 || b.mapped == 0 || cache_[i].mapped != 0) continue;
-    bool boundElsewhere = false;
-    for (const RegisterCacheEntry& e : cache_) {
-      boundElsewhere |= e.mapped != 0 && std::int64_t{e.displacement} < std::int64_t{b.displacement} + kWidestSlot &&
-                        std::int64_t{b.displacement} < std::int64_t{e.displacement} + kWidestSlot;
-    }
-    if (boundElsewhere) continue;
+    if (SlotCachedIn(cache_, b.displacement)) continue;
     cache_[i] = b;
     cache_[i].dirty = 0;
     cache_[i].reloadPending = 0;

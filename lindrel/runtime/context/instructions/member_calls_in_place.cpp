@@ -126,6 +126,18 @@ void GiveBackCopies(BVSContext &c, BVSString *const *copies, uint32_t count) {
   return true;
 }
 
+// The return address of an in-place call, or null with the copies given back where the frame
+// cannot be had; the general steps then report what failed.
+[[gnu::always_inline]] inline BVSInteger *ReturnAddressOrGiveBack(BVSContext &c, ObjectList &elements,
+                                                                  uint32_t frames, BVSString *const *copies,
+                                                                  uint32_t count) {
+  BVSInteger *back = frames < SSystem::MaxScriptCallDepth() && elements.Reserve(uint64_t{elements.count} + 1)
+                         ? NewInteger(c, c.ip)
+                         : nullptr;
+  if (back == nullptr) GiveBackCopies(c, copies, count);
+  return back;
+}
+
 // The copies take their arguments' texts and places; the arguments go back, as a bound
 // argument goes.
 [[gnu::always_inline]] inline void PlaceCopies(BVSContext &c, ObjectList &elements, uint32_t first, uint32_t count,
@@ -182,13 +194,8 @@ bool CallMemberWithTextsInPlace(BVSContext &c, uint32_t count, uint32_t index, c
   if (!thisParameter.isThis || thisParameter.type != kTypeReference) return false;
   BVSString *copies[kMostInPlaceParameters];
   if (!BindableTexts(c, *recipe, elements, first, count, copies)) return false;
-  BVSInteger *back = frames < SSystem::MaxScriptCallDepth() && elements.Reserve(uint64_t{elements.count} + 1)
-                         ? NewInteger(c, c.ip)
-                         : nullptr;
-  if (back == nullptr) {
-    GiveBackCopies(c, copies, count);
-    return false;
-  }
+  BVSInteger *back = ReturnAddressOrGiveBack(c, elements, frames, copies, count);
+  if (back == nullptr) return false;
   // Nothing fails from here on: the copies take their arguments' places, the receiver the
   // member's view; the rest as CallMemberInPlace binds them.
   PlaceCopies(c, elements, first, count, copies);
@@ -212,14 +219,8 @@ bool CallWithTextsInPlace(BVSContext &c, uint32_t call, uint32_t count, uint32_t
   const uint32_t first = elements.count - count;
   BVSString *copies[kMostInPlaceParameters];
   if (!BindableTexts(c, *recipe, elements, first, count, copies, 0)) return false;
-  // The failures the general steps report are theirs to report.
-  BVSInteger *back = frames < SSystem::MaxScriptCallDepth() && elements.Reserve(uint64_t{elements.count} + 1)
-                         ? NewInteger(c, c.ip)
-                         : nullptr;
-  if (back == nullptr) {
-    GiveBackCopies(c, copies, count);
-    return false;
-  }
+  BVSInteger *back = ReturnAddressOrGiveBack(c, elements, frames, copies, count);
+  if (back == nullptr) return false;
   // Nothing fails from here on; the call traces itself as CallWithPlainIntegers traces it.
   PlaceCopies(c, elements, first, count, copies);
   c.ip = address + 1;
