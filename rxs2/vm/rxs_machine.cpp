@@ -2528,7 +2528,7 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
         AssignRegister(out, *element);
         RXS_NEXT(8);
       }
-      if (const int32_t done = ReadMemberArrayElement(base, *value, ip)) RXS_NEXT(done);
+      if (const int32_t done = ReadMemberArrayElementOverDead(base, *value, ip)) RXS_NEXT(done);
     }
     goto fusedMemberRead;
   }

@@ -114,6 +114,10 @@ const tRXSVariant *MemberValueInPlace(tRXSVariant *base, const tRXSVariant *cons
 // does runs script. The words done: 8 for both, 4 for the member read alone (the element read
 // is left to the gpi), 0 for nothing done.
 int32_t ReadMemberArrayElement(tRXSVariant *base, const tRXSVariant &value, const int32_t *ip);
+// The same where %r is written over before any read: where both reads are done the Array stays
+// where the member holds it (what %r held is let go of, as the member read would, where that
+// runs nothing) and %r is left holding no count.
+int32_t ReadMemberArrayElementOverDead(tRXSVariant *base, const tRXSVariant &value, const int32_t *ip);
 // The same for spde and spds, which make the member when it is not there.
 bool WriteEnsuredMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip);
 // The value of the member a call by the constant `name` on `holder` reaches (calld), where the

@@ -191,6 +191,37 @@ TEST(RxsMemberAccess, NumbersAndNullReadOverAHeldObjectKeepItsCounts) {
   }
 }
 
+// An element of a top-level Array of instances read for one of its members, where the Array's
+// register is written over before it is read again: the Array is left where the variable holds
+// it, and what the register held before is let go of at the read as before (its finalizer runs
+// there when that was its last count).
+TEST(RxsMemberAccess, ElementsOfATopLevelArrayReadOverAnotherObject) {
+  const std::u16string prelude =
+      u"class E { var time; function E(t) { time = t; } function finalize() { log('fin' + time); } }";
+  struct Row {
+    const char *name;
+    std::u16string source;
+    const char *log;
+  } rows[] = {
+      {"over another Array, over the last count of an instance",
+       u"var items = [new E(1), new E(2), new E(3)], others = [7, 8, 9], t = 0;"
+       u" for (var i = 0; i < 3; i++) { var o = others[i]; t += items[i].time; var n = (new E(10 + i)).time;"
+       u" t += items[i].time + n; log(t); } items = void; log('end');",
+       "fin10|12|fin11|27|fin12|45|fin1|fin2|end|fin3"},
+      {"an insertion sort of instances by a member",
+       u"var xs = [new E(5), new E(3), new E(9), new E(1), new E(7)];"
+       u" for (var i = 1; i < xs.count; i++) { var v = xs[i], j = i - 1;"
+       u" while (j >= 0 && xs[j].time > v.time) { xs[j + 1] = xs[j]; j--; } xs[j + 1] = v; }"
+       u" var s = ''; for (var i = 0; i < xs.count; i++) s += xs[i].time + ','; log(s); xs = void; log('end');",
+       "1,3,5,7,9,|fin1|fin3|fin5|fin9|end|fin7"},
+  };
+  for (const Row &row : rows) {
+    Outcome o = RunProgram(prelude + row.source);
+    EXPECT_EQ(o.code, 0) << row.name << ": " << Joined(o.err);
+    EXPECT_EQ(Joined(o.log), row.log) << row.name;
+  }
+}
+
 // A method's own members read by name come through its this-proxy; the machine reads them in
 // place only where the proxy's first object is a class instance, valid, with the member: any
 // other this (an Array, a Dictionary, an instance given by incontextof) and any name it lacks
