@@ -1079,6 +1079,58 @@ RXS_HOT_CODE RXS_INLINE_CALLEES int32_t ReadMemberArrayElementOverDead(tRXSVaria
   return ReadMemberArrayElement(base, value, ip);
 }
 
+RXS_HOT_CODE bool LetGoOfDeadRegister(tRXSVariant &r) {
+  return HoldsNoReference(r) || IsNullObject(r) || LetGoOfKnownObject(r);
+}
+
+RXS_HOT_CODE RXS_INLINE_CALLEES bool StoreOverArraySlot(tRXSArrayObject &array, tRXSVariant &slot, const tRXSVariant &stored,
+                                                        iRXSDispatch2 *objthis) {
+  if (slot.Type() != tRXSVariant::kObject) {
+    array.WriteScalarSlot(&slot, stored, objthis);
+    return true;
+  }
+  iRXSDispatch2 *holder = objthis ? objthis : &array;
+  if (tRXSArrayObject::MoveInstanceCounts(slot, stored, holder)) return true;
+  // A number or void over an instance whose counts there are not its last (a heap's slot
+  // cleared as it shrinks).
+  if (HoldsNoReference(stored) && tRXSArrayObject::CountsInstanceItself(slot, holder) &&
+      static_cast<tRXSCustomObject *>(slot.Object())->ReleaseUnlessLast(slot.Context() ? 2 : 1)) {
+    slot.ForgetObject();
+    slot.AssignInline(stored);
+    return true;
+  }
+  return false;
+}
+
+RXS_HOT_CODE RXS_INLINE_CALLEES int32_t WriteMemberArrayElement(tRXSVariant *base, const tRXSVariant &value, const int32_t *ip,
+                                                                 bool heldDead) {
+  tRXSArrayObject *array = AsArrayObject(value);
+  if (!array) return 0;
+  tRXSVariant &held = RegisterAt(base, ip[1]);
+  if (!HoldsSameObject(held, value)) {
+    if (heldDead) {
+      // What the register holds goes as the member read would let go of it, where that runs
+      // nothing; the Array stays where the member holds it.
+      if (!LetGoOfDeadRegister(held)) return 0;
+    } else {
+      if (!HoldsNoReference(held)) return 0;
+      iRXSDispatch2 *context = value.Context();
+      array->AddRef();
+      if (context == array) array->AddRef();
+      else if (context) context->AddRef();
+      held.AdoptObject(array, context);
+    }
+  }
+  // Anything that would grow the Array or let go of an element's last count (a finalizer may
+  // run script, whose error must stand at the store) is left to the member read and the store
+  // one by one: the member read then finds the register as it left it.
+  const tRXSVariant &key = RegisterAt(base, ip[6]);
+  if (key.Type() != tRXSVariant::kInteger) return 0;
+  iRXSDispatch2 *objthis = EffectiveThisOf(base, value);
+  tRXSVariant *slot = array->ElementInside(int32_t(key.Integer()), objthis);
+  return slot && StoreOverArraySlot(*array, *slot, RegisterAt(base, ip[7]), objthis) ? 8 : 0;
+}
+
 RXS_HOT_CODE bool ReadGlobalObjectInPlace(const tRXSVariant &value, tRXSVariant &out) {
   return value.Type() == tRXSVariant::kObject && value.Object() && CopySelfReadingObject(value, out);
 }

@@ -191,11 +191,12 @@ TEST(RxsMemberAccess, NumbersAndNullReadOverAHeldObjectKeepItsCounts) {
   }
 }
 
-// An element of a top-level Array of instances read for one of its members, where the Array's
-// register is written over before it is read again: the Array is left where the variable holds
-// it, and what the register held before is let go of at the read as before (its finalizer runs
-// there when that was its last count).
-TEST(RxsMemberAccess, ElementsOfATopLevelArrayReadOverAnotherObject) {
+// Elements of a member's Array of instances (a top-level variable, a member of this) read for
+// one of their members and stored, where the Array's register is written over before it is read
+// again: the Array is left where the member holds it, and what the register held before is let
+// go of at the read as before; a store over an element's last count runs its finalizer at the
+// store, as before.
+TEST(RxsMemberAccess, ElementsOfAMembersArrayReadAndStoredOverOtherObjects) {
   const std::u16string prelude =
       u"class E { var time; function E(t) { time = t; } function finalize() { log('fin' + time); } }";
   struct Row {
@@ -214,6 +215,24 @@ TEST(RxsMemberAccess, ElementsOfATopLevelArrayReadOverAnotherObject) {
        u" while (j >= 0 && xs[j].time > v.time) { xs[j + 1] = xs[j]; j--; } xs[j + 1] = v; }"
        u" var s = ''; for (var i = 0; i < xs.count; i++) s += xs[i].time + ','; log(s); xs = void; log('end');",
        "1,3,5,7,9,|fin1|fin3|fin5|fin9|end|fin7"},
+      {"a heap of instances in a method: elements moved up and down, the last slot cleared",
+       u"class H { var items = [], size = 0; function push(e) { var i = size++; items[i] = e; while (i > 0) {"
+       u" var parent = (i - 1) \\ 2; var p = items[parent]; if (p.time <= e.time) break; items[i] = p; i = parent; }"
+       u" items[i] = e; } function pop() { var top = items[0]; var last = items[--size]; var i = 0; while (true) {"
+       u" var child = i * 2 + 1; if (child >= size) break; var c = items[child];"
+       u" if (child + 1 < size && items[child + 1].time < c.time) { child++; c = items[child]; }"
+       u" if (c.time >= last.time) break; items[i] = c; i = child; } items[i] = last; items[size] = void; return top; } }"
+       u" var h = new H(); for (var k = 0; k < 6; k++) h.push(new E((k * 7) % 6)); var s = '';"
+       u" while (h.size > 0) s += h.pop().time; log(s + ':' + h.items.count); h = void; log('end');",
+       "fin0|fin1|fin2|fin3|fin4|fin5|012345:6|end"},
+      {"stores over the last count of an element, at a key and at a made key",
+       u"var xs = [new E(1), new E(2), new E(3)]; for (var i = 0; i < 2; i++) { xs[i] = new E(10 + i); log('at' + i); }"
+       u" for (var i = 0; i < 2; i++) { xs[i + 1] = xs[i]; log('made' + i); } log(xs[2].time); xs = void; log('end');",
+       "fin1|at0|fin2|at1|fin11|made0|fin3|made1|10|end|fin10"},
+      {"void stored over an element held elsewhere too, then over its last count",
+       u"var ys = [new E(4), new E(5)], keep = ys[0]; for (var i = 0; i < 2; i++) { ys[i] = void; log('void' + i); }"
+       u" log(ys.count); keep = void; log('end');",
+       "void0|fin5|void1|2|end|fin4"},
   };
   for (const Row &row : rows) {
     Outcome o = RunProgram(prelude + row.source);
