@@ -2360,7 +2360,9 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
         AssignRegister(*element, stored);
         RXS_NEXT(8);
       }
-      if (const int32_t done = WriteMemberArrayElement(base, *value, ip, false)) RXS_NEXT(done);
+      // An element there holding an object, or an object stored (a store past the end grows the
+      // Array: the store's own path).
+      if (element && WriteMemberArrayElement(base, *value, ip, false)) RXS_NEXT(8);
     }
     goto fusedMemberRead;
   }
@@ -2556,7 +2558,7 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
         AssignRegister(*element, stored);
         RXS_NEXT(8);
       }
-      if (const int32_t done = WriteMemberArrayElement(base, *value, ip, true)) RXS_NEXT(done);
+      if (element && WriteMemberArrayElement(base, *value, ip, true)) RXS_NEXT(8);
     }
     goto fusedMemberRead;
   }
