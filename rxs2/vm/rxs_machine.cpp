@@ -1609,6 +1609,20 @@ RXS_NUMBER_STEP int32_t MemberKeyElement(const tRXSMachineRun &run, tRXS *engine
   constexpr int32_t access = WithVariable ? 11 : 14;
   tRXSVariant &held = Reg(base, ip[1]), &key = Reg(base, ip[5]), &other = Reg(base, ip[access + (Store ? 2 : 0)]);
   tRXSVariant *constant = WithVariable ? nullptr : &Reg(base, ip[8]);
+  if (Store && element && (HoldsReferences(*element) || HoldsReferences(other))) {
+    // An object stored, or a store over one (a sort's or a heap's elements moved about): the
+    // store as the element store makes it where that lets go of no last count, what the
+    // member read's register held let go of as the read would, the Array left where the
+    // member holds it.
+    if ((HoldsReferences(key) && !HoldsItself(key, o)) ||
+        (constant && HoldsReferences(*constant) && !HoldsItself(*constant, o)) ||
+        !(HoldsItself(held, o) || LetGoOfDeadRegister(held)) ||
+        !StoreOverArraySlot(*static_cast<tRXSArrayObject *>(o), *element, other, o))
+      return 0;
+    if (constant) PutIntegerOverCopy(*constant, int64_t(b), o);
+    PutIntegerOverCopy(key, at, o);
+    return access + 3;
+  }
   if (!element || HoldsReferences(*element) ||
       !(Store ? !HoldsReferences(other) : (!HoldsReferences(other) || HoldsItself(other, o))) ||
       (HoldsReferences(key) && !HoldsItself(key, o)) ||
@@ -2346,6 +2360,9 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
         AssignRegister(*element, stored);
         RXS_NEXT(8);
       }
+      // An element there holding an object, or an object stored (a store past the end grows the
+      // Array: the store's own path).
+      if (element && WriteMemberArrayElement(base, *value, ip, false)) RXS_NEXT(8);
     }
     goto fusedMemberRead;
   }
@@ -2528,7 +2545,7 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
         AssignRegister(out, *element);
         RXS_NEXT(8);
       }
-      if (const int32_t done = ReadMemberArrayElement(base, *value, ip)) RXS_NEXT(done);
+      if (const int32_t done = ReadMemberArrayElementOverDead(base, *value, ip)) RXS_NEXT(done);
     }
     goto fusedMemberRead;
   }
@@ -2541,6 +2558,7 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
         AssignRegister(*element, stored);
         RXS_NEXT(8);
       }
+      if (element && WriteMemberArrayElement(base, *value, ip, true)) RXS_NEXT(8);
     }
     goto fusedMemberRead;
   }

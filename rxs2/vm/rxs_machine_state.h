@@ -12,6 +12,7 @@
 namespace RXS {
 
 class tRXSObjectProxy;
+class tRXSArrayObject;
 
 // The record an operand names: operands of the code the machine runs are byte offsets.
 inline tRXSVariant &RegisterAt(tRXSVariant *base, int32_t bytes) {
@@ -114,6 +115,25 @@ const tRXSVariant *MemberValueInPlace(tRXSVariant *base, const tRXSVariant *cons
 // does runs script. The words done: 8 for both, 4 for the member read alone (the element read
 // is left to the gpi), 0 for nothing done.
 int32_t ReadMemberArrayElement(tRXSVariant *base, const tRXSVariant &value, const int32_t *ip);
+// The same where %r is written over before any read: where both reads are done the Array stays
+// where the member holds it (what %r held is let go of, as the member read would, where that
+// runs nothing) and %r is left holding no count.
+int32_t ReadMemberArrayElementOverDead(tRXSVariant *base, const tRXSVariant &value, const int32_t *ip);
+// The fused gpd %r, %h.*n then spi %r.%k, %v (operands at ip[1..3] and ip[5..7]) where the
+// member holds `value`, an Array of the class itself: the Array into %r as ReadMemberArrayElement
+// counts it (left where the member holds it, what %r held let go of, where `heldDead`: %r is
+// written over before any read), then the store as WriteArrayElementInPlace makes it, where
+// that neither grows the Array nor lets go of an element's last count. 8, or 0 with the element
+// untouched (the member read and the store then run one by one).
+int32_t WriteMemberArrayElement(tRXSVariant *base, const tRXSVariant &value, const int32_t *ip, bool heldDead);
+// A register written over before any read let go of as a read into it would, where that runs
+// nothing (a number, void, null, or an instance or Array whose counts there are not its last):
+// true, the register left holding no count. False, with nothing changed, for anything else.
+bool LetGoOfDeadRegister(tRXSVariant &r);
+// `stored` put into the Array's element `slot` (ElementInside) as WriteArrayElementInPlace puts
+// it, where that lets go of no element's last count (nothing runs); false, with nothing
+// changed, for anything else.
+bool StoreOverArraySlot(tRXSArrayObject &array, tRXSVariant &slot, const tRXSVariant &stored, iRXSDispatch2 *objthis);
 // The same for spde and spds, which make the member when it is not there.
 bool WriteEnsuredMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip);
 // The value of the member a call by the constant `name` on `holder` reaches (calld), where the

@@ -994,6 +994,38 @@ RXS_HOT_CODE const tRXSVariant *MemberValueInPlace(tRXSVariant *base, const tRXS
   return AnyMemberValueInPlace(base, constants, ip);
 }
 
+namespace {
+
+// The null object with no context, as a test against null leaves it: no count held.
+inline bool IsNullObject(const tRXSVariant &v) {
+  return v.Type() == tRXSVariant::kObject && !v.Object() && !v.Context();
+}
+
+// ReadMemberArrayElement's two reads where the member read's register is dead and holds no
+// count: the element read from the Array where the member holds it, with the Array's this as
+// the register would have given it. False, with nothing written, where the element read would
+// be left to the gpi.
+RXS_HOT_CODE bool ReadElementOfHeldArray(tRXSVariant *base, tRXSArrayObject &array, const tRXSVariant &value,
+                                         const int32_t *ip) {
+  const tRXSVariant &key = RegisterAt(base, ip[7]);
+  if (key.Type() != tRXSVariant::kInteger) return false;
+  const tRXSVariant *element = array.ElementInside(int32_t(key.Integer()), EffectiveThisOf(base, value));
+  if (!element) return false;
+  tRXSVariant &out = RegisterAt(base, ip[5]);
+  if (element->Type() == tRXSVariant::kObject) {
+    if (!SelfReadingObject(*element)) return false;
+    if (out.Type() == tRXSVariant::kObject && !HoldsSameObject(out, *element) && !LetGoOfKnownObject(out)) return false;
+    return CopySelfReadingObject(*element, out);
+  }
+  // The register may hold the Array itself, whose counts there are not its last (the member
+  // holds it), or an instance read the round before.
+  if (out.Type() == tRXSVariant::kObject && !LetGoOfKnownObject(out)) return false;
+  out.Assign(*element);
+  return true;
+}
+
+}  // namespace
+
 RXS_HOT_CODE RXS_INLINE_CALLEES int32_t ReadMemberArrayElement(tRXSVariant *base, const tRXSVariant &value, const int32_t *ip) {
   tRXSArrayObject *array = AsArrayObject(value);
   if (!array) return 0;
@@ -1033,6 +1065,70 @@ RXS_HOT_CODE RXS_INLINE_CALLEES int32_t ReadMemberArrayElement(tRXSVariant *base
   // What the register may still hold is a text or octets, which go without running anything.
   out.Assign(*element);
   return 8;
+}
+
+RXS_HOT_CODE RXS_INLINE_CALLEES int32_t ReadMemberArrayElementOverDead(tRXSVariant *base, const tRXSVariant &value, const int32_t *ip) {
+  // The dead register lets go of what it holds here, as the member read would (an instance or
+  // Array whose counts there are not its last runs nothing), and the Array is not counted into
+  // it. Where the element read is left to the gpi, the Array is counted in as before.
+  tRXSArrayObject *array = AsArrayObject(value);
+  tRXSVariant &held = RegisterAt(base, ip[1]);
+  if (array && !HoldsSameObject(held, value) && (HoldsNoReference(held) || IsNullObject(held) || LetGoOfKnownObject(held)) &&
+      ReadElementOfHeldArray(base, *array, value, ip))
+    return 8;
+  return ReadMemberArrayElement(base, value, ip);
+}
+
+RXS_HOT_CODE bool LetGoOfDeadRegister(tRXSVariant &r) {
+  return HoldsNoReference(r) || IsNullObject(r) || LetGoOfKnownObject(r);
+}
+
+RXS_HOT_CODE RXS_INLINE_CALLEES bool StoreOverArraySlot(tRXSArrayObject &array, tRXSVariant &slot, const tRXSVariant &stored,
+                                                        iRXSDispatch2 *objthis) {
+  if (slot.Type() != tRXSVariant::kObject) {
+    array.WriteScalarSlot(&slot, stored, objthis);
+    return true;
+  }
+  iRXSDispatch2 *holder = objthis ? objthis : &array;
+  if (tRXSArrayObject::MoveInstanceCounts(slot, stored, holder)) return true;
+  // A number or void over an instance whose counts there are not its last (a heap's slot
+  // cleared as it shrinks).
+  if (HoldsNoReference(stored) && tRXSArrayObject::CountsInstanceItself(slot, holder) &&
+      static_cast<tRXSCustomObject *>(slot.Object())->ReleaseUnlessLast(slot.Context() ? 2 : 1)) {
+    slot.ForgetObject();
+    slot.AssignInline(stored);
+    return true;
+  }
+  return false;
+}
+
+RXS_HOT_CODE RXS_INLINE_CALLEES int32_t WriteMemberArrayElement(tRXSVariant *base, const tRXSVariant &value, const int32_t *ip,
+                                                                 bool heldDead) {
+  tRXSArrayObject *array = AsArrayObject(value);
+  if (!array) return 0;
+  tRXSVariant &held = RegisterAt(base, ip[1]);
+  if (!HoldsSameObject(held, value)) {
+    if (heldDead) {
+      // What the register holds goes as the member read would let go of it, where that runs
+      // nothing; the Array stays where the member holds it.
+      if (!LetGoOfDeadRegister(held)) return 0;
+    } else {
+      if (!HoldsNoReference(held)) return 0;
+      iRXSDispatch2 *context = value.Context();
+      array->AddRef();
+      if (context == array) array->AddRef();
+      else if (context) context->AddRef();
+      held.AdoptObject(array, context);
+    }
+  }
+  // Anything that would grow the Array or let go of an element's last count (a finalizer may
+  // run script, whose error must stand at the store) is left to the member read and the store
+  // one by one: the member read then finds the register as it left it.
+  const tRXSVariant &key = RegisterAt(base, ip[6]);
+  if (key.Type() != tRXSVariant::kInteger) return 0;
+  iRXSDispatch2 *objthis = EffectiveThisOf(base, value);
+  tRXSVariant *slot = array->ElementInside(int32_t(key.Integer()), objthis);
+  return slot && StoreOverArraySlot(*array, *slot, RegisterAt(base, ip[7]), objthis) ? 8 : 0;
 }
 
 RXS_HOT_CODE bool ReadGlobalObjectInPlace(const tRXSVariant &value, tRXSVariant &out) {

@@ -191,6 +191,56 @@ TEST(RxsMemberAccess, NumbersAndNullReadOverAHeldObjectKeepItsCounts) {
   }
 }
 
+// Elements of a member's Array of instances (a top-level variable, a member of this) read for
+// one of their members and stored, where the Array's register is written over before it is read
+// again: the Array is left where the member holds it, and what the register held before is let
+// go of at the read as before; a store over an element's last count runs its finalizer at the
+// store, as before.
+TEST(RxsMemberAccess, ElementsOfAMembersArrayReadAndStoredOverOtherObjects) {
+  const std::u16string prelude =
+      u"class E { var time; function E(t) { time = t; } function finalize() { log('fin' + time); } }";
+  struct Row {
+    const char *name;
+    std::u16string source;
+    const char *log;
+  } rows[] = {
+      {"over another Array, over the last count of an instance",
+       u"var items = [new E(1), new E(2), new E(3)], others = [7, 8, 9], t = 0;"
+       u" for (var i = 0; i < 3; i++) { var o = others[i]; t += items[i].time; var n = (new E(10 + i)).time;"
+       u" t += items[i].time + n; log(t); } items = void; log('end');",
+       "fin10|12|fin11|27|fin12|45|fin1|fin2|end|fin3"},
+      {"an insertion sort of instances by a member",
+       u"var xs = [new E(5), new E(3), new E(9), new E(1), new E(7)];"
+       u" for (var i = 1; i < xs.count; i++) { var v = xs[i], j = i - 1;"
+       u" while (j >= 0 && xs[j].time > v.time) { xs[j + 1] = xs[j]; j--; } xs[j + 1] = v; }"
+       u" var s = ''; for (var i = 0; i < xs.count; i++) s += xs[i].time + ','; log(s); xs = void; log('end');",
+       "1,3,5,7,9,|fin1|fin3|fin5|fin9|end|fin7"},
+      {"a heap of instances in a method: elements moved up and down, the last slot cleared",
+       u"class H { var items = [], size = 0; function push(e) { var i = size++; items[i] = e; while (i > 0) {"
+       u" var parent = (i - 1) \\ 2; var p = items[parent]; if (p.time <= e.time) break; items[i] = p; i = parent; }"
+       u" items[i] = e; } function pop() { var top = items[0]; var last = items[--size]; var i = 0; while (true) {"
+       u" var child = i * 2 + 1; if (child >= size) break; var c = items[child];"
+       u" if (child + 1 < size && items[child + 1].time < c.time) { child++; c = items[child]; }"
+       u" if (c.time >= last.time) break; items[i] = c; i = child; } items[i] = last; items[size] = void; return top; } }"
+       u" var h = new H(); for (var k = 0; k < 6; k++) h.push(new E((k * 7) % 6)); var s = '';"
+       u" while (h.size > 0) s += h.pop().time; log(s + ':' + h.items.count); h = void; log('end');",
+       "fin0|fin1|fin2|fin3|fin4|fin5|012345:6|end"},
+      {"stores over the last count of an element, at a key and at a made key",
+       u"var xs = [new E(1), new E(2), new E(3)]; for (var i = 0; i < 2; i++) { xs[i] = new E(10 + i); log('at' + i); }"
+       u" for (var i = 0; i < 2; i++) { xs[i + 1] = xs[i]; log('made' + i); } log(xs[2].time); xs = void; log('end');",
+       "fin1|at0|fin2|at1|fin11|made0|fin3|made1|10|end|fin10"},
+      {"void stored over an element held elsewhere too, then over its last count",
+       u"var ys = [new E(4), new E(5)], keep = ys[0]; for (var i = 0; i < 2; i++) { ys[i] = void; log('void' + i); }"
+       u" log(ys.count); keep = void; log('end');",
+       "void0|fin5|void1|2|end|fin4"},
+  };
+  for (const Row &row : rows) {
+    Outcome o = RunProgram(prelude + row.source);
+    EXPECT_EQ(o.code, 0) << row.name << ": " << Joined(o.err);
+    EXPECT_EQ(Joined(o.log), row.log) << row.name;
+  }
+}
+
 // A method's own members read by name come through its this-proxy; the machine reads them in
 // place only where the proxy's first object is a class instance, valid, with the member: any
 // other this (an Array, a Dictionary, an instance given by incontextof) and any name it lacks
