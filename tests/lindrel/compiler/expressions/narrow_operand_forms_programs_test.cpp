@@ -1,6 +1,7 @@
 // Random integer expressions over the narrow types, each operand written several ways: a cast
-// of a literal, a parameter of its type, a typed local, a member of a class, a cast of each of
-// those, and a temporary of its type made from the literal. Every way holds the same value, so
+// of a literal (a plain literal for an Integer), a parameter of its type, a typed local, a
+// member of a class, a cast of each of those, and (object code) a temporary of its type made
+// from the literal. Every way holds the same value, so
 // every way must print the same. Object code computes each operator on the run-time Integer
 // objects (a variable's value as a whole Integer beside a binary operator, in its type beside a
 // unary one); naked code in registers of the types.
@@ -117,8 +118,8 @@ std::string Rewrite(const std::string &computed, const Write &write) {
   return out;
 }
 
-const char *const kWays[] = {"cast literal", "parameter", "cast parameter", "local", "cast local",
-                             "member",       "cast member", "temporary"};
+const char *const kWays[] = {"cast literal", "literal", "parameter",   "cast parameter", "local",
+                             "cast local",   "member",  "cast member", "temporary"};
 
 // An expression over the operands p0, p1, ..., each of a type and holding a literal.
 struct Written {
@@ -150,12 +151,17 @@ std::string RowProgram(const Written &e, size_t row, bool naked, std::string &ca
   };
   std::vector<std::string> ways = {
       Rewrite(e.computed, [&](size_t k) { return Cast(typeOf(k), e.operands[k].literal); }),
-      Rewrite(e.computed, named("p")), Rewrite(e.computed, cast("p")),
-      Rewrite(e.computed, named("l")), Rewrite(e.computed, cast("l")),
+      // A narrow type has no literal of its own: its cast stands for one. (Naked code types a
+      // literal by the other operand, as the naked generator of random_fold_programs_test.cpp
+      // checks: 64 beside a Uint16 is no whole Integer 64; there this way writes the cast.)
+      Rewrite(e.computed, [&](size_t k) {
+        if (naked) return Cast(typeOf(k), e.operands[k].literal);
+        return typeOf(k) == kInteger ? std::string("( ") + e.operands[k].literal + " )" : Cast(typeOf(k), e.operands[k].literal);
+      }),
+      Rewrite(e.computed, named("p")),   Rewrite(e.computed, cast("p")),   Rewrite(e.computed, named("l")),
+      Rewrite(e.computed, cast("l")),    Rewrite(e.computed, named("o.m")), Rewrite(e.computed, cast("o.m")),
   };
   if (!naked) {
-    ways.push_back(Rewrite(e.computed, named("o.m")));
-    ways.push_back(Rewrite(e.computed, cast("o.m")));
     // "Boolean( x )" is the word operator "boolean", whose truth is a plain Integer.
     ways.push_back(Rewrite(e.computed, [&](size_t k) {
       const std::string literal = e.operands[k].literal;
@@ -163,11 +169,12 @@ std::string RowProgram(const Written &e, size_t row, bool naked, std::string &ca
     }));
   }
   if (naked) {
-    std::string text;
+    std::string text = "Class Naked Box" + n + "\nPublic\n" + members + "EndClass\n";
     call = "\tTrace( ";
     for (size_t w = 0; w < ways.size(); ++w) {
       const std::string name = "V" + n + "_" + std::to_string(w);
-      text += "Function Integer " + name + "( " + params + " ) naked\n" + locals + "\tReturn " + ways[w] + "\nEndFunc\n";
+      text += "Function Integer " + name + "( " + params + " ) naked\n" + locals + "\tBox" + n + " o\n" + memberValues +
+              "\tReturn " + ways[w] + "\nEndFunc\n";
       call += std::string(w ? " + \"|\" + " : "") + "String( " + name + "( " + args + " ) )";
     }
     call += " )\n";
