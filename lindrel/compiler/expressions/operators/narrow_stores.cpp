@@ -45,6 +45,10 @@ BVSCompiler::NarrowResultTyping BVSCompiler::NarrowResultOf(std::int32_t operati
                                                              bool rightConstant, std::int64_t range) const {
   const auto width = [](std::int64_t r) { return BVSTypeInfo::RangeBitWidth(static_cast<std::uint64_t>(r)); };
   const NarrowResultTyping kept{range, false};
+  // A sum, difference, product, quotient or left shift of truths is a number (true - false is
+  // -1, -1 << 1 is -2), which no Boolean holds: typed Boolean, a condition or a "&&" would take
+  // it for a truth as it is.
+  if (range == BVSInteger::kBoolean && (operation <= 3 || operation == 11)) return {BVSInteger::kFull, false};
   // A literal takes the narrowest range its value fits, which says nothing of the width the
   // author means: a variable operand's type types the result, unless the literal is wider;
   // a literal that would type the result alone leaves it a whole Integer, uncut.

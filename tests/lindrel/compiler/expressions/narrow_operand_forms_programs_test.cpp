@@ -74,7 +74,7 @@ bool IsTruthOperator(const std::string &pattern) {
   return false;
 }
 
-// Object code writes every combination; the result keeps the left operand's type (only the
+// Every combination is written; the result keeps the left operand's type (only the
 // printing cares, and it prints the value).
 int Typing(const randomexpr::Operator &op, int a, int) {
   if (op.pattern.rfind("static_cast<", 0) == 0) {
@@ -82,15 +82,6 @@ int Typing(const randomexpr::Operator &op, int a, int) {
       if (op.pattern == Cast(t, "$1")) return t;
   }
   return IsTruthOperator(op.pattern) ? kBoolean : a;
-}
-
-// Naked code: a Boolean (a cast to it, or a truth) meets only casts, comparisons, "&&" and "||".
-// Beside arithmetic a Boolean register holds what the operator left in it (-true is 1), which a
-// folded truth does not (see the note at the end).
-int NakedTyping(const randomexpr::Operator &op, int a, int b) {
-  const bool kept = op.pattern.rfind("static_cast<", 0) == 0 || IsTruthOperator(op.pattern);
-  if (!kept && (a == kBoolean || (op.arity == 2 && b == kBoolean))) return -1;
-  return Typing(op, a, b);
 }
 
 const Value &ValueOf(const Leaf *leaf) {
@@ -216,7 +207,7 @@ std::vector<std::vector<std::string>> RunEveryWay(const std::vector<Written> &ro
 }
 
 void ExpectEveryWayAgrees(std::uint64_t seed, int count, bool naked) {
-  randomexpr::Generator gen(seed, Leaves(), Operators(naked), naked ? NakedTyping : Typing);
+  randomexpr::Generator gen(seed, Leaves(), Operators(naked), Typing);
   std::vector<Expression> expressions;
   std::vector<Written> rows;
   for (int i = 0; i < count; ++i) {
@@ -275,6 +266,13 @@ TEST(NarrowOperandForms, FoundExpressionsGiveTheirValueEveryWay) {
       // sum was cut (8).
       {"p0 + ( 7 ^ 4294967296 )", {{kInt8, "1"}}, "4294967304", "4294967304"},
       {"p0 * ( 7 ^ 4294967296 )", {{kInt8, "1"}}, "4294967303", "4294967303"},
+      // Naked arithmetic on truths was typed Boolean, so "||", "&&" and a cast took the number
+      // it left as it was (-true is 1, a truth shifted by 63 the lowest value). In object code
+      // the negation of a Boolean is a Boolean (0), a comparison's truth a whole Integer.
+      {"( -p0 ) || static_cast<Uint16>( p1 )", {{kBoolean, "true"}, {kUint32, "4294967295"}}, "-1", "-1"},
+      {"p0 && ( -static_cast<Boolean>( p1 ) )", {{kInt32, "7"}, {kInt16, "-32768"}}, "0", "-1"},
+      {"static_cast<Int16>( ( p0 >= p1 ) << p2 )", {{kUint64, "9223372036854775807"}, {kBoolean, "false"}, {kUint64, "63"}},
+       "-32768", "0"},
   };
   for (bool naked : {false, true}) {
     std::vector<Written> written;
