@@ -49,7 +49,15 @@ std::uint8_t IntegerDescriptor(std::int64_t range) {
 const char* WriteArgumentDescriptor(BVSExecutionImageCompiler& out, const BVSTypeInfo& type) {
   BVSObject* t = type.TypeObject;
   if (t == nullptr) return out.WriteByte(0);
-  if (t->GetKind() == BVSKind::kInteger) return out.WriteByte(IntegerDescriptor(static_cast<BVSInteger*>(t)->GetMask()));
+  if (t->GetKind() == BVSKind::kInteger) {
+    // The integer type codes have no uint64 (4 makes a whole Integer, which goes negative): a
+    // Uint64 parameter is made by its type name, as a Uint64 local is.
+    if (static_cast<BVSInteger*>(t)->GetMask() == BVSInteger::kUInt64) {
+      if (const char* m = out.WriteByte(0)) return m;
+      return out.WriteSymbolReference(L"Uint64");
+    }
+    return out.WriteByte(IntegerDescriptor(static_cast<BVSInteger*>(t)->GetMask()));
+  }
   if (type.IsNakedPointerOrIntegerClass()) return out.WriteByte(4);
   if (t->GetKind() == BVSKind::kByName) {
     const wchar_t* name = t->GetTypeName();

@@ -201,6 +201,9 @@ const char* BVSCompiler::ConvertNakedInitialValue(BVSObject** value, BVSTypeInfo
     const bool cut = (kind == BVSKind::kInteger || kind == BVSKind::kReal) && type->GetKind() == BVSKind::kInteger &&
                      IsNarrowStorageCode(RangeStorageCode(static_cast<BVSInteger*>(type)->GetMask())) &&
                      constant->ToInteger(&whole) == nullptr;
+    // Read before the assignment, which gives the constant back.
+    const bool truth = kind == BVSKind::kReal ? BVSConversions::NakedRealTruth(static_cast<BVSReal*>(constant)->GetValue())
+                                              : kind == BVSKind::kInteger && static_cast<BVSInteger*>(constant)->GetValue() != 0;
     if (const char* m = AssignInitialValue(value, declared, owned.release())) return m;
     if (cut && *value != nullptr && (*value)->GetKind() == BVSKind::kInteger) {
       auto* integer = static_cast<BVSInteger*>(*value);
@@ -210,8 +213,6 @@ const char* BVSCompiler::ConvertNakedInitialValue(BVSObject** value, BVSTypeInfo
     // it, not the sign bit alone that an Integer object of its range keeps.
     if (type->GetKind() == BVSKind::kInteger && static_cast<BVSInteger*>(type)->GetMask() == BVSInteger::kBoolean &&
         *value != nullptr && (*value)->GetKind() == BVSKind::kInteger) {
-      const bool truth = kind == BVSKind::kReal ? BVSConversions::NakedRealTruth(static_cast<BVSReal*>(constant)->GetValue())
-                                                : static_cast<BVSInteger*>(constant)->GetValue() != 0;
       static_cast<BVSInteger*>(*value)->Set(truth ? -1 : 0, BVSInteger::kBoolean);
     }
     return nullptr;

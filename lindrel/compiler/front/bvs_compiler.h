@@ -343,6 +343,12 @@ class BVSCompiler : public BSLObject {
   void EmitIntegerConstant(std::int64_t value);
   void EmitRealConstant(double value);
   bool EmitNumberConversion(BVSObject* target, const BVSTypeInfo& source, bool asVariable);
+  // The value on top held by a reference with the whole-object view, as a variable is.
+  void EmitVariableView();
+  // Object code: a new Integer of a narrow type (Boolean, Int8 ... Uint32, Uint64) pushed;
+  // false, and nothing written, for any other type.
+  bool EmitNarrowIntegerObject(BVSObject* type);
+  static bool IsNarrowIntegerType(BVSObject* type);
   void EmitStringConstant(const wchar_t* text);
   void EmitNewArray();
   void EmitOperate(std::uint8_t operation);

@@ -509,6 +509,11 @@ void BVSTypeInfo::SetPointee(const BVSTypeInfo& source) {
   ResetLocation();
 }
 
+namespace {
+// Any of bits 32 to 62: a 64-bit range.
+bool IsWideRangeWord(std::int64_t range) { return (static_cast<std::uint64_t>(range) & 0x7FFFFFFF00000000ull) != 0; }
+}  // namespace
+
 std::int64_t BVSTypeInfo::NarrowedConstantRange(std::int64_t v, std::int64_t r) {
   if (v == 0 || v == -1) return BVSInteger::kBoolean;
   if (v >= -128 && v <= 127) return r == BVSInteger::kUInt8 || r == BVSInteger::kBoolean ? r : BVSInteger::kInt8;
@@ -518,7 +523,9 @@ std::int64_t BVSTypeInfo::NarrowedConstantRange(std::int64_t v, std::int64_t r) 
   if (v >= -0x80000000ll && v <= 0x7FFFFFFF) return BVSInteger::kInt32;
   if (v >= 0x80000000ll && v <= 0xFFFFFFFFll) return BVSInteger::kUInt32;
   if (v < 0) return BVSInteger::kFull;
-  return r;
+  // Past 32 bits the range the operation was worked out in (all ones) stays, or the 64-bit
+  // range the constant had (Uint64); never a narrow one, which cannot hold the value.
+  return IsWideRangeWord(r) ? r : BVSInteger::kFull;
 }
 
 void BVSTypeInfo::NarrowConstantRange() {

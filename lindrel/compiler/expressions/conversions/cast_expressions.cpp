@@ -24,6 +24,7 @@ constexpr std::int32_t kUint64Shape = 17;
 // The built-in type name whose immediate load makes an Integer of a narrow shape.
 const wchar_t* NarrowIntegerName(std::int32_t code) {
   switch (code) {
+    case 10: return L"Boolean";
     case 11: return L"Int8";
     case 12: return L"Uint8";
     case 13: return L"Int16";
@@ -110,30 +111,58 @@ const char* BVSCompiler::CompileWrittenCast(BVSTypeInfo& result, const BVSTypeIn
 bool BVSCompiler::EmitNumberConversion(BVSObject* target, const BVSTypeInfo& source, bool asVariable) {
   const std::int32_t to = NumberShape(target);
   const std::int32_t from = NumberShape(SkipTypeReferences(source.TypeObject));
-  if (to == 0 || from == 0 || to == 10) return false;
-  const bool narrow = IsNarrowStorageCode(to) || to == kUint64Shape;
+  if (to == 0 || from == 0) return false;
+  // A cast to Boolean is held as a Boolean variable is; a Boolean result leaves as the truth
+  // the conversion made of it.
+  if (to == 10 && !asVariable) return false;
+  const bool narrow = IsNarrowStorageCode(to) || to == kUint64Shape || to == 10;
   // A result read from naked memory (a member of a naked object) leaves as a value: a view of
   // those bytes would outlive the frame or the object that holds them, and is no number of
   // its own for the caller's member calls.
   const bool nakedPlace = !asVariable && (source.Flags & BVSTypeInfo::kNaked) != 0;
-  if (to == from && (!narrow || IsTypedReference(source.TypeObject)) && !nakedPlace) return false;
+  // A worked-out value typed Integer may be a narrow Integer at run time: an operator keeps
+  // its left operand's kind there, and the Integer operators are typed Integer (( !u ) % 5 is
+  // a Boolean). A cast to Integer makes it a whole one.
+  const bool wholeOfWorkedOut = asVariable && to == 4 && !IsTypedReference(source.TypeObject) &&
+                                (source.Flags & BVSTypeInfo::kConstant) == 0;
+  if (to == from && (!narrow || IsTypedReference(source.TypeObject)) && !nakedPlace && !wholeOfWorkedOut) {
+    // A cast of a variable to its own narrow type: the conversion took a copy of its value,
+    // which keeps the type; it is held as the variable was, so that the operators after the
+    // cast see what they see of the variable. The copy of a Boolean is a plain truth.
+    if (!(asVariable && narrow)) return false;
+    if (to != 10) {
+      EmitVariableView();
+      return true;
+    }
+  }
   // A constant integer is a whole Integer at run time, whatever range it was read with.
   if (to == 4 && from != 5 && (source.Flags & BVSTypeInfo::kConstant) != 0) return false;
   if (to == 5) {
     EmitRealConstant(0.0);
   } else if (narrow) {
-    const std::uint8_t form[2] = {BVSLegacy::kImmediate, BVSLegacy::kTypeByName};
-    EmitOpcodeAndBytes(BVSLegacy::kOpLoad, form, 2);
-    ReportEncoderResult(Output->WriteSymbolReference(NarrowIntegerName(to)));
+    EmitNarrowIntegerObject(target);
   } else {
     EmitIntegerConstant(0);
   }
   EmitSwap(1);
   EmitStoreOperator(kPlainStore);
-  if (narrow && asVariable) {
-    // The whole-object view: member base and function base unchanged, every member.
-    const std::uint8_t view[13] = {kAdjustView, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
-    EmitOpcodeAndBytes(BVSLegacy::kOpSpecialOperate, view, sizeof view);
-  }
+  if (narrow && asVariable) EmitVariableView();
   return true;
+}
+
+bool BVSCompiler::IsNarrowIntegerType(BVSObject* type) { return NarrowIntegerName(NumberShape(type)) != nullptr; }
+
+bool BVSCompiler::EmitNarrowIntegerObject(BVSObject* type) {
+  const wchar_t* name = NarrowIntegerName(NumberShape(type));
+  if (name == nullptr) return false;
+  const std::uint8_t form[2] = {BVSLegacy::kImmediate, BVSLegacy::kTypeByName};
+  EmitOpcodeAndBytes(BVSLegacy::kOpLoad, form, 2);
+  ReportEncoderResult(Output->WriteSymbolReference(name));
+  return true;
+}
+
+void BVSCompiler::EmitVariableView() {
+  // The whole-object view: member base and function base unchanged, every member.
+  const std::uint8_t view[13] = {kAdjustView, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
+  EmitOpcodeAndBytes(BVSLegacy::kOpSpecialOperate, view, sizeof view);
 }

@@ -115,6 +115,23 @@ const char* BVSCompiler::CompileTemporaryObject(BVSTypeInfo& operand, BVSSourceS
     return nullptr;
   }
 
+  // A number of a narrow type written as a construction is its cast: Uint8( 200 ) is what
+  // static_cast<Uint8>( 200 ) and a Uint8 holding 200 are.
+  if (IsNarrowIntegerType(type) && stream.HasNextChar(L"(") != 0) {
+    BVSTypeInfo value;
+    if (const char* m = ParseExpression(value, stream, 0, L")")) return m;
+    if (stream.HasNextChar(L")") == 0) return kParenNotClosed;
+    BVSObject* kind = SkipTypeReferences(value.TypeObject);
+    if (kind != nullptr && (kind->GetKind() == BVSKind::kInteger || kind->GetKind() == BVSKind::kReal)) {
+      const BVSTypeInfo target(operand);
+      return CompileWrittenCast(operand, target, value);
+    }
+    // Another value (a text) is stored into a new number of the type, which converts it.
+    EmitNarrowIntegerObject(type);
+    EmitSwap(1);
+    EmitStoreOperator(kPlainStore);
+    return nullptr;
+  }
   {
     BVSTypeInfo created;
     if (const char* m = LoadConstant(created, type)) return m;

@@ -45,6 +45,10 @@ BVSCompiler::NarrowResultTyping BVSCompiler::NarrowResultOf(std::int32_t operati
                                                              bool rightConstant, std::int64_t range) const {
   const auto width = [](std::int64_t r) { return BVSTypeInfo::RangeBitWidth(static_cast<std::uint64_t>(r)); };
   const NarrowResultTyping kept{range, false};
+  // A sum, difference, product, quotient or left shift of truths is a number (true - false is
+  // -1, -1 << 1 is -2), which no Boolean holds: typed Boolean, a condition or a "&&" would take
+  // it for a truth as it is.
+  if (range == BVSInteger::kBoolean && (operation <= 3 || operation == 11)) return {BVSInteger::kFull, false};
   // A literal takes the narrowest range its value fits, which says nothing of the width the
   // author means: a variable operand's type types the result, unless the literal is wider;
   // a literal that would type the result alone leaves it a whole Integer, uncut.
@@ -82,7 +86,21 @@ BVSCompiler::NarrowResultTyping BVSCompiler::NarrowResultOf(std::int32_t operati
       if (rightConstant || leftRange >= 0 || rightRange >= 0) return kept;
       cut = range;
       break;
-    default: return kept;  // remainders, bitwise results and right shifts stay within
+    case 5:
+    case 6:
+    case 7: {  // and, or, xor
+      // A signed operand's register is sign-extended and an unsigned one's is not, so the
+      // bits of the two are a value of neither type when the unsigned one is as wide (Uint8
+      // 255 | Int8 -128 is -1): the signed type of the next width holds every such value. A
+      // literal's range follows its value (3 is an Int8), not its sign: it types nothing here.
+      if (leftConstant || rightConstant || (leftRange < 0) == (rightRange < 0)) return kept;
+      const std::int64_t unsignedRange = leftRange < 0 ? rightRange : leftRange;
+      const std::int64_t signedRange = leftRange < 0 ? leftRange : rightRange;
+      if (width(unsignedRange) < width(signedRange)) return kept;
+      const std::int32_t w = width(unsignedRange);
+      return {w <= 8 ? BVSInteger::kInt16 : w <= 16 ? BVSInteger::kInt32 : BVSInteger::kFull, false};
+    }
+    default: return kept;  // remainders and right shifts stay within
   }
   return {cut, width(cut) < 64};
 }

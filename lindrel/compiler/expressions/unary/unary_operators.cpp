@@ -147,6 +147,10 @@ const char* BVSCompiler::CompileUnaryOperator(BVSTypeInfo& result, const BVSType
         case 1:
           ReportEncoderResult(Output->EmitUnaryOperation(kNeg, reg));
           NarrowStoredValue(static_cast<std::int32_t>(reg), value);
+          // The negation of a truth is a number (-true is 1), which no Boolean holds.
+          if (static_cast<BVSInteger*>(type)->GetMask() == BVSInteger::kBoolean) {
+            value.SetTypeObject(new BVSInteger(0, BVSInteger::kFull));
+          }
           break;
         case 2:
           ReportEncoderResult(Output->EmitUnaryOperation(kNot, reg));
@@ -210,6 +214,8 @@ const char* BVSCompiler::CompileUnaryOperator(BVSTypeInfo& result, const BVSType
   const bool cut = index == 1 || (index == 2 && typeRange >= 0);
   if (index == 3) {
     integer->Set(integer->GetValue(), BVSInteger::kBoolean);
+  } else if (index == 1 && typeRange == BVSInteger::kBoolean) {
+    integer->Set(integer->GetValue(), BVSInteger::kFull);  // a number, as the register's negation is
   } else if (cut && BVSConversions::IsNarrowStorageCode(BVSConversions::RangeStorageCode(typeRange))) {
     integer->Set(BVSConversions::CutToRange(integer->GetValue(), typeRange), typeRange);
   } else {

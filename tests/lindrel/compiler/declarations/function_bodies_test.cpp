@@ -149,15 +149,16 @@ TEST(FunctionBodies, TypedArrayArgumentsGetTheirElementTypeDeclared) {
   EXPECT_EQ(code.substr(code.size() - 3), "01 ") << "ends with the discard";
 }
 
-// One descriptor byte per argument type; each is followed by its name operand.
+// One descriptor byte per argument type; each is followed by its name operand. No code makes
+// a Uint64 (4 is a whole Integer): its type name follows descriptor 0, as for a Uint64 local.
 TEST(FunctionBodies, ObjectModeDescriptorsFollowTheIntegerRangeAndKind) {
   Fixture f;
-  f.Head(L"Integer d( Int32 a, Uint32 b, Uint16 c, Int8 e, Uint8 g, Boolean h, Int64 i, Uint64 j, Real k, "
-         L"String l, Hash m, Array n, float o )");
+  f.Head(L"Integer d( Int32 a, Uint32 b, Uint16 c, Int8 e, Uint8 g, Boolean h, Int64 i, Real k, "
+         L"String l, Hash m, Array n, float o, Uint64 j )");
   const std::uint32_t start = f.c.ModuleCode.GetCodeLength();
   ASSERT_EQ(f.c.BeginFunction(nullptr, f.prototype, f.names, 0), nullptr) << f.c.FirstError();
   const std::vector<std::uint8_t> code = Code(f.c.ModuleCode);
-  const std::vector<int> expected{15, 16, 14, 11, 12, 10, 4, 4, 5, 6, 3, 2, 5};
+  const std::vector<int> expected{15, 16, 14, 11, 12, 10, 4, 5, 6, 3, 2, 5, 0};
   ASSERT_GE(code.size(), start + 13 + 9 * expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(code[start + 13 + 9 * i], expected[i]) << "argument " << i << ": " << Since(f.c.ModuleCode, start);

@@ -41,9 +41,6 @@ std::vector<randomexpr::Leaf> Leaves(Form form) {
   std::vector<randomexpr::Leaf> leaves;
   for (const char *i : {"0", "1", "2", "3", "7", "8", "31", "32", "63", "64", "65", "255", "2147483647", "2147483648",
                         "4294967296", "9223372036854775807"}) {
-    // A literal folded past 32 bits keeps the narrow range of its left operand (7 ^ 4294967296
-    // is an Int8 constant), which a register of it is cut to: beside casts only narrow ones.
-    if (kept && std::string(i).size() > 3) continue;
     leaves.push_back({i, kInteger, kept});
   }
   for (const char *r : {"0.0", "0.5", "1.5", "2.5", "0.1", "100000000000000000000.0", "9300000000000000000.0",
@@ -267,10 +264,7 @@ TEST(RandomFoldPrograms, ConstantTruthsStayInTheBooleanRange) {
   EXPECT_EQ(run.trace, (std::vector<std::string>{"0|0|1|1"}));
 }
 
-// Not generated in object code: the narrow types, whose Integer objects carry a type's range
-// through the operators by how the operands were made: static_cast<Integer>( static_cast<
-// Uint32>( p ) | ( ~q ) ) of the parameters 3000000000 and 2 gives 4294967293, the same
-// written with those literals -3; a Uint64 parameter negates to -5 where a Uint64 local
-// gives 2^63 - 5.
+// The narrow types written as parameters, locals, members, casts and temporaries are compared
+// in object and naked code by narrow_operand_forms_programs_test.cpp.
 
 }  // namespace
