@@ -249,14 +249,18 @@ class Translator {
     RegisterOp r;
     r.code = regElementPeek;
     r.a = object.op.slot;
+    SetKeyOperand(r, key);
+    r.c = objectAt;
+    return r;
+  }
+  // The key of an element operation on top of the places: a constant, or the slot it is read from.
+  void SetKeyOperand(RegisterOp &r, const Place &key) const {
     if (!key.real && key.op.imm) {
       r.kind = 1;
       r.imm = static_cast<int64_t>(key.op.value);
     } else {
       r.b = key.real ? m_depth - 1 : key.op.slot;
     }
-    r.c = objectAt;
-    return r;
   }
   // Places below `below` still reading slot s get their value before s is written.
   void Invalidate(int32_t s, int32_t below) {
@@ -1753,12 +1757,7 @@ class Translator {
       const Place &key = m_sym[static_cast<size_t>(m_depth - 1 - m_base)];
       r.c2 = 1;
       r.a = object.op.slot;
-      if (!key.real && key.op.imm) {
-        r.kind = 1;
-        r.imm = static_cast<int64_t>(key.op.value);
-      } else {
-        r.b = key.real ? m_depth - 1 : key.op.slot;
-      }
+      SetKeyOperand(r, key);
     }
     return ObjectToLocal(r, w.imm32, exchangePops, exchange + 1);
   }

@@ -162,8 +162,7 @@ bool CallMemberWithTextsInPlace(BVSContext &c, uint32_t count, uint32_t index, c
   if (count == 0 || count > kMostInPlaceParameters || !c.JoinsSteps()) return false;
   ObjectList &elements = c.objectStack.Elements();
   const uint32_t frames = c.objectStack.GetBlockCount();
-  BVSStack::EStackBlock *caller = frames != 0 ? c.objectStack.GetBlock(frames - 1) : nullptr;
-  const uint32_t floor = caller != nullptr ? caller->base : 0;
+  const uint32_t floor = FrameFloor(c);
   if (elements.count < floor || elements.count - floor < count) return false;
   const uint32_t first = elements.count - count;
   BVSObject *receiver = elements.items[first];
@@ -213,8 +212,7 @@ bool CallWithTextsInPlace(BVSContext &c, uint32_t call, uint32_t count, uint32_t
   if (recipe == nullptr || !recipe->replays || recipe->parameters.size() != count) return false;
   ObjectList &elements = c.objectStack.Elements();
   const uint32_t frames = c.objectStack.GetBlockCount();
-  BVSStack::EStackBlock *caller = frames != 0 ? c.objectStack.GetBlock(frames - 1) : nullptr;
-  const uint32_t floor = caller != nullptr ? caller->base : 0;
+  const uint32_t floor = FrameFloor(c);
   if (elements.count < floor || elements.count - floor < count) return false;
   const uint32_t first = elements.count - count;
   BVSString *copies[kMostInPlaceParameters];
