@@ -1024,6 +1024,15 @@ RXS_HOT_CODE bool ReadElementOfHeldArray(tRXSVariant *base, tRXSArrayObject &arr
   return true;
 }
 
+// The member's Array and its this counted into a register that holds no object.
+inline void HoldArrayIn(tRXSVariant &held, tRXSArrayObject *array, const tRXSVariant &value) {
+  iRXSDispatch2 *context = value.Context();
+  array->AddRef();
+  if (context == array) array->AddRef();
+  else if (context) context->AddRef();
+  held.AdoptObject(array, context);
+}
+
 }  // namespace
 
 RXS_HOT_CODE RXS_INLINE_CALLEES int32_t ReadMemberArrayElement(tRXSVariant *base, const tRXSVariant &value, const int32_t *ip) {
@@ -1035,11 +1044,7 @@ RXS_HOT_CODE RXS_INLINE_CALLEES int32_t ReadMemberArrayElement(tRXSVariant *base
   if (!HoldsSameObject(held, value)) {
     const tRXSVariant::Tag tag = held.Type();
     if (tag == tRXSVariant::kObject || tag == tRXSVariant::kString || tag == tRXSVariant::kOctet) return 0;
-    iRXSDispatch2 *context = value.Context();
-    array->AddRef();
-    if (context == array) array->AddRef();
-    else if (context) context->AddRef();
-    held.AdoptObject(array, context);
+    HoldArrayIn(held, array, value);
   }
   // The element read from that register, as ReadArrayElementInPlace reads it, where nothing it
   // lets go of can run script (so no error can stand at the member read's place); else the
@@ -1114,11 +1119,7 @@ RXS_HOT_CODE RXS_INLINE_CALLEES int32_t WriteMemberArrayElement(tRXSVariant *bas
       if (!LetGoOfDeadRegister(held)) return 0;
     } else {
       if (!HoldsNoReference(held)) return 0;
-      iRXSDispatch2 *context = value.Context();
-      array->AddRef();
-      if (context == array) array->AddRef();
-      else if (context) context->AddRef();
-      held.AdoptObject(array, context);
+      HoldArrayIn(held, array, value);
     }
   }
   // Anything that would grow the Array or let go of an element's last count (a finalizer may
