@@ -171,6 +171,18 @@ TEST_F(TextClasses, CopiesOfMatchersCompileTheirUsageAgain) {
   }
 }
 
+// The class's description names the engine matcher it mirrors and shows the typical use.
+TEST_F(TextClasses, TheMatchersDescriptionShowsItsTypicalUse) {
+  Calmeth::CMClass *cls = machine_->FindClass(L"UsageMatcher");
+  ASSERT_NE(cls, nullptr);
+  ASSERT_EQ(cls->GetDocumentationCount(), 1u);
+  const std::string text = Utf8(*cls->GetDocumentationAt(0));
+  for (const char *part : {"SSystem::SUsageMatcher", "ほぼ同等", "(%t) is (%t)", "apple is red", "null", "apple",
+                           "red"}) {
+    EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
+  }
+}
+
 TEST_F(TextClasses, UsagesMatchAndReportThroughTheirResult) {
   const Row rows[] = {
       {"UsageMatcher u = new UsageMatcher(\"(%t) is (%t)\"); String[] a = new String[2]; String r = u.parse(\"apple is "

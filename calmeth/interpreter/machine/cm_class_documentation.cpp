@@ -44,7 +44,10 @@ const ClassDocumentation kDocumentation[] = {
      L"　HttpInputStream は HTTP、HTTPS 上のファイルへの接続と入力ストリームを提供します。RuxalTez4 の SHttpFile クラスとほぼ同等です。"},
     {L"KvaFileArchiver", L"　KvaFileArchiver は KVA 形式書庫ファイルへのインターフェースを提供します。"},
     {L"StringParser", L"　StringParser クラスです。"},
-    {L"UsageMatcher", L"　UsageMatcher クラスです。"},
+    {L"UsageMatcher",
+     L"　UsageMatcher は RuxalTez4 の SSystem::SUsageMatcher とほぼ同等のクラスです。\n"
+     L"　例えば、書式 \"(%t) is (%t)\" で構築した UsageMatcher は、\"apple is red\" を parse すると null を返し、"
+     L"String 配列に apple と red を格納します。"},
     {L"CRC32Context", L"　CRC32Context は CRC32 を計算するクラスです。"},
     {L"MD5DigestContext", L"　MD5DigestContext は MD5 ダイジェストを計算するクラスです。"},
     {L"Randomizer",
