@@ -172,14 +172,22 @@ TEST_F(TextClasses, CopiesOfMatchersCompileTheirUsageAgain) {
 }
 
 // The class's description names the engine matcher it mirrors and shows the typical use.
-TEST_F(TextClasses, TheMatchersDescriptionShowsItsTypicalUse) {
-  Calmeth::CMClass *cls = machine_->FindClass(L"UsageMatcher");
-  ASSERT_NE(cls, nullptr);
-  ASSERT_EQ(cls->GetDocumentationCount(), 1u);
-  const std::string text = Utf8(*cls->GetDocumentationAt(0));
-  for (const char *part : {"SSystem::SUsageMatcher", "ほぼ同等", "(%t) is (%t)", "apple is red", "null", "apple",
-                           "red"}) {
-    EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
+TEST_F(TextClasses, TheTextClassesDescriptionsSayWhatTheyDo) {
+  struct Row {
+    const wchar_t *name;
+    std::vector<const char *> parts;
+  };
+  const Row rows[] = {
+      {L"UsageMatcher", {"SSystem::SUsageMatcher", "ほぼ同等", "(%t) is (%t)", "apple is red", "null", "apple", "red"}},
+      {L"StringParser", {"構文", "attachString", "loadTextFile", "readTextFile", "指標", "toString"}},
+  };
+  for (const Row &row : rows) {
+    Calmeth::CMClass *cls = machine_->FindClass(row.name);
+    ASSERT_NE(cls, nullptr);
+    // The class's own description comes after its members' texts.
+    ASSERT_GE(cls->GetDocumentationCount(), 1u);
+    const std::string text = Utf8(*cls->GetDocumentationAt(cls->GetDocumentationCount() - 1));
+    for (const char *part : row.parts) EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
   }
 }
 

@@ -43,7 +43,11 @@ const ClassDocumentation kDocumentation[] = {
     {L"HttpInputStream",
      L"　HttpInputStream は HTTP、HTTPS 上のファイルへの接続と入力ストリームを提供します。RuxalTez4 の SHttpFile クラスとほぼ同等です。"},
     {L"KvaFileArchiver", L"　KvaFileArchiver は KVA 形式書庫ファイルへのインターフェースを提供します。"},
-    {L"StringParser", L"　StringParser クラスです。"},
+    {L"StringParser",
+     L"　StringParser は文字列の構文を解析するクラスです。\n"
+     L"　構築関数か attachString で設定した文字列、または loadTextFile、readTextFile で読み込んだ文字列を、"
+     L"指標を進めながら解析します。\n"
+     L"　解析中の文字列は String へのキャストか toString で取得できます。"},
     {L"UsageMatcher",
      L"　UsageMatcher は RuxalTez4 の SSystem::SUsageMatcher とほぼ同等のクラスです。\n"
      L"　例えば、書式 \"(%t) is (%t)\" で構築した UsageMatcher は、\"apple is red\" を parse すると null を返し、"
