@@ -847,11 +847,10 @@ namespace {
 // An Array's count read by name (ReadCountMember) into a register that holds no reference, or
 // holds an object whose counts there go in line (nothing let go of runs script); false, with
 // nothing written, for anything else, which the handler reads.
-__attribute__((noinline)) bool ReadArrayCountInPlace(const tRXSVariant &target, tRXSVariantString *name,
-                                                     tRXSVariant &out) {
-  tRXSArrayObject *array = AsArrayObject(target);
+__attribute__((noinline)) bool ReadArrayCountByMember(tRXSArrayObject &array, tRXSVariantString *name,
+                                                      tRXSVariant &out) {
   tRXSVariant count;
-  if (!array || !array->ReadCountMember(name, count)) return false;
+  if (!array.ReadCountMember(name, count)) return false;
   // Objects, strings and octets hold references; only an object's go in line here.
   const tRXSVariant::Tag held = out.Type();
   if ((held == tRXSVariant::kString || held == tRXSVariant::kOctet) ||
@@ -859,6 +858,20 @@ __attribute__((noinline)) bool ReadArrayCountInPlace(const tRXSVariant &target, 
     return false;
   out.AssignInline(count);
   return true;
+}
+
+// The same, a count read before by that name going into a register of a number with no call
+// and no value of its own to make and let go of (a loop's test reads it every round).
+__attribute__((noinline)) bool ReadArrayCountInPlace(const tRXSVariant &target, tRXSVariantString *name,
+                                                     tRXSVariant &out) {
+  tRXSArrayObject *array = AsArrayObject(target);
+  if (!array) return false;
+  int64_t count;
+  if (HoldsNoReference(out) && array->ListedCount(name, count)) [[likely]] {
+    out.SetInteger(count);
+    return true;
+  }
+  return ReadArrayCountByMember(*array, name, out);
 }
 
 }  // namespace
