@@ -3,6 +3,7 @@
 // string and octet values answer for.
 #include "rxs2/vm/rxs_member_access.h"
 
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
@@ -860,12 +861,24 @@ __attribute__((noinline)) bool ReadArrayCountByMember(tRXSArrayObject &array, tR
   return true;
 }
 
+// A text's length read by name into a register that holds no reference, as GetStringMember
+// reads it (the void text's is 0); false, with nothing written, for any other name.
+__attribute__((noinline)) bool ReadTextLengthInPlace(const tRXSVariant &target, const tRXSVariantString *name,
+                                                     tRXSVariant &out) {
+  static constexpr char16_t kLength[6] = {u'l', u'e', u'n', u'g', u't', u'h'};
+  if (!HoldsNoReference(out) || name->Length != 6 || std::memcmp(name->Text(), kLength, sizeof kLength) != 0) return false;
+  const tRXSVariantString *text = target.StringRecord();
+  out.SetInteger(text ? int64_t(text->Length) : 0);
+  return true;
+}
+
 // The same, a count read before by that name going into a register of a number with no call
-// and no value of its own to make and let go of (a loop's test reads it every round).
+// and no value of its own to make and let go of (a loop's test reads it every round); a text's
+// length as the handler reads it.
 __attribute__((noinline)) bool ReadArrayCountInPlace(const tRXSVariant &target, tRXSVariantString *name,
                                                      tRXSVariant &out) {
   tRXSArrayObject *array = AsArrayObject(target);
-  if (!array) return false;
+  if (!array) return target.Type() == tRXSVariant::kString && ReadTextLengthInPlace(target, name, out);
   int64_t count;
   if (HoldsNoReference(out) && array->ListedCount(name, count)) [[likely]] {
     out.SetInteger(count);
