@@ -114,6 +114,15 @@ class tRXSArrayObject : public tRXSCustomObject {
   // property bound to this Array (`count`, `length`): the element count into `out`, as the
   // property's getter gives it. False, with nothing written, for any other member.
   bool ReadCountMember(tRXSVariantString *name, tRXSVariant &out);
+  // ReadCountMember's answer where that read found the name of the class's uncopied list to
+  // read as the count before and the elements are this Array's own part: inline, for a loop's
+  // test. False, with nothing written, where ReadCountMember must decide.
+  bool ListedCount(const tRXSVariantString *name, int64_t &count) const {
+    const tRXSMemberTemplate *list = UncopiedMembers();
+    if (!list || !FirstNativeInstanceIs(&part_) || !list->Marked(name)) return false;
+    count = int64_t(part_.Items.size());
+    return true;
+  }
   // The native function a call by name of `name` on this Array runs, where the Array holds its
   // class's list uncopied and the list's entry of that name is the class's own "push", "pop" or
   // "add" bound to no object: that function run on this Array is the call. Null for any other

@@ -956,6 +956,14 @@ void CheckInstance(tRXSMachineRun &r) {
 }
 void CharacterCode(tRXSMachineRun &r) {
   tRXSVariant &v = r.R(1);
+  if (v.Type() == tRXSVariant::kString) {
+    // The text's first unit read where the register holds it: no holder more taken and given
+    // back (a one-unit text from charAt is the process's, counted by locked steps).
+    const tRXSVariantString *record = v.StringRecord();
+    v.SetInteger(record && record->Length ? record->Text()[0] : 0);
+    r.Ip += 2;
+    return;
+  }
   tRXSString text = v.AsStringValue();
   v.SetInteger(text.Length() ? text.c_str()[0] : 0);
   r.Ip += 2;

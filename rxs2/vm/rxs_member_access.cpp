@@ -3,6 +3,7 @@
 // string and octet values answer for.
 #include "rxs2/vm/rxs_member_access.h"
 
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
@@ -847,11 +848,10 @@ namespace {
 // An Array's count read by name (ReadCountMember) into a register that holds no reference, or
 // holds an object whose counts there go in line (nothing let go of runs script); false, with
 // nothing written, for anything else, which the handler reads.
-__attribute__((noinline)) bool ReadArrayCountInPlace(const tRXSVariant &target, tRXSVariantString *name,
-                                                     tRXSVariant &out) {
-  tRXSArrayObject *array = AsArrayObject(target);
+__attribute__((noinline)) bool ReadArrayCountByMember(tRXSArrayObject &array, tRXSVariantString *name,
+                                                      tRXSVariant &out) {
   tRXSVariant count;
-  if (!array || !array->ReadCountMember(name, count)) return false;
+  if (!array.ReadCountMember(name, count)) return false;
   // Objects, strings and octets hold references; only an object's go in line here.
   const tRXSVariant::Tag held = out.Type();
   if ((held == tRXSVariant::kString || held == tRXSVariant::kOctet) ||
@@ -859,6 +859,32 @@ __attribute__((noinline)) bool ReadArrayCountInPlace(const tRXSVariant &target, 
     return false;
   out.AssignInline(count);
   return true;
+}
+
+// A text's length read by name into a register that holds no reference, as GetStringMember
+// reads it (the void text's is 0); false, with nothing written, for any other name.
+__attribute__((noinline)) bool ReadTextLengthInPlace(const tRXSVariant &target, const tRXSVariantString *name,
+                                                     tRXSVariant &out) {
+  static constexpr char16_t kLength[6] = {u'l', u'e', u'n', u'g', u't', u'h'};
+  if (!HoldsNoReference(out) || name->Length != 6 || std::memcmp(name->Text(), kLength, sizeof kLength) != 0) return false;
+  const tRXSVariantString *text = target.StringRecord();
+  out.SetInteger(text ? int64_t(text->Length) : 0);
+  return true;
+}
+
+// The same, a count read before by that name going into a register of a number with no call
+// and no value of its own to make and let go of (a loop's test reads it every round); a text's
+// length as the handler reads it.
+__attribute__((noinline)) bool ReadArrayCountInPlace(const tRXSVariant &target, tRXSVariantString *name,
+                                                     tRXSVariant &out) {
+  tRXSArrayObject *array = AsArrayObject(target);
+  if (!array) return target.Type() == tRXSVariant::kString && ReadTextLengthInPlace(target, name, out);
+  int64_t count;
+  if (HoldsNoReference(out) && array->ListedCount(name, count)) [[likely]] {
+    out.SetInteger(count);
+    return true;
+  }
+  return ReadArrayCountByMember(*array, name, out);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ enum tMethod { kCharAt, kIndexOf, kToUpper, kToLower, kSubstring, kSubstr, kSpri
                kTrim, kReverse, kRepeat, kNone };
 
 struct tMethodRow {
-  const char16_t *name;
+  std::u16string_view name;
   uint32_t sum;
   int32_t least, most;  // -1: no bound
 };
@@ -34,10 +34,13 @@ constexpr tMethodRow kMethods[] = {
 };
 
 tMethod FindMethod(const char16_t *name) {
+  // The name's length comes with its sum, so that a match compares units alone.
   uint32_t sum = 0;
-  for (const char16_t *p = name; *p; ++p) sum += *p;
+  const char16_t *p = name;
+  for (; *p; ++p) sum += *p;
+  const std::u16string_view text(name, size_t(p - name));
   for (int i = 0; i < kNone; ++i)
-    if (kMethods[i].sum == sum && std::u16string_view(kMethods[i].name) == name) return tMethod(i);
+    if (kMethods[i].sum == sum && kMethods[i].name == text) return tMethod(i);
   return kNone;
 }
 
@@ -75,7 +78,11 @@ void SetText(tRXSVariant *result, std::u16string_view text) {
   result->SetStringRecord(s.Detach());
 }
 
-int32_t Index(const tRXSVariant &v) { return int32_t(uint32_t(uint64_t(v.AsInteger()))); }
+int32_t Index(const tRXSVariant &v) {
+  // An integer, nearly always: read without the conversion's call.
+  const int64_t n = v.Type() == tRXSVariant::kInteger ? v.Integer() : v.AsInteger();
+  return int32_t(uint32_t(uint64_t(n)));
+}
 
 void Substring(std::u16string_view t, tRXSVariant **args, int32_t numargs, tRXSVariant *result) {
   const int64_t n = int64_t(t.size());

@@ -123,6 +123,13 @@ TEST(RxsMemberAccess, InPlaceAccessesMatchTheObjectsOwn) {
        u"var k = (const) [1, 2]; class R { function c(x) { return x.count; } } var r = new R(); var b = [1, 2, 3];"
        u" var c = (b incontextof k); log(k.count + ':' + r.c(b) + ':' + c.count + ':' + r.c(c));",
        "2:3:3:3"},
+      // A text's length by name, as the loop's test reads it; a name of six units that is not
+      // it still fails as the text's own read fails.
+      {"a text's length as it grows, an empty text's, and a name a text lacks",
+       u"var s = '', t = ''; for (var i = 0; i < 4; i++) { s += 'ab'; t += s.length + ','; } var e = '';"
+       u" for (var i = 0; i < 3; i++) t += e.length; var w = 'abc'; w = w.length; log(t + w); var m = '';"
+       u" for (var i = 0; i < 2; i++) { try { m += s.lenght; } catch (x) { m += x.message; } } log(m);",
+       "2,4,6,8,0003|Member \"lenght\" does not existMember \"lenght\" does not exist"},
   };
   for (const Row &row : rows) {
     Outcome o = RunProgram(prelude + row.source);

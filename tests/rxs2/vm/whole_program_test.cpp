@@ -296,6 +296,11 @@ TEST(RxsWholeProgram, TextMethodsOnVariablesGiveTheirResultsAndErrors) {
        u" var p = s.substring(1, 1); p += p; log(c + ':' + d + ':' + s.charAt(0) + ':' + k.a + k['b'] + k.c + q.c + bg + ':' + p"
        u" + ':' + (s.charAt(1) === 'b' ? 'same' : 'other') + ':' + 'é'.charAt(0) + s.charAt(4).length);",
        "ax:a:a:22145:bb:same:é1", ""},
+      // Codes of the units a loop takes (past the end, at a real index, of an empty text made at
+      // run time); a name of the same units as a method's, in another order, is no method.
+      {u"var s = 'aZ \u00e9', e = '', t = ''; for (var i = 0; i < 5; i++) t += #s.charAt(i) + ',';"
+       u" t += #e + ':' + #s.charAt(1.7) + ':' + #s + ':' + #s.charAt(-1); log(t);\nlog(s.chartA(0));",
+       "97,90,32,233,0,0:90:97:0", "(2): Member \"chartA\" does not exist"},
       {u"var s = 'abc';\nlog(s.charAt(1));\nlog(s.noSuchMethod(1));", "b", "(3): Member \"noSuchMethod\" does not exist"},
       {u"var s = 'abc';\nlog(s.charAt());", "", "(2):"},
   };
