@@ -506,8 +506,15 @@ h_checked_pop:
     const int64_t top = fp + op->depth - op->imm;
     // Locals another holder outlives (a loop body's `Node rest = p.next`): let go of in place,
     // where no release may be the last and no pin lies above the new top.
-    if ((m_vecPins.empty() || m_vecPins.back().frame <= top) && releasedSharedTo(top) &&
-        stack.m_iHoldChain < fp + op->floor) [[likely]] {
+    // A pair below what the pop drops (a call's receiver below its text arguments) that the
+    // words behind drop plainly is given back as after the call, where another holder outlives it.
+    const auto belowFloor = [&] {
+      if (stack.m_iHoldChain < fp + op->floor) return true;
+      const int64_t pair = fp + op->b - 1;
+      return op->b != 0 && stack.m_iHoldChain == pair && GiveBackCallPair(stack, pair, *op, fp) &&
+             stack.m_iHoldChain < fp + op->floor;
+    };
+    if ((m_vecPins.empty() || m_vecPins.back().frame <= top) && releasedSharedTo(top) && belowFloor()) [[likely]] {
       SORVATH_EDGE(0);
     }
     // A jump's pop: the words make the jump from its start.
@@ -517,8 +524,7 @@ h_checked_pop:
     m_ip = static_cast<int64_t>(op->word) + 1;
     UnparkPin();
     Pop(op->imm);
-    if (!wordWentOn(running, op->word) || static_cast<int64_t>(stack.m_nTop) != top ||
-        stack.m_iHoldChain >= fp + op->floor) [[unlikely]] {
+    if (!wordWentOn(running, op->word) || static_cast<int64_t>(stack.m_nTop) != top || !belowFloor()) [[unlikely]] {
       SORVATH_STOP();
     }
   }

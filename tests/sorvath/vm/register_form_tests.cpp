@@ -2832,3 +2832,46 @@ TEST(RegisterFormTranslation, AnyWordsTranslateIntoAFormThatStaysInside) {
 
 }  // namespace
 
+
+// A method called on a global object with text arguments made by operators
+// (`book.post("a" + x, "a" + y, amount)`): the call's pop lets go of the texts, and the
+// receiver's pair below them is given back there, so the loop stays in the form; a null
+// receiver raises as the words raise, and the global keeps its count.
+TEST_F(RegisterFormPrograms, AReceiverBelowTextArgumentsIsGivenBackAtTheirPop) {
+  Compile("class Book { public long sum; public Book() { sum = 0; }"
+          " public boolean post(String a, String b, long n) { sum += a.length() * 10 + b.length() + n; return n % 3 != 0; }"
+          " public boolean close(String a, String b, long n) { if (n == 5) book = null; return a.length() > n; } }\n"
+          "Book book = null;\n"
+          "long open(long n) { book = n < 0 ? null : new Book(); return 0; }\n"
+          // The callee lets go of the global: the pair is the object's last holder, which the
+          // words' pop releases; the next round raises at the null.
+          "long closing(long n) { long moved = 0;"
+          " for (long i = 0; i < n; i++) { if (book.close(\"acct\" + i, \"to\" + i, i)) moved += i; } return moved; }\n"
+          "long posts(long n) { if (n < 0) n = 3; else book.sum = 0; long moved = 0;"
+          " for (long i = 0; i < n; i++) { if (book.post(\"acct\" + i, \"to\" + (i * 7), i)) moved += i; }"
+          " return moved; }");
+  LFunctionObj *open = Find(U"open");
+  LFunctionObj *f = Find(U"posts");
+  ASSERT_NE(open, nullptr);
+  ASSERT_NE(f, nullptr);
+  for (int64_t n : {-1, 200}) {
+    SCOPED_TRACE(n);
+    Run(open, n);
+    const Outcome first = Run(f, n);
+    EXPECT_EQ(first.exception.empty(), n > 0) << first;
+    ExpectTheWordsGive(f, n, first);
+    if (n > 0) EXPECT_EQ(GlobalCount(U"book"), 1);
+  }
+  LFunctionObj *closing = Find(U"closing");
+  ASSERT_NE(closing, nullptr);
+  Run(open, 1);
+  const Outcome closed = Run(closing, 20);
+  EXPECT_EQ(closed.exception, U"NullPointerException") << closed;
+  Run(open, 1);
+  ExpectTheWordsGive(closing, 20, closed);
+  Run(open, 1);
+  const Outcome plain = Run(f, 200);
+  ASSERT_TRUE(SpoilEveryLoopWord(f->m_spCode->m_code));
+  EXPECT_EQ(Run(f, 200), plain);
+  EXPECT_EQ(GlobalCount(U"book"), 1);
+}
