@@ -2849,7 +2849,9 @@ TEST_F(RegisterFormPrograms, AReceiverBelowTextArgumentsIsGivenBackAtTheirPop) {
           " for (long i = 0; i < n; i++) { if (book.close(\"acct\" + i, \"to\" + i, i)) moved += i; } return moved; }\n"
           "long posts(long n) { if (n < 0) n = 3; else book.sum = 0; long moved = 0;"
           " for (long i = 0; i < n; i++) { if (book.post(\"acct\" + i, \"to\" + (i * 7), i)) moved += i; }"
-          " return moved; }");
+          " return moved; }\n"
+          // The result dropped by a pop of its own behind the arguments' pop.
+          "long kept(long n) { long k = 0; for (long i = 0; i < n; i++) { book.post(\"x\" + i, \"y\", i); k++; } return k; }");
   LFunctionObj *open = Find(U"open");
   LFunctionObj *f = Find(U"posts");
   ASSERT_NE(open, nullptr);
@@ -2870,8 +2872,12 @@ TEST_F(RegisterFormPrograms, AReceiverBelowTextArgumentsIsGivenBackAtTheirPop) {
   Run(open, 1);
   ExpectTheWordsGive(closing, 20, closed);
   Run(open, 1);
-  const Outcome plain = Run(f, 200);
-  ASSERT_TRUE(SpoilEveryLoopWord(f->m_spCode->m_code));
-  EXPECT_EQ(Run(f, 200), plain);
-  EXPECT_EQ(GlobalCount(U"book"), 1);
+  for (LFunctionObj *loop : {f, Find(U"kept")}) {
+    ASSERT_NE(loop, nullptr);
+    const Outcome plain = Run(loop, 200);
+    EXPECT_TRUE(plain.exception.empty()) << plain;
+    ASSERT_TRUE(SpoilEveryLoopWord(loop->m_spCode->m_code));
+    EXPECT_EQ(Run(loop, 200), plain);
+    EXPECT_EQ(GlobalCount(U"book"), 1);
+  }
 }
