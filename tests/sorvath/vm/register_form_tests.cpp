@@ -2881,3 +2881,29 @@ TEST_F(RegisterFormPrograms, AReceiverBelowTextArgumentsIsGivenBackAtTheirPop) {
     EXPECT_EQ(GlobalCount(U"book"), 1);
   }
 }
+
+// A body's end drops four object locals at once, some held besides by a global Array and some
+// held by the local alone, in every order along the hold chain: the shared ones are let go of
+// without a finaliser and the last holders finalise, each object once, as the words do it.
+TEST_F(RegisterFormPrograms, PopsOfSharedAndLastHeldLocalsFinaliseEachOnce) {
+  Compile("long gone = 0;\n"
+          "class T { public long v; public void finalize() { gone++; } }\n"
+          "Array keep = [];\n"
+          "long f(long n) { gone = 0; keep = []; long s = 0;"
+          " for (long i = 0; i < n; i++) {"
+          " T a = new T(); T b = new T(); T c = new T(); T d = new T(); a.v = i; b.v = 2 * i; c.v = 3; d.v = 4;"
+          " if (i % 2 == 0) keep.add(b); if (i % 3 != 0) keep.add(a); keep.add(d); s += a.v + b.v + c.v + d.v; }"
+          " long kept = keep.length(); long early = gone; keep = [];"
+          " return s * 1000000000 + early * 1000000 + gone * 1000 + kept; }");
+  LFunctionObj *f = Find(U"f");
+  ASSERT_NE(f, nullptr);
+  constexpr int64_t n = 30;
+  // Every round finalises c, b where it is not kept and a where it is not kept; the rest go
+  // with the Array.
+  const int64_t kept = n + (n + 1) / 2 + (n - (n + 2) / 3);
+  const int64_t sum = n * (n - 1) / 2 * 3 + 7 * n;
+  const Outcome first = Run(f, n);
+  EXPECT_EQ(first.value, std::to_string(sum * 1000000000 + (4 * n - kept) * 1000000 + 4 * n * 1000 + kept)) << first;
+  ExpectTheWordsGive(f, n, first);
+  EXPECT_EQ(Run(f, n), first);
+}
