@@ -89,33 +89,8 @@ void LContext::Pop(int64_t n) {
   stack.m_nTop = top;
 }
 
-namespace {
-
-// Lets go of the pairs linked at or above k whose objects another holder outlives, from the
-// chain's top down to the first that may be its object's last holder, in one plain step (the
-// home thread while nothing is shared): a pop of several operands or locals then opens one step
-// instead of one a pair. Nothing it drops runs code. The pairs it stops at are the caller's.
-void ReleaseSharedPairsPlainly(LStackBuffer &stack, int64_t k) {
-  if (stack.m_iHoldChain < k || stack.m_iHoldChain < 0 || !LObjectSharing::BeginPlain()) return;
-  uint64_t *words = stack.m_pWords;
-  int64_t pair = stack.m_iHoldChain;
-  while (pair >= k && pair >= 0 && static_cast<uint64_t>(pair) + 1 < stack.m_nCapacity) {
-    auto *object = reinterpret_cast<LObject *>(words[pair]);
-    if (object != nullptr && !object->ReleaseSharedInPlainStep()) break;
-    words[pair] = 0;
-    const auto next = static_cast<int64_t>(words[pair + 1]);
-    // Links only go down; a link that does not would loop.
-    pair = next < pair ? next : -1;
-  }
-  stack.m_iHoldChain = pair;
-  LObjectSharing::EndPlain();
-}
-
-}  // namespace
-
 void LContext::UnwindTo(int64_t k) {
   LStackBuffer &stack = *m_spStack;
-  ReleaseSharedPairsPlainly(stack, k);
   while (stack.m_iHoldChain >= k && stack.m_iHoldChain >= 0) {
     const int64_t pair = stack.m_iHoldChain;
     if (static_cast<uint64_t>(pair) + 1 >= stack.m_nCapacity) {
@@ -138,7 +113,6 @@ void LContext::UnwindTo(int64_t k) {
 
 bool LContext::UnwindSharedTo(int64_t k) {
   LStackBuffer &stack = *m_spStack;
-  ReleaseSharedPairsPlainly(stack, k);
   while (stack.m_iHoldChain >= k && stack.m_iHoldChain >= 0) {
     const int64_t pair = stack.m_iHoldChain;
     if (static_cast<uint64_t>(pair) + 1 >= stack.m_nCapacity) return false;
