@@ -149,6 +149,15 @@ inline bool LinksBelowFloor(const LStackBuffer &stack, int64_t base, const Regis
   return LinksBelowFloor(stack, base, at);
 }
 
+// A checked pop's pair right below what it popped (a call's receiver below its text
+// arguments), which the words behind drop plainly: given back as after the call where another
+// holder outlives it. Whether nothing is linked at or above the pop's floor then.
+[[gnu::noinline]] bool GaveBackPoppedPair(LStackBuffer &stack, const RegisterOp &pop, int64_t base) {
+  const int64_t pair = base + pop.b - 1;
+  return pop.b != 0 && stack.m_iHoldChain == pair && GiveBackCallPair(stack, pair, pop, base) &&
+         stack.m_iHoldChain < base + pop.floor;
+}
+
 // The same, looked up: only a call marked so has a pair behind it.
 [[gnu::always_inline]] inline bool GaveBackCallPair(LStackBuffer &stack, int64_t base, const LRegisterCode &form,
                                                     const RegisterOp &at) {
@@ -507,7 +516,7 @@ h_checked_pop:
     // Locals another holder outlives (a loop body's `Node rest = p.next`): let go of in place,
     // where no release may be the last and no pin lies above the new top.
     if ((m_vecPins.empty() || m_vecPins.back().frame <= top) && releasedSharedTo(top) &&
-        stack.m_iHoldChain < fp + op->floor) [[likely]] {
+        (stack.m_iHoldChain < fp + op->floor || GaveBackPoppedPair(stack, *op, fp))) [[likely]] {
       SORVATH_EDGE(0);
     }
     // A jump's pop: the words make the jump from its start.
@@ -518,7 +527,7 @@ h_checked_pop:
     UnparkPin();
     Pop(op->imm);
     if (!wordWentOn(running, op->word) || static_cast<int64_t>(stack.m_nTop) != top ||
-        stack.m_iHoldChain >= fp + op->floor) [[unlikely]] {
+        (stack.m_iHoldChain >= fp + op->floor && !GaveBackPoppedPair(stack, *op, fp))) [[unlikely]] {
       SORVATH_STOP();
     }
   }

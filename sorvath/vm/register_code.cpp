@@ -1071,6 +1071,9 @@ class Translator {
             RegisterOp r;
             r.code = regCheckedPop;
             r.imm = w.imm32;
+            // The pair right below what it pops, when the words behind drop it plainly
+            // (`if (book.post("a" + x, "a" + y, n))`: the receiver below the texts).
+            if (const int32_t pair = m_depth - w.imm32 - 2; pair >= 0 && PairDroppedPlainly(i + 1, pair)) r.b = pair + 1;
             Emit(r);
           }
           PopPlaces(w.imm32);

@@ -76,7 +76,8 @@ enum RegisterOpcode : uint16_t {
   // as the words do, releasing what it drops, and goes on while nothing is linked there after.
   // c = kCheckedPopOfAJump: the pop of a Jump (`continue` out of a body with object locals),
   // whose edge is the jump's; where it cannot let go of what it drops in place, the words make
-  // the jump, pop and all.
+  // the jump, pop and all. b: the slot + 1 of a pair right below what it pops that the words
+  // behind drop plainly, given back after the pop as a call's receiver pair is; 0 for none.
   regCheckedPop,
   // A word run in place as the words run it (b2: its opcode; its op1 in b, op2 in c, op3 in
   // kind, imm32 in a, imm64 in imm): NewObject, CloneObject, CastObject, ObjectToInteger,

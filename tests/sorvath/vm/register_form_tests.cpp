@@ -2832,3 +2832,78 @@ TEST(RegisterFormTranslation, AnyWordsTranslateIntoAFormThatStaysInside) {
 
 }  // namespace
 
+
+// A method called on a global object with text arguments made by operators
+// (`book.post("a" + x, "a" + y, amount)`): the call's pop lets go of the texts, and the
+// receiver's pair below them is given back there, so the loop stays in the form; a null
+// receiver raises as the words raise, and the global keeps its count.
+TEST_F(RegisterFormPrograms, AReceiverBelowTextArgumentsIsGivenBackAtTheirPop) {
+  Compile("class Book { public long sum; public Book() { sum = 0; }"
+          " public boolean post(String a, String b, long n) { sum += a.length() * 10 + b.length() + n; return n % 3 != 0; }"
+          " public boolean close(String a, String b, long n) { if (n == 5) book = null; return a.length() > n; } }\n"
+          "Book book = null;\n"
+          "long open(long n) { book = n < 0 ? null : new Book(); return 0; }\n"
+          // The callee lets go of the global: the pair is the object's last holder, which the
+          // words' pop releases; the next round raises at the null.
+          "long closing(long n) { long moved = 0;"
+          " for (long i = 0; i < n; i++) { if (book.close(\"acct\" + i, \"to\" + i, i)) moved += i; } return moved; }\n"
+          "long posts(long n) { if (n < 0) n = 3; else book.sum = 0; long moved = 0;"
+          " for (long i = 0; i < n; i++) { if (book.post(\"acct\" + i, \"to\" + (i * 7), i)) moved += i; }"
+          " return moved; }\n"
+          // The result dropped by a pop of its own behind the arguments' pop.
+          "long kept(long n) { long k = 0; for (long i = 0; i < n; i++) { book.post(\"x\" + i, \"y\", i); k++; } return k; }");
+  LFunctionObj *open = Find(U"open");
+  LFunctionObj *f = Find(U"posts");
+  ASSERT_NE(open, nullptr);
+  ASSERT_NE(f, nullptr);
+  for (int64_t n : {-1, 200}) {
+    SCOPED_TRACE(n);
+    Run(open, n);
+    const Outcome first = Run(f, n);
+    EXPECT_EQ(first.exception.empty(), n > 0) << first;
+    ExpectTheWordsGive(f, n, first);
+    if (n > 0) EXPECT_EQ(GlobalCount(U"book"), 1);
+  }
+  LFunctionObj *closing = Find(U"closing");
+  ASSERT_NE(closing, nullptr);
+  Run(open, 1);
+  const Outcome closed = Run(closing, 20);
+  EXPECT_EQ(closed.exception, U"NullPointerException") << closed;
+  Run(open, 1);
+  ExpectTheWordsGive(closing, 20, closed);
+  Run(open, 1);
+  for (LFunctionObj *loop : {f, Find(U"kept")}) {
+    ASSERT_NE(loop, nullptr);
+    const Outcome plain = Run(loop, 200);
+    EXPECT_TRUE(plain.exception.empty()) << plain;
+    ASSERT_TRUE(SpoilEveryLoopWord(loop->m_spCode->m_code));
+    EXPECT_EQ(Run(loop, 200), plain);
+    EXPECT_EQ(GlobalCount(U"book"), 1);
+  }
+}
+
+// A body's end drops four object locals at once, some held besides by a global Array and some
+// held by the local alone, in every order along the hold chain: the shared ones are let go of
+// without a finaliser and the last holders finalise, each object once, as the words do it.
+TEST_F(RegisterFormPrograms, PopsOfSharedAndLastHeldLocalsFinaliseEachOnce) {
+  Compile("long gone = 0;\n"
+          "class T { public long v; public void finalize() { gone++; } }\n"
+          "Array keep = [];\n"
+          "long f(long n) { gone = 0; keep = []; long s = 0;"
+          " for (long i = 0; i < n; i++) {"
+          " T a = new T(); T b = new T(); T c = new T(); T d = new T(); a.v = i; b.v = 2 * i; c.v = 3; d.v = 4;"
+          " if (i % 2 == 0) keep.add(b); if (i % 3 != 0) keep.add(a); keep.add(d); s += a.v + b.v + c.v + d.v; }"
+          " long kept = keep.length(); long early = gone; keep = [];"
+          " return s * 1000000000 + early * 1000000 + gone * 1000 + kept; }");
+  LFunctionObj *f = Find(U"f");
+  ASSERT_NE(f, nullptr);
+  constexpr int64_t n = 30;
+  // Every round finalises c, b where it is not kept and a where it is not kept; the rest go
+  // with the Array.
+  const int64_t kept = n + (n + 1) / 2 + (n - (n + 2) / 3);
+  const int64_t sum = n * (n - 1) / 2 * 3 + 7 * n;
+  const Outcome first = Run(f, n);
+  EXPECT_EQ(first.value, std::to_string(sum * 1000000000 + (4 * n - kept) * 1000000 + 4 * n * 1000 + kept)) << first;
+  ExpectTheWordsGive(f, n, first);
+  EXPECT_EQ(Run(f, n), first);
+}
