@@ -13,7 +13,6 @@
 #include "lindrel/runtime/pointers/bvs_pointer_reference.h"
 #include "lindrel/runtime/references/bvs_reference.h"
 #include "lindrel/runtime/strings/bvs_string.h"
-#include "lindrel/runtime/structures/bvs_structure.h"
 
 namespace BVSLegacy {
 
@@ -242,29 +241,6 @@ const char *EnterCall(BVSContext &c, uint32_t target) {
   return nullptr;
 }
 
-namespace {
-
-// The class objects of a block being left that go quietly (no destructor, nobody refers to them
-// or their members: a class parameter's copy, a method's own object) are kept for the next
-// object of their class, as a loop body's scope keeps its own, instead of being made again on
-// the next call. The others go with the block as before.
-void KeepQuietObjectsOf(BVSContext &c, const BVSStack::EStackBlock &block) {
-  ObjectList &elements = c.objectStack.Elements();
-  for (uint32_t at = elements.count; at-- > block.base;) {
-    BVSObject *element = elements.items[at];
-    if (element == nullptr || element->GetKind() != BVSKind::kByName) continue;
-    const BVSStructure::QuietLeave leave = BVSStructure::QuietLeaveOf(element, true);
-    if (leave != BVSStructure::QuietLeave::kKept && leave != BVSStructure::QuietLeave::kKeptIntegers) continue;
-    if (!c.KeepSpareStructure(static_cast<BVSStructure *>(element),
-                              leave == BVSStructure::QuietLeave::kKeptIntegers)) {
-      return;
-    }
-    elements.items[at] = nullptr;
-  }
-}
-
-}  // namespace
-
 void UnwindToCaller(BVSContext &c) {
   while (c.objectStack.GetBlockCount() != 0) {
     BVSStack::EStackBlock *frame = InnermostFrame(c);
@@ -272,7 +248,6 @@ void UnwindToCaller(BVSContext &c) {
       frame->flags &= ~BVSStack::EStackBlock::kFrameBegins;
       break;
     }
-    if (frame != nullptr) KeepQuietObjectsOf(c, *frame);
     c.objectStack.PopBlock(nullptr, &c);
   }
   c.objectStack.UpdateCurrentFrame();

@@ -31,12 +31,13 @@ Function String Show( Pair p )
 	p.b += 100
 	Return String( p.a ) + "/" + String( p.b ) + "/" + p.tag
 EndFunc
-Function Integer Fresh( Integer n )
+Function String Fresh( Integer n )
 	Pair q
 	q.a += n
 	q.b += 100
 	q.b += 100
-	Return q.a * 1000 + q.b
+	q.tag += "q"
+	Return String( q.a * 1000 + q.b ) + q.tag
 EndFunc
 Function Integer main( )
 	Pair x
@@ -48,7 +49,7 @@ Function Integer main( )
 		y.a := 10 * i
 		y.b := i
 		y.tag := "t" + String( i )
-		out += String( x.Sum( y ) ) + " " + Show( y ) + " " + String( Fresh( i ) ) + ";"
+		out += String( x.Sum( y ) ) + " " + Show( y ) + " " + Fresh( i ) + ";"
 		i += 1
 	EndWhile
 	Trace( out + String( y.a ) + y.tag )
@@ -56,7 +57,7 @@ Function Integer main( )
 EndFunc
 )");
   ASSERT_TRUE(run.Ok()) << run.Describe();
-  EXPECT_EQ(run.trace, (std::vector<std::string>{"0 0/100/t0 72;12 10/101/t1 1072;24 20/102/t2 2072;20t2"})) << run.Describe();
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"0 0/100/t0 72q;12 10/101/t1 1072q;24 20/102/t2 2072q;20t2"})) << run.Describe();
 }
 
 // A class with a destructor: every call's copy is ended as the call returns. Class parameters
