@@ -79,8 +79,10 @@ const FunctionEntry *FindHook(BVSContext *context, const wchar_t *typeName, cons
 }  // namespace
 
 const char *BVSStructure::Assign(BVSContextServices *services, BVSObject *source) {
-  BVSContext *context = BVSMemberCalls::ExecutionContextOf(services);
+  // Only a hook needs the context (a cast through the services, some 190 instructions): a
+  // class object's copy, member by member, goes without it.
   if (!IsStatic()) {
+    BVSContext *context = BVSMemberCalls::ExecutionContextOf(services);
     if (const FunctionEntry *entry = FindHook(context, typeName_, kMoveHook)) {
       ObjectList arguments;
       arguments.Add(AimedReference(context, this));
