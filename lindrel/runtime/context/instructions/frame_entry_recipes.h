@@ -18,10 +18,12 @@
 namespace BVSLegacy {
 
 struct FrameEntryRecipe {
+  // 32 bytes on a 64-bit build (a power of two): the calls in place count the parameters by
+  // the vector's size, a shift.
   struct Parameter {
     uint8_t type = 0;
-    const wchar_t *typeName = nullptr;  // type 0 only
     uint32_t classIndex = 0;            // a class given by index: its image's class table entry
+    const wchar_t *typeName = nullptr;  // type 0 only
     const wchar_t *name = nullptr;
     bool isThis = false;  // the first parameter, named "this"
     uint32_t end = 0;     // where its operands end

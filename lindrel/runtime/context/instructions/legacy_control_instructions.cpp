@@ -256,6 +256,12 @@ void NameParameters(BVSContext &c, const FrameEntryRecipe &recipe, size_t count)
   for (size_t i = 0; i < count; ++i) frame->AddTag(recipe.parameters[i].name);
 }
 
+// A parameter's object as its declaration makes it; null for a class the image lacks.
+BVSObject *CreateParameter(BVSContext &c, const FrameEntryRecipe::Parameter &parameter) {
+  if (parameter.type == kTypeClass) return c.CreateClassObject(ClassAt(c, parameter.classIndex));
+  return c.CreateObject(parameter.type, parameter.typeName, nullptr);
+}
+
 // The entry as its declarations would run it, with the operands already read.
 const char *EnterRemembered(BVSContext &c, const FrameEntryRecipe &recipe) {
   const FrameEntryRecipes::Hold hold(c.FrameRecipes());
@@ -294,21 +300,10 @@ const char *EnterRemembered(BVSContext &c, const FrameEntryRecipe &recipe) {
       }
     }
     // A plain Integer as the context's creation makes it, without the way through the kinds.
-    BVSObject *p = nullptr;
-    if (integer) {
-      p = NewInteger(c, 0);
-    } else if (parameter.type == kTypeClass) {
-      BVSClassInfo *info = ClassAt(c, parameter.classIndex);
-      if (info == nullptr) {
-        NameParameters(c, recipe, i);
-        return kBadClass;
-      }
-      p = c.CreateClassObject(info);
-    } else {
-      p = c.CreateObject(parameter.type, parameter.typeName, nullptr);
-    }
+    BVSObject *p = integer ? NewInteger(c, 0) : CreateParameter(c, parameter);
     if (p == nullptr) {
       NameParameters(c, recipe, i);
+      if (parameter.type == kTypeClass && ClassAt(c, parameter.classIndex) == nullptr) return kBadClass;
       return Message().Add(recipe.name).Add("関数の呼び出しで、引数の型が不正です。").Store(c);
     }
     BVSObject *a = TakeFirstArgument(c);
