@@ -135,6 +135,8 @@ void BVSContext::ReleaseContext(bool full) {
   if (nakedStackAddress != 0 && image != nullptr) ReleaseNakedStack();
   if (!full) return;
   if (image != nullptr) ImageStartup::ReleaseImage(*image, *this);
+  // The epilogues and the globals' release may keep class objects of this image.
+  DropSpareStructure();
   {
     std::lock_guard<std::mutex> hold(BSLSyncWaitLock());
     delete waitEvent;

@@ -9,6 +9,7 @@
 #include "lindrel/runtime/pointers/bvs_pointer_reference.h"
 #include "lindrel/runtime/setup/object_link_lock.h"
 #include "lindrel/runtime/strings/bvs_string.h"
+#include "lindrel/runtime/structures/bvs_structure.h"
 
 BVSObject *BVSContext::TakeTemporary(int32_t kind) {
   const int32_t index = PoolIndexOfKind(kind);
@@ -66,6 +67,9 @@ void BVSContext::ReleaseTemporary(BVSObject *object) {
       return;
     }
   }
+  // A class object that goes quietly (a call's parameter copy, a function's own object) is
+  // kept for the next object of its class, as a loop body's scope keeps its own.
+  if (kind == BVSKind::kByName && KeepQuietStructure(object)) return;
   object->Recycle(this);
   const int32_t index = PoolIndexOfKind(object->GetKind());
   if (index < 0) {
@@ -83,6 +87,12 @@ void BVSContext::ReleaseTemporary(BVSObject *object) {
     object->BVSObject::DetachReferences(object);
   }
   pool.Push(object);
+}
+
+bool BVSContext::KeepQuietStructure(BVSObject *object) {
+  const BVSStructure::QuietLeave leave = BVSStructure::QuietLeaveOf(object, true);
+  if (leave != BVSStructure::QuietLeave::kKept && leave != BVSStructure::QuietLeave::kKeptIntegers) return false;
+  return KeepSpareStructure(static_cast<BVSStructure *>(object), leave == BVSStructure::QuietLeave::kKeptIntegers);
 }
 
 BVSPointer *BVSContext::CreateTemporaryPointer(BVSPointerReference *source) {

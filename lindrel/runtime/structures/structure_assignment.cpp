@@ -79,8 +79,10 @@ const FunctionEntry *FindHook(BVSContext *context, const wchar_t *typeName, cons
 }  // namespace
 
 const char *BVSStructure::Assign(BVSContextServices *services, BVSObject *source) {
-  BVSContext *context = BVSMemberCalls::ExecutionContextOf(services);
+  // Only a hook needs the context (a cast through the services, some 190 instructions): a
+  // class object's copy, member by member, goes without it.
   if (!IsStatic()) {
+    BVSContext *context = BVSMemberCalls::ExecutionContextOf(services);
     if (const FunctionEntry *entry = FindHook(context, typeName_, kMoveHook)) {
       ObjectList arguments;
       arguments.Add(AimedReference(context, this));
@@ -94,13 +96,21 @@ const char *BVSStructure::Assign(BVSContextServices *services, BVSObject *source
   if (object == nullptr) return kNoAssignSource;
   const wchar_t *objectType = object->GetTypeName();
   auto *other = static_cast<BVSStructure *>(object->DynamicCast(BSL_RUNTIME_CLASS(BVSStructure)));
-  if (other != nullptr && EWideString::Compare(objectType, typeName_) == 0) {
+  // Objects of a class mostly share its name's text: the comparison only when they do not.
+  if (other != nullptr && (objectType == typeName_ || EWideString::Compare(objectType, typeName_) == 0)) {
     if (other->GetClassInfo() == GetClassInfo()) {
-      // Members are paired by position.
-      for (uint32_t k = 0; k < other->GetCount(); ++k) {
-        if (const char *message = AssignMemberAt(services, static_cast<int32_t>(k), other->Elements().items[k])) {
-          return message;
+      // Members are paired by position; an Integer onto an Integer (most members) in line.
+      const ObjectList &from = other->Elements();
+      ObjectList &to = Elements();
+      for (uint32_t k = 0; k < from.count; ++k) {
+        BVSObject *value = from.items[k];
+        BVSObject *member = k < to.count ? to.items[k] : nullptr;
+        if (value != nullptr && member != nullptr && value->GetKind() == BVSKind::kInteger &&
+            member->GetKind() == BVSKind::kInteger) {
+          static_cast<BVSInteger *>(member)->SetValue(static_cast<BVSInteger *>(value)->GetValue());
+          continue;
         }
+        if (const char *message = AssignMemberAt(services, static_cast<int32_t>(k), value)) return message;
       }
     } else {
       for (uint32_t k = 0; k < other->GetCount(); ++k) {

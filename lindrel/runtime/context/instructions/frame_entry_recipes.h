@@ -18,8 +18,11 @@
 namespace BVSLegacy {
 
 struct FrameEntryRecipe {
+  // 32 bytes on a 64-bit build (a power of two): the calls in place count the parameters by
+  // the vector's size, a shift.
   struct Parameter {
     uint8_t type = 0;
+    uint32_t classIndex = 0;            // a class given by index: its image's class table entry
     const wchar_t *typeName = nullptr;  // type 0 only
     const wchar_t *name = nullptr;
     bool isThis = false;  // the first parameter, named "this"
@@ -32,8 +35,8 @@ struct FrameEntryRecipe {
   uint32_t countEnd = 0;          // where the parameter count ends
   uint32_t end = 0;               // the next instruction
   const wchar_t *name = nullptr;
-  // False for an entry read as it runs (a try block's, one with a parameter of a class given
-  // by index): only its operands are kept, to tell that it is that one.
+  // False for an entry read as it runs (a try block's): only its operands are kept, to tell
+  // that it is that one.
   bool replays = true;
   bool clearsArguments = false;  // a named frame other than a try block's
   bool tracesRelease = false;    // the frame of "UISave::Release"

@@ -185,9 +185,9 @@ const char *FinishEntry(BVSContext &c, const wchar_t *name) {
   return nullptr;
 }
 
-// The entry's operands read without running them: a recipe when every parameter is of a type
-// whose creation only makes its object (not by class index: that one is looked up per call),
-// else null and the entry runs as read.
+// The entry's operands read without running them: a recipe of every parameter's type (a class
+// given by index is kept as its index and looked up in the image per call), else null and the
+// entry runs as read.
 const FrameEntryRecipe *RememberFrameEntry(BVSContext &c, uint32_t position) {
   uint32_t at = position;
   CodeReader in = OperandsAt(c, at);
@@ -216,7 +216,7 @@ const FrameEntryRecipe *RememberFrameEntry(BVSContext &c, uint32_t position) {
   for (int32_t i = 0; i < count; ++i) {
     FrameEntryRecipe::Parameter parameter;
     if (!in.Byte(parameter.type)) return nullptr;
-    if (parameter.type == kTypeClass) return general();
+    if (parameter.type == kTypeClass && !in.UInt32(parameter.classIndex)) return nullptr;
     if (parameter.type == kTypeByName && !readKept(parameter.typeName)) return nullptr;
     if (!readKept(parameter.name)) return nullptr;
     parameter.isThis = i == 0 && IsNamed(parameter.name, L"this");
@@ -254,6 +254,12 @@ const FrameEntryRecipe *RememberFrameEntry(BVSContext &c, uint32_t position) {
 void NameParameters(BVSContext &c, const FrameEntryRecipe &recipe, size_t count) {
   BVSStack::EStackBlock *frame = c.objectStack.GetBlock(c.objectStack.GetBlockCount() - 1);
   for (size_t i = 0; i < count; ++i) frame->AddTag(recipe.parameters[i].name);
+}
+
+// A parameter's object as its declaration makes it; null for a class the image lacks.
+BVSObject *CreateParameter(BVSContext &c, const FrameEntryRecipe::Parameter &parameter) {
+  if (parameter.type == kTypeClass) return c.CreateClassObject(ClassAt(c, parameter.classIndex));
+  return c.CreateObject(parameter.type, parameter.typeName, nullptr);
 }
 
 // The entry as its declarations would run it, with the operands already read.
@@ -294,9 +300,10 @@ const char *EnterRemembered(BVSContext &c, const FrameEntryRecipe &recipe) {
       }
     }
     // A plain Integer as the context's creation makes it, without the way through the kinds.
-    BVSObject *p = integer ? NewInteger(c, 0) : c.CreateObject(parameter.type, parameter.typeName, nullptr);
+    BVSObject *p = integer ? NewInteger(c, 0) : CreateParameter(c, parameter);
     if (p == nullptr) {
       NameParameters(c, recipe, i);
+      if (parameter.type == kTypeClass && ClassAt(c, parameter.classIndex) == nullptr) return kBadClass;
       return Message().Add(recipe.name).Add("関数の呼び出しで、引数の型が不正です。").Store(c);
     }
     BVSObject *a = TakeFirstArgument(c);
