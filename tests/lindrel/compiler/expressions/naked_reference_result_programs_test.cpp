@@ -29,6 +29,11 @@ Public
 		Return b
 	EndFunc
 EndClass
+Class Naked Outer
+Public
+	Integer pad
+	Pair inner
+EndClass
 Variable naked Pair gp
 Variable naked Integer gi
 Function Pair & Id( Pair & p ) naked
@@ -117,6 +122,18 @@ TEST(NakedReferenceResultPrograms, ObjectCodeReachesTheObjectTheResultNames) {
        {"5", "4", "1"}},
       {"a member function returning a member",
        L"\tPair q\n\tq.b := 5\n\tNoteId( q.RefB( ) )\n\tq.RefB( ) := 4\n\tNoteId( q.b )\n", {"5", "4"}},
+      // The argument handed over is itself a reference, a pointer or a view into another object.
+      {"a reference variable as the argument",
+       L"\tPair q\n\tPair & r := q\n\tPair & s := Id( r )\n\ts.a := 3\n\tNoteId( q.a )\n\tNoteId( r.a )\n", {"3", "3"}},
+      {"a pointer variable as the argument",
+       L"\tPair q\n\tPair * p := & q\n\tIdP( p )->a := 3\n\tNoteId( q.a )\n\tPair * t := IdP( p )\n\tt->b := 2\n"
+       L"\tNoteId( p->b )\n",
+       {"3", "2"}},
+      {"an object inside another",
+       L"\tOuter o\n\to.inner.a := 4\n\tNoteId( Id( o.inner ).a )\n\tPair & s := Id( o.inner )\n\ts.b := 3\n"
+       L"\tNoteId( o.inner.b )\n\tIdP( & o.inner )->a := 5\n\tNoteId( o.inner.a )\n\tNoteId( o.inner.Self( ).a )\n"
+       L"\to.inner.Self( ).b := 6\n\tNoteId( o.inner.b + o.pad )\n",
+       {"4", "3", "5", "5", "6"}},
       {"naked globals",
        L"\tGlobal( ).a := 3\n\tNoteId( Global( ).a )\n\tGlobalI( ) := 4\n\tNoteId( GlobalI( ) )\n", {"3", "4"}},
   };
