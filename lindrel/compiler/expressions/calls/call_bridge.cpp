@@ -192,12 +192,20 @@ const char* BVSCompiler::EmitPopArgumentsFromObjects(const BVSPrototypeInfo* pro
 
 const char* BVSCompiler::EmitObjectCallCleanup(const BVSPrototypeInfo* prototype, std::int32_t made) {
   NakedEmission naked(*this);
-  if (TakesThis(prototype)) CallWithWord(*this, kOneRegister, L"object_stack_free");
-  if (prototype->ResultType.TypeObject != nullptr) {
-    if (const char* m = EmitObjectPush(prototype->ResultType.Flags, prototype->ResultType.TypeObject,
-                                       static_cast<std::int32_t>(kResultRegister))) {
-      return m;
-    }
+  const BVSTypeInfo& result = prototype->ResultType;
+  // A reference or pointer result is an address, which may name the object made for an
+  // argument or the `this` entry: it goes to the object caller as a reference or pointer,
+  // made while they are still there (it then names the caller's object they stand for, not
+  // them), never as the bare address (object code would read that word as the object).
+  const bool addressed = result.TypeObject != nullptr && IsReferenceOrPointer(result.TypeObject);
+  const std::uint32_t flags = addressed ? result.Flags & ~BVSTypeInfo::kNaked : result.Flags;
+  if (TakesThis(prototype) && !addressed) CallWithWord(*this, kOneRegister, L"object_stack_free");
+  if (result.TypeObject != nullptr) {
+    if (const char* m = EmitObjectPush(flags, result.TypeObject, static_cast<std::int32_t>(kResultRegister))) return m;
+  }
+  if (TakesThis(prototype) && addressed) {
+    EmitSwap(1);
+    CallWithWord(*this, kOneRegister, L"object_stack_free");
   }
   for (std::int32_t i = 0; i < made; ++i) {
     ReportEncoderResult(Output->EmitSyscall(L"object_delete"));

@@ -1,5 +1,7 @@
 #include "lindrel/runtime/context/naked/naked_call_natives.h"
 
+#include <cstdint>
+
 #include "lindrel/runtime/context/bvs_context.h"
 #include "lindrel/runtime/context/naked/naked_text.h"
 #include "lindrel/runtime/image/bvs_execution_image.h"
@@ -80,11 +82,33 @@ const wchar_t *PushString(Processor *processor, uint64_t *arguments) {
 // on the machine stack, a member of a naked global) keeps its offset, so that object code
 // reaches the same bytes: a pointer at that offset, or the object view a pointer with that
 // offset dereferences to.
+//
+// Objects that only show another's bytes (a reference, a pointer, a view: what object code
+// hands naked code for an argument, or as `this`) are seen through, to the object and offset
+// whose bytes the address reaches: a naked function's result naming its argument names the
+// caller's object then, not the stand-in, which is given back right after the call.
+void SeeThroughStandIns(BVSObject *&target, int64_t &offset) {
+  constexpr int kStandInLimit = 64;
+  for (int steps = 0; target != nullptr && steps < kStandInLimit; ++steps) {
+    const int32_t kind = target->GetKind();
+    if (kind != BVSKind::kReference && kind != BVSKind::kPointer && kind != BVSKind::kPointerReference) return;
+    BVSObject *next = static_cast<BVSReference *>(target)->GetTarget();
+    if (next == nullptr) return;
+    int64_t moved = offset;
+    if (kind != BVSKind::kReference) moved += static_cast<BVSPointerReference *>(target)->GetByteOffset();
+    if (moved < INT32_MIN || moved > INT32_MAX) return;
+    target = next;
+    offset = moved;
+  }
+}
+
 const wchar_t *PushReference(Processor *processor, uint64_t *arguments) {
   NAKED_CONTEXT(processor);
   const uint64_t address = Argument(processor, arguments, 0);
   BVSObject *target = ScriptObjectAt(*context, address);
-  const auto offset = static_cast<int32_t>(BVSMovena2::OffsetOf(address));
+  int64_t seen = static_cast<int32_t>(BVSMovena2::OffsetOf(address));
+  SeeThroughStandIns(target, seen);
+  const auto offset = static_cast<int32_t>(seen);
   if (target != nullptr && offset != 0) {
     auto *view = static_cast<BVSPointerReference *>(context->NewTemporary(BVSKind::kPointerReference));
     if (view == nullptr) view = new BVSPointerReference;
@@ -106,9 +130,11 @@ const wchar_t *PushPointer(Processor *processor, uint64_t *arguments) {
   NAKED_CONTEXT(processor);
   const uint64_t address = Argument(processor, arguments, 0);
   BVSObject *target = ScriptObjectAt(*context, address);
+  int64_t seen = static_cast<int32_t>(BVSMovena2::OffsetOf(address));
+  SeeThroughStandIns(target, seen);
   auto *pointer = static_cast<BVSPointer *>(context->NewTemporary(BVSKind::kPointer));
   if (pointer == nullptr) pointer = new BVSPointer;
-  pointer->SetByteOffset(target != nullptr ? static_cast<int32_t>(BVSMovena2::OffsetOf(address)) : 0);
+  pointer->SetByteOffset(target != nullptr ? static_cast<int32_t>(seen) : 0);
   if (target != nullptr) pointer->SetReference(target, context, 0, -1, 0, nullptr, 0);
   context->PushObject(pointer);
   return nullptr;

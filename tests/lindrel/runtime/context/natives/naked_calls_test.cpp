@@ -145,6 +145,41 @@ TEST_F(NakedCalls, APushedPointerStartsAtTheObjectsFirstByte) {
   EXPECT_EQ(static_cast<BVSReference *>(pointer.get())->GetTarget(), context.FindObjectAtAddress(number));
 }
 
+// An address inside a reference, pointer or view (what object code hands naked code for an
+// argument) names the bytes it shows: the pushed pointer and reference name the object behind
+// it at the summed offset, not the stand-in, which is given back after the call.
+TEST_F(NakedCalls, PushesSeeThroughTheObjectsThatShowAnothersBytes) {
+  BVSObject *number = context.FindObjectAtAddress(InHeap(new BVSInteger(3)));
+  auto *view = new BVSPointerReference();
+  view->SetReference(number, &context, 0, -1, 0, nullptr, 0);
+  view->SetByteOffset(8);
+  const uint64_t viewAddress = InHeap(view);
+  auto *reference = new BVSReference();
+  reference->SetReference(view, &context, 0, -1, 0, nullptr, 0);
+  const uint64_t referenceAddress = InHeap(reference);
+  const uint64_t empty = InHeap(new BVSReference());
+  const struct {
+    const char *name;
+    Call call;
+    uint64_t address;
+    int32_t kind;
+    BVSObject *target;
+    int32_t offset;
+  } rows[] = {
+      {"pointer into a view", kPushPointer, viewAddress + 4, BVSKind::kPointer, number, 12},
+      {"reference into a view", kPushReference, viewAddress + 4, BVSKind::kPointerReference, number, 12},
+      {"pointer through a reference to a view", kPushPointer, referenceAddress + 2, BVSKind::kPointer, number, 10},
+      {"a reference without a target stays", kPushPointer, empty, BVSKind::kPointer, context.FindObjectAtAddress(empty), 0},
+  };
+  for (const auto &row : rows) {
+    ASSERT_EQ(Run(row.call, row.address), nullptr) << row.name;
+    std::unique_ptr<BVSObject> pushed(Pop());
+    ASSERT_EQ(pushed->GetKind(), row.kind) << row.name;
+    EXPECT_EQ(static_cast<BVSReference *>(pushed.get())->GetTarget(), row.target) << row.name;
+    EXPECT_EQ(static_cast<BVSPointerReference *>(pushed.get())->GetByteOffset(), row.offset) << row.name;
+  }
+}
+
 TEST_F(NakedCalls, StringsAreReadFromNakedMemory) {
   auto *memory = new BVSBuffer();
   ASSERT_EQ(memory->Resize(8, 0), 0);
