@@ -211,11 +211,6 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   // 1: it went and the jump's sense flips (an equality with zero); 0: it went, the same sense;
   // -1: nothing changed.
   std::int32_t DropParityComparison(std::uint32_t reg);
-  // "move t, x; cmp.lt t, r240" (x < 0) or cmp.ge (x >= 0) ending the code, t a temporary whose
-  // truth only a jump takes: the sign bit alone, "srl t, x, 63", which the machine runs with the
-  // jump as one step. 1 when the jump's sense turns (x >= 0), 0 when it stays, -1 when nothing
-  // changed.
-  std::int32_t TakeSignTest(std::uint32_t reg);
   const char* EmitCall(const wchar_t* name, std::uint32_t* offset = nullptr);
   const char* EmitCallIndirect(std::uint32_t reg);
   const char* EmitSyscall(const wchar_t* name, std::uint32_t* offset = nullptr);

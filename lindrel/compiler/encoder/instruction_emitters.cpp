@@ -1189,28 +1189,6 @@ std::int32_t BVSExecutionImageCompiler::DropParityComparison(std::uint32_t reg) 
   return flips ? 1 : 0;
 }
 
-std::int32_t BVSExecutionImageCompiler::TakeSignTest(std::uint32_t reg) {
-  constexpr std::int32_t kMove = 0x90, kCmpLt = 0xC2, kCmpGe = 0xC5;
-  constexpr std::int32_t kSignShift = 63;
-  const LastInstruction compare = last_, copy = before_[0];
-  if (reg < kFirstSpentRegister || (compare.opcode != kCmpLt && compare.opcode != kCmpGe) || !EndsAtCode(3) ||
-      compare.offset < 0 || static_cast<std::uint32_t>(compare.offset) < keptPosition_ || copy.opcode != kMove ||
-      copy.offset < 0 || copy.offset + 3 != compare.offset || static_cast<std::uint32_t>(copy.offset) < keptPosition_) {
-    return -1;
-  }
-  const std::uint8_t* code = CodeBytes().GetData();
-  const std::uint32_t source = code[copy.offset + 2];
-  if (code[compare.offset] != compare.opcode || code[compare.offset + 1] != reg ||
-      code[compare.offset + 2] != kZeroRegister || code[copy.offset] != kMove || code[copy.offset + 1] != reg ||
-      source == reg || source > kLastRegister) {
-    return -1;
-  }
-  CutTo(copy.offset);
-  // a full buffer is reported by the jump that follows as well
-  if (EmitShiftRightLogical(reg, source, kSignShift) != nullptr) return -1;
-  return compare.opcode == kCmpGe ? 1 : 0;
-}
-
 const char* BVSExecutionImageCompiler::EmitJumpIndirect(std::uint32_t reg) {
   if (reg > kLastLoadRegister) return kBadRegister;
   if (const char* m = FlushRegisterCache()) return m;

@@ -171,11 +171,7 @@ std::uint32_t BVSCompiler::EmitConditionalBranch(bool jumpWhenTrue, bool keepVal
   if (NakedMode) {
     const auto reg = static_cast<std::uint32_t>(GetTempRegister(0));
     // A kept value (&& and ||: it is the value at the join) keeps its comparison.
-    if (!keepValue) {
-      std::int32_t turned = Output->DropParityComparison(reg);
-      if (turned < 0) turned = Output->TakeSignTest(reg);
-      if (turned == 1) jumpWhenTrue = !jumpWhenTrue;
-    }
+    if (!keepValue && Output->DropParityComparison(reg) == 1) jumpWhenTrue = !jumpWhenTrue;
     ReportEncoderResult(jumpWhenTrue ? Output->EmitConditionalJump(reg, 0, &field)
                                      : Output->EmitConditionalNotJump(reg, 0, &field));
     ReleaseTempRegister();

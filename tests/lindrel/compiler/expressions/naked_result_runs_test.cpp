@@ -173,36 +173,3 @@ TEST(NakedResultRuns, ParityTestsJumpOnTheMaskedBit) {
   EXPECT_NE(even.find("and r16, r241\ncjump r16, "), std::string::npos) << even;
   EXPECT_EQ(even.find("cmp.eq"), std::string::npos) << even;
 }
-
-// A sign test that only steers a jump (x < 0, x >= 0) jumps on the sign bit shifted down, which
-// the machine runs with the jump as one step; where the comparison's value is kept or computed
-// (true is all ones) it stays. Every value was worked out by hand.
-TEST(NakedResultRuns, SignTestsJumpOnTheSignBit) {
-  const struct {
-    const wchar_t* body;
-    const char* values;  // for kPairs
-  } rows[] = {
-      {L"\tIf a < 0\n\t\tReturn 1\n\tEndIf\n\tIf b >= 0\n\t\tReturn 2\n\tEndIf\n\tReturn 3\n", "2 2 1 3 1 1 1 2 1 "},
-      {L"\tIf a >= 0\n\t\tReturn a % 5\n\tElseIf b < 0\n\t\tReturn 7\n\tElse\n\t\tReturn 8\n\tEndIf\n",
-       "0 1 8 2 8 8 8 2 7 "},
-      {L"\tInteger n := b\n\tInteger steps := 0\n\tWhile n >= 0\n\t\tn -= 3\n\t\tsteps += 1\n\tEndWhile\n"
-       L"\tReturn steps * 100 + n\n",
-       "98 99 197 -4 199 297 298 299 -9 "},
-      {L"\tReturn 10 + ( a < 0 && b >= 0 )\n", "10 10 9 10 9 9 9 10 10 "},
-      {L"\tReturn ( a < 0 ) - ( b >= 0 )\n", "1 1 0 0 0 0 0 1 -1 "},
-      {L"\tReturn a < 0 ? b : a\n", "0 1 3 7 5 6 7 9223372036854775807 -9 "},
-  };
-  for (const auto& row : rows) {
-    const ProgramRun run = RunProgram(PairProgram(row.body, kPairs));
-    ASSERT_TRUE(run.Ok()) << Narrow(row.body) << run.Describe();
-    EXPECT_EQ(run.trace, (Lines{row.values})) << Narrow(row.body);
-  }
-  const std::string tests = Listing(
-      "Function Integer S( Integer x, Integer y ) naked\n\tIf x < 0\n\t\tReturn 1\n\tEndIf\n"
-      "\tWhile y >= 0\n\t\ty -= 2\n\tEndWhile\n\tReturn y\nEndFunc\n");
-  EXPECT_EQ(tests.find("cmp.lt"), std::string::npos) << tests;
-  EXPECT_EQ(tests.find("cmp.ge"), std::string::npos) << tests;
-  std::size_t shifts = 0;
-  for (std::size_t at = tests.find(", 63\n"); at != std::string::npos; at = tests.find(", 63\n", at + 1)) ++shifts;
-  EXPECT_EQ(shifts, 2u) << tests;
-}
