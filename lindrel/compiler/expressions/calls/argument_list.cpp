@@ -98,6 +98,7 @@ struct ArgumentReader {
     // A call among the arguments is no operator's right operand (`t + F( G( x ) )`).
     const std::int32_t rightOperand = c.RightOperandAt;
     c.RightOperandAt = -1;
+    const std::uint32_t argumentStart = stream.GetPosition();
     const char* parsed = c.ParseExpression(value, stream, 1, L",)");
     c.RightOperandAt = rightOperand;
     if (parsed != nullptr) return parsed;
@@ -127,7 +128,9 @@ struct ArgumentReader {
         arguments.Add(new BVSTypeInfo(static_cast<BVSTypeInfo&&>(converted)));
         return nullptr;
       }
-      PlaceInRegister(c, converted, base + static_cast<std::int32_t>(i), kDefaultRegister, false);
+      const bool readAgain =
+          NamedAgainInList(stream.GetText(), stream.GetLength(), argumentStart, stream.GetPosition());
+      PlaceInRegister(c, converted, base + static_cast<std::int32_t>(i), kDefaultRegister, false, readAgain);
       arguments.Add(new BVSTypeInfo(*parameter));
       return nullptr;
     }

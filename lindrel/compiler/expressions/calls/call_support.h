@@ -26,8 +26,14 @@ const char* PassNakedText(BVSCompiler& c, BVSTypeInfo& converted, const BVSProto
 // Naked mode: the value into register `expected`, moved into the next temporary when it
 // landed elsewhere; that temporary not being `expected` either is reported with `mismatch`
 // (as a warning or as an error).
+// A local read for the argument alone is loaded straight into that register unless `keepCached`
+// (the argument list reads it again before the call: its cached register serves that read).
 void PlaceInRegister(BVSCompiler& c, BVSTypeInfo& value, std::int32_t expected, const char* mismatch,
-                     bool asWarning);
+                     bool asWarning, bool keepCached = false);
+
+// Whether the argument written from `start` to `end` of `text` is one name that the rest of the
+// list, up to its closing parenthesis, names again before any call among its arguments.
+bool NamedAgainInList(const wchar_t* text, std::uint32_t length, std::uint32_t start, std::uint32_t end);
 
 // Object mode: appends a little-endian 32-bit operand.
 void Write32(BVSCompiler& c, std::uint32_t value);

@@ -1,6 +1,8 @@
 // Naked call arguments that are locals read for the call alone: each is loaded straight into
-// its argument register, and the cached register it would have gone through is let go, so a
-// later argument (or later code) that reads the same local loads it again. A local returned as
+// its argument register, and the cached register it would have gone through is let go, so
+// later code that reads the same local loads it again. One that a later argument of the same
+// list names again (`F( v, v[k] )`) is loaded into its cached register and copied, and the
+// later read takes that register. A local returned as
 // it is is loaded into the result register. Whole programs check the values; the compiler
 // tool's listing shows the loads.
 #include <gtest/gtest.h>
@@ -48,7 +50,7 @@ void ExpectCallerValues(const std::vector<CallerRow>& rows) {
 
 TEST(NakedArgumentLoads, LocalsPassedAsTheyAreKeepTheirValues) {
   ExpectCallerValues({
-      // the same local twice and three times: the second read finds no cached register
+      // the same local twice and three times: the later reads take the first one's register
       {L"\tReturn P( a, a, b )\n", "20230"},
       {L"\tReturn P( b, b, b )\n", "303030"},
       // a local passed as it is, then read by an operation in a later argument
@@ -90,6 +92,43 @@ TEST(NakedArgumentLoads, ListingLoadsArgumentsIntoTheirRegisters) {
   const std::string hCode = listing.substr(h);
   EXPECT_NE(hCode.find("load.64 r17, [bp + 16]\n"), std::string::npos) << hCode;
   EXPECT_EQ(hCode.find("move r17, r"), std::string::npos) << hCode;
+}
+
+TEST(NakedArgumentLoads, ALocalALaterArgumentReadsAgainIsLoadedOnce) {
+  const std::wstring sum =
+      L"Function Integer G( Integer* v, Integer x, Integer y ) naked\n\tReturn v[0] * 1000 + x * 10 + y\nEndFunc\n"
+      L"Function Integer S( Integer* v, Integer k ) naked\n\tReturn G( v, v[k], k ) + G( v, k, v[k + 1] )\nEndFunc\n";
+  const std::wstring main =
+      L"Function Integer T( Integer k ) naked\n\tInteger a[4]\n\ta[0] := 7\n\ta[1] := 3\n\ta[2] := 5\n\ta[3] := 9\n"
+      L"\tReturn S( &a[0], k )\nEndFunc\n"
+      L"Function Integer main( String argument )\n\tTrace( T( 1 ).Format( ) )\n\tTrace( T( 2 ).Format( ) )\n\tReturn 0\nEndFunc\n";
+  const ProgramRun run = RunProgram(sum + main);
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"14046", "14081"}));
+  std::string failure;
+  const std::string text = "Include \"lindrel_prelude.lin\"\n" + Narrow(sum.c_str());
+  const std::string listing = compilertest::NakedListingOf(text, &failure);
+  ASSERT_FALSE(listing.empty()) << failure;
+  const std::string s = listing.substr(listing.find("naked S:"));
+  const std::string first = s.substr(0, s.find("call"));
+  // the pointer is loaded once before the first call: into a cached register, copied into r16,
+  // and the element read through that register
+  std::size_t loads = 0;
+  for (std::size_t at = first.find("[bp + 16]"); at != std::string::npos; at = first.find("[bp + 16]", at + 1)) ++loads;
+  EXPECT_EQ(loads, 1u) << s;
+  EXPECT_EQ(first.find("load.64 r16, [bp + 16]"), std::string::npos) << s;
+  EXPECT_NE(first.find("move r16, r"), std::string::npos) << s;
+
+  ExpectCallerValues({
+      // named again only after a call among the arguments, which takes the cached registers
+      {L"\tReturn P( a, P( a, b, c ), a )\n", "2370002"},
+      {L"\tReturn P( b, P( c, c, b ) % 97, b )\n", "301630"},
+      // named again past a parenthesis, in an operation, and in the list's last argument
+      {L"\tReturn P( c, ( c + a ) % 90, b + c )\n", "5005730"},
+      {L"\tReturn P( a, b, a )\n", "23002"},
+      // changed before the list, named again in it
+      {L"\tc -= 1\n\tReturn P( c, c, a )\n", "5039902"},
+  });
 }
 
 TEST(NakedArgumentLoads, LocalsReturnedAsTheyAre) {

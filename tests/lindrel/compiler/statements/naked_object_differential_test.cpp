@@ -3,7 +3,8 @@
 // same values. The naked code keeps locals in registers across passes, joins and calls; a
 // register written back or read where it holds another local shows as another value here.
 // Values stay small (each assignment % 1009), where both forms compute alike. Random straight
-// code around calls of the function itself checks the stores a call needs the same way.
+// code around calls of the function itself checks the stores a call needs the same way, and
+// calls that pass a local as it is and read it again among their arguments the loads.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -112,13 +113,25 @@ struct RecursionGen {
     static const wchar_t* ops[] = {L" + ", L" * ", L" - "};
     return L"( " + Operand() + ops[R(3)] + Operand() + L" + 1009 ) % 1009";
   }
-  std::wstring Call() { return L"R( n - 1, " + Sum() + L" )"; }
+  // With a third parameter, a call passes a local as it is and reads it again in a later
+  // argument, in an operation or through a call of its own.
+  bool three = false;
+  std::wstring Call() {
+    if (!three) return L"R( n - 1, " + Sum() + L" )";
+    static const wchar_t* ops[] = {L" + ", L" * ", L" - "};
+    const std::wstring v = Var();
+    const int k = R(3);
+    if (k == 0) return L"R( n - 1, " + v + L", ( " + v + ops[R(3)] + Operand() + L" + 1009 ) % 1009 )";
+    if (k == 1) return L"R( n - 1, " + v + L", R( n - 1, " + v + L", " + Operand() + L" ) % 1009 )";
+    return L"R( n - 1, " + v + L", " + Sum() + L" )";
+  }
   std::wstring Stmt(int depth, const std::wstring& ind) {
     const int k = R(depth < 2 ? 7 : 5);
     if (k == 0) return ind + Target() + L" := " + Sum() + L"\n";
     if (k == 1) return ind + Target() + L" += " + Call() + L" % 101\n";
     if (k == 2) return ind + Target() + L" := ( " + Call() + L" + " + Operand() + L" ) % 1009\n";
     if (k == 3) return ind + Target() + L" := ( " + Operand() + L" + " + Call() + L" ) % 1009\n";
+    if (k == 4 && three) return ind + Target() + L" := " + Call() + L" % 1009\n";
     if (k == 4) return ind + Target() + L" := R( n - 1, R( n - 1, " + Operand() + L" ) % 1009 ) % 1009\n";
     if (k == 5) return ind + L"Return ( " + Operand() + L" + 1009 ) % 1009\n";
     static const wchar_t* cmp[] = {L" < ", L" > ", L" == "};
@@ -131,8 +144,9 @@ struct RecursionGen {
     return s + ind + L"EndIf\n";
   }
   std::wstring Program(bool naked) {
-    std::wstring s = L"Function Integer R( Integer n, Integer m )" + std::wstring(naked ? L" naked" : L"") + L"\n";
-    s += L"\tIf n <= 0\n\t\tReturn m % 97\n\tEndIf\n";
+    std::wstring s = L"Function Integer R( Integer n, Integer m" + std::wstring(three ? L", Integer w" : L"") + L" )" +
+                     std::wstring(naked ? L" naked" : L"") + L"\n";
+    s += three ? L"\tIf n <= 0\n\t\tReturn ( m * 3 + w ) % 97\n\tEndIf\n" : L"\tIf n <= 0\n\t\tReturn m % 97\n\tEndIf\n";
     s += L"\tInteger a := n * 3 + m\n\tInteger b := ( m + 1009 - n ) % 1009\n\tInteger c := 0\n";
     for (int n = 2 + R(4); n > 0; --n) s += Stmt(0, L"\t");
     // a random pair of the locals: the others may be read last anywhere above
@@ -149,6 +163,28 @@ TEST(NakedObjectDifferential, RandomRecursionsGiveTheObjectCodesValues) {
   for (unsigned seed = 1; seed <= last; ++seed) {
     RecursionGen g1(seed), g2(seed);
     const std::wstring main = L"Function Integer main( String argument )\n\tTrace( R( 3, 5 ).Format( ) )\n\tTrace( R( 4, 2 ).Format( ) )\n\tReturn 0\nEndFunc\n";
+    const std::wstring naked = g1.Program(true), object = g2.Program(false);
+    const ProgramRun a = RunProgram(naked + main);
+    const ProgramRun b = RunProgram(object + main);
+    if (!a.Ok() || !b.Ok()) {
+      ADD_FAILURE() << "seed " << seed << "\n" << a.Describe() << "\n" << b.Describe() << std::string(naked.begin(), naked.end());
+      continue;
+    }
+    ++compared;
+    EXPECT_EQ(a.trace, b.trace) << "seed " << seed << "\n" << std::string(naked.begin(), naked.end());
+  }
+  EXPECT_EQ(compared, static_cast<int>(last));
+}
+
+TEST(NakedObjectDifferential, RandomCallsReadingAnArgumentAgainGiveTheObjectCodesValues) {
+  int compared = 0;
+  const unsigned last = 150;
+  for (unsigned seed = 1; seed <= last; ++seed) {
+    RecursionGen g1(seed), g2(seed);
+    g1.three = g2.three = true;
+    const std::wstring main =
+        L"Function Integer main( String argument )\n\tTrace( R( 3, 5, 1 ).Format( ) )\n\tTrace( R( 4, 2, 7 ).Format( ) )\n"
+        L"\tReturn 0\nEndFunc\n";
     const std::wstring naked = g1.Program(true), object = g2.Program(false);
     const ProgramRun a = RunProgram(naked + main);
     const ProgramRun b = RunProgram(object + main);
