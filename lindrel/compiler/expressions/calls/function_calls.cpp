@@ -276,7 +276,7 @@ struct CallSite {
 const char* BVSCompiler::CompileFunctionCall(BVSSourceStream& stream, BVSTypeInfo& result, std::int32_t storageClass,
                                              const EWideString& qualifier, const EWideString& name) {
   ArgumentTrialScope trials(*this, false);
-  CallSite call{*this, stream, !trials.Outermost(), {}};
+  CallSite call{*this, stream, !trials.Outermost(), {}, 0, {}};
   if (const char* m = call.Trial()) return m;
   const EWideString qualified = Joined(qualifier, name);
   const bool naked = NakedMode != 0;
@@ -445,7 +445,7 @@ const char* BVSCompiler::CompileMemberFunctionCall(BVSSourceStream& stream, BVSC
   if ((object.Flags & kAccessMask) > access) access = object.Flags & kAccessMask;
 
   ArgumentTrialScope trials(*this, false);
-  CallSite call{*this, stream, !trials.Outermost(), {}};
+  CallSite call{*this, stream, !trials.Outermost(), {}, 0, {}};
   if (const char* m = call.Trial()) return m;
   Candidates candidates;
   if (!Caches) Caches.reset(new ECompilerCaches);

@@ -195,7 +195,7 @@ TEST(DeclaratorNames, CIntegerWordsOnlyUnderTheirOption) {
   };
   for (const auto& row : rows) {
     Names n;
-    n.c.Options |= BVSCompiler::kCStyleBasicType | (row.int32 ? BVSCompiler::kCompatibleInt32 : 0);
+    n.c.Options |= BVSCompiler::kCStyleBasicType | (row.int32 ? static_cast<decltype(n.c.Options)>(BVSCompiler::kCompatibleInt32) : 0);
     ASSERT_EQ(n.Read(row.text), "") << NameToUTF8(row.text);
     EXPECT_EQ(n.Name(), row.name) << NameToUTF8(row.text);
     EXPECT_EQ(n.Full(), row.name) << NameToUTF8(row.text);
