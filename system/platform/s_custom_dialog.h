@@ -78,6 +78,9 @@ class SCustomDialog : public BSLObject {
   void SetItemInteger(const wchar_t *id, int32_t value);
   void SetItemText(const wchar_t *id, const wchar_t *text);
   void EnableItem(const wchar_t *id, bool enable);
+  // The caption a dialog service shows; a null text leaves none.
+  void SetCaption(const wchar_t *caption) { caption_.AssignWide(caption); }
+  const SString &GetCaption() const { return caption_; }
   // Always throws SException(-1, "Native custom dialog operation is not supported by the SDL
   // backend").
   [[noreturn]] void EndDialog(int32_t result);
@@ -93,6 +96,7 @@ class SCustomDialog : public BSLObject {
 
  private:
   ItemArray items_;
+  SString caption_;
 };
 
 }  // namespace SSystem

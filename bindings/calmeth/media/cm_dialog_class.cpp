@@ -90,9 +90,12 @@ CMObject *SetCustomItems(CMContext *ctx, void *, CMObject *self, CMObject **argu
   return nullptr;
 }
 
-CMObject *SetCaption(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
-  // The dialog state keeps no caption of its own on this platform.
-  return DialogThis(ctx, self) != nullptr ? ctx->NewBoolean(true) : nullptr;
+CMObject *SetCaption(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {
+  CMDialogWindow *window = DialogThis(ctx, self);
+  if (window == nullptr) return nullptr;
+  SSystem::SString caption;
+  window->GetDialog().SetCaption(TextArgumentOrNull(CMNativeArguments(arguments, count), 0, caption));
+  return ctx->NewBoolean(true);
 }
 
 CMObject *DoModal(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {

@@ -112,7 +112,8 @@ TEST_F(Dialogs, AShownDialogsCallsReachTheScriptsHandlers) {
     g_asked.clear();
     const std::string source = std::string(row[0]) +
                                "Dialog.ElementInfo[] e = new Dialog.ElementInfo[2]; e[1] = new Dialog.ElementInfo("
-                               "\"name\", Dialog.itemCheck, 0, 0, 0, \"hi\", 7); d.setCustomItems(e); return d;";
+                               "\"name\", Dialog.itemCheck, 0, 0, 0, \"hi\", 7); d.setCustomItems(e); "
+                               "d.setCaption(\"見出し𝄞\"); return d;";
     ASSERT_NE(Run(source).rfind("!", 0), 0u) << source;
     Calmeth::CMContext *ctx = machine_->GetMainContext();
     auto *window = Calmeth::ResolveEngineThis<Calmeth::CMDialogWindow>(ctx, ctx->GetReturnValue(),
@@ -120,6 +121,9 @@ TEST_F(Dialogs, AShownDialogsCallsReachTheScriptsHandlers) {
     ASSERT_NE(window, nullptr);
     SSystem::SCustomDialog &dialog = window->GetDialog();
     ASSERT_EQ(dialog.listener, window);
+    // The caption is kept in UTF-16 for a service that shows the dialog.
+    EXPECT_EQ(dialog.GetCaption().GetLength(), 5u);
+    EXPECT_EQ(dialog.GetCaption().GetText()[3], 0xD834);
     dialog.listener->OnInitDialog();
     const bool cancelled = dialog.listener->OnCancel();
     // The null element's record calls back too.

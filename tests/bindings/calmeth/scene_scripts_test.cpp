@@ -103,7 +103,9 @@ TEST_F(SceneScripts, ConditionsOfTheSceneRunInTheManagersMachine) {
   composed_->Find(L"lamp")->SetBooleanValue(S3DSceneComposer::CommonSerializer::indexVisible, false);
   EXPECT_EQ(hooks->Evaluate(*lit, &errors), Hooks::truthFalse);
   std::unique_ptr<MovenaGL::S3DScriptCondition> broken(hooks->Compile(composition, Hooks::languageCalmeth, L"1 +", &errors));
-  if (broken != nullptr) EXPECT_EQ(hooks->Evaluate(*broken, &errors), Hooks::truthNone);
+  if (broken != nullptr) {
+    EXPECT_EQ(hooks->Evaluate(*broken, &errors), Hooks::truthNone);
+  }
   EXPECT_EQ(errors.texts.size(), 1u);
   std::unique_ptr<MovenaGL::S3DScriptCondition> thrown(
       hooks->Compile(composition, Hooks::languageCalmeth, L"Probe.composition().getSceneItemAs(\"x\").isItemVisible()",
