@@ -276,8 +276,10 @@ struct Evaluator {
                  precedence == 3) {
         return Null();  // calls, conditions, sequences and assignments are not evaluated
       } else {
+        // Variables are read as values here, so nothing stands for storage: a pointer is its
+        // own value ("p + 1" moves it), and only "*" reads what it points at.
         const LExprValue right = Evaluate(false, terminators, precedence);
-        value = ApplyBinaryOperator(DereferenceValue(value), right, op);
+        value = ApplyBinaryOperator(value, right, op);
       }
     }
   }

@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
+#include "sorvath/objects/l_pointer_obj.h"
 #include "sorvath/objects/l_string_obj.h"
 #include "sorvath/text/l_string_parser.h"
 #include "sorvath/types/l_local_var.h"
 #include "sorvath/types/l_local_var_array.h"
+#include "sorvath/vm/l_array_buf_storage.h"
+#include "sorvath/vm/l_virtual_machine.h"
 #include "word_assembler.h"
 
 namespace {
@@ -103,6 +107,26 @@ TEST_F(Evaluator, StringsAndGlobalNames) {
   // A class of the global namespace by name, and its member function table is not a value.
   EXPECT_EQ(Eval(U"String").m_pObject.Get(), vm().m_pStringClass);
   EXPECT_EQ(Eval(U"global.Integer").m_pObject.Get(), vm().m_pIntegerClass);
+}
+
+// A pointer is a value of its own: arithmetic moves it and comparisons compare addresses,
+// only "*" reads what it points at.
+TEST_F(Evaluator, PointersMoveAndCompareAsPointers) {
+  auto words = std::make_shared<LArrayBufStorage>(8);
+  const int32_t two[2] = {5, 9};
+  std::memcpy(words->data(), two, sizeof two);
+  LClass *cls = vm().GetPointerClassAs(LType(LType::typeInt32));
+  ASSERT_NE(cls, nullptr);
+  LObjPtr p = LObjPtr::Adopt(new LPointerObj(cls));
+  static_cast<LPointerObj *>(p.Get())->SetPointer(words, 0, 8);
+  LObjPtr::Adopt(vm().m_pGlobal->SetElementAs(U"p", p.Get()));
+  ASSERT_TRUE(Eval(U"p").m_pObject);
+  EXPECT_EQ(ExprAsInteger(Eval(U"*p")), 5);
+  EXPECT_EQ(ExprAsInteger(Eval(U"*(p + 1)")), 9);
+  EXPECT_EQ(ExprAsInteger(Eval(U"*(p + 1 - 1)")), 5);
+  EXPECT_TRUE(ExprAsBoolean(Eval(U"p == p")));
+  EXPECT_TRUE(ExprAsBoolean(Eval(U"p + 1 != p")));
+  EXPECT_EQ(ExprAsInteger(Eval(U"*p + 1")), 6);
 }
 
 TEST_F(Evaluator, ValuesAreWrittenBackAsTheyRead) {
