@@ -98,6 +98,8 @@ BVSReference *PooledReference(BVSContextServices *context) {
 
 namespace {
 
+constexpr char kNoElementMemory[] = "メモリが不足しています。";
+
 // Same kinds: the destination takes the source's value in its own type.
 const char *AssignSameKind(BVSContextServices *context, BVSObject *destination,
                            BVSObject *source) {
@@ -144,15 +146,17 @@ bool AssignsInPlace(int32_t kind) {
 const char *AssignContainerElement(BVSContextServices *context, BVSObject **slot,
                                    BVSObject *source, BVSObject *elementTemplate) {
   if (*slot == nullptr && elementTemplate == nullptr) {
+    // A value without copies (a thread, an event) leaves its slot empty, as copying does.
     if (source->GetKind() != BVSKind::kReference) {
       *slot = source->Duplicate();
       return nullptr;
     }
+    // Past the script heap limit no element is made, and the assignment fails: an empty slot
+    // left behind would pass for an assigned one.
     BVSReference *copy = PooledReference(context);
-    if (copy != nullptr) {
-      BVSObject *target = static_cast<BVSReference *>(source)->GetTarget();
-      if (target != nullptr) copy->SetReference(target, context);
-    }
+    if (copy == nullptr) return kNoElementMemory;
+    BVSObject *target = static_cast<BVSReference *>(source)->GetTarget();
+    if (target != nullptr) copy->SetReference(target, context);
     *slot = copy;
     return nullptr;
   }
@@ -160,7 +164,7 @@ const char *AssignContainerElement(BVSContextServices *context, BVSObject **slot
   BVSObject *destination = *slot;
   if (destination == nullptr) {
     made = DuplicateTemplate(elementTemplate);
-    if (made == nullptr) return nullptr;
+    if (made == nullptr) return kNoElementMemory;
     destination = made;
   }
   const char *message = nullptr;
@@ -170,7 +174,7 @@ const char *AssignContainerElement(BVSContextServices *context, BVSObject **slot
   } else {
     BVSReference *operand = PooledReference(context);
     if (operand == nullptr) {
-      message = "メモリが不足しています。";
+      message = kNoElementMemory;
     } else {
       operand->SetReference(source, context);
       message = destination->Assign(context, operand);

@@ -17,6 +17,7 @@
 #include "lindrel/runtime/setup/member_names.h"
 #include "lindrel/runtime/strings/bvs_string.h"
 #include "system/memory/script_heap.h"
+#include "system/memory/script_limits.h"
 #include "tests/lindrel/runtime/support/context_double.h"
 #include "tests/lindrel/runtime/support/member_call.h"
 
@@ -277,6 +278,28 @@ TEST(Array, TypedAssignmentKeepsTheTemplatesType) {
   // A self-assignment of a typed array changes nothing.
   ASSERT_EQ(typed.Assign(&context, new BVSReference(&typed)), nullptr);
   EXPECT_EQ(typed.GetCount(), 2u);
+}
+
+// Past the script heap limit no element can be made from the template: the assignment says
+// so, and the slot it could not fill is not passed off as assigned.
+TEST(Array, TypedAssignmentPastTheHeapLimitFails) {
+  ContextDouble context;
+  BVSArray typed;
+  typed.SetTemplate(new BVSInteger(0, BVSInteger::kUInt8));
+  BVSArray holes;  // three empty slots: the room is there, only the elements are missing
+  for (int i = 0; i < 3; ++i) holes.Elements().Add(nullptr);
+  ASSERT_EQ(typed.Assign(&context, new BVSReference(&holes)), nullptr);
+  BVSArray source;
+  Fill(source, {1, 2, 3});
+  auto *reference = new BVSReference(&source);
+  SSystem::ScriptLimits limits;
+  limits.maxHeapBytes = static_cast<uint64_t>(SSystem::ScriptHeapBytes());
+  SSystem::SetScriptLimits(limits);
+  const char *message = typed.Assign(&context, reference);
+  SSystem::SetScriptLimits(SSystem::ScriptLimits{});
+  EXPECT_STREQ(message, "メモリが不足しています。");
+  EXPECT_EQ(Values(typed), (std::vector<int64_t>{-999, -999, -999}));
+  if (message != nullptr) delete reference;  // a refused assignment leaves its operand with us
 }
 
 TEST(Array, SavedFormRoundTripsAndRefusesHostileCounts) {
