@@ -10,6 +10,7 @@
 #include "scene3d/composer/sequencer/s3d_command_sequencer.h"
 #include "scene3d/composer/serializer/s3d_item_serializer.h"
 #include "system/string/s_string_array.h"
+#include "system/string/s_string_parser.h"
 
 namespace MovenaGL {
 
@@ -41,10 +42,14 @@ std::wstring NextWord(const std::wstring &line, size_t &at) {
   return line.substr(start, at - start);
 }
 
-// After the command's own words: "if" and the condition text, or nothing.
+// After the command's own words: the token "if" and the condition text, or nothing. "if" is
+// read as a token, so "if(ready)" has the condition "(ready)".
 bool ConditionText(const std::wstring &line, size_t at, std::wstring &condition) {
-  if (NextWord(line, at) != L"if") return false;
-  condition = line.substr(at);
+  SSystem::SStringParser parser(line.c_str() + at);
+  if (!parser.HasNextToken(L"if")) return false;
+  SSystem::SString rest = parser.GetSubString(parser.GetPosition(), -1);
+  const wchar_t *text = rest.GetWideCharArray();
+  condition = text != nullptr ? text : L"";
   return true;
 }
 

@@ -1,6 +1,6 @@
 // A stand-in for the script languages behind the condition hooks: integer variables by name.
-// "name" reads a variable (true when not 0), "name = 5" assigns, text with "(" does not
-// compile; a reference keeps the name and reads the variable's present value.
+// "name" reads a variable (true when not 0), "name = 5" assigns, "(name)" reads it too, other
+// text with "(" does not compile; a reference keeps the name and reads the variable's present value.
 #pragma once
 
 #include <map>
@@ -30,6 +30,8 @@ class ScriptDouble : public MovenaGL::S3DScriptConditionHooks {
     ++compiles;
     lastLanguage = language;
     std::wstring t = Trim(text);
+    // One pair of brackets around the whole text is read through.
+    if (t.size() >= 2 && t.front() == L'(' && t.back() == L')') t = Trim(t.substr(1, t.size() - 2).c_str());
     if (t.empty() || t.find(L'(') != std::wstring::npos) {
       if (tracer != nullptr) {
         SSystem::SStringParser parser(text);

@@ -64,6 +64,25 @@ TEST_F(TimelineController, AFalsePauseConditionLetsTheNextJumpRunInTheSameFrame)
   EXPECT_EQ(script.lastLanguage, 1);  // Sorvath unless the file says otherwise
 }
 
+// "if" is a token of its own: a bracket may follow it at once.
+TEST_F(TimelineController, AConditionMayFollowIfWithoutABlank) {
+  Player *player = Make();
+  ASSERT_NE(player, nullptr);
+  script.variables[L"go"] = 0;
+  Command(player, L"jump 10 if(go)");
+  EXPECT_FALSE(Clock().IsSeekPending());
+  script.variables[L"busy"] = 1;
+  Command(player, L"pause if(busy)");
+  EXPECT_TRUE(player->IsPaused());
+  EXPECT_EQ(Clock().GetPauseCount(), 1);
+  // A word that only begins with the letters is no condition.
+  Player *other = Make();
+  ASSERT_NE(other, nullptr);
+  Command(other, L"jump 6 iffy");
+  EXPECT_TRUE(Clock().IsSeekPending());
+  EXPECT_DOUBLE_EQ(Clock().GetSeekTarget(), 6);
+}
+
 TEST_F(TimelineController, AJumpTargetIsALabelsFrameOrElseANumber) {
   const std::string labels =
       "<time_label value=\"\"><sequencer><keyframe frame=\"40\" value=\"fin\"/>"

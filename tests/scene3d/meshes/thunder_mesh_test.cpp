@@ -40,7 +40,8 @@ class ThunderMesh : public mesh_controller_test::MeshControllerTest {
 TEST_F(ThunderMesh, ParametersReadFromTheSceneKeepTheirGroupsRulesAndLimits) {
   Thunder *t = ReadThunder(
       "<gen_shape value=\"ring\"/><gen_count value=\"3.5\"/><thunder_life value=\"1\"/><alpha0 value=\"0.5\"/>"
-      "<mul_color1 value=\"300 -4 127.5\"/><add_color2 value=\"0.4 1.5 9\"/><color_div1 value=\"0.3\"/>"
+      "<mul_color1 value=\"300 -4 127.5\"/><add_color2 value=\"0.4 1.5 9\"/><add_color1 value=\"0.6 0.5 0.49\"/>"
+      "<color_div1 value=\"0.3\"/>"
       "<gen_shape value=\"Ring2\"/>");
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->GetFlags(), 0x20u);
@@ -58,6 +59,11 @@ TEST_F(ThunderMesh, ParametersReadFromTheSceneKeepTheirGroupsRulesAndLimits) {
   EXPECT_EQ(add.v[0], 0);
   EXPECT_EQ(add.v[1], 2);
   EXPECT_EQ(add.v[2], 9);
+  // Rounded first: a component that rounds to 1 is 1.
+  const auto rounded = t->GetVectorValue(Thunder::indexAddColor1);
+  EXPECT_EQ(rounded.v[0], 1);
+  EXPECT_EQ(rounded.v[1], 1);
+  EXPECT_EQ(rounded.v[2], 0);
   EXPECT_NEAR(t->GetRealValue(Thunder::indexAlpha1), 1.0, 1e-12) << "a colour keeps its level's alpha";
 
   const struct {

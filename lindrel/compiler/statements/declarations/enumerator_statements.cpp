@@ -172,6 +172,7 @@ const char* BVSCompiler::CompileEnumeratorLine(BVSSourceStream& statement) {
     if (separator == L"=" && (Options & kNoWarningMoveByEqual) == 0 && WarningLevel >= 2) {
       if (const char* stop = Warn(kEqualEnumerator, FileName.GetText(), LineNumber)) return stop;
     }
+    // By the nest's class, not its scope: with the whole trailer the scope is the enclosing one.
     C* info = FindClassInfo(InnermostClassName(*this).GetText());
     if (info == nullptr || nest == nullptr) return kNoEnumeration;
     const std::int32_t baseKind = BaseKind(*info);

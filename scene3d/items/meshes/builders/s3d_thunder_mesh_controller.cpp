@@ -78,10 +78,13 @@ int32_t ThunderLevelOf(int64_t index, int32_t &kind) {
   return -1;
 }
 
+// Rounded first, then clamped: 0.5 already gives 1. Values out of range are settled before the
+// conversion, which they would overflow.
 uint32_t ThunderChannel(double v) {
-  if (!(v >= 1)) return 0;
+  if (!(v > 0)) return 0;  // NaN too
   if (v > 255) return 255;
-  return static_cast<uint32_t>(std::lround(v));
+  const long n = std::lroundf(static_cast<float>(v));
+  return n < 1 ? 0 : n > 255 ? 255 : static_cast<uint32_t>(n);
 }
 
 // Rows of M, applied to column vectors.

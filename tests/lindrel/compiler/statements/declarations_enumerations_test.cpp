@@ -59,6 +59,19 @@ TEST(EnumeratorStatement, WithoutBaseTypeValuesMustBeGiven) {
   EXPECT_EQ(omitted.c.IntegerSymbol(L"B"), 0);
 }
 
+// With the whole trailer the block's scope is the enclosing one, yet its lines still define the
+// enumerators of the class the statement made.
+TEST(EnumeratorStatement, TheWholeTrailerKeepsTheLinesOnTheirEnumeration) {
+  EnumModule m;
+  ASSERT_EQ(m.Errors(L"Enumerator Side <Integer> As C Namespace\nLeft, Right := 4, Up\nEndEnum"),
+            std::vector<std::string>{});
+  EXPECT_EQ(m.c.IntegerSymbol(L"Left"), 0);
+  EXPECT_EQ(m.c.IntegerSymbol(L"Up"), 5);
+  BVSClassInfo* side = m.image.FindClassInfo(L"Side");
+  ASSERT_NE(side, nullptr);
+  EXPECT_GE(side->MemberNames.FindTag(L"Up"), 0);
+}
+
 TEST(EnumeratorStatement, Refusals) {
   const struct {
     const wchar_t* text;
