@@ -7,6 +7,7 @@
 
 #include "scene3d/composer/controller/s3d_controller.h"
 #include "scene3d/composer/controller/s3d_script_instance_lookup.h"
+#include "scene3d/composer/resource/s3d_resource_assets.h"
 #include "scene3d/composer/sequencer/s3d_sequencer.h"
 #include "scene3d/scene/s3d_scene.h"
 #include "system/xml/s_xml_document.h"
@@ -616,5 +617,10 @@ void S3DSceneComposer::ItemSerializer::OnAfterDraw(S3DScene *scene, S3DRenderCon
 }
 
 const wchar_t *S3DSceneComposer::ItemSerializer::GetScriptClassName() const { return L"RuxalTez4.SceneItem"; }
+
+S3DModelPoseLibrary *S3DSceneComposer::ItemSerializer::GetPoseLibrary() {
+  S3DSceneComposer *composer = GetComposer();
+  return composer != nullptr ? &composer->GetResourceAssets().poseLibrary : nullptr;
+}
 
 }  // namespace MovenaGL

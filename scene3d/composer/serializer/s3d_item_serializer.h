@@ -136,6 +136,8 @@ class S3DSceneComposer::ItemSerializer : public S3DSceneComposer::ParameterPrope
   void OnAfterDraw(S3DScene *scene, S3DRenderContextInterface *context, uint64_t drawFlags) override;
 
   const wchar_t *GetScriptClassName() const override;
+  // The composer's shared library, in which objects without a model of their own find poses.
+  S3DModelPoseLibrary *GetPoseLibrary() override;
   uint64_t GetKeptElementCount() const { return kept_.size(); }
   SSystem::SCriticalSection &GetSerializerLock() { return lock_; }
 

@@ -78,8 +78,7 @@ S3DModelPoseLibrary *S3DSceneComposer::ModelSerializer::ModelPoseLibrary() const
 
 S3DModelPoseLibrary *S3DSceneComposer::ModelSerializer::GetPoseLibrary() {
   if (S3DModelPoseLibrary *library = ModelPoseLibrary()) return library;
-  S3DSceneComposer *composer = GetComposer();
-  return composer != nullptr ? &composer->GetResourceAssets().poseLibrary : nullptr;
+  return ItemCommonSerializer::GetPoseLibrary();
 }
 
 S3DModelPose *S3DSceneComposer::ModelSerializer::GetPoseAs(const wchar_t *name) {

@@ -588,7 +588,11 @@ S3DCollision *S3DDynamicModelSerializer::GetItemCollision() {
   return HasOwnCollision() ? &GetOwnCollision() : nullptr;
 }
 
-S3DModelPoseLibrary *S3DDynamicModelSerializer::GetPoseLibrary() { return ModelPoseLibrary(); }
+// Without a model the item looks poses up where every other item does.
+S3DModelPoseLibrary *S3DDynamicModelSerializer::GetPoseLibrary() {
+  if (S3DModelPoseLibrary *library = ModelPoseLibrary()) return library;
+  return ItemCommonSerializer::GetPoseLibrary();
+}
 
 void S3DDynamicModelSerializer::ProgressFrame(int32_t mode, double position) {
   ItemCommonSerializer::ProgressFrame(mode, position);

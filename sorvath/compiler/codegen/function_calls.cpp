@@ -38,6 +38,7 @@ constexpr uint32_t kFetchAddrThis = 115;
 constexpr uint32_t kFetchAddrArgument = 116;
 constexpr uint32_t kCallDuringFetchAddr = 163;
 constexpr uint32_t kDeprecated = 166;
+constexpr uint32_t kArgumentsNotSeparated = 79;
 
 bool IsFunctionType(const LType &type) {
   return type.m_type == LType::typeFunction || type.Family() == LType::typeFunction;
@@ -446,7 +447,10 @@ bool LCompiler::ParseCallArguments(LStringParser &source, std::vector<std::share
       if (!source.SkipSpace() || source.CheckNextChars(closing) != 0) return true;
       continue;
     }
-    return source.CheckNextChars(closing) != 0;
+    if (source.CheckNextChars(closing) != 0) return true;
+    // At the end of the text the caller reports the bracket left open.
+    if (source.SkipSpace()) OnError(kArgumentsNotSeparated, nullptr, nullptr);
+    return false;
   }
 }
 

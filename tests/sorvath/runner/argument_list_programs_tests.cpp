@@ -26,6 +26,29 @@ TEST(SorvathArgumentLists, ATrailingCommaEndsTheList) {
   EXPECT_EQ(doubled.errors[0], "script.sv(2:4):error: 数式が記述されていないか途切れています\n");
 }
 
+// An argument followed by neither a comma nor the list's closing character is a missing
+// separator, wherever the list stands.
+TEST(SorvathArgumentLists, AnArgumentNotFollowedByACommaIsReported) {
+  const std::string separator = "引数が ',' 記号で分割されていません";
+  struct Row {
+    const char *name;
+    const char *text;
+    const char *at;
+  } rows[] = {
+      {"call", "int f(int a) { return a; }\nvoid g() { int y = f(1; }\n", "script.sv(2:22)"},
+      // Compiled without any report before.
+      {"base construction", "class B { public B(int x) {} }\nclass K extends B { public K() : B(1;) { } }\n",
+       "script.sv(2:36)"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto ran = RunScript(row.text);
+    EXPECT_EQ(ran.exitCode, 1);
+    ASSERT_FALSE(ran.errors.empty());
+    EXPECT_EQ(ran.errors[0], std::string(row.at) + ":error: " + separator + "\n");
+  }
+}
+
 TEST(SorvathArgumentLists, OverloadsAreChosenByDeclarationOrderOrExactMatch) {
   const std::string takesInt = "(int x) { Console.print(\"i\"); }\n";
   const std::string takesDouble = "(double x) { Console.print(\"d\"); }\n";

@@ -71,7 +71,7 @@ TEST(SorvathDiagnosticPrograms, AFaultyStatementLeavesTheNextOneItsErrors) {
       {"local of a function", "void f() {\n  long a = (1 + 2;\n  long b = c;\n}\n",
        "script.sv(2:17):error: " + paren + "\nscript.sv(3:12):" + next},
       {"argument list", "void g(long x) {}\ng(1;\nlong b = c;\n",
-       "script.sv(2:3):error: " + paren + "\nscript.sv(3:10):" + next},
+       "script.sv(2:3):error: 引数が ',' 記号で分割されていません\nscript.sv(3:10):" + next},
       {"condition of an if", "long a = 1;\nif (a > 0 { a = 2; }\nlong b = c;\n",
        "script.sv(2:11):error: '{' は有効な演算子ではありません\nscript.sv(3:10):" + next},
       {"condition of a while", "long a = 1;\nwhile (a < 0 { a = 2; }\nlong b = c;\n",

@@ -66,6 +66,24 @@ TEST(SorvathSceneProperty, SequencersAreMadeByTypeFoundAgainAndDieWithTheirRemov
             "1 3 2 111 1 NullPointerException NullPointerException 0 NullPointerException");
 }
 
+// Items without a model buffer of their own, spaces and the composition look poses up in the
+// composer's shared library; an object of no composition has none.
+TEST(SorvathSceneProperty, ObjectsWithoutAModelShareTheComposersPoseLibrary) {
+  EXPECT_EQ(RunPropertyProgram(
+                "RuxalTez4.SceneParameter whole = SceneProbe.build(\"<light id=\\\"l\\\"/><space id=\\\"s\\\"/>"
+                "<dynamic_model id=\\\"d\\\"/>\");"
+                "RuxalTez4.SceneProperty w = (RuxalTez4.SceneProperty) whole;"
+                "RuxalTez4.SceneProperty l = (RuxalTez4.SceneProperty) SceneProbe.find(\"l\");"
+                "RuxalTez4.SceneProperty s = (RuxalTez4.SceneProperty) SceneProbe.find(\"s\");"
+                "RuxalTez4.SceneProperty d = (RuxalTez4.SceneProperty) SceneProbe.find(\"d\");"
+                "w.getPoseLibraryChain().addPoseAs(\"walk\", new RuxalTez4.ModelPose());"
+                "Console.print(\"\" + l.getPoseLibraryChain().getPoseCount() + s.getPoseLibraryChain().getPoseCount()"
+                "  + d.getPoseLibraryChain().getPoseIdentityAt(0) + \" \");"
+                "RuxalTez4.SceneProperty alone = (RuxalTez4.SceneProperty)(Object) new RuxalTez4.SceneCamera();"
+                "Console.print(\"\" + (alone.getPoseLibraryChain() == null));"),
+            "11walk 1");
+}
+
 TEST(SorvathSceneController, OwnersGoOutAsItemsAndOnlyControllersAnswer) {
   EXPECT_EQ(RunPropertyProgram(
                 "SceneProbe.build(\"<model id=\\\"m\\\"><controllers><depth_func id=\\\"d\\\"/></controllers></model>\");"
