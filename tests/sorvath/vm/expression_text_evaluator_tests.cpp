@@ -117,9 +117,10 @@ TEST_F(Evaluator, PointersMoveAndCompareAsPointers) {
   std::memcpy(words->data(), two, sizeof two);
   LClass *cls = vm().GetPointerClassAs(LType(LType::typeInt32));
   ASSERT_NE(cls, nullptr);
-  LObjPtr p = LObjPtr::Adopt(new LPointerObj(cls));
-  static_cast<LPointerObj *>(p.Get())->SetPointer(words, 0, 8);
-  LObjPtr::Adopt(vm().m_pGlobal->SetElementAs(U"p", p.Get()));
+  auto *p = new LPointerObj(cls);
+  p->SetPointer(words, 0, 8);
+  // The global table takes the new object's reference.
+  LObjPtr::Adopt(vm().m_pGlobal->SetElementAs(U"p", p));
   ASSERT_TRUE(Eval(U"p").m_pObject);
   EXPECT_EQ(ExprAsInteger(Eval(U"*p")), 5);
   EXPECT_EQ(ExprAsInteger(Eval(U"*(p + 1)")), 9);
