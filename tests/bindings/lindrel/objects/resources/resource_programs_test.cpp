@@ -191,6 +191,41 @@ EndFunc
   for (const char *name : names) std::filesystem::remove(saves / name);
 }
 
+// A saved object that refers to a global is written with the path to it, and the loaded copy
+// refers to the same global again.
+TEST(SystemFunctionPrograms, ASavedReferenceToAGlobalLoadsBackReferringToIt) {
+  compilertest::ProgramRuntime runtime;
+  BVSScriptObjects::InstallScriptObjects();
+  objects_test::GameSaveFolder game;
+  std::filesystem::remove(game.Folder() / "holder.sav");
+  compilertest::ProgramOptions options;
+  options.environment = &game.Environment();
+  const compilertest::ProgramRun run = compilertest::RunProgram(LR"(
+Prototype native Integer SaveObject( ... )
+Prototype native Integer LoadObject( ... )
+Integer g := 5
+Class Holder
+Public
+	Reference r
+	Integer n
+EndClass
+Function Integer main( )
+	Holder saved
+	saved.r := g
+	saved.n := 3
+	Trace( "save " + String( SaveObject( "holder.sav", saved ) ) )
+	Holder loaded
+	Trace( "load " + String( LoadObject( "holder.sav", loaded ) ) )
+	g := 9
+	Trace( String( loaded.n ) + " " + String( loaded.r ) )
+	Return 0
+EndFunc
+)", options);
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"save 0", "load 0", "3 9"}));
+  std::filesystem::remove(game.Folder() / "holder.sav");
+}
+
 // The save functions check their argument counts, and a save of no object says so, before any
 // file is touched.
 TEST(SystemFunctionPrograms, SaveFunctionsRefuseWrongArguments) {
