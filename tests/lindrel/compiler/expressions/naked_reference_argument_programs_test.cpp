@@ -1,0 +1,129 @@
+// Object code handing naked functions values for reference parameters: a constant, a worked-out
+// value, a default, or a number of another type. Every row runs twice, the functions naked and
+// as object functions, and both must trace what object code traces: the callee reads the value
+// as its parameter's type, writes reach no caller's variable, and a reference result naming the
+// value keeps it alive while the caller uses it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/lindrel/compiler/support/whole_program.h"
+
+using compilertest::ProgramRun;
+using compilertest::RunProgram;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+// The callees, `%` standing for the word that makes them naked (or nothing).
+constexpr wchar_t kFunctions[] = LR"(
+Function void NoteId( Integer id ) objected
+	Trace( id.Format( ) )
+EndFunc
+Function Integer Back( Integer id ) objected
+	Return id
+EndFunc
+Function Integer & Pick( Integer & x ) %
+	Return x
+EndFunc
+Function Integer & PickD( Integer & x := 11 ) %
+	Return x
+EndFunc
+Function Real & PickR( Real & x ) %
+	Return x
+EndFunc
+Function Integer Peek( Integer & x ) %
+	Return x
+EndFunc
+Function Integer PeekD( Integer & x := 12 ) %
+	Return x
+EndFunc
+Function Real PeekR( Real & x ) %
+	Return x
+EndFunc
+Function void Poke( Integer & x ) %
+	x := 9
+EndFunc
+Function Integer LenD( String & s := "abcd" ) %
+	Return s.GetLength( )
+EndFunc
+)";
+
+std::wstring Functions(bool naked) {
+  std::wstring text = kFunctions;
+  for (std::size_t at = text.find(L'%'); at != std::wstring::npos; at = text.find(L'%', at)) {
+    text.replace(at, 1, naked ? L"naked" : L"");
+  }
+  return text;
+}
+
+ProgramRun RunMain(bool naked, const std::wstring& body) {
+  return RunProgram(Functions(naked) + L"Function Integer main( )\n\tInteger k := 5\n\tReal x := 2.75\n" + body +
+                    L"\tReturn 0\nEndFunc\n");
+}
+
+struct Row {
+  const char* name;
+  const wchar_t* body;
+  Lines trace;
+};
+
+void ExpectBothCodes(const Row& row) {
+  for (const bool naked : {true, false}) {
+    const ProgramRun run = RunMain(naked, row.body);
+    const char* form = naked ? "naked" : "object";
+    EXPECT_TRUE(run.Ok()) << row.name << " (" << form << ")\n" << run.Describe();
+    EXPECT_EQ(run.trace, row.trace) << row.name << " (" << form << ")";
+  }
+}
+
+}  // namespace
+
+// The reference result names the value made for the call: it is read in the statement, bound
+// and written through after it.
+TEST(NakedReferenceArgumentPrograms, AReferenceResultKeepsTheValueItNames) {
+  const Row rows[] = {
+      {"a constant", L"\tNoteId( Pick( 3 ) )\n", {"3"}},
+      {"a worked-out value", L"\tNoteId( Pick( k + 1 ) )\n", {"6"}},
+      {"two in one statement", L"\tNoteId( Pick( 3 ) + Pick( 4 ) )\n", {"7"}},
+      {"a result passed on", L"\tNoteId( Pick( Pick( 4 ) ) )\n\tNoteId( Pick( Back( 6 ) ) )\n", {"4", "6"}},
+      {"bound to a reference variable",
+       L"\tInteger & r := Pick( 7 )\n\tNoteId( r )\n\tr := 8\n\tNoteId( r )\n\tNoteId( k )\n", {"7", "8", "5"}},
+      {"written through", L"\tPick( 2 ) := 9\n\tNoteId( k )\n\tPick( k ) := 9\n\tNoteId( k )\n", {"5", "9"}},
+      {"a default", L"\tNoteId( PickD( ) )\n\tInteger & r := PickD( )\n\tNoteId( r + 1 )\n", {"11", "12"}},
+      {"a Real reference to an Integer", L"\tReal & t := PickR( k + 1 )\n\tNoteId( t * 2 )\n", {"12"}},
+  };
+  for (const Row& row : rows) ExpectBothCodes(row);
+}
+
+// A number of another type reaches the callee as a value of its parameter's type (a Real
+// rounded, not its bits read as an Integer), and what the callee writes stays there.
+TEST(NakedReferenceArgumentPrograms, ANumberOfAnotherTypeIsConvertedIntoAValueOfItsOwn) {
+  const Row rows[] = {
+      {"a Real variable for an Integer", L"\tNoteId( Peek( x ) )\n\tNoteId( Pick( x ) )\n", {"3", "3"}},
+      {"Real constants for an Integer", L"\tNoteId( Peek( -2.5 ) )\n\tNoteId( Peek( 2.5 ) )\n", {"-3", "3"}},
+      {"a worked-out Real for an Integer", L"\tNoteId( Peek( x * 2 ) )\n", {"6"}},
+      {"an Integer for a Real", L"\tNoteId( PeekR( k ) * 2 )\n\tNoteId( PeekR( 3 ) * 2 )\n", {"10", "6"}},
+      {"written, the caller's Real unchanged", L"\tPoke( x )\n\tTrace( String( x ) )\n", {"2.75"}},
+      {"written, the caller's Integer unchanged", L"\tPickR( k ) := 1.5\n\tNoteId( k )\n", {"5"}},
+      {"defaults", L"\tNoteId( PeekD( ) )\n\tNoteId( LenD( ) )\n", {"12", "4"}},
+  };
+  for (const Row& row : rows) ExpectBothCodes(row);
+}
+
+// The values made for the calls go with their statements, whatever the results made of them.
+TEST(NakedReferenceArgumentPrograms, ManyCallsLeaveNothingBehind) {
+  const auto loop = [](int times) {
+    return L"\tInteger i := 0\n\tInteger s := 0\n\tWhile i < " + std::to_wstring(times) +
+           L"\n\t\ts += Pick( i + 1 ) + Peek( x ) + PickD( )\n\t\tInteger & r := Pick( i )\n\t\ts += r\n"
+           L"\t\tReal & t := PickR( i )\n\t\ts += Integer( t )\n\t\ti += 1\n\tEndWhile\n\tNoteId( s )\n";
+  };
+  const ProgramRun once = RunMain(true, loop(1));
+  const ProgramRun many = RunMain(true, loop(1000));
+  ASSERT_TRUE(once.Ok()) << once.Describe();
+  ASSERT_TRUE(many.Ok()) << many.Describe();
+  // (1 + ... + 1000) + 1000 × (3 + 11) + 2 × (0 + ... + 999)
+  EXPECT_EQ(many.trace, (Lines{"1513500"}));
+  EXPECT_EQ(many.heapObjects, once.heapObjects);
+}
