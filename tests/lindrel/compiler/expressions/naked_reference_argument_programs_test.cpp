@@ -127,3 +127,34 @@ TEST(NakedReferenceArgumentPrograms, ManyCallsLeaveNothingBehind) {
   EXPECT_EQ(many.trace, (Lines{"1513500"}));
   EXPECT_EQ(many.heapObjects, once.heapObjects);
 }
+
+// Null handed to a naked pointer parameter is null there, written or held by a variable, and
+// comes back as null.
+TEST(NakedReferenceArgumentPrograms, NullReachesANakedFunctionAsNull) {
+  const ProgramRun run = RunProgram(LR"(
+Class Naked Pair
+Public
+	Integer a
+EndClass
+Function Integer IsNull( Pair * p ) naked
+	If p == null
+		Return 1
+	EndIf
+	Return 0
+EndFunc
+Function Pair * Same( Pair * p ) naked
+	Return p
+EndFunc
+Function Integer main( )
+	Pair q
+	Pair * p := null
+	Trace( IsNull( null ).Format( ) + IsNull( p ).Format( ) + IsNull( & q ).Format( ) )
+	If Same( p ) == null
+		Trace( "null" )
+	EndIf
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"110", "null"}));
+}
