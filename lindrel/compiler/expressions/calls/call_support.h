@@ -42,6 +42,12 @@ bool NamedAgainInList(const wchar_t* text, std::uint32_t length, std::uint32_t s
 void HandValueToNakedReference(BVSCompiler& c, const BVSPrototypeInfo& callee, const BVSTypeInfo& parameter,
                                const BVSTypeInfo& source);
 
+// Object mode: `value`, on top of the object stack, converted for parameter `index` of the naked
+// function `callee` as an argument list converts a written argument, for the operands that
+// operator functions take; `converted` is what crosses. Any other callee takes `value` as it is.
+const char* ConvertForNakedParameter(BVSCompiler& c, const BVSPrototypeInfo& callee, std::uint32_t index,
+                                     const BVSTypeInfo& value, BVSTypeInfo& converted);
+
 // Object mode: appends a little-endian 32-bit operand.
 void Write32(BVSCompiler& c, std::uint32_t value);
 

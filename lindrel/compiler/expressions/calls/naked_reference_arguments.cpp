@@ -47,3 +47,20 @@ void BVSCalls::HandValueToNakedReference(BVSCompiler& c, const BVSPrototypeInfo&
   c.EmitAddressOf(0);
   c.ReportEncoderResult(c.Output->WriteOpcode(BVSLegacy::kOpReferencePointee));
 }
+
+const char* BVSCalls::ConvertForNakedParameter(BVSCompiler& c, const BVSPrototypeInfo& callee, std::uint32_t index,
+                                               const BVSTypeInfo& value, BVSTypeInfo& converted) {
+  const BVSTypeInfo* parameter =
+      index < callee.ArgumentTypes.GetLength() ? callee.ArgumentTypes.GetAt(index) : nullptr;
+  if (c.NakedMode || (callee.Flags & BVSPrototypeInfo::kNakedCall) == 0 || parameter == nullptr ||
+      parameter->TypeObject == nullptr) {
+    converted = value;
+    return nullptr;
+  }
+  BVSTypeInfo target(*parameter);
+  target.Flags &= ~BVSTypeInfo::kNaked;
+  const std::uint32_t options = BVSCompiler::ConvertObjectPointerArgument | BVSCompiler::ConvertAsReference;
+  if (const char* m = c.CompileCast(converted, target, value, options, 0)) return m;
+  HandValueToNakedReference(c, callee, *parameter, value);
+  return nullptr;
+}

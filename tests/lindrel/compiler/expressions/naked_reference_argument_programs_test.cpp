@@ -158,3 +158,46 @@ EndFunc
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (Lines{"110", "null"}));
 }
+
+// Operator functions taking a reference: object code hands a naked one its operand as it hands
+// a call its argument (a constant as a value of its own, a Real converted), and both codes give
+// what the object operators give.
+TEST(NakedReferenceArgumentPrograms, OperatorFunctionsTakeTheirOperandsAsCallsDo) {
+  const std::wstring operators = LR"(
+Class Naked Pair
+Public
+	Integer a
+	Function Integer operator + ( Integer & x ) %
+		Return a + x
+	EndFunc
+	Function Integer & operator [] ( Integer & i ) %
+		Return i
+	EndFunc
+	Function Boolean operator == ( Integer & x ) %
+		Return a == x
+	EndFunc
+	Function void operator := ( Integer & x ) %
+		a := x
+	EndFunc
+EndClass
+)";
+  const auto run = [&](const wchar_t* word, const std::wstring& body) {
+    std::wstring text = operators;
+    for (std::size_t at = text.find(L'%'); at != std::wstring::npos; at = text.find(L'%', at)) text.replace(at, 1, word);
+    return RunProgram(Functions(false) + text + L"Function Integer main( )\n\tInteger k := 5\n\tReal x := 2.75\n"
+                      L"\tPair q\n\tq.a := 10\n" + body + L"\tReturn 0\nEndFunc\n");
+  };
+  const std::wstring body =
+      L"\tNoteId( q + k )\n\tNoteId( q + 3 )\n\tNoteId( q + x )\n\tNoteId( q[ k ] )\n\tNoteId( q[ 4 ] + 1 )\n"
+      L"\tIf q == 10\n\t\tTrace( \"equal\" )\n\tEndIf\n\tq := 7\n\tNoteId( q.a )\n";
+  for (const wchar_t* word : {L"naked", L"objected"}) {
+    const ProgramRun result = run(word, body);
+    EXPECT_TRUE(result.Ok()) << (word[0] == L'n' ? "naked" : "object") << "\n" << result.Describe();
+    EXPECT_EQ(result.trace, (Lines{"15", "13", "13", "5", "5", "equal", "7"})) << (word[0] == L'n' ? "naked" : "object");
+  }
+  // The Real reaches the naked operator converted, as Peek( x ) reads it (the object operator's
+  // store into the naked member cuts its copy instead).
+  const ProgramRun real = run(L"naked", L"\tq := x\n\tNoteId( q.a )\n");
+  EXPECT_TRUE(real.Ok()) << real.Describe();
+  EXPECT_EQ(real.trace, (Lines{"3"}));
+}
