@@ -225,8 +225,9 @@ namespace {
 // (through a reference, a pointer or as a global): both codes read the operand when the
 // operator runs, after the call.
 struct OperandForm {
-  const wchar_t* expression;
+  const wchar_t* expression;  // returned, or a statement when `result` names what it changed
   const char* value;
+  const wchar_t* result = nullptr;
 };
 
 constexpr OperandForm kOperandForms[] = {
@@ -234,7 +235,8 @@ constexpr OperandForm kOperandForms[] = {
     {L"k == W( k )", "0"},         {L"k + W( k ) + k", "201"},    {L"k * 2 + W( k )", "11"},
     {L"q.a + WQ( q )", "101"},     {L"q.a + q.b + WQ( q )", "9"}, {L"p->a + WP( p )", "101"},
     {L"a[0] + WA( a )", "101"},    {L"a[i] - WA( a )", "99"},     {L"g + WG( )", "101"},
-    {L"gq.a + WGQ( )", "101"},
+    {L"gq.a + WGQ( )", "101"},     {L"k += W( k )", "101", L"k"}, {L"a[i] += WA( a )", "101", L"a[0]"},
+    {L"g -= WG( )", "99", L"g"},
 };
 
 // `callerWord` and `calleeWord` are " naked" or empty. With `nakedArray` the caller's `a` is a
@@ -256,7 +258,10 @@ std::wstring OperandOrderProgram(const wchar_t* callerWord, const wchar_t* calle
     const std::wstring name = L"F" + std::to_wstring(n++);
     s += L"Function Integer " + name + L"( )" + callerWord +
          L"\n\tInteger k := 5\n\tInteger i := 0\n\tPair q\n\tq.a := 5\n\tq.b := 3\n\tPair * p := & q\n" + a +
-         L"\ta[0] := 5\n\tg := 5\n\tgq.a := 5\n\tReturn " + form.expression + L"\nEndFunc\n";
+         L"\ta[0] := 5\n\tg := 5\n\tgq.a := 5\n" +
+         (form.result != nullptr ? L"\t" + std::wstring(form.expression) + L"\n\tReturn " + form.result
+                                 : L"\tReturn " + std::wstring(form.expression)) +
+         L"\nEndFunc\n";
     main += L"\tTrace( " + name + L"( ).Format( ) )\n";
   }
   return s + main + L"\tReturn 0\nEndFunc\n";
