@@ -23,6 +23,18 @@ bool MayNameAnArgument(BVSObject* result) {
   return stripped != nullptr && stripped->GetKind() == BVSKind::kPointer;
 }
 
+// A new value of the number type takes the value on top, as a variable of that type stored
+// into does (a String's digits, an enumeration's value).
+void StoreIntoNewNumber(BVSCompiler& c, BVSObject* type) {
+  if (type->GetKind() == BVSKind::kReal) {
+    c.EmitRealConstant(0.0);
+  } else if (!c.EmitNarrowIntegerObject(type)) {
+    c.EmitIntegerConstant(0);
+  }
+  c.EmitSwap(1);
+  c.EmitStoreOperator(BVSCompiler::kPlainStore);
+}
+
 }  // namespace
 
 void BVSCalls::HandValueToNakedReference(BVSCompiler& c, const BVSPrototypeInfo& callee,
@@ -33,11 +45,18 @@ void BVSCalls::HandValueToNakedReference(BVSCompiler& c, const BVSPrototypeInfo&
   BVSObject* given = SkipTypeReferences(source.TypeObject);
   const bool named = IsTypedReference(source.TypeObject);
   if (named && BVSTypeInfo::IsSameType(wanted, given)) return;  // the caller's own storage
-  // A number of another type: object code gives the callee a copy, which it reads as its own
-  // type. The naked callee reads the bytes, so they are made a value of that type first
-  // (a Real given for an Integer& is its rounded value, not its bits).
-  const bool made = IsNumber(wanted) && IsNumber(given) && !BVSTypeInfo::IsSameType(wanted, given) &&
-                    c.EmitNumberConversion(wanted, source, false);
+  // A value of another type for a number: object code gives the callee a copy, which it reads
+  // as its own type. The naked callee reads the bytes, so they are made a value of that type
+  // first (a Real given for an Integer& is its rounded value, not its bits; a String its number).
+  bool made = false;
+  if (IsNumber(wanted) && !BVSTypeInfo::IsSameType(wanted, given)) {
+    if (IsNumber(given)) {
+      made = c.EmitNumberConversion(wanted, source, false);
+    } else {
+      StoreIntoNewNumber(c, wanted);
+      made = true;
+    }
+  }
   if (!made && named) return;
   // A value of the statement (a constant, a worked-out value, the copy above) is handed over
   // through a reference that holds it. The object made for the call is that reference: when it

@@ -97,14 +97,17 @@ TEST(NakedReferenceArgumentPrograms, AReferenceResultKeepsTheValueItNames) {
   for (const Row& row : rows) ExpectBothCodes(row);
 }
 
-// A number of another type reaches the callee as a value of its parameter's type (a Real
-// rounded, not its bits read as an Integer), and what the callee writes stays there.
-TEST(NakedReferenceArgumentPrograms, ANumberOfAnotherTypeIsConvertedIntoAValueOfItsOwn) {
+// A value of another type reaches the callee as a value of its parameter's type (a Real
+// rounded, a String's number, not their bits read as an Integer), and what the callee writes
+// stays there.
+TEST(NakedReferenceArgumentPrograms, AValueOfAnotherTypeIsConvertedIntoOneOfItsOwn) {
   const Row rows[] = {
       {"a Real variable for an Integer", L"\tNoteId( Peek( x ) )\n\tNoteId( Pick( x ) )\n", {"3", "3"}},
       {"Real constants for an Integer", L"\tNoteId( Peek( -2.5 ) )\n\tNoteId( Peek( 2.5 ) )\n", {"-3", "3"}},
       {"a worked-out Real for an Integer", L"\tNoteId( Peek( x * 2 ) )\n", {"6"}},
       {"an Integer for a Real", L"\tNoteId( PeekR( k ) * 2 )\n\tNoteId( PeekR( 3 ) * 2 )\n", {"10", "6"}},
+      {"a String and a Boolean for an Integer",
+       L"\tString s := \"12\"\n\tNoteId( Peek( s ) )\n\tBoolean b := true\n\tNoteId( Peek( b ) )\n", {"12", "-1"}},
       {"written, the caller's Real unchanged", L"\tPoke( x )\n\tTrace( String( x ) )\n", {"2.75"}},
       {"written, the caller's Integer unchanged", L"\tPickR( k ) := 1.5\n\tNoteId( k )\n", {"5"}},
       {"defaults", L"\tNoteId( PeekD( ) )\n\tNoteId( LenD( ) )\n", {"12", "4"}},
