@@ -76,6 +76,15 @@ const wchar_t *PushString(Processor *processor, uint64_t *arguments) {
   return nullptr;
 }
 
+// Objects that only show another's bytes: references, pointers and views. Chains of them are
+// followed this far at most.
+constexpr int kStandInLimit = 64;
+
+bool IsStandIn(const BVSObject *object) {
+  const int32_t kind = object->GetKind();
+  return kind == BVSKind::kReference || kind == BVSKind::kPointer || kind == BVSKind::kPointerReference;
+}
+
 // A machine address names a byte: its low word is the offset inside the object found. The
 // address of a script object (a heap object, an object-stack element) has offset 0 and gives a
 // plain reference or a pointer to it; an address inside a naked block (a naked function's local
@@ -87,13 +96,6 @@ const wchar_t *PushString(Processor *processor, uint64_t *arguments) {
 // hands naked code for an argument, or as `this`) are seen through, to the object and offset
 // whose bytes the address reaches: a naked function's result naming its argument names the
 // caller's object then, not the stand-in, which is given back right after the call.
-constexpr int kStandInLimit = 64;
-
-bool IsStandIn(const BVSObject *object) {
-  const int32_t kind = object->GetKind();
-  return kind == BVSKind::kReference || kind == BVSKind::kPointer || kind == BVSKind::kPointerReference;
-}
-
 void SeeThroughStandIns(BVSObject *&target, int64_t &offset) {
   for (int steps = 0; target != nullptr && steps < kStandInLimit; ++steps) {
     if (!IsStandIn(target)) return;
