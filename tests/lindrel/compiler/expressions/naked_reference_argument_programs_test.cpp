@@ -48,6 +48,21 @@ EndFunc
 Function Integer LenD( String & s := "abcd" ) %
 	Return s.GetLength( )
 EndFunc
+Function String & SId( String & s ) %
+	Return s
+EndFunc
+Class Naked Box
+Public
+	Integer a
+EndClass
+Function Box Make( Integer v )
+	Box b
+	b.a := v
+	Return b
+EndFunc
+Function Box & Id( Box & b ) %
+	Return b
+EndFunc
 )";
 
 std::wstring Functions(bool naked) {
@@ -93,6 +108,8 @@ TEST(NakedReferenceArgumentPrograms, AReferenceResultKeepsTheValueItNames) {
       {"written through", L"\tPick( 2 ) := 9\n\tNoteId( k )\n\tPick( k ) := 9\n\tNoteId( k )\n", {"5", "9"}},
       {"a default", L"\tNoteId( PickD( ) )\n\tInteger & r := PickD( )\n\tNoteId( r + 1 )\n", {"11", "12"}},
       {"a Real reference to an Integer", L"\tReal & t := PickR( k + 1 )\n\tNoteId( t * 2 )\n", {"12"}},
+      {"a String", L"\tTrace( SId( \"ab\" ) )\n\tString & t := SId( \"cd\" + \"e\" )\n\tTrace( t )\n", {"ab", "cde"}},
+      {"a naked object", L"\tNoteId( Id( Make( 4 ) ).a )\n\tBox & r := Id( Make( 5 ) )\n\tNoteId( r.a )\n", {"4", "5"}},
   };
   for (const Row& row : rows) ExpectBothCodes(row);
 }
