@@ -68,16 +68,25 @@ struct ArgumentReader {
     // loads as the address of its characters.
     BVSObject* kind = SkipTypeReferences(loaded.TypeObject);
     if (c.NakedMode && kind != nullptr && kind->GetKind() == BVSKind::kPointer) loaded.Flags |= BVSTypeInfo::kNaked;
+    // Object code hands a reference parameter of a naked function an object, the default's as a
+    // written argument's (taken as the naked reference it is declared, the crossing would pop the
+    // default's value as the address).
+    BVSTypeInfo declared(*parameter);
+    if (!c.NakedMode && IsTypedReference(declared.TypeObject)) declared.Flags &= ~BVSTypeInfo::kNaked;
     BVSTypeInfo converted;
     if (c.NakedMode && IsNakedTextFor(*parameter, loaded)) {
       BVSTypeInfo target(*parameter);
       target.SetTypeObject(MakeTypeReference(DuplicateTypeObject(SkipTypeReferences(parameter->TypeObject))));
       if (const char* m = PassNakedText(c, converted, *prototype, target, loaded)) return m;
-    } else if (const char* m = c.CompileCast(converted, *parameter, loaded, c.NakedMode ? 0 : BVSCompiler::ConvertAsReference, 0)) {
+    } else if (const char* m = c.CompileCast(converted, declared, loaded, c.NakedMode ? 0 : BVSCompiler::ConvertAsReference, 0)) {
       return m;
     }
-    if (c.NakedMode) PlaceInRegister(c, converted, base + static_cast<std::int32_t>(i), kDefaultRegister, false);
-    arguments.Add(new BVSTypeInfo(*parameter));
+    if (c.NakedMode) {
+      PlaceInRegister(c, converted, base + static_cast<std::int32_t>(i), kDefaultRegister, false);
+    } else {
+      HandValueToNakedReference(c, *prototype, declared, loaded);
+    }
+    arguments.Add(new BVSTypeInfo(declared));
     return nullptr;
   }
 
@@ -125,6 +134,7 @@ struct ArgumentReader {
         return m;
       }
       if (!c.NakedMode) {
+        HandValueToNakedReference(c, *prototype, *parameter, value);
         arguments.Add(new BVSTypeInfo(static_cast<BVSTypeInfo&&>(converted)));
         return nullptr;
       }

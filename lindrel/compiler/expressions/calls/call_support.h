@@ -35,6 +35,19 @@ void PlaceInRegister(BVSCompiler& c, BVSTypeInfo& value, std::int32_t expected, 
 // list, up to its closing parenthesis, names again before any call among its arguments.
 bool NamedAgainInList(const wchar_t* text, std::uint32_t length, std::uint32_t start, std::uint32_t end);
 
+// Object mode, after an argument for a reference parameter of a naked function was converted
+// from `source`: a value that is not the caller's storage of the parameter's type is made a
+// value of that type (a number of another type converted), and one that a reference or pointer
+// result may name is held for the statement (it lives on while the result refers to it).
+void HandValueToNakedReference(BVSCompiler& c, const BVSPrototypeInfo& callee, const BVSTypeInfo& parameter,
+                               const BVSTypeInfo& source);
+
+// Object mode: `value`, on top of the object stack, converted for parameter `index` of the naked
+// function `callee` as an argument list converts a written argument, for the operands that
+// operator functions take; `converted` is what crosses. Any other callee takes `value` as it is.
+const char* ConvertForNakedParameter(BVSCompiler& c, const BVSPrototypeInfo& callee, std::uint32_t index,
+                                     const BVSTypeInfo& value, BVSTypeInfo& converted);
+
 // Object mode: appends a little-endian 32-bit operand.
 void Write32(BVSCompiler& c, std::uint32_t value);
 

@@ -6,6 +6,7 @@
 
 #include "lindrel/compiler/encoder/operand_location.h"
 #include "lindrel/compiler/expressions/conversions/conversion_support.h"
+#include "lindrel/compiler/expressions/calls/call_support.h"
 #include "lindrel/compiler/expressions/expression_common.h"
 #include "lindrel/compiler/expressions/operators/remembered_operators.h"
 #include "lindrel/compiler/expressions/operators/text_number_sums.h"
@@ -489,7 +490,17 @@ const char* BVSCompiler::CallAssignmentFunction(BVSTypeInfo& dest, BVSClassInfo*
       DuplicateValue(1);
       EmitSwap(1);
     }
-    if (const char* m = EmitMemberFunctionCall(info, left, function, arguments, 1, 0, false)) return m;
+    // A naked operator takes the value from object code as a call's argument.
+    EObjArray<BVSTypeInfo> passed;
+    if (arguments.GetLength() == 1 && (function->Flags & BVSPrototypeInfo::kNakedCall) != 0) {
+      BVSTypeInfo converted;
+      if (const char* m = BVSCalls::ConvertForNakedParameter(*this, *function, 0, *arguments.GetAt(0), converted)) {
+        return m;
+      }
+      passed.Add(new BVSTypeInfo(static_cast<BVSTypeInfo&&>(converted)));
+    }
+    EObjArray<BVSTypeInfo>& given = passed.GetLength() != 0 ? passed : arguments;
+    if (const char* m = EmitMemberFunctionCall(info, left, function, given, 1, 0, false)) return m;
     dest = function->ResultType;
     if (initialise) {
       DiscardOperand(dest);

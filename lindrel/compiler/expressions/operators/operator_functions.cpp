@@ -1,5 +1,6 @@
 // Binary and comparison operators written in Lindrel: the operator function is called as a
 // member function of the left operand with the right operand as its one argument.
+#include "lindrel/compiler/expressions/calls/call_support.h"
 #include "lindrel/compiler/expressions/expression_common.h"
 #include "lindrel/compiler/front/bvs_compiler.h"
 
@@ -16,7 +17,14 @@ const char* BVSCompiler::CallBinaryOperatorFunction(BVSTypeInfo& result, BVSClas
     if (const char* m = FitNakedCallArguments(function, fitted, &count)) return m;
   }
   EObjArray<BVSTypeInfo> arguments;
-  arguments.Add(new BVSTypeInfo(*fitted.GetAt(1)));
+  if (NakedMode) {
+    arguments.Add(new BVSTypeInfo(*fitted.GetAt(1)));
+  } else {
+    // A naked operator takes its operand from object code as a call's argument.
+    BVSTypeInfo passed;
+    if (const char* m = BVSCalls::ConvertForNakedParameter(*this, *function, 0, right, passed)) return m;
+    arguments.Add(new BVSTypeInfo(static_cast<BVSTypeInfo&&>(passed)));
+  }
   const char* m = EmitMemberFunctionCall(info, *fitted.GetAt(0), function, arguments, count, 0, false);
   if (NakedMode) FinishNakedOperatorCall(result, function, {&right, &left});
   return m;

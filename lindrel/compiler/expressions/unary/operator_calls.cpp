@@ -1,6 +1,7 @@
 // Operator member functions of script classes called on an operand: the one-operand operators,
 // conversion operators and "operator []".
 #include "lindrel/compiler/encoder/operand_location.h"
+#include "lindrel/compiler/expressions/calls/call_support.h"
 #include "lindrel/compiler/expressions/expression_common.h"
 #include "lindrel/compiler/front/bvs_compiler.h"
 #include "lindrel/runtime/references/bvs_reference.h"
@@ -51,7 +52,14 @@ const char* BVSCompiler::CallIndexOperator(BVSTypeInfo& dest, BVSClassInfo* info
     OperandLocation::SetInRegister(key, keyRegister);
   }
   EObjArray<BVSTypeInfo> arguments;
-  arguments.Add(new BVSTypeInfo(key));
+  if (NakedMode) {
+    arguments.Add(new BVSTypeInfo(key));
+  } else {
+    // A naked operator takes its index from object code as a call's argument.
+    BVSTypeInfo passed;
+    if (const char* m = BVSCalls::ConvertForNakedParameter(*this, *function, 0, key, passed)) return m;
+    arguments.Add(new BVSTypeInfo(static_cast<BVSTypeInfo&&>(passed)));
+  }
   const char* m = EmitMemberFunctionCall(info, self, function, arguments, 1, 0, false);
   if (!NakedMode) return m;
   FinishNakedOperatorCall(dest, function, {&key, &self});

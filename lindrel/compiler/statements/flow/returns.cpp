@@ -30,6 +30,12 @@ bool IsPureReference(BVSObject* type) {
   return target->GetKind() == BVSKind::kReference && static_cast<BVSReference*>(target)->GetTarget() == nullptr;
 }
 
+// A Reference with a target: the operand names storage (a variable, a parameter, a member).
+bool IsNamedStorage(BVSObject* type) {
+  return type != nullptr && type->GetKind() == BVSKind::kReference &&
+         static_cast<BVSReference*>(type)->GetTarget() != nullptr;
+}
+
 // The first object along a Reference chain that is no Reference.
 BVSObject* PastReferences(BVSObject* type) {
   for (int guard = 0; type != nullptr && type->GetKind() == BVSKind::kReference && guard < 64; ++guard) {
@@ -162,6 +168,12 @@ const char* BVSCompiler::CompileReturn(BVSSourceStream& statement, EControlNest&
         if (declared->GetKind() == BVSKind::kReference && BindsStatementObject(0)) return kReferenceToStatementObject;
         BVSTypeInfo result;
         if (const char* m = CompileCast(result, prototype->ResultType, value, 0, 0)) return m;
+        // Object code: a pointer named by a local or parameter leaves as a pointer of its own.
+        // The frame's end takes the local, and a reference to it would then lead to what it
+        // pointed at (a naked object read as the pointer).
+        if (NakedMode == 0 && declared->GetKind() == BVSKind::kPointer && IsNamedStorage(value.TypeObject)) {
+          WriteLegacy(BVSLegacy::kOpSpecialOperate, {kToValueConversion});
+        }
         // Object code: a number of another shape is made a value of the declared type, as
         // a local of that type returned would be.
         if (NakedMode == 0) EmitNumberConversion(declared, value, false);

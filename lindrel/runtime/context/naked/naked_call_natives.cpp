@@ -76,6 +76,15 @@ const wchar_t *PushString(Processor *processor, uint64_t *arguments) {
   return nullptr;
 }
 
+// Objects that only show another's bytes: references, pointers and views. Chains of them are
+// followed this far at most.
+constexpr int kStandInLimit = 64;
+
+bool IsStandIn(const BVSObject *object) {
+  const int32_t kind = object->GetKind();
+  return kind == BVSKind::kReference || kind == BVSKind::kPointer || kind == BVSKind::kPointerReference;
+}
+
 // A machine address names a byte: its low word is the offset inside the object found. The
 // address of a script object (a heap object, an object-stack element) has offset 0 and gives a
 // plain reference or a pointer to it; an address inside a naked block (a naked function's local
@@ -88,14 +97,12 @@ const wchar_t *PushString(Processor *processor, uint64_t *arguments) {
 // whose bytes the address reaches: a naked function's result naming its argument names the
 // caller's object then, not the stand-in, which is given back right after the call.
 void SeeThroughStandIns(BVSObject *&target, int64_t &offset) {
-  constexpr int kStandInLimit = 64;
   for (int steps = 0; target != nullptr && steps < kStandInLimit; ++steps) {
-    const int32_t kind = target->GetKind();
-    if (kind != BVSKind::kReference && kind != BVSKind::kPointer && kind != BVSKind::kPointerReference) return;
+    if (!IsStandIn(target)) return;
     BVSObject *next = static_cast<BVSReference *>(target)->GetTarget();
     if (next == nullptr) return;
     int64_t moved = offset;
-    if (kind != BVSKind::kReference) moved += static_cast<BVSPointerReference *>(target)->GetByteOffset();
+    if (target->GetKind() != BVSKind::kReference) moved += static_cast<BVSPointerReference *>(target)->GetByteOffset();
     if (moved < INT32_MIN || moved > INT32_MAX) return;
     target = next;
     offset = moved;
@@ -229,10 +236,25 @@ const wchar_t *PopDouble(Processor *processor, uint64_t *) {
   return PopConverted(processor, Conversion::kReal);
 }
 
+// A reference or pointer that leads to no object: null handed over.
+bool LeadsNowhere(BVSObject *object) {
+  for (int steps = 0; object != nullptr && steps < kStandInLimit; ++steps) {
+    if (!IsStandIn(object)) return false;
+    object = static_cast<BVSReference *>(object)->GetTarget();
+  }
+  return object == nullptr;
+}
+
 const wchar_t *PopNew(Processor *processor, uint64_t *) {
   NAKED_CONTEXT(processor);
   BVSObject *top = context->PopAboveFrame();
   uint64_t address = 0;
+  // Null reaches naked code as the address 0, which it compares with null; a stand-in of its
+  // own would be an address there, leading nowhere.
+  if (top != nullptr && LeadsNowhere(top)) {
+    context->ReleaseTemporary(top);
+    top = nullptr;
+  }
   if (top != nullptr && context->image != nullptr) {
     BVSMovena2::HeapAccessScope access;
     address = context->image->AddObject(top, 0);

@@ -218,3 +218,75 @@ TEST(NakedObjectDifferential, RandomNestedLoopsGiveTheObjectCodesValues) {
   }
   EXPECT_EQ(compared, static_cast<int>(seeds.size()));
 }
+
+namespace {
+
+// A variable operand written before a call in the right operand, which writes the variable
+// (through a reference, a pointer or as a global): both codes read the operand when the
+// operator runs, after the call.
+struct OperandForm {
+  const wchar_t* expression;  // returned, or a statement when `result` names what it changed
+  const char* value;
+  const wchar_t* result = nullptr;
+};
+
+constexpr OperandForm kOperandForms[] = {
+    {L"k + W( k )", "101"},        {L"W( k ) + k", "101"},        {L"k - W( k )", "99"},
+    {L"k == W( k )", "0"},         {L"k + W( k ) + k", "201"},    {L"k * 2 + W( k )", "11"},
+    {L"q.a + WQ( q )", "101"},     {L"q.a + q.b + WQ( q )", "9"}, {L"p->a + WP( p )", "101"},
+    {L"a[0] + WA( a )", "101"},    {L"a[i] - WA( a )", "99"},     {L"g + WG( )", "101"},
+    {L"gq.a + WGQ( )", "101"},     {L"k += W( k )", "101", L"k"}, {L"a[i] += WA( a )", "101", L"a[0]"},
+    {L"g -= WG( )", "99", L"g"},
+};
+
+// `callerWord` and `calleeWord` are " naked" or empty. With `nakedArray` the caller's `a` is a
+// naked array of its own, else a pointer into a naked object (what object code can hand over).
+std::wstring OperandOrderProgram(const wchar_t* callerWord, const wchar_t* calleeWord, bool nakedArray) {
+  const std::wstring callee = calleeWord;
+  std::wstring s = L"Class Naked Pair\nPublic\n\tInteger a\n\tInteger b\nEndClass\nVariable naked Integer g\n"
+                   L"Variable naked Pair gq\n";
+  s += L"Function Integer W( Integer & k )" + callee + L"\n\tk := 100\n\tReturn 1\nEndFunc\n";
+  s += L"Function Integer WQ( Pair & q )" + callee + L"\n\tq.a := 100\n\tq.b := 50\n\tReturn 1\nEndFunc\n";
+  s += L"Function Integer WP( Pair * p )" + callee + L"\n\tp->a := 100\n\tReturn 1\nEndFunc\n";
+  s += L"Function Integer WA( Integer * a )" + callee + L"\n\ta[0] := 100\n\tReturn 1\nEndFunc\n";
+  s += L"Function Integer WG( )" + callee + L"\n\tg := 100\n\tReturn 1\nEndFunc\n";
+  s += L"Function Integer WGQ( )" + callee + L"\n\tgq.a := 100\n\tReturn 1\nEndFunc\n";
+  const std::wstring a = nakedArray ? L"\tInteger a[3]\n" : L"\tPair r\n\tInteger * a := & r.a\n";
+  std::wstring main = L"Function Integer main( String argument )\n";
+  int n = 0;
+  for (const OperandForm& form : kOperandForms) {
+    const std::wstring name = L"F" + std::to_wstring(n++);
+    s += L"Function Integer " + name + L"( )" + callerWord +
+         L"\n\tInteger k := 5\n\tInteger i := 0\n\tPair q\n\tq.a := 5\n\tq.b := 3\n\tPair * p := & q\n" + a +
+         L"\ta[0] := 5\n\tg := 5\n\tgq.a := 5\n" +
+         (form.result != nullptr ? L"\t" + std::wstring(form.expression) + L"\n\tReturn " + form.result
+                                 : L"\tReturn " + std::wstring(form.expression)) +
+         L"\nEndFunc\n";
+    main += L"\tTrace( " + name + L"( ).Format( ) )\n";
+  }
+  return s + main + L"\tReturn 0\nEndFunc\n";
+}
+
+}  // namespace
+
+TEST(NakedObjectDifferential, AVariableBeforeACallIsReadWhenTheOperatorRuns) {
+  std::vector<std::string> expected;
+  for (const OperandForm& form : kOperandForms) expected.push_back(form.value);
+  const struct {
+    const char* name;
+    const wchar_t* caller;
+    const wchar_t* callee;
+    bool nakedArray;
+  } codes[] = {
+      {"object calling object", L"", L"", false},
+      {"naked calling naked", L" naked", L" naked", false},
+      {"naked calling naked, a naked array", L" naked", L" naked", true},
+      {"object calling naked", L"", L" naked", false},
+      {"naked calling object", L" naked", L"", false},
+  };
+  for (const auto& code : codes) {
+    const ProgramRun run = RunProgram(OperandOrderProgram(code.caller, code.callee, code.nakedArray));
+    ASSERT_TRUE(run.Ok()) << code.name << "\n" << run.Describe();
+    EXPECT_EQ(run.trace, expected) << code.name;
+  }
+}

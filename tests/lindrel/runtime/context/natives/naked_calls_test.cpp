@@ -84,6 +84,34 @@ TEST_F(NakedCalls, NothingIsPoppedAtOrBelowTheInnermostFrame) {
   EXPECT_EQ(context.FindObjectAtAddress(R0())->GetKind(), BVSKind::kInteger);
 }
 
+// Null handed to naked code (a reference or pointer to nothing, or one that leads to such a
+// pointer) is the address 0 and takes no heap slot; one that leads to an object is made.
+TEST_F(NakedCalls, APoppedNullIsTheAddressZero) {
+  const uint32_t live = image.GetHeap(0).GetLiveCount();
+  BVSPointer *nowhere = new BVSPointer;
+  auto *toNowhere = new BVSReference;
+  toNowhere->SetReference(nowhere, &context);
+  BVSObject *nulls[] = {new BVSReference, new BVSPointer, toNowhere};
+  for (BVSObject *null : nulls) {
+    context.PushObject(null);
+    context.registers[0] = 99;
+    ASSERT_EQ(Run(kPopNew), nullptr);
+    EXPECT_EQ(R0(), 0u);
+    EXPECT_EQ(context.objectStack.GetCount(), 0u);
+  }
+  delete nowhere;
+  EXPECT_EQ(image.GetHeap(0).GetLiveCount(), live);
+
+  auto *toNumber = new BVSReference;
+  BVSInteger number(4, BVSInteger::kFull);
+  toNumber->SetReference(&number, &context);
+  context.PushObject(toNumber);
+  ASSERT_EQ(Run(kPopNew), nullptr);
+  ASSERT_NE(R0(), 0u);
+  EXPECT_EQ(context.FindObjectAtAddress(R0()), toNumber);
+  toNumber->SetReference(nullptr, &context);
+}
+
 TEST_F(NakedCalls, StackAddressesReachTheElementsThroughTheSegmentTable) {
   for (uint64_t v : {10, 20, 30}) ASSERT_EQ(Run(kPushInt, v), nullptr);
   struct Row {
