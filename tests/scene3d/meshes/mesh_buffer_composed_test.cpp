@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "common/movenagl/render/buffer/s3d_vertex_buffer.h"
@@ -14,7 +15,9 @@
 #include "scene3d/items/meshes/builders/s3d_standard_mesh_controller.h"
 #include "scene3d/items/meshes/builders/s3d_tree_mesh_builder_controller.h"
 #include "scene3d/scene/collision/s3d_collision.h"
+#include "scene3d/model/s3d_material_library.h"
 #include "scene3d/scene/s3d_scene.h"
+#include "system/string/s_string_array.h"
 #include "tests/movenagl/render/recording_context.h"
 #include "tests/scene3d/items/items_test_support.h"
 
@@ -125,6 +128,28 @@ TEST_F(ComposedMeshBuffer, ADrawLeavesOutHiddenSlotsAndSlotsWhoseMaterialTheMask
   DrawList list;
   item->OnDraw(nullptr, &list, 0);
   EXPECT_EQ(list.materials, (std::vector<MovenaGL::S3DMaterial *>{plain, glass}));
+}
+
+// The material choices are every id the composer's library reaches, its reference libraries
+// included, in one ascending order.
+TEST_F(ComposedMeshBuffer, TheMaterialChoicesAreEveryReachableIdInOrder) {
+  AddMaterial(L"plain", 0);
+  AddMaterial(L"glass", 0);
+  auto model = std::make_unique<MovenaGL::S3DMaterialLibrary>();
+  model->LibraryName = SSystem::SString(L"model");
+  model->AddMaterial(L"zed", new MovenaGL::S3DMaterial);
+  model->AddMaterial(L"body", new MovenaGL::S3DMaterial);
+  composer->GetResourceAssets().materialLibrary.AddReferenceLibrary(model.get());
+  auto composition = Build("<mesh_buffer id=\"m\"/>");
+  ASSERT_NE(composition, nullptr);
+  Item *item = Find<Item>(*composition, L"m");
+  ASSERT_NE(item, nullptr);
+  SSystem::SStringArray choices;
+  ASSERT_TRUE(item->ListValueChoices(Item::indexMaterial, choices));
+  std::vector<std::string> listed;
+  for (uint32_t i = 0; i < choices.GetLength(); ++i) listed.push_back(composer_test::Utf8(*choices.GetData()[i]));
+  EXPECT_EQ(listed, (std::vector<std::string>{"glass", "model#body", "model#zed", "plain"}));
+  composer->GetResourceAssets().materialLibrary.DetachAllReferenceLibraries();
 }
 
 // A script empties the material from the composer's library between the frame's resolving and

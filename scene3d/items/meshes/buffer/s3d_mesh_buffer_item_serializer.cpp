@@ -12,6 +12,7 @@
 #include "common/movenagl/render/material/s3d_material.h"
 #include "scene3d/composer/parameter/s3d_parameter_descriptor.h"
 #include "scene3d/composer/resource/s3d_resource_assets.h"
+#include "scene3d/composer/s3d_id_order.h"
 #include "scene3d/items/instancing/s3d_particle_instances.h"
 #include "scene3d/model/s3d_material_library.h"
 #include "scene3d/model/s3d_matrix_decomposition.h"
@@ -385,7 +386,16 @@ bool S3DMeshBufferItemSerializer::ListValueChoices(int64_t index, SSystem::SStri
   }
   if (SlotOfMaterial(index) >= 0) {
     if (S3DSceneComposer *composer = GetComposer()) {
+      const uint32_t first = choices.GetLength();
       S3DSceneComposer::ListMaterialNames(choices, composer->GetResourceAssets().materialLibrary);
+      // Each library lists its own ids in order; those of its parent and reference libraries
+      // follow them, so the whole list is ordered here.
+      const auto before = [](const SSystem::SString *a, const SSystem::SString *b) {
+        static const SSystem::SString empty;
+        return CompareComposerIds(a != nullptr ? *a : empty, b != nullptr ? *b : empty) < 0;
+      };
+      SSystem::SString **items = choices.GetData();
+      std::stable_sort(items + first, items + choices.GetLength(), before);
     }
     return true;
   }
