@@ -47,6 +47,13 @@ TEST_F(ObjectClasses, HashMapEntries) {
       {"HashMap m = new HashMap(); m.put(\"a\", 1); m.freeze(); m.a = 3; return m.get(\"a\");", "3"},
       {"HashMap m = new HashMap(); m.freeze(); m.c = 3; return 0;", "!メンバの追加は禁止されています"},
       {"HashMap m = new HashMap(); m.freeze(); try { m.c = 3; } catch (e) { } return m.size();", "0"},
+      // A store by index goes where the same store by name goes: a frozen map refuses a new key
+      // aloud instead of taking the value into nothing, and keeps its existing keys writable.
+      {"HashMap m = new HashMap(); m.freeze(); m[\"c\"] = 3; return 0;", "!メンバの追加は禁止されています"},
+      {"HashMap m = new HashMap(); m.put(\"a\", 1); m.freeze(); m[\"a\"] = 3; return m.get(\"a\");", "3"},
+      {"HashMap m = new HashMap(); m[\"n\"] = 4; return m.n;", "4"},
+      {"class P { public int a; } P p = new P(); p[\"zz\"] = 3; return 0;", "!zz メンバが見つかりません"},
+      {"class P { public int a; } P p = new P(); p[\"a\"] = 3; return p.a;", "3"},
   };
   RunRows(rows, std::size(rows));
 }

@@ -43,6 +43,22 @@ bool NextIsPlainAssignment(CMCodeStream &stream) {
          static_cast<CMCodeOperator *>(after)->GetCode() == kOperatorAssign;
 }
 
+// A member that a "." or a store by name does not find: a frozen or closed map refuses the
+// store itself, as its own store would; otherwise the member is missing, or the value is null.
+void RaiseMemberMiss(CMContext &ctx, CMObject *value, const SSystem::SString &name, bool assigned) {
+  auto *map = BSLCast<CMDynamicObject>(value->Dereference());
+  if (map != nullptr && assigned && map->GetChangeMode() != CMDynamicObject::kOpen) {
+    ctx.ThrowException(map->GetChangeMode() == CMDynamicObject::kFrozen ? L"メンバの追加は禁止されています"
+                                                                     : L"メンバの変更は禁止されています",
+                       nullptr);
+  } else if (value->Dereference() != nullptr) {
+    ctx.ThrowException(Text(L"", name, L" メンバが見つかりません").GetWideCharArray(), nullptr);
+  } else {
+    ctx.ThrowException(Text(L"null ポインタに対して ", name, L" メンバを参照しています").GetWideCharArray(),
+                       L"NullPointerException");
+  }
+}
+
 bool IsStructureArray(CMObject *value) {
   CMObject *designated = value->Dereference();
   return designated != nullptr && designated->GetKind() == kKindStructuredPointer;
@@ -500,21 +516,7 @@ CMObject *CMContext::ApplyOperators(CMCodeStream &stream, int32_t level, CMObjec
           if (found != nullptr && (found->GetDeclarationFlags() & 3) != 0) {
             CheckMemberAccess(value->Dereference(), found->GetDeclarationFlags(), wide);
           }
-          if (found == nullptr) {
-            auto *map = BSLCast<CMDynamicObject>(value->Dereference());
-            const bool assigned = NextIsPlainAssignment(stream);
-            if (map != nullptr && assigned && map->GetChangeMode() != CMDynamicObject::kOpen) {
-              // A frozen map refuses the new member itself, as its own store would.
-              ThrowException(map->GetChangeMode() == CMDynamicObject::kFrozen ? L"メンバの追加は禁止されています"
-                                                                             : L"メンバの変更は禁止されています",
-                             nullptr);
-            } else if (value->Dereference() != nullptr) {
-              ThrowException(Text(L"", name, L" メンバが見つかりません").GetWideCharArray(), nullptr);
-            } else {
-              ThrowException(Text(L"null ポインタに対して ", name, L" メンバを参照しています").GetWideCharArray(),
-                             L"NullPointerException");
-            }
-          }
+          if (found == nullptr) RaiseMemberMiss(*this, value, name, NextIsPlainAssignment(stream));
           // The left value lives on as the bound object.
           ReleaseObject(value);
           value = found;
@@ -607,6 +609,9 @@ CMObject *CMContext::ApplyOperators(CMCodeStream &stream, int32_t level, CMObjec
             element = value->GetMember(this, key.GetWideCharArray());
             if (element == nullptr && pendingException_ == nullptr && NextIsPlainAssignment(stream)) {
               element = value->GetMemberToStore(this, key.GetWideCharArray());
+              // A read of a missing member is null, but a store with nothing to take it would go
+              // into a placeholder and be lost: it fails as the same store through "." does.
+              if (element == nullptr && pendingException_ == nullptr) RaiseMemberMiss(*this, value, key, true);
             }
           }
           ReleaseObject(index);
