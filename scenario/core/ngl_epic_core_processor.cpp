@@ -192,7 +192,8 @@ int32_t CommandThread(NGLEpicFuncProcessor *processor, NGLThread *thread, Elemen
   }
   const NGLModule::CodeBlock *block = BlockOf(thread, command);
   if (block == nullptr) return commandDone;
-  auto *made = new NGLThread(kernel->GetModuleManager(), thread->GetValue());
+  // The block lies in a module of the starting thread's table: the new thread counts its use there.
+  auto *made = new NGLThread(thread->GetModuleManager(), thread->GetValue());
   if (name != nullptr) made->SetName(SSystem::SString(name));
   made->SetKernel(kernel, &kernel->GetScriptContext());
   made->SetPosition(block, 0, NGLThread::controlThread);

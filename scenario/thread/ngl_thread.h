@@ -58,6 +58,8 @@ class NGLThread : public NGLObject {
   ~NGLThread() override;
 
   NGLKernel *GetKernel() override { return kernel_; }
+  // The module table that counts this thread's uses of the modules it runs in.
+  NGLModuleManager *GetModuleManager() const { return modules_; }
   int32_t SaveState(SSystem::SXMLDocument *element, NGLKernel *kernel) override;
   int32_t LoadState(SSystem::SXMLDocument *element, NGLKernel *kernel) override;
   void OnLoaded(NGLKernel *) override {}

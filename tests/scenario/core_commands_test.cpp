@@ -178,6 +178,28 @@ TEST_F(CoreCommands, AChildlessWhileStaysAndAnEmptyNameFindsTheUnnamed) {
   EXPECT_EQ(host->GetKernel().GetThreadCount(), 1u);
 }
 
+// A thread started from a block belongs to the module table of the thread that started it:
+// that table keeps the block's module in use while the new thread runs there, whatever table
+// the kernel was given since.
+TEST_F(CoreCommands, AThreadFromABlockHoldsItsModuleInTheStartersTable) {
+  folder.files[L"main.xmlngl"] = ModuleXml("<thread name=\"child\"><fwait/><fwait/><fwait/><fwait/><trace text=\"child\"/></thread>");
+  NGLThread *main = host->Start(L"main");
+  const SellundraGL::NGLModule *module = main->GetPosition().block->module;
+  SellundraGL::NGLModuleManager other;
+  host->GetKernel().SetModuleManager(&other);
+  host->Step(16);
+  host->Step(16);
+  SellundraGL::NGLThread *child = host->GetKernel().FindThreadByName(L"child");
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(main->GetStatus(), NGLThread::statusHalt);
+  EXPECT_EQ(host->GetModules().GetUseCount(module), 1);
+  while (host->Step(16)) {
+  }
+  EXPECT_EQ(trace.text, "child|");
+  EXPECT_EQ(host->GetModules().GetUseCount(module), 0);
+  host->GetKernel().SetModuleManager(&host->GetModules());
+}
+
 TEST(ScenarioRunnerModules, AWholeModuleRunsThroughTheRunnersCode) {
   const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / ("scenario_core_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);

@@ -246,6 +246,52 @@ TEST_F(FixedFunctionContext, ImmediateRendererWithoutAProgram) {
   EXPECT_EQ(Pixel(1, 1), (std::vector<int>{0x20, 0xC0, 0x40}));
 }
 
+// Without a program an image is drawn through the fixed-function texture: its coordinates are
+// the image's pixels taken through the bound texture's transform, so the left half of an image
+// shows its left half (not the clamped last column everywhere).
+TEST_F(FixedFunctionContext, ImagesWithoutAProgramSampleTheirOwnPixels) {
+  ASSERT_TRUE(ready);
+  // The device the texture is made on: this thread renders on it directly.
+  struct DirectDevice : MovenaGL::MGLOpenGLContext {
+    bool IsOnRenderThread() override { return true; }
+    int32_t WaitUntilAsyncAllProcedures(int64_t) override { return 0; }
+  };
+  DirectDevice device;
+  MovenaGL::S3DOpenGLDirectlyRenderer renderer;
+  ASSERT_EQ(renderer.GetCurrentProgram(), nullptr);
+  MovenaGL::ViewProjection &view = renderer.GetViewState();
+  view.outputWidth = view.viewWidth = 16;
+  view.outputHeight = view.viewHeight = 16;
+  MovenaGL::UpdateViewFit(&view);
+  renderer.AttachTargetImage(nullptr, nullptr, nullptr);
+  renderer.FillClearTarget(0xFF000000u, 0);
+  MovenaGL::MGLSmartImage image;
+  MovenaGL::MGLImageBufferInfo info{};
+  info.format = MovenaGL::formatARGB;
+  info.depth = 32;
+  info.width = 8;
+  info.height = 16;
+  ASSERT_EQ(image.CreateBuffer(&info, 0, 1, 0), 0);
+  MovenaGL::MGLImageMemory *block = image.GetImageMemory();
+  for (uint32_t y = 0; y < 16; ++y) {
+    auto *row = reinterpret_cast<uint32_t *>(block->pixels + static_cast<uint64_t>(y) * block->info.pitchLine);
+    for (uint32_t x = 0; x < 8; ++x) row[x] = x < 4 ? 0xFFFF0000u : 0xFF00FF00u;
+  }
+  MovenaGL::MGLPaintParam param{};
+  EXPECT_EQ(renderer.DrawImage(&param, &image, nullptr), 0);
+  renderer.Finish();
+  EXPECT_EQ(Pixel(1, 8), (std::vector<int>{0xFF, 0, 0}));
+  EXPECT_EQ(Pixel(6, 8), (std::vector<int>{0, 0xFF, 0}));
+  EXPECT_EQ(Pixel(12, 8), (std::vector<int>{0, 0, 0}));
+  // The same image warped over a one-cell mesh that doubles its width.
+  renderer.FillClearTarget(0xFF000000u, 0);
+  const float mesh[8] = {0, 0, 16, 0, 0, 16, 16, 16};
+  EXPECT_EQ(renderer.DrawMesh(mesh, nullptr, 1, 1, &param, &image, nullptr), 0);
+  renderer.Finish();
+  EXPECT_EQ(Pixel(3, 8), (std::vector<int>{0xFF, 0, 0}));
+  EXPECT_EQ(Pixel(12, 8), (std::vector<int>{0, 0xFF, 0}));
+}
+
 // The cache of the texture applied last names the image it was made for: an image that ends
 // and another made at the same address must not draw with the first one's texture. The
 // context's own state is checked on the rig's device (its draws need a fixed-function context,

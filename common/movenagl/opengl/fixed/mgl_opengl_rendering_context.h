@@ -67,6 +67,8 @@ class MGLOpenGLRenderingContext {
   const S3DMaterial *GetAppliedMaterial() const { return material_.Get(); }
   uint8_t GetAppliedPass() const { return pass_; }
   const void *GetTexture() const { return texture_; }
+  // Image pixels to the bound texture's coordinates: u = t[0] x + t[2] y + t[4], v = t[1] x + t[3] y + t[5].
+  const float *GetTextureTransform() const { return transform_; }
 
  private:
   // The context of the render thread (the first of the process-wide list that is on it).

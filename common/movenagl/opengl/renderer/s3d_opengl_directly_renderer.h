@@ -199,6 +199,8 @@ class S3DOpenGLDirectlyRenderer : public S3DRenderParameterContext, private S3DR
     float x, y, z, w;
   };
   bool IsOrthographic() const;
+  // Pixel texture coordinates of the image bound on the fixed-function path, normalised in place.
+  void ToFixedTextureCoords(float *coords, uint64_t count) const;
   void ApplyPaintState(uint32_t flags);
   // The effect colour and transparency a 2D draw sends (images with a texture bound, fills
   // without), and what else the plain program's kind depends on.

@@ -40,6 +40,17 @@ void PaintFanIndices(std::vector<uint32_t> *out, uint64_t n) {
 
 }  // namespace
 
+// The fixed-function texture reads normalised coordinates: the image's pixels go through the
+// transform of the texture bound for the image.
+void S3DOpenGLDirectlyRenderer::ToFixedTextureCoords(float *coords, uint64_t count) const {
+  const float *t = fixed_.GetTextureTransform();
+  for (uint64_t k = 0; k < count; ++k) {
+    const float x = coords[2 * k], y = coords[2 * k + 1];
+    coords[2 * k] = t[0] * x + t[2] * y + t[4];
+    coords[2 * k + 1] = t[1] * x + t[3] * y + t[5];
+  }
+}
+
 bool S3DOpenGLDirectlyRenderer::IsOrthographic() const { return !view_.projectionValid || view_.linearProjection; }
 
 void S3DOpenGLDirectlyRenderer::ApplyPaintState(uint32_t flags) {
@@ -525,6 +536,7 @@ int32_t S3DOpenGLDirectlyRenderer::DrawImage(const MGLPaintParam *param, MGLImag
     mglCheckGLError("glEnableClientState(GL_VERTEX_ARRAY)");
     GLES1::VertexPointer(3, GL_FLOAT, 16, paintVertices_.data());
     mglCheckGLError("glVertexPointer");
+    ToFixedTextureCoords(paintTexCoords_.data(), n);
     GLES1::EnableClientState(GLES1::kTextureCoordArray);
     mglCheckGLError("glEnableClientState(GL_TEXTURE_COORD_ARRAY)");
     GLES1::TexCoordPointer(2, GL_FLOAT, 0, paintTexCoords_.data());
@@ -603,6 +615,7 @@ int32_t S3DOpenGLDirectlyRenderer::DrawMesh(const float *dstMesh, const float *s
     mglCheckGLError("glEnableClientState(GL_VERTEX_ARRAY)");
     GLES1::VertexPointer(3, GL_FLOAT, 16, paintVertices_.data());
     mglCheckGLError("glVertexPointer");
+    ToFixedTextureCoords(paintTexCoords_.data(), points);
     GLES1::EnableClientState(GLES1::kTextureCoordArray);
     mglCheckGLError("glEnableClientState(GL_TEXTURE_COORD_ARRAY)");
     GLES1::TexCoordPointer(2, GL_FLOAT, 0, paintTexCoords_.data());
