@@ -51,7 +51,12 @@ CMObject *AttachAnimation(CMContext *ctx, void *, CMObject *self, CMObject **arg
   if (sprite == nullptr) return nullptr;
   auto *animator = new MGLSpriteAnimator();
   animator->AttachImage(EngineArgumentAs<MovenaGL::MGLImageObject>(CMNativeArguments(arguments, count), 0), nullptr);
+  // The new frames are shown before the old animator goes with its own: the area of those it
+  // replaces is posted while they still stand.
+  sprite->LockAt(MGLSprite::kLockSource, __LINE__, -1);
+  sprite->AttachImage(animator->GetImage(), animator->GetLeftImage());
   sprite->SetImager(animator);
+  sprite->Unlock();
   return nullptr;
 }
 

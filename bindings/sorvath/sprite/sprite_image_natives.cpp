@@ -47,6 +47,14 @@ MGLSpriteAnimator *AnimatorOf(MGLSprite &sprite) {
                            : nullptr;
 }
 
+// The animator's images are shown before the old imager goes, so that the area of the images it
+// replaces is posted while they still stand (the old imager deletes them).
+void InstallAnimator(MGLSprite &sprite, MGLSpriteAnimator *animator) {
+  SpriteLock hold(&sprite, __LINE__);
+  sprite.AttachImage(animator->GetImage(), animator->GetLeftImage());
+  sprite.SetImager(animator);
+}
+
 }  // namespace
 
 // The file opens through the hosting's confined opening, never as a plain path; the sprite
@@ -65,7 +73,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_loadImage) {
   }
   auto *animator = new MGLSpriteAnimator();
   animator->AdoptLoadedImage(loaded, reinterpret_cast<const wchar_t *>(path.c_str()));
-  sprite->SetImager(animator);
+  InstallAnimator(*sprite, animator);
   context.SetResultBoolean(true);
 }
 
@@ -83,7 +91,7 @@ SORVATH_NATIVE(RuxalTez4_Sprite_attachAnimation) {
   auto *animator = new MGLSpriteAnimator();
   SpriteLock hold(sprite, __LINE__);
   animator->AttachImage(image, &clip);
-  sprite->SetImager(animator);
+  InstallAnimator(*sprite, animator);
 }
 
 // Loop count, loop start, end position, position and duration; the next tick plays from there.

@@ -1,5 +1,7 @@
 // Sprite values as programs use them: parameters both ways, the tree, lookups, and values that
 // borrow an engine sprite going empty when it dies.
+#include <algorithm>
+
 #include "bindings/calmeth/sprite/cm_sprite_class.h"
 #include "bindings_fixture.h"
 #include "calmeth/corelib/declaration/cm_native_this.h"
@@ -198,6 +200,31 @@ TEST_F(SpritePrograms, DescendantsByIdPath) {
        "10 20 100 50 true"},
   };
   for (const Row &row : rows) EXPECT_EQ(Run(std::string(tree) + row.source), row.expected) << row.source;
+}
+
+// A parent that keeps the widest area posted to it while its ID is "watch".
+class PostRecorder : public MovenaGL::MGLSprite {
+ public:
+  void PostUpdate(const MovenaGL::MGLSpriteRect *rect) override {
+    const SSystem::SString &id = GetId();
+    if (rect != nullptr && id.GetLength() != 0 && id.Compare(L"watch") == 0)
+      widest = std::max(widest, rect->right - rect->left + 1);  // inclusive
+    MovenaGL::MGLSprite::PostUpdate(rect);
+  }
+  int32_t widest = 0;
+};
+
+// A new animation posts the area of the one it replaces too: a smaller image must leave
+// nothing of the larger one on screen.
+TEST_F(SpritePrograms, ReplacingAnAnimationPostsTheAreaItLeaves) {
+  PostRecorder parent;
+  Calmeth::CMContext *ctx = machine_->GetMainContext();
+  ctx->ReleaseObject(machine_->DefineMember(ctx, L"parent", Borrow(parent)));
+  EXPECT_EQ(Run("Image img(int w, int h) { Image i = new Image(); i.createImage(w, h); return i; } "
+                "Sprite s = new Sprite(); parent.addChild(s); s.attachAnimation(img(40, 30)); "
+                "parent.setID(\"watch\"); s.attachAnimation(img(4, 3)); parent.setID(\"\"); return \"\";"),
+            "");
+  EXPECT_EQ(parent.widest, 40);
 }
 
 }  // namespace
