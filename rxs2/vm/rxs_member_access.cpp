@@ -1111,7 +1111,47 @@ RXS_HOT_CODE RXS_INLINE_CALLEES int32_t ReadMemberArrayElementOverDead(tRXSVaria
 }
 
 RXS_HOT_CODE bool LetGoOfDeadRegister(tRXSVariant &r) {
-  return HoldsNoReference(r) || IsNullObject(r) || LetGoOfKnownObject(r);
+  // The instance or Array a loop's temporary held the round before goes in line first.
+  return HoldsNoReference(r) || (r.Type() == tRXSVariant::kObject && ForgetInstanceOrArrayInline(r)) ||
+         LetGoOfKnownObject(r);
+}
+
+namespace {
+
+// An object a register holds let go of where that runs nothing: first the instance or Array a
+// loop's temporary held the round before, in line. False, with nothing changed, for the rest.
+RXS_HOT_CODE __attribute__((always_inline)) inline bool ForgetObjectInline(tRXSVariant &r) {
+  return ForgetInstanceOrArrayInline(r) || LetGoOfKnownObject(r);
+}
+
+}  // namespace
+
+RXS_HOT_CODE int32_t ReadElementMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const tRXSVariant &element,
+                                              const int32_t *ip) {
+  iRXSDispatch2 *o = element.Object(), *context = element.Context();
+  if (element.Type() != tRXSVariant::kObject || !o || &typeid(*o) != &typeid(tRXSClassInstance) ||
+      (context && context != o))
+    return 0;
+  auto *instance = static_cast<tRXSClassInstance *>(o);
+  // The member as ReadMemberInPlace finds it, looked for before anything is written: letting go
+  // of counts that are not the last moves nothing.
+  tRXSVariantString *name = NameRecordOf(RegisterAt(constants, ip[7]));
+  const tRXSCustomObject::Member *m = name && !instance->IsInvalidated() ? instance->HeadMemberOf(name) : nullptr;
+  const tRXSVariant *value = m && m->Value.Type() != tRXSVariant::kObject ? &m->Value : nullptr;
+  tRXSVariant &held = RegisterAt(base, ip[1]), &out = RegisterAt(base, ip[5]);
+  // The element read, as the in-place read leaves the register (texts and octets there go by
+  // the read's own path); then the member read from the instance in hand, over a value whose
+  // letting go runs nothing (the instance's count in %t, where %o is %t: the Array holds it).
+  if (!HoldsSameObject(held, element)) {
+    if (held.Type() == tRXSVariant::kObject ? !ForgetObjectInline(held) : !HoldsNoReference(held)) return 0;
+    instance->AddRef();
+    if (context) instance->AddRef();
+    held.AdoptObject(instance, context);
+  }
+  if (!value || (out.Type() == tRXSVariant::kObject && !ForgetObjectInline(out))) return 4;
+  if (HoldsNoReference(out) && HoldsNoReference(*value)) out.AssignInline(*value);
+  else out.Assign(*value);
+  return 8;
 }
 
 RXS_HOT_CODE RXS_INLINE_CALLEES bool StoreOverArraySlot(tRXSArrayObject &array, tRXSVariant &slot, const tRXSVariant &stored,
