@@ -560,9 +560,8 @@ inline bool ForgetInstanceOrArrayInline(tRXSVariant &out) {
   return true;
 }
 
-// A read of an object value that reads as itself into `out`, for the machine's own member and
-// element reads; false, with nothing written, for any other object.
-RXS_HOT_CODE bool CopySelfReadingObject(const tRXSVariant &value, tRXSVariant &out) {
+// CopySelfReadingObject for any value and register.
+RXS_HOT_CODE __attribute__((noinline)) bool CopyAnySelfReadingObject(const tRXSVariant &value, tRXSVariant &out) {
   tRXSCustomObject *object = SelfReadingObject(value);
   if (!object) return false;
   // A register that holds the object already, as a loop's temporary that reads one variable
@@ -586,6 +585,29 @@ RXS_HOT_CODE bool CopySelfReadingObject(const tRXSVariant &value, tRXSVariant &o
   else if (context) context->AddRef();
   out.AdoptObject(object, context);
   return true;
+}
+
+// A read of an object value that reads as itself into `out`, for the machine's own member and
+// element reads; false, with nothing written, for any other object. First what loops read most,
+// an instance or Array as itself over a register that holds no reference, that object, or an
+// instance or Array whose counts there are not its last: no list of classes walked, and no
+// registers of the general path's to save.
+RXS_HOT_CODE bool CopySelfReadingObject(const tRXSVariant &value, tRXSVariant &out) {
+  iRXSDispatch2 *o = value.Object();
+  if (value.Type() == tRXSVariant::kObject && o && value.Context() == o) [[likely]] {
+    const std::type_info *type = &typeid(*o);
+    if (type == &typeid(tRXSClassInstance) || type == &typeid(tRXSArrayObject)) {
+      if (out.Type() == tRXSVariant::kObject && out.Object() == o && out.Context() == o) return true;
+      if (HoldsNoReference(out) || (out.Type() == tRXSVariant::kObject && ForgetInstanceOrArrayInline(out))) {
+        auto *object = static_cast<tRXSCustomObject *>(o);
+        object->AddRef();
+        object->AddRef();
+        out.AdoptObject(o, o);
+        return true;
+      }
+    }
+  }
+  return CopyAnySelfReadingObject(value, out);
 }
 
 // A member's value other than an object read over a register that holds an object, as a member
