@@ -1148,6 +1148,17 @@ RXS_HOT_CODE __attribute__((always_inline)) inline bool ForgetObjectInline(tRXSV
 
 }  // namespace
 
+RXS_HOT_CODE bool ReadOwnObjectElement(const tRXSVariant &element, tRXSVariant &out) {
+  tRXSCustomObject *object = ArrayOrInstanceAsItself(element);
+  if (!object) return false;
+  if (HoldsSameObject(out, element)) return true;
+  if (out.Type() == tRXSVariant::kObject ? !ForgetObjectInline(out) : !HoldsNoReference(out)) return false;
+  object->AddRef();
+  object->AddRef();
+  out.AdoptObject(object, object);
+  return true;
+}
+
 RXS_HOT_CODE int32_t ReadElementMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const tRXSVariant &element,
                                               const int32_t *ip) {
   iRXSDispatch2 *o = element.Object(), *context = element.Context();
