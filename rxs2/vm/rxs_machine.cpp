@@ -2554,12 +2554,6 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
         AssignRegister(out, *element);
         RXS_NEXT(8);
       }
-      // An instance of an Array of them (var p = board[i]), what the member read's register held
-      // let go of as the read would, where that runs nothing.
-      if (element && element->Type() == tRXSVariant::kObject &&
-          (HoldsNoCount(RXS_R(1)) || HoldsItself(RXS_R(1), value->Object()) || LetGoOfDeadRegister(RXS_R(1))) &&
-          ReadOwnObjectElement(*element, out))
-        RXS_NEXT(8);
       if (const int32_t done = ReadMemberArrayElementOverDead(base, *value, ip)) RXS_NEXT(done);
     }
     goto fusedMemberRead;

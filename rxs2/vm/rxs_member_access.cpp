@@ -1083,6 +1083,27 @@ inline void HoldArrayIn(tRXSVariant &held, tRXSArrayObject *array, const tRXSVar
 
 }  // namespace
 
+namespace {
+
+// An object a register holds let go of where that runs nothing: first the instance or Array a
+// loop's temporary held the round before, in line. False, with nothing changed, for the rest.
+RXS_HOT_CODE __attribute__((always_inline)) inline bool ForgetObjectInline(tRXSVariant &r) {
+  return ForgetInstanceOrArrayInline(r) || LetGoOfKnownObject(r);
+}
+
+}  // namespace
+
+RXS_HOT_CODE bool ReadOwnObjectElement(const tRXSVariant &element, tRXSVariant &out) {
+  tRXSCustomObject *object = ArrayOrInstanceAsItself(element);
+  if (!object) return false;
+  if (HoldsSameObject(out, element)) return true;
+  if (out.Type() == tRXSVariant::kObject ? !ForgetObjectInline(out) : !HoldsNoReference(out)) return false;
+  object->AddRef();
+  object->AddRef();
+  out.AdoptObject(object, object);
+  return true;
+}
+
 RXS_HOT_CODE RXS_INLINE_CALLEES int32_t ReadMemberArrayElement(tRXSVariant *base, const tRXSVariant &value, const int32_t *ip) {
   tRXSArrayObject *array = AsArrayObject(value);
   if (!array) return 0;
@@ -1126,6 +1147,15 @@ RXS_HOT_CODE RXS_INLINE_CALLEES int32_t ReadMemberArrayElementOverDead(tRXSVaria
   // it. Where the element read is left to the gpi, the Array is counted in as before.
   tRXSArrayObject *array = AsArrayObject(value);
   tRXSVariant &held = RegisterAt(base, ip[1]);
+  // First an instance of an Array of them held as itself (var p = board[i]), counted straight
+  // into the element's register.
+  if (const tRXSVariant &key = RegisterAt(base, ip[7]);
+      array && value.Context() == array && key.Type() == tRXSVariant::kInteger) [[likely]] {
+    const tRXSVariant *element = array->OwnElementInside(int32_t(key.Integer()));
+    if (element && element->Type() == tRXSVariant::kObject && (HoldsSameObject(held, value) || LetGoOfDeadRegister(held)) &&
+        ReadOwnObjectElement(*element, RegisterAt(base, ip[5])))
+      return 8;
+  }
   if (array && !HoldsSameObject(held, value) && (HoldsNoReference(held) || IsNullObject(held) || LetGoOfKnownObject(held)) &&
       ReadElementOfHeldArray(base, *array, value, ip))
     return 8;
@@ -1136,27 +1166,6 @@ RXS_HOT_CODE bool LetGoOfDeadRegister(tRXSVariant &r) {
   // The instance or Array a loop's temporary held the round before goes in line first.
   return HoldsNoReference(r) || (r.Type() == tRXSVariant::kObject && ForgetInstanceOrArrayInline(r)) ||
          LetGoOfKnownObject(r);
-}
-
-namespace {
-
-// An object a register holds let go of where that runs nothing: first the instance or Array a
-// loop's temporary held the round before, in line. False, with nothing changed, for the rest.
-RXS_HOT_CODE __attribute__((always_inline)) inline bool ForgetObjectInline(tRXSVariant &r) {
-  return ForgetInstanceOrArrayInline(r) || LetGoOfKnownObject(r);
-}
-
-}  // namespace
-
-RXS_HOT_CODE bool ReadOwnObjectElement(const tRXSVariant &element, tRXSVariant &out) {
-  tRXSCustomObject *object = ArrayOrInstanceAsItself(element);
-  if (!object) return false;
-  if (HoldsSameObject(out, element)) return true;
-  if (out.Type() == tRXSVariant::kObject ? !ForgetObjectInline(out) : !HoldsNoReference(out)) return false;
-  object->AddRef();
-  object->AddRef();
-  out.AdoptObject(object, object);
-  return true;
 }
 
 RXS_HOT_CODE int32_t ReadElementMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const tRXSVariant &element,
