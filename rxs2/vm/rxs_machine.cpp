@@ -1734,6 +1734,7 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
       &&memberKeyElementRead, &&memberKeyElementRead, &&memberKeyElementWrite, &&memberKeyElementWrite,
       &&memberPairKeyElementRead, &&memberPairKeyElementRead, &&memberPairKeyElementWrite,
       &&memberPairKeyElementWrite,
+      &&elementMemberRead, &&memberElementMemberReadDead,
   };
 #undef RXS_TABLE3
 #undef RXS_TABLE
@@ -2669,6 +2670,28 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
     RXS_MEMBER_KEY_ELEMENT(memberPairKeyElementRead, true, false)
     RXS_MEMBER_KEY_ELEMENT(memberPairKeyElementWrite, true, true)
 #undef RXS_MEMBER_KEY_ELEMENT
+  // memberElementReadDead where the element is an instance one member read takes at once: the
+  // Array stays where the member holds it, and the pair's own step reads the element and its
+  // member. Anything else runs as memberElementReadDead runs it.
+  memberElementMemberReadDead: {
+    if (const tRXSVariant *value = FusedMemberValue(*run, engine, base, ip)) {
+      const tRXSVariant *element = ArrayElementInline(*value, RXS_R(7));
+      if (element && (HoldsNoCount(RXS_R(1)) || HoldsItself(RXS_R(1), value->Object()) || LetGoOfDeadRegister(RXS_R(1)))) {
+        if (const int32_t done = ReadElementMemberInPlace(base, run->Constants, *element, ip + 4)) RXS_NEXT(4 + done);
+      }
+    }
+    goto memberElementReadDead;
+  }
+  // An element read and a member read of the instance it reads: one step where the element is
+  // a class instance of an Array held as itself; anything else runs the element read as its
+  // own label would (elementRead: the opcode word is the pair's), then the member read as its
+  // run word says.
+  elementMemberRead: {
+    if (const tRXSVariant *element = ArrayElementInline(RXS_R(2), RXS_R(3))) {
+      if (const int32_t done = ReadElementMemberInPlace(base, run->Constants, *element, ip)) RXS_NEXT(done);
+    }
+    goto elementRead;
+  }
 #undef RXS_STEP_JUMP_TEST
 #undef RXS_K
 #undef RXS_R

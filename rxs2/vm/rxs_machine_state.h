@@ -126,6 +126,19 @@ int32_t ReadMemberArrayElementOverDead(tRXSVariant *base, const tRXSVariant &val
 // that neither grows the Array nor lets go of an element's last count. 8, or 0 with the element
 // untouched (the member read and the store then run one by one).
 int32_t WriteMemberArrayElement(tRXSVariant *base, const tRXSVariant &value, const int32_t *ip, bool heldDead);
+// An element that holds an instance or Array as itself read into `out` as the in-place element
+// read counts it, where letting go of what `out` held runs nothing (a number, void, that object,
+// or an instance or Array whose counts there are not its last); false, with nothing written, for
+// anything else.
+bool ReadOwnObjectElement(const tRXSVariant &element, tRXSVariant &out);
+// The fused gpi %t, %a.%k then gpd %o, %t.*n (operands at ip[1..3] and ip[5..7]) where the
+// element is `element`, a class instance: the element into %t as the in-place element read
+// counts it, then the member read from the instance as ReadMemberInPlace reads it, where it
+// holds no object.
+// Nothing it does runs script. The words done: 8 for both, 4 for the element read alone (the
+// member read is left to the gpd), 0 for nothing done.
+int32_t ReadElementMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const tRXSVariant &element,
+                                 const int32_t *ip);
 // A register written over before any read let go of as a read into it would, where that runs
 // nothing (a number, void, null, or an instance or Array whose counts there are not its last):
 // true, the register left holding no count. False, with nothing changed, for anything else.

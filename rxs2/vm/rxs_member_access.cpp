@@ -560,9 +560,8 @@ inline bool ForgetInstanceOrArrayInline(tRXSVariant &out) {
   return true;
 }
 
-// A read of an object value that reads as itself into `out`, for the machine's own member and
-// element reads; false, with nothing written, for any other object.
-RXS_HOT_CODE bool CopySelfReadingObject(const tRXSVariant &value, tRXSVariant &out) {
+// CopySelfReadingObject for any value and register.
+RXS_HOT_CODE __attribute__((noinline)) bool CopyAnySelfReadingObject(const tRXSVariant &value, tRXSVariant &out) {
   tRXSCustomObject *object = SelfReadingObject(value);
   if (!object) return false;
   // A register that holds the object already, as a loop's temporary that reads one variable
@@ -586,6 +585,29 @@ RXS_HOT_CODE bool CopySelfReadingObject(const tRXSVariant &value, tRXSVariant &o
   else if (context) context->AddRef();
   out.AdoptObject(object, context);
   return true;
+}
+
+// A read of an object value that reads as itself into `out`, for the machine's own member and
+// element reads; false, with nothing written, for any other object. First what loops read most,
+// an instance or Array as itself over a register that holds no reference, that object, or an
+// instance or Array whose counts there are not its last: no list of classes walked, and no
+// registers of the general path's to save.
+RXS_HOT_CODE bool CopySelfReadingObject(const tRXSVariant &value, tRXSVariant &out) {
+  iRXSDispatch2 *o = value.Object();
+  if (value.Type() == tRXSVariant::kObject && o && value.Context() == o) [[likely]] {
+    const std::type_info *type = &typeid(*o);
+    if (type == &typeid(tRXSClassInstance) || type == &typeid(tRXSArrayObject)) {
+      if (out.Type() == tRXSVariant::kObject && out.Object() == o && out.Context() == o) return true;
+      if (HoldsNoReference(out) || (out.Type() == tRXSVariant::kObject && ForgetInstanceOrArrayInline(out))) {
+        auto *object = static_cast<tRXSCustomObject *>(o);
+        object->AddRef();
+        object->AddRef();
+        out.AdoptObject(o, o);
+        return true;
+      }
+    }
+  }
+  return CopyAnySelfReadingObject(value, out);
 }
 
 // A member's value other than an object read over a register that holds an object, as a member
@@ -1061,6 +1083,27 @@ inline void HoldArrayIn(tRXSVariant &held, tRXSArrayObject *array, const tRXSVar
 
 }  // namespace
 
+namespace {
+
+// An object a register holds let go of where that runs nothing: first the instance or Array a
+// loop's temporary held the round before, in line. False, with nothing changed, for the rest.
+RXS_HOT_CODE __attribute__((always_inline)) inline bool ForgetObjectInline(tRXSVariant &r) {
+  return ForgetInstanceOrArrayInline(r) || LetGoOfKnownObject(r);
+}
+
+}  // namespace
+
+RXS_HOT_CODE bool ReadOwnObjectElement(const tRXSVariant &element, tRXSVariant &out) {
+  tRXSCustomObject *object = ArrayOrInstanceAsItself(element);
+  if (!object) return false;
+  if (HoldsSameObject(out, element)) return true;
+  if (out.Type() == tRXSVariant::kObject ? !ForgetObjectInline(out) : !HoldsNoReference(out)) return false;
+  object->AddRef();
+  object->AddRef();
+  out.AdoptObject(object, object);
+  return true;
+}
+
 RXS_HOT_CODE RXS_INLINE_CALLEES int32_t ReadMemberArrayElement(tRXSVariant *base, const tRXSVariant &value, const int32_t *ip) {
   tRXSArrayObject *array = AsArrayObject(value);
   if (!array) return 0;
@@ -1104,6 +1147,15 @@ RXS_HOT_CODE RXS_INLINE_CALLEES int32_t ReadMemberArrayElementOverDead(tRXSVaria
   // it. Where the element read is left to the gpi, the Array is counted in as before.
   tRXSArrayObject *array = AsArrayObject(value);
   tRXSVariant &held = RegisterAt(base, ip[1]);
+  // First an instance of an Array of them held as itself (var p = board[i]), counted straight
+  // into the element's register.
+  if (const tRXSVariant &key = RegisterAt(base, ip[7]);
+      array && value.Context() == array && key.Type() == tRXSVariant::kInteger) [[likely]] {
+    const tRXSVariant *element = array->OwnElementInside(int32_t(key.Integer()));
+    if (element && element->Type() == tRXSVariant::kObject && (HoldsSameObject(held, value) || LetGoOfDeadRegister(held)) &&
+        ReadOwnObjectElement(*element, RegisterAt(base, ip[5])))
+      return 8;
+  }
   if (array && !HoldsSameObject(held, value) && (HoldsNoReference(held) || IsNullObject(held) || LetGoOfKnownObject(held)) &&
       ReadElementOfHeldArray(base, *array, value, ip))
     return 8;
@@ -1111,7 +1163,37 @@ RXS_HOT_CODE RXS_INLINE_CALLEES int32_t ReadMemberArrayElementOverDead(tRXSVaria
 }
 
 RXS_HOT_CODE bool LetGoOfDeadRegister(tRXSVariant &r) {
-  return HoldsNoReference(r) || IsNullObject(r) || LetGoOfKnownObject(r);
+  // The instance or Array a loop's temporary held the round before goes in line first.
+  return HoldsNoReference(r) || (r.Type() == tRXSVariant::kObject && ForgetInstanceOrArrayInline(r)) ||
+         LetGoOfKnownObject(r);
+}
+
+RXS_HOT_CODE int32_t ReadElementMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const tRXSVariant &element,
+                                              const int32_t *ip) {
+  iRXSDispatch2 *o = element.Object(), *context = element.Context();
+  if (element.Type() != tRXSVariant::kObject || !o || &typeid(*o) != &typeid(tRXSClassInstance) ||
+      (context && context != o))
+    return 0;
+  auto *instance = static_cast<tRXSClassInstance *>(o);
+  // The member as ReadMemberInPlace finds it, looked for before anything is written: letting go
+  // of counts that are not the last moves nothing.
+  tRXSVariantString *name = NameRecordOf(RegisterAt(constants, ip[7]));
+  const tRXSCustomObject::Member *m = name && !instance->IsInvalidated() ? instance->HeadMemberOf(name) : nullptr;
+  const tRXSVariant *value = m && m->Value.Type() != tRXSVariant::kObject ? &m->Value : nullptr;
+  tRXSVariant &held = RegisterAt(base, ip[1]), &out = RegisterAt(base, ip[5]);
+  // The element read, as the in-place read leaves the register (texts and octets there go by
+  // the read's own path); then the member read from the instance in hand, over a value whose
+  // letting go runs nothing (the instance's count in %t, where %o is %t: the Array holds it).
+  if (!HoldsSameObject(held, element)) {
+    if (held.Type() == tRXSVariant::kObject ? !ForgetObjectInline(held) : !HoldsNoReference(held)) return 0;
+    instance->AddRef();
+    if (context) instance->AddRef();
+    held.AdoptObject(instance, context);
+  }
+  if (!value || (out.Type() == tRXSVariant::kObject && !ForgetObjectInline(out))) return 4;
+  if (HoldsNoReference(out) && HoldsNoReference(*value)) out.AssignInline(*value);
+  else out.Assign(*value);
+  return 8;
 }
 
 RXS_HOT_CODE RXS_INLINE_CALLEES bool StoreOverArraySlot(tRXSArrayObject &array, tRXSVariant &slot, const tRXSVariant &stored,

@@ -275,6 +275,16 @@ void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run, c
     if (word(i + 1, 2) == r && word(i + 1, 1) != r && word(i + 1, 3) != r)
       run[starts[i]] = MayBeRead(code, starts, i + 2, r) ? kFusedMemberElementRead : kFusedMemberElementReadDead;
   }
+  // An element read whose instance a member read takes at once, where neither starts a group
+  // of its own; then a member read whose Array that pair reads.
+  for (size_t i = 0; i + 1 < starts.size(); ++i) {
+    if (op(i) != VM_GPI || run[starts[i]] != VM_GPI || op(i + 1) != VM_GPD || run[starts[i + 1]] != VM_GPD) continue;
+    const int32_t t = word(i, 1);
+    if (word(i + 1, 2) == t && word(i, 2) != t && word(i, 3) != t) run[starts[i]] = kFusedElementMemberRead;
+  }
+  for (size_t i = 0; i + 2 < starts.size(); ++i)
+    if (run[starts[i]] == kFusedMemberElementReadDead && run[starts[i + 1]] == kFusedElementMemberRead)
+      run[starts[i]] = kFusedMemberElementMemberReadDead;
   // A member read copied on into a variable, the read's register a temporary.
   for (size_t i = 0; i + 1 < starts.size(); ++i) {
     if (op(i) != VM_GPD || run[starts[i]] != VM_GPD || op(i + 1) != VM_CP) continue;

@@ -103,7 +103,13 @@ enum tRXSFusedOpcode : int32_t {
   // it. kFusedMemberKeyElement + 4 for the other variable's group, + 2 for a store, + 1 for -.
   kFusedMemberKeyElement = kFusedCopyJump + 1,
   kFusedMemberKeyElementEnd = kFusedMemberKeyElement + 8,
-  kFusedOpcodeEnd = kFusedMemberKeyElementEnd,
+  // gpi %t, %a.%k then gpd %o, %t.*n (t neither a nor k): a member of an element, as
+  // items[i].time; o may be t.
+  kFusedElementMemberRead = kFusedMemberKeyElementEnd,
+  // kFusedMemberElementReadDead whose element read is such a pair: gpd %r, %h.*n, gpi %t, %r.%k
+  // then gpd %o, %t.*m, as a top-level Array's board[j].score.
+  kFusedMemberElementMemberReadDead,
+  kFusedOpcodeEnd,
 };
 
 // The operations with a fused form, in the order of their run-only opcodes.

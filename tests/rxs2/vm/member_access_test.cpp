@@ -248,6 +248,54 @@ TEST(RxsMemberAccess, ElementsOfAMembersArrayReadAndStoredOverOtherObjects) {
   }
 }
 
+// A member read of an element at once (list[i].v, board[j].score): read from an instance the
+// Array holds as the same read of the element in a variable reads it, at one site over holders
+// of every kind, with the finalizers of elements replaced after the read at the same places.
+TEST(RxsMemberAccess, MembersOfElementsMatchTheElementsOwnRead) {
+  const std::u16string prelude =
+      u"class A { var v, next = null; function A(x) { v = x; } function finalize() { log('fin' + v); } }"
+      u" function at(list, i) { try { return list[i].v; } catch (e) { return 'E:' + e.message; } }"
+      u" function plain(o) { try { return o.v; } catch (e) { return 'E:' + e.message; } }"
+      u" function each(list) { var s = ''; for (var i = 0; i <= list.count; i++) { for (var w = 0; w < 3; w++)"
+      u" at(list, i); var f = at(list, i), g = plain(list[i]); s += (f === g ? f : f + '!=' + g) + ','; }"
+      u" return s; }";
+  struct Row {
+    const char *name;
+    std::u16string source;
+    const char *log;
+  } rows[] = {
+      {"instances holding numbers, texts and void, then past the end",
+       u"log(each([new A(1), new A('t'), new A(void), new A(2.5)]));",
+       "1,t,,2.5,E:Cannot convert the variable type (() to Object),|fin1|fint|fin|fin2.5"},
+      {"holders that are no instance",
+       u"log(each([%[v: 'dict'], [1], 3, 'x', null]));",
+       "dict,E:Member \"v\" does not exist,E:Cannot convert the variable type ((int)3 to Object),"
+       "E:Member \"v\" does not exist,E:Accessing to nullptr object,"
+       "E:Cannot convert the variable type (() to Object),"},
+      {"an instance that lost the member, an invalidated one",
+       u"class B { var v; function B(x) { v = x; } } var a = new B(4), c = new B(5); log(each([a, c]));"
+       u" delete a.v; invalidate c; log(each([a, c]));",
+       "4,5,E:Cannot convert the variable type (() to Object),|E:Member \"v\" does not exist,"
+       "E:The object is already invalidated,E:Cannot convert the variable type (() to Object),"},
+      {"a member holding an instance, read on",
+       u"var a = new A(1); a.next = new A(2); var xs = [a], t = 0; for (var i = 0; i < 5; i++) t += xs[0].next.v;"
+       u" log(t); xs = a = void; log('end');", "10|end|fin1|fin2"},
+      {"a top-level Array's elements replaced after each read",
+       u"var xs = [new A(1), new A(2)], t = 0; for (var i = 0; i < 4; i++) { t += xs[i % 2].v;"
+       u" xs[i % 2] = new A(10 + i); log(t); } xs = void; log('end');",
+       "fin1|1|fin2|3|fin10|13|fin11|24|end|fin12|fin13"},
+      {"a local Array's elements replaced after each read",
+       u"function run() { var xs = [new A(1), new A(2)], t = 0; for (var i = 0; i < 4; i++) { t += xs[i % 2].v;"
+       u" xs[i % 2] = new A(10 + i); log(t); } log('out'); } run(); log('end');",
+       "fin1|1|fin2|3|fin10|13|fin11|24|out|fin12|fin13|end"},
+  };
+  for (const Row &row : rows) {
+    Outcome o = RunProgram(prelude + row.source);
+    EXPECT_EQ(o.code, 0) << row.name << ": " << Joined(o.err);
+    EXPECT_EQ(Joined(o.log), row.log) << row.name;
+  }
+}
+
 // A method's own members read by name come through its this-proxy; the machine reads them in
 // place only where the proxy's first object is a class instance, valid, with the member: any
 // other this (an Array, a Dictionary, an instance given by incontextof) and any name it lacks

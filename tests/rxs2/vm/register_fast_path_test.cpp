@@ -1033,6 +1033,35 @@ TEST(MemberReadCopyFusion, GoesStraightIntoTheVariableOnlyWhereNothingElseMoves)
   }
 }
 
+// An element read whose register a member read takes as its holder at once is one step, and
+// so is a member read whose Array such a pair reads, where that read's register is a
+// temporary; an element read into its own Array's or key's register is not.
+TEST(MemberElementFusion, JoinsAMemberReadOfTheElementJustRead) {
+  struct Row {
+    const char *what;
+    std::vector<int32_t> code;
+    int32_t first, pair;  // the run words at 0 and at the element read (4 where a member read leads)
+  } rows[] = {
+      {"into another register", {VM_GPI, 5, 1, 3, VM_GPD, 6, 5, 0, VM_RET}, kFusedElementMemberRead, -1},
+      {"into the element's register", {VM_GPI, 5, 1, 3, VM_GPD, 5, 5, 0, VM_RET}, kFusedElementMemberRead, -1},
+      {"over the Array's register", {VM_GPI, 1, 1, 3, VM_GPD, 6, 1, 0, VM_RET}, VM_GPI, -1},
+      {"over the key's register", {VM_GPI, 3, 1, 3, VM_GPD, 6, 3, 0, VM_RET}, VM_GPI, -1},
+      {"of another holder", {VM_GPI, 5, 1, 3, VM_GPD, 6, 7, 0, VM_RET}, VM_GPI, -1},
+      {"of a member's Array, its register a temporary",
+       {VM_GPD, 1, 2, 0, VM_GPI, 5, 1, 3, VM_GPD, 6, 5, 0, VM_RET}, kFusedMemberElementMemberReadDead,
+       kFusedElementMemberRead},
+      {"of a member's Array, its register read after",
+       {VM_GPD, 1, 2, 0, VM_GPI, 5, 1, 3, VM_GPD, 6, 5, 0, VM_ADD, 6, 1, VM_RET}, kFusedMemberElementRead,
+       kFusedElementMemberRead},
+  };
+  for (const Row &row : rows) {
+    std::vector<int32_t> run = row.code;
+    FuseRunWords(row.code, run);
+    EXPECT_EQ(run[0], row.first) << row.what;
+    if (row.pair >= 0) EXPECT_EQ(run[4], row.pair) << row.what;
+  }
+}
+
 // A member read fused with an element read or store leaves the member's object out of the read
 // register only where every path on writes that register over before anything reads it; any
 // instruction whose registers the fusion does not know counts as a read.
