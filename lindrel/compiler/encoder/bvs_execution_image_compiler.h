@@ -477,9 +477,10 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   // At the code's end "move u, c; op u, z" (u a temporary): the operation is made on c instead
   // ("op c, z"), true; false and nothing changed for other code.
   bool OperateOnCopiedSource(std::uint32_t c, std::uint32_t u);
-  // Before a test of v against zero: a signed remainder of v by a power of two that ends the
-  // code becomes the mask alone (the remainder is zero exactly when the masked bits are).
-  void FoldRemainderTestedForZero(std::uint32_t v);
+  // Before a test of v against zero (or one): a signed remainder of v by a power of two that
+  // ends the code becomes the mask alone (the remainder is zero exactly when the masked bits
+  // are), or the mask with the sign bit (it is one exactly when those bits give one).
+  void FoldRemainderTested(std::uint32_t v, bool againstOne);
   // Appends one encoded instruction (or raw bytes) to the code buffer: in place while the
   // storage has room (its capacity stays within the code's limit), else through the growing
   // path.

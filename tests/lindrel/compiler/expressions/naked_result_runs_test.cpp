@@ -173,3 +173,29 @@ TEST(NakedResultRuns, ParityTestsJumpOnTheMaskedBit) {
   EXPECT_NE(even.find("and r16, r241\ncjump r16, "), std::string::npos) << even;
   EXPECT_EQ(even.find("cmp.eq"), std::string::npos) << even;
 }
+
+// A remainder by a power of two compared with 1 is the dividend masked with the sign bit too:
+// a negative dividend's remainder is never 1. In an If, a While, an || and as a value kept.
+TEST(NakedResultRuns, RemaindersComparedWithOneMaskTheSignBitToo) {
+  const struct {
+    const wchar_t* body;
+    const char* values;  // for kPairs
+  } rows[] = {
+      {L"\tIf a % 2 == 1\n\t\tReturn 1\n\tEndIf\n\tReturn 0\n", "0 1 0 1 0 0 0 1 0 "},
+      {L"\tIf a % 2 != 1\n\t\tReturn 1\n\tEndIf\n\tReturn 0\n", "1 0 1 0 1 1 1 0 1 "},
+      {L"\tIf a % 8 == 1 || b % 4 == 1\n\t\tReturn 1\n\tEndIf\n\tReturn 0\n", "1 1 0 0 1 0 0 0 0 "},
+      {L"\tReturn ( a % 2 == 1 ) - ( b % 2 == 1 )\n", "1 -1 1 -1 1 0 1 -1 0 "},
+      {L"\tInteger n := a\n\tInteger s := 0\n\tWhile n % 2 == 1\n\t\tn := n / 2\n\t\ts += 1\n\tEndWhile\n"
+       L"\tReturn s\n",
+       "0 1 0 3 0 0 0 63 0 "},
+  };
+  for (const auto& row : rows) {
+    const ProgramRun run = RunProgram(PairProgram(row.body, kPairs));
+    ASSERT_TRUE(run.Ok()) << run.Describe();
+    EXPECT_EQ(run.trace, (Lines{row.values})) << Narrow(row.body);
+  }
+  const std::string odd = Listing(
+      "Function Integer O( Integer x ) naked\n\tIf x % 2 == 1\n\t\tReturn 1\n\tEndIf\n\tReturn 0\nEndFunc\n");
+  EXPECT_NE(odd.find(", 0x8000000000000001\nand r16, "), std::string::npos) << odd;
+  EXPECT_EQ(odd.find("sra"), std::string::npos) << odd;
+}
