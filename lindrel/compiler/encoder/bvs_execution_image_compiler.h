@@ -468,8 +468,9 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   // otherwise.
   bool FoldAccumulation(std::uint32_t c, std::uint32_t t);
   // At the code's end "w t, ...; r1; ...; rn; move c, t", every one a register form, w writing t
-  // without reading it, none of them touching c (`Integer half := n / 2`): the run with t
-  // renamed c, the move gone, true; false and nothing changed otherwise.
+  // without reading it, none of them writing c and none after w reading c unless w is "move t,
+  // c" and t still holds c there (`h := h * h % m`): the run with t renamed c, the move gone,
+  // true; false and nothing changed otherwise.
   bool RenameRunInto(std::uint32_t c, std::uint32_t t);
   // "move in, s; pop ...; op out, in" at the code's end, the pop touching neither s nor in:
   // "pop ...; op out, s" (see EmitOperationOnSpentSource); false and nothing changed otherwise.

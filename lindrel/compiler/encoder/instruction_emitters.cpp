@@ -791,6 +791,9 @@ bool BVSExecutionImageCompiler::RenameRunInto(std::uint32_t c, std::uint32_t t) 
   constexpr std::uint32_t kUnaryLength = 2;
   std::int32_t first = -1;  // the record that starts the run
   bool startsWithCopy = false;  // "move t, c": it goes, and the run works on c itself
+  // A later instruction reads c (`h := h * h % m`): renamed, it reads what t holds there, which
+  // is c's value only while nothing before it but the copy "move t, c" has written t.
+  bool readsCLater = false;
   for (std::int32_t k = 0; k < kEarlierInstructions - 1 && first < 0; ++k) {
     const LastInstruction& r = before_[k];
     // A frame slot's load into another register may stand inside the run (`( f( x ) + k ) % n`).
@@ -812,7 +815,8 @@ bool BVSExecutionImageCompiler::RenameRunInto(std::uint32_t c, std::uint32_t t) 
       startsWithCopy = true;
       break;
     }
-    if (out == c || in == c) return false;
+    if (out == c || (out == t && readsCLater)) return false;
+    if (in == c) readsCLater = true;
     if (out == t && in != t && !RegisterFormOf(r.opcode).readsOutput) first = k;
   }
   // A run of one (or a copy and one operation) is a rewrite of DropSpentCopies' own, and so is

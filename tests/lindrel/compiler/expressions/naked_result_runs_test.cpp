@@ -106,6 +106,12 @@ TEST(NakedResultRuns, RunsMadeOnTheirTargetKeepTheirValues) {
       {L"\tReturn ( G( a - 1, b ) + b ) % a\n", "0 -1 3 "},
       {L"\tReturn ( G( a, b ) * 3 + a ) * G( b, a )\n", "756 -26 285 "},
       {L"\tInteger k := b\n\tInteger& r := k\n\tr := ( a * 4 + 1 ) / 2 + a\n\tReturn k + r\n", "36 -28 54 "},
+      // the target read inside a run that starts with its copy: before the run first writes the
+      // copy, and after it (where the old value is the one to read)
+      {L"\tInteger h := a\n\th := h * h % b\n\tReturn h\n", "0 1 1 "},
+      {L"\tInteger r := b\n\tr := r * r - a\n\tReturn r\n", "10 14 -5 "},
+      {L"\tInteger r := b\n\tr := r * 3 - r\n\tReturn r\n", "8 6 -4 "},
+      {L"\tInteger r := b\n\tr := a * 2 - r\n\tReturn r\n", "8 -13 20 "},
   };
   const std::wstring helpers =
       L"Function Integer G( Integer x, Integer y ) naked\n\tReturn x * 2 + y\nEndFunc\n";
@@ -134,6 +140,13 @@ TEST(NakedResultRuns, ListingShowsTheRunsOnTheirTargets) {
   EXPECT_NE(call.find("add acc, r1\n"), std::string::npos) << call;
   EXPECT_NE(call.find("mod acc, r2\n"), std::string::npos) << call;
   EXPECT_EQ(call.find("move acc, r16"), std::string::npos) << call;
+
+  // A local squared and reduced in its own register: the square reads the local before the run
+  // writes anything.
+  const std::string square = Listing(
+      "Function Integer Q( Integer h, Integer m ) naked\n\th := h * h % m\n\tReturn h + m\nEndFunc\n");
+  EXPECT_NE(square.find("mul r1, r1\n"), std::string::npos) << square;
+  EXPECT_EQ(square.find("move r1, r16"), std::string::npos) << square;
 
   // Halving into the result register, and a wider divisor keeping its two-shift bias.
   const std::string back = Listing(
