@@ -511,6 +511,8 @@ inline bool BlockInRegisterFile(Context &c, uint8_t first, uint8_t count) {
 // Copies `count` words between the register file and the stack, which never overlap. Blocks of
 // up to eight words take two fixed-size copies that overlap in the middle when the count is not
 // a power of two (each the same bytes both times), so the usual blocks cost no loop and no call.
+// The registers a caller saves around a call and takes back after it go so, and so do four
+// arguments of a call or more (push r, n; call f, call_groups.h).
 inline void CopyBlockWords(void *to, const void *from, uint32_t count) {
   auto *t = static_cast<uint8_t *>(to);
   const auto *f = static_cast<const uint8_t *>(from);

@@ -118,7 +118,17 @@ inline bool PushBlockAndCall(Context &c, CodeSpan s, const StackWindow &w, const
   uint8_t *top = w.host + offset;
   const uint32_t end = OffsetOf(s, p) + kPushBlockLength + kCallLength;
   const uint64_t address = ReturnAddress(c, end);
-  CopyBlockWords(top + 8, c.registers + first, count);
+  const uint64_t *from = c.registers + first;
+  uint8_t *to = top + 8;
+  if (count <= 3) [[likely]] {
+    // the first and last words, then the second: no loop, and no store outside the block (a
+    // copy of 16 bytes here, over two arguments made just before, runs slower)
+    WriteU64(to, from[0]);
+    WriteU64(to + 8 * (count - 1), from[count - 1]);
+    if (count > 2) WriteU64(to + 8, from[1]);
+  } else {
+    CopyBlockWords(to, from, count);
+  }
   WriteU64(top, address);
   SetSpLow(c, static_cast<uint32_t>(c.registers[kSp]) - bytes);
   note = {address, s.code + end};
