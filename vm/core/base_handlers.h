@@ -508,29 +508,6 @@ inline bool BlockInRegisterFile(Context &c, uint8_t first, uint8_t count) {
   }
   return true;
 }
-// Copies `count` words between the register file and the stack, which never overlap. Blocks of
-// up to eight words take two fixed-size copies that overlap in the middle when the count is not
-// a power of two (each the same bytes both times), so the usual blocks cost no loop and no call.
-// The registers a caller saves around a call and takes back after it go so, and so do four
-// arguments of a call or more (push r, n; call f, call_groups.h).
-inline void CopyBlockWords(void *to, const void *from, uint32_t count) {
-  auto *t = static_cast<uint8_t *>(to);
-  const auto *f = static_cast<const uint8_t *>(from);
-  const uint32_t bytes = 8u * count;
-  if (count <= 8) [[likely]] {
-    if (count >= 4) {
-      std::memcpy(t, f, 32);
-      std::memcpy(t + bytes - 32, f + bytes - 32, 32);
-    } else if (count >= 2) {
-      std::memcpy(t, f, 16);
-      std::memcpy(t + bytes - 16, f + bytes - 16, 16);
-    } else if (count == 1) {
-      std::memcpy(t, f, 8);
-    }
-    return;
-  }
-  std::memcpy(t, f, bytes);
-}
 RUXAL_HANDLER(PushBlock) {
   const uint8_t first = p[1], count = p[2];
   if (!BlockInRegisterFile(c, first, count)) return;
@@ -540,7 +517,7 @@ RUXAL_HANDLER(PushBlock) {
     return;
   }
   SetSpLow(c, static_cast<uint32_t>(R(kSp)) - 8u * count);
-  CopyBlockWords(top, c.registers + first, count);  // after the change: a block with sp stores it lowered
+  for (uint32_t i = 0; i < count; ++i) WriteU64(top + 8 * i, R(first + i));
   p += 3;
 }
 RUXAL_HANDLER(PopBlock) {
@@ -551,7 +528,7 @@ RUXAL_HANDLER(PopBlock) {
     c.RaiseStatus(Status::kMemoryRead);
     return;
   }
-  CopyBlockWords(c.registers + first, top, count);
+  for (uint32_t i = 0; i < count; ++i) R(first + i) = ReadU64(top + 8 * i);
   SetSpLow(c, static_cast<uint32_t>(R(kSp)) + 8u * count);
   p += 3;
 }

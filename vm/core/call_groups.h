@@ -120,14 +120,17 @@ inline bool PushBlockAndCall(Context &c, CodeSpan s, const StackWindow &w, const
   const uint64_t address = ReturnAddress(c, end);
   const uint64_t *from = c.registers + first;
   uint8_t *to = top + 8;
-  if (count <= 3) [[likely]] {
-    // the first and last words, then the second: no loop, and no store outside the block (a
-    // copy of 16 bytes here, over two arguments made just before, runs slower)
+  if (count <= 4) [[likely]] {
+    // the first and last words, then the second and the one before the last: no loop, and no
+    // store outside the block
     WriteU64(to, from[0]);
     WriteU64(to + 8 * (count - 1), from[count - 1]);
-    if (count > 2) WriteU64(to + 8, from[1]);
+    if (count > 2) {
+      WriteU64(to + 8, from[1]);
+      WriteU64(to + 8 * (count - 2), from[count - 2]);
+    }
   } else {
-    CopyBlockWords(to, from, count);
+    for (uint32_t i = 0; i < count; ++i) WriteU64(to + 8 * i, from[i]);
   }
   WriteU64(top, address);
   SetSpLow(c, static_cast<uint32_t>(c.registers[kSp]) - bytes);
