@@ -468,8 +468,9 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   // otherwise.
   bool FoldAccumulation(std::uint32_t c, std::uint32_t t);
   // At the code's end "w t, ...; r1; ...; rn; move c, t", every one a register form, w writing t
-  // without reading it, none of them touching c (`Integer half := n / 2`): the run with t
-  // renamed c, the move gone, true; false and nothing changed otherwise.
+  // without reading it, none of them writing c and none after w reading c unless w is "move t,
+  // c" and t still holds c there (`h := h * h % m`): the run with t renamed c, the move gone,
+  // true; false and nothing changed otherwise.
   bool RenameRunInto(std::uint32_t c, std::uint32_t t);
   // "move in, s; pop ...; op out, in" at the code's end, the pop touching neither s nor in:
   // "pop ...; op out, s" (see EmitOperationOnSpentSource); false and nothing changed otherwise.
@@ -477,9 +478,10 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   // At the code's end "move u, c; op u, z" (u a temporary): the operation is made on c instead
   // ("op c, z"), true; false and nothing changed for other code.
   bool OperateOnCopiedSource(std::uint32_t c, std::uint32_t u);
-  // Before a test of v against zero: a signed remainder of v by a power of two that ends the
-  // code becomes the mask alone (the remainder is zero exactly when the masked bits are).
-  void FoldRemainderTestedForZero(std::uint32_t v);
+  // Before a test of v against zero (or one): a signed remainder of v by a power of two that
+  // ends the code becomes the mask alone (the remainder is zero exactly when the masked bits
+  // are), or the mask with the sign bit (it is one exactly when those bits give one).
+  void FoldRemainderTested(std::uint32_t v, bool againstOne);
   // Appends one encoded instruction (or raw bytes) to the code buffer: in place while the
   // storage has room (its capacity stays within the code's limit), else through the growing
   // path.

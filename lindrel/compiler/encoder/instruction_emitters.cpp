@@ -418,7 +418,7 @@ const char* BVSExecutionImageCompiler::EmitOperationOnSpentSource(std::uint8_t o
     if (constant >= 0) {
       CutTo(last_.offset);
       constexpr std::uint8_t kCmpNe = 0xC0, kCmpEq = 0xC1;
-      if (bits == 0 && (opcode == kCmpNe || opcode == kCmpEq)) FoldRemainderTestedForZero(out);
+      if (bits <= 1 && (opcode == kCmpNe || opcode == kCmpEq)) FoldRemainderTested(out, bits == 1);
       return EmitRegisterPair(opcode, out, static_cast<std::uint32_t>(constant));
     }
     // A signed order test against v as the test against a neighbour of v that a constant
@@ -477,11 +477,12 @@ bool RenamableOperation(std::int32_t opcode) {
 
 }  // namespace
 
-void BVSExecutionImageCompiler::FoldRemainderTestedForZero(std::uint32_t v) {
+void BVSExecutionImageCompiler::FoldRemainderTested(std::uint32_t v, bool againstOne) {
   // The signed remainder by 2^p as the operators make it, with b a spent temporary:
   //   sra b, v, 63; srl b, b, 64 - p; add v, b; [srl m, ones, 64 - p;] and v, m; sub v, b
   // ((v + b) & m) - b is zero exactly when v & m is, whatever the sign of v: the test needs
-  // only the mask.
+  // only the mask. It is 1 exactly when v is not negative and v & m is 1 (a negative v leaves
+  // a remainder of 0 or less): v & (the sign bit | m) is 1, the mask made in b.
   constexpr std::uint8_t kSra = 0x95, kSrl = 0x94, kAdd = 0xA0, kAnd = 0xA5, kSub = 0xA1;
   constexpr std::uint32_t kPlain = 17, kWithMask = 21;  // without and with the mask's own shift
   const std::uint32_t end = GetCodeLength();
@@ -506,7 +507,15 @@ void BVSExecutionImageCompiler::FoldRemainderTestedForZero(std::uint32_t v) {
   const std::uint8_t* code = CodeBytes().GetData() + (end - length);
   const std::uint8_t maskShift[4] = {code[11], code[12], code[13], code[14]};
   const std::uint8_t mask = code[length - 4];  // the and's second register
+  const std::uint8_t b = code[1];
+  const std::uint32_t power = 64u - code[7];
   CutTo(static_cast<std::int32_t>(end - length));
+  if (againstOne) {
+    const std::uint64_t signAndMask = (std::uint64_t{1} << 63) | ((std::uint64_t{1} << power) - 1);
+    EmitMoveImmediate(b, static_cast<std::int64_t>(signAndMask));
+    EmitAnd(v, b);
+    return;
+  }
   if (length == kWithMask) EmitShiftRightLogical(maskShift[1], maskShift[2], maskShift[3]);
   EmitAnd(v, mask);
 }
@@ -782,6 +791,9 @@ bool BVSExecutionImageCompiler::RenameRunInto(std::uint32_t c, std::uint32_t t) 
   constexpr std::uint32_t kUnaryLength = 2;
   std::int32_t first = -1;  // the record that starts the run
   bool startsWithCopy = false;  // "move t, c": it goes, and the run works on c itself
+  // A later instruction reads c (`h := h * h % m`): renamed, it reads what t holds there, which
+  // is c's value only while nothing before it but the copy "move t, c" has written t.
+  bool readsCLater = false;
   for (std::int32_t k = 0; k < kEarlierInstructions - 1 && first < 0; ++k) {
     const LastInstruction& r = before_[k];
     // A frame slot's load into another register may stand inside the run (`( f( x ) + k ) % n`).
@@ -803,7 +815,8 @@ bool BVSExecutionImageCompiler::RenameRunInto(std::uint32_t c, std::uint32_t t) 
       startsWithCopy = true;
       break;
     }
-    if (out == c || in == c) return false;
+    if (out == c || (out == t && readsCLater)) return false;
+    if (in == c) readsCLater = true;
     if (out == t && in != t && !RegisterFormOf(r.opcode).readsOutput) first = k;
   }
   // A run of one (or a copy and one operation) is a rewrite of DropSpentCopies' own, and so is

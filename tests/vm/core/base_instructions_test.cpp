@@ -147,3 +147,57 @@ TEST(BaseInstructions, GuardedLoadsAndStoresConvertByWidth) {
   EXPECT_EQ(machine.registers[15], 0x0F0E0D0C0B0A0908ull);  // offset 24 (bytes wrap past 0xFF)
   EXPECT_EQ(machine.registers[16], 0x2726252423227788ull);  // only the low 16 bits stored
 }
+
+// A block of n registers pushed lands in n words, the first register lowest, with nothing written
+// below it; popped into another block it gives the same values back and leaves the registers past
+// the block alone. Every count from one to past the short blocks, through the fetch loop and in
+// single steps (the block before a call and the block alone take different paths).
+TEST(BaseInstructions, BlocksOfEveryCountKeepTheirWordsInOrder) {
+  for (uint32_t n = 1; n <= 12; ++n) {
+    for (bool steps : {false, true}) {
+      TestMachine machine;
+      std::string source;
+      for (uint32_t i = 0; i < n; ++i) source += "move r" + std::to_string(100 + i) + ", " + std::to_string(1000 + i) + "\n";
+      source += "push r100, " + std::to_string(n) + "\npop r150, " + std::to_string(n) + "\nbytes 0xFD";
+      ASSERT_EQ(machine.LoadSource(source), "");
+      const uint64_t sp0 = machine.registers[BVSMovena2Processor::Register::kSp];
+      uint32_t status = 0;
+      if (steps) {
+        while (status == 0) status = machine.Step();
+      } else {
+        status = machine.Run();
+      }
+      const std::string name = "count " + std::to_string(n) + (steps ? ", steps" : ", loop");
+      EXPECT_EQ(status, kBreak) << name;
+      EXPECT_EQ(machine.registers[BVSMovena2Processor::Register::kSp], sp0) << name;
+      const uint8_t *words = machine.StackBytes() + machine.StackLength() - 8 * n;
+      for (uint32_t i = 0; i < n; ++i) {
+        uint64_t word;
+        std::memcpy(&word, words + 8 * i, 8);
+        EXPECT_EQ(word, 1000 + i) << name << ", word " << i;
+        EXPECT_EQ(machine.registers[150 + i], 1000 + i) << name << ", r" << 150 + i;
+      }
+      uint64_t below;
+      std::memcpy(&below, words - 8, 8);
+      EXPECT_EQ(below, 0u) << name << ": a word below the block";
+      EXPECT_EQ(machine.registers[149], 0u) << name;
+      EXPECT_EQ(machine.registers[150 + n], 0u) << name << ": a register past the block";
+    }
+  }
+}
+
+// A block that holds sp stores it lowered by the whole block, and a pop into it adds the whole
+// block to the word it took.
+TEST(BaseInstructions, BlocksHoldingSpStoreItLoweredAndPopItRaised) {
+  TestMachine machine;
+  ASSERT_EQ(machine.LoadSource("move r5, 55\nmove r11, 111\npush r5, 7\nmove r5, 0\nmove r11, 0\npop r5, 7\nbytes 0xFD"),
+            "");
+  const uint64_t sp0 = machine.registers[BVSMovena2Processor::Register::kSp];
+  EXPECT_EQ(machine.Run(), kBreak);
+  uint64_t stored;
+  std::memcpy(&stored, machine.StackBytes() + machine.StackLength() - 56 + 8 * 3, 8);  // r8, the fourth word
+  EXPECT_EQ(stored, sp0 - 56);
+  EXPECT_EQ(machine.registers[BVSMovena2Processor::Register::kSp], sp0);
+  EXPECT_EQ(machine.registers[5], 55u);
+  EXPECT_EQ(machine.registers[11], 111u);
+}

@@ -316,3 +316,60 @@ TEST(InstructionEncoder, EmittedCodeRunsOnTheMachine) {
   EXPECT_EQ(static_cast<int64_t>(machine.registers[21]), -18);
   EXPECT_EQ(machine.registers[22], 77u);
 }
+
+// A run ending in a copy into a cached register, made on that register itself: where the run
+// reads the register before anything but its copy writes the temporary (a square, a first
+// operation from the register), and not where a read comes after such a write (the temporary
+// then holds another value than the register would).
+TEST(InstructionEncoder, RunsReadingTheirTargetAreRenamedOnlyWhileTheCopyHoldsIt) {
+  RunRows({
+      {"a square and its remainder made on the local",
+       [](auto& c) {
+         c.EmitMove(16, 2);
+         c.EmitOperation(0xA2, 16, 2);
+         c.EmitOperation(0xA4, 16, 3);
+         c.EmitMove(2, 16);
+         c.DropSpentCopies();
+         return nullptr;
+       },
+       nullptr, {0xA2, 0x02, 0x02, 0xA4, 0x02, 0x03}},
+      {"a run whose first operation reads the local",
+       [](auto& c) {
+         c.EmitMultiplyImmediate(16, 2, 3);
+         c.EmitOperation(0xA1, 16, 3);
+         c.EmitMove(2, 16);
+         c.DropSpentCopies();
+         return nullptr;
+       },
+       nullptr, {0x99, 0x02, 0x02, 0x03, 0x00, 0x00, 0x00, 0xA1, 0x02, 0x03}},
+  });
+  const struct {
+    const char* name;
+    std::function<void(BVSExecutionImageCompiler&)> emit;
+    std::size_t length;  // the bytes as emitted, every instruction kept
+  } kept[] = {
+      {"the local read after its copy was written",
+       [](auto& c) {
+         c.EmitMove(16, 2);
+         c.EmitOperation(0xA0, 16, 3);
+         c.EmitOperation(0xA1, 16, 2);
+         c.EmitMove(2, 16);
+       },
+       12},
+      {"the local read in a run that does not start with its copy",
+       [](auto& c) {
+         c.EmitMultiplyImmediate(16, 2, 3);
+         c.EmitOperation(0xA1, 16, 2);
+         c.EmitMove(2, 16);
+       },
+       13},
+  };
+  for (const auto& row : kept) {
+    BVSExecutionImageCompiler plain, dropped;
+    row.emit(plain);
+    row.emit(dropped);
+    dropped.DropSpentCopies();
+    EXPECT_EQ(Hex(Code(dropped)), Hex(Code(plain))) << row.name;
+    EXPECT_EQ(Code(plain).size(), row.length) << row.name << ": " << Hex(Code(plain));
+  }
+}

@@ -106,6 +106,12 @@ TEST(NakedResultRuns, RunsMadeOnTheirTargetKeepTheirValues) {
       {L"\tReturn ( G( a - 1, b ) + b ) % a\n", "0 -1 3 "},
       {L"\tReturn ( G( a, b ) * 3 + a ) * G( b, a )\n", "756 -26 285 "},
       {L"\tInteger k := b\n\tInteger& r := k\n\tr := ( a * 4 + 1 ) / 2 + a\n\tReturn k + r\n", "36 -28 54 "},
+      // the target read inside a run that starts with its copy: before the run first writes the
+      // copy, and after it (where the old value is the one to read)
+      {L"\tInteger h := a\n\th := h * h % b\n\tReturn h\n", "0 1 1 "},
+      {L"\tInteger r := b\n\tr := r * r - a\n\tReturn r\n", "10 14 -5 "},
+      {L"\tInteger r := b\n\tr := r * 3 - r\n\tReturn r\n", "8 6 -4 "},
+      {L"\tInteger r := b\n\tr := a * 2 - r\n\tReturn r\n", "8 -13 20 "},
   };
   const std::wstring helpers =
       L"Function Integer G( Integer x, Integer y ) naked\n\tReturn x * 2 + y\nEndFunc\n";
@@ -134,6 +140,13 @@ TEST(NakedResultRuns, ListingShowsTheRunsOnTheirTargets) {
   EXPECT_NE(call.find("add acc, r1\n"), std::string::npos) << call;
   EXPECT_NE(call.find("mod acc, r2\n"), std::string::npos) << call;
   EXPECT_EQ(call.find("move acc, r16"), std::string::npos) << call;
+
+  // A local squared and reduced in its own register: the square reads the local before the run
+  // writes anything.
+  const std::string square = Listing(
+      "Function Integer Q( Integer h, Integer m ) naked\n\th := h * h % m\n\tReturn h + m\nEndFunc\n");
+  EXPECT_NE(square.find("mul r1, r1\n"), std::string::npos) << square;
+  EXPECT_EQ(square.find("move r1, r16"), std::string::npos) << square;
 
   // Halving into the result register, and a wider divisor keeping its two-shift bias.
   const std::string back = Listing(
@@ -172,4 +185,30 @@ TEST(NakedResultRuns, ParityTestsJumpOnTheMaskedBit) {
       "Function Integer E( Integer x ) naked\n\tIf x % 2 == 0\n\t\tReturn 1\n\tEndIf\n\tReturn 0\nEndFunc\n");
   EXPECT_NE(even.find("and r16, r241\ncjump r16, "), std::string::npos) << even;
   EXPECT_EQ(even.find("cmp.eq"), std::string::npos) << even;
+}
+
+// A remainder by a power of two compared with 1 is the dividend masked with the sign bit too:
+// a negative dividend's remainder is never 1. In an If, a While, an || and as a value kept.
+TEST(NakedResultRuns, RemaindersComparedWithOneMaskTheSignBitToo) {
+  const struct {
+    const wchar_t* body;
+    const char* values;  // for kPairs
+  } rows[] = {
+      {L"\tIf a % 2 == 1\n\t\tReturn 1\n\tEndIf\n\tReturn 0\n", "0 1 0 1 0 0 0 1 0 "},
+      {L"\tIf a % 2 != 1\n\t\tReturn 1\n\tEndIf\n\tReturn 0\n", "1 0 1 0 1 1 1 0 1 "},
+      {L"\tIf a % 8 == 1 || b % 4 == 1\n\t\tReturn 1\n\tEndIf\n\tReturn 0\n", "1 1 0 0 1 0 0 0 0 "},
+      {L"\tReturn ( a % 2 == 1 ) - ( b % 2 == 1 )\n", "1 -1 1 -1 1 0 1 -1 0 "},
+      {L"\tInteger n := a\n\tInteger s := 0\n\tWhile n % 2 == 1\n\t\tn := n / 2\n\t\ts += 1\n\tEndWhile\n"
+       L"\tReturn s\n",
+       "0 1 0 3 0 0 0 63 0 "},
+  };
+  for (const auto& row : rows) {
+    const ProgramRun run = RunProgram(PairProgram(row.body, kPairs));
+    ASSERT_TRUE(run.Ok()) << run.Describe();
+    EXPECT_EQ(run.trace, (Lines{row.values})) << Narrow(row.body);
+  }
+  const std::string odd = Listing(
+      "Function Integer O( Integer x ) naked\n\tIf x % 2 == 1\n\t\tReturn 1\n\tEndIf\n\tReturn 0\nEndFunc\n");
+  EXPECT_NE(odd.find(", 0x8000000000000001\nand r16, "), std::string::npos) << odd;
+  EXPECT_EQ(odd.find("sra"), std::string::npos) << odd;
 }
