@@ -68,6 +68,11 @@ class EPtrArray : public BSLObject, public BSLSmallBlockAllocated {
   // Destroys the entries from the end down to `first`, safe against entry destructors that
   // remove other entries of this array: each entry leaves the array before it is destroyed.
   void DestroyEntriesDownTo(std::uint32_t first);
+  // Forgets the entries from n on without destroying them, the storage kept: for an array
+  // that owns none, in line where RemoveAt would make two calls.
+  void ForgetEntriesFrom(std::uint32_t n) {
+    if (n < count_) count_ = n;
+  }
   // Exchanges the storage, count and capacity with `other` (each keeps its grow step): for
   // arrays of one kind, which hand their entries over without a copy.
   void SwapStorageWith(EPtrArray& other) {
