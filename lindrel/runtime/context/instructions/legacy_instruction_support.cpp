@@ -64,9 +64,17 @@ BVSPointerReference *NewPointerReference(BVSContext &c) {
   return static_cast<BVSPointerReference *>(c.NewTemporary(BVSKind::kPointerReference));
 }
 
-BVSString *NewString(BVSContext &c, const wchar_t *text) {
+BVSString *NewString(BVSContext &c, const wchar_t *text) { return NewStringWithRoom(c, text, 0); }
+
+BVSString *NewStringWithRoom(BVSContext &c, const wchar_t *text, uint32_t more) {
   auto *string = static_cast<BVSString *>(c.NewTemporary(BVSKind::kString));
-  if (string != nullptr) string->Stream() = text != nullptr ? text : L"";
+  if (string == nullptr) return nullptr;
+  if (text == nullptr) text = L"";
+  // A pooled String takes back the room it parked when the text fits it; anything else (a new
+  // String, a longer text) is assigned as ever.
+  BVSSourceStream &stream = string->Stream();
+  const size_t length = std::wcslen(text);
+  if (length > UINT32_MAX || !stream.AssignIntoParked(text, static_cast<uint32_t>(length), more)) stream = text;
   return string;
 }
 
