@@ -42,6 +42,9 @@ class EPtrArray : public BSLObject, public BSLSmallBlockAllocated {
     return storage_;
   }
   void** Add(void* p) { return InsertAt(count_, p); }
+  // Add where the caller has seen that the storage has room (count below the capacity): the
+  // store alone, for tables filled on every pass of a loop.
+  void AddWithinCapacity(void* p) { storage_[count_++] = p; }
   // Removes n entries at index, moving the rest down. Owning arrays destroy them.
   void RemoveAt(std::uint32_t index, std::uint32_t n = 1);
   // Removes every entry (owning arrays destroy them); the storage is kept.

@@ -52,7 +52,7 @@ class BVSStrTagArray : public EPtrObjArray<wchar_t> {
   bool AddTagUnindexedInPlace(const wchar_t *text) {
     const uint32_t index = GetLength();
     if (index >= GetCapacity() || index >= sorted_.GetCapacity()) return false;
-    Add(const_cast<wchar_t *>(text));
+    AddWithinCapacity(const_cast<wchar_t *>(text));
     return true;
   }
   // Indexes the entries AddTagUnindexed left out, one after another as AddTag would have.
