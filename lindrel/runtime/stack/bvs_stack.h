@@ -162,14 +162,15 @@ class BVSStack : public BVSArray {
   // takes one instead of copying the names again.
   std::vector<EStackBlock *> namedSpares_;
   static constexpr size_t kNamedSpares = 16;
-  // The last spare block, named and based at the top of the stack for a new innermost block.
-  // Only while there is one.
+  // Named spare i, taken out of the named spares.
   EStackBlock *TakeNamedSpare(size_t i) {
     EStackBlock *kept = namedSpares_[i];
     namedSpares_[i] = namedSpares_.back();
     namedSpares_.pop_back();
     return kept;
   }
+  // The last spare block, named and based at the top of the stack for a new innermost block.
+  // Only while there is one.
   EStackBlock *TakeSpare(const wchar_t *name) {
     EStackBlock *block = spareBlocks_.back();
     spareBlocks_.pop_back();

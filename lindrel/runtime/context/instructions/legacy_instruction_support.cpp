@@ -280,7 +280,9 @@ void ReleaseQuietTop(BVSContext &c, uint32_t base) {
       elements.items[--elements.count] = nullptr;
       c.ReleaseTemporary(element);
     } else if (kind == BVSKind::kByName) {
-      // One that does not go quietly is put back as it was, for PopBlock.
+      // Only while one more can be kept (a recursion deeper than the kept ones would ask each
+      // object twice); one that does not go quietly is put back as it was, for PopBlock.
+      if (!c.HasRoomForKeptStructure()) return;
       elements.items[--elements.count] = nullptr;
       if (!c.KeepQuietStructure(element)) {
         elements.items[elements.count++] = element;
