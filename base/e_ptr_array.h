@@ -42,6 +42,9 @@ class EPtrArray : public BSLObject, public BSLSmallBlockAllocated {
     return storage_;
   }
   void** Add(void* p) { return InsertAt(count_, p); }
+  // Add where the caller has seen that the storage has room (count below the capacity): the
+  // store alone, for tables filled on every pass of a loop.
+  void AddWithinCapacity(void* p) { storage_[count_++] = p; }
   // Removes n entries at index, moving the rest down. Owning arrays destroy them.
   void RemoveAt(std::uint32_t index, std::uint32_t n = 1);
   // Removes every entry (owning arrays destroy them); the storage is kept.
@@ -68,6 +71,11 @@ class EPtrArray : public BSLObject, public BSLSmallBlockAllocated {
   // Destroys the entries from the end down to `first`, safe against entry destructors that
   // remove other entries of this array: each entry leaves the array before it is destroyed.
   void DestroyEntriesDownTo(std::uint32_t first);
+  // Forgets the entries from n on without destroying them, the storage kept: for an array
+  // that owns none, in line where RemoveAt would make two calls.
+  void ForgetEntriesFrom(std::uint32_t n) {
+    if (n < count_) count_ = n;
+  }
   // Exchanges the storage, count and capacity with `other` (each keeps its grow step): for
   // arrays of one kind, which hand their entries over without a copy.
   void SwapStorageWith(EPtrArray& other) {

@@ -638,6 +638,8 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   // A class object let go as a temporary (a frame's parameter copy or own object on a return)
   // kept as a quiet leave keeps it, when it is one; false (the caller lets it go) otherwise.
   bool KeepQuietStructure(BVSObject *object);
+  // Whether one more class object can be kept (fewer than kKeptStructures are).
+  bool HasRoomForKeptStructure() const { return spareStructureCount_ < kKeptStructures; }
   // The kept object of class `info` kept last, when it kept its Integer members, set as a new
   // object of the class starts (the way CreateStructureObject takes it); null otherwise (none
   // of the class, or the last of it kept without them), the kept objects left where they are.

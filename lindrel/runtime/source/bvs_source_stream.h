@@ -71,6 +71,23 @@ class BVSSourceStream final : public EStreamWideString {
     }
     AssignChars(s, n);
   }
+  // As operator=(s) of a text of n characters (not 0) on a stream without a text, when its
+  // parked room holds them and `more` appended after them: the room taken back without the
+  // calls. False, nothing changed, otherwise.
+  bool AssignIntoParked(const wchar_t* s, std::uint32_t n, std::uint32_t more) {
+    if (text_ != nullptr || parked_ == nullptr || s == nullptr || n == 0 ||
+        std::uint64_t{n} + more >= parkedCapacity_) {
+      return false;
+    }
+    text_ = parked_;
+    parked_ = nullptr;
+    capacity_ = parkedCapacity_;
+    std::memcpy(text_, s, n * sizeof(wchar_t));
+    length_ = n;
+    text_[n] = 0;
+    position_ = 0;
+    return true;
+  }
   // A new stream owned by the caller: same text, position and sets; null when out of memory.
   BVSSourceStream* Duplicate() const;
   // As operator= from `constant`, but reads its text where it lies: the caller vouches that

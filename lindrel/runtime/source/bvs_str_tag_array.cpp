@@ -94,6 +94,16 @@ bool BVSStrTagArray::CopyIndexOf(const BVSStrTagArray &other) {
   return true;
 }
 
+void BVSStrTagArray::DropIndexFrom(uint32_t length) {
+  // The index covers a prefix of the entries: those below `length` keep their order.
+  uint32_t kept = 0;
+  for (uint32_t i = 0; i < sorted_.GetLength(); ++i) {
+    const int entry = sorted_.GetAt(i);
+    if (entry >= 0 && static_cast<uint32_t>(entry) < length) sorted_.SetAt(kept++, entry);
+  }
+  sorted_.RemoveAt(kept, sorted_.GetLength() - kept);
+}
+
 int BVSStrTagArray::FindTag(const wchar_t *text) const {
   // TextAt over the storage itself: the compiler looks up every name it reads in the local
   // tables of each open block.

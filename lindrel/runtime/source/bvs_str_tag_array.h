@@ -52,7 +52,7 @@ class BVSStrTagArray : public EPtrObjArray<wchar_t> {
   bool AddTagUnindexedInPlace(const wchar_t *text) {
     const uint32_t index = GetLength();
     if (index >= GetCapacity() || index >= sorted_.GetCapacity()) return false;
-    Add(const_cast<wchar_t *>(text));
+    AddWithinCapacity(const_cast<wchar_t *>(text));
     return true;
   }
   // Indexes the entries AddTagUnindexed left out, one after another as AddTag would have.
@@ -66,6 +66,13 @@ class BVSStrTagArray : public EPtrObjArray<wchar_t> {
     sorted_.RemoveAll();
     firstUnits_ = 0;
   }
+  // Forgets the entries from `length` on, with their index slots, as if only the first
+  // `length` had been added (the first-unit bits may stay set: they only ever skip a search).
+  void TruncateTags(uint32_t length) {
+    if (sorted_.GetLength() > length) DropIndexFrom(length);
+    // Borrowed texts: nothing to destroy.
+    ForgetEntriesFrom(length);
+  }
 
  private:
   // The bit standing for a text's first unit (null and "" share the terminator's).
@@ -74,6 +81,8 @@ class BVSStrTagArray : public EPtrObjArray<wchar_t> {
     return uint64_t{1} << (unit & 63u);
   }
 
+  // Takes the entries from `length` on out of the index, which covers more than `length`.
+  void DropIndexFrom(uint32_t length);
   // Puts entry `index` (already stored) into the sorted index; false when storage ran out.
   bool InsertIntoIndex(uint32_t index, const wchar_t *text);
 

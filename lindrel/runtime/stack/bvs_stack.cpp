@@ -130,8 +130,10 @@ const char *BVSStack::PopBlock(const wchar_t **name, BVSContextServices *context
   }
   if (name != nullptr) *name = block->name;
   if (currentBlock_ == block) currentBlock_ = nullptr;
-  // A frame that named nothing beyond its entry's parameters keeps their names for the next.
-  if (block->namesSerial != 0 && block->GetLength() == block->namesCount) {
+  // A frame keeps its entry's parameter names for the next frame of that entry, without the
+  // names of the locals it declared after them.
+  if (block->namesSerial != 0 && block->GetLength() >= block->namesCount) {
+    block->KeepEntryNames();
     ClearPlace(block);
     if (namedSpares_.size() == kNamedSpares) {
       EStackBlock *oldest = namedSpares_.front();
@@ -149,9 +151,8 @@ bool BVSStack::AdoptFrameNames(uint64_t serial, const EStackBlock &model) {
   EStackBlock *block = blocks_.empty() ? nullptr : blocks_.back();
   if (block == nullptr || block->GetLength() != 0) return false;
   for (size_t i = namedSpares_.size(); i-- > 0;) {
-    EStackBlock *kept = namedSpares_[i];
-    if (kept->namesSerial != serial) continue;
-    namedSpares_.erase(namedSpares_.begin() + static_cast<std::ptrdiff_t>(i));
+    if (namedSpares_[i]->namesSerial != serial) continue;
+    EStackBlock *kept = TakeNamedSpare(i);
     kept->flags = block->flags;
     kept->name = block->name;
     kept->base = block->base;
@@ -170,9 +171,8 @@ bool BVSStack::AdoptFrameNames(uint64_t serial, const EStackBlock &model) {
 
 bool BVSStack::PushFrameWithNames(const wchar_t *name, uint64_t serial, const EStackBlock &model) {
   for (size_t i = namedSpares_.size(); i-- > 0;) {
-    EStackBlock *kept = namedSpares_[i];
-    if (kept->namesSerial != serial) continue;
-    namedSpares_.erase(namedSpares_.begin() + static_cast<std::ptrdiff_t>(i));
+    if (namedSpares_[i]->namesSerial != serial) continue;
+    EStackBlock *kept = TakeNamedSpare(i);
     // As a spare is taken (its place was cleared when it was given back) and pushed.
     kept->name = name;
     kept->base = GetCount();

@@ -41,6 +41,10 @@ class BVSStack : public BVSArray {
       IndexPending();
       return BVSStrTagArray::FindTag(text);
     }
+    // Back to the names its entry gave it, those of the locals declared after them dropped.
+    void KeepEntryNames() {
+      if (GetLength() != namesCount) TruncateTags(namesCount);
+    }
   };
 
   // Most name spaces that can be saved.
@@ -154,9 +158,17 @@ class BVSStack : public BVSArray {
   std::vector<EStackBlock *> spareBlocks_;
   static constexpr size_t kSpareBlocks = 64;
   // Blocks given back that still hold the parameter names of one remembered entry, the newest
-  // last: the next frame of that entry takes one instead of copying the names again.
+  // last (one taken from among them leaves the last in its place): the next frame of that entry
+  // takes one instead of copying the names again.
   std::vector<EStackBlock *> namedSpares_;
   static constexpr size_t kNamedSpares = 16;
+  // Named spare i, taken out of the named spares.
+  EStackBlock *TakeNamedSpare(size_t i) {
+    EStackBlock *kept = namedSpares_[i];
+    namedSpares_[i] = namedSpares_.back();
+    namedSpares_.pop_back();
+    return kept;
+  }
   // The last spare block, named and based at the top of the stack for a new innermost block.
   // Only while there is one.
   EStackBlock *TakeSpare(const wchar_t *name) {

@@ -1,5 +1,6 @@
 // Release of structures: the class's destructors run on the object, then its members (or its
 // bytes) go.
+#include <algorithm>
 #include <mutex>
 
 #include "lindrel/runtime/containers/element_copy.h"
@@ -99,7 +100,22 @@ BVSStructure::QuietLeave BVSStructure::QuietLeaveOf(BVSObject *element, bool reu
   const ObjectList &members = object.Elements();
   const uint32_t typed = info->MemberTypes.GetLength();
   bool integers = reuse && members.count == typed;
-  for (uint32_t i = 0; i < members.count; ++i) {
+  uint32_t i = 0;
+  if (integers) {
+    // Most objects kept hold Integer members nobody refers to, of Integer types: one pass asks
+    // each member and its type once. The first that is anything else is asked again below.
+    BVSTypeInfo *const *types = info->MemberTypes.GetData();
+    for (; i < members.count; ++i) {
+      const BVSObject *member = members.items[i];
+      const BVSTypeInfo *type = types[i];
+      if (member == nullptr || member->GetKind() != BVSKind::kInteger || member->GetReferrers() != nullptr ||
+          type == nullptr || type->TypeObject == nullptr || type->TypeObject->GetKind() != BVSKind::kInteger) {
+        integers = false;
+        break;
+      }
+    }
+  }
+  for (; i < members.count; ++i) {
     const BVSObject *member = members.items[i];
     if (member == nullptr) {
       integers = false;
@@ -138,8 +154,10 @@ bool BVSStructure::KeptIntegerMembers() const {
 void BVSStructure::ResetIntegerMembers() {
   const BVSClassInfo *info = GetClassInfo();
   ObjectList &members = Elements();
-  for (uint32_t i = 0; i < members.count; ++i) {
-    const auto *type = static_cast<const BVSInteger *>(info->MemberTypes.GetAt(i)->TypeObject);
+  BVSTypeInfo *const *types = info->MemberTypes.GetData();
+  const uint32_t count = std::min(members.count, info->MemberTypes.GetLength());
+  for (uint32_t i = 0; i < count; ++i) {
+    const auto *type = static_cast<const BVSInteger *>(types[i]->TypeObject);
     static_cast<BVSInteger *>(members.items[i])->Set(type->GetValue(), type->GetMask());
   }
 }

@@ -64,9 +64,17 @@ BVSPointerReference *NewPointerReference(BVSContext &c) {
   return static_cast<BVSPointerReference *>(c.NewTemporary(BVSKind::kPointerReference));
 }
 
-BVSString *NewString(BVSContext &c, const wchar_t *text) {
+BVSString *NewString(BVSContext &c, const wchar_t *text) { return NewStringWithRoom(c, text, 0); }
+
+BVSString *NewStringWithRoom(BVSContext &c, const wchar_t *text, uint32_t more) {
   auto *string = static_cast<BVSString *>(c.NewTemporary(BVSKind::kString));
-  if (string != nullptr) string->Stream() = text != nullptr ? text : L"";
+  if (string == nullptr) return nullptr;
+  if (text == nullptr) text = L"";
+  // A pooled String takes back the room it parked when the text fits it; anything else (a new
+  // String, a longer text) is assigned as ever.
+  BVSSourceStream &stream = string->Stream();
+  const size_t length = std::wcslen(text);
+  if (length > UINT32_MAX || !stream.AssignIntoParked(text, static_cast<uint32_t>(length), more)) stream = text;
   return string;
 }
 
@@ -241,6 +249,53 @@ const char *EnterCall(BVSContext &c, uint32_t target) {
   return nullptr;
 }
 
+namespace {
+
+// Lets go of the block's topmost elements while their release runs nothing of a script's or
+// a class's, as ReleaseTemporary lets them go: plain numbers and Strings nobody refers to,
+// operand references that hold nothing, class objects kept quietly for the next of their
+// class. Letting those go before the block is popped changes nothing; PopBlock lets go of the
+// rest (another object's release may run a destructor, which must find the block gone).
+void ReleaseQuietTop(BVSContext &c, uint32_t base) {
+  ObjectList &elements = c.objectStack.Elements();
+  while (elements.count > base) {
+    BVSObject *element = elements.items[elements.count - 1];
+    if (element == nullptr) return;
+    const int32_t kind = element->GetKind();
+    if (kind == BVSKind::kInteger || kind == BVSKind::kReal) {
+      if (element->GetReferrers() != nullptr) return;
+      elements.items[--elements.count] = nullptr;
+      c.ReleaseNumber(element, kind);
+    } else if (kind == BVSKind::kReference) {
+      if (!static_cast<BVSReference *>(element)->ClearAsOperand()) return;
+      elements.items[--elements.count] = nullptr;
+      BVSContext::ETemporaryStack &references = c.GetPool(BVSContext::kReferencePool);
+      if (references.IsFull()) {
+        delete element;
+      } else {
+        references.Push(element);
+      }
+    } else if (kind == BVSKind::kString) {
+      if (element->GetReferrers() != nullptr) return;
+      elements.items[--elements.count] = nullptr;
+      c.ReleaseTemporary(element);
+    } else if (kind == BVSKind::kByName) {
+      // Only while one more can be kept (a recursion deeper than the kept ones would ask each
+      // object twice); one that does not go quietly is put back as it was, for PopBlock.
+      if (!c.HasRoomForKeptStructure()) return;
+      elements.items[--elements.count] = nullptr;
+      if (!c.KeepQuietStructure(element)) {
+        elements.items[elements.count++] = element;
+        return;
+      }
+    } else {
+      return;
+    }
+  }
+}
+
+}  // namespace
+
 void UnwindToCaller(BVSContext &c) {
   while (c.objectStack.GetBlockCount() != 0) {
     BVSStack::EStackBlock *frame = InnermostFrame(c);
@@ -248,6 +303,7 @@ void UnwindToCaller(BVSContext &c) {
       frame->flags &= ~BVSStack::EStackBlock::kFrameBegins;
       break;
     }
+    if (frame != nullptr) ReleaseQuietTop(c, frame->base);
     c.objectStack.PopBlock(nullptr, &c);
   }
   c.objectStack.UpdateCurrentFrame();

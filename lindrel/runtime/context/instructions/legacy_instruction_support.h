@@ -63,6 +63,8 @@ BVSInteger *NewInteger(BVSContext &c, int64_t value);
 BVSPointer *NewPointer(BVSContext &c);
 BVSPointerReference *NewPointerReference(BVSContext &c);
 BVSString *NewString(BVSContext &c, const wchar_t *text);
+// NewString with room for `more` characters appended after the text (a join's left side).
+BVSString *NewStringWithRoom(BVSContext &c, const wchar_t *text, uint32_t more);
 // Pushes a new temporary; the out-of-memory message when it cannot be made.
 const char *PushReference(BVSContext &c, BVSObject *target);
 const char *PushInteger(BVSContext &c, int64_t value);

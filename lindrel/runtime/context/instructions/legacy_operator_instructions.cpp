@@ -212,7 +212,7 @@ bool TakeOperandPair(BVSContext &c, BVSObject **left, BVSObject **right) {
 const char *AppendStrings(BVSContext &c, BVSObject *left, BVSObject *right, BVSString *x, BVSString *y) {
   BVSString *into = x;
   if (left != x) {
-    into = NewString(c, x->GetText());
+    into = NewStringWithRoom(c, x->GetText(), y->GetLength());
     c.ReleaseTemporary(left);
     if (into == nullptr) {
       c.ReleaseTemporary(right);

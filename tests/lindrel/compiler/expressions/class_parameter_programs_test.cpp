@@ -107,3 +107,55 @@ EndFunc
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (std::vector<std::string>{"~101", "101", "21000", "~101", "101", "28000", "~1"})) << run.Describe();
 }
+
+// A returning frame lets go of its elements from the top down, whatever each of them is: the
+// numbers, texts and objects of plain members above and between two objects with a
+// destructor go quietly, each destructor runs once per call, the later object first, and what
+// a frame let go of is taken afresh by the next call (its texts and members hold only their
+// own). A reference parameter leaves the caller's variable with what the callee stored.
+TEST(ClassParameterPrograms, AReturningFrameLetsGoOfItsElementsFromTheTop) {
+  const ProgramRun run = compilertest::RunProgram(LR"(
+Class Noted
+Public
+	Integer id
+	Function void ~Noted( )
+		Trace( "~" + String( id ) )
+	EndFunc
+EndClass
+Class Plain
+Public
+	Integer a
+	String t
+EndClass
+Function Integer Work( Integer n, String label, Plain p, Integer& out )
+	Noted first
+	first.id := n
+	Integer k := n * 2
+	Plain q
+	q.a := q.a + n
+	q.t := q.t + label + "q"
+	Noted second
+	second.id := n + 100
+	String s := label + String( k ) + q.t
+	Real half := n / 2.0
+	out := k + p.a
+	Return k + p.a + q.a + s.GetLength( ) + half * 2
+EndFunc
+Function Integer main( )
+	Plain given
+	given.a := 5
+	Integer total := 0
+	Integer stored := 0
+	Integer i := 0
+	While i < 3
+		total += Work( i, "w" + String( i ), given, stored )
+		Trace( String( total ) + "/" + String( stored ) )
+		i += 1
+	EndWhile
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"~100", "~0", "11/5", "~101", "~1", "26/7", "~102", "~2", "45/9"}))
+      << run.Describe();
+}

@@ -118,6 +118,55 @@ EndFunc
       << run.Describe();
 }
 
+// A variable on the left of a join is copied into a String given back before it, whose room
+// may hold the left text and the right one, the left text only, or neither (around the room a
+// given-back String keeps): every join holds both texts whole, and the variable its own.
+TEST(TextPrograms, JoinsFromAVariableHoldBothTextsWhateverRoomTheyReuse) {
+  const ProgramRun run = RunProgram(LR"(
+Option loose type
+Function Integer main( )
+	String source := ""
+	Integer i := 0
+	While i < 90
+		source += ( i % 10 ).Format( ) + "xyz"
+		i += 1
+	EndWhile
+	String sizes := "0,1,15,16,17,100,254,255,256,257,300,3"
+	Array parts
+	sizes.Separate( parts, "," )
+	String report := ""
+	Integer k := 0
+	While k < 12
+		Integer n := parts[k]
+		Integer m := parts[11 - k]
+		String left := source.Left( n )
+		String joined := left + source.Middle( n, m )
+		String again := left + "#"
+		report += joined.GetLength( ).Format( ) + "/" + left.GetLength( ).Format( ) + "/" + joined.Right( 3 ) + "/"
+		report += again.Right( 2 ) + "/" + ( joined == source.Left( n + m ) ).Format( ) + ";"
+		k += 1
+	EndWhile
+	Trace( report )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  std::string source;
+  for (int i = 0; i < 90; ++i) source += std::to_string(i % 10) + "xyz";
+  const int sizes[] = {0, 1, 15, 16, 17, 100, 254, 255, 256, 257, 300, 3};
+  std::string report;
+  for (int k = 0; k < 12; ++k) {
+    const int n = sizes[k], m = sizes[11 - k];
+    const std::string left = source.substr(0, n);
+    const std::string joined = left + source.substr(n, m);
+    const std::string again = left + "#";
+    const auto tail = [](const std::string &t, size_t c) { return t.substr(t.size() < c ? 0 : t.size() - c); };
+    report += std::to_string(joined.size()) + "/" + std::to_string(left.size()) + "/" + tail(joined, 3) + "/" +
+              tail(again, 2) + "/-1;";
+  }
+  EXPECT_EQ(run.trace, (Lines{report})) << run.Describe();
+}
+
 // Member results and joins reuse the Strings given back before them: each result holds its
 // own text whatever room the String it reuses had (less, the same, more, past the room a given
 // back String keeps), and a String given back while a reference still reads it is not reused

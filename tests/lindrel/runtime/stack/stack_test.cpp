@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/e_memory_file.h"
@@ -137,6 +138,59 @@ TEST(Stack, TrimAndNamedElementsKeepTheirPlaces) {
   int32_t index = -1;
   ASSERT_EQ(named.ResolveElementName(&index, L"k"), nullptr);
   EXPECT_EQ(index, 5);
+}
+
+// A frame given back keeps its entry's parameter names for the next frame of that entry, but
+// not the names its locals added after them, whether the frame was searched (its index built)
+// or not, and a local named like a parameter leaves the parameter found again.
+TEST(Stack, AFrameKeepsItsEntryNamesWithoutItsLocals) {
+  ContextDouble context;
+  BVSStack::EStackBlock model;
+  model.AddTag(L"a");
+  model.AddTag(L"b");
+  for (const bool searched : {false, true}) {
+    SCOPED_TRACE(searched ? "searched" : "not searched");
+    BVSStack stack;
+    for (int round = 0; round < 3; ++round) {
+      ASSERT_TRUE(stack.PushFrameWithNames(L"F", 7, model));
+      stack.Elements().Add(new BVSInteger(10));
+      stack.Elements().Add(new BVSInteger(11));
+      stack.GetBlock(0)->count = 2;
+      int32_t index = -1;
+      ASSERT_EQ(stack.ResolveElementName(&index, L"b"), nullptr);
+      EXPECT_EQ(index, 1);
+      EXPECT_STREQ(stack.ResolveElementName(&index, L"local"), "スタック上に変数が見つかりませんでした。");
+      ASSERT_EQ(stack.AddNamedElement(L"local", new BVSInteger(12)), nullptr);
+      ASSERT_EQ(stack.AddNamedElement(L"a", new BVSInteger(13)), nullptr);
+      if (searched) {
+        ASSERT_EQ(stack.ResolveElementName(&index, L"local"), nullptr);
+        EXPECT_EQ(index, 2);
+      }
+      EXPECT_EQ(stack.GetBlock(0)->GetLength(), 4u);
+      ASSERT_EQ(stack.PopBlock(nullptr, &context), nullptr);
+    }
+    // Taken again: the parameters' names alone, found where they stand.
+    ASSERT_TRUE(stack.PushFrameWithNames(L"F", 7, model));
+    stack.Elements().Add(new BVSInteger(20));
+    stack.Elements().Add(new BVSInteger(21));
+    stack.GetBlock(0)->count = 2;
+    BVSStack::EStackBlock *frame = stack.GetBlock(0);
+    ASSERT_EQ(frame->GetLength(), 2u);
+    EXPECT_STREQ(frame->GetAt(0), L"a");
+    EXPECT_STREQ(frame->GetAt(1), L"b");
+    int32_t index = -1;
+    EXPECT_STREQ(stack.ResolveElementName(&index, L"local"), "スタック上に変数が見つかりませんでした。");
+    ASSERT_EQ(stack.ResolveElementName(&index, L"a"), nullptr);
+    EXPECT_EQ(index, 0);
+    // Locals of other names, searched where they stand.
+    ASSERT_EQ(stack.AddNamedElement(L"zed", new BVSInteger(22)), nullptr);
+    ASSERT_EQ(stack.AddNamedElement(L"aaa", new BVSInteger(23)), nullptr);
+    for (const auto &[name, at] : {std::pair{L"zed", 2}, std::pair{L"aaa", 3}, std::pair{L"a", 0}, std::pair{L"b", 1}}) {
+      ASSERT_EQ(stack.ResolveElementName(&index, name), nullptr) << at;
+      EXPECT_EQ(index, at);
+    }
+    ASSERT_EQ(stack.PopBlock(nullptr, &context), nullptr);
+  }
 }
 
 TEST(Stack, SavedBlocksRoundTripAndHostileCountsFail) {
