@@ -23,9 +23,7 @@ LArrangementBuffer *LayoutOf(const LClass *cls) {
 }
 
 std::shared_ptr<LArrayBufStorage> CopyOf(const LArrayBufStorage &bytes) {
-  auto copy = LArrayBufStorage::Make(bytes.size());
-  if (!bytes.empty()) std::memcpy(copy->data(), bytes.data(), bytes.size());
-  return copy;
+  return LArrayBufStorage::MakeCopy(bytes.data(), bytes.size());
 }
 
 void Release(LObject *object) { LObject::ReleaseRef(&object); }

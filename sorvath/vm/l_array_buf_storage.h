@@ -8,15 +8,36 @@
 
 namespace Sorvath {
 
-class LArrayBufStorage : public LArrayBuffer, public std::vector<uint8_t> {
+// Blocks from the thread's object lists (Object's new and delete): the bytes of most buffers are
+// few (an instance's data members) and come and go with their objects.
+template <class T>
+struct LObjectListAllocator {
+  using value_type = T;
+  LObjectListAllocator() = default;
+  template <class U>
+  LObjectListAllocator(const LObjectListAllocator<U> &) {}  // NOLINT: rebinding converts implicitly
+  T *allocate(size_t n) { return static_cast<T *>(Object::operator new(n * sizeof(T))); }
+  void deallocate(T *block, size_t n) noexcept { Object::operator delete(block, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const LObjectListAllocator<U> &) const {
+    return true;
+  }
+};
+
+using LBufferBytes = std::vector<uint8_t, LObjectListAllocator<uint8_t>>;
+
+class LArrayBufStorage : public LArrayBuffer, public LBufferBytes {
  public:
-  explicit LArrayBufStorage(size_t bytes = 0) : std::vector<uint8_t>(bytes) {}
+  explicit LArrayBufStorage(size_t bytes = 0) : LBufferBytes(bytes) {}
+  LArrayBufStorage(const uint8_t *bytes, size_t count) : LBufferBytes(bytes, bytes + count) {}
   ~LArrayBufStorage() override {
     if (m_bKeepsMovedStorage) DropMovedStorage();
   }
 
   // A shared buffer of n zero bytes, made in one allocation with its control block.
   static std::shared_ptr<LArrayBufStorage> Make(size_t bytes);
+  // The same holding a copy of `count` bytes (a class's initial data for a new instance).
+  static std::shared_ptr<LArrayBufStorage> MakeCopy(const uint8_t *bytes, size_t count);
 
   // Changes the byte count (new bytes zero) and tells the attached pointers. A pinned buffer
   // keeps its bytes: the resize raises PinnedBufferException and gives false.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sorvath/objects/object.h"
+#include "sorvath/vm/l_array_buf_storage.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define OBJECT_BLOCKS_FROM_HEAP 1
@@ -169,6 +170,44 @@ TEST(ObjectBlocks, ObjectsMadeOnOneThreadAreLetGoOfOnAnotherAndItsBlocksServeIt)
     if (kPooled) EXPECT_EQ(static_cast<Object *>(mine), made[63]);
     EXPECT_TRUE(mine->Intact(7));
     delete mine;
+  });
+  other.join();
+}
+
+// A buffer's bytes (an instance's data members) and its record take blocks of the thread's
+// lists, which objects of those sizes let go of; grown, shrunk or let go of on another thread,
+// the bytes stay what was written.
+TEST(ObjectBlocks, BufferBytesAndRecordsTakeTheBlocksObjectsLetGoOf) {
+  Object *bytesBlock = new Sized<8>(1);  // a 16-byte request's class, as the bytes' below
+  delete bytesBlock;
+  const uint8_t initial[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  std::shared_ptr<LArrayBufStorage> copy = LArrayBufStorage::MakeCopy(initial, sizeof(initial));
+  if (kPooled) EXPECT_EQ(static_cast<void *>(copy->data()), static_cast<void *>(bytesBlock));
+  EXPECT_EQ(std::memcmp(copy->data(), initial, sizeof(initial)), 0);
+  // The record with its control block: the block let go of last of its class.
+  LArrayBufStorage *record = copy.get();
+  copy.reset();
+  std::shared_ptr<LArrayBufStorage> next = LArrayBufStorage::Make(16);
+  if (kPooled) EXPECT_EQ(next.get(), record);
+  EXPECT_EQ(std::count(next->begin(), next->end(), 0), 16);
+
+  // Grown far past the kept sizes and back, the bytes written stay.
+  for (size_t i = 0; i < next->size(); ++i) (*next)[i] = static_cast<uint8_t>(i + 1);
+  ASSERT_TRUE(next->Resize(6000));
+  ASSERT_TRUE(next->Resize(40));
+  for (size_t i = 0; i < 16; ++i) EXPECT_EQ((*next)[i], i + 1) << i;
+  EXPECT_EQ(std::count(next->begin() + 16, next->end(), 0), 24);
+
+  std::vector<std::shared_ptr<LArrayBufStorage>> made;
+  for (int i = 0; i < 200; ++i) made.push_back(LArrayBufStorage::MakeCopy(initial, 1 + i % 16));
+  std::thread other([&] {
+    for (size_t i = 0; i < made.size(); ++i) {
+      ASSERT_EQ(made[i]->size(), 1 + i % 16);
+      EXPECT_EQ(std::memcmp(made[i]->data(), initial, made[i]->size()), 0) << i;
+    }
+    made.clear();
+    std::shared_ptr<LArrayBufStorage> mine = LArrayBufStorage::MakeCopy(initial, 16);
+    EXPECT_EQ(std::memcmp(mine->data(), initial, 16), 0);
   });
   other.join();
 }
