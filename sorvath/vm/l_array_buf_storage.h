@@ -4,25 +4,10 @@
 #include <memory>
 #include <vector>
 
+#include "sorvath/objects/object_list_allocator.h"
 #include "sorvath/vm/l_array_buffer.h"
 
 namespace Sorvath {
-
-// Blocks from the thread's object lists (Object's new and delete): the bytes of most buffers are
-// few (an instance's data members) and come and go with their objects.
-template <class T>
-struct LObjectListAllocator {
-  using value_type = T;
-  LObjectListAllocator() = default;
-  template <class U>
-  LObjectListAllocator(const LObjectListAllocator<U> &) {}  // NOLINT: rebinding converts implicitly
-  T *allocate(size_t n) { return static_cast<T *>(Object::operator new(n * sizeof(T))); }
-  void deallocate(T *block, size_t n) noexcept { Object::operator delete(block, n * sizeof(T)); }
-  template <class U>
-  bool operator==(const LObjectListAllocator<U> &) const {
-    return true;
-  }
-};
 
 using LBufferBytes = std::vector<uint8_t, LObjectListAllocator<uint8_t>>;
 

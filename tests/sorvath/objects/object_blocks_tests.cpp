@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "sorvath/objects/l_array_obj.h"
+#include "sorvath/objects/l_obj_ptr.h"
 #include "sorvath/objects/object.h"
 #include "sorvath/vm/l_array_buf_storage.h"
 
@@ -210,6 +212,35 @@ TEST(ObjectBlocks, BufferBytesAndRecordsTakeTheBlocksObjectsLetGoOf) {
     EXPECT_EQ(std::memcmp(mine->data(), initial, 16), 0);
   });
   other.join();
+}
+
+// An array's element storage takes the thread's kept blocks too; grown, copied and let go of,
+// its elements stay what was stored and each is let go of once.
+TEST(ObjectBlocks, ElementStorageTakesTheBlocksObjectsLetGoOf) {
+  LObjPtr first = LObjPtr::Adopt(new LObject(nullptr));
+  Object *slotBlock = new Sized<8>(1);  // one element's storage is of its class
+  delete slotBlock;
+  LArrayObj array(nullptr);
+  first->AddRef();  // the array's own count
+  EXPECT_EQ(array.SetElementAt(0, first.Get()), nullptr);
+  if (kPooled) EXPECT_EQ(static_cast<void *>(array.m_vecElements.data()), static_cast<void *>(slotBlock));
+  std::vector<LObjPtr> more;
+  for (int i = 0; i < 100; ++i) {
+    more.push_back(LObjPtr::Adopt(new LObject(nullptr)));
+    more.back()->AddRef();
+    EXPECT_EQ(array.SetElementAt(static_cast<uint64_t>(i + 1), more.back().Get()), nullptr);
+  }
+  LObjPtr copy = LObjPtr::Adopt(array.Duplicate());
+  auto *duplicate = static_cast<LArrayObj *>(copy.Get());
+  ASSERT_EQ(duplicate->GetElementCount(), 101u);
+  for (int i = 0; i < 100; ++i) {
+    LObjPtr read = LObjPtr::Adopt(duplicate->GetElementAt(static_cast<uint64_t>(i + 1)));
+    EXPECT_EQ(read.Get(), more[static_cast<size_t>(i)].Get()) << i;
+  }
+  EXPECT_EQ(first->GetRefCount(), 3);  // ours, the array's and the copy's
+  copy = LObjPtr();
+  EXPECT_EQ(first->GetRefCount(), 2);
+  for (const LObjPtr &object : more) EXPECT_EQ(object->GetRefCount(), 2);
 }
 
 }  // namespace
