@@ -56,14 +56,17 @@ struct FreeBlock {
 struct ObjectLists {
   FreeBlock *heads[kClasses];
   uint32_t counts[kClasses];
-  bool bClosed;
+  // kListsUnopened until the thread's first kept block registers the closer, kListsOpen after,
+  // kListsClosed once the closer ran: one test tells a release whether it may keep its block.
+  uint8_t state;
 };
+constexpr uint8_t kListsUnopened = 0, kListsOpen = 1, kListsClosed = 2;
 
 constinit thread_local ObjectLists t_objectLists{};
 
 struct ObjectListsCloser {
   ~ObjectListsCloser() {
-    t_objectLists.bClosed = true;
+    t_objectLists.state = kListsClosed;
     for (size_t i = 0; i < kClasses; ++i) {
       while (FreeBlock *block = t_objectLists.heads[i]) {
         t_objectLists.heads[i] = block->pNext;
@@ -92,11 +95,35 @@ constexpr size_t BlockSizeOf(size_t c) { return kLeastChunk + c * kGrain - kChun
 static_assert(ClassOf(1) == 0 && ClassOf(24) == 0 && ClassOf(25) == 1 && ClassOf(40) == 2);
 static_assert(ClassOf(kLargestKept) == kClasses - 1 && BlockSizeOf(kClasses - 1) == kLargestKept);
 
+// The ways out of line, so that a kept block is taken or given back without the registers and
+// frames the heap's calls need.
+[[gnu::noinline]] void *NewFromHeap(std::size_t size) {
+  if (size == 0) size = 1;
+  // Made at its class's size, so that any object of the class can take it again.
+  void *memory = std::malloc(size <= kLargestKept ? BlockSizeOf(ClassOf(size)) : size);
+  if (memory == nullptr) throw std::bad_alloc();
+  return memory;
+}
+
+[[gnu::noinline]] void DeleteOutOfLine(void *memory, std::size_t c) noexcept {
+  ObjectLists &lists = t_objectLists;
+  if (c < kClasses && lists.state == kListsUnopened) {
+    // The thread's first kept block registers the closer that frees what it keeps.
+    (void)&t_objectCloser;
+    lists.state = kListsOpen;
+    auto *block = static_cast<FreeBlock *>(memory);
+    block->pNext = lists.heads[c];
+    lists.heads[c] = block;
+    ++lists.counts[c];
+    return;
+  }
+  std::free(memory);
+}
+
 }  // namespace
 
 void *Object::operator new(std::size_t size) {
-  if (size == 0) size = 1;
-  if (size <= kLargestKept) {
+  if (size - 1 < kLargestKept) {  // 1 to kLargestKept
     ObjectLists &lists = t_objectLists;
     const size_t c = ClassOf(size);
     if (FreeBlock *block = lists.heads[c]) {
@@ -105,29 +132,25 @@ void *Object::operator new(std::size_t size) {
       return block;
     }
   }
-  // Made at its class's size, so that any object of the class can take it again.
-  void *memory = std::malloc(size <= kLargestKept ? BlockSizeOf(ClassOf(size)) : size);
-  if (memory == nullptr) throw std::bad_alloc();
-  return memory;
+  return NewFromHeap(size);
 }
 
 void Object::operator delete(void *memory, std::size_t size) noexcept {
   if (memory == nullptr) return;
-  if (size == 0) size = 1;
-  if (size <= kLargestKept) {
+  if (size - 1 < kLargestKept) {
     const size_t c = ClassOf(size);
     ObjectLists &lists = t_objectLists;
-    if (!lists.bClosed && lists.counts[c] < kMaxKept) {
-      // The thread's first kept block registers the closer that frees what it keeps.
-      if (lists.counts[c] == 0) (void)&t_objectCloser;
+    if (lists.state == kListsOpen && lists.counts[c] < kMaxKept) {
       auto *block = static_cast<FreeBlock *>(memory);
       block->pNext = lists.heads[c];
       lists.heads[c] = block;
       ++lists.counts[c];
       return;
     }
+    DeleteOutOfLine(memory, lists.counts[c] < kMaxKept ? c : kClasses);
+    return;
   }
-  std::free(memory);
+  DeleteOutOfLine(memory, kClasses);
 }
 #endif
 
