@@ -140,17 +140,21 @@ void Object::operator delete(void *memory, std::size_t size) noexcept {
   if (size - 1 < kLargestKept) {
     const size_t c = ClassOf(size);
     ObjectLists &lists = t_objectLists;
-    if (lists.state == kListsOpen && lists.counts[c] < kMaxKept) {
-      auto *block = static_cast<FreeBlock *>(memory);
-      block->pNext = lists.heads[c];
-      lists.heads[c] = block;
-      ++lists.counts[c];
+    const uint32_t count = lists.counts[c];
+    if (lists.state == kListsOpen) {
+      if (count < kMaxKept) {
+        auto *block = static_cast<FreeBlock *>(memory);
+        block->pNext = lists.heads[c];
+        lists.heads[c] = block;
+        lists.counts[c] = count + 1;
+        return;
+      }
+    } else {
+      DeleteOutOfLine(memory, count < kMaxKept ? c : kClasses);
       return;
     }
-    DeleteOutOfLine(memory, lists.counts[c] < kMaxKept ? c : kClasses);
-    return;
   }
-  DeleteOutOfLine(memory, kClasses);
+  std::free(memory);
 }
 #endif
 
