@@ -46,6 +46,11 @@ void LArrayObj::ReleaseAll(std::vector<LObject *> &objects) {
   objects.clear();
 }
 
+void LArrayObj::ReleaseAll(LElementList &objects) {
+  for (auto it = objects.rbegin(); it != objects.rend(); ++it) Release(*it);
+  objects.clear();
+}
+
 LClass *LArrayObj::ElementClassIn(int family) const {
   const auto &hooks = GetTypeClassHooks();
   if (m_pClass == nullptr || hooks.pfnFamilyOf == nullptr || hooks.pfnElementClassOf == nullptr) {
@@ -67,7 +72,7 @@ LType LArrayObj::ElementTypeIn(int family) const {
 
 std::vector<LObject *> LArrayObj::Snapshot() {
   LSpinLocker lock(m_lockElements);
-  std::vector<LObject *> copy(m_vecElements);
+  std::vector<LObject *> copy(m_vecElements.begin(), m_vecElements.end());
   for (LObject *element : copy) {
     if (element != nullptr) element->AddRef();
   }
@@ -229,7 +234,8 @@ LObject *LArrayObj::Clone() {
 LObject *LArrayObj::Duplicate() {
   auto *copy = new LArrayObj(m_pClass);
   copy->m_nMaxLength = m_nMaxLength;
-  copy->m_vecElements = Snapshot();
+  const std::vector<LObject *> elements = Snapshot();
+  copy->m_vecElements.assign(elements.begin(), elements.end());
   copy->ChargeSlots();
   return copy;
 }
@@ -262,7 +268,9 @@ void LArrayObj::CloneElementsFrom(LArrayObj &source) {
     CountElementWrite();
     // A fresh copy (an instance made from its prototype) takes the clones as they are.
     if (m_vecElements.empty()) {
-      clones.swap(m_vecElements);
+      m_vecElements.reserve(clones.capacity());
+      m_vecElements.assign(clones.begin(), clones.end());
+      clones.clear();
     } else {
       while (m_vecElements.size() > clones.size()) {
         dropped.push_back(m_vecElements.back());
@@ -380,7 +388,7 @@ bool LArrayObj::UndoInsertLocked(uint64_t at, uint64_t count, uint64_t writes, s
   // The storage the refused growth made goes too, so that what the total counts is what is held.
   if (GrewLocked() && m_vecElements.size() <= ChargedSlots()) {
     try {
-      std::vector<LObject *> fitted;
+      LElementList fitted;
       fitted.reserve(ChargedSlots());
       fitted.assign(m_vecElements.begin(), m_vecElements.end());
       m_vecElements.swap(fitted);
@@ -562,7 +570,7 @@ bool LArrayObj::ChargeToHold(const std::vector<LObject *> &elements) {
 }
 
 void LArrayObj::ReplaceElements(std::vector<LObject *> &elements) {
-  std::vector<LObject *> dropped;
+  LElementList dropped;
   {
     LSpinLocker lock(m_lockElements);
     CountElementWrite();
@@ -571,8 +579,11 @@ void LArrayObj::ReplaceElements(std::vector<LObject *> &elements) {
       m_vecElements.assign(elements.begin(), elements.end());
       elements.clear();
     } else {
+      // Storage of the elements' size, as ChargeToHold charged it.
       dropped.swap(m_vecElements);
-      m_vecElements.swap(elements);
+      m_vecElements.reserve(elements.capacity());
+      m_vecElements.assign(elements.begin(), elements.end());
+      elements.clear();
     }
   }
   ReleaseAll(dropped);
@@ -627,7 +638,8 @@ LObject *LArrayObj::operator_add(LObject *left, LObject *right) {
   if (!from->ConvertToElement(right, &converted)) return nullptr;
   auto *sum = new LArrayObj(from->m_pClass);
   sum->m_nMaxLength = from->m_nMaxLength;
-  sum->m_vecElements = from->Snapshot();
+  const std::vector<LObject *> elements = from->Snapshot();
+  sum->m_vecElements.assign(elements.begin(), elements.end());
   if (!sum->InsertElements(UINT64_MAX, {converted})) {
     delete sum;
     return nullptr;

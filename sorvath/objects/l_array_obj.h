@@ -11,12 +11,17 @@
 #include <vector>
 
 #include "sorvath/objects/l_object.h"
+#include "sorvath/objects/object_list_allocator.h"
 #include "sorvath/objects/sorvath_heap.h"
 #include "sorvath/objects/l_spin_lock.h"
 
 namespace Sorvath {
 
 class LContext;
+
+// An array's elements: their storage comes from the thread's kept blocks, as the objects' own
+// do (most containers are small and come and go with the objects that hold them).
+using LElementList = std::vector<LObject *, LObjectListAllocator<LObject *>>;
 
 class LArrayObj : public LObject {
  public:
@@ -86,7 +91,7 @@ class LArrayObj : public LObject {
   static LObject *operator_append(LObject *left, LObject *right);
   static LObject *operator_add(LObject *left, LObject *right);
 
-  std::vector<LObject *> m_vecElements;
+  LElementList m_vecElements;
   LSpinLock m_lockElements;
   // How many times the element list was changed (an element replaced, added or removed), read
   // without the lock: a reader that kept an element counted knows it is still the one in place
@@ -137,6 +142,7 @@ class LArrayObj : public LObject {
   bool ChargeGrowth(uint64_t at, uint64_t count, uint64_t writes);
 
   static void ReleaseAll(std::vector<LObject *> &objects);
+  static void ReleaseAll(LElementList &objects);
   // The copy `:=` puts in place, made aside so that a refusal leaves the left as it was: each
   // non-null element of the snapshot replaced by its clone (its reference passes in). False
   // when the heap total refused any part of it.

@@ -23,9 +23,7 @@ LArrangementBuffer *LayoutOf(const LClass *cls) {
 }
 
 std::shared_ptr<LArrayBufStorage> CopyOf(const LArrayBufStorage &bytes) {
-  auto copy = LArrayBufStorage::Make(bytes.size());
-  if (!bytes.empty()) std::memcpy(copy->data(), bytes.data(), bytes.size());
-  return copy;
+  return LArrayBufStorage::MakeCopy(bytes.data(), bytes.size());
 }
 
 void Release(LObject *object) { LObject::ReleaseRef(&object); }
@@ -224,29 +222,33 @@ bool LGenericObj::CloneOfNullMembers(LObject **made, bool *hasData) {
     elements = m_vecElements.size();
     for (const LObject *element : m_vecElements) nullElements = nullElements && element == nullptr;
   }
-  // The data is copied where it lies, under the lock, rather than held by a count of its own.
-  std::shared_ptr<LArrayBufStorage> data;
-  NameTable names;
+  if (!nullElements) {
+    LSpinLocker lockNames(m_lockNames);
+    *hasData = m_pBuf != nullptr;
+    return false;
+  }
+  // An instance made from its class's prototype: data, names and null elements. Nothing else
+  // sees the copy yet, so its own fields are set without its locks; the data is copied where it
+  // lies, under the source's lock, rather than held by a count of its own.
+  auto *copy = new LGenericObj(m_pClass, false);
   {
     LSpinLocker lockNames(m_lockNames);
     *hasData = m_pBuf != nullptr;
-    if (!nullElements) return false;
-    if (m_pBuf != nullptr) data = CopyOf(*m_pBuf);
-    names = m_mapNames;
+    if (m_pBuf != nullptr) copy->m_pBuf = CopyOf(*m_pBuf);
+    copy->m_mapNames = m_mapNames;
   }
-  if (data == nullptr) {
+  if (copy->m_pBuf == nullptr) {
     // No data of its own: a class with data gives the copy its initial values (the general way).
     const LArrangementBuffer *layout = LayoutOf(m_pClass);
-    if (layout != nullptr && layout->GetAlignedSize() != 0 && layout->m_spBuffer != nullptr) return false;
+    if (layout != nullptr && layout->GetAlignedSize() != 0 && layout->m_spBuffer != nullptr) {
+      delete copy;  // charged nothing, seen by no one
+      return false;
+    }
   }
-  // An instance made from its class's prototype: data, names and null elements. Nothing else
-  // sees the copy yet, so its own fields are set without its locks, and charged as
-  // CloneMembersFrom and CloneElementsFrom charge them, in one step.
-  auto *copy = new LGenericObj(m_pClass, false);
-  const uint64_t charged = sizeof(LGenericObj) + (data != nullptr ? data->size() : 0) +
+  // Charged as CloneMembersFrom and CloneElementsFrom charge it, in one step.
+  const NameTable &names = copy->m_mapNames;
+  const uint64_t charged = sizeof(LGenericObj) + (copy->m_pBuf != nullptr ? copy->m_pBuf->size() : 0) +
                            names->size() * kNameBytes + names->types.size() * sizeof(LType);
-  copy->m_pBuf = std::move(data);
-  copy->m_mapNames = std::move(names);
   if (elements != 0) {
     copy->m_vecElements.assign(elements, nullptr);
     copy->CountElementWrite();

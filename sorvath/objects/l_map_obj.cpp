@@ -358,7 +358,8 @@ LObject *LMapObj::Duplicate() {
   {
     LSpinLocker lockNames(m_lockNames);
     copy->m_mapNames = m_mapNames;
-    copy->m_vecElements = Snapshot();
+    const std::vector<LObject *> elements = Snapshot();
+    copy->m_vecElements.assign(elements.begin(), elements.end());
   }
   copy->ChargeCopy();
   return copy;

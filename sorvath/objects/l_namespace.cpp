@@ -72,11 +72,11 @@ void LNamespace::AssignNamespace(LNamespace &source) {
   const bool other = &source != this;
   if (other) {
     std::vector<LObject *> elements = source.Snapshot();
-    std::vector<LObject *> dropped;
+    LElementList dropped;
     {
       LSpinLocker lock(m_lockElements);
       dropped.swap(m_vecElements);
-      m_vecElements = std::move(elements);
+      m_vecElements.assign(elements.begin(), elements.end());
       CountElementWrite();
       m_nMaxLength = source.m_nMaxLength;
     }

@@ -562,7 +562,7 @@ LObject *LStringObj::operator_div(LObject *left, LObject *right) {
   }
   LVirtualMachine *vm = context->m_pVM;
   auto *array = new LArrayObj(vm->GetArrayClassAs(vm->m_pStringClass));
-  std::vector<LObject *> &elements = array->m_vecElements;
+  LElementList &elements = array->m_vecElements;
   const HeldText held(left);
   const std::u32string &text = held->Text();
   // The pieces between the delimiters, left to right: an empty delimiter gives the whole text,

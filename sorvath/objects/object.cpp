@@ -56,14 +56,17 @@ struct FreeBlock {
 struct ObjectLists {
   FreeBlock *heads[kClasses];
   uint32_t counts[kClasses];
-  bool bClosed;
+  // kListsUnopened until the thread's first kept block registers the closer, kListsOpen after,
+  // kListsClosed once the closer ran: one test tells a release whether it may keep its block.
+  uint8_t state;
 };
+constexpr uint8_t kListsUnopened = 0, kListsOpen = 1, kListsClosed = 2;
 
 constinit thread_local ObjectLists t_objectLists{};
 
 struct ObjectListsCloser {
   ~ObjectListsCloser() {
-    t_objectLists.bClosed = true;
+    t_objectLists.state = kListsClosed;
     for (size_t i = 0; i < kClasses; ++i) {
       while (FreeBlock *block = t_objectLists.heads[i]) {
         t_objectLists.heads[i] = block->pNext;
@@ -92,34 +95,47 @@ constexpr size_t BlockSizeOf(size_t c) { return kLeastChunk + c * kGrain - kChun
 static_assert(ClassOf(1) == 0 && ClassOf(24) == 0 && ClassOf(25) == 1 && ClassOf(40) == 2);
 static_assert(ClassOf(kLargestKept) == kClasses - 1 && BlockSizeOf(kClasses - 1) == kLargestKept);
 
-}  // namespace
-
-void *Object::operator new(std::size_t size) {
-  if (size == 0) size = 1;
-  if (size <= kLargestKept) {
-    ObjectLists &lists = t_objectLists;
-    const size_t c = ClassOf(size);
-    if (FreeBlock *block = lists.heads[c]) {
-      lists.heads[c] = block->pNext;
-      --lists.counts[c];
-      return block;
-    }
+// ClassOf by eighths of a size (the classes change only past a multiple of 8): sizes 8j + 1 to
+// 8j + 8 are entry j, looked up without the branches of the reckoning.
+struct ClassTable {
+  uint8_t of[kLargestKept / 8];
+};
+constexpr ClassTable MakeClassTable() {
+  ClassTable table{};
+  for (size_t j = 0; j < kLargestKept / 8; ++j) table.of[j] = static_cast<uint8_t>(ClassOf(8 * j + 8));
+  return table;
+}
+constexpr ClassTable kClassTable = MakeClassTable();
+constexpr bool ClassTableMatches() {
+  for (size_t size = 1; size <= kLargestKept; ++size) {
+    if (kClassTable.of[(size - 1) >> 3] != ClassOf(size)) return false;
   }
+  return true;
+}
+static_assert(kLargestKept % 8 == 0 && ClassTableMatches());
+inline size_t KeptClassOf(size_t size) { return kClassTable.of[(size - 1) >> 3]; }
+
+// The ways out of line, so that a kept block is taken or given back without the registers and
+// frames the heap's calls need.
+[[gnu::noinline]] void *NewFromHeap(std::size_t size) {
+  if (size == 0) size = 1;
   // Made at its class's size, so that any object of the class can take it again.
   void *memory = std::malloc(size <= kLargestKept ? BlockSizeOf(ClassOf(size)) : size);
   if (memory == nullptr) throw std::bad_alloc();
   return memory;
 }
 
-void Object::operator delete(void *memory, std::size_t size) noexcept {
+// A release the thread's lists do not take at once: null, too large, the thread's first kept
+// block (which registers the closer), a full list, or one after the closer ran.
+[[gnu::noinline]] void DeleteOutOfLine(void *memory, std::size_t size) noexcept {
   if (memory == nullptr) return;
-  if (size == 0) size = 1;
-  if (size <= kLargestKept) {
-    const size_t c = ClassOf(size);
+  if (size - 1 < kLargestKept) {
+    const size_t c = KeptClassOf(size);
     ObjectLists &lists = t_objectLists;
-    if (!lists.bClosed && lists.counts[c] < kMaxKept) {
+    if (lists.state == kListsUnopened && lists.counts[c] < kMaxKept) {
       // The thread's first kept block registers the closer that frees what it keeps.
-      if (lists.counts[c] == 0) (void)&t_objectCloser;
+      (void)&t_objectCloser;
+      lists.state = kListsOpen;
       auto *block = static_cast<FreeBlock *>(memory);
       block->pNext = lists.heads[c];
       lists.heads[c] = block;
@@ -128,6 +144,37 @@ void Object::operator delete(void *memory, std::size_t size) noexcept {
     }
   }
   std::free(memory);
+}
+
+}  // namespace
+
+void *Object::operator new(std::size_t size) {
+  if (size - 1 < kLargestKept) [[likely]] {  // 1 to kLargestKept
+    ObjectLists &lists = t_objectLists;
+    const size_t c = KeptClassOf(size);
+    if (FreeBlock *block = lists.heads[c]) [[likely]] {
+      lists.heads[c] = block->pNext;
+      --lists.counts[c];
+      return block;
+    }
+  }
+  return NewFromHeap(size);
+}
+
+void Object::operator delete(void *memory, std::size_t size) noexcept {
+  ObjectLists &lists = t_objectLists;
+  if (memory != nullptr && size - 1 < kLargestKept && lists.state == kListsOpen) [[likely]] {
+    const size_t c = KeptClassOf(size);
+    const uint32_t count = lists.counts[c];
+    if (count < kMaxKept) [[likely]] {
+      auto *block = static_cast<FreeBlock *>(memory);
+      block->pNext = lists.heads[c];
+      lists.heads[c] = block;
+      lists.counts[c] = count + 1;
+      return;
+    }
+  }
+  DeleteOutOfLine(memory, size);
 }
 #endif
 

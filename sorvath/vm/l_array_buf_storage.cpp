@@ -16,7 +16,7 @@ namespace {
 // every buffer.
 struct MovedStorage {
   std::mutex mutex;
-  std::unordered_map<const LArrayBufStorage *, std::vector<std::vector<uint8_t>>> kept;
+  std::unordered_map<const LArrayBufStorage *, std::vector<LBufferBytes>> kept;
 };
 
 MovedStorage &Moved() {
@@ -27,7 +27,7 @@ MovedStorage &Moved() {
 }  // namespace
 
 void LArrayBufStorage::DropMovedStorage() {
-  std::vector<std::vector<uint8_t>> kept;
+  std::vector<LBufferBytes> kept;
   {
     std::lock_guard<std::mutex> lock(Moved().mutex);
     auto found = Moved().kept.find(this);
@@ -39,17 +39,21 @@ void LArrayBufStorage::DropMovedStorage() {
 
 void LArrayBufStorage::KeepStorageBeforeMove(size_t bytes) {
   if (bytes <= capacity() || !HasLinks() || !LObjectSharing::Sharing()) return;
-  std::vector<uint8_t> grown;
+  LBufferBytes grown;
   grown.reserve(std::max(bytes, capacity() * 2));
   grown.assign(begin(), end());
-  std::vector<uint8_t>::swap(grown);
+  LBufferBytes::swap(grown);
   std::lock_guard<std::mutex> lock(Moved().mutex);
   Moved().kept[this].push_back(std::move(grown));
   m_bKeepsMovedStorage = true;
 }
 
 std::shared_ptr<LArrayBufStorage> LArrayBufStorage::Make(size_t bytes) {
-  return std::make_shared<LArrayBufStorage>(bytes);
+  return std::allocate_shared<LArrayBufStorage>(LObjectListAllocator<LArrayBufStorage>(), bytes);
+}
+
+std::shared_ptr<LArrayBufStorage> LArrayBufStorage::MakeCopy(const uint8_t *bytes, size_t count) {
+  return std::allocate_shared<LArrayBufStorage>(LObjectListAllocator<LArrayBufStorage>(), bytes, count);
 }
 
 bool LArrayBufStorage::Resize(size_t bytes) {

@@ -4,19 +4,25 @@
 #include <memory>
 #include <vector>
 
+#include "sorvath/objects/object_list_allocator.h"
 #include "sorvath/vm/l_array_buffer.h"
 
 namespace Sorvath {
 
-class LArrayBufStorage : public LArrayBuffer, public std::vector<uint8_t> {
+using LBufferBytes = std::vector<uint8_t, LObjectListAllocator<uint8_t>>;
+
+class LArrayBufStorage : public LArrayBuffer, public LBufferBytes {
  public:
-  explicit LArrayBufStorage(size_t bytes = 0) : std::vector<uint8_t>(bytes) {}
+  explicit LArrayBufStorage(size_t bytes = 0) : LBufferBytes(bytes) {}
+  LArrayBufStorage(const uint8_t *bytes, size_t count) : LBufferBytes(bytes, bytes + count) {}
   ~LArrayBufStorage() override {
     if (m_bKeepsMovedStorage) DropMovedStorage();
   }
 
   // A shared buffer of n zero bytes, made in one allocation with its control block.
   static std::shared_ptr<LArrayBufStorage> Make(size_t bytes);
+  // The same holding a copy of `count` bytes (a class's initial data for a new instance).
+  static std::shared_ptr<LArrayBufStorage> MakeCopy(const uint8_t *bytes, size_t count);
 
   // Changes the byte count (new bytes zero) and tells the attached pointers. A pinned buffer
   // keeps its bytes: the resize raises PinnedBufferException and gives false.

@@ -21,7 +21,7 @@ bool LStackBuffer::EnsureCapacity(uint64_t words) {
   if (capacity > limit) capacity = limit;
   const size_t bytes = static_cast<size_t>(capacity * 8);
   KeepStorageBeforeMove(bytes);
-  const size_t before = std::vector<uint8_t>::capacity();
+  const size_t before = LBufferBytes::capacity();
   if (bytes > before && bytes < before * 2) reserve(before * 2);
   resize(bytes);
   m_nCapacity = capacity;

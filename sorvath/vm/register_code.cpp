@@ -2417,6 +2417,11 @@ class Translator {
       const int64_t above = depth - pair - 2;  // the places above the pair
       if (above < 0) return false;
       const auto reachesPair = [&](uint8_t index) { return index >= above; };
+      // Whether the operand reads a word of the pair itself (places below it are another's).
+      const auto touchesPair = [&](uint8_t index) {
+        const int64_t at = depth - 1 - index;
+        return at == pair || at == pair + 1 || at < 0;
+      };
       // A plain result read above it: the return lets go of all the frame links.
       if (UnfusedOpcode(w.opcode) == opLoadResult) return w.op3 <= LType::typeDouble && !reachesPair(w.op1);
       switch (w.opcode) {
@@ -2437,6 +2442,18 @@ class Translator {
           break;
         case opLoadPointer: case opStorePointer:
           if (w.op3 >= LContext::kKinds || (w.opcode == opStorePointer && reachesPair(w.op2))) return false;
+          break;
+        case opPointerAddressIndexed:
+          // An outer access's address (`data[end] = data[0]`) through a base and an index below
+          // the pair: it reads neither of the pair's words, and pushes the address.
+          if (touchesPair(w.op1) || touchesPair(w.op2)) return false;
+          break;
+        case opLoadAddress: case opStoreAddress:
+          // The address's load or store, popping nothing.
+          if (w.op3 >= LContext::kKinds || w.imm32 != 0 || touchesPair(w.op1) ||
+              (w.opcode == opStoreAddress && touchesPair(w.op2))) {
+            return false;
+          }
           break;
         case opDuplicate:
           if (reachesPair(w.op1)) return false;
@@ -2596,6 +2613,14 @@ class Translator {
     return use.opcode == opLoadPointer && use.op1 == 1 && use.op3 <= LType::typeDouble && use.imm32 >= 0;
   }
 
+  // A plain member read through a global pointer pushed at `i` (IsGlobalPointerPush, then a
+  // LoadPointer of its pair), which MemberThroughPlace translates.
+  bool IsGlobalMemberRead(uint32_t i) const {
+    if (!IsGlobalPointerPush(i) || i + 6 >= m_words.size() || m_target[i + 6]) return false;
+    const Word &use = m_words[i + 6];
+    return use.opcode == opLoadPointer && use.op1 == 1 && use.op3 <= LType::typeDouble && use.imm32 >= 0;
+  }
+
   // The words of a pointer base's push at `i`: a local's, a global's, or 0 for none.
   uint32_t PointerBasePushLength(uint32_t i) const {
     if (IsPointerBasePush(i)) return 3;
@@ -2626,7 +2651,13 @@ class Translator {
         ++address;
         continue;
       }
-      if (IsHeldRead(address) || IsLocalMemberRead(address)) {
+      if (IsGlobalMemberRead(address)) {
+        // A member or a constant element read through a global pointer (`data[end] = data[0]`):
+        // its pair and value.
+        above += 3;
+        words += 6;
+        address += 6;
+      } else if (IsHeldRead(address) || IsLocalMemberRead(address)) {
         // A global's plain value read through the pointer the code holds, or a member read
         // through an object local (a[o.k]): its pair and value.
         above += 3;

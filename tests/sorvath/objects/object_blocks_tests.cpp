@@ -11,7 +11,10 @@
 #include <thread>
 #include <vector>
 
+#include "sorvath/objects/l_array_obj.h"
+#include "sorvath/objects/l_obj_ptr.h"
 #include "sorvath/objects/object.h"
+#include "sorvath/vm/l_array_buf_storage.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define OBJECT_BLOCKS_FROM_HEAP 1
@@ -171,6 +174,73 @@ TEST(ObjectBlocks, ObjectsMadeOnOneThreadAreLetGoOfOnAnotherAndItsBlocksServeIt)
     delete mine;
   });
   other.join();
+}
+
+// A buffer's bytes (an instance's data members) and its record take blocks of the thread's
+// lists, which objects of those sizes let go of; grown, shrunk or let go of on another thread,
+// the bytes stay what was written.
+TEST(ObjectBlocks, BufferBytesAndRecordsTakeTheBlocksObjectsLetGoOf) {
+  Object *bytesBlock = new Sized<8>(1);  // a 16-byte request's class, as the bytes' below
+  delete bytesBlock;
+  const uint8_t initial[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  std::shared_ptr<LArrayBufStorage> copy = LArrayBufStorage::MakeCopy(initial, sizeof(initial));
+  if (kPooled) EXPECT_EQ(static_cast<void *>(copy->data()), static_cast<void *>(bytesBlock));
+  EXPECT_EQ(std::memcmp(copy->data(), initial, sizeof(initial)), 0);
+  // The record with its control block: the block let go of last of its class.
+  LArrayBufStorage *record = copy.get();
+  copy.reset();
+  std::shared_ptr<LArrayBufStorage> next = LArrayBufStorage::Make(16);
+  if (kPooled) EXPECT_EQ(next.get(), record);
+  EXPECT_EQ(std::count(next->begin(), next->end(), 0), 16);
+
+  // Grown far past the kept sizes and back, the bytes written stay.
+  for (size_t i = 0; i < next->size(); ++i) (*next)[i] = static_cast<uint8_t>(i + 1);
+  ASSERT_TRUE(next->Resize(6000));
+  ASSERT_TRUE(next->Resize(40));
+  for (size_t i = 0; i < 16; ++i) EXPECT_EQ((*next)[i], i + 1) << i;
+  EXPECT_EQ(std::count(next->begin() + 16, next->end(), 0), 24);
+
+  std::vector<std::shared_ptr<LArrayBufStorage>> made;
+  for (int i = 0; i < 200; ++i) made.push_back(LArrayBufStorage::MakeCopy(initial, 1 + i % 16));
+  std::thread other([&] {
+    for (size_t i = 0; i < made.size(); ++i) {
+      ASSERT_EQ(made[i]->size(), 1 + i % 16);
+      EXPECT_EQ(std::memcmp(made[i]->data(), initial, made[i]->size()), 0) << i;
+    }
+    made.clear();
+    std::shared_ptr<LArrayBufStorage> mine = LArrayBufStorage::MakeCopy(initial, 16);
+    EXPECT_EQ(std::memcmp(mine->data(), initial, 16), 0);
+  });
+  other.join();
+}
+
+// An array's element storage takes the thread's kept blocks too; grown, copied and let go of,
+// its elements stay what was stored and each is let go of once.
+TEST(ObjectBlocks, ElementStorageTakesTheBlocksObjectsLetGoOf) {
+  LObjPtr first = LObjPtr::Adopt(new LObject(nullptr));
+  Object *slotBlock = new Sized<8>(1);  // one element's storage is of its class
+  delete slotBlock;
+  LArrayObj array(nullptr);
+  first->AddRef();  // the array's own count
+  EXPECT_EQ(array.SetElementAt(0, first.Get()), nullptr);
+  if (kPooled) EXPECT_EQ(static_cast<void *>(array.m_vecElements.data()), static_cast<void *>(slotBlock));
+  std::vector<LObjPtr> more;
+  for (int i = 0; i < 100; ++i) {
+    more.push_back(LObjPtr::Adopt(new LObject(nullptr)));
+    more.back()->AddRef();
+    EXPECT_EQ(array.SetElementAt(static_cast<uint64_t>(i + 1), more.back().Get()), nullptr);
+  }
+  LObjPtr copy = LObjPtr::Adopt(array.Duplicate());
+  auto *duplicate = static_cast<LArrayObj *>(copy.Get());
+  ASSERT_EQ(duplicate->GetElementCount(), 101u);
+  for (int i = 0; i < 100; ++i) {
+    LObjPtr read = LObjPtr::Adopt(duplicate->GetElementAt(static_cast<uint64_t>(i + 1)));
+    EXPECT_EQ(read.Get(), more[static_cast<size_t>(i)].Get()) << i;
+  }
+  EXPECT_EQ(first->GetRefCount(), 3);  // ours, the array's and the copy's
+  copy = LObjPtr();
+  EXPECT_EQ(first->GetRefCount(), 2);
+  for (const LObjPtr &object : more) EXPECT_EQ(object->GetRefCount(), 2);
 }
 
 }  // namespace

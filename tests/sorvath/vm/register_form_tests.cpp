@@ -2907,3 +2907,39 @@ TEST_F(RegisterFormPrograms, PopsOfSharedAndLastHeldLocalsFinaliseEachOnce) {
   ExpectTheWordsGive(f, n, first);
   EXPECT_EQ(Run(f, n), first);
 }
+
+// A global pointer's constant element read inside another element's store (`data[k] =
+// data[0]`, `data[at] = data[0]` with a global index, `data[end % 4] = other[0]`): read through its pair in the form, no exit at the read,
+// what the words give, the global's count kept, and an index past the end and a null pointer
+// raising where the words raise.
+TEST_F(RegisterFormPrograms, AGlobalPointersConstantElementInsideAnotherAccessStaysInTheForm) {
+  Compile("long* data = null;\n"
+          "long* other = null;\n"
+          "long at = 0;\n"
+          "long open(long n) { data = new long[8]; other = new long[4];"
+          " for (long i = 0; i < 8; i++) data[i] = 8 - i; other[0] = 5; return 0; }\n"
+          "long f(long n) { long s = 0; for (long end = n; end > 0; end--) { long k = end % 8;"
+          " long t = data[k]; data[k] = data[0]; data[0] = t; s = s * 7 + data[k]; data[end % 4] = other[0];"
+          // The index a global's, as a program's top level has it.
+          " at = 7 - k; t = data[at]; data[at] = data[0]; data[0] = t; s += data[at];"
+          " if (end == 2 && n == 5) data[k + 8] = data[0];"
+          " if (end == 2 && n == 6) { other = null; data[k] = other[0]; } } return s; }");
+  LFunctionObj *open = Find(U"open");
+  LFunctionObj *f = Find(U"f");
+  ASSERT_NE(open, nullptr);
+  ASSERT_NE(f, nullptr);
+  int held = -1;  // the global's holders besides itself (the context may keep its base)
+  for (int64_t n : {40, 0, 1, 5, 6, 40}) {
+    SCOPED_TRACE(n);
+    Run(open, 0);
+    const Outcome first = Run(f, n);
+    EXPECT_EQ(first.exception.empty(), n != 5 && n != 6) << first;
+    if (n == 5) EXPECT_EQ(first.exception, U"PointerOutOfBoundsException") << first;
+    if (n == 6) EXPECT_EQ(first.exception, U"NullPointerException") << first;
+    if (held < 0) held = GlobalCount(U"data");
+    EXPECT_EQ(GlobalCount(U"data"), held);
+    Run(open, 0);
+    ExpectTheWordsGive(f, n, first);
+  }
+  ExpectNoExitAt(f, {opLoadPointer, opPointerAddressIndexed, opStoreAddress});
+}
