@@ -275,6 +275,7 @@ Public
 	Reference r
 	Integer n
 EndClass
+Holder kept
 Function Integer main( )
 	Holder saved
 	saved.r := g
@@ -290,11 +291,23 @@ Function Integer main( )
 	in.Close( )
 	g := 9
 	Trace( String( loaded.n ) + " " + String( loaded.r ) )
+	kept.n := 7
+	File again
+	again.Open( "held.sav", 5 )
+	Trace( "save " + String( again.SaveObject( kept ) ) )
+	again.Close( )
+	File back
+	back.Open( "held.sav" )
+	Holder copy
+	Trace( "load " + String( back.LoadObject( copy ) ) )
+	back.Close( )
+	Trace( String( copy.n ) )
 	Return 0
 EndFunc
 )", options);
   ASSERT_TRUE(run.Ok()) << run.Describe();
-  EXPECT_EQ(run.trace, (Lines{"save 0", "load 0", "3 9"}));
+  // A global saved itself is written whole, not as the path to it.
+  EXPECT_EQ(run.trace, (Lines{"save 0", "load 0", "3 9", "save 0", "load 0", "7"}));
   std::filesystem::remove(game.Folder() / "held.sav");
 }
 
