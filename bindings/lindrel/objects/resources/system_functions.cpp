@@ -134,9 +134,6 @@ const char *SystemSaveObject(BVSContext *context, BVSArray *arguments) {
   const char *result = file.OpenPath(SystemWide(path), 5, context);
   if (result == nullptr) {
     SaveFiles::MarkSaveDestinations(&file);
-    // Globals, shared objects, the stack and the arguments learn their places first, so that a
-    // reference inside the object is written as the path to what it names.
-    context->AssignSaveIndices();
     result = SaveFiles::WriteSave(&file, object, nullptr, false, false, context);
   }
   file.CloseAll();

@@ -226,6 +226,91 @@ EndFunc
   std::filesystem::remove(game.Folder() / "holder.sav");
 }
 
+// A File's own SaveObject writes a reference to a global as the system function does: with the
+// path to it, so that the loaded copy refers to the same global again.
+TEST(SystemFunctionPrograms, AReferenceToAGlobalSavedThroughAFileLoadsBackReferringToIt) {
+  compilertest::ProgramRuntime runtime;
+  BVSScriptObjects::InstallScriptObjects();
+  objects_test::GameSaveFolder game;
+  std::filesystem::remove(game.Folder() / "held.sav");
+  compilertest::ProgramOptions options;
+  options.environment = &game.Environment();
+  const compilertest::ProgramRun run = compilertest::RunProgram(LR"(
+Class Native File
+Public
+	Prototype native Integer Open( ... )
+	Prototype native Integer OpenURL( ... )
+	Prototype native Integer CreateMemoryFile( ... )
+	Prototype native Integer Close( ... )
+	Prototype native Integer OpenArchive( ... )
+	Prototype native Integer CloseArchive( ... )
+	Prototype native Integer OpenArchiveFile( ... )
+	Prototype native Integer CloseArchiveFile( ... )
+	Prototype native Integer GetCharacterEncoding( ... )
+	Prototype native Integer SetCharacterEncoding( ... )
+	Prototype native Integer IsEndOfFile( ... )
+	Prototype native Integer SetEndOfFile( ... )
+	Prototype native Integer GetCurrentDownloaded( ... )
+	Prototype native Integer GetDownloadingFileLength( ... )
+	Prototype native Integer IsFileDownloaded( ... )
+	Prototype native Integer IsFileDownloadFailed( ... )
+	Prototype native Integer CancelFileDownloading( ... )
+	Prototype native Integer GetLength( ... )
+	Prototype native Integer GetPosition( ... )
+	Prototype native Integer Seek( ... )
+	Prototype native Integer ReadText( ... )
+	Prototype native Integer WriteText( ... )
+	Prototype native Integer Read( ... )
+	Prototype native Integer Write( ... )
+	Prototype native Integer GetFileTime( ... )
+	Prototype native Integer LoadContextTitle( ... )
+	Prototype native Integer LoadObject( ... )
+	Prototype native Integer LoadContext( ... )
+	Prototype native Integer SaveThumbnailImage( ... )
+	Prototype native Integer SaveObject( ... )
+EndClass
+Integer g := 5
+Class Holder
+Public
+	Reference r
+	Integer n
+EndClass
+Holder kept
+Function Integer main( )
+	Holder saved
+	saved.r := g
+	saved.n := 3
+	File out
+	out.Open( "held.sav", 5 )
+	Trace( "save " + String( out.SaveObject( saved ) ) )
+	out.Close( )
+	File in
+	in.Open( "held.sav" )
+	Holder loaded
+	Trace( "load " + String( in.LoadObject( loaded ) ) )
+	in.Close( )
+	g := 9
+	Trace( String( loaded.n ) + " " + String( loaded.r ) )
+	kept.n := 7
+	File again
+	again.Open( "held.sav", 5 )
+	Trace( "save " + String( again.SaveObject( kept ) ) )
+	again.Close( )
+	File back
+	back.Open( "held.sav" )
+	Holder copy
+	Trace( "load " + String( back.LoadObject( copy ) ) )
+	back.Close( )
+	Trace( String( copy.n ) )
+	Return 0
+EndFunc
+)", options);
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  // A global saved itself is written whole, not as the path to it.
+  EXPECT_EQ(run.trace, (Lines{"save 0", "load 0", "3 9", "save 0", "load 0", "7"}));
+  std::filesystem::remove(game.Folder() / "held.sav");
+}
+
 // The save functions check their argument counts, and a save of no object says so, before any
 // file is touched.
 TEST(SystemFunctionPrograms, SaveFunctionsRefuseWrongArguments) {
