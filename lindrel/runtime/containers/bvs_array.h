@@ -26,6 +26,8 @@ class BVSArray : public BVSObject {
     return elements_;
   }
   uint32_t GetCount() const { return elements_.count; }
+  // No element, whether as an object or as a plain number.
+  bool HoldsNothing() const { return numbers_ == nullptr && elements_.count == 0; }
   BVSObject *GetTemplate() const { return template_; }
   // Takes ownership; the old template is deleted.
   void SetTemplate(BVSObject *elementTemplate);

@@ -217,7 +217,10 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   void AddNamedString(const wchar_t *key, uint32_t length, BVSString *string);
   // The interned string object of a text (made on first use).
   BVSString *FindNamedStringObject(const wchar_t *text);
-  void ClearArguments();
+  // Every call clears them, mostly with none there (calls bound in place never collect any).
+  void ClearArguments() {
+    if (!arguments.HoldsNothing()) arguments.DeleteElements();
+  }
   const char *GetIntegerArgument(int32_t &out, const ObjectList &arguments, uint32_t index,
                                  int32_t defaultValue);
   const char *GetRealArgument(double &out, const ObjectList &arguments, uint32_t index,

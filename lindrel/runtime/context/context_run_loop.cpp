@@ -39,6 +39,7 @@ void SleepOnWaitClock(uint32_t timeoutMs) {
 void BVSContext::BindCode() {
   code_ = image != nullptr ? image->GetCodeStart() : nullptr;
   codeLength_ = code_ != nullptr ? image->GetCodeLength() : 0;
+  frameRecipes_.CodeBound();
 }
 
 void BVSContext::CreateMissingEvents() {

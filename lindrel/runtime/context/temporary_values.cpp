@@ -160,8 +160,6 @@ void BVSContext::ForgetCodeNames() {
   DropSpareStructure();
 }
 
-void BVSContext::ClearArguments() { arguments.DeleteElements(); }
-
 namespace {
 
 // The argument at index with references followed; null for a missing one.

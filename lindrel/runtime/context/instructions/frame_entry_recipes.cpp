@@ -20,6 +20,8 @@ FrameEntryRecipe &FrameEntryRecipes::Renew(uint32_t position) {
   slot = std::make_unique<FrameEntryRecipe>();
   slot->position = position;
   slot->serial = nextSerial_++;
+  // Its operands are read from the code bound now.
+  slot->seenInBinding = binding_;
   return *slot;
 }
 

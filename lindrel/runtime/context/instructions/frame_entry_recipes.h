@@ -47,6 +47,8 @@ struct FrameEntryRecipe {
   // Tells this recipe from every other the context ever made (the frames keeping its names
   // know it by this).
   uint64_t serial = 0;
+  // The binding of the code under which its operands were last seen there (0: never).
+  mutable uint64_t seenInBinding = 0;
 };
 
 // Two-way by position: each entry has two slots to be in, so that two functions whose
@@ -66,14 +68,20 @@ class FrameEntryRecipes {
     return nullptr;
   }
   // The recipe of the entry at `position` when the code there still holds the operands it was
-  // read from (a context bound again may run other code at the same address).
+  // read from (a context bound again may run other code at the same address). The code does
+  // not change while it stays bound, so its bytes are compared once a binding.
   const FrameEntryRecipe *Find(const uint8_t *code, uint32_t length, uint32_t position) const {
     const FrameEntryRecipe *recipe = Peek(code, position);
     if (recipe == nullptr) return nullptr;
+    if (recipe->seenInBinding == binding_) return recipe;
     const size_t size = recipe->operands.size();
     if (size > length - position || std::memcmp(code + position, recipe->operands.data(), size) != 0) return nullptr;
+    recipe->seenInBinding = binding_;
     return recipe;
   }
+  // The context's code was bound (again): every recipe is compared with the code once more
+  // before it is taken. A recipe made from now on is read from the code bound now.
+  void CodeBound() { ++binding_; }
   // The slot for an entry at `position`, emptied.
   FrameEntryRecipe &Renew(uint32_t position);
   void Forget();
@@ -106,6 +114,7 @@ class FrameEntryRecipes {
   std::vector<std::unique_ptr<FrameEntryRecipe>> slots_;
   uint32_t holds_ = 0;
   uint64_t nextSerial_ = 1;  // never reset: a serial stands for one recipe only
+  uint64_t binding_ = 1;     // counts the bindings of the code, never reset
   std::vector<std::unique_ptr<FrameEntryRecipe>> retired_;
 };
 

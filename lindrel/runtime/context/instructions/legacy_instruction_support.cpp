@@ -323,7 +323,12 @@ const char *PopReturnAddress(BVSContext &c, bool *present, int64_t *address) {
   }
   *present = true;
   *address = integer->GetValue();
-  c.ReleaseTemporary(integer);
+  // A call's own return address nobody refers to goes straight back to the pool.
+  if (integer->GetReferrers() == nullptr) {
+    c.ReleaseNumber(integer, BVSKind::kInteger);
+  } else {
+    c.ReleaseTemporary(integer);
+  }
   return nullptr;
 }
 

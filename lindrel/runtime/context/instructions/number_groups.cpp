@@ -650,7 +650,7 @@ bool IntegerAnswerOnly(BVSPlainMembers::Resolved::StringMember member) {
     *failed = PushLeftEntry(c, locals[d], arrays[d], indexes[d], values[d], masks[d]);
   }
   if (*failed != nullptr) return true;
-  if (c.arguments.Elements().count != 0) c.ClearArguments();
+  c.ClearArguments();
   *failed = middle ? BVSStringMembers::PushMiddle(&c, text, numbers[0], numbers[1])
                    : BVSStringMembers::PushLeft(&c, text, numbers[0]);
   return true;
@@ -742,7 +742,7 @@ using BVSRuntime::kIntegerFormat;
     *failed = PushLeftEntry(c, locals[d], arrays[d], indexes[d], values[d], masks[d]);
   }
   if (*failed != nullptr) return false;
-  if (c.arguments.Elements().count != 0) c.ClearArguments();
+  c.ClearArguments();
   return true;
 }
 

@@ -24,3 +24,28 @@ TEST(FrameEntryRecipes, AnyTwoEntriesAreKeptTogether) {
     }
   }
 }
+
+// An entry's operands are compared with the code once a binding: the same binding takes the
+// recipe as it stands, a new one compares again and refuses code that changed under it, and
+// takes it again once the code holds the operands again.
+TEST(FrameEntryRecipes, EachBindingComparesTheOperandsOnce) {
+  uint8_t code[8] = {9, 1, 2, 3, 4, 9, 9, 9};
+  BVSLegacy::FrameEntryRecipes recipes;
+  BVSLegacy::FrameEntryRecipe &made = recipes.Renew(1);
+  made.code = code;
+  made.operands.assign(code + 1, code + 5);
+  EXPECT_EQ(recipes.Find(code, sizeof code, 1), &made);
+
+  code[3] = 7;
+  EXPECT_EQ(recipes.Find(code, sizeof code, 1), &made);  // the code bound does not change
+  recipes.CodeBound();
+  EXPECT_EQ(recipes.Find(code, sizeof code, 1), nullptr);
+  EXPECT_EQ(recipes.Find(code, sizeof code, 1), nullptr);  // refused until the bytes match
+
+  code[3] = 3;
+  recipes.CodeBound();
+  EXPECT_EQ(recipes.Find(code, sizeof code, 1), &made);
+  // Operands that would run past the code bound now are refused.
+  recipes.CodeBound();
+  EXPECT_EQ(recipes.Find(code, 4, 1), nullptr);
+}
