@@ -199,4 +199,37 @@ TEST(SorvathRandomStatements, StatementsGiveTheSameValuesInEveryContext) {
   }
 }
 
+// Found by the blocks above: a member store whose statement runs past two dozen words dropped
+// the object's pair without its link, so the next statement's pop walked a link into a number
+// (a crash at the loop's second round). Each row over globals and over a function's locals.
+TEST(SorvathRandomStatements, LongStatementsLetGoOfThePairsTheyLinked) {
+  const struct {
+    const char *body;
+    const char *printed;
+  } rows[] = {
+      {"for (long r = 0; r < 3; r++) { o.q = ((uint8)200 * ((byte)ai[k])) * (uint)7; out = out + k; }", "222"},
+      {"for (long r = 0; r < 3; r++) {\n"
+       "  o.q = ((uint8)200 * ((byte)ai[k])) * ((uint)((ulong)5 * (ulong)5));\n"
+       "  out = out + ((uint)4294967295 | e) + \",\";\n}",
+       "4294967295,4294967295,4294967295,"},
+      {"for (long r = 0; r < 2; r++) {\n"
+       "  o.q = (((uint8)200 + ai[k]) * ((byte)ai[1] - (short)ai[k])) * (uint)7 + ((uint)3 * ai[k]);\n"
+       "  out = out + o.q + \" \" + (o.q + k) + \";\";\n}",
+       "4248 4250;4248 4250;"},
+  };
+  const std::string declarations = "class Box { public ulong q; }\n";
+  const std::string locals =
+      "String out = \"\"; long k = 2; uint8 e = (uint8)0; int* ai = new int[3]; ai[1] = 5; ai[2] = 2;\n"
+      "Box o = new Box();\n";
+  for (const auto &row : rows) {
+    const std::string body = locals + row.body + "\nConsole.print(out + \"\\n\");\n";
+    // The top level's variables are globals.
+    for (const std::string &program : {declarations + body, declarations + "void f() {\n" + body + "}\nf();\n"}) {
+      const SorvathTest::ScriptRun ran = SorvathTest::RunScript(program);
+      EXPECT_EQ(ran.exitCode, 0) << program << ran.AllErrors();
+      EXPECT_EQ(ran.out, std::string(row.printed) + "\n") << program;
+    }
+  }
+}
+
 }  // namespace
