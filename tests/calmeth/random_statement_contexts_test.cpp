@@ -200,7 +200,6 @@ std::string WholeNumberDeclarations(randomstmt::Maker &maker, bool withObject) {
   const auto start = [&](const char *type) { return std::string("(") + type + ")" + kStarts[maker.Draw(11)]; };
   std::string d = "  long k = 2;\n";
   if (withObject) d += "  Box o = new Box();\n";
-  const std::string members = withObject ? "o." : "";
   for (const auto &[n, type] : {std::pair{"b", "byte"}, {"s", "short"}, {"c", "char"}, {"i", "int"}, {"l", "long"}}) {
     const std::string t = type;
     d += "  " + t + " " + n + " = " + start(type) + "; " + t + "[] a" + n + " = new " + t + "[3]; a" + n +
