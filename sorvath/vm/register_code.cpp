@@ -540,10 +540,14 @@ class Translator {
   // pairs the form keeps unlinked (a held global's, a receiver's, a global pointer's) are not
   // looked at.
   bool DropsLinkedPair(uint32_t i) const {
-    constexpr uint32_t kLookBack = 24;
+    constexpr uint32_t kLookBack = 256;
     if (m_wordDepth[i] == kUnknownDepth || m_wordMixed[i]) return false;
     const int64_t top = int64_t{m_wordDepth[i]} - std::max<int32_t>(m_words[i].imm32, 0);
-    for (uint32_t k = i; k-- > 0 && i - k <= kLookBack;) {
+    int64_t lowest = m_wordDepth[i];  // the lowest stack top from a word after k up to i
+    for (uint32_t k = i; k-- > 0;) {
+      // A long statement (`o.q = ...` over many words) may have linked a pair the pop drops
+      // before the words looked at: one that stayed on the stack since is taken as linked.
+      if (i - k > kLookBack) return lowest >= top + 2;
       const uint8_t opcode = m_words[k].opcode;
       if (opcode == opJump || opcode == opJumpIfZero || opcode == opJumpIfNonZero || opcode == opEnterFunction ||
           opcode == opReturn) {
@@ -552,6 +556,7 @@ class Translator {
       if (m_linkedInPlace[k] && m_wordDepth[k] != kUnknownDepth && !m_wordMixed[k] && m_wordDepth[k] - 1 >= top) {
         return true;
       }
+      if (m_wordDepth[k] != kUnknownDepth) lowest = std::min<int64_t>(lowest, m_wordDepth[k]);
     }
     return false;
   }
@@ -561,7 +566,7 @@ class Translator {
   // unreleased. A pair linked before a call is given back by the call's return, or keeps the
   // block after the call out of the form; and no access of several words may be under way.
   bool OperatorPopsLinkedPair(uint32_t i) const {
-    constexpr uint32_t kLookBack = 24;
+    constexpr uint32_t kLookBack = 256;
     if (m_wordDepth[i] == kUnknownDepth || m_wordMixed[i] || !m_pointerAddresses.empty() ||
         !m_memberBaseLoads.empty() || !m_globalElements.empty() || m_globalArgumentCall != kNone ||
         std::any_of(m_globalBaseAddresses.begin(), m_globalBaseAddresses.end(),
@@ -570,7 +575,10 @@ class Translator {
     }
     const int64_t top = int64_t{m_wordDepth[i]} - std::max<int32_t>(m_words[i].imm32, 0);
     int64_t lowest = m_wordDepth[i];  // the lowest stack top from a word after k up to i
-    for (uint32_t k = i; k-- > 0 && i - k <= kLookBack;) {
+    for (uint32_t k = i; k-- > 0;) {
+      // Words past those looked at may have linked a pair the operator pops: it runs as its
+      // word does.
+      if (i - k > kLookBack) return lowest >= top + 2;
       const uint8_t opcode = m_words[k].opcode;
       if (opcode == opJump || opcode == opJumpIfZero || opcode == opJumpIfNonZero || opcode == opEnterFunction ||
           opcode == opReturn || opcode == opCall || opcode == opCallVirtual || m_wordDepth[k] == kUnknownDepth ||

@@ -89,3 +89,38 @@ TEST_F(CompiledOperators, ZeroDivisorsAndConditions) {
 
 }  // namespace
 }  // namespace CalmethTest
+
+namespace CalmethTest {
+namespace {
+
+// A negation keeps its operand's Integer kind (-c of a char holding 65535 is 1, -b of a byte
+// holding -128 is -128), and a cast to long makes a long of it: compiled functions and loop
+// rounds negate as the walker does, for every place a narrow value is read from.
+TEST_F(CompiledOperators, NegationsKeepTheOperandsKind) {
+  CALMETH_RUN_UNSHARED();
+  constexpr const char *kFunction =
+      "class Box { char c; byte b; long l; long sum(long n) { long x = 0; long r = 0;\n"
+      "  while (r < n) { x = x * 1000 + -c; x = x * 1000 + -b; x = x * 1000 - -l; r++; } return x; } }\n"
+      "long f(char p, byte[] ab, long n) { char c = (char)65535; long x = 0; long r = 0;\n"
+      "  while (r < n) { x = x * 100000 + -c + -p; x = x * 1000 + -ab[1] + -((byte)ab[1]); x = x + -((long)c); r++; }\n"
+      "  return x; }\n"
+      "byte[] ab = new byte[2]; ab[1] = (byte)-128;\n"
+      "Box o = new Box(); o.c = (char)65535; o.b = (byte)-128; o.l = 3;\n"
+      "return \"\" + f((char)65535, ab, 2) + \" \" + o.sum(2);";
+  const Case cases[] = {{kFunction, "-6379100063791 872003000872003", true}};
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+  constexpr const char *kRounds =
+      "class Box { char c; byte b; }\n"
+      "Box o = new Box(); o.c = (char)65535; o.b = (byte)-128;\n"
+      "char c = (char)65535; byte b = (byte)-128; char[] ac = new char[2]; ac[1] = (char)65535; long x = 0;\n"
+      "for (long r = 0; r < 2; r++) {\n"
+      "  x = x * 10 + -c; x = x * 1000 + -b; x = x * 10 + -(o.c); x = x * 1000 + -(o.b); x = x * 10 + -ac[1];\n"
+      "  x = x * 10 + -((char)c); x = x - -((long)c) - -((long)(char)c);\n"
+      "}\n"
+      "return \"\" + x;";
+  const RoundCase rounds[] = {{kRounds, "8722182810872218281", true}};
+  RunRoundCases(rounds, sizeof(rounds) / sizeof(rounds[0]));
+}
+
+}  // namespace
+}  // namespace CalmethTest

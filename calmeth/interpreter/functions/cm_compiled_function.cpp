@@ -1463,11 +1463,15 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
     return member < 0 ? -1 : MemberNode(member);
   }
   if (IsOperator(node, kMinus)) {
-    // A negation as the Integer class makes it: 0 minus the value, wrapping.
+    // A negation as the Integer class makes it: 0 minus the value, wrapping, in the operand's
+    // own kind (the negation of a char holding 65535 is 1).
     stream.Next();
     const int32_t operand = ParseOperand(stream, depth + 1);
-    const int32_t zero = operand < 0 || IsTruth(operand) ? -1 : AddNode(MakeNode(kConstant, 0));
-    return zero < 0 ? -1 : Combine(kMinus, zero, operand);
+    const int32_t kind = operand < 0 || IsTruth(operand) ? -1 : SureIntegerKind(operand);
+    const int32_t zero = kind < 0 ? -1 : AddNode(MakeNode(kConstant, 0));
+    const int32_t negation = zero < 0 ? -1 : Combine(kMinus, zero, operand);
+    if (negation < 0 || kind == kLongKind) return negation;
+    return AddNode(MakeNode(kNarrow, static_cast<uint8_t>(kind), negation));
   }
   if (IsOperator(node, kLogicalNot)) {
     stream.Next();
@@ -1493,7 +1497,9 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
       // the kind, as the class's cast makes it.
       const int32_t operand = ParseOperand(stream, depth + 1);
       if (operand < 0 || IsTruth(operand) || IsText(operand) || IsReference(operand)) return -1;
-      return kind == kLongKind ? operand : AddNode(MakeNode(kNarrow, static_cast<uint8_t>(kind), operand));
+      // A long of a narrower operand is a long all the same: what a negation of it keeps.
+      if (kind == kLongKind && SureIntegerKind(operand) == kLongKind) return operand;
+      return AddNode(MakeNode(kNarrow, static_cast<uint8_t>(kind), operand));
     }
     CMCodeStream inner(static_cast<CMParenthesis *>(node));
     // A text too ("a" + (b + c)); an object only outside parentheses.
@@ -1502,6 +1508,78 @@ int32_t CMCompiledFunction::ParseOperand(CMCodeStream &stream, uint32_t depth) {
     return IsText(value) ? ParseTextMembers(stream, value, depth) : value;
   }
   return -1;
+}
+
+int32_t CMCompiledFunction::SureIntegerKind(int32_t index) const {
+  const Node &node = nodes_[index];
+  switch (node.op) {
+    case kConstant:
+      return node.how == 0 ? kLongKind : -1;
+    case kNarrow:
+      return node.how;
+    case kArithmetic:
+    case kDivide:
+    case kSlotPlusConstant:
+      return kLongKind;
+    case kLeaf:
+      return IsTruth(index) ? -1 : kLongKind;
+    default:
+      break;
+  }
+  if (node.op == kMember || (node.op == kFieldOf && node.constant != 0)) {
+    // A member as the class's instances start it: the kind its stores keep.
+    if (node.how != 0) return -1;
+    CMObject *start = nullptr;
+    if (node.op == kMember) {
+      if (layout_ == nullptr) return -1;
+      start = MemberStart(node.a);
+    } else {
+      CMObject *model = reinterpret_cast<CMClass *>(node.constant)->GetInstanceTemplate();
+      start = model != nullptr ? model->GetMember(ctx_, others_[node.b].name) : nullptr;
+    }
+    CMObject *value = start != nullptr ? start->Dereference() : nullptr;
+    const int32_t kind =
+        value != nullptr && value->GetKind() == kKindInteger ? static_cast<CMInteger *>(value)->GetIntegerKind() : -1;
+    if (node.op == kFieldOf) ctx_->ReleaseObject(start);
+    return kind;
+  }
+  if (node.op != kSlot && node.op != kBoundRead && node.op != kElement) return -1;
+  // A frame's name (a loop's bound one included) or a name from outside the function.
+  const Name *entry = nullptr;
+  for (uint32_t i = 0; entry == nullptr && i < nameCount_; ++i) {
+    if (names_[i].slot == node.a) entry = &names_[i];
+  }
+  for (uint32_t i = 0; entry == nullptr && current_ == 0 && i < boundCount_; ++i) {
+    if (bound_[i].slot == node.a) entry = &bound_[i];
+  }
+  for (uint32_t i = 0; entry == nullptr && i < outsideCount_; ++i) {
+    if (outside_[i].function == current_ && outside_[i].entry.slot == node.a) entry = &outside_[i].entry;
+  }
+  if (entry == nullptr) return -1;
+  if (node.op == kSlot) {
+    if (node.how != 0 && node.how != 3) return -1;
+    if (entry->narrow >= 0) return entry->narrow;
+    if (entry->kind == kLongSlot) return kLongKind;
+    // A method's narrower parameter, its argument narrowed as it was bound.
+    return entry->kind == kNarrowSlot && node.a < static_cast<int32_t>(kMaxArguments) ? parameterKinds_[node.a] : -1;
+  }
+  if (node.op == kBoundRead) {
+    if (node.how != 0 || entry->kind != kBoundInteger) return -1;
+    // The variable's own Integer, found when the code was read.
+    int64_t word = 0;
+    if (rounds_ && current_ == 0) {
+      word = roundFrame_[node.a];
+    } else {
+      const Function &function = functions_[current_];
+      for (uint32_t i = 0; i < function.presetCount; ++i) {
+        if (function.presets[i].slot == node.a) word = function.presets[i].word;
+      }
+    }
+    return word != 0 ? reinterpret_cast<const CMInteger *>(word)->GetIntegerKind() : -1;
+  }
+  if (entry->kind == kLongArray) return kLongKind;
+  if (entry->kind != kSharedIntegers || entry->elementClass == nullptr) return -1;
+  return IntegerKindOf(entry->elementClass);
 }
 
 int32_t CMCompiledFunction::CastKindOf(CMParenthesis *group) const {

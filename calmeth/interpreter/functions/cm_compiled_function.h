@@ -648,6 +648,9 @@ class CMCompiledFunction {
   int32_t ParseOperand(CMCodeStream &stream, uint32_t depth);
   // The Integer kind a "(int)" group casts to, -1 for a group that is no such cast.
   int32_t CastKindOf(CMParenthesis *group) const;
+  // The Integer kind a whole-number node's value is of, as the walker makes it (7 for a
+  // long); -1 where it is not known when the code is read.
+  int32_t SureIntegerKind(int32_t node) const;
   int32_t ParseCall(const wchar_t *name, CMCodeStream &arguments, uint32_t depth);
   int32_t Combine(uint32_t code, int32_t left, int32_t right);
   // The new value of whole-number target `load` under `code`: one step on for ++ and --, the

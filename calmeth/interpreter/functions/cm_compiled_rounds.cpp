@@ -228,7 +228,8 @@ int32_t CMCompiledFunction::ParseObjectTail(CMCodeStream &stream, int32_t object
     if (kind < 0 && static_cast<int32_t>(depth) == realCallDepth_ && IsRealMemberOf(cls, wide)) kind = 3;
     if (kind < 0 || otherCount_ >= kMaxOtherMembers) return -1;
     others_[otherCount_] = OtherMember{wide, nullptr, 0};
-    return AddNode(MakeNode(kFieldOf, kind == 1 ? 2 : kind, object, static_cast<int32_t>(otherCount_++)));
+    // The class beside it: what a negation reads the member's Integer kind from.
+    return AddNode(ClassNode(MakeNode(kFieldOf, kind == 1 ? 2 : kind, object, static_cast<int32_t>(otherCount_++)), cls));
   }
   return ParseMethodCall(object, wide, static_cast<CMParenthesis *>(stream.Next()), cls, depth);
 }
