@@ -408,14 +408,22 @@ RXS_HOT_CODE __attribute__((noinline)) int32_t FirstReference(const tRXSVariant 
   return n;
 }
 
-// A value holding an instance, a plain custom object or an Array as its own value (no context,
-// or itself), whose counts there are not its last: they are taken back inline, as nothing runs
-// for them, and the value is left void. False, with nothing changed, for anything else.
+// A value holding a text, or an instance, a plain custom object, an Array or a Dictionary as its
+// own value (no context, or itself) whose counts there are not its last: let go of inline, as
+// nothing runs for them (a text's last holder only frees it), and the value is left void. A
+// method's frame holds the Dictionary and the texts it was handed as often as instances. False,
+// with nothing changed, for anything else.
 RXS_ALWAYS_INLINE inline bool ForgetCountedInline(tRXSVariant &v) {
+  if (v.Type() == tRXSVariant::kString) {
+    if (tRXSVariantString *text = v.StringRecord()) text->Release();
+    v.ForgetObject();
+    return true;
+  }
   iRXSDispatch2 *o = v.Object();
   if (v.Type() != tRXSVariant::kObject || !o) return false;
   const std::type_info *type = &typeid(*o);
-  if (type != &typeid(tRXSClassInstance) && type != &typeid(tRXSArrayObject) && type != &typeid(tRXSCustomObject))
+  if (type != &typeid(tRXSClassInstance) && type != &typeid(tRXSArrayObject) && type != &typeid(tRXSCustomObject) &&
+      type != &typeid(tRXSDictionaryObject))
     return false;
   iRXSDispatch2 *context = v.Context();
   if ((context && context != o) || !static_cast<tRXSCustomObject *>(o)->ReleaseUnlessLast(context ? 2 : 1))
