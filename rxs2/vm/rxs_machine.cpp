@@ -393,6 +393,48 @@ RXS_HOT_CODE __attribute__((noinline)) void LetGoOfValue(tRXSVariant &v, std::ex
   }
 }
 
+// The object as a custom object where a count of it that is not its last goes inline in a
+// frame's release: the classes ForgetCountedInline takes, a Dictionary, and a function or class
+// (its code context); null for any other.
+inline tRXSCustomObject *CountedAtRelease(iRXSDispatch2 *o) {
+  const std::type_info *type = &typeid(*o);
+  return type == &typeid(tRXSClassInstance) || type == &typeid(tRXSCustomObject) ||
+                 type == &typeid(tRXSDictionaryObject) || type == &typeid(tRXSInterCodeContext)
+             ? static_cast<tRXSCustomObject *>(o)
+             : nullptr;
+}
+
+// A frame's value that ForgetCountedInline leaves: a text (letting go of one only frees it), or
+// a Dictionary, a function or a class (as a method's frame holds what it was handed, or
+// `new global.Vec` reads), bound to nothing, itself or an object of those classes, whose counts
+// there are not the last, go inline; anything else takes the value's own release. Kept out of
+// the loop over the frame, whose instances' and Arrays' path stays as short as it was.
+RXS_HOT_CODE __attribute__((noinline)) void LetGoOfOtherValue(tRXSVariant &v, std::exception_ptr &error) {
+  if (v.Type() == tRXSVariant::kString) {
+    if (tRXSVariantString *text = v.StringRecord()) text->Release();
+    v.ForgetObject();
+    return;
+  }
+  iRXSDispatch2 *o = v.Object(), *context = v.Context();
+  if (v.Type() == tRXSVariant::kObject && o) {
+    if (tRXSCustomObject *object = CountedAtRelease(o)) {
+      if (!context || context == o) {
+        if (object->ReleaseUnlessLast(context ? 2 : 1)) {
+          v.ForgetObject();
+          return;
+        }
+      } else if (tRXSCustomObject *bound = CountedAtRelease(context);
+                 bound && object->RefCount() > 1 && bound->RefCount() > 1) {
+        object->ReleaseUnlessLast(1);
+        bound->ReleaseUnlessLast(1);
+        v.ForgetObject();
+        return;
+      }
+    }
+  }
+  LetGoOfValue(v, error);
+}
+
 // Where the first value holding references lies, n for none. A leaf out of line: in the loop
 // function its few steps would take registers the loop needs, and with no call in it the
 // common case of a frame of numbers saves no registers either.
@@ -429,7 +471,7 @@ RXS_ALWAYS_INLINE inline bool ForgetCountedInline(tRXSVariant &v) {
 // those counts go inline; a last one, and anything else, the value's own release.
 RXS_HOT_CODE __attribute__((noinline)) void LetGoOfReferencesFrom(tRXSVariant *values, int32_t n, std::exception_ptr &error) {
   for (int32_t i = 0; i < n; ++i)
-    if (HoldsReferences(values[i]) && !ForgetCountedInline(values[i])) LetGoOfValue(values[i], error);
+    if (HoldsReferences(values[i]) && !ForgetCountedInline(values[i])) LetGoOfOtherValue(values[i], error);
 }
 
 RXS_ALWAYS_INLINE inline void LetGoOfReferences(tRXSVariant *values, int32_t n, std::exception_ptr &error) {

@@ -85,6 +85,19 @@ TEST(RxsFrameRelease, ReturnsLetGoOfTheFrameAsTheFullLeaveDoes) {
        u" function m(n) { var f = get, o = <% 01 02 %>, t = 'made' + n, u = t; return f() + o.length + u; } }\n"
        u"var c = new C(); var s = ''; for (var i = 0; i < 3; i++) s += c.m(i) + ' '; log(s);",
        "c2made0 c2made1 c2made2 "},
+      {"Dictionaries and texts handed in or made, held elsewhere or by the frame alone",
+       u"function d(book, key, n) { var own = %[ 'f' => new F('own' + n) ], t = key + n, same = key;\n"
+       u" var left = %[ 'g' => new F('left' + n) ]; book.last = left; return book[key].id + t + same + own.f.id; }\n"
+       u"var book = %[ 'k' => new F('kept') ]; var s = '';\n"
+       u"for (var i = 0; i < 3; i++) s += d(book, 'k', i) + ' '; log(s); book = void; log('end');",
+       "fin own0|fin left0|fin own1|fin left1|fin own2|keptk0kown0 keptk1kown1 keptk2kown2 |fin kept|fin left2|end"},
+      {"functions, classes and method closures handed in or read, bound to instances held elsewhere or by the frame alone",
+       u"class G { var id; function G(i) { id = i; } function get() { return id; } function finalize() { log('fin ' + id); } }\n"
+       u"function twice(f) { return f() + f(); }\n"
+       u"function make(n) { var c = global.G, m = (new c('m' + n)).get; return twice(m); }\n"
+       u"var kept = new G('kept'); var s = '';\n"
+       u"for (var i = 0; i < 3; i++) s += twice(kept.get) + make(i) + ' '; log(s); kept = void; log('end');",
+       "fin m0|fin m1|fin m2|keptkeptm0m0 keptkeptm1m1 keptkeptm2m2 |end|fin kept"},
       {"an instance's members added and deleted between calls",
        u"class D { var a = 1; function m(n) { var x = this, y = new F('y' + n); return typeof x.b; } }\n"
        u"var d = new D(); d.b = new F('b'); log(d.m(0)); log(d.m(1)); delete d.b; log(d.m(2)); log(d.m(3));",
