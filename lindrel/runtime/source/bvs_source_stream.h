@@ -61,12 +61,7 @@ class BVSSourceStream final : public EStreamWideString {
   // parked room that fits is taken back here as Reserve takes it, without the calls.
   void AssignIntoEmpty(const wchar_t* s, std::uint32_t n) {
     if (text_ == nullptr && parked_ != nullptr && s != nullptr && n <= parkedCapacity_) {
-      text_ = parked_;
-      parked_ = nullptr;
-      capacity_ = parkedCapacity_;
-      std::memcpy(text_, s, n * sizeof(wchar_t));
-      length_ = n;
-      text_[n] = 0;
+      TakeParkedRoomFor(s, n);
       return;
     }
     AssignChars(s, n);
@@ -79,12 +74,7 @@ class BVSSourceStream final : public EStreamWideString {
         std::uint64_t{n} + more >= parkedCapacity_) {
       return false;
     }
-    text_ = parked_;
-    parked_ = nullptr;
-    capacity_ = parkedCapacity_;
-    std::memcpy(text_, s, n * sizeof(wchar_t));
-    length_ = n;
-    text_[n] = 0;
+    TakeParkedRoomFor(s, n);
     position_ = 0;
     return true;
   }
@@ -137,6 +127,16 @@ class BVSSourceStream final : public EStreamWideString {
   static const std::uint32_t kSingleSet[4];
 
  private:
+  // The parked room becomes the text again, holding the n characters of s (the caller has
+  // checked that they fit with their terminator).
+  void TakeParkedRoomFor(const wchar_t* s, std::uint32_t n) {
+    text_ = parked_;
+    parked_ = nullptr;
+    capacity_ = parkedCapacity_;
+    std::memcpy(text_, s, n * sizeof(wchar_t));
+    length_ = n;
+    text_[n] = 0;
+  }
   // Compound symbols start with one of these; a character in no class and none of them starts
   // a word, which most tokens are.
   static constexpr std::uint32_t kCompoundHeads[4] = {
