@@ -499,6 +499,13 @@ std::shared_ptr<LExprValue> LCompiler::CastPointerValue(std::shared_ptr<LExprVal
     retyped->m_type = result;
     return CheckPointerValue(std::move(retyped));
   }
+  // A pointer worked out at run time (pointer arithmetic, a call's result) is checked where it
+  // lands, as a moved pointer is; a raw fetch_addr address was checked when it was fetched.
+  if (explicitCast && value->m_exprForm == LExprValue::exprValue && !value->m_bConstExpr && !value->m_bLocalVar &&
+      !IsFetchAddrDerived(*value) && GetStackOffset(value.get()) >= 0) {
+    value->m_type = result;
+    return CheckPointerValue(std::move(value));
+  }
   if (value->m_bConstExpr && !IsOnlyReference(value)) value = MakePooled<LExprValue>(*value);
   if (value->m_bLocalVar) {
     // The variable itself keeps its type: the value read from it is retyped.

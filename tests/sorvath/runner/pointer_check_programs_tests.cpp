@@ -32,6 +32,11 @@ TEST(SorvathPointerChecks, AComputedOffsetIsCheckedAsAConstantOneIs) {
       {"long i = 0; C* t = (C*)(r.bs + i);", "", "AlignmentMismatchException"},
       {"C* t = (C*)(r.bs + 0);", "", "AlignmentMismatchException"},
       {"long i = 3; C* t = (C*)(r.bs + i); t.x = 5; Console.print(\"\" + ((int*) p)[2]);", "5", ""},
+      // A pointer moved by arithmetic, then converted: the same checks where it lands.
+      {"long i = 1; C* t = (C*)(((B*) p) + i);", "", "AlignmentMismatchException"},
+      {"C* t = (C*)(((B*) p) + 1);", "", "AlignmentMismatchException"},
+      {"C* t = (C*)(q + 20);", "", "PointerOutOfBoundsException"},
+      {"long i = 4; C* t = (C*)(q + i); t.x = 7; Console.print(\"\" + ((int*) p)[2]);", "7", ""},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.program);
