@@ -47,9 +47,10 @@ CMObject *OpenMovieFile(CMContext *ctx, void *, CMObject *self, CMObject **argum
   const CMHeldThis<MGLSpriteMovie> held(&This, ctx, self);
   MGLSpriteMovie *movie = held.Get();
   if (movie == nullptr) return nullptr;
+  // Without a text the path is none: the open movie is still closed first, and the open fails.
   SSystem::SString path;
-  if (!CMNativeArguments(arguments, count).GetText(0, path)) return ctx->NewBoolean(false);
-  return ctx->NewBoolean(movie->OpenMovieFile(path.GetWideCharArray()) == 0);
+  const bool named = CMNativeArguments(arguments, count).GetText(0, path);
+  return ctx->NewBoolean(movie->OpenMovieFile(named ? path.GetWideCharArray() : nullptr) == 0);
 }
 
 CMObject *CloseMovieFile(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {

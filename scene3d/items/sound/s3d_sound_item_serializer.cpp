@@ -178,7 +178,10 @@ void S3DSoundItemSerializer::ReleaseAtLocked(uint64_t index) {
 
 void S3DSoundItemSerializer::ReloadSource() {
   if (soundText_.GetLength() == 0) {
+    // The own player ends with the item's hold on it: nothing could stop it afterwards.
     SetPlayer(nullptr);
+    if (ownPlayer_ != nullptr) ownPlayer_->Stop();
+    ownPlayer_.reset();
     source_ = nullptr;
     sourceHold_.Detach();
     return;

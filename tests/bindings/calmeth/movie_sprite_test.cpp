@@ -54,5 +54,13 @@ TEST_F(RealMovies, AMovieOpensPlaysPausesAndSeeks) {
             "3000 1000 1500 2250 false 0");
 }
 
+// Opening closes the movie first, also when the new path is no text at all.
+TEST_F(RealMovies, OpeningWithoutAPathClosesTheOpenMovie) {
+  const std::string open = "MovieSprite m = new MovieSprite(); boolean opened = m.openMovieFile(\"" + Saved("film.mxi") + "\"); ";
+  EXPECT_EQ(Run(open + "m.playMovie(); boolean again = m.openMovieFile(null); return \"\" + opened + again + \" \" + "
+                       "m.getMovieSize().w + \" \" + m.getMovieLength() + \" \" + m.isMoviePlaying();"),
+            "truefalse 0 0 false");
+}
+
 }  // namespace
 }  // namespace CalmethBindingsTest

@@ -186,6 +186,21 @@ TEST_F(SoundItems, TheOwnSoundFollowsPlayOnForwardProgressAndTheItemEvents) {
   EXPECT_FALSE(item->IsActive());
 }
 
+TEST_F(SoundItems, ClearingTheSoundEndsTheOwnSound) {
+  S3DSoundItemSerializer *item = Item("<sound value=\"se\"/><loop value=\"true\"/>");
+  ASSERT_NE(item, nullptr);
+  item->SetBooleanValue(S3DSoundItemSerializer::indexPlay, true);
+  item->ProgressFrame(0, 1);
+  ASSERT_TRUE(Inner(item->GetPlayer())->playing);
+  const int stops = ledger.stops, live = ledger.live;
+  // Nothing could reach a player left sounding once the item lets go of it.
+  item->SetStringValue(S3DSoundItemSerializer::indexSound, L"");
+  EXPECT_EQ(item->GetSource(), nullptr);
+  EXPECT_EQ(item->GetPlayer(), nullptr);
+  EXPECT_EQ(ledger.stops, stops + 1);
+  EXPECT_EQ(ledger.live, live - 1);
+}
+
 TEST_F(SoundItems, ChangingTheSoundDropsInstancesAndFreePlayers) {
   S3DSoundItemSerializer *item = Item("<sound value=\"se\"/><max_instance value=\"1\"/>");
   ASSERT_NE(item, nullptr);
