@@ -306,16 +306,19 @@ bool MGLAudioPlayer::ServicePass(uint32_t elapsedMs) {
     SSystem::SCriticalSection::ScopedLock own(&player->lock_);
     const uint32_t duration = player->fadeDuration_.load();
     const size_t count = player->fadeStart_.size();
-    if (duration == 0 || count == 0 || count != player->fadeTarget_.size()) continue;
+    if (duration == 0 || count != player->fadeTarget_.size()) continue;
     player->fadeElapsed_ += elapsedMs;
     if (player->fadeElapsed_ < duration) {
-      const double t = static_cast<double>(player->fadeElapsed_) / duration;
-      std::vector<float> v(count);
-      for (size_t i = 0; i < count; ++i) {
-        const float difference = player->fadeTarget_[i] - player->fadeStart_[i];
-        v[i] = static_cast<float>(player->fadeStart_[i] + difference * t);
+      // A fade of no channels moves nothing but still runs out its time.
+      if (count != 0) {
+        const double t = static_cast<double>(player->fadeElapsed_) / duration;
+        std::vector<float> v(count);
+        for (size_t i = 0; i < count; ++i) {
+          const float difference = player->fadeTarget_[i] - player->fadeStart_[i];
+          v[i] = static_cast<float>(player->fadeStart_[i] + difference * t);
+        }
+        player->SetVolume(v.data(), static_cast<uint32_t>(count));
       }
-      player->SetVolume(v.data(), static_cast<uint32_t>(count));
       fading = true;
     } else {
       player->FlushFadeVolume();

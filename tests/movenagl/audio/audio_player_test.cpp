@@ -309,4 +309,17 @@ TEST_F(AudioHandleFixture, FadeWithAShorterTargetListStillEnds) {
   EXPECT_FLOAT_EQ(back[2], 0.6f);
 }
 
+// A fade of no channels on a handle without volumes of its own has nothing to move, but it
+// still ends when its time is up ("isVolumeFading" of a script waits for that).
+TEST_F(AudioHandleFixture, FadeOfNoChannelsEndsWhenItsTimeIsUp) {
+  ASSERT_EQ(handle_.Play(0), 0);
+  handle_.BeginFadeVolume(nullptr, 0, 200);
+  ASSERT_TRUE(ServiceEnds());
+  EXPECT_FALSE(handle_.IsVolumeFading());
+  float back[2];
+  handle_.GetVolume(back, 2);
+  EXPECT_EQ(back[0], 1.0f);
+  EXPECT_EQ(back[1], 1.0f);
+}
+
 }  // namespace

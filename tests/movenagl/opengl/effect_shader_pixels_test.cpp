@@ -983,4 +983,39 @@ TEST(EffectShaderPixels, DrawWithDepthWritesTheStoredDepth) {
   ASSERT_TRUE(ran);
 }
 
+// The material's add colour goes under the vertex multiply colour, as its multiply colour
+// does: a half-grey vertex halves both the texel and the material's addend.
+TEST(EffectShaderPixels, DrawWithDepthScalesTheMaterialColoursByTheVertexColour) {
+  MovenaGL::MGLSmartImage image, depth;
+  FillEffectImage(image, 0x306090);
+  FillEffectImage(depth, 0x800000);
+  gltest::Rig rig;
+  auto *drawer = BSLCast<MovenaGL::MGLOpenGLDrawWithDepthShader>(rig.producer->CreateEffectShader(L"DRAW_WITH_DEPTH"));
+  ASSERT_NE(drawer, nullptr);
+  bool ran = false;
+  rig.RunGL([&] {
+    EffectDepthTarget target;
+    ASSERT_TRUE(target.complete);
+    drawer->SetDepthTexture(&depth);
+    MovenaGL::S3DMaterial material;
+    TwoViewMaterial(material, &image, nullptr);
+    MovenaGL::SurfaceAttribute surface = material.GetSurfaceAttribute();
+    surface.colorBase = {0xFFFFFF, 0x404040};
+    material.SetSurfaceAttribute(surface);
+    ASSERT_EQ(drawer->BeginProgram(), 0);
+    drawer->SetMaterial(&material, false, 0, 0);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    EffectQuad quad;
+    for (Color3D &c : quad.colors) c = {0xFF808080u, 0};
+    ASSERT_EQ(drawer->DrawClientPrimitives(0, 4, 6, 6, quad.positions, quad.normals, quad.uv, quad.colors, nullptr), 0);
+    // ((0x30, 0x60, 0x90) + 0x40) x 128 / 255
+    ExpectEffectPixel(target.At(16, 16), {56, 80, 104, 255}, "half-grey vertex");
+    EndEffectDraw(rig, drawer);
+    drawer->SetDepthTexture(nullptr);
+    ran = true;
+  });
+  ASSERT_TRUE(ran);
+}
+
 }  // namespace

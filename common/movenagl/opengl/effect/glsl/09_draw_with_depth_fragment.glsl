@@ -11,7 +11,9 @@ void main() {
   vec3 mul = v_vVertexMulColor.rgb;
   vec3 emission = vec3(0.0);
   vec3 normal = v_vNormal;
-  // The texture mapping applies the material's multiply and add colours itself.
+  // The material's colours under the vertex multiply colour, the addend first.
+  add += u_vMaterialAddColor * mul;
+  mul = u_vMaterialMulColor * mul;
   vec3 mapped;
   alpha = texture_mapping_shader(mapped, emission, add, vec4(mul, 1.0), v_vTextureCoord, u_fpEffectAlpha * alpha);
   vec2 uv = v_vTextureCoord * u_vMaterialTextureScale + u_vMaterialTextureBase;

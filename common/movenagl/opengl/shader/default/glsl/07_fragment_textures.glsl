@@ -72,13 +72,14 @@ vec4 utilSampleEmission(vec2 coordinate, highp vec3 position) {
   return colour * u_fpLuminousTexture;
 }
 
-// Unlit texture mapping: the material texture under the vertex multiply colour, with the add
-// colour and emission; answers the alpha.
+// Unlit texture mapping of the colours given (the caller has laid the material's colours into
+// them): the material texture under the multiply colour, with the add colour and emission;
+// answers the alpha.
 float texture_mapping_shader(out vec3 addOut, out vec3 emission, vec3 addColour, vec4 mulColour, vec2 coordinate,
                              float alpha) {
   vec4 texel;
   utilTextureColor(texel, coordinate - v_vTextureCoord);
-  addOut = texel.rgb * mulColour.rgb * u_vMaterialMulColor + u_vMaterialAddColor + addColour;
+  addOut = texel.rgb * mulColour.rgb + addColour;
   emission = utilSampleEmission(coordinate, vec3(0.0)).rgb;
   return alpha * texel.a * mulColour.a;
 }
