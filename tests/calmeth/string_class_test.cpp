@@ -128,7 +128,11 @@ TEST_F(StringClass, ConstructorsAndCasts) {
       {R"(char[] c = "hello".toCharArray(); return new String(c, 1, 3);)", "ell"},
       {R"(char[] c = "hello".toCharArray(); return new String(c, 4, 2);)", "!指標が範囲を超えています"},
       {R"(char[] c = "hello".toCharArray(); return new String(c, -1, 1);)", "!指標が範囲を超えています"},
-      {R"(char[] c = "hello".toCharArray(); return new String(c, 1, 9223372036854775807);)",
+      // Offsets and counts are used by their low 32 bits: this count is -1, the rest of the array.
+      {R"(char[] c = "hello".toCharArray(); return new String(c, 1, 9223372036854775807);)", "ello"},
+      {R"(char[] c = "hello".toCharArray(); return new String(c, 4294967297, 4294967298);)", "el"},
+      {R"(char[] c = "hello".toCharArray(); return new String(c, 1, 4294967299);)", "ell"},
+      {R"(char[] c = "hello".toCharArray(); return new String(c, 1, 4294967296 + 9);)",
        "!指標が範囲を超えています"},
       {R"(return new String("a", "b", "c");)", "!構築関数の呼び出しで引数がプロトタイプに一致しません"},
       {R"(var s = "a"; s.setString("bc"); return s;)", "bc"},
@@ -146,6 +150,8 @@ TEST_F(StringClass, UnitsFromPointersAndGrowthStayInBounds) {
       {R"(Uint16Pointer p = new Uint16Pointer(3); p[0] = 97; p[1] = 98; p[2] = 99; return new String(p, 4);)",
        "abc"},
       {R"(Uint16Pointer p = new Uint16Pointer(2); p[0] = 97; return new String(p, -1);)", "a"},
+      // A count of 2^32 + 2 is 2 by its low 32 bits: exactly two units, the zero one included.
+      {R"(Uint16Pointer p = new Uint16Pointer(3); p[0] = 97; return new String(p, 4294967298).length();)", "2"},
       {R"(Uint16Pointer p; return "[" + new String(p) + "]";)", "[]"},
       {R"(var s = "aaaaaaaa"; while (s.length() < 1048576) s = s + s; var t = s.replace("a", "aaaaa"); return 0;)",
        "!メモリが不足しています。"},

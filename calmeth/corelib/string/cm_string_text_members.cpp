@@ -107,9 +107,11 @@ CMObject *StringConstructUnits(CMContext *ctx, void *, CMObject *thisValue, CMOb
   const uint64_t available = std::min<uint64_t>(pointer->GetByteLength(), view - pointer->GetOffset());
   const uint8_t *address = buffer->GetViewAddress() + pointer->GetOffset();
   const uint64_t most = available / 2;
-  int64_t wanted = -1;
+  int64_t read = -1;
+  // A count is used by its low 32 bits, as every integer argument of these members.
+  const int32_t wanted = args.TryGetInteger(1, read) ? static_cast<int32_t>(read) : -1;
   uint64_t n = 0;
-  if (args.TryGetInteger(1, wanted) && wanted >= 0 && static_cast<uint64_t>(wanted) <= most) {
+  if (wanted >= 0 && static_cast<uint64_t>(wanted) <= most) {
     n = static_cast<uint64_t>(wanted);
   } else {
     while (n < most && (address[2 * n] | address[2 * n + 1]) != 0) ++n;
@@ -131,8 +133,9 @@ CMObject *StringConstructChars(CMContext *ctx, void *, CMObject *thisValue, CMOb
   CMObject *source = args.GetObject(0);
   if (source == nullptr) return nullptr;
   const int64_t n = source->GetElementCount();
-  const int64_t offset = args.GetInteger(1, 0);
-  const int64_t length = args.GetInteger(2, -1) == -1 ? n - offset : args.GetInteger(2, -1);
+  const int64_t offset = Int32Argument(args, 1, 0);
+  const int64_t count32 = Int32Argument(args, 2, -1);
+  const int64_t length = count32 == -1 ? n - offset : count32;
   if (offset < 0 || offset > n || length < 0 || length > n - offset) {
     return RaiseOnce(ctx, L"指標が範囲を超えています", kIndexClass);
   }
