@@ -47,7 +47,7 @@ S3DSceneCustomItem *S3DSceneCustomItem::CreateFor(LVirtualMachine &vm, LObject &
 }
 
 LValue S3DSceneCustomItem::SceneValue(MovenaGL::S3DScene *scene) {
-  return WrapperValue(m_pVM->GetClassPathAs(U"RuxalTez4.Scene"), EngineObjectPart(scene));
+  return SceneWrapperValue(m_pVM, scene);
 }
 
 void S3DSceneCustomItem::Call(const char32_t *name, const std::vector<LValue> &args) {

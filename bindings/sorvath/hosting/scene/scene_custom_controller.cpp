@@ -41,7 +41,7 @@ SceneCustomController *SceneCustomController::CreateFor(LVirtualMachine &vm, LOb
 }
 
 LValue SceneCustomController::SceneValue(MovenaGL::S3DScene *scene) {
-  return WrapperValue(m_pVM->GetClassPathAs(U"RuxalTez4.Scene"), EngineObjectPart(scene));
+  return SceneWrapperValue(m_pVM, scene);
 }
 
 LValue SceneCustomController::ItemValue(Composer::ItemSerializer *item) {

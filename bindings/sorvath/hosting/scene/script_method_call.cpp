@@ -2,6 +2,7 @@
 
 #include "bindings/sorvath/hosting/l_reference.h"
 #include "bindings/sorvath/hosting/properties/s3d_scene_custom_property.h"
+#include "scene3d/scene/s3d_scene.h"
 #include "sorvath/classes/l_class.h"
 #include "sorvath/objects/l_exception_obj.h"
 #include "sorvath/objects/l_native_obj.h"
@@ -44,6 +45,16 @@ LValue WrapperValue(LClass *cls, SSystem::SObject *object) {
     wrapper = LObjPtr::Adopt(bare);
   }
   return LValue(LType(LType::typeObject, 0, cls), wrapper.Get());
+}
+
+LValue SceneWrapperValue(LVirtualMachine *vm, MovenaGL::S3DScene *scene) {
+  LClass *cls = nullptr;
+  if (vm != nullptr) {
+    const wchar_t *name = scene != nullptr ? scene->GetScriptClassName() : nullptr;
+    if (name != nullptr) cls = vm->GetClassPathAs(reinterpret_cast<const char32_t *>(name));
+    if (cls == nullptr) cls = vm->GetClassPathAs(U"RuxalTez4.Scene");
+  }
+  return WrapperValue(cls, EngineObjectPart(scene));
 }
 
 CallScopedWrapper::CallScopedWrapper(LClass *cls, SSystem::SObject *object)

@@ -13,6 +13,10 @@
 #include "sorvath/types/l_value.h"
 #include "sorvath/vm/l_context.h"
 
+namespace MovenaGL {
+class S3DScene;
+}  // namespace MovenaGL
+
 namespace SSystem {
 class SObject;
 }  // namespace SSystem
@@ -31,6 +35,9 @@ LValue RealValue(double value);
 LValue StringValue(LVirtualMachine *vm, const wchar_t *text);
 // A fresh wrapper (class may be null) of the engine object; a null object gives a null value.
 LValue WrapperValue(LClass *cls, SSystem::SObject *object);
+// A fresh wrapper of the scene, of the script class the scene names ("RuxalTez4.Scene" when the
+// machine has no class of that name), so that a scene sprite's scene is a SceneSprite.
+LValue SceneWrapperValue(LVirtualMachine *vm, MovenaGL::S3DScene *scene);
 // A fresh wrapper of an engine object the engine lends for one call (a draw's render context):
 // once this ends, the wrapper and every copy the script kept of it stand for nothing.
 class CallScopedWrapper {

@@ -16,6 +16,7 @@
 #include "scene3d/scene/graph/s3d_scene_item.h"
 #include "scene3d/scene/graph/s3d_scene_space.h"
 #include "scene3d/scene/s3d_scene.h"
+#include "scene3d/sprites/mglx3d_scene_sprite.h"
 #include "scene_host.h"
 #include "sorvath/vm/l_argument_reader.h"
 
@@ -166,6 +167,26 @@ TEST_F(ScriptedController, TheCallbacksArgumentsReachTheScript) {
   echo->OnExtendNotify(L"StartItem", nullptr, nullptr, nullptr);
   echo->ProgressFrame(nullptr, 2, 1.5);
   EXPECT_STREQ(echo->GetStringValue(echo->FindParameter(L"log")), L"StartItem||1|0;1 1.5 2;");
+}
+
+// The scene reaches the script as an object of the class the scene names: a scene sprite's
+// scene is a SceneSprite, a plain scene a Scene.
+TEST_F(ScriptedController, TheSceneArrivesAsTheScriptClassItNames) {
+  Compile(U"class Seer extends RuxalTez4.SceneCustomController {\n"
+          U"  /** <name>Log</name> */ public String log = \"\";\n"
+          U"  public Seer() : SceneCustomController(null) { }\n"
+          U"  public void onTimer(Object scene, Object item, uint ms) {\n"
+          U"    log = log + (scene instanceof RuxalTez4.Scene) + (scene instanceof RuxalTez4.SceneSprite) + \";\"; }\n"
+          U"}\n");
+  std::unique_ptr<Composer::Parameter> owned;
+  auto *seer = Adopted<SceneCustomController>(vm, U"Seer", owned);
+  ASSERT_NE(seer, nullptr);
+  MovenaGL::S3DScene scene;
+  MovenaGL::S3DSceneSprite sprite;
+  seer->PrepareFrame(&scene, nullptr, 16);
+  seer->PrepareFrame(&sprite, nullptr, 16);
+  EXPECT_STREQ(seer->GetStringValue(seer->FindParameter(L"log")), L"10;11;");
+  EXPECT_TRUE(composer->reports.empty());
 }
 
 TEST_F(ScriptedController, PoseAndMeshPassesReachTheirScriptsUnlessDisabled) {

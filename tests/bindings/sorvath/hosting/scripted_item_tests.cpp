@@ -8,6 +8,8 @@
 #include "bindings/sorvath/hosting/scene/l_scene_plugin_descriptor.h"
 #include "sorvath/objects/l_function_obj.h"
 #include "bindings/sorvath/hosting/scene/s3d_scene_custom_item.h"
+#include "scene3d/scene/s3d_scene.h"
+#include "scene3d/sprites/mglx3d_scene_sprite.h"
 #include "scene_host.h"
 #include "sorvath/vm/l_argument_reader.h"
 
@@ -92,6 +94,27 @@ TEST_F(ScriptedItem, NotificationsReachTheScriptWithEmptyTextsForNull) {
   item->ExtendNotifyControllers(nullptr, nullptr, nullptr, nullptr);
   item->ExtendNotifyControllers(L"StartItem", nullptr, nullptr, nullptr);
   EXPECT_STREQ(item->GetStringValue(item->FindParameter(L"seen")), L"[||null|0][StartItem||null|0]");
+}
+
+// The scene of an update reaches the script as an object of the class the scene names.
+TEST_F(ScriptedItem, TheSceneOfAnUpdateArrivesAsTheScriptClassItNames) {
+  Compile(U"class Watcher extends RuxalTez4.SceneCustomItem {\n"
+          U"  /** <name>Seen</name> */ public String seen = \"\";\n"
+          U"  public Watcher() : SceneCustomItem(\"watcher\") { }\n"
+          U"  public void onTimer(Object scene, uint ms) {\n"
+          U"    seen = seen + (scene instanceof RuxalTez4.Scene) + (scene instanceof RuxalTez4.SceneSprite) + \";\"; }\n"
+          U"}\n");
+  manager->RegisterItemCreator(L"Watcher", new Sorvath::LSceneItemCreator(vm->GetClassPathAs(U"Watcher")));
+  MovenaGL::S3DSceneComposer::Composition *made = Build("<Watcher id=\"w\"/>");
+  ASSERT_NE(made, nullptr);
+  auto *item = BSLCast<S3DSceneCustomItem>(made->FindItemByPath(L"w"));
+  ASSERT_NE(item, nullptr);
+  MovenaGL::S3DScene scene;
+  MovenaGL::S3DSceneSprite sprite;
+  item->UpdateInScene(&scene, 16);
+  item->UpdateInScene(&sprite, 16);
+  EXPECT_STREQ(item->GetStringValue(item->FindParameter(L"seen")), L"10;11;");
+  EXPECT_TRUE(composer->reports.empty());
 }
 
 TEST_F(ScriptedItem, AMissingMethodIsNotCalledAndAThrowingOneIsReportedEveryTime) {
