@@ -219,6 +219,8 @@ TEST_F(ArrayValues, MalformedRecordsFailWithoutAllocatingForTheirCounts) {
       {"a count past the element limit", {4, 0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0x40, 1, 0, 0, 0, 0xFF, 0, 0}},
       {"a short count", {4, 0, 0, 0, 0, 8, 0}},
       {"a name past the bytes", {4, 0xFF, 0xFF, 0xFF, 0x7F, 0, 0}},
+      // Ten bytes of name wanted, eight there: they are the name's, not a limit and a count.
+      {"a name over a limit and a count", {4, 5, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0}},
   };
   for (const Row &row : rows) EXPECT_EQ(ReadRecord(row.bytes), nullptr) << row.name;
 

@@ -521,7 +521,11 @@ int32_t CMArray::WriteBinary(CMContext *ctx, SSystem::SFileInterface *file) {
 int32_t CMArray::ReadBinary(CMContext *ctx, SSystem::SFileInterface *file) {
   uint32_t n = 0;
   SSystem::SString name;
-  if (ReadU32(file, n) && n != 0xFFFFFFFFu && !ReadUnits(file, n, name)) name = SSystem::SString();
+  if (ReadU32(file, n) && n != 0xFFFFFFFFu && !ReadUnits(file, n, name)) {
+    // A name longer than the bytes left takes them all: the limit and count after it are short.
+    name = SSystem::SString();
+    file->Seek(static_cast<int64_t>(file->GetLength()), SSystem::SeekBegin);
+  }
   SetElementClass(name.IsEmpty() ? nullptr : ctx->GetMachine()->FindClass(name.GetWideCharArray()));
   uint32_t limit = 0;
   uint32_t count = 0;
