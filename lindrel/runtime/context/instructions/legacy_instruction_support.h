@@ -14,6 +14,7 @@
 class BVSClassInfo;
 class BVSInteger;
 class BVSPointer;
+class BVSReal;
 class BVSPointerReference;
 class BVSReference;
 class BVSString;
@@ -60,6 +61,8 @@ inline const char *Push(BVSContext &c, BVSObject *object) {
 // Temporaries from the context's pools (new when a pool is empty); null only without memory.
 BVSReference *NewReference(BVSContext &c, BVSObject *target);
 BVSInteger *NewInteger(BVSContext &c, int64_t value);
+// As BVSReal::Create makes it (a pooled Real keeps its precision code), the pool taken by kind.
+BVSReal *NewReal(BVSContext &c, double value);
 BVSPointer *NewPointer(BVSContext &c);
 BVSPointerReference *NewPointerReference(BVSContext &c);
 BVSString *NewString(BVSContext &c, const wchar_t *text);

@@ -144,10 +144,8 @@ void GiveBackCopies(BVSContext &c, BVSObject *const *copies, uint32_t count) {
         bindable = copies[i] != nullptr;
       }
     } else if (type == kTypeReal && NumberOfArgument(argument, &number)) {
-      BVSReal *real = static_cast<BVSReal *>(c.CreateObject(BVSKind::kReal, nullptr, nullptr));
-      if (real != nullptr) real->SetValue(number);
-      copies[i] = real;
-      bindable = real != nullptr;
+      copies[i] = NewReal(c, number);
+      bindable = copies[i] != nullptr;
     }
     if (!bindable) {
       GiveBackCopies(c, copies, count);

@@ -546,7 +546,7 @@ BVSString *NewText(BVSContext &c, const BVSString *constant) {
     BVSObject *element = array->BVSArray::GetElementAt(static_cast<int32_t>(index));
     return element != nullptr ? PushReference(c, element) : BVSArray::kOutOfMemory;
   }
-  if (value.isReal) return Push(c, BVSReal::Create(&c, value.real));
+  if (value.isReal) return Push(c, NewReal(c, value.real));
   BVSInteger *number = NewInteger(c, value.integer);
   if (number != nullptr && mask != BVSInteger::kFull) number->Set(value.integer, mask);
   return Push(c, number);
@@ -554,7 +554,7 @@ BVSString *NewText(BVSContext &c, const BVSString *constant) {
 
 // A number handed on as a value: the pooled Integer (with its width) or Real its push makes.
 BVSObject *NewNumber(BVSContext &c, const LoadedNumber &value, int64_t mask) {
-  if (value.isReal) return BVSReal::Create(&c, value.real);
+  if (value.isReal) return NewReal(c, value.real);
   BVSInteger *number = NewInteger(c, value.integer);
   if (number != nullptr && mask != BVSInteger::kFull) number->Set(value.integer, mask);
   return number;
