@@ -241,6 +241,18 @@ const FrameEntryRecipe *RememberFrameEntry(BVSContext &c, uint32_t position) {
     if (!value || parameter.isThis) values = false;
   }
   recipe.valueParameters = values && !recipe.integerParameters && !recipe.parameters.empty();
+  if (!recipe.parameters.empty() && recipe.parameters[0].isThis && recipe.parameters[0].type == kTypeReference) {
+    bool integers = true;
+    bool others = true;
+    for (size_t i = 1; i < recipe.parameters.size(); ++i) {
+      const uint8_t type = recipe.parameters[i].type;
+      const bool integer = type == kTypeInt32 || type == kTypeInt64;
+      if (!integer) integers = false;
+      if (!integer && type != kTypeString && type != kTypeReal) others = false;
+    }
+    recipe.memberIntegers = integers;
+    recipe.memberValues = others && !integers;
+  }
   for (const FrameEntryRecipe::Parameter &parameter : recipe.parameters) {
     if (recipe.names.AddTag(parameter.name) < 0) {
       recipe.code = nullptr;  // never found
@@ -465,15 +477,10 @@ bool CallMemberInPlace(BVSContext &c, uint32_t count, uint32_t index, const char
   }
   const FrameEntryRecipe *recipe = c.FrameRecipes().Find(c.GetCode(), c.GetCodeLength(), address + 1);
   if (recipe == nullptr || !recipe->replays || recipe->parameters.size() != count) return false;
-  const FrameEntryRecipe::Parameter &thisParameter = recipe->parameters[0];
-  if (!thisParameter.isThis || thisParameter.type != kTypeReference) return false;
-  for (uint32_t i = 1; i < count; ++i) {
-    const uint8_t type = recipe->parameters[i].type;
-    if (type != kTypeInt32 && type != kTypeInt64) {
-      // Integers handed to a String or Real parameter may take the way with other values.
-      if (type == kTypeString || type == kTypeReal) *refusal = InPlaceRefusal::kOtherParameters;
-      return false;
-    }
+  if (!recipe->memberIntegers) {
+    // Integers handed to String or Real parameters may take the way with other values.
+    if (recipe->memberValues) *refusal = InPlaceRefusal::kOtherParameters;
+    return false;
   }
   // The failures the general steps report are theirs to report.
   if (frames >= SSystem::MaxScriptCallDepth() || !elements.Reserve(uint64_t{elements.count} + 1)) return false;

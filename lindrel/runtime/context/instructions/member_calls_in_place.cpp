@@ -222,8 +222,7 @@ bool CallMemberWithValuesInPlace(BVSContext &c, uint32_t count, uint32_t index, 
   }
   const FrameEntryRecipe *recipe = c.FrameRecipes().Find(c.GetCode(), c.GetCodeLength(), address + 1);
   if (recipe == nullptr || !recipe->replays || recipe->parameters.size() != count) return false;
-  const FrameEntryRecipe::Parameter &thisParameter = recipe->parameters[0];
-  if (!thisParameter.isThis || thisParameter.type != kTypeReference) return false;
+  if (!recipe->memberIntegers && !recipe->memberValues) return false;
   BVSObject *copies[kMostInPlaceParameters];
   if (!BindableValues(c, *recipe, elements, first, count, copies)) return false;
   BVSInteger *back = ReturnAddressOrGiveBack(c, elements, frames, copies, count);
