@@ -77,9 +77,9 @@ EndFunc
       << run.Describe();
 }
 
-// Arguments a Real parameter does not take as a number (a text, a reference to nothing) and a
-// String parameter given a Real: the calls answer as they did before they were bound in place,
-// on the first call and on the calls after it.
+// Arguments a Real parameter does not take as a number (a text) and a String parameter given a
+// Real: the calls answer as they did before they were bound in place, on the first call and on
+// the calls after it.
 TEST(RealParameterPrograms, ArgumentsOfOtherKindsLeaveTheCallAsBefore) {
   const ProgramRun run = RunProgram(LR"(
 Option loose type
@@ -108,4 +108,28 @@ EndFunc
 )");
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (std::vector<std::string>{"25 35 1.5/4;60 70 1.5/4;"})) << run.Describe();
+}
+
+// A reference to nothing handed to a Real parameter, after calls of the same function bound in
+// place: the call fails as the binding fails, where the call stands.
+TEST(RealParameterPrograms, AReferenceToNothingFailsTheCall) {
+  const ProgramRun run = RunProgram(LR"(
+Option loose type
+Function Real Twice( Real x )
+	Return x * 2.0
+EndFunc
+Function Integer main( )
+	Real& none
+	Integer i := 0
+	While i < 2
+		Trace( Integer( Twice( i + 1 ) ).Format( ) )
+		i += 1
+	EndWhile
+	Trace( Integer( Twice( none ) ).Format( ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Compiled()) << run.Describe();
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"2", "4"})) << run.Describe();
+  EXPECT_EQ(run.failure, "main: 代入元のオブジェクトが存在しません。") << run.Describe();
 }
