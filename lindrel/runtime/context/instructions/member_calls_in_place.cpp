@@ -108,13 +108,6 @@ bool NumberOfArgument(BVSObject *argument, double *value) {
   return x->GetKind() == BVSKind::kInteger && x->ToReal(value) == nullptr;
 }
 
-// An argument after the receiver the ways with other values may take: a full Integer, a text,
-// or a number a Real parameter takes.
-bool IsValueArgument(BVSObject *argument) {
-  double value = 0;
-  return IsPlainFullInteger(argument) || TextOfArgument(argument) != nullptr || NumberOfArgument(argument, &value);
-}
-
 void GiveBackCopies(BVSContext &c, BVSObject *const *copies, uint32_t count) {
   for (uint32_t i = 0; i < count; ++i) c.ReleaseTemporary(copies[i]);
 }
@@ -205,11 +198,10 @@ bool CallMemberWithValuesInPlace(BVSContext &c, uint32_t count, uint32_t index, 
   if (self->GetHeld() != nullptr || self->IsDeclared() || self->GetStorageClass() != 0 || !self->GetPath().empty()) {
     return false;
   }
+  // The arguments are asked once, by the binding below: a refusal there leaves the record to
+  // the general path.
   MemberFunctionHandle &record = *looked;
   if (!lookedUp) {
-    for (uint32_t i = 1; i < count; ++i) {
-      if (!IsValueArgument(elements.items[first + i])) return false;
-    }
     if (receiver->GetMemberFunctionAt(&c, &record, static_cast<int32_t>(index)) != nullptr) return false;
     *refusal = InPlaceRefusal::kLookedUp;
   }
