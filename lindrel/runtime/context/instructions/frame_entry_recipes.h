@@ -41,7 +41,11 @@ struct FrameEntryRecipe {
   bool clearsArguments = false;  // a named frame other than a try block's
   bool tracesRelease = false;    // the frame of "UISave::Release"
   bool integerParameters = false;  // every parameter an Integer (none named "this")
-  bool textParameters = false;     // every parameter an Integer or a String, one a String at least (none "this")
+  bool valueParameters = false;    // every parameter an Integer, a String or a Real, not all Integers (none "this")
+  // A member's: the this reference first, then Integers only (memberIntegers), or Integers,
+  // Strings and Reals, not all Integers (memberValues).
+  bool memberIntegers = false;
+  bool memberValues = false;
   std::vector<Parameter> parameters;
   BVSStack::EStackBlock names;  // the parameters' names, as a frame holding them has them
   // Tells this recipe from every other the context ever made (the frames keeping its names

@@ -232,9 +232,10 @@ const char *OpCallMember(BVSContext &c) {
   MemberFunctionHandle record = {};
   InPlaceRefusal refusal = InPlaceRefusal::kBefore;
   if (const char *result = nullptr; CallMemberInPlace(c, count, index, &result, &record, &refusal)) return result;
-  // Strings among the arguments take a way of their own, out of the Integers' one.
-  if (const char *result = nullptr; refusal == InPlaceRefusal::kOtherArguments &&
-                                    CallMemberWithTextsInPlace(c, count, index, &result, &record, &refusal)) {
+  // Strings and Reals take a way of their own, out of the Integers' one.
+  if (const char *result = nullptr;
+      (refusal == InPlaceRefusal::kOtherArguments || refusal == InPlaceRefusal::kOtherParameters) &&
+      CallMemberWithValuesInPlace(c, count, index, &result, &record, &refusal)) {
     return result;
   }
   if (const char *failed = CollectArguments(c, count, false)) return failed;

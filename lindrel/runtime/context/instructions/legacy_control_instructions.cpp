@@ -233,13 +233,26 @@ const FrameEntryRecipe *RememberFrameEntry(BVSContext &c, uint32_t position) {
   recipe.tracesRelease = IsNamed(name, L"UISave::Release");
   recipe.parameters = std::move(parameters);
   recipe.integerParameters = true;
-  bool texts = true;
+  bool values = true;
   for (const FrameEntryRecipe::Parameter &parameter : recipe.parameters) {
     const bool integer = parameter.type == kTypeInt32 || parameter.type == kTypeInt64;
     if (!integer || parameter.isThis) recipe.integerParameters = false;
-    if ((!integer && parameter.type != kTypeString) || parameter.isThis) texts = false;
+    const bool value = integer || parameter.type == kTypeString || parameter.type == kTypeReal;
+    if (!value || parameter.isThis) values = false;
   }
-  recipe.textParameters = texts && !recipe.integerParameters && !recipe.parameters.empty();
+  recipe.valueParameters = values && !recipe.integerParameters && !recipe.parameters.empty();
+  if (!recipe.parameters.empty() && recipe.parameters[0].isThis && recipe.parameters[0].type == kTypeReference) {
+    bool integers = true;
+    bool others = true;
+    for (size_t i = 1; i < recipe.parameters.size(); ++i) {
+      const uint8_t type = recipe.parameters[i].type;
+      const bool integer = type == kTypeInt32 || type == kTypeInt64;
+      if (!integer) integers = false;
+      if (!integer && type != kTypeString && type != kTypeReal) others = false;
+    }
+    recipe.memberIntegers = integers;
+    recipe.memberValues = others && !integers;
+  }
   for (const FrameEntryRecipe::Parameter &parameter : recipe.parameters) {
     if (recipe.names.AddTag(parameter.name) < 0) {
       recipe.code = nullptr;  // never found
@@ -383,9 +396,9 @@ bool CallWithPlainIntegers(BVSContext &c, uint32_t call, uint32_t count, uint32_
   // A quick look first: most calls that take another way are told by what the entry takes.
   const FrameEntryRecipe *peeked = c.FrameRecipes().Peek(c.GetCode(), address + 1);
   if (peeked == nullptr) return false;
-  // Strings among the parameters take a way of their own.
+  // Strings and Reals among the parameters take a way of their own.
   if (!peeked->integerParameters) {
-    return peeked->textParameters && CallWithTextsInPlace(c, call, count, address, result);
+    return peeked->valueParameters && CallWithValuesInPlace(c, call, count, address, result);
   }
   if (peeked->parameters.size() != count) return false;
   const FrameEntryRecipe *recipe = c.FrameRecipes().Find(c.GetCode(), c.GetCodeLength(), address + 1);
@@ -440,9 +453,12 @@ bool CallMemberInPlace(BVSContext &c, uint32_t count, uint32_t index, const char
   }
   for (uint32_t i = 1; i < count; ++i) {
     if (!IsPlainFullInteger(elements.items[first + i])) {
-      // A text may take the way with Strings; any other kind is the general path's.
+      // A text or a Real may take the way with other values; any other kind is the general
+      // path's.
       const BVSObject *x = FollowReferences(elements.items[first + i]);
-      if (x != nullptr && x->GetKind() == BVSKind::kString) *refusal = InPlaceRefusal::kOtherArguments;
+      if (x != nullptr && (x->GetKind() == BVSKind::kString || x->GetKind() == BVSKind::kReal)) {
+        *refusal = InPlaceRefusal::kOtherArguments;
+      }
       return false;
     }
   }
@@ -461,11 +477,10 @@ bool CallMemberInPlace(BVSContext &c, uint32_t count, uint32_t index, const char
   }
   const FrameEntryRecipe *recipe = c.FrameRecipes().Find(c.GetCode(), c.GetCodeLength(), address + 1);
   if (recipe == nullptr || !recipe->replays || recipe->parameters.size() != count) return false;
-  const FrameEntryRecipe::Parameter &thisParameter = recipe->parameters[0];
-  if (!thisParameter.isThis || thisParameter.type != kTypeReference) return false;
-  for (uint32_t i = 1; i < count; ++i) {
-    const uint8_t type = recipe->parameters[i].type;
-    if (type != kTypeInt32 && type != kTypeInt64) return false;
+  if (!recipe->memberIntegers) {
+    // Integers handed to String or Real parameters may take the way with other values.
+    if (recipe->memberValues) *refusal = InPlaceRefusal::kOtherParameters;
+    return false;
   }
   // The failures the general steps report are theirs to report.
   if (frames >= SSystem::MaxScriptCallDepth() || !elements.Reserve(uint64_t{elements.count} + 1)) return false;

@@ -42,7 +42,7 @@ namespace {
 // null for another type (or without memory).
 BVSObject *NewValueLocal(BVSContext &c, uint8_t type) {
   return type == kTypeInt32 || type == kTypeInt64 ? NewInteger(c, 0)
-         : type == kTypeReal                      ? BVSReal::Create(&c, 0.0)
+         : type == kTypeReal                      ? NewReal(c, 0.0)
          : type == kTypeString                    ? c.NewTemporary(BVSKind::kString)
                                                   : nullptr;
 }
@@ -171,7 +171,7 @@ const char *LoadInteger(BVSContext &c, int64_t value) {
 const char *LoadReal(BVSContext &c, double value) {
   const char *failed = nullptr;
   if (UseLoadedNumber(c, LoadedNumber{true, 0, value}, &failed)) return failed;
-  return Push(c, BVSReal::Create(&c, value));
+  return Push(c, NewReal(c, value));
 }
 
 // A variable's number, taken by the operator after it (as its right operand, or as its left

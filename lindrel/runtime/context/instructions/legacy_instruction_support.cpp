@@ -10,6 +10,7 @@
 #include "lindrel/runtime/context/instructions/legacy_number_operands.h"
 #include "lindrel/runtime/image/bvs_execution_image.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
+#include "lindrel/runtime/numbers/bvs_real.h"
 #include "lindrel/runtime/pointers/bvs_pointer_reference.h"
 #include "lindrel/runtime/references/bvs_reference.h"
 #include "lindrel/runtime/strings/bvs_string.h"
@@ -52,6 +53,16 @@ BVSInteger *NewInteger(BVSContext &c, int64_t value) {
     return integer;
   }
   return new (std::nothrow) BVSInteger(value, BVSInteger::kFull);
+}
+
+BVSReal *NewReal(BVSContext &c, double value) {
+  // Only Reals have that kind, as only Integers have theirs.
+  if (BVSObject *pooled = c.GetPool(BVSContext::kRealPool).Take()) {
+    auto *real = static_cast<BVSReal *>(pooled);
+    real->SetValue(value);
+    return real;
+  }
+  return new (std::nothrow) BVSReal(value);
 }
 
 BVSPointer *NewPointer(BVSContext &c) {

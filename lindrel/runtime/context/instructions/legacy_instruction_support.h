@@ -14,6 +14,7 @@
 class BVSClassInfo;
 class BVSInteger;
 class BVSPointer;
+class BVSReal;
 class BVSPointerReference;
 class BVSReference;
 class BVSString;
@@ -60,6 +61,8 @@ inline const char *Push(BVSContext &c, BVSObject *object) {
 // Temporaries from the context's pools (new when a pool is empty); null only without memory.
 BVSReference *NewReference(BVSContext &c, BVSObject *target);
 BVSInteger *NewInteger(BVSContext &c, int64_t value);
+// As BVSReal::Create makes it (a pooled Real keeps its precision code), the pool taken by kind.
+BVSReal *NewReal(BVSContext &c, double value);
 BVSPointer *NewPointer(BVSContext &c);
 BVSPointerReference *NewPointerReference(BVSContext &c);
 BVSString *NewString(BVSContext &c, const wchar_t *text);
@@ -283,12 +286,13 @@ const char *EnterCall(BVSContext &c, uint32_t target);
 // below them, as collecting them, entering the call and binding them would leave the stack and
 // the trace, and *result is the entry's joined step's. False, with nothing changed, otherwise.
 bool CallWithPlainIntegers(BVSContext &c, uint32_t call, uint32_t count, uint32_t address, const char **result);
-// As CallWithPlainIntegers, into a function of Integer and String parameters (at least one a
-// String) with full Integers and texts as their arguments: a String parameter takes a String
-// of its own nobody refers to as itself and a variable's or a reference's text as a copy, as
-// the entry's binding would leave them. CallWithPlainIntegers hands it the calls it finds
-// entries of such parameters for (its first checks made).
-bool CallWithTextsInPlace(BVSContext &c, uint32_t call, uint32_t count, uint32_t address, const char **result);
+// As CallWithPlainIntegers, into a function of Integer, String and Real parameters (not all
+// Integers) with full Integers, texts and numbers as their arguments: a String parameter takes
+// a String of its own nobody refers to as itself and a variable's or a reference's text as a
+// copy, a Real parameter a Real of its own with its argument's number (a Real's or an
+// Integer's), as the entry's binding would leave them. CallWithPlainIntegers hands it the
+// calls it finds entries of such parameters for (its first checks made).
+bool CallWithValuesInPlace(BVSContext &c, uint32_t call, uint32_t count, uint32_t address, const char **result);
 // A member call (the position past its operands) of `count` objects on the stack into the
 // class's function of that index, when the receiver is a variable's plain reference, the
 // member is the image's own function whose entry is remembered and takes the this reference
@@ -299,9 +303,10 @@ bool CallWithTextsInPlace(BVSContext &c, uint32_t call, uint32_t count, uint32_t
 // and *result is the entry's joined step's. False, with nothing changed, otherwise, and
 // *refusal says how far it went: kLookedUp where the member was looked up on the receiver
 // (*looked holds its record, which the general path takes instead of looking again),
-// kOtherArguments where an argument after the receiver was a text (a String or a reference
+// kOtherParameters as kLookedUp where the member's entry takes Strings or Reals after this,
+// kOtherArguments where an argument after the receiver was a text or a Real (or a reference
 // leading to one) and nothing was looked up, else kBefore.
-enum class InPlaceRefusal : uint8_t { kBefore, kLookedUp, kOtherArguments };
+enum class InPlaceRefusal : uint8_t { kBefore, kLookedUp, kOtherArguments, kOtherParameters };
 bool CallMemberInPlace(BVSContext &c, uint32_t count, uint32_t index, const char **result,
                        MemberFunctionHandle *looked, InPlaceRefusal *refusal);
 // The callee's frame of a call bound in place, made where its `count` parameters stand from
@@ -309,11 +314,14 @@ bool CallMemberInPlace(BVSContext &c, uint32_t count, uint32_t index, const char
 // `back` put below them; the context left at the entry's end.
 void BindCallFrameInPlace(BVSContext &c, const FrameEntryRecipe &recipe, uint32_t first, uint32_t count,
                           BVSInteger *back);
-// As CallMemberInPlace, with Strings among the arguments too (a variable's text or a String
-// reference leads to, or a String of its own): String parameters take them, as copies of a
-// variable's text or the String of its own itself, as the entry's binding would leave them.
-bool CallMemberWithTextsInPlace(BVSContext &c, uint32_t count, uint32_t index, const char **result,
-                                MemberFunctionHandle *looked, InPlaceRefusal *refusal);
+// As CallMemberInPlace, with Strings and Reals among the parameters and arguments too (a
+// variable's text or a String reference leads to, or a String of its own; a Real's or an
+// Integer's number): String parameters take them as copies of a variable's text or the String
+// of its own itself, Real parameters as Reals of their own, as the entry's binding would
+// leave them. Handed a refusal of kOtherParameters, it takes the receiver's record as looked
+// up; a refusal it leaves says what CallMemberInPlace's would.
+bool CallMemberWithValuesInPlace(BVSContext &c, uint32_t count, uint32_t index, const char **result,
+                                 MemberFunctionHandle *looked, InPlaceRefusal *refusal);
 // Pops frames to the innermost call boundary, whose bit is cleared.
 void UnwindToCaller(BVSContext &c);
 // The return address, popped; *present false when there is none. Fails for a non-integer.

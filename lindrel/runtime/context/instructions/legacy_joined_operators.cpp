@@ -130,7 +130,7 @@ bool JoinOperator(BVSContext &c, const LoadedNumber &right, const char **failed)
     }
     *failed = nullptr;
   } else if (outcome.isReal) {
-    *failed = ReplaceLeft(c, left, BVSReal::Create(&c, outcome.real));
+    *failed = ReplaceLeft(c, left, NewReal(c, outcome.real));
   } else {
     *failed = ReplaceLeft(c, left, NewInteger(c, outcome.integer));
   }
@@ -150,7 +150,7 @@ bool JoinOperandPair(BVSContext &c, const LoadedNumber &left, const char **faile
   c.NoteJoinedStep(at, opcode);
   c.ip = at + 2;
   // The left operand would have been a reference: the outcome is a new full-width number.
-  *failed = outcome.isReal ? Push(c, BVSReal::Create(&c, outcome.real)) : PushInteger(c, outcome.integer);
+  *failed = outcome.isReal ? Push(c, NewReal(c, outcome.real)) : PushInteger(c, outcome.integer);
   if (*failed == nullptr) *failed = opcode == kOpCompare ? JoinConditionalJump(c) : JoinResultStore(c);
   return true;
 }
@@ -237,7 +237,7 @@ bool JoinValueCopy(BVSContext &c, BVSObject *element, const char **failed) {
     if (number != nullptr && integer->GetMask() != BVSInteger::kFull) number->Set(integer->GetValue(), integer->GetMask());
     copy = number;
   } else if (BVSReal *real = AsReal(element)) {
-    copy = BVSReal::Create(&c, real->GetValue());
+    copy = NewReal(c, real->GetValue());
   } else {
     return false;
   }

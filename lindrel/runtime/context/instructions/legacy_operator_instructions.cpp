@@ -107,7 +107,7 @@ BVSObject *OperandCopy(BVSContext &c, BVSObject *x) {
     case BVSKind::kInteger:
       return NewInteger(c, static_cast<BVSInteger *>(x)->GetValue());
     case BVSKind::kReal:
-      return BVSReal::Create(&c, static_cast<BVSReal *>(x)->GetValue());
+      return NewReal(c, static_cast<BVSReal *>(x)->GetValue());
     case BVSKind::kString:
       return NewString(c, static_cast<BVSString *>(x)->GetText());
     default:
@@ -178,7 +178,7 @@ const char *PushRealOutcome(BVSContext &c, BVSObject *left, BVSObject *right, do
   if (into == nullptr) {
     c.ReleaseTemporary(left);
     c.ReleaseTemporary(right);
-    return Push(c, BVSReal::Create(&c, value));
+    return Push(c, NewReal(c, value));
   }
   into->SetValue(value);
   if (left != into) c.ReleaseTemporary(left);

@@ -7,6 +7,7 @@
 #include "lindrel/runtime/context/instructions/legacy_opcodes.h"
 #include "lindrel/runtime/context/instructions/remembered_member_calls.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
+#include "lindrel/runtime/numbers/bvs_real.h"
 #include "lindrel/runtime/objects/object_list.h"
 #include "lindrel/runtime/references/bvs_reference.h"
 #include "lindrel/runtime/strings/bvs_string.h"
@@ -94,31 +95,52 @@ bool IsOwnText(const BVSObject *argument) {
          argument->GetResult() == nullptr && argument->GetRuntimeClass() == BSL_RUNTIME_CLASS(BVSString);
 }
 
-void GiveBackCopies(BVSContext &c, BVSString *const *copies, uint32_t count) {
+// The number a Real parameter takes from its argument (a Real's or an Integer's, or what a
+// reference leads to), as the entry's binding assigns it; false for any other kind, whose
+// binding is the general path's.
+bool NumberOfArgument(BVSObject *argument, double *value) {
+  BVSObject *x = argument != nullptr ? FollowReferences(argument) : nullptr;
+  if (x == nullptr) return false;
+  if (x->GetKind() == BVSKind::kReal) {
+    *value = static_cast<BVSReal *>(x)->GetValue();
+    return true;
+  }
+  return x->GetKind() == BVSKind::kInteger && x->ToReal(value) == nullptr;
+}
+
+void GiveBackCopies(BVSContext &c, BVSObject *const *copies, uint32_t count) {
   for (uint32_t i = 0; i < count; ++i) c.ReleaseTemporary(copies[i]);
 }
 
-// Whether the arguments from `first + 1` on bind to the recipe's parameters of the same places
-// in place: full Integers to Integer parameters, texts to String parameters. A String
-// parameter whose argument is no String of its own (a variable's text) takes a copy, made here
-// in a String as the entry makes its parameter (copies[i], else null). False, with nothing
-// made, where a parameter takes another kind or a String cannot be had.
-[[gnu::always_inline]] inline bool BindableTexts(BVSContext &c, const FrameEntryRecipe &recipe,
-                                                const ObjectList &elements, uint32_t first, uint32_t count,
-                                                BVSString **copies, uint32_t from = 1) {
+// Whether the arguments from `from` on bind to the recipe's parameters of the same places in
+// place: full Integers to Integer parameters, texts to String parameters, Reals and Integers
+// to Real parameters. A String parameter whose argument is no String of its own (a variable's
+// text) takes a copy, made here in a String as the entry makes its parameter; a Real
+// parameter is always a Real of its own, made here with its argument's number (copies[i],
+// else null). False, with nothing made, where a parameter takes another kind or an object
+// cannot be had.
+[[gnu::always_inline]] inline bool BindableValues(BVSContext &c, const FrameEntryRecipe &recipe,
+                                                 const ObjectList &elements, uint32_t first, uint32_t count,
+                                                 BVSObject **copies, uint32_t from = 1) {
   for (uint32_t i = 0; i < count; ++i) copies[i] = nullptr;
   for (uint32_t i = from; i < count; ++i) {
     const uint8_t type = recipe.parameters[i].type;
     BVSObject *argument = elements.items[first + i];
-    const bool integer = type == kTypeInt32 || type == kTypeInt64;
-    const bool text = type == kTypeString && TextOfArgument(argument) != nullptr;
-    if (integer ? !IsPlainFullInteger(argument) : !text) {
-      GiveBackCopies(c, copies, count);
-      return false;
+    bool bindable = false;
+    double number = 0;
+    if (type == kTypeInt32 || type == kTypeInt64) {
+      if (IsPlainFullInteger(argument)) continue;
+    } else if (type == kTypeString) {
+      if (TextOfArgument(argument) != nullptr) {
+        if (IsOwnText(argument)) continue;
+        copies[i] = c.CreateObject(BVSKind::kString, nullptr, nullptr);
+        bindable = copies[i] != nullptr;
+      }
+    } else if (type == kTypeReal && NumberOfArgument(argument, &number)) {
+      copies[i] = NewReal(c, number);
+      bindable = copies[i] != nullptr;
     }
-    if (integer || IsOwnText(argument)) continue;
-    copies[i] = static_cast<BVSString *>(c.CreateObject(BVSKind::kString, nullptr, nullptr));
-    if (copies[i] == nullptr) {
+    if (!bindable) {
       GiveBackCopies(c, copies, count);
       return false;
     }
@@ -129,7 +151,7 @@ void GiveBackCopies(BVSContext &c, BVSString *const *copies, uint32_t count) {
 // The return address of an in-place call, or null with the copies given back where the frame
 // cannot be had; the general steps then report what failed.
 [[gnu::always_inline]] inline BVSInteger *ReturnAddressOrGiveBack(BVSContext &c, ObjectList &elements,
-                                                                  uint32_t frames, BVSString *const *copies,
+                                                                  uint32_t frames, BVSObject *const *copies,
                                                                   uint32_t count) {
   BVSInteger *back = frames < SSystem::MaxScriptCallDepth() && elements.Reserve(uint64_t{elements.count} + 1)
                          ? NewInteger(c, c.ip)
@@ -138,14 +160,16 @@ void GiveBackCopies(BVSContext &c, BVSString *const *copies, uint32_t count) {
   return back;
 }
 
-// The copies take their arguments' texts and places; the arguments go back, as a bound
-// argument goes.
+// The copies take their arguments' places (a String copy its argument's text); the arguments
+// go back, as a bound argument goes.
 [[gnu::always_inline]] inline void PlaceCopies(BVSContext &c, ObjectList &elements, uint32_t first, uint32_t count,
-                                               BVSString *const *copies) {
+                                               BVSObject *const *copies) {
   for (uint32_t i = 0; i < count; ++i) {
     if (copies[i] == nullptr) continue;
     BVSObject *argument = elements.items[first + i];
-    copies[i]->Stream() = TextOfArgument(argument)->Stream();
+    if (copies[i]->GetKind() == BVSKind::kString) {
+      static_cast<BVSString *>(copies[i])->Stream() = TextOfArgument(argument)->Stream();
+    }
     elements.items[first + i] = copies[i];
     c.ReleaseTemporary(argument);
   }
@@ -153,12 +177,13 @@ void GiveBackCopies(BVSContext &c, BVSString *const *copies, uint32_t count) {
 
 }  // namespace
 
-// As CallMemberInPlace, with the receiver and the record found as it finds them; the
-// parameters after this one Integers or Strings. Out of the Integers' own way, whose code stays
-// as it is.
-bool CallMemberWithTextsInPlace(BVSContext &c, uint32_t count, uint32_t index, const char **result,
-                                MemberFunctionHandle *looked, InPlaceRefusal *refusal) {
-  *refusal = InPlaceRefusal::kBefore;
+// As CallMemberInPlace, with the receiver and the record found as it finds them (or as it
+// found them, where it handed the call on after its look-up); the parameters after this one
+// Integers, Strings or Reals. Out of the Integers' own way, whose code stays as it is.
+bool CallMemberWithValuesInPlace(BVSContext &c, uint32_t count, uint32_t index, const char **result,
+                                 MemberFunctionHandle *looked, InPlaceRefusal *refusal) {
+  const bool lookedUp = *refusal == InPlaceRefusal::kOtherParameters;
+  *refusal = lookedUp ? InPlaceRefusal::kLookedUp : InPlaceRefusal::kBefore;
   if (count == 0 || count > kMostInPlaceParameters || !c.JoinsSteps()) return false;
   ObjectList &elements = c.objectStack.Elements();
   const uint32_t frames = c.objectStack.GetBlockCount();
@@ -173,13 +198,13 @@ bool CallMemberWithTextsInPlace(BVSContext &c, uint32_t count, uint32_t index, c
   if (self->GetHeld() != nullptr || self->IsDeclared() || self->GetStorageClass() != 0 || !self->GetPath().empty()) {
     return false;
   }
-  for (uint32_t i = 1; i < count; ++i) {
-    BVSObject *argument = elements.items[first + i];
-    if (!IsPlainFullInteger(argument) && TextOfArgument(argument) == nullptr) return false;
-  }
+  // The arguments are asked once, by the binding below: a refusal there leaves the record to
+  // the general path.
   MemberFunctionHandle &record = *looked;
-  if (receiver->GetMemberFunctionAt(&c, &record, static_cast<int32_t>(index)) != nullptr) return false;
-  *refusal = InPlaceRefusal::kLookedUp;
+  if (!lookedUp) {
+    if (receiver->GetMemberFunctionAt(&c, &record, static_cast<int32_t>(index)) != nullptr) return false;
+    *refusal = InPlaceRefusal::kLookedUp;
+  }
   if (record.kind != 1) return false;
   BVSObject *object = record.Object();
   const auto address = static_cast<uint32_t>(record.functionIndex);
@@ -189,10 +214,9 @@ bool CallMemberWithTextsInPlace(BVSContext &c, uint32_t count, uint32_t index, c
   }
   const FrameEntryRecipe *recipe = c.FrameRecipes().Find(c.GetCode(), c.GetCodeLength(), address + 1);
   if (recipe == nullptr || !recipe->replays || recipe->parameters.size() != count) return false;
-  const FrameEntryRecipe::Parameter &thisParameter = recipe->parameters[0];
-  if (!thisParameter.isThis || thisParameter.type != kTypeReference) return false;
-  BVSString *copies[kMostInPlaceParameters];
-  if (!BindableTexts(c, *recipe, elements, first, count, copies)) return false;
+  if (!recipe->memberIntegers && !recipe->memberValues) return false;
+  BVSObject *copies[kMostInPlaceParameters];
+  if (!BindableValues(c, *recipe, elements, first, count, copies)) return false;
   BVSInteger *back = ReturnAddressOrGiveBack(c, elements, frames, copies, count);
   if (back == nullptr) return false;
   // Nothing fails from here on: the copies take their arguments' places, the receiver the
@@ -206,7 +230,7 @@ bool CallMemberWithTextsInPlace(BVSContext &c, uint32_t count, uint32_t index, c
   return true;
 }
 
-bool CallWithTextsInPlace(BVSContext &c, uint32_t call, uint32_t count, uint32_t address, const char **result) {
+bool CallWithValuesInPlace(BVSContext &c, uint32_t call, uint32_t count, uint32_t address, const char **result) {
   if (count > kMostInPlaceParameters) return false;
   const FrameEntryRecipe *recipe = c.FrameRecipes().Find(c.GetCode(), c.GetCodeLength(), address + 1);
   if (recipe == nullptr || !recipe->replays || recipe->parameters.size() != count) return false;
@@ -215,8 +239,8 @@ bool CallWithTextsInPlace(BVSContext &c, uint32_t call, uint32_t count, uint32_t
   const uint32_t floor = FrameFloor(c);
   if (elements.count < floor || elements.count - floor < count) return false;
   const uint32_t first = elements.count - count;
-  BVSString *copies[kMostInPlaceParameters];
-  if (!BindableTexts(c, *recipe, elements, first, count, copies, 0)) return false;
+  BVSObject *copies[kMostInPlaceParameters];
+  if (!BindableValues(c, *recipe, elements, first, count, copies, 0)) return false;
   BVSInteger *back = ReturnAddressOrGiveBack(c, elements, frames, copies, count);
   if (back == nullptr) return false;
   // Nothing fails from here on; the call traces itself as CallWithPlainIntegers traces it.

@@ -534,6 +534,9 @@ BVSString *NewText(BVSContext &c, const BVSString *constant) {
   return string;
 }
 
+// A Real a run leaves, pushed out of the run's own code: its hot steps keep their layout.
+[[gnu::noinline]] const char *PushNewReal(BVSContext &c, double value) { return Push(c, NewReal(c, value)); }
+
 // An entry a run leaves, pushed as its steps push it: a variable by reference, a String constant
 // (`text`) as its load pushes it, a value as a new number.
 [[gnu::always_inline]] inline const char *PushLeftEntry(BVSContext &c, BVSObject *local, BVSArray *array,
@@ -546,7 +549,7 @@ BVSString *NewText(BVSContext &c, const BVSString *constant) {
     BVSObject *element = array->BVSArray::GetElementAt(static_cast<int32_t>(index));
     return element != nullptr ? PushReference(c, element) : BVSArray::kOutOfMemory;
   }
-  if (value.isReal) return Push(c, BVSReal::Create(&c, value.real));
+  if (value.isReal) return PushNewReal(c, value.real);
   BVSInteger *number = NewInteger(c, value.integer);
   if (number != nullptr && mask != BVSInteger::kFull) number->Set(value.integer, mask);
   return Push(c, number);
@@ -554,7 +557,7 @@ BVSString *NewText(BVSContext &c, const BVSString *constant) {
 
 // A number handed on as a value: the pooled Integer (with its width) or Real its push makes.
 BVSObject *NewNumber(BVSContext &c, const LoadedNumber &value, int64_t mask) {
-  if (value.isReal) return BVSReal::Create(&c, value.real);
+  if (value.isReal) return NewReal(c, value.real);
   BVSInteger *number = NewInteger(c, value.integer);
   if (number != nullptr && mask != BVSInteger::kFull) number->Set(value.integer, mask);
   return number;

@@ -1,0 +1,135 @@
+// Whole programs on methods and functions whose parameters are Reals beside Integers and
+// Strings, called again and again from loops (the later calls take their entries as read): a
+// Real parameter is the callee's own number, made from a Real, an Integer, a reference or a
+// member, whatever the callee then does with it, and an argument no Real parameter takes leaves
+// the call as before.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/lindrel/compiler/support/whole_program.h"
+
+using compilertest::ProgramRun;
+using compilertest::RunProgram;
+
+// A method of a Real and an Integer (the Real given an Integer, a Real constant, a Real local,
+// a reference to one and another object's member), a method of a String and a Real, a
+// function of two Reals that changes both and recurses: every callee's change stays its own,
+// every caller's variable keeps its value, and the callee's numbers are the arguments' as
+// Reals.
+TEST(RealParameterPrograms, RealParametersAreTheCalleesOwnNumbers) {
+  const ProgramRun run = RunProgram(LR"(
+Option loose type
+Class Account
+Public
+	Real balance
+	Integer posts
+	Function Integer Post( Integer cents, Real tier )
+		balance := balance + cents * ( 1.0 + tier / 8.0 )
+		tier := tier * 100.0
+		posts += 1
+		Return Integer( tier )
+	EndFunc
+	Function String Tag( String name, Real rate )
+		rate += 0.25
+		name := name + "@"
+		Return name + Integer( rate * 100.0 ).Format( )
+	EndFunc
+EndClass
+Function Real Halve( Real x, Real depth )
+	x := x / 2.0
+	depth -= 1.0
+	If depth > 0.0
+		Return Halve( x, depth )
+	EndIf
+	Return x
+EndFunc
+Function Integer main( )
+	Account a
+	Account b
+	b.balance := 2.5
+	Real r := 1.5
+	Real& ref := r
+	Integer whole := 3
+	String name := "acc"
+	String out := ""
+	Integer i := 0
+	While i < 3
+		out := out + a.Post( 100, i ).Format( ) + "," + a.Post( -40, 0.5 ).Format( ) + "," + a.Post( 10, r ).Format( )
+		out := out + "," + a.Post( 7, ref ).Format( ) + "," + a.Post( 1, b.balance ).Format( ) + "," + a.Post( whole, whole ).Format( )
+		out := out + "," + a.Tag( name, r ) + "," + a.Tag( "x", i ) + ";"
+		i += 1
+	EndWhile
+	Trace( out )
+	Trace( Integer( a.balance * 1000.0 ).Format( ) + " " + a.posts.Format( ) + " " + name )
+	Trace( Integer( r * 100.0 ).Format( ) + " " + Integer( ref * 100.0 ).Format( ) + " " + Integer( b.balance * 100.0 ).Format( ) + " " + whole.Format( ) )
+	Real d := 3.0
+	Trace( Integer( Halve( 80, d ) ).Format( ) + " " + Integer( Halve( r, 1 ) * 100.0 ).Format( ) + " " + Integer( d ).Format( ) + " " + Integer( r * 100.0 ).Format( ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (std::vector<std::string>{
+                           "0,50,150,150,250,300,acc@175,x@25;100,50,150,150,250,300,acc@175,x@125;"
+                           "200,50,150,150,250,300,acc@175,x@225;",
+                           "286875 18 acc", "150 150 250 3", "10 75 3 150"}))
+      << run.Describe();
+}
+
+// Arguments a Real parameter does not take as a number (a text) and a String parameter given a
+// Real: the calls answer as they did before they were bound in place, on the first call and on
+// the calls after it.
+TEST(RealParameterPrograms, ArgumentsOfOtherKindsLeaveTheCallAsBefore) {
+  const ProgramRun run = RunProgram(LR"(
+Option loose type
+Class Meter
+Public
+	Real total
+	Function Integer Add( Real x )
+		total := total + x
+		Return Integer( total * 10.0 )
+	EndFunc
+	Function String Say( String s, Real x )
+		Return s + "/" + Integer( x ).Format( )
+	EndFunc
+EndClass
+Function Integer main( )
+	Meter m
+	String out := ""
+	Integer i := 0
+	While i < 2
+		out := out + m.Add( "2.5" ).Format( ) + " " + m.Add( 1 ).Format( ) + " " + m.Say( 1.5, 4 ) + ";"
+		i += 1
+	EndWhile
+	Trace( out )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"25 35 1.5/4;60 70 1.5/4;"})) << run.Describe();
+}
+
+// A reference to nothing handed to a Real parameter, after calls of the same function bound in
+// place: the call fails as the binding fails, where the call stands.
+TEST(RealParameterPrograms, AReferenceToNothingFailsTheCall) {
+  const ProgramRun run = RunProgram(LR"(
+Option loose type
+Function Real Twice( Real x )
+	Return x * 2.0
+EndFunc
+Function Integer main( )
+	Real& none
+	Integer i := 0
+	While i < 2
+		Trace( Integer( Twice( i + 1 ) ).Format( ) )
+		i += 1
+	EndWhile
+	Trace( Integer( Twice( none ) ).Format( ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Compiled()) << run.Describe();
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"2", "4"})) << run.Describe();
+  EXPECT_EQ(run.failure, "main: 代入元のオブジェクトが存在しません。") << run.Describe();
+}
