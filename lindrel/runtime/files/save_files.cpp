@@ -305,9 +305,9 @@ const char *WriteSave(BVSFile *file, BVSObject *object, BVSObject *title, bool c
   if (context) file->SetPath(EWideString());
   // Globals, shared objects, the stack and the arguments learn their places first, so that a
   // reference inside the object or the title is written as the path to what it names, however
-  // the save was asked for (a File, the system function, a plug-in). A context save does this
-  // itself under its lock.
-  if (!context && execution != nullptr) execution->AssignSaveIndices();
+  // the save was asked for (a File, the system function, a plug-in). A context save assigns
+  // them again under its lock for the payload; the title, written before it, needs them too.
+  if (execution != nullptr) execution->AssignSaveIndices();
   const char *result = nullptr;
   try {
     CheckedSaveMemory title_memory, payload, container;
