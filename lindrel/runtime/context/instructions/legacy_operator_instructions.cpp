@@ -369,6 +369,12 @@ const char *OpUnaryOperate(BVSContext &c) {
     c.ReleaseTemporary(operand);
     if (copy == nullptr) return kNoCopy;
     operand = copy;
+  } else if (operand->GetKind() == BVSKind::kPointerReference) {
+    // A view of naked bytes (a naked function's reference result) is read, not negated in place.
+    if (BVSObject *copy = operand->Duplicate()) {
+      c.ReleaseTemporary(operand);
+      operand = copy;
+    }
   }
   if (const char *failed = operand->UnaryOperation(&c, code)) {
     c.ReleaseTemporary(operand);
