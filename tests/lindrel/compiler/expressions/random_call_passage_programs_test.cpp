@@ -1,8 +1,8 @@
 // Random expressions over parameters of the number types and texts, worked out in place and
 // with every operand (or the whole value) passed through a call first: by name, by a member
 // call, returned through a reference to the argument, and (numbers) through naked functions by
-// value and by reference. A call hands its value on unchanged, so every form traces the same
-// text. Integer divisors are written so that they are never 0.
+// value and by reference (the whole worked-out value too). A call hands its value on unchanged,
+// so every form traces the same text. Integer divisors are written so that they are never 0.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -153,11 +153,9 @@ TEST(RandomCallPassagePrograms, ValuesPassedThroughCallsGiveWhatTheyGiveInPlace)
     }
     if (numbers) {
       forms.push_back(through("NId"));
-      // A Real read through a naked reference is cut where a cast or a store makes it whole
-      // (left as found): Reals go by value.
-      forms.push_back(Wrapped(e, [](const std::string &t, const std::string &p) {
-        return (t == "Integer" ? "NRef" : "NId") + t + "( " + p + " )";
-      }));
+      forms.push_back(Wrapped(e, [](const std::string &t, const std::string &p) { return "NRef" + t + "( " + p + " )"; }));
+      // And the whole value, a worked-out one handed to the reference.
+      if (plain(type) && type != "String") forms.push_back("NRef" + type + "( " + e.computed + " )");
     }
     std::string trace;
     for (size_t f = 0; f < forms.size(); ++f) {
