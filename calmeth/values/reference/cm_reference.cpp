@@ -249,6 +249,23 @@ CMObject *CMPointer::NotEqual(CMContext *ctx, CMObject *other) {
 
 CMObject *CMPointer::Assign(CMContext *ctx, CMObject *value) {
   CMObject *target = value;
+  if (value != nullptr && declaredClass_ != nullptr && headByte_ != 0) {
+    CMObject *converted = declaredClass_->CastObject(ctx, value, false);
+    if (converted == nullptr && value->Dereference() != nullptr) {
+      SSystem::SString message(declaredClass_->GetName());
+      message += L" へ型変換できません";
+      ctx->ThrowException(message.GetWideCharArray(), nullptr);
+      return nullptr;
+    }
+    // Stored as the map stores a new member's value: what the converted value designates.
+    CMObject *stored = converted != nullptr ? StoredValueOf(ctx, converted) : nullptr;
+    CMObject *designated = stored != nullptr ? stored->Dereference() : nullptr;
+    CMObject::AddRef(designated);
+    ctx->ReleaseObject(stored);
+    ctx->ReleaseObject(SwapTarget(target_, designated));
+    AddRef();
+    return this;
+  }
   if (value != nullptr && declaredClass_ != nullptr) {
     CMObject *designated = value->Dereference();
     CMObject *instance = value->IsInstanceOf(declaredClass_);

@@ -118,6 +118,12 @@ class CMPointer : public CMReference {
 
   CMClass *GetDeclaredClass() const { return declaredClass_; }
   void SetDeclaredClass(CMClass *cls) { declaredClass_ = cls; }
+  // A member of a typed map: a value assigned through the pointer is converted to the declared
+  // class (refused when it cannot be), as the map converts a value stored into a new member.
+  void ConvertToDeclaredClass(CMClass *cls) {
+    declaredClass_ = cls;
+    headByte_ = 1;
+  }
   // Assign's store of a value the caller has found to be null or an instance of the declared
   // class itself (no reference, so no chain can form and nothing is copied): a reference of
   // it taken, the old target let go.
