@@ -480,7 +480,6 @@ const char* BVSCompiler::CompileMemberFunctionCall(BVSSourceStream& stream, BVSC
   BVSClassInfo::MemberFunction* first = candidates.GetAt(0);
   *chosen = first;
   if (duplicateObject) DuplicateValue(0);
-  HoldTemporaryReceiver(*this, *first, object);
   std::int32_t count = 0;
   if (const char* m = call.Real(first, &count)) return m;
   return EmitMemberFunctionCall(info, object, first, call.arguments, count, access, false);

@@ -27,6 +27,9 @@ Public
 	Function Integer & RefA( )
 		Return a
 	EndFunc
+	Function Integer & operator [] ( Integer i )
+		Return a
+	EndFunc
 EndClass
 Class Outer
 Public
@@ -63,6 +66,9 @@ Public
 	Function Integer & RefY( ) naked
 		Return y
 	EndFunc
+	Function Integer & operator [] ( Integer i ) naked
+		Return y
+	EndFunc
 EndClass
 Function NPair NMade( Integer k ) objected
 	NPair p
@@ -89,6 +95,7 @@ TEST(TemporaryReceiverPrograms, AReferenceResultNamingACallsResultGivesWhatItHel
       {"a local's member", L"\tNoteId( LocalA( 3 ) + LocalA( 4 ) )\n", {"7"}},
       {"a naked method from object code", L"\tNoteId( NMade( 4 ).Self( ).y )\n\tNoteId( NMade( 5 ).RefY( ) )\n",
        {"5", "6"}},
+      {"an element operator", L"\tNoteId( Make( 3 )[ 0 ] )\n\tNoteId( NMade( 3 )[ 0 ] )\n", {"3", "4"}},
       // Named objects are still reached themselves.
       {"a variable's member written through",
        L"\tPair q\n\tq.RefA( ) := 2\n\tq.Self( ).a += 1\n\tNoteId( q.a )\n\tNPair n\n\tn.RefY( ) := 4\n\tNoteId( n.y )\n",
