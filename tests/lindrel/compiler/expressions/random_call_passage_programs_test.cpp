@@ -1,9 +1,9 @@
 // Random expressions over parameters of the number types and texts, worked out in place and
 // with every operand (or the whole value) passed through a call first: by name, by a member
-// call, returned through a reference to the argument or to a member of a call's result, and
-// (numbers) through naked functions by value and by reference (the whole worked-out value too).
-// A call hands its value on unchanged, so every form traces the same text. Integer divisors
-// are written so that they are never 0.
+// call, returned through a reference to the argument or to a member of a call's result (in
+// numbers, a naked object's too), and (numbers) through naked functions by value and by
+// reference (the whole worked-out value too). A call hands its value on unchanged, so every
+// form traces the same text. Integer divisors are written so that they are never 0.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -105,6 +105,9 @@ std::string Passages() {
       text += "Function Box" + n + " BoxOf" + n + "( " + n + " x )\n\tBox" + n + " b\n\tb.v := x\n\tReturn b\nEndFunc\n";
     }
     if (t == kInteger || t == kReal) {
+      text += "Class Naked NBox" + n + "\nPublic\n\t" + n + " v\n\tFunction " + n +
+              " & Ref( ) naked\n\t\tReturn v\n\tEndFunc\nEndClass\n";
+      text += "Function NBox" + n + " NBoxOf" + n + "( " + n + " x )\n\tNBox" + n + " b\n\tb.v := x\n\tReturn b\nEndFunc\n";
       text += "Function " + n + " NId" + n + "( " + n + " x ) naked\n\tReturn x\nEndFunc\n";
       text += "Function " + n + " & NRef" + n + "( " + n + " & x ) naked\n\tReturn x\nEndFunc\n";
     }
@@ -163,6 +166,7 @@ TEST(RandomCallPassagePrograms, ValuesPassedThroughCallsGiveWhatTheyGiveInPlace)
     if (numbers) {
       forms.push_back(through("NId"));
       forms.push_back(Wrapped(e, [](const std::string &t, const std::string &p) { return "NRef" + t + "( " + p + " )"; }));
+      forms.push_back(Wrapped(e, [](const std::string &t, const std::string &p) { return "NBoxOf" + t + "( " + p + " ).Ref( )"; }));
       // And the whole value, a worked-out one handed to the reference.
       if (plain(type) && type != "String") forms.push_back("NRef" + type + "( " + e.computed + " )");
     }
