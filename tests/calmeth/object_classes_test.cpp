@@ -104,6 +104,9 @@ TEST_F(ObjectClasses, TypedHashMapsDeclareTheirValueClass) {
        "Number"},
       {"HashMap<double> r = new HashMap<double>(); r.put(\"k\", 1); r.k = 2; r[\"k\"] += 1; return r.k.getClass().getName();",
        "Number"},
+      {"HashMap<double> r = new HashMap<double>(); r.k = 0; r[\"j\"] = 0; for (int i = 0; i < 200; i++) { r.k = i; r[\"j\"] = i; }"
+       " return r.k.getClass().getName() + r[\"j\"].getClass().getName() + r.k;",
+       "NumberNumber199"},
       {"HashMap<String> t = new HashMap<String>(); t.z = 5; return 0;", "!String へ型変換できません"},
       {"HashMap<String> t = new HashMap<String>(); t.put(\"a\", \"x\"); t.a = 5; return 0;", "!String へ型変換できません"},
       {"HashMap<String> t = new HashMap<String>(); t.put(\"a\", \"x\"); t[\"a\"] = 5; return 0;",

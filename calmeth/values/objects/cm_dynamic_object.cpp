@@ -110,7 +110,7 @@ CMObject *CMDynamicObject::GetMember(CMContext *ctx, const wchar_t *name) {
   if (CMObject *found = LockedGetMemberValue(name)) {
     // A store through a typed map's member converts as a store of a new member does.
     if (CMClass *memberClass = MemberClass()) {
-      if (auto *pointer = BSLCast<CMPointer>(found)) pointer->ConvertToDeclaredClass(memberClass);
+      if (auto *pointer = BSLCast<CMPointer>(found)) pointer->ConvertAssignedValuesTo(memberClass);
     }
     return found;
   }

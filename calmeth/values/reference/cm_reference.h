@@ -116,11 +116,15 @@ class CMPointer : public CMReference {
   CMPointer(CMObject *target, CMClass *declaredClass)
       : CMReference(target, kKindPointer), declaredClass_(declaredClass) {}
 
-  CMClass *GetDeclaredClass() const { return declaredClass_; }
-  void SetDeclaredClass(CMClass *cls) { declaredClass_ = cls; }
-  // A member of a typed map: a value assigned through the pointer is converted to the declared
+  // A member of a typed map has no declared class of its own (the class is the map's).
+  CMClass *GetDeclaredClass() const { return headByte_ == 0 ? declaredClass_ : nullptr; }
+  void SetDeclaredClass(CMClass *cls) {
+    declaredClass_ = cls;
+    headByte_ = 0;
+  }
+  // A member of a typed map: a value assigned through the pointer is converted to the map's
   // class (refused when it cannot be), as the map converts a value stored into a new member.
-  void ConvertToDeclaredClass(CMClass *cls) {
+  void ConvertAssignedValuesTo(CMClass *cls) {
     declaredClass_ = cls;
     headByte_ = 1;
   }
