@@ -184,6 +184,13 @@ TEST_F(DriverDifferential, IndexStoresGoWhereNamedStoresGo) {
       {"gc.c = 5; long r = gc.c;", "gc[\"c\"] = 5; long r = gc.c;"},
       {"gc.c++; long r = gc.c;", "gc[\"c\"]++; long r = gc.c;"},
       {"gn.a = 1; long r = 1;", "gn[\"a\"] = 1; long r = 1;"},
+      // A typed map converts (or refuses) a store into a member it has as into a new one.
+      {"HashMap<double> m = new HashMap<double>(); m.a = k; long r = m.a.getClass().getName().equals(\"Number\") ? 1 : 0;",
+       "HashMap<double> m = new HashMap<double>(); m.a = k; m[\"a\"] = k; long r = m.a.getClass().getName().equals(\"Number\") ? 1 : 0;"},
+      {"HashMap<double> m = new HashMap<double>(); m[\"a\"] = k; long r = m[\"a\"].getClass().getName().equals(\"Number\") ? 1 : 0;",
+       "HashMap<double> m = new HashMap<double>(); m.put(\"a\", 0.5); m.a = k; long r = m[\"a\"].getClass().getName().equals(\"Number\") ? 1 : 0;"},
+      {"HashMap<String> t = new HashMap<String>(); t.z = k; long r = 1;",
+       "HashMap<String> t = new HashMap<String>(); t.put(\"z\", \"x\"); t[\"z\"] = k; long r = 1;"},
   };
   for (const auto &pair : pairs) {
     kernels_ = false;

@@ -97,6 +97,23 @@ TEST_F(ObjectClasses, TypedHashMapsDeclareTheirValueClass) {
   machine_->GetMainContext()->ReleaseObject(get);
   const Row rows[] = {
       {"HashMap<String> t = new HashMap<String>(); t.put(\"a\", \"x\"); return t.get(\"a\") + t.size();", "x1"},
+      // A store converts the value to the map's class (or refuses it) whether the member is new
+      // or already there, by name and by index alike; a refused store keeps the old value.
+      {"HashMap<double> r = new HashMap<double>(); r.k = 1; r.k = 2; return r.k.getClass().getName();", "Number"},
+      {"HashMap<double> r = new HashMap<double>(); r[\"k\"] = 1; r[\"k\"] = 2; return r[\"k\"].getClass().getName();",
+       "Number"},
+      {"HashMap<double> r = new HashMap<double>(); r.put(\"k\", 1); r.k = 2; r[\"k\"] += 1; return r.k.getClass().getName();",
+       "Number"},
+      {"HashMap<double> r = new HashMap<double>(); r.k = 0; r[\"j\"] = 0; for (int i = 0; i < 200; i++) { r.k = i; r[\"j\"] = i; }"
+       " return r.k.getClass().getName() + r[\"j\"].getClass().getName() + r.k;",
+       "NumberNumber199"},
+      {"HashMap<String> t = new HashMap<String>(); t.z = 5; return 0;", "!String へ型変換できません"},
+      {"HashMap<String> t = new HashMap<String>(); t.put(\"a\", \"x\"); t.a = 5; return 0;", "!String へ型変換できません"},
+      {"HashMap<String> t = new HashMap<String>(); t.put(\"a\", \"x\"); t[\"a\"] = 5; return 0;",
+       "!String へ型変換できません"},
+      {"HashMap<String> t = new HashMap<String>(); t.put(\"a\", \"x\"); try { t.a = 5; } catch (e) { }"
+       " try { t[\"a\"] = 6; } catch (e) { } return t.a;",
+       "x"},
   };
   RunRows(rows, std::size(rows));
 }

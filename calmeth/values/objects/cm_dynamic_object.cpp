@@ -7,6 +7,7 @@
 #include "calmeth/values/object/cm_nesting_guard.h"
 #include "calmeth/values/object/cm_value_lock.h"
 #include "calmeth/values/reference/cm_placeholder.h"
+#include "calmeth/values/reference/cm_reference.h"
 
 namespace Calmeth {
 
@@ -106,7 +107,13 @@ uint32_t CMDynamicObject::GetElementCount() {
 uint32_t CMDynamicObject::GetLength() { return GetElementCount(); }
 
 CMObject *CMDynamicObject::GetMember(CMContext *ctx, const wchar_t *name) {
-  if (CMObject *found = LockedGetMemberValue(name)) return found;
+  if (CMObject *found = LockedGetMemberValue(name)) {
+    // A store through a typed map's member converts as a store of a new member does.
+    if (CMClass *memberClass = MemberClass()) {
+      if (auto *pointer = BSLCast<CMPointer>(found)) pointer->ConvertAssignedValuesTo(memberClass);
+    }
+    return found;
+  }
   if (GetChangeMode() != kOpen) return nullptr;
   if (CMObject *value = DefaultValue()) return LockedSetMemberPointer(ctx, name, value->CloneDeep(ctx));
   AddRef();

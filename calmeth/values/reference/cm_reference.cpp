@@ -223,18 +223,18 @@ bool CMPointer::ToText(SSystem::SString &out) {
 CMObject *CMPointer::Clone(CMContext *ctx) {
   HeldTarget held(target_);
   CMObject::AddRef(held.target);
-  return ctx->NewPointer(held.target, declaredClass_);
+  return ctx->NewPointer(held.target, GetDeclaredClass());
 }
 
 CMObject *CMPointer::CloneDeep(CMContext *ctx) {
   HeldTarget held(target_);
-  return ctx->NewPointer(held.target != nullptr ? held.target->CloneDeep(ctx) : nullptr, declaredClass_);
+  return ctx->NewPointer(held.target != nullptr ? held.target->CloneDeep(ctx) : nullptr, GetDeclaredClass());
 }
 
 CMClass *CMPointer::GetClass() {
   CMObject *target = Dereference();
   CMClass *cls = target != nullptr ? target->GetClassField() : GetClassField();
-  return cls != nullptr ? cls : declaredClass_;
+  return cls != nullptr ? cls : GetDeclaredClass();
 }
 
 CMObject *CMPointer::Equal(CMContext *ctx, CMObject *other) {
@@ -249,7 +249,24 @@ CMObject *CMPointer::NotEqual(CMContext *ctx, CMObject *other) {
 
 CMObject *CMPointer::Assign(CMContext *ctx, CMObject *value) {
   CMObject *target = value;
-  if (value != nullptr && declaredClass_ != nullptr) {
+  if (value != nullptr && declaredClass_ != nullptr && headByte_ != 0) {
+    CMObject *converted = declaredClass_->CastObject(ctx, value, false);
+    if (converted == nullptr && value->Dereference() != nullptr) {
+      SSystem::SString message(declaredClass_->GetName());
+      message += L" へ型変換できません";
+      ctx->ThrowException(message.GetWideCharArray(), nullptr);
+      return nullptr;
+    }
+    // Stored as the map stores a new member's value: what the converted value designates.
+    CMObject *stored = converted != nullptr ? StoredValueOf(ctx, converted) : nullptr;
+    CMObject *designated = stored != nullptr ? stored->Dereference() : nullptr;
+    CMObject::AddRef(designated);
+    ctx->ReleaseObject(stored);
+    ctx->ReleaseObject(SwapTarget(target_, designated));
+    AddRef();
+    return this;
+  }
+  if (value != nullptr && GetDeclaredClass() != nullptr) {
     CMObject *designated = value->Dereference();
     CMObject *instance = value->IsInstanceOf(declaredClass_);
     if (instance == nullptr && designated != nullptr) {
@@ -350,13 +367,13 @@ int32_t CMReference::ReadXML(CMContext *ctx, SSystem::SXMLDocument *element) {
 
 int32_t CMPointer::WriteXML(CMContext *ctx, SSystem::SXMLDocument *element) {
   const int32_t result = WriteTargetXML(ctx, element, L"Pointer");
-  if (declaredClass_ != nullptr) element->SetAttrString(L"type", declaredClass_->GetWideName());
+  if (CMClass *declared = GetDeclaredClass()) element->SetAttrString(L"type", declared->GetWideName());
   return result;
 }
 
 int32_t CMPointer::ReadXML(CMContext *ctx, SSystem::SXMLDocument *element) {
   const SSystem::SString *type = element->FindAttrText(L"type");
-  declaredClass_ = type != nullptr ? ctx->GetMachine()->FindClass(SSystem::SString(*type).GetWideCharArray()) : nullptr;
+  SetDeclaredClass(type != nullptr ? ctx->GetMachine()->FindClass(SSystem::SString(*type).GetWideCharArray()) : nullptr);
   ReadTargetXML(ctx, element);
   return 0;
 }
@@ -392,7 +409,7 @@ CMObject *CMPointer::AddAssign(CMContext *ctx, CMObject *other) {
     if (target != nullptr && other != nullptr && target->GetKind() == kKindString &&
         target->GetReferenceCount() == 1 && (target->GetDeclarationFlags() & kDeclConst) == 0 &&
         target->GetClassField() == ctx->GetCachedClass(kCachedString) &&
-        (declaredClass_ == nullptr || declaredClass_ == target->GetClassField())) {
+        (GetDeclaredClass() == nullptr || GetDeclaredClass() == target->GetClassField())) {
       target->AddRef();
     } else {
       target = nullptr;

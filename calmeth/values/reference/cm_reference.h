@@ -116,8 +116,18 @@ class CMPointer : public CMReference {
   CMPointer(CMObject *target, CMClass *declaredClass)
       : CMReference(target, kKindPointer), declaredClass_(declaredClass) {}
 
-  CMClass *GetDeclaredClass() const { return declaredClass_; }
-  void SetDeclaredClass(CMClass *cls) { declaredClass_ = cls; }
+  // A member of a typed map has no declared class of its own (the class is the map's).
+  CMClass *GetDeclaredClass() const { return headByte_ == 0 ? declaredClass_ : nullptr; }
+  void SetDeclaredClass(CMClass *cls) {
+    declaredClass_ = cls;
+    headByte_ = 0;
+  }
+  // A member of a typed map: a value assigned through the pointer is converted to the map's
+  // class (refused when it cannot be), as the map converts a value stored into a new member.
+  void ConvertAssignedValuesTo(CMClass *cls) {
+    declaredClass_ = cls;
+    headByte_ = 1;
+  }
   // Assign's store of a value the caller has found to be null or an instance of the declared
   // class itself (no reference, so no chain can form and nothing is copied): a reference of
   // it taken, the old target let go.

@@ -306,7 +306,7 @@ const char *WriteSave(BVSFile *file, BVSObject *object, BVSObject *title, bool c
   // Globals, shared objects, the stack and the arguments learn their places first, so that a
   // reference inside the object or the title is written as the path to what it names, however
   // the save was asked for (a File, the system function, a plug-in). A context save does this
-  // itself under its lock.
+  // itself under its lock, so its title is written after it.
   if (!context && execution != nullptr) execution->AssignSaveIndices();
   const char *result = nullptr;
   try {
@@ -315,11 +315,12 @@ const char *WriteSave(BVSFile *file, BVSObject *object, BVSObject *title, bool c
         container.SetBufferLength(kPiece) != 0) {
       result = Code(1);
     }
-    if (result == nullptr) {
+    const auto writeTitle = [&] {
       if (title != nullptr) title->LinkChildren();
       result = services->WriteObject(&title_memory, title);
       if (result == nullptr && title_memory.HasFailed()) result = "Saved title write failed before commit";
-    }
+    };
+    if (result == nullptr && !context) writeTitle();
     if (result == nullptr) {
       result = context ? execution->Save(&payload) : services->WriteObject(&payload, object);
       if (result != nullptr) {
@@ -328,6 +329,7 @@ const char *WriteSave(BVSFile *file, BVSObject *object, BVSObject *title, bool c
         result = "Saved payload write failed before commit";
       }
     }
+    if (result == nullptr && context) writeTitle();
     if (result == nullptr) result = BuildSaveContainer(container, title_memory, payload, context, raw);
     if (result == nullptr) result = CommitSaveImage(file, container.GetData(), container.GetLength(), position);
   } catch (const std::exception &) {

@@ -287,6 +287,13 @@ const char *BVSPointerReference::SizeOf(int64_t *size) {
 }
 
 const char *BVSPointerReference::ToInteger(int64_t *value) {
+  // A Real's bytes become an Integer as a Real object does: rounded, not cut.
+  if (BVSElementType::KindOf(elementType_) == Kind::kReal) {
+    double real = 0;
+    if (!LoadReal(&real)) return kLoadReal;
+    *value = BVSReal::RoundToInteger(real);
+    return nullptr;
+  }
   return LoadInteger(value) ? nullptr : kLoadInteger;
 }
 

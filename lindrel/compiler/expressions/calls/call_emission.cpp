@@ -242,6 +242,7 @@ const char* BVSCompiler::EmitMemberFunctionCall(BVSClassInfo* info, const BVSTyp
   if (classSymbol < 0) return Compose(kNoClassIndexHead, info->FullName.GetText(), kNoClassIndexTail);
   const std::int32_t total = count + 1;
   const BVSClassInfo::MemberFunction* entry = info->MemberFunctions.GetAt(static_cast<std::uint32_t>(index));
+  HoldTemporaryReceiver(*this, *prototype, object, count);
   const bool dispatch = (flags & P::kVirtual) != 0 && !nonVirtual;
   // An object class's member call is resolved by the run time, which starts object code only:
   // a naked function there has no dispatched way in (called directly, it crosses over).

@@ -48,6 +48,13 @@ void HandValueToNakedReference(BVSCompiler& c, const BVSPrototypeInfo& callee, c
 const char* ConvertForNakedParameter(BVSCompiler& c, const BVSPrototypeInfo& callee, std::uint32_t index,
                                      const BVSTypeInfo& value, BVSTypeInfo& converted);
 
+// Object mode, a naked member function's call with its receiver `depth` entries below the top
+// (under its arguments): a receiver that is a value of the statement (not the caller's
+// storage) is handed over through a reference that holds it when the result may name it, as a
+// value for a reference parameter is.
+void HoldTemporaryReceiver(BVSCompiler& c, const BVSPrototypeInfo& callee, const BVSTypeInfo& receiver,
+                           std::int32_t depth);
+
 // Object mode: appends a little-endian 32-bit operand.
 void Write32(BVSCompiler& c, std::uint32_t value);
 

@@ -67,6 +67,21 @@ void BVSCalls::HandValueToNakedReference(BVSCompiler& c, const BVSPrototypeInfo&
   c.ReportEncoderResult(c.Output->WriteOpcode(BVSLegacy::kOpReferencePointee));
 }
 
+void BVSCalls::HoldTemporaryReceiver(BVSCompiler& c, const BVSPrototypeInfo& callee, const BVSTypeInfo& receiver,
+                                     std::int32_t depth) {
+  // An object function's call takes a receiver that is no reference over itself.
+  if (c.NakedMode || (callee.Flags & BVSPrototypeInfo::kNakedCall) == 0) return;
+  // A reference names the caller's storage, a naked view the bytes of an object that lives on.
+  if (IsTypedReference(receiver.TypeObject) || (receiver.Flags & BVSTypeInfo::kNaked) != 0) return;
+  if (!MayNameAnArgument(callee.ResultType.TypeObject)) return;
+  // The `this` handed over is the address of the object-stack entry, which goes after the
+  // call: as a reference holding the value, the value passes to the result's reference.
+  if (depth != 0) c.EmitSwap(depth);
+  c.EmitAddressOf(0);
+  c.ReportEncoderResult(c.Output->WriteOpcode(BVSLegacy::kOpReferencePointee));
+  if (depth != 0) c.EmitSwap(depth);
+}
+
 const char* BVSCalls::ConvertForNakedParameter(BVSCompiler& c, const BVSPrototypeInfo& callee, std::uint32_t index,
                                                const BVSTypeInfo& value, BVSTypeInfo& converted) {
   const BVSTypeInfo* parameter =

@@ -3,6 +3,7 @@
 // nested ParseExpression. The short-circuit and conditional operators write their branches here.
 #include <string>
 
+#include "lindrel/compiler/encoder/machine_registers.h"
 #include "lindrel/compiler/encoder/operand_location.h"
 #include "lindrel/compiler/expressions/expression_common.h"
 #include "lindrel/compiler/front/bvs_compiler.h"
@@ -329,6 +330,23 @@ const char* BVSCompiler::CompileConditional(BVSTypeInfo& result, BVSSourceStream
   return nullptr;
 }
 
+namespace {
+
+// A naked local of a block around the innermost one, which is not the function's own: its slot
+// lies above the innermost block's locals, and it outlasts what that block holds.
+bool OutlastsInnermostBlock(const BVSCompiler& c, const BVSTypeInfo& variable) {
+  const std::uint32_t nests = c.ControlNests.GetLength();
+  if (nests == 0 || !OperandLocation::IsMemory(variable) ||
+      OperandLocation::BaseRegister(variable) != static_cast<std::int32_t>(machine_registers::kFrameBase)) {
+    return false;
+  }
+  const BVSCompiler::EControlNest* innermost = c.ControlNests.GetAt(nests - 1);
+  if (innermost == nullptr || c.FindFunctionNestIndex() == static_cast<std::int32_t>(nests - 1)) return false;
+  return OperandLocation::Displacement(variable) >= innermost->FrameBase;
+}
+
+}  // namespace
+
 const char* BVSCompiler::CompileReferenceBinding(BVSTypeInfo& result, BVSSourceStream& stream,
                                                  const wchar_t* terminators) {
   BVSObject* type = result.TypeObject;
@@ -344,9 +362,15 @@ const char* BVSCompiler::CompileReferenceBinding(BVSTypeInfo& result, BVSSourceS
   }
   BVSTypeInfo right;
   const std::size_t made = MadeResults.size();
+  const std::uint32_t temporaries = TemporaryObjectCount;
   if (const char* m = ParseExpression(right, stream, 1, terminators)) return m;
   // The statement gives back what it made before the variable goes.
   if (BindsStatementObject(made)) return kNotStorageToBind;
+  // A naked object made for the statement lasts as long as the innermost block, whose end the
+  // variable of an enclosing block outlives.
+  if (NakedMode && TemporaryObjectCount != temporaries && OutlastsInnermostBlock(*this, result)) {
+    return kNotStorageToBind;
+  }
   const BVSTypeInfo bound(result.Flags, MakeTypeReference(DuplicateTypeObject(SkipTypeReferences(type))));
   BVSTypeInfo converted;
   if (const char* m = CompileCast(converted, bound, right, 0)) return m;

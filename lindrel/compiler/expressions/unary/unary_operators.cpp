@@ -126,7 +126,9 @@ const char* BVSCompiler::CompileUnaryOperator(BVSTypeInfo& result, const BVSType
     if (index == 3) {
       MakeBoolean(result);
     } else {
-      result = operand;
+      // The instruction leaves a value of its own, not the operand's storage: a reference
+      // parameter given ~x is handed that value, not x.
+      result = BVSTypeInfo(operand.Flags & ~BVSTypeInfo::kNaked, final != nullptr ? DuplicateTypeObject(final) : nullptr);
     }
     return nullptr;
   }

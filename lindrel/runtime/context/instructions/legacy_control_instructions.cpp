@@ -740,6 +740,7 @@ namespace {
 
 // What the returns share once the value (if any) is in hand.
 const char *ReturnWith(BVSContext &c, BVSObject *value) {
+  value = KeepMemberOfLeavingObject(c, value);
   UnwindToCaller(c);
   bool present = false;
   int64_t address = 0;

@@ -14,6 +14,7 @@
 #include "lindrel/runtime/pointers/bvs_pointer_reference.h"
 #include "lindrel/runtime/references/bvs_reference.h"
 #include "lindrel/runtime/strings/bvs_string.h"
+#include "lindrel/runtime/structures/bvs_structure.h"
 
 namespace BVSLegacy {
 
@@ -374,6 +375,53 @@ BVSObject *CopyStackTarget(BVSContext &c, BVSObject *value, uint64_t from, uint6
 
 BVSObject *KeepReturnedLocalAlive(BVSContext &c, BVSObject *value, uint32_t position) {
   return CopyStackTarget(c, value, FunctionBase(c), position);
+}
+
+namespace {
+
+// Structures nested deeper than this are not searched for a returned member.
+constexpr int kMemberSearchDepth = 16;
+
+bool IsMemberOf(BVSObject *object, const BVSObject *member, int depth) {
+  auto *structure = object != nullptr && object->GetKind() == BVSKind::kByName ? dynamic_cast<BVSStructure *>(object)
+                                                                               : nullptr;
+  if (structure == nullptr || depth > kMemberSearchDepth) return false;
+  const ObjectList &elements = structure->Elements();
+  for (uint32_t i = 0; i < elements.count; ++i) {
+    if (elements.items[i] == member || IsMemberOf(elements.items[i], member, depth + 1)) return true;
+  }
+  return false;
+}
+
+// What a frame element takes with it when it goes: itself, or the object a reference holds
+// alone.
+BVSObject *LeavingWith(BVSObject *element) {
+  if (element == nullptr || element->GetKind() != BVSKind::kReference) return element;
+  auto *reference = static_cast<BVSReference *>(element);
+  BVSObject *held = reference->GetHeld();
+  if (held == nullptr || held->GetReferrers() != reference || reference->GetNextReferrer() != nullptr) return nullptr;
+  return held;
+}
+
+}  // namespace
+
+BVSObject *KeepMemberOfLeavingObject(BVSContext &c, BVSObject *value) {
+  if (value == nullptr || value->GetKind() != BVSKind::kReference) return value;
+  auto *reference = static_cast<BVSReference *>(value);
+  BVSObject *target = reference->GetTarget();
+  // A member that something else refers to lives on through that.
+  if (target == nullptr || target->GetReferrers() != reference || reference->GetNextReferrer() != nullptr) {
+    return value;
+  }
+  const ObjectList &elements = c.objectStack.Elements();
+  for (uint32_t i = FunctionBase(c); i < elements.count; ++i) {
+    if (!IsMemberOf(LeavingWith(elements.items[i]), target, 0)) continue;
+    BVSObject *copy = target->Duplicate();
+    if (copy == nullptr) return value;
+    c.ReleaseTemporary(value);
+    return copy;
+  }
+  return value;
 }
 
 BVSObject *KeepUnwoundLocalAlive(BVSContext &c, BVSObject *value, uint64_t kept) {

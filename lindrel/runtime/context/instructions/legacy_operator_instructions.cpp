@@ -40,6 +40,14 @@ bool IsReference(const BVSObject *object) {
   return object != nullptr && object->GetKind() == BVSKind::kReference;
 }
 
+// A temporary reference that holds its object alone (a call's result that took its receiver
+// or argument over): the object goes when the operand is released.
+bool GoesWithOperand(BVSObject *container) {
+  BVSObject *held = static_cast<BVSReference *>(container)->GetHeld();
+  return held != nullptr && held->GetReferrers() == container &&
+         static_cast<BVSReference *>(container)->GetNextReferrer() == nullptr;
+}
+
 // Pushes element `index` of the container (a reference to it, or a copy when the container is
 // a temporary), or a pending reference when it does not exist yet (an empty one when the
 // container does not outlive the operand); the container is released.
@@ -52,7 +60,7 @@ const char *TakeElement(BVSContext &c, BVSObject *container, int32_t index, bool
   if (element != nullptr) {
     // A store into the element of a container that outlives the operand (one the reference
     // does not hold) may go straight into the element.
-    if (!IsReference(container)) {
+    if (!IsReference(container) || GoesWithOperand(container)) {
       failed = Push(c, element->Duplicate());
     } else if (static_cast<BVSReference *>(container)->GetHeld() != nullptr || !NextIsStoredLoad(c) ||
                !JoinVariableStore(c, element, &failed)) {
@@ -361,6 +369,12 @@ const char *OpUnaryOperate(BVSContext &c) {
     c.ReleaseTemporary(operand);
     if (copy == nullptr) return kNoCopy;
     operand = copy;
+  } else if (operand->GetKind() == BVSKind::kPointerReference) {
+    // A view of naked bytes (a naked function's reference result) is read, not negated in place.
+    if (BVSObject *copy = operand->Duplicate()) {
+      c.ReleaseTemporary(operand);
+      operand = copy;
+    }
   }
   if (const char *failed = operand->UnaryOperation(&c, code)) {
     c.ReleaseTemporary(operand);

@@ -179,6 +179,8 @@ TEST(MadeObjectResultPrograms, AReferenceIsNotBoundToWhatItsStatementGivesBack) 
       {"a String made for a parameter", L"", L"\tString & r := SId( \"abc\" )\n", 0},
       {"a naked String result through a call", L"", L"\tString & r := SId( Text( ) )\n", 0},
       {"rebound", L"", L"\tPair q\n\tPair & r := q\n\tr ::= Id( * Made( 5 ) )\n", 2},
+      // A naked object a naked function returned lasts as long as the block that made it.
+      {"rebound in an inner block", L"", L"\tPair q\n\tPair & r := q\n\tIf q.y == 0\n\t\tr ::= Built( 5 )\n\tEndIf\n", 3},
       // What a reference reaches cannot be told once a call is made: a statement that made an
       // object binds none, even where only a number was read out of the object.
       {"an element indexed out of it", L"", L"\tInteger c[ 8 ]\n\tInteger & d := c[ Made( 3 )->x ]\n", 1},
@@ -215,6 +217,11 @@ Function void Calls( ) naked
 	Pair * p := Made( 2 )
 	Pair & b := * p
 	Pair & e := Handed( )
+	If a.y == 10
+		Pair & c := a
+		c ::= Built( 6 )
+		NoteId( c.y )
+	EndIf
 	NoteId( Made( 1 )->y + Text( ).GetLength( ) + SId( "abc" ).GetLength( ) )
 	NoteId( a.y )
 	NoteId( b.y )
@@ -227,7 +234,7 @@ Function Integer main( )
 EndFunc
 )");
   ASSERT_TRUE(run.Ok()) << run.Describe();
-  EXPECT_EQ(run.trace, (Lines{"9", "10", "3", "8"}));
+  EXPECT_EQ(run.trace, (Lines{"12", "9", "10", "3", "8"}));
 }
 
 // A function template's instance is compiled where an expression first names it, perhaps in a

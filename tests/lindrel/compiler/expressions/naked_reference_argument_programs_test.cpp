@@ -100,7 +100,8 @@ void ExpectBothCodes(const Row& row) {
 TEST(NakedReferenceArgumentPrograms, AReferenceResultKeepsTheValueItNames) {
   const Row rows[] = {
       {"a constant", L"\tNoteId( Pick( 3 ) )\n", {"3"}},
-      {"a worked-out value", L"\tNoteId( Pick( k + 1 ) )\n", {"6"}},
+      {"a worked-out value", L"\tNoteId( Pick( k + 1 ) )\n\tNoteId( Pick( ~k ) )\n\tNoteId( Pick( +k ) + k )\n",
+       {"6", "-6", "10"}},
       {"two in one statement", L"\tNoteId( Pick( 3 ) + Pick( 4 ) )\n", {"7"}},
       {"a result passed on", L"\tNoteId( Pick( Pick( 4 ) ) )\n\tNoteId( Pick( Back( 6 ) ) )\n", {"4", "6"}},
       {"bound to a reference variable",

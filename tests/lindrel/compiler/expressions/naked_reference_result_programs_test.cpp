@@ -102,6 +102,16 @@ TEST(NakedReferenceResultPrograms, ObjectCodeReachesTheObjectTheResultNames) {
        L"\tInteger k := 5\n\tInteger & r := Pick( k )\n\tk := 6\n\tNoteId( r )\n\tr := 1\n\tNoteId( k )\n"
        L"\tPick( k ) := 8\n\tNoteId( k )\n\tNoteId( Pick( k ) + 1 )\n",
        {"6", "1", "8", "9"}},
+      // A unary operator reads the value it names; the variable keeps its own.
+      {"a unary operator on a reference",
+       L"\tInteger k := 5\n\tNoteId( -Pick( k ) )\n\tNoteId( ~Pick( k ) )\n\tNoteId( k )\n\tReal x := 1.5\n"
+       L"\tTrace( String( -PickR( x ) ) + \" \" + String( x ) )\n",
+       {"-5", "-6", "5", "-1.5 1.5"}},
+      // Made an Integer, the Real it names rounds as a Real variable does.
+      {"a Real reference made an Integer",
+       L"\tReal x := 1.5\n\tInteger j := PickR( x )\n\tNoteId( j )\n\tNoteId( Integer( PickR( x ) ) )\n"
+       L"\tx := 1.25\n\tj := PickR( x )\n\tNoteId( j )\n",
+       {"2", "2", "1"}},
       {"an Integer pointer", L"\tInteger k := 5\n\tInteger * p := PickP( & k )\n\tNoteId( * p )\n\t* p := 2\n\tNoteId( k )\n",
        {"5", "2"}},
       {"a Real reference",

@@ -1,8 +1,9 @@
 // Random expressions over parameters of the number types and texts, worked out in place and
 // with every operand (or the whole value) passed through a call first: by name, by a member
-// call, returned through a reference to the argument, and (numbers) through naked functions by
-// value and by reference. A call hands its value on unchanged, so every form traces the same
-// text. Integer divisors are written so that they are never 0.
+// call, returned through a reference to the argument or to a member of a call's result (in
+// numbers, a naked object's too), and (numbers) through naked functions by value and by
+// reference (the whole worked-out value too). A call hands its value on unchanged, so every
+// form traces the same text. Integer divisors are written so that they are never 0.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -98,7 +99,15 @@ std::string Passages() {
     const std::string n = kTypeNames[t];
     text += "Function " + n + " Id" + n + "( " + n + " x )\n\tReturn x\nEndFunc\n";
     text += "Function " + n + " & Ref" + n + "( " + n + " & x )\n\tReturn x\nEndFunc\n";
+    if (t == kInteger || t == kReal || t == kString) {
+      // A call's result whose member a reference result names.
+      text += "Class Box" + n + "\nPublic\n\t" + n + " v\n\tFunction " + n + " & Ref( )\n\t\tReturn v\n\tEndFunc\nEndClass\n";
+      text += "Function Box" + n + " BoxOf" + n + "( " + n + " x )\n\tBox" + n + " b\n\tb.v := x\n\tReturn b\nEndFunc\n";
+    }
     if (t == kInteger || t == kReal) {
+      text += "Class Naked NBox" + n + "\nPublic\n\t" + n + " v\n\tFunction " + n +
+              " & Ref( ) naked\n\t\tReturn v\n\tEndFunc\nEndClass\n";
+      text += "Function NBox" + n + " NBoxOf" + n + "( " + n + " x )\n\tNBox" + n + " b\n\tb.v := x\n\tReturn b\nEndFunc\n";
       text += "Function " + n + " NId" + n + "( " + n + " x ) naked\n\tReturn x\nEndFunc\n";
       text += "Function " + n + " & NRef" + n + "( " + n + " & x ) naked\n\tReturn x\nEndFunc\n";
     }
@@ -147,17 +156,19 @@ TEST(RandomCallPassagePrograms, ValuesPassedThroughCallsGiveWhatTheyGiveInPlace)
       return Wrapped(e, [&](const std::string &t, const std::string &p) { return plain(t) ? call + t + "( " + p + " )" : p; });
     };
     std::vector<std::string> forms = {e.computed, through("Id"), through("Ref"), through("h.Get")};
+    forms.push_back(Wrapped(e, [&](const std::string &t, const std::string &p) {
+      return plain(t) ? "BoxOf" + t + "( " + p + " ).Ref( )" : p;
+    }));
     if (plain(type)) {
       forms.push_back("Id" + type + "( " + e.computed + " )");
       forms.push_back("h.Get" + type + "( " + e.computed + " )");
     }
     if (numbers) {
       forms.push_back(through("NId"));
-      // A Real read through a naked reference is cut where a cast or a store makes it whole
-      // (left as found): Reals go by value.
-      forms.push_back(Wrapped(e, [](const std::string &t, const std::string &p) {
-        return (t == "Integer" ? "NRef" : "NId") + t + "( " + p + " )";
-      }));
+      forms.push_back(Wrapped(e, [](const std::string &t, const std::string &p) { return "NRef" + t + "( " + p + " )"; }));
+      forms.push_back(Wrapped(e, [](const std::string &t, const std::string &p) { return "NBoxOf" + t + "( " + p + " ).Ref( )"; }));
+      // And the whole value, a worked-out one handed to the reference.
+      if (plain(type) && type != "String") forms.push_back("NRef" + type + "( " + e.computed + " )");
     }
     std::string trace;
     for (size_t f = 0; f < forms.size(); ++f) {
