@@ -2,6 +2,7 @@
 // palette by machine address; before a kernel runs, every byte it may touch (all rows and
 // columns the record describes, whichever way its pitches point) and the palette's entries
 // must lie in their regions, else the record's message and nothing is touched.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -182,7 +183,10 @@ const wchar_t *KernelNative_GaussianBlur(ProcessorContext *c, uint64_t *a) {
   double deviation = 0;
   const uint64_t bits = args[3];
   std::memcpy(&deviation, &bits, sizeof deviation);
-  SetKernelResult(c, MovenaGL::mglGaussianBlur(&dst, &src, &temp, static_cast<int32_t>(static_cast<int64_t>(args[4])),
+  // The radius is a 64-bit integer that the kernel limits: one beyond 32 bits is saturated,
+  // not cut to its low half.
+  const int64_t radius = std::clamp<int64_t>(static_cast<int64_t>(args[4]), INT32_MIN, INT32_MAX);
+  SetKernelResult(c, MovenaGL::mglGaussianBlur(&dst, &src, &temp, static_cast<int32_t>(radius),
                                                static_cast<float>(deviation)));
   return nullptr;
 }

@@ -120,6 +120,31 @@ TEST_F(ImageKernelNativesTest, GaussianBlurPassesItsDeviationAndRadius) {
   }
 }
 
+// The radius arrives as a 64-bit integer: one beyond 32 bits blurs as widely as the kernel's
+// largest radius, not by its low half (1 here, which would leave the far pixels dark).
+TEST_F(ImageKernelNativesTest, GaussianBlurRadiusBeyondThirtyTwoBitsIsTheLargest) {
+  const double deviation = 16.0;
+  uint64_t bits = 0;
+  std::memcpy(&bits, &deviation, 8);
+  const KernelTestBuffer shape{0, 32, 7, 1, 4, 28};
+  auto blur = [&](uint64_t radius) {
+    std::vector<uint8_t> line(28, 0);
+    for (int i = 12; i < 16; ++i) line[i] = 200;  // the middle of seven pixels
+    const uint64_t src = PixelsOf(line), dst = PixelsOf(std::vector<uint8_t>(28, 0)),
+                   temp = PixelsOf(std::vector<uint8_t>(28, 0));
+    EXPECT_EQ(Call(L"MovenaGL_mglGaussianBlur",
+                   {Record(shape, dst), Record(shape, src), Record(shape, temp), bits, radius}),
+              L"");
+    EXPECT_EQ(R0(), 0u);
+    return Read(dst, 28);
+  };
+  const std::vector<uint8_t> widest = blur(126);
+  EXPECT_NE(widest[0], 0);  // the edge pixel, three away, is reached
+  EXPECT_EQ(blur(0x100000001ull), widest);
+  EXPECT_EQ(blur(0x7FFFFFFFFFFFFFFFull), widest);
+  EXPECT_EQ(blur(uint64_t{1} << 32)[0], widest[0]);
+}
+
 // Each buffer steps by its own line pitch; the source lands at (x, y), clipped to the
 // destination, and one that lands outside it is the clipper's refusal.
 TEST_F(ImageKernelNativesTest, PutChannelClipsAndStepsEachBufferByItsOwnLines) {
