@@ -108,8 +108,8 @@ TEST_F(SkinsAndForms, AButtonInAPagesScrollBarLettingItselfGoAsThePointerReaches
       "  bar.detachChild(button); button = null; return false; } } "
       "SkinManager m = new SkinManager(); m.loadSkinFile(" + skin + "); Sprite page = m.createFormedPage(\"p\"); "
       "Sprite bar = page.getChildAt(0); ButtonSprite button = new ButtonSprite(); "
-      "button.createSimpleRectButton(new Size(10, 10), new int[8], ButtonSprite.flagAllStatus, 0); bar.addChild(button); "
-      "Drop held = new Drop(); button.attachButtonListener(held); ";
+      "button.createSimpleRectButton(new Size(10, 10), new int[8], ButtonSprite.flagAllStatus, 0); "
+      "bar.addChild(button); Drop held = new Drop(); button.attachButtonListener(held); ";
   Calmeth::CMContext *ctx = machine_->GetMainContext();
   SSystem::SString text;
   text.AssignUTF8(program.c_str());
