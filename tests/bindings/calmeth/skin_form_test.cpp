@@ -2,8 +2,11 @@
 // the storage root, taken apart into images, text styles and sprites.
 #include <fstream>
 
+#include "calmeth/corelib/declaration/cm_native_this.h"
 #include "common/movenagl/image/mgl_image.h"
+#include "common/movenaglx/sprite/core/mglx_sprite.h"
 #include "save_root_fixture.h"
+#include "system/thread/system_locks.h"
 #include "tests/movenaglx_sprite/skin/skin_test_support.h"
 
 namespace CalmethBindingsTest {
@@ -91,6 +94,42 @@ TEST_F(SkinsAndForms, AFormDocumentBuildsFormedSprites) {
       {"BasicFormParser n = null; n.closePackage(); return 1;", "!this ポインタが null です"},
   };
   for (const Case &row : rows) EXPECT_EQ(Run(parser + row.source), row.expected) << row.source;
+}
+
+// A scroll bar of a skin page hands the pointer on to a button the script put in it; the
+// button's status listener lets go of the button as the pointer reaches it. The bar holds the
+// button for the move, which goes on with it to its end (the sanitizer build sees no use after
+// free), and the script's name reads null at once.
+TEST_F(SkinsAndForms, AButtonInAPagesScrollBarLettingItselfGoAsThePointerReachesItEndsAfterTheMove) {
+  const std::string skin = Put("bar.kva", skin_test::SkinOf("<skin><page id=\"p\" buffered=\"false\">"
+                                                            "<scroll_bar id=\"bar\" width=\"100\"/></page></skin>"));
+  const std::string program =
+      "class Drop extends ButtonSprite.Listener { function onChangedButtonStatus(b) { "
+      "  bar.detachChild(button); button = null; return false; } } "
+      "SkinManager m = new SkinManager(); m.loadSkinFile(" + skin + "); Sprite page = m.createFormedPage(\"p\"); "
+      "Sprite bar = page.getChildAt(0); ButtonSprite button = new ButtonSprite(); "
+      "button.createSimpleRectButton(new Size(10, 10), new int[8], ButtonSprite.flagAllStatus, 0); "
+      "bar.addChild(button); Drop held = new Drop(); button.attachButtonListener(held); ";
+  Calmeth::CMContext *ctx = machine_->GetMainContext();
+  SSystem::SString text;
+  text.AssignUTF8(program.c_str());
+  ASSERT_NE(machine_->CompileScript(ctx, text.GetWideCharArray(), L"program.cm"), nullptr);
+  ASSERT_EQ(ctx->GetPendingException(), nullptr);
+  auto global = [&](const wchar_t *name) {
+    Calmeth::CMObject *value = machine_->GetMember(ctx, name);
+    Calmeth::CMObject *at = value != nullptr ? value->Dereference() : nullptr;
+    ctx->ReleaseObject(value);
+    return at;
+  };
+  SSystem::SObject *engine = Calmeth::ResolveEngineObject(global(L"bar"));
+  auto *bar = engine != nullptr ? BSLCast<MovenaGL::MGLSprite>(engine) : nullptr;
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(bar->GetChildCount(), 1u);
+  SSystem::SystemLock->Lock(-1);
+  bar->OnMouseMove(5, 5, 0);
+  SSystem::SystemLock->Unlock();
+  EXPECT_EQ(global(L"button"), nullptr);
+  EXPECT_EQ(bar->GetChildCount(), 0u);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "common/movenagl/object/mgl_class_registry.h"
+#include "common/movenagl/object/mgl_object_hold.h"
 #include "common/movenaglx/sprite/buffer/mglx_sprite_buffer.h"
+#include "common/movenaglx/sprite/core/mglx_sprite_lists.h"
 #include "common/movenaglx/sprite/core/mglx_sprite_stream.h"
 #include "common/movenaglx/sprite/form/mglx_basic_form_track_bar.h"
 #include "common/movenaglx/sprite/input/mglx_sprite_listener.h"
@@ -421,7 +423,10 @@ bool MGLSpriteBasicList::OnLButtonDown(double x, double y, uint64_t flags) {
   return true;
 }
 
+// The move goes on after the listener and the child under the pointer, either of which may
+// reach a script that lets go of what the move runs on: both are held for it.
 bool MGLSpriteBasicList::OnMouseMove(double x, double y, uint64_t flags) {
+  MGLObjectHold hold(this);
   if (dragging_ != 0 && (listFlags_ & listDragScroll) != 0) {
     const double rounded = std::round(y - lastPointer_[1]);
     const int32_t dy = WidgetSaturatedTrunc(rounded);
@@ -455,7 +460,11 @@ bool MGLSpriteBasicList::OnMouseMove(double x, double y, uint64_t flags) {
   }
   double local[2];
   MGLSprite *target = FindMouseTarget(x, y, local, flags);
-  if (target != nullptr && target != this) handled = target->OnMouseMove(local[0], local[1], flags) || handled;
+  if (target != nullptr && target != this) {
+    const bool answer =
+        SpriteLists::CallChild(target, [&](MGLSprite *held) { return held->OnMouseMove(local[0], local[1], flags); });
+    handled = answer || handled;
+  }
   return handled;
 }
 

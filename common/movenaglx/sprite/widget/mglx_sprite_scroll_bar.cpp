@@ -4,7 +4,9 @@
 
 #include "common/movenagl/image/mgl_image.h"
 #include "common/movenagl/object/mgl_class_registry.h"
+#include "common/movenagl/object/mgl_object_hold.h"
 #include "common/movenagl/paint/mgl_paint_context.h"
+#include "common/movenaglx/sprite/core/mglx_sprite_lists.h"
 #include "common/movenaglx/sprite/image/mglx_sprite_animator.h"
 #include "common/movenaglx/sprite/input/mglx_sprite_listener.h"
 #include "common/movenaglx/sprite/widget/mglx_widget_support.h"
@@ -429,7 +431,11 @@ bool MGLSpriteScrollBar::IsHitSprite(double x, double y) {
 
 bool MGLSpriteScrollBar::HitTestChildAt(double x, double y) { return IsHitSprite(x, y); }
 
+// The pointer events go on after the listener and the child under the pointer, either of which
+// may reach a script that lets go of what the event runs on: this bar and that child are held
+// for the event, as every sprite holds them.
 bool MGLSpriteScrollBar::OnMouseMove(double x, double y, uint64_t flags) {
+  MGLObjectHold hold(this);
   const bool pointerZero = ScrollBarPointerZero(flags);
   if (pointerZero && tracking_ != 0) {
     SetScrollPos(PositionFromPoint(x - dragOffset_[0], y - dragOffset_[1]), 0);
@@ -444,11 +450,16 @@ bool MGLSpriteScrollBar::OnMouseMove(double x, double y, uint64_t flags) {
   }
   double local[2];
   MGLSprite *target = FindMouseTarget(x, y, local, flags);
-  if (target != nullptr && target != this) handled = target->OnMouseMove(local[0], local[1], flags) || handled;
+  if (target != nullptr && target != this) {
+    const bool answer =
+        SpriteLists::CallChild(target, [&](MGLSprite *held) { return held->OnMouseMove(local[0], local[1], flags); });
+    handled = answer || handled;
+  }
   return handled;
 }
 
 void MGLSpriteScrollBar::OnMouseLeave(uint64_t flags) {
+  MGLObjectHold hold(this);
   if (ScrollBarPointerZero(flags)) {
     focus_ = 0;
     tracking_ = 0;
@@ -458,7 +469,9 @@ void MGLSpriteScrollBar::OnMouseLeave(uint64_t flags) {
     if (const KeptMouseListener listener = KeepMouseListener()) listener->OnMouseLeave(this, flags);
   }
   MGLSprite *hover = GetHoverChild(static_cast<uint32_t>(flags & 0xFF));
-  if (hover != nullptr && hover != this) hover->OnMouseLeave(flags);
+  if (hover != nullptr && hover != this) {
+    SpriteLists::CallChild(hover, [&](MGLSprite *held) { held->OnMouseLeave(flags); });
+  }
 }
 
 int32_t MGLSpriteScrollBar::WheelStep() const {
@@ -468,6 +481,7 @@ int32_t MGLSpriteScrollBar::WheelStep() const {
 }
 
 bool MGLSpriteScrollBar::OnMouseWheel(double x, double y, int32_t delta, uint64_t flags) {
+  MGLObjectHold hold(this);
   bool taken = false;
   if ((flags & kScrollBarSkipListener) == 0) {
     const KeptMouseListener listener = KeepMouseListener();
@@ -478,7 +492,8 @@ bool MGLSpriteScrollBar::OnMouseWheel(double x, double y, int32_t delta, uint64_
     double local[2];
     MGLSprite *target = FindMouseTarget(x, y, local, flags);
     if (target != nullptr && target != this && (target->GetUIFlags() & uiNoWheelInput) == 0) {
-      result = target->OnMouseWheel(local[0], local[1], delta, flags);
+      result = SpriteLists::CallChild(
+          target, [&](MGLSprite *held) { return held->OnMouseWheel(local[0], local[1], delta, flags); });
     }
   }
   if (!IsEnabled()) return result;
