@@ -81,7 +81,9 @@ TEST_F(HttpStreams, TheGivenLengthPicksTheMethod) {
               "true");
     const std::string request = server.Request();
     EXPECT_EQ(request.substr(0, request.find("\r\n")), line) << len;
-    if (len == "-1") EXPECT_NE(request.find("Content-Length: 0\r\n"), std::string::npos);
+    if (len == "-1") {
+      EXPECT_NE(request.find("Content-Length: 0\r\n"), std::string::npos);
+    }
   }
 }
 

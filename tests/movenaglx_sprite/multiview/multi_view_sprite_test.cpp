@@ -176,7 +176,9 @@ TEST_F(MultiViewTest, BufferDroppedUnderTheCurrentViewIsNeverHandedBack) {
       }
       MovenaGL::MGLSprite::Buffer *own = target.GetOwnBuffer();
       EXPECT_EQ(own != nullptr, load) << "the own buffer is the loaded one, or none after an attach";
-      if (own != nullptr) EXPECT_EQ(ImageWidth(own->image), 16u);
+      if (own != nullptr) {
+        EXPECT_EQ(ImageWidth(own->image), 16u);
+      }
       ASSERT_NE(target.FindViewBuffer(&a), nullptr);
       EXPECT_EQ(ImageWidth(target.FindViewBuffer(&a)->image), 48u) << "view a keeps its buffer";
       EXPECT_EQ(target.GetCurrentViewBuffer(), view != nullptr ? target.FindViewBuffer(&a) : own);

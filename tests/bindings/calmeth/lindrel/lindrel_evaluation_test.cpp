@@ -49,7 +49,9 @@ TEST_F(LindrelViewTest, AnEvaluationGivesTheValuesLindrelFormAndTheExceptionsTex
       ASSERT_EQ(value->ToReal(&number), nullptr);
       EXPECT_EQ(number, 3.0);
     }
-    if (row.kind == BVSKind::kString) EXPECT_EQ(static_cast<BVSString *>(value)->Stream().GetPosition(), 0u);
+    if (row.kind == BVSKind::kString) {
+      EXPECT_EQ(static_cast<BVSString *>(value)->Stream().GetPosition(), 0u);
+    }
     const std::wstring message = error.GetText() != nullptr ? error.GetText() : L"";
     if (*row.error == 0) {
       EXPECT_TRUE(message.empty()) << Utf8(SSystem::SString(row.source));
