@@ -233,8 +233,10 @@ BVSImageObject::PendingImage BVSImageObject::DecodeFile(StandardVM *machine, con
     withMime = mime != nullptr;
   }
   delete file;
-  if (!done) return pending;
+  // A failed decode still hands over what its last attempt made (a buffer a decoder created
+  // before it failed), as decoding into the image itself would have left it.
   pending.decoded = std::move(decoded);
+  if (!done) return pending;
   pending.result = 0;
   pending.fromFile = true;
   pending.path = path;
@@ -250,7 +252,7 @@ BVSImageObject::PendingImage BVSImageObject::DecodeStream(SSystem::SFileInterfac
   if (file == nullptr) return pending;
   auto decoded = std::make_unique<BVSImageObject>();
   pending.result = DecodeInto(*decoded, file, mime, flags);
-  if (pending.result == 0) pending.decoded = std::move(decoded);
+  pending.decoded = std::move(decoded);  // also a failed one: what its last attempt made
   return pending;
 }
 

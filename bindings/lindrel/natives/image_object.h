@@ -70,7 +70,7 @@ class BVSImageObject : public BVSVolatileObject, public MovenaGL::MGLMultiImage 
   // A decode made apart from the image it is for: decoding may take long, and only handing its
   // frames over replaces the pixels that processors may hold translated.
   struct PendingImage {
-    std::unique_ptr<BVSImageObject> decoded;  // null when the decode failed
+    std::unique_ptr<BVSImageObject> decoded;  // what the decode made (left by a failed one too); null when no file opened
     int32_t result = 1;
     bool fromFile = false;
     std::u16string path;
@@ -85,8 +85,8 @@ class BVSImageObject : public BVSVolatileObject, public MovenaGL::MGLMultiImage 
   // Decodes an open file (by MIME type, then by content). Its result: 0 success, else the
   // decoder's code.
   static PendingImage DecodeStream(SSystem::SFileInterface *file, const std::u16string *mime, uint32_t flags);
-  // Lets go of this image's frames and takes the decode's (none when it failed), with how to
-  // load it again; answers the decode's result.
+  // Lets go of this image's frames and takes the decode's (what a failed one left), with how
+  // to load it again (a file record only for a successful load); answers the decode's result.
   int32_t TakePending(PendingImage &pending);
 
   // A decode and its hand-over in one.

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/movenagl/image/mgl_image.h"
@@ -336,6 +337,64 @@ TEST_F(ImageNativesTest, LoadingFindsTheDecoderByExtensionOrByContent) {
   for (const auto &row : rows) {
     ASSERT_EQ(Call(row.native, {Text(row.text)}), L"");
     EXPECT_EQ(R0(), row.answer);
+  }
+}
+
+// A decoder of ".half" files and "image/x-half" data that makes its 3 x 1 picture from data
+// starting with "HALF" and then fails, as a decoder does that finds the pixels cut short.
+class FailsAfterItsBufferDecoder : public MovenaGL::MGLImageDecoderInterface {
+ public:
+  bool IsLoadableFileExtension(const char32_t *extension) override { return std::u32string_view(extension) == U"half"; }
+  bool IsLoadableMIMEType(const char32_t *mime) override { return std::u32string_view(mime) == U"image/x-half"; }
+  int32_t DecodeImage(MovenaGL::MGLImageObject *image, SSystem::SFileInterface *file, uint32_t) override {
+    char magic[4] = {};
+    if (file->Read(magic, 4) != 4 || std::memcmp(magic, "HALF", 4) != 0) return 1;
+    MovenaGL::MGLImageBufferInfo info{};
+    info.depth = 32;
+    info.width = 3;
+    info.height = 1;
+    if (image->CreateBuffer(&info, 0, 1, 0) != 0) return 1;
+    return 2;
+  }
+};
+
+// A failed load or read leaves what its last decoding attempt made: a decoder that made the
+// buffer before it failed leaves that buffer, recorded as a buffer (not as the file).
+TEST_F(ImageNativesTest, AFailedDecodeLeavesWhatItsLastAttemptMade) {
+  MovenaGL::mglAppendImageDecoder(new FailsAfterItsBufferDecoder);
+  WriteHostFile(StoragePath("cut.half"), "HALF and no pixels");
+  WriteHostFile(StoragePath("none.half"), "nothing an image decoder takes");
+  auto *stream = new SSystem::SSmartBuffer;
+  stream->Write("HALF", 4);
+  stream->Seek(0, SSystem::SeekBegin);
+  const uint64_t file = machine_->AddObject(new BVSMovena2::FileObject(u"in memory", stream, 0, true), 0);
+  ASSERT_NE(file, 0u);
+  const struct {
+    const char *name;
+    const wchar_t *native;
+    uint64_t arguments[3];  // after `this`
+    uint64_t frames;
+    uint32_t kind;
+  } rows[] = {
+      {"load, buffer made", L"MovenaGL_Image_LoadImage", {Text(Units(StoragePath("cut.half"))), 0, 0}, 1,
+       BVSImageObject::sourceBuffer},
+      {"load, nothing made", L"MovenaGL_Image_LoadImage", {Text(Units(StoragePath("none.half"))), 0, 0}, 0,
+       BVSImageObject::sourceNone},
+      {"read, buffer made", L"MovenaGL_Image_ReadImage", {file, Text(u"image/x-half"), 0}, 1,
+       BVSImageObject::sourceBuffer},
+  };
+  for (const auto &row : rows) {
+    const uint64_t image = NewImage(7, 5);
+    ASSERT_EQ(Call(row.native, {image, row.arguments[0], row.arguments[1], row.arguments[2]}), L"") << row.name;
+    EXPECT_NE(R0(), 0u) << row.name;
+    auto *object = ObjectAt<BVSImageObject>(image);
+    EXPECT_EQ(object->GetFrameCount(), row.frames) << row.name;
+    EXPECT_EQ(object->GetReloadKind(), row.kind) << row.name;
+    MovenaGL::MGLImageBufferInfo info{};
+    if (row.frames != 0) {
+      ASSERT_EQ(object->GetImageInfo(&info), 0) << row.name;
+      EXPECT_EQ(info.width, 3) << row.name;  // the decoder's, not the old 7 x 5
+    }
   }
 }
 
