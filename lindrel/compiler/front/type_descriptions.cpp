@@ -139,7 +139,7 @@ const char* BVSCompiler::ParseTypeDescription(BVSTypeInfo& record, BVSSourceStre
   // plain type word is looked up from the token itself.
   EWideString name;
   bool built = false;
-  if (isWord(token, L"typename")) {
+  if (token == L"typename") {
     // "typename T::Inner": the declarator reader takes the name whole and gives the scope that a
     // template argument names its type's text.
     EQualifiedName whole(token.ToString().GetText());
