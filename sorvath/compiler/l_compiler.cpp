@@ -102,9 +102,11 @@ void LCompiler::OnWarning(uint32_t code, int level, const char32_t *text0, const
 LString LCompiler::MakeSourceLocation() {
   if (m_pSource == nullptr) return LString();
   LString location = m_pSource->GetFileName();
-  // An expression text names no file and has no place to tell.
-  if (location.IsEmpty()) return location;
+  // A text without a file (an expression or statements for the instant evaluator) tells its
+  // place only past its first line and before its end: a one-line text starts with the kind.
+  const bool unnamed = location.IsEmpty();
   const std::u32string &text = m_pSource->Text();
+  if (unnamed && text.empty()) return location;
   const uint64_t position = std::min<uint64_t>(m_pSource->m_index, text.size());
   // The place of the last diagnostic is where counting goes on from: the next one is seldom
   // far from it, so a text full of errors is not walked from its start for each of them.
@@ -122,6 +124,7 @@ LString LCompiler::MakeSourceLocation() {
   }
   // Back within the same line, the line and its start stay.
   at.position = position;
+  if (unnamed && (position == text.size() || at.lineStart == 0)) return location;
   std::u32string tail = U"(" + LString::IntegerOf(static_cast<int64_t>(at.line), 0, 10).Text() + U":" +
                         LString::IntegerOf(static_cast<int64_t>(position - at.lineStart), 0, 10).Text() +
                         U")";

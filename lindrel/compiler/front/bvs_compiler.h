@@ -1634,6 +1634,8 @@ class BVSCompiler : public BSLObject {
   const char* ParseDeclaratorNameParts(EQualifiedName& name, BVSSourceStream& stream, bool declarationFlag,
                                        bool allowOperator, bool resolveScopes);
   const char* ParseFunctionPart(BVSTypeInfo& record, BVSSourceStream& stream);
+  // After a type's name: its const, its container's "<...>", then its suffixes.
+  const char* ParseNamedTypeRest(BVSTypeInfo& record, BVSSourceStream& stream, bool isConst);
   // The "*", "&" and "[...]" suffixes after a type, then its function part.
   const char* ParseTypeSuffixes(BVSTypeInfo& record, BVSSourceStream& stream);
   // ---- expressions (private steps)

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lindrel/compiler/expressions/declarators/c_integer_words.h"
 #include "lindrel/compiler/front/bvs_compiler.h"
 #include "lindrel/compiler/text/compiler_token.h"
 #include "lindrel/runtime/containers/bvs_array.h"
@@ -138,6 +139,24 @@ const char* BVSCompiler::ParseTypeDescription(BVSTypeInfo& record, BVSSourceStre
   // plain type word is looked up from the token itself.
   EWideString name;
   bool built = false;
+  if (token == L"typename") {
+    // "typename T::Inner": the declarator reader takes the name whole and gives the scope that a
+    // template argument names its type's text.
+    EQualifiedName whole(token.ToString().GetText());
+    if (const char* m = ParseDeclaratorName(whole, stream, false, false, false)) return fail(m);
+    if (LookupTypeName(record, whole.FullName.GetText(), false) != nullptr) return fail(kBadType);
+    return ParseNamedTypeRest(record, stream, isConst);
+  }
+  if ((Options & kCStyleBasicType) != 0) {
+    // "unsigned int", "short int": the C words read on as a declaration's name does.
+    const EWideString first = token.ToString();
+    EQualifiedName words(first.GetText());
+    BVSDeclarators::TranslateCIntegerWords(*this, words, stream);
+    if (!(words.Name == first.GetText())) {
+      name = words.Name;
+      built = true;
+    }
+  }
   for (;;) {
     const std::uint32_t before = stream.GetPosition();
     // Every token starts at the first character after the spaces: only a colon can start "::".
@@ -166,6 +185,10 @@ const char* BVSCompiler::ParseTypeDescription(BVSTypeInfo& record, BVSSourceStre
     built = true;
   }
   if (LookupTypeName(record, built ? name.GetText() : token.GetText(), false) != nullptr) return fail(kBadType);
+  return ParseNamedTypeRest(record, stream, isConst);
+}
+
+const char* BVSCompiler::ParseNamedTypeRest(BVSTypeInfo& record, BVSSourceStream& stream, bool isConst) {
   if (isConst) record.Flags |= BVSTypeInfo::kConst;
   if (stream.HasNextChar(L"<") != 0) {
     // The container gets its element in place.

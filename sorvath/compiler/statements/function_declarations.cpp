@@ -476,8 +476,16 @@ void LCompiler::CompileDelayImplements(CodeNest &nest) {
     if (!(source.SkipSpace() && source.CurrentChar() == U'{')) {
       OnError(kNoImplementation, fn->GetPrintName().c_str(), nullptr);
     } else {
-      ParseStatement(source, &body->m_vecUsing);
-      if (source.m_index != body->m_iEnd) OnError(kBraceNotClosed, nullptr, nullptr);
+      // The braces open no block: the body's locals share the top nest with the parameters.
+      source.SkipIndex(1);
+      while (source.SkipSpace() && source.CurrentChar() != U'}') {
+        const uint64_t before = source.m_index;
+        ParseStatement(source, &body->m_vecUsing);
+        m_nPendingError = 0;
+        // A statement that reads nothing would repeat for ever.
+        if (source.m_index == before) source.SkipIndex(1);
+      }
+      if (!TakeChar(source, U'}')) OnError(kBraceNotClosed, nullptr, nullptr);
     }
     FinishFunctionContext(context);
     source.m_index = savedIndex;

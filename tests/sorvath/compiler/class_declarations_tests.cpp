@@ -446,6 +446,30 @@ TEST_F(SorvathDeclarations, InitialiserListsNameGenericBasesAndBuildOwnStructure
   }
 }
 
+// A body's braces open no scope of their own: its locals sit beside the parameters, so a
+// local named as a parameter collides, while one in an inner block only shadows it.
+TEST_F(SorvathDeclarations, ABodysLocalsShareTheScopeOfItsParameters) {
+  struct Row {
+    const char *name;
+    const char32_t *text;
+    std::vector<int> codes;
+  };
+  const Row rows[] = {
+      {"a function", U"void f(long a) { long a = 5; }", {27}},
+      {"a method", U"class K { public void m(long a) { long a = 5; } }", {27}},
+      {"a constructor", U"class K { public K(long a) { long a = 5; } }", {27}},
+      {"an inner block", U"void f(long a) { { long a = 5; } }", {}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    Compile(row.text);
+    EXPECT_EQ(Errors(), row.codes);
+  }
+  Compile(U"long f(long a) { long b = a * 2; { long a = 7; b += a; } return a + b; }\n"
+          U"if (f(3) != 16) throw \"f\";\n");
+  EXPECT_EQ(Errors(), std::vector<int>{});
+}
+
 TEST_F(SorvathDeclarations, APrologueStandsOnItsDeclarationsText) {
   const std::u32string text = U"class C {\n  public long m(long a) { return a; }\n}\n";
   Compile(text.c_str());

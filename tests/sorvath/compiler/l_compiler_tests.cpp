@@ -61,6 +61,19 @@ TEST_F(SorvathCompilerDiagnostics, LinesCarryTheFileAndAPositionPastTheFirstLine
   auto compiler = Make(&text);
   compiler.OnError(67, nullptr, nullptr);
   EXPECT_EQ(m_lines, (std::vector<std::u32string>{U"error: 数式が記述されていないか途切れています\n"}));
+  // Past its first line such a text still tells the line and column; its end tells nothing.
+  Sorvath::LStringParser lines(U"long a = 1;\nlong b = y;\n");
+  const struct {
+    uint64_t index;
+    std::u32string line;
+  } unnamed[] = {{21, U"(2:9):error: 'y' : 未定義シンボルです\n"}, {24, U"error: 'y' : 未定義シンボルです\n"}};
+  for (const auto &row : unnamed) {
+    lines.m_index = row.index;
+    m_lines.clear();
+    auto other = Make(&lines);
+    other.OnError(56, U"y", nullptr);
+    EXPECT_EQ(m_lines, (std::vector<std::u32string>{row.line}));
+  }
 }
 
 TEST_F(SorvathCompilerDiagnostics, ArgumentsFillPlaceholdersOrAreQuotedAround) {

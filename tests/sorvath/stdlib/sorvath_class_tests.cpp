@@ -116,6 +116,7 @@ TEST_F(SorvathMachineClass, MachinesThatIncludeThemselvesStopSixteenDeep) {
   EXPECT_EQ(ran.out, std::string(16, '.') + "[1]");
 }
 
+// The parameters and the body's locals are one scope: they print in name order.
 TEST(SorvathMachineStatics, TraceLocalVarsPrintsThePlaceAndTheLiveLocals) {
   const auto ran = RunScript(
       "long f(long n) {\n"
@@ -128,7 +129,7 @@ TEST(SorvathMachineStatics, TraceLocalVarsPrintsThePlaceAndTheLiveLocals) {
       "f(7);\n",
       "trace.sv");
   EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
-  EXPECT_EQ(ran.out, "'trace.sv' at line 5\nd: double: 2.5\nnone: Object: null\ns: String: \"t\"\nn: long: 7\n");
+  EXPECT_EQ(ran.out, "'trace.sv' at line 5\nd: double: 2.5\nn: long: 7\nnone: Object: null\ns: String: \"t\"\n");
 }
 
 // Structures and data arrays live in the frame's own slots: they print as their contents;

@@ -1,5 +1,6 @@
 // The rest of a declarator name after its first token: the C integer words, "typename",
 // "::" segments with destructor names, operator function names and template arguments.
+#include "lindrel/compiler/expressions/declarators/c_integer_words.h"
 #include "lindrel/compiler/expressions/declarators/operator_names.h"
 #include "lindrel/compiler/expressions/declarators/plain_names.h"
 #include "lindrel/compiler/front/bvs_compiler.h"
@@ -85,7 +86,7 @@ const wchar_t* BVSDeclarators::OperatorFunctionText(const BVSOperatorToken& t) {
   }
 }
 
-namespace {
+namespace BVSDeclarators {
 
 // The C integer words under "c style basic type": "signed"/"unsigned", then char, short,
 // long or int (and an optional "int" after the word).
@@ -121,7 +122,7 @@ void TranslateCIntegerWords(const BVSCompiler& compiler, BVSCompiler::EQualified
   name.FullName = name.Name;
 }
 
-}  // namespace
+}  // namespace BVSDeclarators
 
 const char* BVSCompiler::ParseDeclaratorName(EQualifiedName& name, BVSSourceStream& stream, bool declarationFlag,
                                              bool allowOperator, bool resolveScopes) {
@@ -137,7 +138,7 @@ const char* BVSCompiler::ParseDeclaratorName(EQualifiedName& name, BVSSourceStre
 [[gnu::noinline]] const char* BVSCompiler::ParseDeclaratorNameParts(EQualifiedName& name, BVSSourceStream& stream,
                                                                     bool declarationFlag, bool allowOperator,
                                                                     bool resolveScopes) {
-  if ((Options & kCStyleBasicType) != 0) TranslateCIntegerWords(*this, name, stream);
+  if ((Options & kCStyleBasicType) != 0) BVSDeclarators::TranslateCIntegerWords(*this, name, stream);
 
   bool templateLocal = false;
   bool resolvedTypename = false;

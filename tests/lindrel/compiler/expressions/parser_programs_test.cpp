@@ -61,3 +61,29 @@ TEST(ParserPrograms, WordsTheNameReaderLengthensAreReadWhole) {
     EXPECT_EQ(run.trace, row.trace) << row.name;
   }
 }
+
+// A parameter, a result and a TypeDef written with the C words compile as the declaration of a
+// local does.
+TEST(ParserPrograms, CIntegerWordsTypeParametersResultsAndTypeDefs) {
+  const ProgramRun run = compilertest::RunProgram(
+      L"Option c style basic type\nOption compatible int32\nTypeDef Small := unsigned short int\n"
+      L"Function unsigned int Twice( unsigned int x )\n\tReturn x * 2\nEndFunc\n"
+      L"Function Integer main( String argument )\n\tSmall s := 65537\n"
+      L"\tTrace( String( Twice( 2147483649 ) ) )\n\tTrace( String( s ) )\n\tReturn 0\nEndFunc\n");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"2", "1"}));
+}
+
+// "typename" in a type description: inside a template's instance the scope the argument names
+// is its type, so "typename T::Value" is the argument's member type.
+TEST(ParserPrograms, ATypenameInAParameterTypeNamesTheArgumentsMemberType) {
+  const ProgramRun run = compilertest::RunProgram(
+      L"Class W\nPublic\n\tTypeDef Value := Integer\nEndClass\n"
+      L"Template < class T > Class Holder\nPublic\n"
+      L"\tFunction Integer Get( typename T::Value v )\n\t\tReturn v + 1\n\tEndFunc\nEndClass\nEndTemplate\n"
+      L"Function Integer F( typename W::Value v )\n\tReturn v * 10\nEndFunc\n"
+      L"Function Integer main( String argument )\n\tHolder<W> h\n"
+      L"\tTrace( String( h.Get( 3 ) + F( 1 ) ) )\n\tReturn 0\nEndFunc\n");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"14"}));
+}

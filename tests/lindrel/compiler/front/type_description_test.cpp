@@ -134,3 +134,35 @@ TEST(TypeDescriptions, ReferenceWarnings) {
   ASSERT_EQ(c.warnings.size(), 2u);
   EXPECT_EQ(c.warnings[1].message, "Reference 型の参照 & を指定しています。");
 }
+
+// Under "c style basic type" a type description takes the C integer words as a declaration's
+// name does: "unsigned int" and "short int" are one type each, and the next word stays unread.
+TEST(TypeDescriptions, CIntegerWordsNameOneType) {
+  const struct {
+    const wchar_t* source;
+    bool int32;
+    const char* text;
+    std::uint32_t rest;
+  } rows[] = {
+      {L"unsigned int x", false, "uint64", 13},
+      {L"unsigned int x", true, "uint32", 13},
+      {L"signed char x", false, "int16", 12},
+      {L"unsigned char* x", false, "uint16*", 15},
+      {L"short int x", false, "int16", 10},
+      {L"long long", false, "Integer", 5},  // the second "long" stays unread
+      {L"unsigned x", false, "uint64", 9},
+      {L"const unsigned short x", false, "const uint16", 21},
+  };
+  for (const auto& row : rows) {
+    BVSCompiler c;
+    c.Options |= BVSCompiler::kCStyleBasicType;
+    if (row.int32) c.Options |= BVSCompiler::kCompatibleInt32;
+    const Parsed p = Parse(c, row.source);
+    EXPECT_EQ(p.error, "") << NameToUTF8(row.source);
+    EXPECT_EQ(p.text, row.text) << NameToUTF8(row.source);
+    EXPECT_EQ(p.rest, row.rest) << NameToUTF8(row.source);
+  }
+  // Without the option the words are no types.
+  BVSCompiler plain;
+  EXPECT_EQ(Parse(plain, L"unsigned int").error, "不正な型指定です");
+}
