@@ -131,6 +131,9 @@ TEST_F(MimicSprite, VoiceLevelsFollowTheDifferenceOfSamples) {
 #include <fstream>
 
 #include "bindings/lindrel/objects/resources/bvs_resource.h"
+#include "common/movenagl/audio/mgl_audio_player.h"
+#include "motion/runtime/motion_player_entry.h"
+#include "motion_test_seams.h"
 #include "system/platform/system_paths.h"
 #include "tests/bindings/lindrel/objects/support/silent_sound_output.h"
 #include "tests/lindrel/runtime/support/file_test_context.h"
@@ -181,6 +184,60 @@ TEST_F(MimicVoice, LevelsCoverASixtiethOfASecondEach) {
   EXPECT_EQ(Call(sprite, L"AttachVoiceSync", {Int(3), Text(L"m"), Real(5.0)}).failure,
             "AttachVoiceSync requires a Resource or null");
   EXPECT_EQ(Call(sprite, L"AttachVoiceSync", {new BVSReference(), Text(L"m"), Real(INFINITY)}).failure, "code 3");
+}
+
+// The voice variable as the character sees it when it is drawn: a renderer that notes it and
+// then draws as the flat one does.
+class VariableNotingRenderer : public motion::LayerRenderer {
+ public:
+  explicit VariableNotingRenderer(std::u16string name) : name_(std::move(name)) {}
+  bool Render(motion::PlayerEntry &player, const motion::RenderTarget &target, std::string &error) override {
+    const auto &variables = player.record().variables;
+    const auto found = variables.find(name_);
+    seen = found != variables.end() ? found->second : std::nan("");
+    return flat_->Render(player, target, error);
+  }
+  bool Bounds(motion::PlayerEntry &player, double bounds[4], std::string &error) override {
+    return flat_->Bounds(player, bounds, error);
+  }
+  double seen = 0;
+
+ private:
+  std::u16string name_;
+  std::shared_ptr<motion::LayerRenderer> flat_ = motion_test::MakeFlatLayerRenderer();
+};
+
+// While the voice plays each tick sends its level times the gain; the tick after it stops
+// sends one 0, and later ticks leave the variable to whatever the script set since.
+TEST_F(MimicVoice, AStoppedVoiceSendsZeroOnceAndThenLeavesTheVariable) {
+  BVSMimicSprite sprite;
+  ASSERT_EQ(Call(sprite, L"SetScreenSize", {Int(8), Int(8)}).value, 0);
+  ASSERT_EQ(Load(sprite), 0);
+  BVSResource voice;
+  Sound(voice, "voice_once.wav", 1, 22050);
+  ASSERT_EQ(Call(sprite, L"AttachVoiceSync", {new BVSReference(&voice), Text(L"probe"), Real(5.0)}).value, 0);
+  ASSERT_FALSE(sprite.voiceLevels.empty());
+  const double level = sprite.voiceLevels[0] * sprite.voiceGain;
+  ASSERT_NE(level, 0.0);
+  auto noting = std::make_shared<VariableNotingRenderer>(u"probe");
+  motion::InstallLayerRenderer(noting);
+  const auto tickAndDraw = [&] {
+    sprite.GetNative()->OnTimer(16);
+    sprite.GetNative()->PrepareFrame();
+    return noting->seen;
+  };
+  EXPECT_TRUE(std::isnan(tickAndDraw())) << "nothing is sent before the voice plays";
+  ASSERT_EQ(voice.Play(0, 0), nullptr);
+  ASSERT_TRUE(voice.GetPlayer()->IsPlaying());
+  EXPECT_DOUBLE_EQ(tickAndDraw(), level);
+  ASSERT_EQ(voice.Stop(), nullptr);
+  EXPECT_EQ(tickAndDraw(), 0.0) << "the mouth closes when the voice stops";
+  ASSERT_EQ(dev->GetService()->Call([&](KestrinMotionRuntime *runtime) {
+    return kestrin_motion_set_variable(runtime, sprite.playerId, "probe", 7.0, 0.0, 0.0);
+  }), 1);
+  EXPECT_EQ(tickAndDraw(), 7.0) << "the 0 is sent once, not on every later tick";
+  EXPECT_FALSE(sprite.frameFailure);
+  motion::InstallLayerRenderer(motion_test::MakeFlatLayerRenderer());
 }
 
 }  // namespace
