@@ -341,6 +341,35 @@ TEST_F(ContextShellTest, TheOwnersInPlaceCallsRunInsideTheCountedRun) {
   thread_->plainSystemCall = nullptr;
 }
 
+// The context's cached translation: a miss asks the machine and keeps its answer, a hit gives
+// the kept one (a block let go of meanwhile is still there until the caches are cleared, as
+// after a native), and a selector the machine does not know gives no bytes and is forgotten.
+TEST_F(ContextShellTest, CachedTranslationsKeepWhatTheMachineResolvedUntilCleared) {
+  using BVSMovena2Processor::ContextShell;
+  using BVSMovena2Processor::SegmentDescriptor;
+  auto *buffer = new BVSMovena2::BufferObject;
+  buffer->Allocate(64, 0);
+  const uint64_t block = machine_->AddObject(buffer, 0);
+  thread_->ClearCaches();
+  SegmentDescriptor looked{}, kept{};
+  ASSERT_TRUE(ContextShell::TranslateCached(*thread_, looked, block));
+  EXPECT_NE(thread_->translationMask, 0u);
+  EXPECT_NE(looked.host, nullptr);
+  EXPECT_GE(looked.length, 64u);
+  machine_->RemoveObject(block, thread_);
+  ASSERT_TRUE(ContextShell::TranslateCached(*thread_, kept, block));
+  EXPECT_EQ(kept.host, looked.host);
+  EXPECT_EQ(kept.length, looked.length);
+  EXPECT_EQ(kept.selector, looked.selector);
+
+  thread_->ClearCaches();
+  SegmentDescriptor gone{};
+  gone.length = 5;
+  EXPECT_FALSE(ContextShell::TranslateCached(*thread_, gone, block));
+  EXPECT_EQ(gone.length, 0u);
+  EXPECT_EQ(thread_->translationMask, 0u);
+}
+
 // The run goes on after an in-place call without a new entry, from where the call left the
 // context: the instruction after it, the registers and stack words as the call set them, the
 // code it runs on. A call that moved the code to other bytes is followed onto them.
