@@ -126,8 +126,11 @@ inline GroupRun RunGroup(Context &c, const std::atomic<uint32_t> &global, CodeSp
   }
 }
 
+// A plain system call (one its owner runs on the spot) is run here and the loop goes on after
+// it, without leaving: an entry costs the segment's bounds and the stack's window again. When
+// the call moved the code, `enterAgain` asks the caller for a fresh entry.
 template <bool Budgeted>
-uint32_t Loop(Context &c, const std::atomic<uint32_t> &global, uint64_t budget) {
+uint32_t Loop(Context &c, const std::atomic<uint32_t> &global, uint64_t budget, bool &enterAgain) {
   // The handlers' addresses, filled on the first run (every thread writes the same values).
   static std::atomic<const void *> labels[256];
   static std::atomic<bool> labelsReady{false};
@@ -399,6 +402,14 @@ invalid:
 done:
   c.ip = static_cast<uint32_t>(p - code);
 stopped:
+  if constexpr (!Budgeted) {
+    // A budgeted run (single steps, traces) leaves at each system call.
+    const uint32_t status = c.status.load(std::memory_order_relaxed) | global.load(std::memory_order_relaxed);
+    if (status == Status::kSystemCall && c.plainSystemCall != nullptr && c.plainSystemCall(c)) {
+      if (c.code == code && c.codeLength == span.length) goto resume;
+      enterAgain = true;
+    }
+  }
   return c.status.load(std::memory_order_relaxed) | global.load(std::memory_order_relaxed);
 }
 
@@ -415,14 +426,11 @@ uint32_t Run(Context &context, uint64_t budget) {
   }
   uint32_t status;
   try {
-    status = Loop<Budgeted>(context, runtime.globalStatus, budget);
-    // A budgeted run (single steps, traces) leaves at each system call as before.
-    if constexpr (!Budgeted) {
-      while (status == Status::kSystemCall && context.plainSystemCall != nullptr &&
-             context.plainSystemCall(context)) {
-        status = Loop<Budgeted>(context, runtime.globalStatus, budget);
-      }
-    }
+    bool enterAgain;
+    do {
+      enterAgain = false;
+      status = Loop<Budgeted>(context, runtime.globalStatus, budget, enterAgain);
+    } while (enterAgain);
   } catch (...) {
     SSystem::Trace("exception in Context::ExecuteCore\n");
     context.RaiseStatus(Status::kInvalidInstruction);

@@ -13,10 +13,11 @@ NativeArguments::NativeArguments(ProcessorContext *context, const uint64_t *argu
     : slots_(arguments), count_(arguments != nullptr ? UINT64_MAX : 0) {
   if (context == nullptr || arguments == nullptr) return;
   // A block on the machine stack is bounded by the stack segment; anything else is a host
-  // array that its caller sized.
+  // array that its caller sized. The stack's translation is the one the system call took its
+  // arguments through (the context's own cache, kept across natives): no machine lock a call.
   SegmentDescriptor stack{};
   const uint64_t sp = context->registers[BVSMovena2Processor::Register::kSp];
-  if (!BVSMovena2Processor::ContextShell::TranslateLocked(*context, stack, sp)) return;
+  if (!BVSMovena2Processor::ContextShell::TranslateCached(*context, stack, sp)) return;
   const auto *begin = reinterpret_cast<const uint8_t *>(arguments);
   if (stack.host != nullptr && begin >= stack.host && begin <= stack.host + stack.length) {
     count_ = static_cast<uint64_t>(stack.host + stack.length - begin) / 8;

@@ -59,24 +59,36 @@ void ContextShell::SetExceptionText(const wchar_t *text) {
   exceptionText = copy;
 }
 
+namespace {
+
+// A miss asks the machine under its lock: objects may come and go on other threads. Apart from
+// the hit, which then needs no frame of its own (several a call from object code into naked code).
+[[gnu::noinline]] bool TranslateMissed(Context &context, SegmentDescriptor &segment, uint32_t selector, uint32_t slot) {
+  SegmentDescriptor &entry = context.translationTable[slot];
+  bool resolved = false;
+  if (context.vm != nullptr) {
+    BVSMovena2::MachineLock hold(context.vm);
+    resolved = context.vm->ResolveAddress(entry, selector) != nullptr;
+  }
+  if (!resolved) {
+    context.translationMask &= ~(1u << slot);
+    segment.length = 0;
+    return false;
+  }
+  entry.selector = selector;
+  context.translationMask |= 1u << slot;
+  segment = entry;
+  return true;
+}
+
+}  // namespace
+
 bool ContextShell::TranslateCached(Context &context, SegmentDescriptor &segment, uint64_t address) {
   const uint32_t selector = SelectorOf(address);
   const uint32_t slot = TranslationSlot(address);
-  SegmentDescriptor &entry = context.translationTable[slot];
-  if ((context.translationMask & (1u << slot)) == 0 || entry.selector != selector) {
-    // A miss asks the machine under its lock: objects may come and go on other threads.
-    bool resolved = false;
-    if (context.vm != nullptr) {
-      BVSMovena2::MachineLock hold(context.vm);
-      resolved = context.vm->ResolveAddress(entry, selector) != nullptr;
-    }
-    if (!resolved) {
-      context.translationMask &= ~(1u << slot);
-      segment.length = 0;
-      return false;
-    }
-    entry.selector = selector;
-    context.translationMask |= 1u << slot;
+  const SegmentDescriptor &entry = context.translationTable[slot];
+  if ((context.translationMask & (1u << slot)) == 0 || entry.selector != selector) [[unlikely]] {
+    return TranslateMissed(context, segment, selector, slot);
   }
   segment = entry;
   return true;

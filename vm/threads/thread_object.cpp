@@ -305,6 +305,8 @@ uint32_t ThreadObject::ExtendStack(uint32_t current) {
   if (!grown) {
     SetStatusBits(Status::kStackOverflow);
     current |= Status::kStackOverflow;
+  } else {
+    ClearCaches();  // the stack's bytes moved: no translation of them may stay
   }
   return current;
 }

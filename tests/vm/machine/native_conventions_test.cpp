@@ -5,6 +5,7 @@
 #include "vm/memory/buffer_object.h"
 #include "vm/natives/native_call.h"
 #include "vm/objects/reference_object.h"
+#include "vm/threads/thread_object.h"
 #include "tests/vm/support/machine_fixture.h"
 #include "tests/vm/support/machine_memory.h"
 
@@ -45,6 +46,38 @@ TEST_F(NativeConventionsTest, PointerChecksCoverTheWholeRecordIn64Bits) {
   }
   BVSMovena2::NativeArguments none(context, nullptr);
   EXPECT_EQ(none[0], 0u);
+}
+
+// Arguments on the machine stack end where the stack ends: a read past its last word is 0,
+// whether the stack's translation is cached already, is looked up, or the stack has grown (and
+// moved) since it was cached.
+TEST_F(NativeConventionsTest, ArgumentsOnTheStackEndWhereTheStackEnds) {
+  BVSMovena2::ThreadObject *context = machine_->GetMainThread();
+  const uint64_t top = context->registers[8];
+  context->registers[8] = top - 16;
+  context->ExtendStack(BVSMovena2Processor::Status::kStackExtension);
+  uint8_t *words = vmtest::Bytes(context, top - 16, 16);
+  ASSERT_NE(words, nullptr);
+  const uint64_t values[2] = {0x1111, 0x2222};
+  std::memcpy(words, values, 16);
+  for (const char *way : {"looked up", "cached", "grown"}) {
+    if (way[0] == 'l') context->ClearCaches();
+    if (way[0] == 'g') {
+      const uint32_t size = context->GetSize();
+      context->registers[8] = top - 2 * size;
+      context->ExtendStack(BVSMovena2Processor::Status::kStackExtension);
+      ASSERT_GT(context->GetSize(), size);
+      context->registers[8] = top - 16;
+      words = vmtest::Bytes(context, top - 16, 16);
+      ASSERT_NE(words, nullptr);
+    }
+    BVSMovena2::NativeArguments arguments(context, reinterpret_cast<const uint64_t *>(words));
+    EXPECT_EQ(arguments.GetCount(), 2u) << way;
+    EXPECT_EQ(arguments[0], 0x1111u) << way;
+    EXPECT_EQ(arguments[1], 0x2222u) << way;
+    EXPECT_EQ(arguments[2], 0u) << way;
+  }
+  context->registers[8] = top;
 }
 
 TEST_F(NativeConventionsTest, TextsHandedBackCarryLengthAndCapacity) {

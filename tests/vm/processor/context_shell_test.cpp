@@ -341,4 +341,90 @@ TEST_F(ContextShellTest, TheOwnersInPlaceCallsRunInsideTheCountedRun) {
   thread_->plainSystemCall = nullptr;
 }
 
+// The context's cached translation: a miss asks the machine and keeps its answer, a hit gives
+// the kept one (a block let go of meanwhile is still there until the caches are cleared, as
+// after a native), and a selector the machine does not know gives no bytes and is forgotten.
+TEST_F(ContextShellTest, CachedTranslationsKeepWhatTheMachineResolvedUntilCleared) {
+  using BVSMovena2Processor::ContextShell;
+  using BVSMovena2Processor::SegmentDescriptor;
+  auto *buffer = new BVSMovena2::BufferObject;
+  buffer->Allocate(64, 0);
+  const uint64_t block = machine_->AddObject(buffer, 0);
+  thread_->ClearCaches();
+  SegmentDescriptor looked{}, kept{};
+  ASSERT_TRUE(ContextShell::TranslateCached(*thread_, looked, block));
+  EXPECT_NE(thread_->translationMask, 0u);
+  EXPECT_NE(looked.host, nullptr);
+  EXPECT_GE(looked.length, 64u);
+  machine_->RemoveObject(block, thread_);
+  ASSERT_TRUE(ContextShell::TranslateCached(*thread_, kept, block));
+  EXPECT_EQ(kept.host, looked.host);
+  EXPECT_EQ(kept.length, looked.length);
+  EXPECT_EQ(kept.selector, looked.selector);
+
+  thread_->ClearCaches();
+  SegmentDescriptor gone{};
+  gone.length = 5;
+  EXPECT_FALSE(ContextShell::TranslateCached(*thread_, gone, block));
+  EXPECT_EQ(gone.length, 0u);
+  EXPECT_EQ(thread_->translationMask, 0u);
+}
+
+// The run goes on after an in-place call without a new entry, from where the call left the
+// context: the instruction after it, the registers and stack words as the call set them, the
+// code it runs on. A call that moved the code to other bytes is followed onto them.
+std::vector<uint8_t> g_movedCode;
+uint32_t g_movedImmediate = 0;
+
+const wchar_t *StepInPlace(BVSMovena2Processor::Context *, uint64_t *) { return nullptr; }
+const wchar_t *MoveCodeInPlace(BVSMovena2Processor::Context *, uint64_t *) { return nullptr; }
+
+bool RunStepsInPlace(BVSMovena2Processor::Context &context) {
+  const auto native = reinterpret_cast<void *>(g_machine->ResolveSystemCall(context.systemCallNumber));
+  if (native != reinterpret_cast<void *>(&StepInPlace) && native != reinterpret_cast<void *>(&MoveCodeInPlace)) {
+    return false;
+  }
+  context.status.fetch_and(~BVSMovena2Processor::Status::kSystemCall);
+  context.registers[1] = context.registers[1] * 10 + context.ip;  // where the run will go on
+  context.registers[3] += 1;                                       // a register the code reads next
+  if (native == reinterpret_cast<void *>(&MoveCodeInPlace)) {
+    g_movedCode.assign(context.code, context.code + context.codeLength);
+    g_movedCode[g_movedImmediate] = 2;
+    context.code = g_movedCode.data();
+  }
+  return true;
+}
+
+TEST_F(ContextShellTest, TheRunGoesOnAfterAnInPlaceCallFromWhereItLeftTheContext) {
+  g_machine = machine_.get();
+  machine_->RegisterNative(L"bvs_nakedcall_Test_Step", reinterpret_cast<void *>(&StepInPlace));
+  machine_->RegisterNative(L"bvs_nakedcall_Test_MoveCode", reinterpret_cast<void *>(&MoveCodeInPlace));
+  thread_->plainSystemCall = &RunStepsInPlace;
+
+  Program steps;
+  steps.MoveImm(1, 0).MoveImm(3, 7);
+  std::vector<uint32_t> after;
+  for (int i = 0; i < 3; ++i) {
+    steps.Push(3);
+    steps.SyscallTo(u"Test_Step");
+    after.push_back(steps.Here());
+    steps.Pop(4).Byte(0xA0).Byte(3).Byte(4);  // add r3, r4: the pushed word and the register the call changed
+  }
+  steps.Ret();
+  EXPECT_EQ(thread_->CallFunction(Load(steps), nullptr, 0), nullptr);
+  EXPECT_EQ(thread_->registers[1], (after[0] * 10 + after[1]) * 10 + after[2]);
+  // 7 -> 8 + 7 -> 16 + 15 -> 32 + 31
+  EXPECT_EQ(thread_->registers[3], 63u);
+  EXPECT_EQ(thread_->registers[4], 31u);
+
+  Program moving;
+  moving.MoveImm(5, 0);
+  moving.SyscallTo(u"Test_MoveCode");
+  g_movedImmediate = moving.Here() + 2;
+  moving.MoveImm(5, 1).Ret();
+  EXPECT_EQ(thread_->CallFunction(Load(moving), nullptr, 0), nullptr);
+  EXPECT_EQ(thread_->registers[5], 2u);
+  thread_->plainSystemCall = nullptr;
+}
+
 }  // namespace
