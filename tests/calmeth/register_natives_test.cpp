@@ -184,6 +184,56 @@ TEST_F(RegisterNatives, AssignmentsElementsAndExceptionsRaiseTheirMessages) {
   EXPECT_EQ(Call(L"__ncm_is_exception", {}), 0u);
 }
 
+// What a script's catch clause sees: the class each failing native gives its exception, and a
+// class a throw names.
+TEST_F(RegisterNatives, RaisedExceptionsCarryTheirClass) {
+  const uint64_t texts = Call(L"__ncm_create_pointer", {64});
+  ASSERT_NE(texts, 0u);
+  const uint32_t units[] = {'z', 'z', 0, 'O', 'w', 'n', 'E', 'r', 'r', 'o', 'r', 0};
+  std::memcpy(Mapper(texts)->GetBuffer()->GetViewAddress(), units, sizeof units);
+  const uint64_t name = texts, ownClass = texts + 12;
+  const uint64_t seven = Word(ctx_->NewInteger(7, 7));
+  const uint64_t nowhere = Word(ctx_->NewReference(nullptr));
+  struct Row {
+    const char *what;
+    const wchar_t *native;
+    std::vector<uint64_t> words;
+    const char *message;
+    const char *className;
+  } rows[] = {
+      {"a member of null", L"__ncm_get_member_as", {0, name}, "null ポインタに対して zz メンバを参照しています",
+       "NullPointerException"},
+      {"a member through an empty reference", L"__ncm_get_member_as", {nowhere, name},
+       "null ポインタに対して zz メンバを参照しています", "NullPointerException"},
+      {"a missing member", L"__ncm_get_member_as", {seven, name}, "zz メンバが見つかりません", "Exception"},
+      {"a real of null", L"__ncm_realize_real_number", {0}, "数値へ変換できません", "Exception"},
+      {"a throw naming its class", L"__ncm_throw_exception", {name, ownClass}, "zz", "OwnError"},
+  };
+  for (const Row &row : rows) {
+    Call(row.native, row.words);
+    auto *exception = BSLCast<Calmeth::CMExceptionValue>(ctx_->GetPendingException());
+    ASSERT_NE(exception, nullptr) << row.what;
+    ASSERT_NE(exception->GetClass(), nullptr) << row.what;
+    EXPECT_EQ(Utf8(exception->GetClass()->GetName()), row.className) << row.what;
+    EXPECT_EQ(TakeMessage(), row.message) << row.what;
+  }
+  Call(L"__ncm_release_ptr_ref", {texts});
+}
+
+// A handle that designates no mapper leaves the new script pointer a typed null pointer.
+TEST_F(RegisterNatives, APointerFromAnUnknownHandleIsATypedNullPointer) {
+  Calmeth::CMClass *int32 = ctx_->GetCachedClass(Calmeth::kCachedTypedPointer + 5);
+  int32->AddRef();
+  const uint64_t cls = Word(int32);
+  const uint64_t made = Call(L"__ncm_new_pointer", {cls, 0x123400000000ull});
+  auto *view = BSLCast<Calmeth::CMTypedArrayPointer>(ValueOf(made));
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->GetBuffer(), nullptr);
+  EXPECT_EQ(view->GetByteLength(), 0u);
+  EXPECT_EQ(TakeMessage(), "");
+  Release(made);
+}
+
 // twice(v): its integer argument doubled.
 CMObject *Twice(Calmeth::CMContext *ctx, void *, CMObject *, CMObject **arguments, uint32_t count) {
   int64_t n = 0;
