@@ -441,7 +441,7 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
       &&h_double_mul_add, &&h_long_mul_add, SORVATH_BAD10, SORVATH_BAD10, SORVATH_BAD10,
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_SUM) SORVATH_BAD_TAIL,
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_HELD) SORVATH_BAD_TAIL,
-      &&h_global_element, &&h_element_peek,
+      &&h_global_element, &&h_element_peek, &&h_move_in_order, &&h_move_imm_in_order,
   };
 #undef SORVATH_NAMES
 #undef SORVATH_NAMES_IMM
@@ -456,23 +456,24 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
 #undef SORVATH_BAD2
 #undef SORVATH_BAD10
 #undef SORVATH_BAD_TAIL
-  static_assert(regBinary == 32 && regOpcodeCount == 386 && regGlobalElement == 384 && regElementPeek == 385 && regDoubleMulAdd == 288 && regStepSum == 320 &&
+  static_assert(regBinary == 32 && regOpcodeCount == 388 && regGlobalElement == 384 && regElementPeek == 385 &&
+                regMoveInOrder == 386 && regDoubleMulAdd == 288 && regStepSum == 320 &&
                 regHeldBinary == 352);
   static_assert(regPointerElemStore == 22 && regArgumentLink == 23 && regMemberStore == 25 && regCheckedPop == 27 &&
                 regElementToLocal == 30 && regElementStore == 31);
 
   // An edge counts the jump words it stands for; a backward one looks at the break flag and
   // the budget (every loop has one; calls and returns look at them too). One to the next
-  // operation in order is taken without reading it, so that the next operation's fields do not
-  // wait for that read.
+  // operation in order that stands for no jump word is taken without reading it or counting,
+  // so that the next operation's fields do not wait for that read.
 #define SORVATH_EDGE(n)                                                                   \
   do {                                                                                    \
-    budget -= op->jumps##n;                                                               \
     const unsigned edge = op->back;                                                       \
     if ((edge & (4u << (n))) != 0) {                                                      \
       ++op;                                                                               \
       goto *kTable[op->code];                                                             \
     }                                                                                     \
+    budget -= op->jumps##n;                                                               \
     if ((edge & (16u << (n))) != 0) {                                                     \
       if (budget <= 0 || m_bBreak.load(std::memory_order_relaxed)) [[unlikely]] goto leave; \
       goto *kTable[op->code];                                                             \
@@ -967,6 +968,16 @@ h_move:
 h_move_imm:
   f[op->dst] = static_cast<uint64_t>(op->imm);
   SORVATH_EDGE(0);
+
+h_move_in_order:
+  f[op->dst] = f[op->a];
+  ++op;
+  goto *kTable[op->code];
+
+h_move_imm_in_order:
+  f[op->dst] = static_cast<uint64_t>(op->imm);
+  ++op;
+  goto *kTable[op->code];
 
 h_zero:
   std::fill_n(f + op->dst, op->imm, 0);

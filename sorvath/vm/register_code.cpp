@@ -166,15 +166,17 @@ class Translator {
       op.to0 = &made->m_vecOps[op.next0];
       op.back = op.jumps0 != 0 && op.to0->word <= op.word ? 1 : 0;
       const auto next = static_cast<uint32_t>(&op - made->m_vecOps.data()) + 1;
-      if (op.back == 0 && op.next0 == next) op.back |= 4;
+      if (op.back == 0 && op.next0 == next && op.jumps0 == 0) op.back |= 4;
       if (op.back == 1 && op.to0 == &op) op.back |= 16;
       if (HasTwoEdges(op.code)) {
         op.to1 = &made->m_vecOps[op.next1];
         if (op.jumps1 != 0 && op.to1->word <= op.word) op.back |= 2;
-        if ((op.back & 2) == 0 && op.next1 == next) op.back |= 8;
+        if ((op.back & 2) == 0 && op.next1 == next && op.jumps1 == 0) op.back |= 8;
         if ((op.back & 2) != 0 && op.to1 == &op) op.back |= 32;
       }
       if (SumKeptInRegisters(op)) op.code = static_cast<uint16_t>(op.code - regStepBranch + regStepSum);
+      if ((op.back & 4) != 0 && op.code == regMove) op.code = regMoveInOrder;
+      if ((op.back & 4) != 0 && op.code == regMoveImm) op.code = regMoveImmInOrder;
     }
     return made;
   }

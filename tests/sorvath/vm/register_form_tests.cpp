@@ -2158,7 +2158,7 @@ TEST_F(RegisterFormPrograms, AStopReachesALoopInTheForm) {
   // The sum runs with its sum and counter in registers.
   bool summed = false;
   for (const RegisterOp &op : Find(U"sum")->m_spCode->RegisterForm()->m_vecOps) {
-    summed = summed || (op.code > regStepSum && op.code < regOpcodeCount);
+    summed = summed || (op.code > regStepSum && op.code < regStepSum + 32);
   }
   EXPECT_TRUE(summed);
   FakeClock::now = 0;
@@ -2270,7 +2270,7 @@ TEST_F(RegisterFormWords, MalformedWordsFaultAsTheWordsDo) {
       if (op.word != row.bad) continue;
       exits = exits || op.code == regExit;
       EXPECT_TRUE(op.code == regExit || op.code == regNop || op.code == regEnter || op.code == regMove ||
-                  op.code == regMoveImm)
+                  op.code == regMoveImm || op.code == regMoveInOrder || op.code == regMoveImmInOrder)
           << "operation " << op.code;
     }
     EXPECT_TRUE(exits);
@@ -2460,6 +2460,8 @@ const OpFamily kOpFamilies[] = {
     {"enter", regEnter, regEnter, kCleared | kTo0, {{~0u, kDst | kReadLimit}}},
     {"move", regMove, regMove, kDst | kA | kTo0},
     {"move of a constant", regMoveImm, regMoveImm, kDst | kTo0},
+    {"move in order", regMoveInOrder, regMoveInOrder, kDst | kA | kTo0},
+    {"move of a constant in order", regMoveImmInOrder, regMoveImmInOrder, kDst | kTo0},
     {"zero", regZero, regZero, kRun | kTo0},
     {"load of a kind", regLoadKind, regLoadKind, kDst | kA | kKind | kTo0},
     {"store of a kind", regStoreKind, regStoreKind, kDst | kA | kKind | kTo0},
@@ -2612,6 +2614,10 @@ std::string OutsideTheFrame(const LRegisterCode &form, const RegisterOp &op, siz
   const auto inside = [&](const RegisterOp *to) { return to != nullptr && to >= begin && to < end; };
   if ((uses & kTo0) != 0 && !inside(op.to0)) fail("edge 0");
   if ((uses & kTo1) != 0 && !inside(op.to1)) fail("edge 1");
+  // An edge taken in order goes on at the next operation without counting a jump word.
+  const bool inOrder = op.code == regMoveInOrder || op.code == regMoveImmInOrder || (op.back & 4) != 0;
+  if (inOrder && (op.to0 != &op + 1 || op.jumps0 != 0)) fail("edge 0 in order");
+  if ((op.back & 8) != 0 && (op.to1 != &op + 1 || op.jumps1 != 0)) fail("edge 1 in order");
   return what.empty() ? what : std::string(family->name) + " (operation " + std::to_string(op.code) + "): " + what;
 }
 
