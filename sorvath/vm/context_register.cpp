@@ -74,6 +74,22 @@ inline void StoreKindAt(uint8_t kind, uint8_t *address, uint64_t value) {
 // Whether the object is a pointer itself (a subclass answers for its buffer in its own way).
 inline bool IsPlainPointerObject(const LObject *object) { return IsExactly<LPointerObj>(object); }
 
+// A frame's locals cleared: most frames have a few, stored one by one without a loop's count.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline void ClearLocals(uint64_t *locals, int32_t count) {
+  if (count <= 0) return;
+  locals[0] = 0;
+  if (count == 1) return;
+  locals[1] = 0;
+  if (count == 2) return;
+  locals[2] = 0;
+  if (count == 3) return;
+  locals[3] = 0;
+  for (int32_t k = 4; k < count; ++k) locals[k] = 0;
+}
+
 // The value register's type made the plain `kind`; written only where it differs, as the calls
 // of a loop give the same kind each time.
 inline void MakePlainType(LType &type, uint8_t kind) {
@@ -934,11 +950,7 @@ object_operation_done:
   // right after.
 #define SORVATH_ENTER_LOCALS()                                         \
   do {                                                                 \
-    if (op->b2 == 1) {                                                 \
-      f[op->a] = 0;                                                    \
-    } else {                                                           \
-      for (int64_t k = 0; k < op->b2; ++k) f[op->a + k] = 0;           \
-    }                                                                  \
+    ClearLocals(f + op->a, op->b2);                                    \
     if (op->c != 0) {                                                  \
       const int64_t at = stack.m_iArgBase + op->imm2;                  \
       f[op->dst] = at >= 0 && at < fp + op->b ? w[at] : 0;             \

@@ -2278,6 +2278,38 @@ TEST_F(RegisterFormWords, MalformedWordsFaultAsTheWordsDo) {
   }
 }
 
+// A frame's locals start at zero in the form as in the words, whatever a frame in the same place
+// left in them: frames of one to nine locals entered where one of nine left its own.
+TEST_F(RegisterFormWords, AFramesLocalsStartAtZeroWhereAnotherFrameLeftItsOwn) {
+  const LBinaryOperatorFunction add = s_LongBinaryOperators[0].m_pfnFunc;
+  const auto load = [](int64_t local) { return W(opLoadLocal, 0, local, 0, 0, 7); };
+  const auto store = [](int64_t local) { return W(opStoreLocal, 1, local, 0, 0, 7); };
+  const Word result = W(opLoadResult, 1, 0, 0, 0, 7);
+  std::vector<Word> dirty = {Enter(9)};
+  for (int64_t k = 0; k < 9; ++k) {
+    dirty.push_back(Imm(k + 5));
+    dirty.push_back(store(k));
+  }
+  for (Word w : {Imm(0), result, Leave(), Ret()}) dirty.push_back(w);
+  for (int32_t locals = 1; locals <= 9; ++locals) {
+    SCOPED_TRACE(locals);
+    // The sum of every local, each shifted by its place.
+    std::vector<Word> clean = {Enter(locals), load(0)};
+    for (int64_t k = 1; k < locals; ++k) {
+      clean.push_back(load(k));
+      clean.push_back(Imm(4 * k));
+      clean.push_back(W(opBinaryOperator, 2, Ptr(s_LongBinaryOperators[9].m_pfnFunc), 1, 0));
+      clean.push_back(W(opBinaryOperator, 2, Ptr(add), 1, 0));
+    }
+    for (Word w : {result, Leave(), Ret()}) clean.push_back(w);
+    for (bool form : {true, false}) {
+      SCOPED_TRACE(form);
+      ASSERT_EQ(Run(dirty, form).value, 0u);
+      EXPECT_EQ(Run(clean, form).value, 0u);
+    }
+  }
+}
+
 // An object pair on the stack where a block's pops would reach keeps the form out of the
 // block: the words' pop releases the object once, and the slots written after it hold no
 // stale pair.
