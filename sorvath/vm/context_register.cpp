@@ -342,6 +342,12 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
     return enterableHere(code, at);
   };
   if (op->code != regEnter && !enterable(*rc, *op)) return 0;
+  // The same after a plain count, link or element read run in place, which neither runs code nor
+  // moves the stack: the frame base, the form's room and the operator data are as the run found
+  // them, and only the stack, the frame end and the hold chain are looked at.
+#define SORVATH_ENTERABLE_AFTER_PLAIN(at)                                                        \
+  (static_cast<int64_t>(stack.m_nTop) == fp + (at).depth && stack.m_iFrameEnd == fp + (at).frameEnd && \
+   LinksBelowFloor(stack, fp, (at)))
   // Whether a word run in place left the run as the words would go on from it: nothing raised
   // or stopped, the stack, the code and the frame where they were, the place behind the word.
   const auto wordWentOn = [this, &stack, w, &fp](const LCodeBuffer *running, uint32_t word) SORVATH_FORM_INLINE {
@@ -564,7 +570,7 @@ h_word_in_place: {
   if (op->d2 == 1) {
     if (op->b2 == opAddRef) {
       if (auto *object = reinterpret_cast<LObject *>(w[top - 1 - op->b])) object->AddRef();
-      if (!enterableHere(*rc, *op->to0)) [[unlikely]] SORVATH_STOP();
+      if (!SORVATH_ENTERABLE_AFTER_PLAIN(*op->to0)) [[unlikely]] SORVATH_STOP();
       op = op->to0;
       goto *kTable[op->code];
     }
@@ -572,7 +578,7 @@ h_word_in_place: {
       w[top] = static_cast<uint64_t>(stack.m_iHoldChain);
       stack.m_iHoldChain = top - 1;
       stack.m_nTop = static_cast<uint64_t>(top) + 1;
-      if (!enterableHere(*rc, *op->to0)) [[unlikely]] SORVATH_STOP();
+      if (!SORVATH_ENTERABLE_AFTER_PLAIN(*op->to0)) [[unlikely]] SORVATH_STOP();
       op = op->to0;
       goto *kTable[op->code];
     }
@@ -580,7 +586,7 @@ h_word_in_place: {
       // An object local's link (`Counter c = ...` in a loop's body): as plain as the top's.
       f[op->imm] = static_cast<uint64_t>(stack.m_iHoldChain);
       stack.m_iHoldChain = fp + op->imm - 1;
-      if (!enterableHere(*rc, *op->to0)) [[unlikely]] SORVATH_STOP();
+      if (!SORVATH_ENTERABLE_AFTER_PLAIN(*op->to0)) [[unlikely]] SORVATH_STOP();
       op = op->to0;
       goto *kTable[op->code];
     }
@@ -599,7 +605,7 @@ h_word_in_place: {
           stack.m_iHoldChain = top - 1;
           stack.m_nTop = static_cast<uint64_t>(top) + 1;
           m_ip = static_cast<int64_t>(at) + 2;
-          if (!enterableHere(*rc, *op->to0)) [[unlikely]] SORVATH_STOP();
+          if (!SORVATH_ENTERABLE_AFTER_PLAIN(*op->to0)) [[unlikely]] SORVATH_STOP();
           op = op->to0;
           goto *kTable[op->code];
         }
@@ -643,7 +649,7 @@ h_word_in_place: {
           stack.m_iHoldChain = pair;
           stack.m_nTop = static_cast<uint64_t>(pair) + 2;
           if (op->d2 == 2) {
-            if (!enterableHere(*rc, *op->to0)) [[unlikely]] SORVATH_STOP();
+            if (!SORVATH_ENTERABLE_AFTER_PLAIN(*op->to0)) [[unlikely]] SORVATH_STOP();
             op = op->to0;
             goto *kTable[op->code];
           }
@@ -1742,6 +1748,7 @@ return_leave:
 #undef SORVATH_PRE_OPERATION
 #undef SORVATH_ELEMENT_ADDRESS
 #undef SORVATH_COUNT_GLOBAL_ARGUMENT
+#undef SORVATH_ENTERABLE_AFTER_PLAIN
 #undef SORVATH_STOP
 }
 
