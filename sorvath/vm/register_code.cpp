@@ -615,6 +615,7 @@ class Translator {
     m_memberBaseLoads.clear();
     m_globalElements.clear();
     m_uncountedAddRefs.clear();
+    m_uncountedPairs.clear();
     m_open = kNone;
     m_blockFirst = kNone;
     m_lastOp = -1;
@@ -2474,9 +2475,16 @@ class Translator {
         case opBinaryOperator:
           // An operator that pops the pair with its operands is run in place, its pop releasing it.
           if (w.imm32 > above && w.imm64 != 0 && w.op1 < above && w.op2 < above) {
-            if (depth - w.imm32 > pair || !OperatorPopsLinkedPair(k)) return false;
-            m_operatorsInPlace.push_back(k);
-            return true;
+            if (depth - w.imm32 > pair) return false;
+            if (OperatorPopsLinkedPair(k)) {
+              m_operatorsInPlace.push_back(k);
+              return true;
+            }
+            // A local's pair left uncounted and unlinked until this operator drops it (`p.to ==
+            // t.at`, both bases pushed before either read): the form's operator pops it, as
+            // nothing it pops is linked.
+            return std::find(m_uncountedPairs.begin(), m_uncountedPairs.end(), std::pair<int64_t, uint32_t>{pair, k}) !=
+                   m_uncountedPairs.end();
           }
           if (!ArithmeticOver(w, above)) return false;
           break;
@@ -2572,6 +2580,7 @@ class Translator {
       if (after == kUnknownDepth || (!branch && m_wordMixed[k + 1])) return false;
       if (after <= pair) {
         m_uncountedAddRefs.push_back(i);
+        m_uncountedPairs.push_back({pair, k});
         return true;
       }
       if (branch) return false;
@@ -3472,6 +3481,8 @@ class Translator {
   int32_t m_depth = 0, m_base = 0, m_frameEnd = 0, m_startDepth = 0, m_startFrameEnd = 0, m_min = 0;
   std::vector<uint32_t> m_argumentLinks;  // the regArgumentLink operations made
   std::vector<uint32_t> m_uncountedAddRefs;  // the AddRef words of the objects of a call left uncounted
+  // The pairs LocalPairUncounted left uncounted in the block: the pair's place and the word that drops it.
+  std::vector<std::pair<int64_t, uint32_t>> m_uncountedPairs;
   int32_t m_block = 0;
   std::vector<Place> m_sym;
   std::vector<Computed> m_computed;

@@ -1528,6 +1528,54 @@ TEST_F(RegisterFormPrograms, MembersThroughAnObjectLocalRunInTheForm) {
   EXPECT_EQ(Run(f, 0), plain);
 }
 
+// Members of two object locals in one operator (`p.to == t.at`, `t.at < p.from`, `p.w * t.d`),
+// whose bases the words push both before either is read, are read in the form through the places
+// of the uncounted pairs, and the operator pops both there; through null the words raise. Every
+// object goes once, as the finalisers show.
+TEST_F(RegisterFormPrograms, MembersOfTwoObjectLocalsInOneOperatorStayInTheForm) {
+  m_program = "long gone = 0;\n"
+          "class P { public long from; public long to; public double w;"
+          " public P(long f, long t) { from = f; to = t; w = t * 0.5; } public void finalize() { gone++; } }\n"
+          "class T { public long at; public double d; public T(long a) { at = a; d = a * 0.25; }"
+          " public void finalize() { gone++; } }\n"
+          "long meet(long n) { Array ps = [new P(1, 2), new P(2, 3), new P(3, 1)]; Array ts = [new T(2), new T(3)];"
+          " long hits = 0; double sum = 0.0; for (long i = 0; i < 30; i++) {"
+          " P p = (P) ps[i % 3]; T t = (T) ts[i % 2];"
+          " if (i == 17 && n == 1) p = null; if (i == 23 && n == 2) t = null;"
+          " if (p.to == t.at) hits++; if (t.at < p.from) hits += 100;"
+          " hits = (hits * 3 + (p.to - t.at)) % 1000003; sum += p.w * t.d; }"
+          " return hits + (long) (sum * 16); }\n"
+          "long released(long n) { long before = gone;"
+          " try { meet(n); } catch (Exception e) { before -= 1000; } return gone - before; }\n";
+  Compile(m_program);
+  LFunctionObj *meet = Find(U"meet");
+  ASSERT_NE(meet, nullptr);
+  for (int64_t n : {0, 1, 2}) {
+    SCOPED_TRACE(n);
+    const Outcome first = Run(meet, n);
+    EXPECT_EQ(first.exception.empty(), n == 0) << first;
+    EXPECT_EQ(first.exception.find(U"NullPointerException") != std::u32string::npos, n != 0) << first;
+    ExpectTheWordsGive(meet, n, first);
+  }
+  // By hand: the pairs of (p, t) come round every sixth i.
+  int64_t hits = 0;
+  double sum = 0.0;
+  const int64_t from[] = {1, 2, 3}, to[] = {2, 3, 1}, at[] = {2, 3};
+  for (int64_t i = 0; i < 30; ++i) {
+    const int64_t p = i % 3, t = i % 2;
+    if (to[p] == at[t]) hits++;
+    if (at[t] < from[p]) hits += 100;
+    hits = (hits * 3 + (to[p] - at[t])) % 1000003;
+    sum += to[p] * 0.5 * (at[t] * 0.25);
+  }
+  EXPECT_EQ(Run(meet, 0).value, std::to_string(hits + static_cast<int64_t>(sum * 16)));
+  ExpectNoExitAt(meet, {opLoadPointer});
+  const auto ran = SorvathTest::RunScript(m_program + "Console.print(\"\" + released(0) + \" \" + released(1) +"
+                                                     " \" \" + released(2));\n");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "5 1005 1005");
+}
+
 // Elements of arrays behind global pointers are read and written in the form: the results and
 // the exceptions are the words'. The context keeps the pointers it reads through counted, and
 // lets go of one once its global holds another and the form reads the global again.
