@@ -14,6 +14,7 @@
 #include "sorvath/objects/l_function_obj.h"
 #include "sorvath/objects/l_generic_obj.h"
 #include "sorvath/objects/l_map_obj.h"
+#include "sorvath/objects/l_number_obj.h"
 #include "sorvath/objects/l_pointer_obj.h"
 #include "sorvath/objects/l_spin_lock.h"
 #include "sorvath/objects/l_string_obj.h"
@@ -40,6 +41,17 @@ int64_t S(uint64_t w) { return static_cast<int64_t>(w); }
 uint64_t I(uint64_t w) { return static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(w))); }
 
 bool PlainWordKind(uint8_t k) { return k >= 7 && k != 9; }
+
+// regConvert's conversion, as the words make it; out of the run loop, whose registers it would
+// otherwise share.
+#if defined(__GNUC__)
+[[gnu::noinline]]
+#endif
+uint64_t ConvertedNumber(int32_t how, uint64_t v) {
+  if (how == kConvertDoubleToLong) return static_cast<uint64_t>(DoubleToInt64(D(v)));
+  if (how == kConvertDoubleToULong) return DoubleToUInt64(D(v));
+  return W(static_cast<double>(v));
+}
 
 // A value of the kind at its place, read or written: a 64-bit kind as the word itself, without
 // the kind's function. An aligned word is a relaxed atomic, as the kinds' functions read and
@@ -463,7 +475,7 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
       &&h_double_mul_add, &&h_long_mul_add, SORVATH_BAD10, SORVATH_BAD10, SORVATH_BAD10,
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_SUM) SORVATH_BAD_TAIL,
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_HELD) SORVATH_BAD_TAIL,
-      &&h_global_element, &&h_element_peek, &&h_move_in_order, &&h_move_imm_in_order,
+      &&h_global_element, &&h_element_peek, &&h_move_in_order, &&h_move_imm_in_order, &&h_convert,
   };
 #undef SORVATH_NAMES
 #undef SORVATH_NAMES_IMM
@@ -478,7 +490,7 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
 #undef SORVATH_BAD2
 #undef SORVATH_BAD10
 #undef SORVATH_BAD_TAIL
-  static_assert(regBinary == 32 && regOpcodeCount == 388 && regGlobalElement == 384 && regElementPeek == 385 &&
+  static_assert(regBinary == 32 && regOpcodeCount == 389 && regGlobalElement == 384 && regElementPeek == 385 &&
                 regMoveInOrder == 386 && regDoubleMulAdd == 288 && regStepSum == 320 &&
                 regHeldBinary == 352);
   static_assert(regPointerElemStore == 22 && regArgumentLink == 23 && regMemberStore == 25 && regCheckedPop == 27 &&
@@ -1269,6 +1281,10 @@ h_long_division: {
 
 h_int_to_double:
   f[op->dst] = W(static_cast<double>(S(f[op->a])));
+  SORVATH_EDGE(0);
+
+h_convert:
+  f[op->dst] = ConvertedNumber(op->c, f[op->a]);
   SORVATH_EDGE(0);
 
 h_double_mul_add: {

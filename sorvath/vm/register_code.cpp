@@ -1222,6 +1222,28 @@ class Translator {
         MarkReal(to);
         return 0;
       }
+      case opDoubleToInt: case opDoubleToUInt: case opUIntToDouble: {
+        // `(long) x` of a double and the unsigned kinds' conversions, where the value lies, as
+        // their words convert it (a NaN to 0, out of range to the nearest end).
+        if (!StackIndex(w.op1) || !StackIndex(w.op2)) return -1;
+        const int32_t to = m_depth - 1 - w.op2;
+        const Operand from = OperandAt(m_depth - 1 - w.op1);
+        Invalidate(to, m_depth);
+        if (from.imm) {
+          FlushBelow(m_depth);
+          EmitMove(to, from);
+        }
+        RegisterOp r;
+        r.code = regConvert;
+        r.c = w.opcode == opDoubleToInt    ? kConvertDoubleToLong
+              : w.opcode == opDoubleToUInt ? kConvertDoubleToULong
+                                           : kConvertULongToDouble;
+        r.a = from.imm ? to : from.slot;
+        r.dst = to;
+        Emit(r);
+        MarkReal(to);
+        return 0;
+      }
       case opSetArgumentBase: {
         if (w.imm32 < 0 || w.imm32 > m_depth) return -1;
         RegisterOp r;

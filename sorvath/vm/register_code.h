@@ -150,6 +150,9 @@ enum RegisterOpcode : uint16_t {
   // word: most moves, which then go on without reading their edge.
   regMoveInOrder,
   regMoveImmInOrder,
+  // f[dst] = f[a] converted as the words' DoubleToInt (c = kConvertDoubleToLong), DoubleToUInt
+  // (kConvertDoubleToULong) or UIntToDouble (kConvertULongToDouble) convert it.
+  regConvert,
   regOpcodeCount,
 };
 
@@ -168,6 +171,9 @@ inline constexpr uint8_t kWordOperatorCall = 255;
 // regGlobalPointer's kind: an object read counted and linked, never taken from the context's
 // kept pointers.
 inline constexpr uint8_t kGlobalObjectRead = 1;
+
+// regConvert's c.
+inline constexpr int32_t kConvertDoubleToLong = 0, kConvertDoubleToULong = 1, kConvertULongToDouble = 2;
 
 // regCheckedPop's c: the pop is a Jump's.
 inline constexpr int32_t kCheckedPopOfAJump = 1;

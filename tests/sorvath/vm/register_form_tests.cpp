@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -653,6 +654,41 @@ TEST_F(RegisterFormPrograms, UnaryOperatorsRunInTheForm) {
   EXPECT_EQ(Run(f, 10).value, "-122");
   ASSERT_TRUE(f->m_spCode->RegisterForm());
   ExpectNoExitAt(f, {opUnaryOperator});
+}
+
+// A double made a long or an unsigned kind (`(long) x`, `(uint) x`) and an unsigned kind made a
+// double are converted in the form as their words convert them: NaN to 0, out of range to the
+// nearest end, fractions toward 0.
+TEST_F(RegisterFormPrograms, NumberConversionsRunInTheForm) {
+  Compile("long conv(long n) { double big = 1.0e300 * 1.0e300; long s = 0; for (long i = 0; i < n; i++) {"
+          " double x = (i - 3) * 2.75; if (i == 7) x = big; if (i == 8) x = -big; if (i == 9) x = big - big;"
+          " if (i == 10) x = 9.3e18; if (i == 11) x = -9.3e18; if (i == 12) x = 9.2e18;"
+          " long k = (long) x; s = s * 31 + k; } return s; }\n"
+          "long uconv(long n) { double back = 0.0; long s = 0; for (long i = 0; i < n; i++) {"
+          " double x = (i - 3) * 1.5e9; if (i == 2) x = 1.0e19; uint u = (uint) x; back = back * 0.5 + (double) u; s = s * 7 + u; }"
+          " return s + (long) back; }");
+  LFunctionObj *conv = Find(U"conv"), *uconv = Find(U"uconv");
+  ASSERT_NE(conv, nullptr);
+  ASSERT_NE(uconv, nullptr);
+  const double big = std::numeric_limits<double>::infinity();
+  const double values[] = {-8.25, -5.5, -2.75, 0.0, 2.75, 5.5, 8.25, big, -big, big - big, 9.3e18, -9.3e18, 9.2e18, 27.5};
+  uint64_t s = 0;
+  for (const double x : values) {
+    int64_t k = static_cast<int64_t>(x == x && x < 9.3e18 && x > -9.3e18 ? x : 0.0);
+    if (x >= 9.3e18) k = INT64_MAX;
+    if (x <= -9.3e18) k = INT64_MIN;
+    s = s * 31 + static_cast<uint64_t>(k);
+  }
+  for (int64_t n : {0, 5, 14}) {
+    SCOPED_TRACE(n);
+    const Outcome first = Run(conv, n), unsigned_ = Run(uconv, n);
+    EXPECT_TRUE(first.exception.empty() && unsigned_.exception.empty()) << first << unsigned_;
+    ExpectTheWordsGive(conv, n, first);
+    ExpectTheWordsGive(uconv, n, unsigned_);
+  }
+  EXPECT_EQ(Run(conv, 14).value, std::to_string(static_cast<int64_t>(s)));
+  ExpectNoExitAt(conv, {opDoubleToInt});
+  ExpectNoExitAt(uconv, {opDoubleToUInt, opUIntToDouble});
 }
 
 // An object's members are read and written in its data without a pointer object made for it,
@@ -2556,6 +2592,7 @@ const OpFamily kOpFamilies[] = {
     {"load through a held pointer", regHeldLoad, regHeldLoad, kDst | kDstNext | kDstNext2 | kValueKind | kTo0},
     {"store through a held pointer", regHeldStore, regHeldStore, kDst | kDstNext | kC | kValueKind | kTo0},
     {"long to double", regIntToDouble, regIntToDouble, kDst | kA | kTo0},
+    {"conversion", regConvert, regConvert, kDst | kA | kTo0},
     {"long division", regLongDiv, regLongMod, kDst | kA | kB | kTo0},
     {"argument taken and linked", regArgumentLink, regArgumentLink, kDst | kDstNext | kA | kTo0},
     {"member load", regMemberLoad, regMemberLoad, kDst | kA | kKind | kTo0},
