@@ -14,6 +14,7 @@
 #include "sorvath/objects/l_function_obj.h"
 #include "sorvath/objects/l_generic_obj.h"
 #include "sorvath/objects/l_map_obj.h"
+#include "sorvath/objects/l_number_obj.h"
 #include "sorvath/objects/l_pointer_obj.h"
 #include "sorvath/objects/l_spin_lock.h"
 #include "sorvath/objects/l_string_obj.h"
@@ -40,6 +41,17 @@ int64_t S(uint64_t w) { return static_cast<int64_t>(w); }
 uint64_t I(uint64_t w) { return static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(w))); }
 
 bool PlainWordKind(uint8_t k) { return k >= 7 && k != 9; }
+
+// regConvert's conversion, as the words make it; out of the run loop, whose registers it would
+// otherwise share.
+#if defined(__GNUC__)
+[[gnu::noinline]]
+#endif
+uint64_t ConvertedNumber(int32_t how, uint64_t v) {
+  if (how == kConvertDoubleToLong) return static_cast<uint64_t>(DoubleToInt64(D(v)));
+  if (how == kConvertDoubleToULong) return DoubleToUInt64(D(v));
+  return W(static_cast<double>(v));
+}
 
 // A value of the kind at its place, read or written: a 64-bit kind as the word itself, without
 // the kind's function. An aligned word is a relaxed atomic, as the kinds' functions read and
@@ -73,6 +85,22 @@ inline void StoreKindAt(uint8_t kind, uint8_t *address, uint64_t value) {
 
 // Whether the object is a pointer itself (a subclass answers for its buffer in its own way).
 inline bool IsPlainPointerObject(const LObject *object) { return IsExactly<LPointerObj>(object); }
+
+// A frame's locals cleared: most frames have a few, stored one by one without a loop's count.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline void ClearLocals(uint64_t *locals, int32_t count) {
+  if (count <= 0) return;
+  locals[0] = 0;
+  if (count == 1) return;
+  locals[1] = 0;
+  if (count == 2) return;
+  locals[2] = 0;
+  if (count == 3) return;
+  locals[3] = 0;
+  for (int32_t k = 4; k < count; ++k) locals[k] = 0;
+}
 
 // The value register's type made the plain `kind`; written only where it differs, as the calls
 // of a loop give the same kind each time.
@@ -326,6 +354,12 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
     return enterableHere(code, at);
   };
   if (op->code != regEnter && !enterable(*rc, *op)) return 0;
+  // The same after a plain count, link or element read run in place, which neither runs code nor
+  // moves the stack: the frame base, the form's room and the operator data are as the run found
+  // them, and only the stack, the frame end and the hold chain are looked at.
+#define SORVATH_ENTERABLE_AFTER_PLAIN(at)                                                        \
+  (static_cast<int64_t>(stack.m_nTop) == fp + (at).depth && stack.m_iFrameEnd == fp + (at).frameEnd && \
+   LinksBelowFloor(stack, fp, (at)))
   // Whether a word run in place left the run as the words would go on from it: nothing raised
   // or stopped, the stack, the code and the frame where they were, the place behind the word.
   const auto wordWentOn = [this, &stack, w, &fp](const LCodeBuffer *running, uint32_t word) SORVATH_FORM_INLINE {
@@ -441,7 +475,7 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
       &&h_double_mul_add, &&h_long_mul_add, SORVATH_BAD10, SORVATH_BAD10, SORVATH_BAD10,
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_SUM) SORVATH_BAD_TAIL,
       &&h_bad, SORVATH_REGISTER_OPERATIONS(SORVATH_NAMES_HELD) SORVATH_BAD_TAIL,
-      &&h_global_element, &&h_element_peek,
+      &&h_global_element, &&h_element_peek, &&h_move_in_order, &&h_move_imm_in_order, &&h_convert,
   };
 #undef SORVATH_NAMES
 #undef SORVATH_NAMES_IMM
@@ -456,23 +490,24 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
 #undef SORVATH_BAD2
 #undef SORVATH_BAD10
 #undef SORVATH_BAD_TAIL
-  static_assert(regBinary == 32 && regOpcodeCount == 386 && regGlobalElement == 384 && regElementPeek == 385 && regDoubleMulAdd == 288 && regStepSum == 320 &&
+  static_assert(regBinary == 32 && regOpcodeCount == 389 && regGlobalElement == 384 && regElementPeek == 385 &&
+                regMoveInOrder == 386 && regDoubleMulAdd == 288 && regStepSum == 320 &&
                 regHeldBinary == 352);
   static_assert(regPointerElemStore == 22 && regArgumentLink == 23 && regMemberStore == 25 && regCheckedPop == 27 &&
                 regElementToLocal == 30 && regElementStore == 31);
 
   // An edge counts the jump words it stands for; a backward one looks at the break flag and
   // the budget (every loop has one; calls and returns look at them too). One to the next
-  // operation in order is taken without reading it, so that the next operation's fields do not
-  // wait for that read.
+  // operation in order that stands for no jump word is taken without reading it or counting,
+  // so that the next operation's fields do not wait for that read.
 #define SORVATH_EDGE(n)                                                                   \
   do {                                                                                    \
-    budget -= op->jumps##n;                                                               \
     const unsigned edge = op->back;                                                       \
     if ((edge & (4u << (n))) != 0) {                                                      \
       ++op;                                                                               \
       goto *kTable[op->code];                                                             \
     }                                                                                     \
+    budget -= op->jumps##n;                                                               \
     if ((edge & (16u << (n))) != 0) {                                                     \
       if (budget <= 0 || m_bBreak.load(std::memory_order_relaxed)) [[unlikely]] goto leave; \
       goto *kTable[op->code];                                                             \
@@ -547,7 +582,7 @@ h_word_in_place: {
   if (op->d2 == 1) {
     if (op->b2 == opAddRef) {
       if (auto *object = reinterpret_cast<LObject *>(w[top - 1 - op->b])) object->AddRef();
-      if (!enterableHere(*rc, *op->to0)) [[unlikely]] SORVATH_STOP();
+      if (!SORVATH_ENTERABLE_AFTER_PLAIN(*op->to0)) [[unlikely]] SORVATH_STOP();
       op = op->to0;
       goto *kTable[op->code];
     }
@@ -555,7 +590,7 @@ h_word_in_place: {
       w[top] = static_cast<uint64_t>(stack.m_iHoldChain);
       stack.m_iHoldChain = top - 1;
       stack.m_nTop = static_cast<uint64_t>(top) + 1;
-      if (!enterableHere(*rc, *op->to0)) [[unlikely]] SORVATH_STOP();
+      if (!SORVATH_ENTERABLE_AFTER_PLAIN(*op->to0)) [[unlikely]] SORVATH_STOP();
       op = op->to0;
       goto *kTable[op->code];
     }
@@ -563,7 +598,7 @@ h_word_in_place: {
       // An object local's link (`Counter c = ...` in a loop's body): as plain as the top's.
       f[op->imm] = static_cast<uint64_t>(stack.m_iHoldChain);
       stack.m_iHoldChain = fp + op->imm - 1;
-      if (!enterableHere(*rc, *op->to0)) [[unlikely]] SORVATH_STOP();
+      if (!SORVATH_ENTERABLE_AFTER_PLAIN(*op->to0)) [[unlikely]] SORVATH_STOP();
       op = op->to0;
       goto *kTable[op->code];
     }
@@ -582,7 +617,7 @@ h_word_in_place: {
           stack.m_iHoldChain = top - 1;
           stack.m_nTop = static_cast<uint64_t>(top) + 1;
           m_ip = static_cast<int64_t>(at) + 2;
-          if (!enterableHere(*rc, *op->to0)) [[unlikely]] SORVATH_STOP();
+          if (!SORVATH_ENTERABLE_AFTER_PLAIN(*op->to0)) [[unlikely]] SORVATH_STOP();
           op = op->to0;
           goto *kTable[op->code];
         }
@@ -626,7 +661,7 @@ h_word_in_place: {
           stack.m_iHoldChain = pair;
           stack.m_nTop = static_cast<uint64_t>(pair) + 2;
           if (op->d2 == 2) {
-            if (!enterableHere(*rc, *op->to0)) [[unlikely]] SORVATH_STOP();
+            if (!SORVATH_ENTERABLE_AFTER_PLAIN(*op->to0)) [[unlikely]] SORVATH_STOP();
             op = op->to0;
             goto *kTable[op->code];
           }
@@ -933,11 +968,7 @@ object_operation_done:
   // right after.
 #define SORVATH_ENTER_LOCALS()                                         \
   do {                                                                 \
-    if (op->b2 == 1) {                                                 \
-      f[op->a] = 0;                                                    \
-    } else {                                                           \
-      for (int64_t k = 0; k < op->b2; ++k) f[op->a + k] = 0;           \
-    }                                                                  \
+    ClearLocals(f + op->a, op->b2);                                    \
     if (op->c != 0) {                                                  \
       const int64_t at = stack.m_iArgBase + op->imm2;                  \
       f[op->dst] = at >= 0 && at < fp + op->b ? w[at] : 0;             \
@@ -967,6 +998,16 @@ h_move:
 h_move_imm:
   f[op->dst] = static_cast<uint64_t>(op->imm);
   SORVATH_EDGE(0);
+
+h_move_in_order:
+  f[op->dst] = f[op->a];
+  ++op;
+  goto *kTable[op->code];
+
+h_move_imm_in_order:
+  f[op->dst] = static_cast<uint64_t>(op->imm);
+  ++op;
+  goto *kTable[op->code];
 
 h_zero:
   std::fill_n(f + op->dst, op->imm, 0);
@@ -1240,6 +1281,10 @@ h_long_division: {
 
 h_int_to_double:
   f[op->dst] = W(static_cast<double>(S(f[op->a])));
+  SORVATH_EDGE(0);
+
+h_convert:
+  f[op->dst] = ConvertedNumber(op->c, f[op->a]);
   SORVATH_EDGE(0);
 
 h_double_mul_add: {
@@ -1719,6 +1764,7 @@ return_leave:
 #undef SORVATH_PRE_OPERATION
 #undef SORVATH_ELEMENT_ADDRESS
 #undef SORVATH_COUNT_GLOBAL_ARGUMENT
+#undef SORVATH_ENTERABLE_AFTER_PLAIN
 #undef SORVATH_STOP
 }
 

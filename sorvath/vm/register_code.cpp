@@ -166,15 +166,17 @@ class Translator {
       op.to0 = &made->m_vecOps[op.next0];
       op.back = op.jumps0 != 0 && op.to0->word <= op.word ? 1 : 0;
       const auto next = static_cast<uint32_t>(&op - made->m_vecOps.data()) + 1;
-      if (op.back == 0 && op.next0 == next) op.back |= 4;
+      if (op.back == 0 && op.next0 == next && op.jumps0 == 0) op.back |= 4;
       if (op.back == 1 && op.to0 == &op) op.back |= 16;
       if (HasTwoEdges(op.code)) {
         op.to1 = &made->m_vecOps[op.next1];
         if (op.jumps1 != 0 && op.to1->word <= op.word) op.back |= 2;
-        if ((op.back & 2) == 0 && op.next1 == next) op.back |= 8;
+        if ((op.back & 2) == 0 && op.next1 == next && op.jumps1 == 0) op.back |= 8;
         if ((op.back & 2) != 0 && op.to1 == &op) op.back |= 32;
       }
       if (SumKeptInRegisters(op)) op.code = static_cast<uint16_t>(op.code - regStepBranch + regStepSum);
+      if ((op.back & 4) != 0 && op.code == regMove) op.code = regMoveInOrder;
+      if ((op.back & 4) != 0 && op.code == regMoveImm) op.code = regMoveImmInOrder;
     }
     return made;
   }
@@ -613,6 +615,7 @@ class Translator {
     m_memberBaseLoads.clear();
     m_globalElements.clear();
     m_uncountedAddRefs.clear();
+    m_uncountedPairs.clear();
     m_open = kNone;
     m_blockFirst = kNone;
     m_lastOp = -1;
@@ -1213,6 +1216,28 @@ class Translator {
         }
         RegisterOp r;
         r.code = regIntToDouble;
+        r.a = from.imm ? to : from.slot;
+        r.dst = to;
+        Emit(r);
+        MarkReal(to);
+        return 0;
+      }
+      case opDoubleToInt: case opDoubleToUInt: case opUIntToDouble: {
+        // `(long) x` of a double and the unsigned kinds' conversions, where the value lies, as
+        // their words convert it (a NaN to 0, out of range to the nearest end).
+        if (!StackIndex(w.op1) || !StackIndex(w.op2)) return -1;
+        const int32_t to = m_depth - 1 - w.op2;
+        const Operand from = OperandAt(m_depth - 1 - w.op1);
+        Invalidate(to, m_depth);
+        if (from.imm) {
+          FlushBelow(m_depth);
+          EmitMove(to, from);
+        }
+        RegisterOp r;
+        r.code = regConvert;
+        r.c = w.opcode == opDoubleToInt    ? kConvertDoubleToLong
+              : w.opcode == opDoubleToUInt ? kConvertDoubleToULong
+                                           : kConvertULongToDouble;
         r.a = from.imm ? to : from.slot;
         r.dst = to;
         Emit(r);
@@ -2472,9 +2497,16 @@ class Translator {
         case opBinaryOperator:
           // An operator that pops the pair with its operands is run in place, its pop releasing it.
           if (w.imm32 > above && w.imm64 != 0 && w.op1 < above && w.op2 < above) {
-            if (depth - w.imm32 > pair || !OperatorPopsLinkedPair(k)) return false;
-            m_operatorsInPlace.push_back(k);
-            return true;
+            if (depth - w.imm32 > pair) return false;
+            if (OperatorPopsLinkedPair(k)) {
+              m_operatorsInPlace.push_back(k);
+              return true;
+            }
+            // A local's pair left uncounted and unlinked until this operator drops it (`p.to ==
+            // t.at`, both bases pushed before either read): the form's operator pops it, as
+            // nothing it pops is linked.
+            return std::find(m_uncountedPairs.begin(), m_uncountedPairs.end(), std::pair<int64_t, uint32_t>{pair, k}) !=
+                   m_uncountedPairs.end();
           }
           if (!ArithmeticOver(w, above)) return false;
           break;
@@ -2570,6 +2602,7 @@ class Translator {
       if (after == kUnknownDepth || (!branch && m_wordMixed[k + 1])) return false;
       if (after <= pair) {
         m_uncountedAddRefs.push_back(i);
+        m_uncountedPairs.push_back({pair, k});
         return true;
       }
       if (branch) return false;
@@ -3470,6 +3503,8 @@ class Translator {
   int32_t m_depth = 0, m_base = 0, m_frameEnd = 0, m_startDepth = 0, m_startFrameEnd = 0, m_min = 0;
   std::vector<uint32_t> m_argumentLinks;  // the regArgumentLink operations made
   std::vector<uint32_t> m_uncountedAddRefs;  // the AddRef words of the objects of a call left uncounted
+  // The pairs LocalPairUncounted left uncounted in the block: the pair's place and the word that drops it.
+  std::vector<std::pair<int64_t, uint32_t>> m_uncountedPairs;
   int32_t m_block = 0;
   std::vector<Place> m_sym;
   std::vector<Computed> m_computed;

@@ -146,6 +146,13 @@ enum RegisterOpcode : uint16_t {
   // top (hereDepth - 1) as the words push them. c2 = 1: element imm2 of that element, the two
   // read in one plain step, or else left to the first GetElement word the same way.
   regElementPeek,
+  // regMove and regMoveImm whose edge goes to the next operation in order and stands for no jump
+  // word: most moves, which then go on without reading their edge.
+  regMoveInOrder,
+  regMoveImmInOrder,
+  // f[dst] = f[a] converted as the words' DoubleToInt (c = kConvertDoubleToLong), DoubleToUInt
+  // (kConvertDoubleToULong) or UIntToDouble (kConvertULongToDouble) convert it.
+  regConvert,
   regOpcodeCount,
 };
 
@@ -165,6 +172,9 @@ inline constexpr uint8_t kWordOperatorCall = 255;
 // kept pointers.
 inline constexpr uint8_t kGlobalObjectRead = 1;
 
+// regConvert's c.
+inline constexpr int32_t kConvertDoubleToLong = 0, kConvertDoubleToULong = 1, kConvertULongToDouble = 2;
+
 // regCheckedPop's c: the pop is a Jump's.
 inline constexpr int32_t kCheckedPopOfAJump = 1;
 
@@ -182,7 +192,8 @@ struct RegisterOp {
   uint8_t jumps0 = 0, jumps1 = 0;  // jump words each edge stands for (the jump budget)
   uint8_t size = 0;                // element words: the bytes the access needs
   // Bit n: edge n goes back (the break flag is looked at); bit n + 2: edge n goes forward to
-  // the next operation in order, which a run reaches without reading the edge; bit n + 4: edge
+  // the next operation in order and stands for no jump word, so that a run reaches it without
+  // reading the edge or counting; bit n + 4: edge
   // n goes back to the operation itself (a loop of one operation).
   uint8_t back = 0;
   uint32_t next0 = 0, next1 = 0;   // the edges: operation indexes

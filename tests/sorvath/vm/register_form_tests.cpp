@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -653,6 +654,41 @@ TEST_F(RegisterFormPrograms, UnaryOperatorsRunInTheForm) {
   EXPECT_EQ(Run(f, 10).value, "-122");
   ASSERT_TRUE(f->m_spCode->RegisterForm());
   ExpectNoExitAt(f, {opUnaryOperator});
+}
+
+// A double made a long or an unsigned kind (`(long) x`, `(uint) x`) and an unsigned kind made a
+// double are converted in the form as their words convert them: NaN to 0, out of range to the
+// nearest end, fractions toward 0.
+TEST_F(RegisterFormPrograms, NumberConversionsRunInTheForm) {
+  Compile("long conv(long n) { double big = 1.0e300 * 1.0e300; long s = 0; for (long i = 0; i < n; i++) {"
+          " double x = (i - 3) * 2.75; if (i == 7) x = big; if (i == 8) x = -big; if (i == 9) x = big - big;"
+          " if (i == 10) x = 9.3e18; if (i == 11) x = -9.3e18; if (i == 12) x = 9.2e18;"
+          " long k = (long) x; s = s * 31 + k; } return s; }\n"
+          "long uconv(long n) { double back = 0.0; long s = 0; for (long i = 0; i < n; i++) {"
+          " double x = (i - 3) * 1.5e9; if (i == 2) x = 1.0e19; uint u = (uint) x; back = back * 0.5 + (double) u; s = s * 7 + u; }"
+          " return s + (long) back; }");
+  LFunctionObj *conv = Find(U"conv"), *uconv = Find(U"uconv");
+  ASSERT_NE(conv, nullptr);
+  ASSERT_NE(uconv, nullptr);
+  const double big = std::numeric_limits<double>::infinity();
+  const double values[] = {-8.25, -5.5, -2.75, 0.0, 2.75, 5.5, 8.25, big, -big, big - big, 9.3e18, -9.3e18, 9.2e18, 27.5};
+  uint64_t s = 0;
+  for (const double x : values) {
+    int64_t k = static_cast<int64_t>(x == x && x < 9.3e18 && x > -9.3e18 ? x : 0.0);
+    if (x >= 9.3e18) k = INT64_MAX;
+    if (x <= -9.3e18) k = INT64_MIN;
+    s = s * 31 + static_cast<uint64_t>(k);
+  }
+  for (int64_t n : {0, 5, 14}) {
+    SCOPED_TRACE(n);
+    const Outcome first = Run(conv, n), unsigned_ = Run(uconv, n);
+    EXPECT_TRUE(first.exception.empty() && unsigned_.exception.empty()) << first << unsigned_;
+    ExpectTheWordsGive(conv, n, first);
+    ExpectTheWordsGive(uconv, n, unsigned_);
+  }
+  EXPECT_EQ(Run(conv, 14).value, std::to_string(static_cast<int64_t>(s)));
+  ExpectNoExitAt(conv, {opDoubleToInt});
+  ExpectNoExitAt(uconv, {opDoubleToUInt, opUIntToDouble});
 }
 
 // An object's members are read and written in its data without a pointer object made for it,
@@ -1528,6 +1564,54 @@ TEST_F(RegisterFormPrograms, MembersThroughAnObjectLocalRunInTheForm) {
   EXPECT_EQ(Run(f, 0), plain);
 }
 
+// Members of two object locals in one operator (`p.to == t.at`, `t.at < p.from`, `p.w * t.d`),
+// whose bases the words push both before either is read, are read in the form through the places
+// of the uncounted pairs, and the operator pops both there; through null the words raise. Every
+// object goes once, as the finalisers show.
+TEST_F(RegisterFormPrograms, MembersOfTwoObjectLocalsInOneOperatorStayInTheForm) {
+  m_program = "long gone = 0;\n"
+          "class P { public long from; public long to; public double w;"
+          " public P(long f, long t) { from = f; to = t; w = t * 0.5; } public void finalize() { gone++; } }\n"
+          "class T { public long at; public double d; public T(long a) { at = a; d = a * 0.25; }"
+          " public void finalize() { gone++; } }\n"
+          "long meet(long n) { Array ps = [new P(1, 2), new P(2, 3), new P(3, 1)]; Array ts = [new T(2), new T(3)];"
+          " long hits = 0; double sum = 0.0; for (long i = 0; i < 30; i++) {"
+          " P p = (P) ps[i % 3]; T t = (T) ts[i % 2];"
+          " if (i == 17 && n == 1) p = null; if (i == 23 && n == 2) t = null;"
+          " if (p.to == t.at) hits++; if (t.at < p.from) hits += 100;"
+          " hits = (hits * 3 + (p.to - t.at)) % 1000003; sum += p.w * t.d; }"
+          " return hits + (long) (sum * 16); }\n"
+          "long released(long n) { long before = gone;"
+          " try { meet(n); } catch (Exception e) { before -= 1000; } return gone - before; }\n";
+  Compile(m_program);
+  LFunctionObj *meet = Find(U"meet");
+  ASSERT_NE(meet, nullptr);
+  for (int64_t n : {0, 1, 2}) {
+    SCOPED_TRACE(n);
+    const Outcome first = Run(meet, n);
+    EXPECT_EQ(first.exception.empty(), n == 0) << first;
+    EXPECT_EQ(first.exception.find(U"NullPointerException") != std::u32string::npos, n != 0) << first;
+    ExpectTheWordsGive(meet, n, first);
+  }
+  // By hand: the pairs of (p, t) come round every sixth i.
+  int64_t hits = 0;
+  double sum = 0.0;
+  const int64_t from[] = {1, 2, 3}, to[] = {2, 3, 1}, at[] = {2, 3};
+  for (int64_t i = 0; i < 30; ++i) {
+    const int64_t p = i % 3, t = i % 2;
+    if (to[p] == at[t]) hits++;
+    if (at[t] < from[p]) hits += 100;
+    hits = (hits * 3 + (to[p] - at[t])) % 1000003;
+    sum += to[p] * 0.5 * (at[t] * 0.25);
+  }
+  EXPECT_EQ(Run(meet, 0).value, std::to_string(hits + static_cast<int64_t>(sum * 16)));
+  ExpectNoExitAt(meet, {opLoadPointer});
+  const auto ran = SorvathTest::RunScript(m_program + "Console.print(\"\" + released(0) + \" \" + released(1) +"
+                                                     " \" \" + released(2));\n");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "5 1005 1005");
+}
+
 // Elements of arrays behind global pointers are read and written in the form: the results and
 // the exceptions are the words'. The context keeps the pointers it reads through counted, and
 // lets go of one once its global holds another and the form reads the global again.
@@ -2158,7 +2242,7 @@ TEST_F(RegisterFormPrograms, AStopReachesALoopInTheForm) {
   // The sum runs with its sum and counter in registers.
   bool summed = false;
   for (const RegisterOp &op : Find(U"sum")->m_spCode->RegisterForm()->m_vecOps) {
-    summed = summed || (op.code > regStepSum && op.code < regOpcodeCount);
+    summed = summed || (op.code > regStepSum && op.code < regStepSum + 32);
   }
   EXPECT_TRUE(summed);
   FakeClock::now = 0;
@@ -2270,11 +2354,43 @@ TEST_F(RegisterFormWords, MalformedWordsFaultAsTheWordsDo) {
       if (op.word != row.bad) continue;
       exits = exits || op.code == regExit;
       EXPECT_TRUE(op.code == regExit || op.code == regNop || op.code == regEnter || op.code == regMove ||
-                  op.code == regMoveImm)
+                  op.code == regMoveImm || op.code == regMoveInOrder || op.code == regMoveImmInOrder)
           << "operation " << op.code;
     }
     EXPECT_TRUE(exits);
     EXPECT_EQ(Run(row.words, true), Run(row.words, false));
+  }
+}
+
+// A frame's locals start at zero in the form as in the words, whatever a frame in the same place
+// left in them: frames of one to nine locals entered where one of nine left its own.
+TEST_F(RegisterFormWords, AFramesLocalsStartAtZeroWhereAnotherFrameLeftItsOwn) {
+  const LBinaryOperatorFunction add = s_LongBinaryOperators[0].m_pfnFunc;
+  const auto load = [](int64_t local) { return W(opLoadLocal, 0, local, 0, 0, 7); };
+  const auto store = [](int64_t local) { return W(opStoreLocal, 1, local, 0, 0, 7); };
+  const Word result = W(opLoadResult, 1, 0, 0, 0, 7);
+  std::vector<Word> dirty = {Enter(9)};
+  for (int64_t k = 0; k < 9; ++k) {
+    dirty.push_back(Imm(k + 5));
+    dirty.push_back(store(k));
+  }
+  for (Word w : {Imm(0), result, Leave(), Ret()}) dirty.push_back(w);
+  for (int32_t locals = 1; locals <= 9; ++locals) {
+    SCOPED_TRACE(locals);
+    // The sum of every local, each shifted by its place.
+    std::vector<Word> clean = {Enter(locals), load(0)};
+    for (int64_t k = 1; k < locals; ++k) {
+      clean.push_back(load(k));
+      clean.push_back(Imm(4 * k));
+      clean.push_back(W(opBinaryOperator, 2, Ptr(s_LongBinaryOperators[9].m_pfnFunc), 1, 0));
+      clean.push_back(W(opBinaryOperator, 2, Ptr(add), 1, 0));
+    }
+    for (Word w : {result, Leave(), Ret()}) clean.push_back(w);
+    for (bool form : {true, false}) {
+      SCOPED_TRACE(form);
+      ASSERT_EQ(Run(dirty, form).value, 0u);
+      EXPECT_EQ(Run(clean, form).value, 0u);
+    }
   }
 }
 
@@ -2460,6 +2576,8 @@ const OpFamily kOpFamilies[] = {
     {"enter", regEnter, regEnter, kCleared | kTo0, {{~0u, kDst | kReadLimit}}},
     {"move", regMove, regMove, kDst | kA | kTo0},
     {"move of a constant", regMoveImm, regMoveImm, kDst | kTo0},
+    {"move in order", regMoveInOrder, regMoveInOrder, kDst | kA | kTo0},
+    {"move of a constant in order", regMoveImmInOrder, regMoveImmInOrder, kDst | kTo0},
     {"zero", regZero, regZero, kRun | kTo0},
     {"load of a kind", regLoadKind, regLoadKind, kDst | kA | kKind | kTo0},
     {"store of a kind", regStoreKind, regStoreKind, kDst | kA | kKind | kTo0},
@@ -2474,6 +2592,7 @@ const OpFamily kOpFamilies[] = {
     {"load through a held pointer", regHeldLoad, regHeldLoad, kDst | kDstNext | kDstNext2 | kValueKind | kTo0},
     {"store through a held pointer", regHeldStore, regHeldStore, kDst | kDstNext | kC | kValueKind | kTo0},
     {"long to double", regIntToDouble, regIntToDouble, kDst | kA | kTo0},
+    {"conversion", regConvert, regConvert, kDst | kA | kTo0},
     {"long division", regLongDiv, regLongMod, kDst | kA | kB | kTo0},
     {"argument taken and linked", regArgumentLink, regArgumentLink, kDst | kDstNext | kA | kTo0},
     {"member load", regMemberLoad, regMemberLoad, kDst | kA | kKind | kTo0},
@@ -2612,6 +2731,10 @@ std::string OutsideTheFrame(const LRegisterCode &form, const RegisterOp &op, siz
   const auto inside = [&](const RegisterOp *to) { return to != nullptr && to >= begin && to < end; };
   if ((uses & kTo0) != 0 && !inside(op.to0)) fail("edge 0");
   if ((uses & kTo1) != 0 && !inside(op.to1)) fail("edge 1");
+  // An edge taken in order goes on at the next operation without counting a jump word.
+  const bool inOrder = op.code == regMoveInOrder || op.code == regMoveImmInOrder || (op.back & 4) != 0;
+  if (inOrder && (op.to0 != &op + 1 || op.jumps0 != 0)) fail("edge 0 in order");
+  if ((op.back & 8) != 0 && (op.to1 != &op + 1 || op.jumps1 != 0)) fail("edge 1 in order");
   return what.empty() ? what : std::string(family->name) + " (operation " + std::to_string(op.code) + "): " + what;
 }
 
