@@ -175,14 +175,16 @@ int32_t OpenTypeFont::RenderGlyph(FT_Face face, uint32_t code) {
   record.words[4] = static_cast<int32_t>(advance / F);
   record.words[5] = static_cast<int32_t>((A + D) / F);
   int64_t originX = left, originY = T, outWidth = width, outHeight = rows;
-  if (width == 0 || rows == 0) {
-    outWidth = 0;
-    outHeight = 0;
-  } else if (F == 2) {
+  if (F == 2) {
+    // The origin at the requested size also for a glyph without a bitmap (a space).
     originX = GlyphFloorDivide(left, 2);
     originY = GlyphFloorDivide(T, 2);
     outWidth = GlyphCeilDivide(left + width, 2) - originX;
     outHeight = GlyphCeilDivide(T + rows, 2) - originY;
+  }
+  if (width == 0 || rows == 0) {
+    outWidth = 0;
+    outHeight = 0;
   }
   if (static_cast<uint64_t>(outWidth) * static_cast<uint64_t>(outHeight) > kMaxCoverageBytes) return 1;
   record.words[6] = static_cast<int32_t>(originX);

@@ -315,6 +315,23 @@ TEST_F(OpenTypeGlyphTest, SupersamplingBoxesTheDoubleSizeGlyphDown) {
   }
 }
 
+// A glyph without a bitmap (a space) reports its origin at the requested size, as a drawn one
+// does: the double-size origin halved, not the double-size origin itself.
+TEST_F(OpenTypeGlyphTest, SupersamplingHalvesTheOriginOfAnEmptyGlyph) {
+  const auto floorHalf = [](int32_t v) { return v >= 0 ? v / 2 : -((1 - v) / 2); };
+  auto twice = SizedHostFont(fonttest::TinyFontPath("tiny-roboto.ttf"), 18);
+  auto boxed = SizedHostFont(fonttest::TinyFontPath("tiny-roboto.ttf"), 9, 0x20000);
+  MGLGlyphMetrics big, small;
+  ASSERT_EQ(twice->GetMetrics(nullptr, 0, big, ' '), 0);
+  ASSERT_EQ(boxed->GetMetrics(nullptr, 0, small, ' '), 0);
+  ASSERT_EQ(big.words[MGLGlyphMetrics::kWidth], 0);
+  ASSERT_NE(big.words[MGLGlyphMetrics::kOriginY], 0) << "the space lies below the ascent";
+  EXPECT_EQ(small.words[MGLGlyphMetrics::kOriginX], floorHalf(big.words[MGLGlyphMetrics::kOriginX]));
+  EXPECT_EQ(small.words[MGLGlyphMetrics::kOriginY], floorHalf(big.words[MGLGlyphMetrics::kOriginY]));
+  EXPECT_EQ(small.words[MGLGlyphMetrics::kWidth], 0);
+  EXPECT_EQ(small.words[MGLGlyphMetrics::kHeight], 0);
+}
+
 TEST_F(OpenTypeGlyphTest, SupersamplingAndSyntheticBold) {
   // "L" starts 40 units (0.8 pixel at 2 x 10 pixels) left of the pen: bitmap left -1.
   auto twice = SizedHostFont(fonttest::TinyFontPath("tiny-roboto.ttf"), 10, 0x20000);
