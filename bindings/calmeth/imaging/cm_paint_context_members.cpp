@@ -235,8 +235,7 @@ CMObject *FillClearTarget(CMContext *ctx, void *, CMObject *self, CMObject **arg
   MGLPaintContextInterface *paint = This(ctx, self);
   if (paint == nullptr) return nullptr;
   const CMNativeArguments args(arguments, count);
-  paint->FillClearTarget(static_cast<uint32_t>(args.GetInteger(0, 0xFF000000)), Uint32(args, 1));
-  return ctx->NewBoolean(true);
+  return Succeeded(ctx, paint->FillClearTarget(static_cast<uint32_t>(args.GetInteger(0, 0xFF000000)), Uint32(args, 1)));
 }
 
 CMObject *DrawThinLine(CMContext *ctx, void *, CMObject *self, CMObject **arguments, uint32_t count) {

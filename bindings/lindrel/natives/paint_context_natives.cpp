@@ -222,8 +222,7 @@ const wchar_t *PaintNative_FillClearTarget(ProcessorContext *c, uint64_t *a) {
   NativeArguments args(c, a);
   MGLPaintContextInterface *paint = PaintThis(c, args[0]);
   if (paint == nullptr) return L"invalid this pointer at PaintContext::FillClearTarget";
-  paint->FillClearTarget(static_cast<uint32_t>(args[1]), static_cast<uint32_t>(args[2]));
-  SetPaintResult(c, 0);
+  SetPaintResult(c, paint->FillClearTarget(static_cast<uint32_t>(args[1]), static_cast<uint32_t>(args[2])));
   return nullptr;
 }
 

@@ -280,8 +280,7 @@ SORVATH_NATIVE(RuxalTez4_PaintContext_fillClearTarget) {
   Paint *paint = args.NeedEngineObject<Paint>();
   if (paint == nullptr) return;
   const auto argb = static_cast<uint32_t>(args.NextInt32());
-  paint->FillClearTarget(argb, static_cast<uint32_t>(args.NextInt64()));
-  context.SetResultBoolean(true);
+  context.SetResultBoolean(paint->FillClearTarget(argb, static_cast<uint32_t>(args.NextInt64())) == 0);
 }
 
 SORVATH_NATIVE(RuxalTez4_PaintContext_fillRectangle) {

@@ -267,7 +267,7 @@ uint32_t MGLPaintBuffer::TargetPixelOf(uint32_t argb) const {
   return pixel;
 }
 
-void MGLPaintBuffer::FillClearTarget(uint32_t argb, uint32_t flags) {
+int32_t MGLPaintBuffer::FillClearTarget(uint32_t argb, uint32_t flags) {
   if (targetPixels_ != nullptr && (flags == 0 || (flags & clearTargetColor) != 0)) {
     MGLImageMemory buffer = mglMakeImageBuffer(targetInfo_, targetPixels_);
     // The colour is ARGB whatever the target stores, as every other paint operation takes it.
@@ -281,6 +281,7 @@ void MGLPaintBuffer::FillClearTarget(uint32_t argb, uint32_t flags) {
     mglFillImageBuffer(&buffer, &far, &viewPort_);
     zWritten_ = true;
   }
+  return 0;
 }
 
 bool MGLPaintBuffer::PreparePipeline(uint32_t flags, uint32_t sourceFormat, uint32_t sourceDepth,

@@ -32,7 +32,7 @@ class MGLPaintBuffer : public MGLPaintParameterContext, public MGLDrawContextInt
   int32_t AttachTargetImage(MGLImageObject *target, MGLImageObject *zBuffer,
                             const MGLRect *view) override;
   int32_t DetachTargetImage() override;
-  void FillClearTarget(uint32_t argb, uint32_t flags) override;
+  int32_t FillClearTarget(uint32_t argb, uint32_t flags) override;
   // The paint buffer fills flat: z is not used.
   int32_t FillRectangle(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t argb,
                         uint32_t flags, double z) override;

@@ -38,7 +38,7 @@ class MGLPaintContext : public MGLPaintContextInterface {
   int32_t ResetTransformation() override { return inner_->ResetTransformation(); }
   void SetPaintFlags(uint64_t flags) override { inner_->SetPaintFlags(flags); }
   uint64_t GetPaintFlags() override { return inner_->GetPaintFlags(); }
-  void FillClearTarget(uint32_t argb, uint32_t flags) override { inner_->FillClearTarget(argb, flags); }
+  int32_t FillClearTarget(uint32_t argb, uint32_t flags) override { return inner_->FillClearTarget(argb, flags); }
   int32_t FillRectangle(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t argb, uint32_t flags,
                         double z) override {
     return inner_->FillRectangle(x, y, w, h, argb, flags, z);

@@ -35,7 +35,8 @@ class MGLPaintContextInterface : public SSystem::SObject {
   virtual int32_t ResetTransformation() = 0;
   virtual void SetPaintFlags(uint64_t flags) = 0;
   virtual uint64_t GetPaintFlags() = 0;
-  virtual void FillClearTarget(uint32_t argb, uint32_t flags) = 0;
+  // 0, or 1 when the clear cannot be made (no view to record it in, a failed device clear).
+  virtual int32_t FillClearTarget(uint32_t argb, uint32_t flags) = 0;
   // z: the depth the fill is placed at by 3D contexts.
   virtual int32_t FillRectangle(int32_t x, int32_t y, int32_t width, int32_t height,
                                 uint32_t argb, uint32_t flags, double z) = 0;

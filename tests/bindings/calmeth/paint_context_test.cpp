@@ -1,5 +1,8 @@
 // PaintContext as programs use it, checked through the pixels it leaves in its target.
 #include "bindings_fixture.h"
+#include "calmeth/corelib/declaration/cm_native_declarer.h"
+#include "calmeth/corelib/declaration/cm_native_wrapper.h"
+#include "common/movenagl/render/context/s3d_render_buffered_context.h"
 
 namespace CalmethBindingsTest {
 namespace {
@@ -11,8 +14,31 @@ const char *const kPixels =
     "String hex(int v) { return String.format(\"%08X\", v); } "
     "Image target(int w, int h) { Image i = new Image(); i.createImage(w, h); return i; } ";
 
+// A painter that cannot clear: a buffered context started in a view it keeps no slot for.
+Calmeth::CMObject *NewUnslottedPainter(Calmeth::CMContext *ctx, void *, Calmeth::CMObject *, Calmeth::CMObject **,
+                                       uint32_t) {
+  auto *context = new MovenaGL::S3DRenderBufferedContext(2);
+  return Calmeth::NewWrappedResult(ctx, L"PaintContext", static_cast<MovenaGL::MGLPaintContextInterface *>(context),
+                                   true);
+}
+
+class PainterProbe : public Calmeth::CMClass {
+ public:
+  using CMClass::CMClass;
+  void DeclareMembers(Calmeth::CMContext *ctx) override {
+    Calmeth::CMNativeDeclarer(ctx, this).Function(L"unslotted", L"PaintContext", L"", &NewUnslottedPainter);
+  }
+};
+
 class PaintPrograms : public ProgramTest {
  protected:
+  PaintPrograms() { Prepare(); }
+  void Prepare() override {
+    auto *probe = new PainterProbe(machine_->GetMainContext()->GetCachedClass(Calmeth::kCachedClass), L"Probe");
+    machine_->RegisterClass(probe, false);
+    Calmeth::CMObject::ReleaseDirect(probe);
+    machine_->SetUpQueuedClasses();
+  }
   void RunPixels(const Row *rows, size_t n) {
     for (size_t i = 0; i < n; ++i) EXPECT_EQ(Run(std::string(kPixels) + rows[i].source), rows[i].expected) << rows[i].source;
   }
@@ -74,6 +100,8 @@ TEST_F(PaintPrograms, StateAndArgumentChecks) {
        "PaintContext.paintWithZOrder); return \"\" + pc.getPaintFlags() + \" \" + (PaintContext.paintNoBlendAlpha == "
        "PaintContext.paintFunctionMove);",
        "2181038082 true"},
+      // The clear answers what the engine answered: true from a painter, false where it could not be made.
+      {"return \"\" + new PaintContext().fillClearTarget() + \" \" + Probe.unslotted().fillClearTarget();", "true false"},
       {"PaintContext pc = new PaintContext(); Affine af = new Affine(); af.a13 = 9; return \"\" + pc.currentAffine(af) + "
        "\" \" + af.a13;",
        "false 9."},

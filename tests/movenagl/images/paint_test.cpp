@@ -446,7 +446,7 @@ struct RecordingContext : MGLPaintParameterContext {
     vertices.clear();
     clipX.clear();
   }
-  void FillClearTarget(uint32_t, uint32_t) override {}
+  int32_t FillClearTarget(uint32_t, uint32_t) override { return 0; }
   int32_t FillRectangle(int32_t, int32_t, int32_t, int32_t, uint32_t, uint32_t, double) override { return 0; }
   int32_t FillPolygon(const float *, uint32_t, uint32_t, uint32_t, double) override { return 0; }
   int32_t DrawImage(const MGLPaintParam *param, MGLImageObject *, const MGLRect *clip) override {

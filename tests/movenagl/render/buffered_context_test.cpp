@@ -54,6 +54,8 @@ TEST(BufferedRenderContext, WithoutABufferNothingIsRecorded) {
   EXPECT_EQ(context.DrawImageList(1, &param, images, nullptr), 3);
   EXPECT_EQ(context.Flush(), 0);
   EXPECT_EQ(context.SetCustomShaderUniform(L"u", 0, nullptr, 0), 1);
+  // No view slot to keep the clear in: the clear reports that it was not made.
+  EXPECT_EQ(context.FillClearTarget(0xFF000000, 0), 1);
   // An out-of-range view changes nothing.
   S3DRenderBufferedContext normal;
   MovenaGL::S3DRenderBuffer *before = normal.CurrentBuffer();
@@ -313,7 +315,7 @@ TEST(BufferedRenderContext, ClearsAndSmallSettings) {
   S3DRenderBufferedContext context;
   context.FillRectangle(0, 0, 5, 5, 0xFFFFFFFF, 0, 0);
   context.FillRectangle(0, 0, 5, 5, 0xFFFFFFFF, MovenaGL::paintOrderNoCare, 0);
-  context.FillClearTarget(0xFF123456, 0);
+  EXPECT_EQ(context.FillClearTarget(0xFF123456, 0), 0);
   EXPECT_EQ(context.CurrentBuffer()->GetRecordCount(), 0u);
   EXPECT_EQ(context.MergedIndexCount(), 0u);
   EXPECT_TRUE(context.Slot(0).clearPending);

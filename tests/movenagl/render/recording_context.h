@@ -83,8 +83,9 @@ class RecordingContext : public MovenaGL::S3DRenderParameterContext {
     calls.push_back("list");
     return 0;
   }
-  void FillClearTarget(uint32_t argb, uint32_t) override {
+  int32_t FillClearTarget(uint32_t argb, uint32_t) override {
     calls.push_back("clear " + std::to_string(argb) + " view " + std::to_string(CurrentParallaxView()));
+    return 0;
   }
   int32_t FillRectangle(int32_t, int32_t, int32_t, int32_t, uint32_t, uint32_t, double) override {
     calls.push_back("fill");

@@ -141,7 +141,7 @@ class RecordingPaintContext : public MovenaGL::MGLPaintContextInterface {
   }
   void SetPaintFlags(uint64_t) override {}
   uint64_t GetPaintFlags() override { return 0; }
-  void FillClearTarget(uint32_t, uint32_t) override {}
+  int32_t FillClearTarget(uint32_t, uint32_t) override { return 0; }
   int32_t FillRectangle(int32_t, int32_t, int32_t, int32_t, uint32_t, uint32_t, double) override { return 0; }
   int32_t FillPolygon(const float *, uint32_t, uint32_t, uint32_t, double) override { return 0; }
   int32_t DrawImage(const MovenaGL::MGLPaintParam *param, MovenaGL::MGLImageObject *image,

@@ -95,7 +95,7 @@ class S3DOpenGLBufferedRenderer : public S3DRenderBufferedContext, private S3DRe
   // The render parameters as the recording side set them, copied when work is handed over.
   class PublishedParameters : public S3DRenderParameterContext {
    public:
-    void FillClearTarget(uint32_t, uint32_t) override {}
+    int32_t FillClearTarget(uint32_t, uint32_t) override { return 0; }
     int32_t FillRectangle(int32_t, int32_t, int32_t, int32_t, uint32_t, uint32_t, double) override { return 0; }
     int32_t FillPolygon(const float *, uint32_t, uint32_t, uint32_t, double) override { return 0; }
     int32_t DrawImage(const MGLPaintParam *, MGLImageObject *, const MGLRect *) override { return 0; }

@@ -386,7 +386,7 @@ bool S3DOpenGLDirectlyRenderer::SetUpImageTexture(uint32_t *flags, MGLImageObjec
   return true;
 }
 
-void S3DOpenGLDirectlyRenderer::FillClearTarget(uint32_t argb, uint32_t flags) {
+int32_t S3DOpenGLDirectlyRenderer::FillClearTarget(uint32_t argb, uint32_t flags) {
   ReacquireProgram();
   DrawPendingLists();
   GLbitfield mask = 0;
@@ -399,7 +399,7 @@ void S3DOpenGLDirectlyRenderer::FillClearTarget(uint32_t argb, uint32_t flags) {
   } else if ((flags & clearTargetZBuffer) != 0) {
     mask = GL_DEPTH_BUFFER_BIT;
   } else {
-    return;
+    return 0;
   }
   if ((mask & GL_DEPTH_BUFFER_BIT) != 0) {
     glDepthMask(GL_TRUE);
@@ -411,9 +411,10 @@ void S3DOpenGLDirectlyRenderer::FillClearTarget(uint32_t argb, uint32_t flags) {
     if (MGLOpenGLContext *device = FindRenderThreadDevice()) device->GetDrawState().depthState = 0;
   }
   glClear(mask);
-  if (!mglCheckGLError("glClear")) return;
+  if (!mglCheckGLError("glClear")) return 1;
   drawn_ = true;
   if (program_ == nullptr) fixed_.ResetState();
+  return 0;
 }
 
 int32_t S3DOpenGLDirectlyRenderer::FillRectangle(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t argb,

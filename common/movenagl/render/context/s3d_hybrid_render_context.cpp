@@ -135,12 +135,8 @@ uint64_t S3DHybridRenderContext::GetPaintFlags() {
   return Route2D() ? paintBuffer_->GetPaintFlags() : S3DRenderContext::GetPaintFlags();
 }
 
-void S3DHybridRenderContext::FillClearTarget(uint32_t argb, uint32_t flags) {
-  if (Route2D()) {
-    paintBuffer_->FillClearTarget(argb, flags);
-  } else {
-    S3DRenderContext::FillClearTarget(argb, flags);
-  }
+int32_t S3DHybridRenderContext::FillClearTarget(uint32_t argb, uint32_t flags) {
+  return Route2D() ? paintBuffer_->FillClearTarget(argb, flags) : S3DRenderContext::FillClearTarget(argb, flags);
 }
 
 int32_t S3DHybridRenderContext::FillRectangle(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t argb,

@@ -719,8 +719,8 @@ int32_t S3DRenderBufferedContext::Finish() {
   return 0;
 }
 
-void S3DRenderBufferedContext::FillClearTarget(uint32_t argb, uint32_t flags) {
-  if (currentSlot_ == nullptr) return;
+int32_t S3DRenderBufferedContext::FillClearTarget(uint32_t argb, uint32_t flags) {
+  if (currentSlot_ == nullptr) return 1;
   if (flags == 0 && currentBuffer_ != nullptr) {
     // Everything recorded before the clear goes, the merge batch with it.
     {
@@ -735,6 +735,7 @@ void S3DRenderBufferedContext::FillClearTarget(uint32_t argb, uint32_t flags) {
   currentSlot_->clearColour = argb;
   currentSlot_->clearFlags = flags;
   currentSlot_->clearPending = true;
+  return 0;
 }
 
 void S3DRenderBufferedContext::ApplyPendingClear(S3DRenderContextInterface *target, ViewSlot &slot, bool drop) {

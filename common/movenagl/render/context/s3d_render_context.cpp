@@ -185,8 +185,8 @@ uint64_t S3DRenderContext::GetPaintFlags() {
   return inner_ != nullptr ? inner_->GetPaintFlags() : 0;
 }
 
-void S3DRenderContext::FillClearTarget(uint32_t argb, uint32_t flags) {
-  if (inner_ != nullptr) inner_->FillClearTarget(argb, flags);
+int32_t S3DRenderContext::FillClearTarget(uint32_t argb, uint32_t flags) {
+  return inner_ != nullptr ? inner_->FillClearTarget(argb, flags) : 1;
 }
 
 int32_t S3DRenderContext::FillRectangle(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t argb, uint32_t flags, double z) {

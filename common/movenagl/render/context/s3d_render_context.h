@@ -42,7 +42,7 @@ class S3DRenderContext : public S3DRenderContextInterface {
   int32_t ResetTransformation() override;
   void SetPaintFlags(uint64_t flags) override;
   uint64_t GetPaintFlags() override;
-  void FillClearTarget(uint32_t argb, uint32_t flags) override;
+  int32_t FillClearTarget(uint32_t argb, uint32_t flags) override;
   int32_t FillRectangle(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t argb, uint32_t flags,
                         double z) override;
   int32_t FillPolygon(const float *points, uint32_t count, uint32_t argb, uint32_t flags, double z) override;

@@ -70,9 +70,9 @@ void S3DSoftwareBufferedRenderer::SetPaintFlags(uint64_t flags) {
   renderer_.SetPaintFlags(flags);
 }
 
-void S3DSoftwareBufferedRenderer::FillClearTarget(uint32_t argb, uint32_t flags) {
+int32_t S3DSoftwareBufferedRenderer::FillClearTarget(uint32_t argb, uint32_t flags) {
   pending3D_ = true;
-  S3DRenderBufferedContext::FillClearTarget(argb, flags);
+  return S3DRenderBufferedContext::FillClearTarget(argb, flags);
 }
 
 int32_t S3DSoftwareBufferedRenderer::FillRectangle(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t argb,

@@ -22,7 +22,7 @@ class S3DSoftwareBufferedRenderer : public S3DRenderBufferedContext {
   int32_t AttachTargetImage(MGLImageObject *target, MGLImageObject *zBuffer, const MGLRect *clip) override;
   int32_t DetachTargetImage() override;
   void SetPaintFlags(uint64_t flags) override;
-  void FillClearTarget(uint32_t argb, uint32_t flags) override;
+  int32_t FillClearTarget(uint32_t argb, uint32_t flags) override;
   int32_t FillRectangle(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t argb, uint32_t flags,
                         double z) override;
   int32_t FillPolygon(const float *points, uint32_t count, uint32_t argb, uint32_t flags, double z) override;

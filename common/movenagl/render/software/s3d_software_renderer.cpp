@@ -885,9 +885,9 @@ void S3DSoftwareRenderer::SetPaintFlags(uint64_t flags) {
   S3DRenderParameterContext::SetPaintFlags(flags);
 }
 
-void S3DSoftwareRenderer::FillClearTarget(uint32_t argb, uint32_t flags) {
+int32_t S3DSoftwareRenderer::FillClearTarget(uint32_t argb, uint32_t flags) {
   IdleWait();
-  MGLPaintBuffer::FillClearTarget(argb, flags);
+  return MGLPaintBuffer::FillClearTarget(argb, flags);
 }
 
 int32_t S3DSoftwareRenderer::FillRectangle(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t argb,
