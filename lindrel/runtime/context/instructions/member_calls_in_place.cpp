@@ -232,7 +232,9 @@ bool CallMemberWithValuesInPlace(BVSContext &c, uint32_t count, uint32_t index, 
   // Nothing fails from here on: the copies take their arguments' places, the receiver the
   // member's view; the rest as CallMemberInPlace binds them.
   PlaceCopies(c, elements, first, count, copies);
-  self->SetReference(object, &c, record.memberOffset, record.memberCount, record.functionOffset);
+  if (!self->ViewSameTarget(object, record.memberOffset, record.memberCount, record.functionOffset)) {
+    self->SetReference(object, &c, record.memberOffset, record.memberCount, record.functionOffset);
+  }
   c.NoteJoinedStep(address, kOpEnterNamespace);
   BindCallFrameInPlace(c, *recipe, first, count, back);
   if (recipe->tracesRelease) c.TraceRestore("release-enter");
