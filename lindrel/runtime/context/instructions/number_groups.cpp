@@ -586,48 +586,37 @@ BVSString *NewText(BVSContext &c, const BVSString *constant) {
   return Push(c, number);
 }
 
-// The entries a run leaves for the direct call at `call`, pushed as PushLeftEntry pushes them
-// (a variable by reference, a value as a new number), but where it calls a function whose
-// entry takes a Real variable as a Real parameter: the parameter is a copy of the variable's
-// number, read as the call binds it, so the variable is pushed as a new Real of that number
-// (bound as itself) instead of a reference the binding reads once and gives back. Nothing runs
-// between the run's end and the call: the number is the one the binding would read. Out of the
-// run's own code.
-[[gnu::noinline]] const char *PushLeaves(BVSContext &c, uint32_t call, uint32_t depth, BVSObject *const *locals,
-                                         BVSArray *const *arrays, const uint32_t *indexes,
-                                         const LoadedNumber *values, const int64_t *masks,
-                                         const BVSString *const *texts, uint32_t textMask) {
+// Before the entries a run leaves for the direct call at `call` are pushed: where the callee's
+// entry takes a Real variable among them as a Real parameter, the parameter is a copy of the
+// variable's number, read as the call binds it, so the entry becomes that number, pushed as a
+// new Real (bound as itself) instead of a reference the binding reads once and gives back.
+// Nothing runs between the run's end and the call: the number is the one the binding would
+// read. Out of the run's own code.
+[[gnu::noinline]] void HandRealsOnAsNumbers(BVSContext &c, uint32_t call, uint32_t depth, BVSObject **locals,
+                                            const BVSArray *const *arrays, LoadedNumber *values) {
   // A direct call's operands: its argument count, flags, target kind and address.
   constexpr uint32_t kDirectCallSize = 11;
   constexpr uint8_t kTargetAddress = 4;
   const uint8_t *code = c.GetCode();
-  const FrameEntryRecipe *recipe = nullptr;
+  if (c.GetCodeLength() - call < kDirectCallSize || code[call + 5] != 0 || code[call + 6] != kTargetAddress) return;
   uint32_t count = 0, address = 0;
-  if (c.GetCodeLength() - call >= kDirectCallSize && code[call + 5] == 0 && code[call + 6] == kTargetAddress) {
-    std::memcpy(&count, code + call + 1, 4);
-    std::memcpy(&address, code + call + 7, 4);
-    if (count != 0 && address != 0 && c.IsCodeAddress(address) && code[address] == kOpEnterNamespace) {
-      recipe = c.FrameRecipes().Find(code, c.GetCodeLength(), address + 1);
-      if (recipe != nullptr && (!recipe->replays || recipe->parameters.size() != count)) recipe = nullptr;
-    }
-  }
+  std::memcpy(&count, code + call + 1, 4);
+  std::memcpy(&address, code + call + 7, 4);
+  if (count == 0 || address == 0 || !c.IsCodeAddress(address) || code[address] != kOpEnterNamespace) return;
+  const FrameEntryRecipe *recipe = c.FrameRecipes().Find(code, c.GetCodeLength(), address + 1);
+  if (recipe == nullptr || !recipe->replays || recipe->parameters.size() != count) return;
   // The call takes the top `count` objects: entry d is its argument d + count - depth (those
   // before the run's entries pushed by the instructions before it), where that is one.
-  const char *failed = nullptr;
-  for (uint32_t d = 0; d < depth && failed == nullptr; ++d) {
+  for (uint32_t d = 0; d < depth; ++d) {
     const int64_t argument = int64_t{d} + count - depth;
-    if (recipe != nullptr && argument >= 0 && locals[d] != nullptr) {
-      const FrameEntryRecipe::Parameter &parameter = recipe->parameters[static_cast<size_t>(argument)];
-      const BVSObject *x = parameter.type == kTypeReal && !parameter.isThis ? FollowReferences(locals[d]) : nullptr;
-      if (x != nullptr && x->GetKind() == BVSKind::kReal) {
-        failed = Push(c, NewReal(c, static_cast<const BVSReal *>(x)->GetValue()));
-        continue;
-      }
-    }
-    failed = PushLeftEntry(c, locals[d], arrays[d], indexes[d], values[d], masks[d],
-                           (textMask >> d & 1) != 0 ? texts[d] : nullptr);
+    if (argument < 0 || locals[d] == nullptr || arrays[d] != nullptr) continue;
+    const FrameEntryRecipe::Parameter &parameter = recipe->parameters[static_cast<size_t>(argument)];
+    if (parameter.type != kTypeReal || parameter.isThis) continue;
+    const BVSObject *x = FollowReferences(locals[d]);
+    if (x == nullptr || x->GetKind() != BVSKind::kReal) continue;
+    locals[d] = nullptr;
+    values[d] = LoadedNumber{true, 0, static_cast<const BVSReal *>(x)->GetValue()};
   }
-  return failed;
 }
 
 // A number handed on as a value: the pooled Integer (with its width) or Real its push makes.
@@ -1461,11 +1450,9 @@ end:
     // as the run's next step, its result where the variable's reference would stand.
     if (group.callObjects != 0) {
       if (group.callObjects == NumberGroup::kFunctionTakingReal) {
-        *failed = PushLeaves(c, group.end, depth, locals, arrays, indexes, values, masks, texts, group.texts);
-        return true;
-      }
-      if (CallMemberOnLeaves(c, group.end, depth, locals, arrays, indexes, values, masks, texts, group.texts,
-                             failed)) {
+        HandRealsOnAsNumbers(c, group.end, depth, locals, arrays, values);
+      } else if (CallMemberOnLeaves(c, group.end, depth, locals, arrays, indexes, values, masks, texts, group.texts,
+                                    failed)) {
         *further = group.count;
         return true;
       }
