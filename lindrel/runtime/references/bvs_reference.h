@@ -47,6 +47,21 @@ class BVSReference : public BVSObject {
     if (target != nullptr) LinkTo(target);
     return true;
   }
+  // ViewSameTarget gives a reference that holds nothing and is pointed at `target`, first among
+  // its referrers, the view SetReference would give it (unlinked and linked again at the head:
+  // the same list), without the relinking.
+  bool ViewSameTarget(const BVSObject *target, int32_t memberOffset, int32_t memberCount, int32_t functionOffset) {
+    if (target_ != target || target == nullptr || held_ != nullptr || target->referrers_ != this ||
+        target->kind_ == BVSKind::kReference || LegacyThreadHost::LiveHostCount() != 0) {
+      return false;
+    }
+    memberOffset_ = memberOffset;
+    memberCount_ = memberCount;
+    functionOffset_ = functionOffset;
+    container_ = nullptr;
+    index_ = 0;
+    return true;
+  }
   bool ClearAsOperand() {
     if (held_ != nullptr || referrers_ != nullptr || declared_ != 0 || storageClass_ != 0 || !path_.empty() ||
         LegacyThreadHost::LiveHostCount() != 0) {

@@ -95,6 +95,14 @@ bool IsOwnText(const BVSObject *argument) {
          argument->GetResult() == nullptr && argument->GetRuntimeClass() == BSL_RUNTIME_CLASS(BVSString);
 }
 
+// A Real of its own nobody refers to or waits on (a number worked out for the call, a
+// variable's number a run handed on): the copy a Real parameter would be, so it is bound as
+// itself. Only the Real class has the Real kind.
+bool IsOwnReal(const BVSObject *argument) {
+  return argument->GetKind() == BVSKind::kReal && argument->GetReferrers() == nullptr &&
+         argument->GetResult() == nullptr;
+}
+
 // The number a Real parameter takes from its argument (a Real's or an Integer's, or what a
 // reference leads to), as the entry's binding assigns it; false for any other kind, whose
 // binding is the general path's.
@@ -116,8 +124,8 @@ void GiveBackCopies(BVSContext &c, BVSObject *const *copies, uint32_t count) {
 // place: full Integers to Integer parameters, texts to String parameters, Reals and Integers
 // to Real parameters. A String parameter whose argument is no String of its own (a variable's
 // text) takes a copy, made here in a String as the entry makes its parameter; a Real
-// parameter is always a Real of its own, made here with its argument's number (copies[i],
-// else null). False, with nothing made, where a parameter takes another kind or an object
+// parameter is always a Real of its own: the argument itself where it is one (IsOwnReal), else
+// one made here with its argument's number (copies[i], else null). False, with nothing made, where a parameter takes another kind or an object
 // cannot be had.
 [[gnu::always_inline]] inline bool BindableValues(BVSContext &c, const FrameEntryRecipe &recipe,
                                                  const ObjectList &elements, uint32_t first, uint32_t count,
@@ -136,6 +144,8 @@ void GiveBackCopies(BVSContext &c, BVSObject *const *copies, uint32_t count) {
         copies[i] = c.CreateObject(BVSKind::kString, nullptr, nullptr);
         bindable = copies[i] != nullptr;
       }
+    } else if (type == kTypeReal && argument != nullptr && IsOwnReal(argument)) {
+      continue;
     } else if (type == kTypeReal && NumberOfArgument(argument, &number)) {
       copies[i] = NewReal(c, number);
       bindable = copies[i] != nullptr;
@@ -222,7 +232,9 @@ bool CallMemberWithValuesInPlace(BVSContext &c, uint32_t count, uint32_t index, 
   // Nothing fails from here on: the copies take their arguments' places, the receiver the
   // member's view; the rest as CallMemberInPlace binds them.
   PlaceCopies(c, elements, first, count, copies);
-  self->SetReference(object, &c, record.memberOffset, record.memberCount, record.functionOffset);
+  if (!self->ViewSameTarget(object, record.memberOffset, record.memberCount, record.functionOffset)) {
+    self->SetReference(object, &c, record.memberOffset, record.memberCount, record.functionOffset);
+  }
   c.NoteJoinedStep(address, kOpEnterNamespace);
   BindCallFrameInPlace(c, *recipe, first, count, back);
   if (recipe->tracesRelease) c.TraceRestore("release-enter");

@@ -137,6 +137,35 @@ uint32_t EntryEnd(const uint8_t *code, uint32_t length, uint32_t at) {
   return p;
 }
 
+// Whether the instruction at `at` calls a code address whose entry declares a Real parameter
+// (the run before such a call hands Real variables on as numbers: PushLeaves).
+bool CallsEntryTakingReal(const uint8_t *code, uint32_t length, uint32_t at) {
+  if (at >= length || code[at] != kOpCallDirect || length - at < 11 || code[at + 5] != 0 || code[at + 6] != 4) {
+    return false;
+  }
+  uint32_t address = 0;
+  std::memcpy(&address, code + at + 7, 4);
+  if (address >= length || code[address] != kOpEnterNamespace) return false;
+  uint32_t p = NameEnd(code, length, address + 1);
+  if (p == 0 || length - p < 4) return false;
+  int32_t count = 0;
+  std::memcpy(&count, code + p, 4);
+  p += 4;
+  for (int32_t i = 0; i < count; ++i) {
+    if (p >= length) return false;
+    const uint8_t type = code[p++];
+    if (type == kTypeReal) return true;
+    if (type == kTypeClass) {
+      if (length - p < 4) return false;
+      p += 4;
+    } else if (type == kTypeByName && (p = NameEnd(code, length, p)) == 0) {
+      return false;
+    }
+    if ((p = NameEnd(code, length, p)) == 0) return false;
+  }
+  return false;
+}
+
 // A transfer's target when it is a position inside the code, else 0.
 uint32_t TargetInside(uint32_t target, uint32_t length) { return target < length ? target : 0; }
 
@@ -294,7 +323,9 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
     group.count = count;
     group.end = at;
     group.leaves = depth;
-    group.callObjects = call ? objects : 0;
+    group.callObjects = call                                    ? objects
+                        : CallsEntryTakingReal(code, length, at) ? NumberGroup::kFunctionTakingReal
+                                                                 : 0;
     group.texts = texts;
   };
   while (count + 2 <= NumberGroup::kMostSteps && at < length) {
@@ -553,6 +584,39 @@ BVSString *NewText(BVSContext &c, const BVSString *constant) {
   BVSInteger *number = NewInteger(c, value.integer);
   if (number != nullptr && mask != BVSInteger::kFull) number->Set(value.integer, mask);
   return Push(c, number);
+}
+
+// Before the entries a run leaves for the direct call at `call` are pushed: where the callee's
+// entry takes a Real variable among them as a Real parameter, the parameter is a copy of the
+// variable's number, read as the call binds it, so the entry becomes that number, pushed as a
+// new Real (bound as itself) instead of a reference the binding reads once and gives back.
+// Nothing runs between the run's end and the call: the number is the one the binding would
+// read. Out of the run's own code.
+[[gnu::noinline]] void HandRealsOnAsNumbers(BVSContext &c, uint32_t call, uint32_t depth, BVSObject **locals,
+                                            const BVSArray *const *arrays, LoadedNumber *values) {
+  // A direct call's operands: its argument count, flags, target kind and address.
+  constexpr uint32_t kDirectCallSize = 11;
+  constexpr uint8_t kTargetAddress = 4;
+  const uint8_t *code = c.GetCode();
+  if (c.GetCodeLength() - call < kDirectCallSize || code[call + 5] != 0 || code[call + 6] != kTargetAddress) return;
+  uint32_t count = 0, address = 0;
+  std::memcpy(&count, code + call + 1, 4);
+  std::memcpy(&address, code + call + 7, 4);
+  if (count == 0 || address == 0 || !c.IsCodeAddress(address) || code[address] != kOpEnterNamespace) return;
+  const FrameEntryRecipe *recipe = c.FrameRecipes().Find(code, c.GetCodeLength(), address + 1);
+  if (recipe == nullptr || !recipe->replays || recipe->parameters.size() != count) return;
+  // The call takes the top `count` objects: entry d is its argument d + count - depth (those
+  // before the run's entries pushed by the instructions before it), where that is one.
+  for (uint32_t d = 0; d < depth; ++d) {
+    const int64_t argument = int64_t{d} + count - depth;
+    if (argument < 0 || locals[d] == nullptr || arrays[d] != nullptr) continue;
+    const FrameEntryRecipe::Parameter &parameter = recipe->parameters[static_cast<size_t>(argument)];
+    if (parameter.type != kTypeReal || parameter.isThis) continue;
+    const BVSObject *x = FollowReferences(locals[d]);
+    if (x == nullptr || x->GetKind() != BVSKind::kReal) continue;
+    locals[d] = nullptr;
+    values[d] = LoadedNumber{true, 0, static_cast<const BVSReal *>(x)->GetValue()};
+  }
 }
 
 // A number handed on as a value: the pooled Integer (with its width) or Real its push makes.
@@ -1384,10 +1448,14 @@ end:
     *failed = nullptr;
     // A remembered String member called on a variable with the numbers after it runs here,
     // as the run's next step, its result where the variable's reference would stand.
-    if (group.callObjects != 0 && CallMemberOnLeaves(c, group.end, depth, locals, arrays, indexes, values, masks,
-                                                     texts, group.texts, failed)) {
-      *further = group.count;
-      return true;
+    if (group.callObjects != 0) {
+      if (group.callObjects == NumberGroup::kFunctionTakingReal) {
+        HandRealsOnAsNumbers(c, group.end, depth, locals, arrays, values);
+      } else if (CallMemberOnLeaves(c, group.end, depth, locals, arrays, indexes, values, masks, texts, group.texts,
+                                    failed)) {
+        *further = group.count;
+        return true;
+      }
     }
     for (uint32_t d = 0; d < depth && *failed == nullptr; ++d) {
       *failed = PushLeftEntry(c, locals[d], arrays[d], indexes[d], values[d], masks[d],

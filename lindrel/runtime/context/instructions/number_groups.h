@@ -72,7 +72,10 @@ struct NumberGroup {
   uint32_t leaves = 0;
   // When the instruction after it calls a class member on the last `callObjects` entries it
   // leaves, a variable and variables or values after it (`line.Middle( at + 1, n )`,
-  // `counts.IsEmpty( word )`): the call the run may make itself; 0 otherwise.
+  // `counts.IsEmpty( word )`): the call the run may make itself; kFunctionTakingReal when it
+  // calls a code address whose entry declares a Real parameter (what it leaves is pushed for
+  // that entry); 0 otherwise.
+  static constexpr uint32_t kFunctionTakingReal = 0x80000000u;
   uint32_t callObjects = 0;
   // Which of the entries it leaves are String constants (bit d for entry d): only arguments of
   // that call.

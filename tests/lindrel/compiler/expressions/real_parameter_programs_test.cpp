@@ -133,3 +133,61 @@ EndFunc
   EXPECT_EQ(run.trace, (std::vector<std::string>{"2", "4"})) << run.Describe();
   EXPECT_EQ(run.failure, "main: 代入元のオブジェクトが存在しません。") << run.Describe();
 }
+
+// Functions of Reals called from loops with Real variables as their arguments (a local, a
+// reference to one, a global, members of the this object and of another object, a parameter,
+// an array's element before them): each callee changes its parameters and none of the
+// callers' variables moves; a reference parameter still changes its caller's variable. A
+// variable handed on before another call among the arguments is read as the outer call binds
+// it, after the inner call changed it.
+TEST(RealParameterPrograms, RealVariablesHandedToFunctionsKeepTheirValues) {
+  const ProgramRun run = RunProgram(LR"(
+Option loose type
+Real level := 2.0
+Function Real Mix( Real a, Real b )
+	a := a * 10.0
+	b := b + 1.0
+	Return a + b
+EndFunc
+Function Real Bump( Real by )
+	level := level + by
+	Return by
+EndFunc
+Function void Grow( Real& x )
+	x := x + 0.5
+EndFunc
+Class Tank
+Public
+	Real volume
+	Function Real Blend( Real rate, Tank other )
+		Real out := Mix( volume, rate ) + Mix( other.volume, volume )
+		rate := Mix( rate, rate )
+		Return out + rate
+	EndFunc
+EndClass
+Function Integer main( )
+	Tank t
+	Tank u
+	t.volume := 1.5
+	u.volume := 4.0
+	Real r := 0.25
+	Real& ref := r
+	Real steps[2]
+	steps[1] := 3.0
+	Real sum := 0.0
+	String out := ""
+	Integer i := 0
+	While i < 3
+		sum := sum + Mix( r, ref ) + Mix( level, r ) + Mix( steps[1], r ) + t.Blend( r, u )
+		out := out + Integer( Mix( level, Bump( 1.0 ) ) * 10.0 ).Format( ) + ","
+		Grow( r )
+		i += 1
+	EndWhile
+	Trace( Integer( sum * 100.0 ).Format( ) + " " + out )
+	Trace( Integer( r * 100.0 ).Format( ) + " " + Integer( level * 100.0 ).Format( ) + " " + Integer( t.volume * 100.0 ).Format( ) + " " + Integer( u.volume * 100.0 ).Format( ) + " " + Integer( steps[1] * 100.0 ).Format( ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"42375 320,420,520,", "175 500 150 400 300"})) << run.Describe();
+}
