@@ -134,6 +134,20 @@ bool NamesThisRegisters(const std::vector<int32_t> &code, size_t at, size_t leng
   return false;
 }
 
+// A store into a member or element, or a compound assignment to one whose result goes nowhere:
+// it writes no register of the frame, whatever it stores (its holder may be a this register,
+// which a frame's leave looks at in any case).
+bool StoresWithoutResult(const std::vector<int32_t> &code, size_t at, size_t length) {
+  const int32_t op = code[at];
+  switch (op) {
+    case VM_SPD: case VM_SPDE: case VM_SPDS: case VM_SPI: case VM_SPIE: case VM_SPIS: return true;
+    default: break;
+  }
+  if (op < VM_INC || op > VM_MULP) return false;
+  const int32_t form = (op - VM_INC) % 4;
+  return (form == kFamilyByName || form == kFamilyByKey) && length >= 2 && OperandNumber(code[at + 1]) == 0;
+}
+
 }  // namespace
 
 bool UsesThisRegisters(const std::vector<int32_t> &code) {
@@ -178,6 +192,10 @@ bool KeepsToScalars(const tRXSInterCodeContext &context) {
     const int32_t op = code[at];
     if (HasArgumentList(op)) {
       if (length < 2 || IsThisRegister(OperandNumber(code[at + 1]))) return false;
+      at += length;
+      continue;
+    }
+    if (StoresWithoutResult(code, at, length)) {
       at += length;
       continue;
     }

@@ -29,8 +29,10 @@ bool UsesThisRegisters(const std::vector<int32_t> &code);
 // Whether the checked code, given frames of numbers and voids only, never puts anything else
 // in them but its calls' results: every instruction makes numbers of numbers (register moves
 // and tests, jumps, arithmetic, numeric conversions, returns), loads a constant that is no
-// string or octet, or is a call, which reads the this registers at most (a call by name on
-// this) and writes its result register alone, where the machine looks at what the call gave.
+// string or octet, stores into a member or element, or makes a compound assignment to one with
+// no result register (writing no register, whichever holder it names, this among them), or is
+// a call, which reads the this registers at most (a call by name on this) and writes its result
+// register alone, where the machine looks at what the call gave.
 bool KeepsToScalars(const tRXSInterCodeContext &context);
 
 // Whether the checked code may write its this-proxy register: false only where every

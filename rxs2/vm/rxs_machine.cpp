@@ -2211,8 +2211,9 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
     /* them here, the usual one to three unrolled (a loop's counters and set-up cost more than      */        \
     /* their copies); any other count, out of line.                                                 */        \
     tRXSVariant *first = calleeBase + kFirstLocalRegister;                                                    \
-    /* A frame of scalars never reaches its this registers (checked), so its return looks at       */        \
-    /* nothing else: so it stays while no argument holds references.                               */        \
+    /* A frame of scalars writes nothing but numbers and voids into its registers, this registers */        \
+    /* aside (checked): so it stays while no argument holds references. A method's return lets go  */        \
+    /* of its this registers and proxy, then of nothing else.                                       */        \
     bool scalars = callee->FrameKeepsToScalars;                                                               \
     if (count == callee->ArgumentCount) [[likely]] {                                                          \
       if (count > 0) {                                                                                        \
@@ -2227,8 +2228,6 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
     } else if (CopyOtherArgumentCount(first, base, argumentWords, count, callee->ArgumentCount)) {            \
       scalars = false;                                                                                        \
     }                                                                                                         \
-    /* A method's return lets go of its this registers and proxy. */                                         \
-    if (proxy) scalars = false;                                                                               \
     run->Ip = ip;                                                                                             \
     run->CallWords = (callWords);                                                                             \
     if (held) callee->AddRef();                                                                               \

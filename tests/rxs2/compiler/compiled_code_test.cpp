@@ -162,6 +162,10 @@ TEST_F(CompiledCode, CodeThatKeepsToNumbersIsToldApart) {
       {"a class read by its name for new", u"function f(a) { var o = new Array(); return a; }", false},
       {"a call's argument of text", u"function f(a) { return f('x'); }", false},
       {"a member", u"function f(a) { return a.x; }", false},
+      {"stores into members of this and elements",
+       u"function f(a, b) { n = a; n += a; n++; b[0] = a; b[1] *= a; b.x = a; }", true},
+      {"a compound assignment whose result is kept", u"function f(a) { var k = (n += a); return k; }", false},
+      {"a store of a text constant", u"function f(a) { n = 'text'; }", false},
   };
   for (const Row &row : rows) {
     bool found = false, keeps = !row.keeps;

@@ -102,6 +102,23 @@ TEST(RxsFrameRelease, ReturnsLetGoOfTheFrameAsTheFullLeaveDoes) {
        u"class D { var a = 1; function m(n) { var x = this, y = new F('y' + n); return typeof x.b; } }\n"
        u"var d = new D(); d.b = new F('b'); log(d.m(0)); log(d.m(1)); delete d.b; log(d.m(2)); log(d.m(3));",
        "fin y0|Object|fin y1|Object|fin b|fin y2|undefined|fin y3|undefined"},
+      {"methods and functions that only store into members and elements, given numbers, texts or objects",
+       u"class S { var n = 0, t = '', list = [0, 0], at;\n"
+       u" function add(k) { n += k; list[0] = k; list[1] += k; n++; }\n"
+       u" function mark(label) { t = label; at = label; }\n"
+       u" function finalize() { log('fin s ' + n + t + list[1]); } }\n"
+       u"function put(o, k) { o.at = k; }\n"
+       u"function count(k) { total += k; }\n"
+       u"var total = 0, s = new S();\n"
+       u"for (var i = 1; i <= 3; i++) { s.add(i); s.mark('m' + i); put(s, new F('at' + i)); put(s, i); count(i); }\n"
+       u"log(s.n + s.t + s.list[0] + ' ' + s.at + ' ' + total); s = void; log('end');",
+       "fin at1|fin at2|fin at3|9m33 3 6|end|fin s 9m36"},
+      {"a store's error in a frame of numbers",
+       u"function store(a, k) { a[k] = k; }\n"
+       u"var seen = '';\n"
+       u"for (var i = 0; i < 3; i++) { try { store(i, 1); seen += 'no error '; } catch (x) { seen += 'caught '; } }\n"
+       u"var f = new F('kept'); store(f, 2); log(seen + f[2]); f = void; log('end');",
+       "caught caught caught 2|end|fin kept"},
   };
   RunRows(prelude, rows, std::size(rows));
 }
