@@ -184,44 +184,94 @@ bool MayWriteThisProxy(const std::vector<int32_t> &code) {
   return false;
 }
 
-bool KeepsToScalars(const tRXSInterCodeContext &context) {
+namespace {
+
+// Whether the instruction at `at`, one that touches only its registers, makes numbers or voids
+// of numbers and voids alone (register moves and tests, jumps, arithmetic, numeric conversions,
+// returns, a constant that is no string or octet).
+bool MakesNumbersOfNumbers(const tRXSInterCodeContext &context, const std::vector<int32_t> &code, size_t at) {
+  const int32_t op = code[at];
+  if (op == VM_CONST) {
+    const int32_t index = OperandNumber(code[at + 2]);
+    if (index < 0 || index >= context.ConstantCount()) return false;
+    const uint32_t tag = context.ConstantAt(index).Type();
+    return tag == tRXSVariant::kVoid || tag == tRXSVariant::kInteger || tag == tRXSVariant::kReal;
+  }
+  if (op >= VM_NOP && op <= VM_JMP) return true;
+  if (op >= VM_INC && op <= VM_MUL) return (op - VM_INC) % 4 == kFamilyRegister;
+  switch (op) {
+    case VM_BNOT: case VM_NUM: case VM_CHS: case VM_INT: case VM_REAL: case VM_SRV: case VM_RET: return true;
+    default: return false;
+  }
+}
+
+// A read of a member or element into the register it names first, the only one it writes.
+bool ReadsIntoItsFirstRegister(int32_t op) {
+  return op == VM_GPD || op == VM_GPDS || op == VM_GPI || op == VM_GPIS;
+}
+
+}  // namespace
+
+bool KeepsToScalarsBut(const tRXSInterCodeContext &context, std::vector<int32_t> &slots) {
+  slots.clear();
   const std::vector<int32_t> &code = context.CodeWords;
+  const int32_t below = context.ReservedRegisterCount + context.VariableCount;
+  const int32_t values = below + 1 + context.MaxTempRegister;
+  std::vector<bool> may(size_t(values > 0 ? values : 0), false);
+  const auto slotOf = [&](int32_t word) {
+    const int32_t slot = OperandNumber(word) + below;
+    return slot >= 0 && slot < values ? slot : -1;
+  };
+  bool reads = false;
   for (size_t at = 0; at < code.size();) {
     const size_t length = InstructionLength(code.data() + at, code.size() - at);
     if (length == 0) return false;
     const int32_t op = code[at];
     if (HasArgumentList(op)) {
       if (length < 2 || IsThisRegister(OperandNumber(code[at + 1]))) return false;
-      at += length;
-      continue;
+    } else if (ReadsIntoItsFirstRegister(op)) {
+      const int32_t slot = length >= 2 && !IsThisRegister(OperandNumber(code[at + 1])) ? slotOf(code[at + 1]) : -1;
+      if (slot < 0) return false;
+      may[size_t(slot)] = reads = true;
+    } else if (!StoresWithoutResult(code, at, length) &&
+               (!TouchesOnlyItsRegisters(op) || NamesThisRegisters(code, at, length) ||
+                !MakesNumbersOfNumbers(context, code, at))) {
+      return false;
     }
-    if (StoresWithoutResult(code, at, length)) {
-      at += length;
-      continue;
-    }
-    if (!TouchesOnlyItsRegisters(op) || NamesThisRegisters(code, at, length)) return false;
-    bool scalar;
-    if (op == VM_CONST) {
-      const int32_t index = OperandNumber(code[at + 2]);
-      if (index < 0 || index >= context.ConstantCount()) return false;
-      const uint32_t tag = context.ConstantAt(index).Type();
-      scalar = tag == tRXSVariant::kVoid || tag == tRXSVariant::kInteger || tag == tRXSVariant::kReal;
-    } else if (op >= VM_NOP && op <= VM_JMP) {
-      scalar = true;
-    } else if (op >= VM_INC && op <= VM_MUL) {
-      scalar = (op - VM_INC) % 4 == kFamilyRegister;
-    } else {
-      switch (op) {
-        case VM_BNOT: case VM_NUM: case VM_CHS: case VM_INT: case VM_REAL: case VM_SRV: case VM_RET:
-          scalar = true;
-          break;
-        default: scalar = false;
-      }
-    }
-    if (!scalar) return false;
     at += length;
   }
+  if (!reads) return true;
+  // What the reads put in their registers goes on to every register an instruction of numbers
+  // names with one of them (a copy, an operation), until nothing changes.
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (size_t at = 0; at < code.size();) {
+      const size_t length = InstructionLength(code.data() + at, code.size() - at);
+      const int32_t op = code[at];
+      if (!HasArgumentList(op) && !ReadsIntoItsFirstRegister(op) && !StoresWithoutResult(code, at, length)) {
+        bool marked = false;
+        size_t word = at + 1;
+        for (const char *k = OpcodeInfo(op).operands; *k; ++k, ++word) {
+          if (*k != kOperandRegister) continue;
+          const int32_t slot = slotOf(code[word]);
+          if (slot < 0) return false;
+          marked |= may[size_t(slot)];
+        }
+        word = at + 1;
+        for (const char *k = OpcodeInfo(op).operands; marked && *k; ++k, ++word)
+          if (*k == kOperandRegister && !may[size_t(slotOf(code[word]))]) changed = may[size_t(slotOf(code[word]))] = true;
+      }
+      at += length;
+    }
+  }
+  for (int32_t i = 0; i < values; ++i)
+    if (may[size_t(i)]) slots.push_back(i);
   return true;
+}
+
+bool KeepsToScalars(const tRXSInterCodeContext &context) {
+  std::vector<int32_t> slots;
+  return KeepsToScalarsBut(context, slots) && slots.empty();
 }
 
 bool PassesOnItsArguments(const std::vector<int32_t> &code) {

@@ -34,6 +34,11 @@ bool UsesThisRegisters(const std::vector<int32_t> &code);
 // a call, which reads the this registers at most (a call by name on this) and writes its result
 // register alone, where the machine looks at what the call gave.
 bool KeepsToScalars(const tRXSInterCodeContext &context);
+// The same where the code may also read members and elements into registers: true where
+// everything else keeps to numbers, with the values of its frame (from the deepest local, in
+// frame order) that such reads may leave a reference in, directly or through copies and
+// operations, in `slots` (empty where it has none: KeepsToScalars).
+bool KeepsToScalarsBut(const tRXSInterCodeContext &context, std::vector<int32_t> &slots);
 
 // Whether the checked code may write its this-proxy register: false only where every
 // instruction naming it reads it as the holder of a member by a constant name, and no run of

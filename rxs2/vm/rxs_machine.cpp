@@ -479,6 +479,16 @@ RXS_ALWAYS_INLINE inline void LetGoOfReferences(tRXSVariant *values, int32_t n, 
   if (first < n) [[unlikely]] LetGoOfReferencesFrom(values + first, n - first, error);
 }
 
+// The same for a frame of numbers but for what its reads may have left in the values of
+// FrameReadSlots: those alone, in frame order, as the whole frame's walk meets them.
+RXS_HOT_CODE __attribute__((noinline)) void LetGoOfReadSlots(const tRXSInterCodeContext &callee, tRXSVariant *values,
+                                                            std::exception_ptr &error) {
+  for (const int32_t slot : callee.FrameReadSlots) {
+    tRXSVariant &v = values[slot];
+    if (HoldsReferences(v) && !ForgetCountedInline(v)) LetGoOfOtherValue(v, error);
+  }
+}
+
 __attribute__((noinline)) void LetGoOfThisRegisters(tRXSVariant &proxy, tRXSVariant &self, tRXSCustomObject *global,
                                                     std::exception_ptr &error) {
   for (tRXSVariant *v : {&proxy, &self}) LetGoOfRegister(*v, global, error);
@@ -494,7 +504,8 @@ RXS_ALWAYS_INLINE inline void PopPlainFrame(tRXS *engine, const tRXSInterCodeCon
 // frame's references, the segment's values and the nesting; a finalizer's error lands in
 // `error` with every step still taken.
 RXS_ALWAYS_INLINE inline void LeavePlainFrame(tRXS *engine, const tRXSInterCodeContext &callee, tRXSVariant *base,
-                                              std::exception_ptr &error, bool mayHoldReferences = true,
+                                              std::exception_ptr &error,
+                                              uint8_t holds = tRXSInterCodeContext::kFrameHoldsAny,
                                               tRXSObjectProxy *thisProxy = nullptr) {
   if (callee.ReadsThisRegisters) {
     tRXSCustomObject *global = engine->GetGlobal();
@@ -519,7 +530,8 @@ RXS_ALWAYS_INLINE inline void LeavePlainFrame(tRXS *engine, const tRXSInterCodeC
       ReleaseKeepingError(second, error);
     }
   }
-  if (mayHoldReferences) LetGoOfReferences(base - callee.PlainFrameBelow, callee.PlainFrameValues, error);
+  if (holds == tRXSInterCodeContext::kFrameHoldsAny) LetGoOfReferences(base - callee.PlainFrameBelow, callee.PlainFrameValues, error);
+  else if (holds == tRXSInterCodeContext::kFrameOfNumbersButReads) LetGoOfReadSlots(callee, base - callee.PlainFrameBelow, error);
   PopPlainFrame(engine, callee);
 }
 
@@ -593,7 +605,7 @@ class tMethodCall {
   }
   RXS_ALWAYS_INLINE ~tMethodCall() noexcept(false) {
     std::exception_ptr error;
-    LeavePlainFrame(engine_, callee_, base_, error, true, callee_.ReadsThisRegisters ? &proxy_ : nullptr);
+    LeavePlainFrame(engine_, callee_, base_, error, tRXSInterCodeContext::kFrameHoldsAny, callee_.ReadsThisRegisters ? &proxy_ : nullptr);
     if (error && std::uncaught_exceptions() == 0) [[unlikely]] std::rethrow_exception(error);
   }
   tMethodCall(const tMethodCall &) = delete;
@@ -691,7 +703,14 @@ void tRXSInterCodeContext::RunAsFunction(iRXSDispatch2 *objthis, tRXSVariant **a
       PlainFrameBelow = below;
       ReadsThisRegisters = UsesThisRegisters(CodeWords);
       LoopCallEngine = PassesOnItsArguments(CodeWords) ? nullptr : engine;
-      FrameKeepsToScalars = KeepsToScalars(*this);
+      // A frame whose reads may leave references in too many of its values is looked at whole.
+      FrameKeepsToScalars = KeepsToScalarsBut(*this, FrameReadSlots) &&
+                            FrameReadSlots.size() * 3 <= size_t(PlainFrameValues) * 2;
+      if (!FrameKeepsToScalars) FrameReadSlots.clear();
+      FrameReadSlots.shrink_to_fit();
+      FrameScalarKind = !FrameKeepsToScalars     ? kFrameHoldsAny
+                        : FrameReadSlots.empty() ? kFrameOfNumbers
+                                                 : kFrameOfNumbersButReads;
     }
     // A class's body runs once for every instance, on the instance: the same frame serves it.
     if (CollectedArgumentsBase < 0 && ReservedRegisterCount >= 2 && below + 1 + MaxTempRegister < kHeapFrameValues &&
@@ -1496,7 +1515,7 @@ constexpr int32_t kLoopCallDepth = 6;
 // jumps leave a scope.
 RXS_HOT_CODE __attribute__((noinline)) void LeaveLoopCallFrame(const tRXSMachineRun &run) {
   std::exception_ptr error;
-  LeavePlainFrame(run.Engine, *run.Context, run.Base, error, !run.ScalarFrame, run.Proxy);
+  LeavePlainFrame(run.Engine, *run.Context, run.Base, error, run.ScalarFrame, run.Proxy);
   // The function's count is nearly never its last: taken back inline.
   if (run.Held && !run.Held->ReleaseUnlessLast(1)) [[unlikely]] ReleaseKeepingError(run.Held, error);
   if (error) [[unlikely]] std::rethrow_exception(error);
@@ -1506,14 +1525,14 @@ RXS_HOT_CODE __attribute__((noinline)) void LeaveLoopCallFrame(const tRXSMachine
 // error there dropped, as a frame unwinding drops it.
 __attribute__((noinline)) void DropLoopCallFrame(const tRXSMachineRun &run) {
   std::exception_ptr dropped;
-  LeavePlainFrame(run.Engine, *run.Context, run.Base, dropped, !run.ScalarFrame, run.Proxy);
+  LeavePlainFrame(run.Engine, *run.Context, run.Base, dropped, run.ScalarFrame, run.Proxy);
   ReleaseKeepingError(run.Held, dropped);
 }
 
 // A frame of scalars (ScalarFrame) holds numbers and voids but for its calls' results: one
 // that holds anything else ends it.
 RXS_ALWAYS_INLINE inline void KeepTrackOfResult(tRXSMachineRun &run, const tRXSVariant *result) {
-  if (result && HoldsReferences(*result)) [[unlikely]] run.ScalarFrame = false;
+  if (result && HoldsReferences(*result)) [[unlikely]] run.ScalarFrame = tRXSInterCodeContext::kFrameHoldsAny;
 }
 // The same after a handler ran the instruction at `at`.
 __attribute__((noinline)) void KeepTrackOfCall(tRXSMachineRun &run, const int32_t *at) {
@@ -2214,19 +2233,20 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
     /* A frame of scalars writes nothing but numbers and voids into its registers, this registers */        \
     /* aside (checked): so it stays while no argument holds references. A method's return lets go  */        \
     /* of its this registers and proxy, then of nothing else.                                       */        \
-    bool scalars = callee->FrameKeepsToScalars;                                                               \
+    uint8_t scalars = callee->FrameScalarKind;                                                                \
     if (count == callee->ArgumentCount) [[likely]] {                                                          \
       if (count > 0) {                                                                                        \
-        scalars &= !CopyArgument(first, Reg(base, (argumentWords)[0]));                                         \
+        if (CopyArgument(first, Reg(base, (argumentWords)[0]))) scalars = 0;                                    \
         if (count > 1) {                                                                                      \
-          scalars &= !CopyArgument(first - 1, Reg(base, (argumentWords)[1]));                                   \
+          if (CopyArgument(first - 1, Reg(base, (argumentWords)[1]))) scalars = 0;                              \
           if (count > 2) {                                                                                    \
-            for (int32_t i = 2; i < count; ++i) scalars &= !CopyArgument(first - i, Reg(base, (argumentWords)[i])); \
+            for (int32_t i = 2; i < count; ++i)                                                               \
+              if (CopyArgument(first - i, Reg(base, (argumentWords)[i]))) scalars = 0;                          \
           }                                                                                                   \
         }                                                                                                     \
       }                                                                                                       \
     } else if (CopyOtherArgumentCount(first, base, argumentWords, count, callee->ArgumentCount)) {            \
-      scalars = false;                                                                                        \
+      scalars = 0;                                                                                            \
     }                                                                                                         \
     run->Ip = ip;                                                                                             \
     run->CallWords = (callWords);                                                                             \
@@ -2462,7 +2482,8 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
   leave:
     // Back to the caller's call instruction, the callee's frame let go of. The record of this
     // run's own code has no frame of scalars.
-    if (run->ScalarFrame && ForgetGlobalThis(engine, *run->Context, base)) [[likely]] {
+    if (run->ScalarFrame == tRXSInterCodeContext::kFrameOfNumbers && ForgetGlobalThis(engine, *run->Context, base))
+        [[likely]] {
       // Nothing in the frame to let go of, so no finalizer and no error (a frame of scalars
       // runs on the global object, whose counts its this registers held are none its last).
       PopPlainFrame(engine, *run->Context);

@@ -47,6 +47,8 @@ TEST(RxsFrameRelease, ReturnsLetGoOfTheFrameAsTheFullLeaveDoes) {
   const std::u16string prelude =
       u"class F { var id; function F(i) { id = i; } function finalize() { log('fin ' + id); } }\n"
       u"class Bad { function finalize() { throw 'from finalize'; } }\n";
+  // Locals that only ever hold numbers, so that a frame's release may look at the others alone.
+  const std::u16string numbers = u"var q1 = 1, q2 = 2, q3 = 3, q4 = 4, q5 = 5, q6 = q1 + q2 * q3 - q4 % q5; ";
   const Row rows[] = {
       {"a method's locals held elsewhere, its own, a made text and an Array, in frame order",
        u"class K { var a, b; function K() { a = new F('a'); b = new F('b'); }\n"
@@ -113,6 +115,16 @@ TEST(RxsFrameRelease, ReturnsLetGoOfTheFrameAsTheFullLeaveDoes) {
        u"for (var i = 1; i <= 3; i++) { s.add(i); s.mark('m' + i); put(s, new F('at' + i)); put(s, i); count(i); }\n"
        u"log(s.n + s.t + s.list[0] + ' ' + s.at + ' ' + total); s = void; log('end');",
        "fin at1|fin at2|fin at3|9m33 3 6|end|fin s 9m36"},
+      {"frames of numbers but for what their member reads leave, copied on, joined or last",
+       u"class R { var item, label = 'r', n = 3;\n"
+       u" function R(i) { item = new F('item' + i); }\n"
+       u" function look(k) { " + numbers + u"var a = item, b = a, t = label + k, c = n; a = 0; return c + k; }\n"
+       u" function drop(k) { " + numbers + u"var a = item, b = a; a = 0; item = k; return k; } }\n"
+       u"function first(list) { " + numbers + u"var e = list[0], f = e; return 1; }\n"
+       u"var keep = [new F('kept')];\n"
+       u"for (var i = 0; i < 3; i++) { var r = new R(i); log(r.look(i)); log(r.drop(i)); log(first(keep)); log('after ' + i); }\n"
+       u"keep = void; log('end');",
+       "3|fin item0|0|1|after 0|4|fin item1|1|1|after 1|5|fin item2|2|1|after 2|end|fin kept"},
       {"a store's error in a frame of numbers",
        u"function store(a, k) { a[k] = k; }\n"
        u"var seen = '';\n"
