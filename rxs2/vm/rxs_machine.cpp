@@ -1553,6 +1553,82 @@ RXS_ALWAYS_INLINE inline bool ForgetGlobalThis(tRXS *engine, const tRXSInterCode
   return true;
 }
 
+// The rest of a frame's read values from the `from`th, once one needed more than a count taken
+// back inline: in frame order, then the segment and the function's count, a finalizer's error
+// passed on, as the full leave takes them.
+__attribute__((noinline)) void LeaveReadSlotsFrom(const tRXSMachineRun &run, size_t from) {
+  std::exception_ptr error;
+  const tRXSInterCodeContext &callee = *run.Context;
+  tRXSVariant *values = run.Base - callee.PlainFrameBelow;
+  for (size_t i = from; i < callee.FrameReadSlots.size(); ++i) {
+    tRXSVariant &v = values[callee.FrameReadSlots[i]];
+    if (HoldsReferences(v) && !ForgetCountedInline(v)) LetGoOfOtherValue(v, error);
+  }
+  PopPlainFrame(run.Engine, callee);
+  if (run.Held && !run.Held->ReleaseUnlessLast(1)) [[unlikely]] ReleaseKeepingError(run.Held, error);
+  if (error) [[unlikely]] std::rethrow_exception(error);
+}
+
+// The values a frame of numbers but for its reads may hold references in hold none: the usual
+// read of a number member or element.
+RXS_ALWAYS_INLINE inline bool ReadSlotsHoldNoReferences(const tRXSInterCodeContext &callee, const tRXSVariant *values) {
+  for (const int32_t slot : callee.FrameReadSlots)
+    if (HoldsReferences(values[slot])) return false;
+  return true;
+}
+
+// The this registers a frame's entry set let go of inline, none of their counts the last (the
+// method's proxy too); false, with nothing done, for anything else.
+RXS_ALWAYS_INLINE inline bool ForgetEntryThis(const tRXSMachineRun &run) {
+  return run.Proxy ? LetGoOfMethodRegisters(run.Base[kThisProxyRegister], run.Base[kThisRegister], *run.Proxy,
+                                            run.Engine->GetGlobal())
+                   : ForgetGlobalThis(run.Engine, *run.Context, run.Base);
+}
+
+// A frame of numbers but for reads that left objects: where its this registers hold what the
+// call's entry put there and none of the counts to give back is the last, those go inline in
+// the full leave's order (this registers, the read values in frame order, the segment, the
+// function); from the first read value that needs its own release, the rest as the full leave
+// takes them. Anything else takes the full leave.
+__attribute__((noinline)) void LeaveLoopCallFrameOfReads(const tRXSMachineRun &run) {
+  const tRXSInterCodeContext &callee = *run.Context;
+  if ((!run.Held || run.Held->RefCount() > 1) && ForgetEntryThis(run)) [[likely]] {
+    tRXSVariant *values = run.Base - callee.PlainFrameBelow;
+    const size_t n = callee.FrameReadSlots.size();
+    for (size_t i = 0; i < n; ++i) {
+      tRXSVariant &v = values[callee.FrameReadSlots[i]];
+      if (HoldsReferences(v) && !ForgetCountedInline(v)) [[unlikely]] {
+        LeaveReadSlotsFrom(run, i);
+        return;
+      }
+    }
+    if (run.Held) run.Held->ReleaseUnlessLast(1);
+    PopPlainFrame(run.Engine, callee);
+    return;
+  }
+  LeaveLoopCallFrame(run);
+}
+
+// The leave of a frame of numbers, or of numbers but for reads that left numbers: where its
+// this registers hold what the call's entry put there and neither their counts nor the
+// function's is the last, nothing runs and nothing can fail, so it goes with no error kept and
+// no call made (sparing the full leave's saved registers). Reads that left objects take the
+// leave above; anything else, the full leave.
+RXS_HOT_CODE __attribute__((noinline)) void LeaveLoopCallFrameOfNumbers(const tRXSMachineRun &run) {
+  const tRXSInterCodeContext &callee = *run.Context;
+  if (run.ScalarFrame != tRXSInterCodeContext::kFrameOfNumbers &&
+      !ReadSlotsHoldNoReferences(callee, run.Base - callee.PlainFrameBelow)) {
+    LeaveLoopCallFrameOfReads(run);
+    return;
+  }
+  if ((!run.Held || run.Held->RefCount() > 1) && ForgetEntryThis(run)) [[likely]] {
+    if (run.Held) run.Held->ReleaseUnlessLast(1);
+    PopPlainFrame(run.Engine, callee);
+    return;
+  }
+  LeaveLoopCallFrame(run);
+}
+
 // The global object's member a top-level variable's constant name reaches, through the site
 // its constant keeps (tGlobalSite) while the global's remembered layout stands, else found as
 // FindRemembered finds it and kept there.
@@ -2504,7 +2580,8 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
     base = run->Base;
     KeepTrackOfResult(*run, run[1].Result);
     // The error of a finalizer in the callee's frame stands at the caller's call.
-    LeaveLoopCallFrame(run[1]);
+    if (run[1].ScalarFrame != tRXSInterCodeContext::kFrameHoldsAny) LeaveLoopCallFrameOfNumbers(run[1]);
+    else LeaveLoopCallFrame(run[1]);
     RXS_NEXT(run->CallWords);
   setEnsured:
     // spde and spds (a member made where it is not there: a class's fields as an instance is made).

@@ -125,6 +125,20 @@ TEST(RxsFrameRelease, ReturnsLetGoOfTheFrameAsTheFullLeaveDoes) {
        u"for (var i = 0; i < 3; i++) { var r = new R(i); log(r.look(i)); log(r.drop(i)); log(first(keep)); log('after ' + i); }\n"
        u"keep = void; log('end');",
        "3|fin item0|0|1|after 0|4|fin item1|1|1|after 1|5|fin item2|2|1|after 2|end|fin kept"},
+      // The extra locals keep what the reads may reach under two thirds of the frame.
+      {"reads that leave numbers, objects held elsewhere, a text, last counts and a finalizer's error",
+       u"class W { var p, q, r, n = 2, label = 'w';\n"
+       u" function W(i) { p = new F('p' + i); q = new F('q' + i); r = i == 1 ? new Bad() : new F('r' + i); }\n"
+       u" function bump(k) { " + numbers + u"var a = n, m1 = k, m2 = k, m3 = k, m4 = k, m5 = k; n = a + 1; return k; }\n"
+       u" function take(k) { " + numbers + u"var a = p, t = label, b = q, c = r; q = k; r = k;\n"
+       u"  var m1 = k, m2 = k, m3 = k, m4 = k, m5 = k; return k; } }\n"
+       u"var table = [5, 6];\n"
+       u"function at(k) { " + numbers + u"var e = table[k]; return e + 1; }\n"
+       u"function taken(w, k) { return w.take(k); }\n"
+       u"var w; for (var i = 0; i < 3; i++) { w = new W(i); log(w.bump(i) + at(1));\n"
+       u" try { log(taken(w, i)); } catch (x) { log('caught ' + x); } log(w.p.id + w.n); }\n"
+       u"w = void; log('end');",
+       "7|fin q0|fin r0|0|p03|fin p0|8|fin q1|caught from finalize|p13|fin p1|9|fin q2|fin r2|2|p23|end|fin p2"},
       {"a store's error in a frame of numbers",
        u"function store(a, k) { a[k] = k; }\n"
        u"var seen = '';\n"
