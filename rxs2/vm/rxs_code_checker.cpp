@@ -210,6 +210,18 @@ bool ReadsIntoItsFirstRegister(int32_t op) {
   return op == VM_GPD || op == VM_GPDS || op == VM_GPI || op == VM_GPIS;
 }
 
+// Of the instructions a frame of numbers runs, those whose first register takes a value made
+// from their registers' values (a copy, an operation in place): the only register any of them
+// writes. The others write none (tests, compares, the return value), or only numbers and voids
+// whatever their registers held (constants, clears, flags).
+bool WritesItsFirstFromItsRegisters(int32_t op) {
+  if (op >= VM_INC && op <= VM_MUL) return (op - VM_INC) % 4 == kFamilyRegister;
+  switch (op) {
+    case VM_CP: case VM_LNOT: case VM_BNOT: case VM_NUM: case VM_CHS: case VM_INT: case VM_REAL: return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 bool KeepsToScalarsBut(const tRXSInterCodeContext &context, std::vector<int32_t> &slots) {
@@ -241,25 +253,26 @@ bool KeepsToScalarsBut(const tRXSInterCodeContext &context, std::vector<int32_t>
     at += length;
   }
   if (!reads) return true;
-  // What the reads put in their registers goes on to every register an instruction of numbers
-  // names with one of them (a copy, an operation), until nothing changes.
+  // What the reads put in their registers goes on to the register a copy or an operation
+  // writes from one of them, until nothing changes: the registers such an instruction only
+  // reads, and those of compares and tests, take nothing.
   for (bool changed = true; changed;) {
     changed = false;
     for (size_t at = 0; at < code.size();) {
       const size_t length = InstructionLength(code.data() + at, code.size() - at);
       const int32_t op = code[at];
-      if (!HasArgumentList(op) && !ReadsIntoItsFirstRegister(op) && !StoresWithoutResult(code, at, length)) {
+      if (WritesItsFirstFromItsRegisters(op)) {
         bool marked = false;
+        int32_t written = -1;
         size_t word = at + 1;
         for (const char *k = OpcodeInfo(op).operands; *k; ++k, ++word) {
           if (*k != kOperandRegister) continue;
           const int32_t slot = slotOf(code[word]);
           if (slot < 0) return false;
+          if (written < 0) written = slot;
           marked |= may[size_t(slot)];
         }
-        word = at + 1;
-        for (const char *k = OpcodeInfo(op).operands; marked && *k; ++k, ++word)
-          if (*k == kOperandRegister && !may[size_t(slotOf(code[word]))]) changed = may[size_t(slotOf(code[word]))] = true;
+        if (marked && written >= 0 && !may[size_t(written)]) changed = may[size_t(written)] = true;
       }
       at += length;
     }

@@ -131,7 +131,7 @@ TEST(RxsFrameRelease, ReturnsLetGoOfTheFrameAsTheFullLeaveDoes) {
        u" function W(i) { p = new F('p' + i); q = new F('q' + i); r = i == 1 ? new Bad() : new F('r' + i); }\n"
        u" function bump(k) { " + numbers + u"var a = n, m1 = k, m2 = k, m3 = k, m4 = k, m5 = k; n = a + 1; return k; }\n"
        u" function take(k) { " + numbers + u"var a = p, t = label, b = q, c = r; q = k; r = k;\n"
-       u"  var m1 = k, m2 = k, m3 = k, m4 = k, m5 = k; return k; } }\n"
+       u"  var m1 = k, m2 = k, m3 = k, m4 = k, m5 = k, last = k; k = c; return last; } }\n"
        u"var table = [5, 6];\n"
        u"function at(k) { " + numbers + u"var e = table[k]; return e + 1; }\n"
        u"function taken(w, k) { return w.take(k); }\n"
