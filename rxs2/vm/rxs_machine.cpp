@@ -1513,7 +1513,7 @@ constexpr int32_t kLoopCallDepth = 6;
 // A plain call the loop ran, left as it returns: its frame let go of, a finalizer's error
 // there passed on. No value with a destructor may live in the loop function where its computed
 // jumps leave a scope.
-RXS_HOT_CODE __attribute__((noinline)) void LeaveLoopCallFrame(const tRXSMachineRun &run) {
+RXS_HOT_CODE __attribute__((noinline)) void LeaveLoopCallFrameFully(const tRXSMachineRun &run) {
   std::exception_ptr error;
   LeavePlainFrame(run.Engine, *run.Context, run.Base, error, run.ScalarFrame, run.Proxy);
   // The function's count is nearly never its last: taken back inline.
@@ -1606,7 +1606,7 @@ __attribute__((noinline)) void LeaveLoopCallFrameOfReads(const tRXSMachineRun &r
     PopPlainFrame(run.Engine, callee);
     return;
   }
-  LeaveLoopCallFrame(run);
+  LeaveLoopCallFrameFully(run);
 }
 
 // The leave of a frame of numbers, or of numbers but for reads that left numbers: where its
@@ -1626,7 +1626,15 @@ RXS_HOT_CODE __attribute__((noinline)) void LeaveLoopCallFrameOfNumbers(const tR
     PopPlainFrame(run.Engine, callee);
     return;
   }
-  LeaveLoopCallFrame(run);
+  LeaveLoopCallFrameFully(run);
+}
+
+// A plain call the loop ran, left as it returns: a frame of numbers, or of numbers but for its
+// reads, by the leave above, any other by the full one. Both are its tail calls, so the loop's
+// own code for a return stays one call.
+RXS_HOT_CODE __attribute__((noinline)) void LeaveLoopCallFrame(const tRXSMachineRun &run) {
+  if (run.ScalarFrame != tRXSInterCodeContext::kFrameHoldsAny) LeaveLoopCallFrameOfNumbers(run);
+  else LeaveLoopCallFrameFully(run);
 }
 
 // The global object's member a top-level variable's constant name reaches, through the site
@@ -2580,8 +2588,7 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
     base = run->Base;
     KeepTrackOfResult(*run, run[1].Result);
     // The error of a finalizer in the callee's frame stands at the caller's call.
-    if (run[1].ScalarFrame != tRXSInterCodeContext::kFrameHoldsAny) LeaveLoopCallFrameOfNumbers(run[1]);
-    else LeaveLoopCallFrame(run[1]);
+    LeaveLoopCallFrame(run[1]);
     RXS_NEXT(run->CallWords);
   setEnsured:
     // spde and spds (a member made where it is not there: a class's fields as an instance is made).
