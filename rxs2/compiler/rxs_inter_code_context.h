@@ -195,6 +195,13 @@ class tRXSInterCodeContext : public tRXSCodeContextBase {
   // Set with PlainCallEngine where the code keeps a frame of numbers to numbers: a plain call
   // given no argument holding references then has none to look for as its frame goes.
   bool FrameKeepsToScalars = false;
+  // What a frame given no argument holding references holds as it goes (tRXSMachineRun's
+  // ScalarFrame): numbers alone, or numbers but for what the code's member and element reads
+  // may leave in the values of FrameReadSlots (frame order, from the deepest local), which its
+  // return then looks at alone. Set with FrameKeepsToScalars.
+  enum tFrameScalars : uint8_t { kFrameHoldsAny = 0, kFrameOfNumbers = 1, kFrameOfNumbersButReads = 2 };
+  tFrameScalars FrameScalarKind = kFrameHoldsAny;
+  std::vector<int32_t> FrameReadSlots;
   // Set with CodeChecked where RunAsMethod may run the code on a frame of the top segment (a
   // function of PlainCallEngine's, or a class body of the same shape): the engine it runs in.
   tRXS *MethodCallEngine = nullptr;

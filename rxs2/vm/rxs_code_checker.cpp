@@ -134,6 +134,20 @@ bool NamesThisRegisters(const std::vector<int32_t> &code, size_t at, size_t leng
   return false;
 }
 
+// A store into a member or element, or a compound assignment to one whose result goes nowhere:
+// it writes no register of the frame, whatever it stores (its holder may be a this register,
+// which a frame's leave looks at in any case).
+bool StoresWithoutResult(const std::vector<int32_t> &code, size_t at, size_t length) {
+  const int32_t op = code[at];
+  switch (op) {
+    case VM_SPD: case VM_SPDE: case VM_SPDS: case VM_SPI: case VM_SPIE: case VM_SPIS: return true;
+    default: break;
+  }
+  if (op < VM_INC || op > VM_MULP) return false;
+  const int32_t form = (op - VM_INC) % 4;
+  return (form == kFamilyByName || form == kFamilyByKey) && length >= 2 && OperandNumber(code[at + 1]) == 0;
+}
+
 }  // namespace
 
 bool UsesThisRegisters(const std::vector<int32_t> &code) {
@@ -170,40 +184,107 @@ bool MayWriteThisProxy(const std::vector<int32_t> &code) {
   return false;
 }
 
-bool KeepsToScalars(const tRXSInterCodeContext &context) {
+namespace {
+
+// Whether the instruction at `at`, one that touches only its registers, makes numbers or voids
+// of numbers and voids alone (register moves and tests, jumps, arithmetic, numeric conversions,
+// returns, a constant that is no string or octet).
+bool MakesNumbersOfNumbers(const tRXSInterCodeContext &context, const std::vector<int32_t> &code, size_t at) {
+  const int32_t op = code[at];
+  if (op == VM_CONST) {
+    const int32_t index = OperandNumber(code[at + 2]);
+    if (index < 0 || index >= context.ConstantCount()) return false;
+    const uint32_t tag = context.ConstantAt(index).Type();
+    return tag == tRXSVariant::kVoid || tag == tRXSVariant::kInteger || tag == tRXSVariant::kReal;
+  }
+  if (op >= VM_NOP && op <= VM_JMP) return true;
+  if (op >= VM_INC && op <= VM_MUL) return (op - VM_INC) % 4 == kFamilyRegister;
+  switch (op) {
+    case VM_BNOT: case VM_NUM: case VM_CHS: case VM_INT: case VM_REAL: case VM_SRV: case VM_RET: return true;
+    default: return false;
+  }
+}
+
+// A read of a member or element into the register it names first, the only one it writes.
+bool ReadsIntoItsFirstRegister(int32_t op) {
+  return op == VM_GPD || op == VM_GPDS || op == VM_GPI || op == VM_GPIS;
+}
+
+// Of the instructions a frame of numbers runs, those whose first register takes a value made
+// from their registers' values (a copy, an operation in place): the only register any of them
+// writes. The others write none (tests, compares, the return value), or only numbers and voids
+// whatever their registers held (constants, clears, flags).
+bool WritesItsFirstFromItsRegisters(int32_t op) {
+  if (op >= VM_INC && op <= VM_MUL) return (op - VM_INC) % 4 == kFamilyRegister;
+  switch (op) {
+    case VM_CP: case VM_LNOT: case VM_BNOT: case VM_NUM: case VM_CHS: case VM_INT: case VM_REAL: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+bool KeepsToScalarsBut(const tRXSInterCodeContext &context, std::vector<int32_t> &slots) {
+  slots.clear();
   const std::vector<int32_t> &code = context.CodeWords;
+  const int32_t below = context.ReservedRegisterCount + context.VariableCount;
+  const int32_t values = below + 1 + context.MaxTempRegister;
+  std::vector<bool> may(size_t(values > 0 ? values : 0), false);
+  const auto slotOf = [&](int32_t word) {
+    const int32_t slot = OperandNumber(word) + below;
+    return slot >= 0 && slot < values ? slot : -1;
+  };
+  bool reads = false;
   for (size_t at = 0; at < code.size();) {
     const size_t length = InstructionLength(code.data() + at, code.size() - at);
     if (length == 0) return false;
     const int32_t op = code[at];
     if (HasArgumentList(op)) {
       if (length < 2 || IsThisRegister(OperandNumber(code[at + 1]))) return false;
-      at += length;
-      continue;
+    } else if (ReadsIntoItsFirstRegister(op)) {
+      const int32_t slot = length >= 2 && !IsThisRegister(OperandNumber(code[at + 1])) ? slotOf(code[at + 1]) : -1;
+      if (slot < 0) return false;
+      may[size_t(slot)] = reads = true;
+    } else if (!StoresWithoutResult(code, at, length) &&
+               (!TouchesOnlyItsRegisters(op) || NamesThisRegisters(code, at, length) ||
+                !MakesNumbersOfNumbers(context, code, at))) {
+      return false;
     }
-    if (!TouchesOnlyItsRegisters(op) || NamesThisRegisters(code, at, length)) return false;
-    bool scalar;
-    if (op == VM_CONST) {
-      const int32_t index = OperandNumber(code[at + 2]);
-      if (index < 0 || index >= context.ConstantCount()) return false;
-      const uint32_t tag = context.ConstantAt(index).Type();
-      scalar = tag == tRXSVariant::kVoid || tag == tRXSVariant::kInteger || tag == tRXSVariant::kReal;
-    } else if (op >= VM_NOP && op <= VM_JMP) {
-      scalar = true;
-    } else if (op >= VM_INC && op <= VM_MUL) {
-      scalar = (op - VM_INC) % 4 == kFamilyRegister;
-    } else {
-      switch (op) {
-        case VM_BNOT: case VM_NUM: case VM_CHS: case VM_INT: case VM_REAL: case VM_SRV: case VM_RET:
-          scalar = true;
-          break;
-        default: scalar = false;
-      }
-    }
-    if (!scalar) return false;
     at += length;
   }
+  if (!reads) return true;
+  // What the reads put in their registers goes on to the register a copy or an operation
+  // writes from one of them, until nothing changes: the registers such an instruction only
+  // reads, and those of compares and tests, take nothing.
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (size_t at = 0; at < code.size();) {
+      const size_t length = InstructionLength(code.data() + at, code.size() - at);
+      const int32_t op = code[at];
+      if (WritesItsFirstFromItsRegisters(op)) {
+        bool marked = false;
+        int32_t written = -1;
+        size_t word = at + 1;
+        for (const char *k = OpcodeInfo(op).operands; *k; ++k, ++word) {
+          if (*k != kOperandRegister) continue;
+          const int32_t slot = slotOf(code[word]);
+          if (slot < 0) return false;
+          if (written < 0) written = slot;
+          marked |= may[size_t(slot)];
+        }
+        if (marked && written >= 0 && !may[size_t(written)]) changed = may[size_t(written)] = true;
+      }
+      at += length;
+    }
+  }
+  for (int32_t i = 0; i < values; ++i)
+    if (may[size_t(i)]) slots.push_back(i);
   return true;
+}
+
+bool KeepsToScalars(const tRXSInterCodeContext &context) {
+  std::vector<int32_t> slots;
+  return KeepsToScalarsBut(context, slots) && slots.empty();
 }
 
 bool PassesOnItsArguments(const std::vector<int32_t> &code) {

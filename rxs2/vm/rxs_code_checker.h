@@ -29,9 +29,16 @@ bool UsesThisRegisters(const std::vector<int32_t> &code);
 // Whether the checked code, given frames of numbers and voids only, never puts anything else
 // in them but its calls' results: every instruction makes numbers of numbers (register moves
 // and tests, jumps, arithmetic, numeric conversions, returns), loads a constant that is no
-// string or octet, or is a call, which reads the this registers at most (a call by name on
-// this) and writes its result register alone, where the machine looks at what the call gave.
+// string or octet, stores into a member or element, or makes a compound assignment to one with
+// no result register (writing no register, whichever holder it names, this among them), or is
+// a call, which reads the this registers at most (a call by name on this) and writes its result
+// register alone, where the machine looks at what the call gave.
 bool KeepsToScalars(const tRXSInterCodeContext &context);
+// The same where the code may also read members and elements into registers: true where
+// everything else keeps to numbers, with the values of its frame (from the deepest local, in
+// frame order) that such reads may leave a reference in, directly or through copies and
+// operations, in `slots` (empty where it has none: KeepsToScalars).
+bool KeepsToScalarsBut(const tRXSInterCodeContext &context, std::vector<int32_t> &slots);
 
 // Whether the checked code may write its this-proxy register: false only where every
 // instruction naming it reads it as the holder of a member by a constant name, and no run of

@@ -479,6 +479,16 @@ RXS_ALWAYS_INLINE inline void LetGoOfReferences(tRXSVariant *values, int32_t n, 
   if (first < n) [[unlikely]] LetGoOfReferencesFrom(values + first, n - first, error);
 }
 
+// The same for a frame of numbers but for what its reads may have left in the values of
+// FrameReadSlots: those alone, in frame order, as the whole frame's walk meets them.
+RXS_HOT_CODE __attribute__((noinline)) void LetGoOfReadSlots(const tRXSInterCodeContext &callee, tRXSVariant *values,
+                                                            std::exception_ptr &error) {
+  for (const int32_t slot : callee.FrameReadSlots) {
+    tRXSVariant &v = values[slot];
+    if (HoldsReferences(v) && !ForgetCountedInline(v)) LetGoOfOtherValue(v, error);
+  }
+}
+
 __attribute__((noinline)) void LetGoOfThisRegisters(tRXSVariant &proxy, tRXSVariant &self, tRXSCustomObject *global,
                                                     std::exception_ptr &error) {
   for (tRXSVariant *v : {&proxy, &self}) LetGoOfRegister(*v, global, error);
@@ -494,7 +504,8 @@ RXS_ALWAYS_INLINE inline void PopPlainFrame(tRXS *engine, const tRXSInterCodeCon
 // frame's references, the segment's values and the nesting; a finalizer's error lands in
 // `error` with every step still taken.
 RXS_ALWAYS_INLINE inline void LeavePlainFrame(tRXS *engine, const tRXSInterCodeContext &callee, tRXSVariant *base,
-                                              std::exception_ptr &error, bool mayHoldReferences = true,
+                                              std::exception_ptr &error,
+                                              uint8_t holds = tRXSInterCodeContext::kFrameHoldsAny,
                                               tRXSObjectProxy *thisProxy = nullptr) {
   if (callee.ReadsThisRegisters) {
     tRXSCustomObject *global = engine->GetGlobal();
@@ -519,7 +530,8 @@ RXS_ALWAYS_INLINE inline void LeavePlainFrame(tRXS *engine, const tRXSInterCodeC
       ReleaseKeepingError(second, error);
     }
   }
-  if (mayHoldReferences) LetGoOfReferences(base - callee.PlainFrameBelow, callee.PlainFrameValues, error);
+  if (holds == tRXSInterCodeContext::kFrameHoldsAny) LetGoOfReferences(base - callee.PlainFrameBelow, callee.PlainFrameValues, error);
+  else if (holds == tRXSInterCodeContext::kFrameOfNumbersButReads) LetGoOfReadSlots(callee, base - callee.PlainFrameBelow, error);
   PopPlainFrame(engine, callee);
 }
 
@@ -593,7 +605,7 @@ class tMethodCall {
   }
   RXS_ALWAYS_INLINE ~tMethodCall() noexcept(false) {
     std::exception_ptr error;
-    LeavePlainFrame(engine_, callee_, base_, error, true, callee_.ReadsThisRegisters ? &proxy_ : nullptr);
+    LeavePlainFrame(engine_, callee_, base_, error, tRXSInterCodeContext::kFrameHoldsAny, callee_.ReadsThisRegisters ? &proxy_ : nullptr);
     if (error && std::uncaught_exceptions() == 0) [[unlikely]] std::rethrow_exception(error);
   }
   tMethodCall(const tMethodCall &) = delete;
@@ -691,7 +703,14 @@ void tRXSInterCodeContext::RunAsFunction(iRXSDispatch2 *objthis, tRXSVariant **a
       PlainFrameBelow = below;
       ReadsThisRegisters = UsesThisRegisters(CodeWords);
       LoopCallEngine = PassesOnItsArguments(CodeWords) ? nullptr : engine;
-      FrameKeepsToScalars = KeepsToScalars(*this);
+      // A frame whose reads may leave references in too many of its values is looked at whole.
+      FrameKeepsToScalars = KeepsToScalarsBut(*this, FrameReadSlots) &&
+                            FrameReadSlots.size() * 3 <= size_t(PlainFrameValues) * 2;
+      if (!FrameKeepsToScalars) FrameReadSlots.clear();
+      FrameReadSlots.shrink_to_fit();
+      FrameScalarKind = !FrameKeepsToScalars     ? kFrameHoldsAny
+                        : FrameReadSlots.empty() ? kFrameOfNumbers
+                                                 : kFrameOfNumbersButReads;
     }
     // A class's body runs once for every instance, on the instance: the same frame serves it.
     if (CollectedArgumentsBase < 0 && ReservedRegisterCount >= 2 && below + 1 + MaxTempRegister < kHeapFrameValues &&
@@ -1494,9 +1513,9 @@ constexpr int32_t kLoopCallDepth = 6;
 // A plain call the loop ran, left as it returns: its frame let go of, a finalizer's error
 // there passed on. No value with a destructor may live in the loop function where its computed
 // jumps leave a scope.
-RXS_HOT_CODE __attribute__((noinline)) void LeaveLoopCallFrame(const tRXSMachineRun &run) {
+RXS_HOT_CODE __attribute__((noinline)) void LeaveLoopCallFrameFully(const tRXSMachineRun &run) {
   std::exception_ptr error;
-  LeavePlainFrame(run.Engine, *run.Context, run.Base, error, !run.ScalarFrame, run.Proxy);
+  LeavePlainFrame(run.Engine, *run.Context, run.Base, error, run.ScalarFrame, run.Proxy);
   // The function's count is nearly never its last: taken back inline.
   if (run.Held && !run.Held->ReleaseUnlessLast(1)) [[unlikely]] ReleaseKeepingError(run.Held, error);
   if (error) [[unlikely]] std::rethrow_exception(error);
@@ -1506,14 +1525,14 @@ RXS_HOT_CODE __attribute__((noinline)) void LeaveLoopCallFrame(const tRXSMachine
 // error there dropped, as a frame unwinding drops it.
 __attribute__((noinline)) void DropLoopCallFrame(const tRXSMachineRun &run) {
   std::exception_ptr dropped;
-  LeavePlainFrame(run.Engine, *run.Context, run.Base, dropped, !run.ScalarFrame, run.Proxy);
+  LeavePlainFrame(run.Engine, *run.Context, run.Base, dropped, run.ScalarFrame, run.Proxy);
   ReleaseKeepingError(run.Held, dropped);
 }
 
 // A frame of scalars (ScalarFrame) holds numbers and voids but for its calls' results: one
 // that holds anything else ends it.
 RXS_ALWAYS_INLINE inline void KeepTrackOfResult(tRXSMachineRun &run, const tRXSVariant *result) {
-  if (result && HoldsReferences(*result)) [[unlikely]] run.ScalarFrame = false;
+  if (result && HoldsReferences(*result)) [[unlikely]] run.ScalarFrame = tRXSInterCodeContext::kFrameHoldsAny;
 }
 // The same after a handler ran the instruction at `at`.
 __attribute__((noinline)) void KeepTrackOfCall(tRXSMachineRun &run, const int32_t *at) {
@@ -1532,6 +1551,90 @@ RXS_ALWAYS_INLINE inline bool ForgetGlobalThis(tRXS *engine, const tRXSInterCode
   proxy.ForgetObject();
   self.ForgetObject();
   return true;
+}
+
+// The rest of a frame's read values from the `from`th, once one needed more than a count taken
+// back inline: in frame order, then the segment and the function's count, a finalizer's error
+// passed on, as the full leave takes them.
+__attribute__((noinline)) void LeaveReadSlotsFrom(const tRXSMachineRun &run, size_t from) {
+  std::exception_ptr error;
+  const tRXSInterCodeContext &callee = *run.Context;
+  tRXSVariant *values = run.Base - callee.PlainFrameBelow;
+  for (size_t i = from; i < callee.FrameReadSlots.size(); ++i) {
+    tRXSVariant &v = values[callee.FrameReadSlots[i]];
+    if (HoldsReferences(v) && !ForgetCountedInline(v)) LetGoOfOtherValue(v, error);
+  }
+  PopPlainFrame(run.Engine, callee);
+  if (run.Held && !run.Held->ReleaseUnlessLast(1)) [[unlikely]] ReleaseKeepingError(run.Held, error);
+  if (error) [[unlikely]] std::rethrow_exception(error);
+}
+
+// The values a frame of numbers but for its reads may hold references in hold none: the usual
+// read of a number member or element.
+RXS_ALWAYS_INLINE inline bool ReadSlotsHoldNoReferences(const tRXSInterCodeContext &callee, const tRXSVariant *values) {
+  for (const int32_t slot : callee.FrameReadSlots)
+    if (HoldsReferences(values[slot])) return false;
+  return true;
+}
+
+// The this registers a frame's entry set let go of inline, none of their counts the last (the
+// method's proxy too); false, with nothing done, for anything else.
+RXS_ALWAYS_INLINE inline bool ForgetEntryThis(const tRXSMachineRun &run) {
+  return run.Proxy ? LetGoOfMethodRegisters(run.Base[kThisProxyRegister], run.Base[kThisRegister], *run.Proxy,
+                                            run.Engine->GetGlobal())
+                   : ForgetGlobalThis(run.Engine, *run.Context, run.Base);
+}
+
+// A frame of numbers but for reads that left objects: where its this registers hold what the
+// call's entry put there and none of the counts to give back is the last, those go inline in
+// the full leave's order (this registers, the read values in frame order, the segment, the
+// function); from the first read value that needs its own release, the rest as the full leave
+// takes them. Anything else takes the full leave.
+__attribute__((noinline)) void LeaveLoopCallFrameOfReads(const tRXSMachineRun &run) {
+  const tRXSInterCodeContext &callee = *run.Context;
+  if ((!run.Held || run.Held->RefCount() > 1) && ForgetEntryThis(run)) [[likely]] {
+    tRXSVariant *values = run.Base - callee.PlainFrameBelow;
+    const size_t n = callee.FrameReadSlots.size();
+    for (size_t i = 0; i < n; ++i) {
+      tRXSVariant &v = values[callee.FrameReadSlots[i]];
+      if (HoldsReferences(v) && !ForgetCountedInline(v)) [[unlikely]] {
+        LeaveReadSlotsFrom(run, i);
+        return;
+      }
+    }
+    if (run.Held) run.Held->ReleaseUnlessLast(1);
+    PopPlainFrame(run.Engine, callee);
+    return;
+  }
+  LeaveLoopCallFrameFully(run);
+}
+
+// The leave of a frame of numbers, or of numbers but for reads that left numbers: where its
+// this registers hold what the call's entry put there and neither their counts nor the
+// function's is the last, nothing runs and nothing can fail, so it goes with no error kept and
+// no call made (sparing the full leave's saved registers). Reads that left objects take the
+// leave above; anything else, the full leave.
+RXS_HOT_CODE __attribute__((noinline)) void LeaveLoopCallFrameOfNumbers(const tRXSMachineRun &run) {
+  const tRXSInterCodeContext &callee = *run.Context;
+  if (run.ScalarFrame != tRXSInterCodeContext::kFrameOfNumbers &&
+      !ReadSlotsHoldNoReferences(callee, run.Base - callee.PlainFrameBelow)) {
+    LeaveLoopCallFrameOfReads(run);
+    return;
+  }
+  if ((!run.Held || run.Held->RefCount() > 1) && ForgetEntryThis(run)) [[likely]] {
+    if (run.Held) run.Held->ReleaseUnlessLast(1);
+    PopPlainFrame(run.Engine, callee);
+    return;
+  }
+  LeaveLoopCallFrameFully(run);
+}
+
+// A plain call the loop ran, left as it returns: a frame of numbers, or of numbers but for its
+// reads, by the leave above, any other by the full one. Both are its tail calls, so the loop's
+// own code for a return stays one call.
+RXS_HOT_CODE __attribute__((noinline)) void LeaveLoopCallFrame(const tRXSMachineRun &run) {
+  if (run.ScalarFrame != tRXSInterCodeContext::kFrameHoldsAny) LeaveLoopCallFrameOfNumbers(run);
+  else LeaveLoopCallFrameFully(run);
 }
 
 // The global object's member a top-level variable's constant name reaches, through the site
@@ -2211,24 +2314,24 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
     /* them here, the usual one to three unrolled (a loop's counters and set-up cost more than      */        \
     /* their copies); any other count, out of line.                                                 */        \
     tRXSVariant *first = calleeBase + kFirstLocalRegister;                                                    \
-    /* A frame of scalars never reaches its this registers (checked), so its return looks at       */        \
-    /* nothing else: so it stays while no argument holds references.                               */        \
-    bool scalars = callee->FrameKeepsToScalars;                                                               \
+    /* A frame of scalars writes nothing but numbers and voids into its registers, this registers */        \
+    /* aside (checked): so it stays while no argument holds references. A method's return lets go  */        \
+    /* of its this registers and proxy, then of nothing else.                                       */        \
+    uint8_t scalars = callee->FrameScalarKind;                                                                \
     if (count == callee->ArgumentCount) [[likely]] {                                                          \
       if (count > 0) {                                                                                        \
-        scalars &= !CopyArgument(first, Reg(base, (argumentWords)[0]));                                         \
+        if (CopyArgument(first, Reg(base, (argumentWords)[0]))) scalars = 0;                                    \
         if (count > 1) {                                                                                      \
-          scalars &= !CopyArgument(first - 1, Reg(base, (argumentWords)[1]));                                   \
+          if (CopyArgument(first - 1, Reg(base, (argumentWords)[1]))) scalars = 0;                              \
           if (count > 2) {                                                                                    \
-            for (int32_t i = 2; i < count; ++i) scalars &= !CopyArgument(first - i, Reg(base, (argumentWords)[i])); \
+            for (int32_t i = 2; i < count; ++i)                                                               \
+              if (CopyArgument(first - i, Reg(base, (argumentWords)[i]))) scalars = 0;                          \
           }                                                                                                   \
         }                                                                                                     \
       }                                                                                                       \
     } else if (CopyOtherArgumentCount(first, base, argumentWords, count, callee->ArgumentCount)) {            \
-      scalars = false;                                                                                        \
+      scalars = 0;                                                                                            \
     }                                                                                                         \
-    /* A method's return lets go of its this registers and proxy. */                                         \
-    if (proxy) scalars = false;                                                                               \
     run->Ip = ip;                                                                                             \
     run->CallWords = (callWords);                                                                             \
     if (held) callee->AddRef();                                                                               \
@@ -2463,7 +2566,8 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
   leave:
     // Back to the caller's call instruction, the callee's frame let go of. The record of this
     // run's own code has no frame of scalars.
-    if (run->ScalarFrame && ForgetGlobalThis(engine, *run->Context, base)) [[likely]] {
+    if (run->ScalarFrame == tRXSInterCodeContext::kFrameOfNumbers && ForgetGlobalThis(engine, *run->Context, base))
+        [[likely]] {
       // Nothing in the frame to let go of, so no finalizer and no error (a frame of scalars
       // runs on the global object, whose counts its this registers held are none its last).
       PopPlainFrame(engine, *run->Context);

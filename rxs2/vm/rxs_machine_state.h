@@ -44,8 +44,9 @@ struct tRXSMachineRun {
   // is first used and then, as each call starts, in the fields that change.
   bool Flag;
   bool Done;
-  // For a plain call the loop runs: its frame can hold nothing but numbers and voids.
-  bool ScalarFrame;
+  // For a plain call the loop runs (tRXSInterCodeContext::tFrameScalars): its frame can hold
+  // nothing but numbers and voids, or nothing else but in the values its reads may write.
+  uint8_t ScalarFrame;
   // What the this-proxy register holds for the whole run (tRXSInterCodeContext::tProxyHolds):
   // the global object or another, where the code never writes the register (ThisProxyStays), so
   // an access by name on it needs no look at it; unknown otherwise.

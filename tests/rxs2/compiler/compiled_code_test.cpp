@@ -1,8 +1,10 @@
 // Source text through the whole compiler: the finished code of each context.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "code_listing.h"
 #include "compiler_test_support.h"
@@ -162,6 +164,10 @@ TEST_F(CompiledCode, CodeThatKeepsToNumbersIsToldApart) {
       {"a class read by its name for new", u"function f(a) { var o = new Array(); return a; }", false},
       {"a call's argument of text", u"function f(a) { return f('x'); }", false},
       {"a member", u"function f(a) { return a.x; }", false},
+      {"stores into members of this and elements",
+       u"function f(a, b) { n = a; n += a; n++; b[0] = a; b[1] *= a; b.x = a; }", true},
+      {"a compound assignment whose result is kept", u"function f(a) { var k = (n += a); return k; }", false},
+      {"a store of a text constant", u"function f(a) { n = 'text'; }", false},
   };
   for (const Row &row : rows) {
     bool found = false, keeps = !row.keeps;
@@ -180,6 +186,45 @@ TEST_F(CompiledCode, CodeThatKeepsToNumbersIsToldApart) {
     });
     EXPECT_TRUE(found) << row.name;
     EXPECT_EQ(keeps, row.keeps) << row.name;
+  }
+}
+
+TEST_F(CompiledCode, MemberReadsReachTheRegistersTheirValuesAreWrittenInto) {
+  // Whether the argument's value is among those a member read may leave a reference in: only
+  // where the read's value is copied or combined into it, not where it is only read beside it.
+  struct Row {
+    const char *name;
+    const char16_t *source;
+    bool reached;
+  } rows[] = {
+      {"an operation and a compare that read the argument",
+       u"function f(k) { var t = n; var d = t - k; if (t > k) d = 0; if (t == k) d++; return k * 2; }", false},
+      {"the argument as an operation's source", u"function f(k) { var t = n, u = 1; u += k; u *= t; return u; }", false},
+      {"a copy into the argument", u"function f(k) { var t = n; k = t; return k; }", true},
+      {"an operation into the argument", u"function f(k) { var t = n; k += t; return k; }", true},
+      {"through a copy of a copy", u"function f(k) { var t = n, u = t; k = -u; return k; }", true},
+  };
+  for (const Row &row : rows) {
+    bool found = false, keeps = false, reached = !row.reached;
+    CompileWith(u"test", row.source, [&](tRXSScriptBlock *block) {
+      CompileScript(block, row.source, false, false);
+      auto *top = static_cast<tRXSInterCodeContext *>(block->TopLevel());
+      for (int32_t i = 0; top && i < top->ConstantCount(); ++i) {
+        const tRXSVariant &v = top->ConstantAt(i);
+        auto *f = v.Type() == tRXSVariant::kObject ? dynamic_cast<tRXSInterCodeContext *>(v.Object()) : nullptr;
+        if (f && U8(f->ContextName) == "f") {
+          found = true;
+          std::vector<int32_t> slots;
+          keeps = KeepsToScalarsBut(*f, slots) && !slots.empty();
+          const int32_t argument = f->ReservedRegisterCount + f->VariableCount + kFirstLocalRegister;
+          reached = std::find(slots.begin(), slots.end(), argument) != slots.end();
+        }
+      }
+      throw rxs2test::StopBeforeRun{};
+    });
+    EXPECT_TRUE(found) << row.name;
+    EXPECT_TRUE(keeps) << row.name;
+    EXPECT_EQ(reached, row.reached) << row.name;
   }
 }
 

@@ -47,6 +47,8 @@ TEST(RxsFrameRelease, ReturnsLetGoOfTheFrameAsTheFullLeaveDoes) {
   const std::u16string prelude =
       u"class F { var id; function F(i) { id = i; } function finalize() { log('fin ' + id); } }\n"
       u"class Bad { function finalize() { throw 'from finalize'; } }\n";
+  // Locals that only ever hold numbers, so that a frame's release may look at the others alone.
+  const std::u16string numbers = u"var q1 = 1, q2 = 2, q3 = 3, q4 = 4, q5 = 5, q6 = q1 + q2 * q3 - q4 % q5; ";
   const Row rows[] = {
       {"a method's locals held elsewhere, its own, a made text and an Array, in frame order",
        u"class K { var a, b; function K() { a = new F('a'); b = new F('b'); }\n"
@@ -102,6 +104,47 @@ TEST(RxsFrameRelease, ReturnsLetGoOfTheFrameAsTheFullLeaveDoes) {
        u"class D { var a = 1; function m(n) { var x = this, y = new F('y' + n); return typeof x.b; } }\n"
        u"var d = new D(); d.b = new F('b'); log(d.m(0)); log(d.m(1)); delete d.b; log(d.m(2)); log(d.m(3));",
        "fin y0|Object|fin y1|Object|fin b|fin y2|undefined|fin y3|undefined"},
+      {"methods and functions that only store into members and elements, given numbers, texts or objects",
+       u"class S { var n = 0, t = '', list = [0, 0], at;\n"
+       u" function add(k) { n += k; list[0] = k; list[1] += k; n++; }\n"
+       u" function mark(label) { t = label; at = label; }\n"
+       u" function finalize() { log('fin s ' + n + t + list[1]); } }\n"
+       u"function put(o, k) { o.at = k; }\n"
+       u"function count(k) { total += k; }\n"
+       u"var total = 0, s = new S();\n"
+       u"for (var i = 1; i <= 3; i++) { s.add(i); s.mark('m' + i); put(s, new F('at' + i)); put(s, i); count(i); }\n"
+       u"log(s.n + s.t + s.list[0] + ' ' + s.at + ' ' + total); s = void; log('end');",
+       "fin at1|fin at2|fin at3|9m33 3 6|end|fin s 9m36"},
+      {"frames of numbers but for what their member reads leave, copied on, joined or last",
+       u"class R { var item, label = 'r', n = 3;\n"
+       u" function R(i) { item = new F('item' + i); }\n"
+       u" function look(k) { " + numbers + u"var a = item, b = a, t = label + k, c = n; a = 0; return c + k; }\n"
+       u" function drop(k) { " + numbers + u"var a = item, b = a; a = 0; item = k; return k; } }\n"
+       u"function first(list) { " + numbers + u"var e = list[0], f = e; return 1; }\n"
+       u"var keep = [new F('kept')];\n"
+       u"for (var i = 0; i < 3; i++) { var r = new R(i); log(r.look(i)); log(r.drop(i)); log(first(keep)); log('after ' + i); }\n"
+       u"keep = void; log('end');",
+       "3|fin item0|0|1|after 0|4|fin item1|1|1|after 1|5|fin item2|2|1|after 2|end|fin kept"},
+      // The extra locals keep what the reads may reach under two thirds of the frame.
+      {"reads that leave numbers, objects held elsewhere, a text, last counts and a finalizer's error",
+       u"class W { var p, q, r, n = 2, label = 'w';\n"
+       u" function W(i) { p = new F('p' + i); q = new F('q' + i); r = i == 1 ? new Bad() : new F('r' + i); }\n"
+       u" function bump(k) { " + numbers + u"var a = n, m1 = k, m2 = k, m3 = k, m4 = k, m5 = k; n = a + 1; return k; }\n"
+       u" function take(k) { " + numbers + u"var a = p, t = label, b = q, c = r; q = k; r = k;\n"
+       u"  var m1 = k, m2 = k, m3 = k, m4 = k, m5 = k, last = k; k = c; return last; } }\n"
+       u"var table = [5, 6];\n"
+       u"function at(k) { " + numbers + u"var e = table[k]; return e + 1; }\n"
+       u"function taken(w, k) { return w.take(k); }\n"
+       u"var w; for (var i = 0; i < 3; i++) { w = new W(i); log(w.bump(i) + at(1));\n"
+       u" try { log(taken(w, i)); } catch (x) { log('caught ' + x); } log(w.p.id + w.n); }\n"
+       u"w = void; log('end');",
+       "7|fin q0|fin r0|0|p03|fin p0|8|fin q1|caught from finalize|p13|fin p1|9|fin q2|fin r2|2|p23|end|fin p2"},
+      {"a store's error in a frame of numbers",
+       u"function store(a, k) { a[k] = k; }\n"
+       u"var seen = '';\n"
+       u"for (var i = 0; i < 3; i++) { try { store(i, 1); seen += 'no error '; } catch (x) { seen += 'caught '; } }\n"
+       u"var f = new F('kept'); store(f, 2); log(seen + f[2]); f = void; log('end');",
+       "caught caught caught 2|end|fin kept"},
   };
   RunRows(prelude, rows, std::size(rows));
 }
