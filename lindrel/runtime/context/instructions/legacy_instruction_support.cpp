@@ -412,9 +412,17 @@ constexpr int kMemberSearchDepth = 16;
 
 bool IsMemberOf(BVSObject *object, const BVSObject *member, int depth);
 
+// Whether the object has members or elements to look into.
+inline bool HoldsMembers(const BVSObject *object) {
+  if (object == nullptr) return false;
+  const int32_t kind = object->GetKind();
+  return kind == BVSKind::kByName || kind == BVSKind::kArray || kind == BVSKind::kHash;
+}
+
 bool IsMemberOfAny(const ObjectList &elements, const BVSObject *member, int depth) {
   for (uint32_t i = 0; i < elements.count; ++i) {
-    if (elements.items[i] == member || IsMemberOf(elements.items[i], member, depth + 1)) return true;
+    BVSObject *element = elements.items[i];
+    if (element == member || (HoldsMembers(element) && IsMemberOf(element, member, depth + 1))) return true;
   }
   return false;
 }
@@ -436,7 +444,9 @@ bool IsMemberOf(BVSObject *object, const BVSObject *member, int depth) {
       for (uint32_t i = 0, n = entries.GetLength(); i < n; ++i) {
         const BVSHashEntry *entry = entries.GetAt(i);
         BVSObject *element = entry != nullptr ? entry->GetValue() : nullptr;
-        if (element != nullptr && (element == member || IsMemberOf(element, member, depth + 1))) return true;
+        if (element != nullptr && (element == member || (HoldsMembers(element) && IsMemberOf(element, member, depth + 1)))) {
+          return true;
+        }
       }
       return false;
     }
@@ -463,8 +473,7 @@ bool IsOnStackFrom(const ObjectList &elements, const BVSObject *object, uint64_t
 }
 
 // KeepMemberOfLeavingObject for the objects of the stack from `from` up.
-BVSObject *CopyMemberOfLeavingObject(BVSContext &c, BVSObject *value, uint64_t from) {
-  value = CopyStackTarget(c, value, from, c.objectStack.Elements().count, StackReferences::kPassed);
+BVSObject *CopyMemberOfLeavingObject(BVSContext &c, BVSObject *value, uint64_t from, int depth = 0) {
   if (value == nullptr) return value;
   const int32_t kind = value->GetKind();
   // A view of naked bytes names the object that holds them, which goes with the frame even
@@ -489,6 +498,24 @@ BVSObject *CopyMemberOfLeavingObject(BVSContext &c, BVSObject *value, uint64_t f
     }
     return value;
   }
+  // One look over the frames being left: the target is one of their objects, or a member or
+  // element of one.
+  bool member = false;
+  for (uint64_t i = from; i < elements.count && !member; ++i) {
+    BVSObject *element = elements.items[i];
+    if (element == target && !view) {
+      // A local, or a reference local that names past itself at what it names.
+      BVSObject *copied = CopyStackTarget(c, value, from, elements.count, StackReferences::kPassed);
+      return copied != value && depth < kLocalChainDepth ? CopyMemberOfLeavingObject(c, copied, from, depth + 1)
+                                                         : copied;
+    }
+    if (element == target) {
+      member = true;
+    } else if (BVSObject *leaving = LeavingWith(element); HoldsMembers(leaving)) {
+      member = IsMemberOf(leaving, target, 0);
+    }
+  }
+  if (!member) return value;
   // A member that something else refers to lives on through that; a reference local of the
   // frames being left goes with them.
   if (!view) {
@@ -496,19 +523,19 @@ BVSObject *CopyMemberOfLeavingObject(BVSContext &c, BVSObject *value, uint64_t f
       if (other != reference && !IsOnStackFrom(elements, other, from)) return value;
     }
   }
-  for (uint64_t i = from; i < elements.count; ++i) {
-    if (!(view && elements.items[i] == target) && !IsMemberOf(LeavingWith(elements.items[i]), target, 0)) continue;
-    BVSObject *copy = view ? value->Duplicate() : target->Duplicate();
-    if (copy == nullptr) return value;
-    c.ReleaseTemporary(value);
-    return copy;
-  }
-  return value;
+  BVSObject *copy = view ? value->Duplicate() : target->Duplicate();
+  if (copy == nullptr) return value;
+  c.ReleaseTemporary(value);
+  return copy;
 }
 
 }  // namespace
 
 BVSObject *KeepMemberOfLeavingObject(BVSContext &c, BVSObject *value) {
+  // Most returns hand back a value of their own.
+  if (value == nullptr || (value->GetKind() != BVSKind::kReference && value->GetKind() != BVSKind::kPointerReference)) {
+    return value;
+  }
   return CopyMemberOfLeavingObject(c, value, FunctionBase(c));
 }
 
