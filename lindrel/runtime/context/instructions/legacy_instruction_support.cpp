@@ -473,7 +473,8 @@ bool IsOnStackFrom(const ObjectList &elements, const BVSObject *object, uint64_t
 }
 
 // KeepMemberOfLeavingObject for the objects of the stack from `from` up.
-BVSObject *CopyMemberOfLeavingObject(BVSContext &c, BVSObject *value, uint64_t from, int depth = 0) {
+BVSObject *CopyMemberOfLeavingObject(BVSContext &c, BVSObject *value, uint64_t from, StackReferences others,
+                                     int depth = 0) {
   if (value == nullptr) return value;
   const int32_t kind = value->GetKind();
   // A view of naked bytes names the object that holds them, which goes with the frame even
@@ -505,9 +506,10 @@ BVSObject *CopyMemberOfLeavingObject(BVSContext &c, BVSObject *value, uint64_t f
     BVSObject *element = elements.items[i];
     if (element == target && !view) {
       // A local, or a reference local that names past itself at what it names.
-      BVSObject *copied = CopyStackTarget(c, value, from, elements.count, StackReferences::kPassed);
-      return copied != value && depth < kLocalChainDepth ? CopyMemberOfLeavingObject(c, copied, from, depth + 1)
-                                                         : copied;
+      BVSObject *copied = CopyStackTarget(c, value, from, elements.count, others);
+      return copied != value && depth < kLocalChainDepth
+                 ? CopyMemberOfLeavingObject(c, copied, from, others, depth + 1)
+                 : copied;
     }
     if (element == target) {
       member = true;
@@ -536,11 +538,12 @@ BVSObject *KeepMemberOfLeavingObject(BVSContext &c, BVSObject *value) {
   if (value == nullptr || (value->GetKind() != BVSKind::kReference && value->GetKind() != BVSKind::kPointerReference)) {
     return value;
   }
-  return CopyMemberOfLeavingObject(c, value, FunctionBase(c));
+  // A parameter or `this` the frame refers through hands its referrers on to what it names.
+  return CopyMemberOfLeavingObject(c, value, FunctionBase(c), StackReferences::kPassed);
 }
 
 BVSObject *KeepUnwoundLocalAlive(BVSContext &c, BVSObject *value, uint64_t kept) {
-  return CopyMemberOfLeavingObject(c, value, kept);
+  return CopyMemberOfLeavingObject(c, value, kept, StackReferences::kCopied);
 }
 
 BVSClassInfo *ClassAt(BVSContext &c, uint32_t index) {
