@@ -191,6 +191,10 @@ TEST_F(DriverDifferential, IndexStoresGoWhereNamedStoresGo) {
        "HashMap<double> m = new HashMap<double>(); m.put(\"a\", 0.5); m.a = k; long r = m[\"a\"].getClass().getName().equals(\"Number\") ? 1 : 0;"},
       {"HashMap<String> t = new HashMap<String>(); t.z = k; long r = 1;",
        "HashMap<String> t = new HashMap<String>(); t.put(\"z\", \"x\"); t[\"z\"] = k; long r = 1;"},
+      // put converts (or refuses) as a member store does.
+      {"HashMap<double> m = new HashMap<double>(); m.a = k; long r = m.a.getClass().getName().equals(\"Number\") ? 1 : 0;",
+       "HashMap<double> m = new HashMap<double>(); m.put(\"a\", k); long r = m.a.getClass().getName().equals(\"Number\") ? 1 : 0;"},
+      {"HashMap m = new HashMap(String); m.z = k; long r = 1;", "HashMap m = new HashMap(String); m.put(\"z\", k); long r = 1;"},
   };
   for (const auto &pair : pairs) {
     kernels_ = false;

@@ -114,6 +114,22 @@ TEST_F(ObjectClasses, TypedHashMapsDeclareTheirValueClass) {
       {"HashMap<String> t = new HashMap<String>(); t.put(\"a\", \"x\"); try { t.a = 5; } catch (e) { }"
        " try { t[\"a\"] = 6; } catch (e) { } return t.a;",
        "x"},
+      // put stores as a member store does: converted, or refused with the entry kept; the map
+      // keeps taking new keys through put when frozen.
+      {"HashMap<double> r = new HashMap<double>(); r.put(\"k\", 1); return r.k.getClass().getName() + r.k / 4;",
+       "Number0.25"},
+      {"HashMap<double> r = new HashMap<double>(); r.put(\"k\", 1.5); var p = r.put(\"k\", 2);"
+       " return \"\" + p + \",\" + r.k.getClass().getName() + \",\" + r.get(\"k\") / 4;",
+       "2,Number,0.5"},
+      {"HashMap m = new HashMap(String); m.put(\"k\", 1); return 0;", "!String へ型変換できません"},
+      {"HashMap m = new HashMap(String); m.put(\"k\", \"x\"); try { m.put(\"k\", 1); } catch (e) { }"
+       " return m.k + m.size();",
+       "x1"},
+      {"HashMap m = new HashMap(double); m.freeze(); m.put(\"n\", 2); return m.n / 4;", "0.5"},
+      // A function's compiled put into a map from outside it converts as the method does.
+      {"HashMap m = new HashMap(double); function f() { m.put(\"k\", 1); m.put(\"j\", 3); } f();"
+       " return m.k.getClass().getName() + m.j / 2;",
+       "Number1.5"},
   };
   RunRows(rows, std::size(rows));
 }

@@ -132,6 +132,11 @@ CMObject *HashMapPut(CMContext *ctx, void *, CMObject *thisValue, CMObject **arg
   const HashMapKey key(args);
   CMObject *value = count >= 2 ? args.GetObject(1) : nullptr;
   CMObject::AddRef(value);
+  // A typed map takes the value as a store of a member does: converted, or refused with the
+  // entry kept (the change mode is not asked: a frozen map still takes new keys here).
+  bool refused = false;
+  value = map->ConvertForMember(ctx, value, refused);
+  if (refused) return nullptr;
   const wchar_t *name = key.Wide();
   CMObject *previous = map->LockedGetMemberValue(name);
   // An existing entry's pointer is retargeted in place, so previous then shows the new value.

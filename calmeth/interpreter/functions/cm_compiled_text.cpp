@@ -233,6 +233,8 @@ int32_t CMCompiledFunction::ParseMapRead(CMCodeStream &stream, int32_t slot, CMO
     node.constant = reinterpret_cast<int64_t>(map);
     return AddNode(node);
   } else if (wide != nullptr && std::wcscmp(wide, L"put") == 0 && putStatement_) {
+    // A map that converts what it stores puts through its method.
+    if (map != nullptr && static_cast<CMDynamicObject *>(map)->HasMemberValueClass()) return -1;
     // Only as a statement of its own: its result (the entry's earlier value) is dropped.
     putStatement_ = false;
     node.how = kTextMapPut;

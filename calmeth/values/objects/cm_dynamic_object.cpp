@@ -120,19 +120,27 @@ CMObject *CMDynamicObject::GetMember(CMContext *ctx, const wchar_t *name) {
   return new CMReferenceMember(this, name);
 }
 
-CMObject *CMDynamicObject::SetMember(CMContext *ctx, const wchar_t *name, CMObject *value) {
-  if (CMClass *memberClass = MemberClass()) {
-    CMObject *converted = memberClass->CastObject(ctx, value, false);
-    if (value != nullptr && converted == nullptr && value->Dereference() != nullptr) {
-      SSystem::SString message(memberClass->GetName());
-      message += L" へ型変換できません";
-      Raise(ctx, message.GetWideCharArray());
-      ctx->ReleaseObject(value);
-      return nullptr;
-    }
+CMObject *CMDynamicObject::ConvertForMember(CMContext *ctx, CMObject *value, bool &refused) {
+  refused = false;
+  CMClass *memberClass = MemberClass();
+  if (memberClass == nullptr) return value;
+  CMObject *converted = memberClass->CastObject(ctx, value, false);
+  if (value != nullptr && converted == nullptr && value->Dereference() != nullptr) {
+    SSystem::SString message(memberClass->GetName());
+    message += L" へ型変換できません";
+    Raise(ctx, message.GetWideCharArray());
     ctx->ReleaseObject(value);
-    value = converted;
+    refused = true;
+    return nullptr;
   }
+  ctx->ReleaseObject(value);
+  return converted;
+}
+
+CMObject *CMDynamicObject::SetMember(CMContext *ctx, const wchar_t *name, CMObject *value) {
+  bool refused = false;
+  value = ConvertForMember(ctx, value, refused);
+  if (refused) return nullptr;
   if (GetChangeMode() == kOpen) return LockedSetMemberPointer(ctx, name, value);
   if (GetChangeMode() == kFrozen) {
     if (LockedHasMember(name)) return LockedSetMemberPointer(ctx, name, value);

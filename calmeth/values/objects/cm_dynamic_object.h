@@ -23,6 +23,11 @@ class CMDynamicObject : public CMGenericObject {
   void SetMemberValueClass(CMClass *cls) {
     if (cls != nullptr || FindAside() != nullptr) MakeAside().memberClass = cls;
   }
+  bool HasMemberValueClass() const { return MemberClass() != nullptr; }
+  // A value on its way into a member (its reference taken over): converted to the member value
+  // class when there is one. Null with "<class> へ型変換できません" raised, and refused set, when
+  // it cannot be converted; every store of a member value passes through it.
+  CMObject *ConvertForMember(CMContext *ctx, CMObject *value, bool &refused);
   // Consumed; its copies become the members read before they exist.
   void SetDefaultMemberValue(CMContext *ctx, CMObject *value);
 

@@ -25,6 +25,8 @@ class BVSArray : public BVSObject {
     if (numbers_ != nullptr) [[unlikely]] MakeElementObjects();
     return elements_;
   }
+  // The elements that are objects so far (a slot kept as a plain number is null here).
+  const ObjectList &ObjectElements() const { return elements_; }
   uint32_t GetCount() const { return elements_.count; }
   // No element, whether as an object or as a plain number.
   bool HoldsNothing() const { return numbers_ == nullptr && elements_.count == 0; }

@@ -67,6 +67,9 @@ BVSCompiler::NarrowResultTyping BVSCompiler::NarrowResultOf(std::int32_t operati
     case 11:  // left shift: the shifted operand's type
       cut = leftConstant ? BVSInteger::kFull : leftRange;
       break;
+    case 10:  // right shift: stays within the shifted operand's type, a literal's typing nothing
+      if (leftConstant && !rightConstant) return {BVSInteger::kFull, false};
+      return kept;
     case 2: {  // a product as wide as its operands together holds every product of them
       if (leftConstant && rightConstant) return kept;
       std::int64_t left = leftRange;

@@ -7,6 +7,8 @@
 #include "base/e_string.h"
 #include "base/e_wide_string.h"
 #include "base/text_encoding.h"
+#include "lindrel/runtime/containers/bvs_array.h"
+#include "lindrel/runtime/containers/bvs_hash.h"
 #include "lindrel/runtime/context/instructions/legacy_number_operands.h"
 #include "lindrel/runtime/image/bvs_execution_image.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
@@ -354,8 +356,18 @@ uint32_t FunctionBase(BVSContext &c) {
 
 namespace {
 
-// A reference to an object of the object stack from `from` to `end` becomes a copy of it.
-BVSObject *CopyStackTarget(BVSContext &c, BVSObject *value, uint64_t from, uint64_t end) {
+// Reference locals a returned reference is followed through, at most.
+constexpr int kLocalChainDepth = 16;
+
+// How CopyStackTarget treats a reference of the stack that is no declared reference local (a
+// parameter, `this`): as the object it stands for, or as no local at all.
+enum class StackReferences { kCopied, kPassed };
+
+// A reference to an object of the object stack from `from` to `end` becomes a copy of it. A
+// declared reference local there that holds nothing is no object of its own: the reference is
+// pointed past it at what it names, which is looked at in turn.
+BVSObject *CopyStackTarget(BVSContext &c, BVSObject *value, uint64_t from, uint64_t end,
+                           StackReferences others = StackReferences::kCopied, int depth = 0) {
   if (value == nullptr || value->GetKind() != BVSKind::kReference) return value;
   BVSObject *target = static_cast<BVSReference *>(value)->GetTarget();
   if (target == nullptr) return value;
@@ -363,7 +375,23 @@ BVSObject *CopyStackTarget(BVSContext &c, BVSObject *value, uint64_t from, uint6
   if (end > elements.count) end = elements.count;
   for (uint64_t i = from; i < end; ++i) {
     if (elements.items[i] != target) continue;
-    BVSObject *copy = target->Duplicate();
+    BVSObject *copy = nullptr;
+    if (target->GetKind() == BVSKind::kReference) {
+      auto *local = static_cast<BVSReference *>(target);
+      if (local->IsDeclared() && local->GetHeld() == nullptr && local->GetTarget() != nullptr) {
+        if (depth >= kLocalChainDepth) return value;
+        BVSReference *past = NewReference(c, nullptr);
+        if (past == nullptr) return value;
+        past->SetReference(local->GetTarget(), &c, local->GetMemberOffset(), local->GetMemberCount(),
+                           local->GetFunctionOffset(), local->GetContainer(), local->GetIndex());
+        c.ReleaseTemporary(value);
+        return CopyStackTarget(c, past, from, end, others, depth + 1);
+      }
+      if (others == StackReferences::kPassed && !local->IsDeclared()) return value;
+      // A declared reference's copy would name what it holds, which goes with it.
+      if (local->IsDeclared() && local->GetHeld() != nullptr) copy = local->GetHeld()->Duplicate();
+    }
+    if (copy == nullptr) copy = target->Duplicate();
     if (copy == nullptr) return value;
     c.ReleaseTemporary(value);
     return copy;
@@ -379,18 +407,52 @@ BVSObject *KeepReturnedLocalAlive(BVSContext &c, BVSObject *value, uint32_t posi
 
 namespace {
 
-// Structures nested deeper than this are not searched for a returned member.
+// Objects nested deeper than this are not searched for a returned member.
 constexpr int kMemberSearchDepth = 16;
 
-bool IsMemberOf(BVSObject *object, const BVSObject *member, int depth) {
-  auto *structure = object != nullptr && object->GetKind() == BVSKind::kByName ? dynamic_cast<BVSStructure *>(object)
-                                                                               : nullptr;
-  if (structure == nullptr || depth > kMemberSearchDepth) return false;
-  const ObjectList &elements = structure->Elements();
+bool IsMemberOf(BVSObject *object, const BVSObject *member, int depth);
+
+// Whether the object has members or elements to look into.
+inline bool HoldsMembers(const BVSObject *object) {
+  if (object == nullptr) return false;
+  const int32_t kind = object->GetKind();
+  return kind == BVSKind::kByName || kind == BVSKind::kArray || kind == BVSKind::kHash;
+}
+
+bool IsMemberOfAny(const ObjectList &elements, const BVSObject *member, int depth) {
   for (uint32_t i = 0; i < elements.count; ++i) {
-    if (elements.items[i] == member || IsMemberOf(elements.items[i], member, depth + 1)) return true;
+    BVSObject *element = elements.items[i];
+    if (element == member || (HoldsMembers(element) && IsMemberOf(element, member, depth + 1))) return true;
   }
   return false;
+}
+
+// Whether member is a member of object's structure or an element of its array or hash, at any
+// depth: what goes when object goes.
+bool IsMemberOf(BVSObject *object, const BVSObject *member, int depth) {
+  if (object == nullptr || depth > kMemberSearchDepth) return false;
+  switch (object->GetKind()) {
+    case BVSKind::kByName: {
+      auto *structure = dynamic_cast<BVSStructure *>(object);
+      return structure != nullptr && IsMemberOfAny(structure->Elements(), member, depth);
+    }
+    case BVSKind::kArray:
+      // An element kept as a plain number is no object anyone can name.
+      return IsMemberOfAny(static_cast<BVSArray *>(object)->ObjectElements(), member, depth);
+    case BVSKind::kHash: {
+      const BVSWStrTagArray &entries = static_cast<BVSHash *>(object)->Entries();
+      for (uint32_t i = 0, n = entries.GetLength(); i < n; ++i) {
+        const BVSHashEntry *entry = entries.GetAt(i);
+        BVSObject *element = entry != nullptr ? entry->GetValue() : nullptr;
+        if (element != nullptr && (element == member || (HoldsMembers(element) && IsMemberOf(element, member, depth + 1)))) {
+          return true;
+        }
+      }
+      return false;
+    }
+    default:
+      return false;
+  }
 }
 
 // What a frame element takes with it when it goes: itself, or the object a reference holds
@@ -403,29 +465,85 @@ BVSObject *LeavingWith(BVSObject *element) {
   return held;
 }
 
+bool IsOnStackFrom(const ObjectList &elements, const BVSObject *object, uint64_t from) {
+  for (uint64_t i = from; i < elements.count; ++i) {
+    if (elements.items[i] == object) return true;
+  }
+  return false;
+}
+
+// KeepMemberOfLeavingObject for the objects of the stack from `from` up.
+BVSObject *CopyMemberOfLeavingObject(BVSContext &c, BVSObject *value, uint64_t from, StackReferences others,
+                                     int depth = 0) {
+  if (value == nullptr) return value;
+  const int32_t kind = value->GetKind();
+  // A view of naked bytes names the object that holds them, which goes with the frame even
+  // when something else refers to it: the view becomes the value it reads.
+  const bool view = kind == BVSKind::kPointerReference;
+  if (!view && kind != BVSKind::kReference) return value;
+  auto *reference = static_cast<BVSReference *>(value);
+  BVSObject *target = reference->GetTarget();
+  const ObjectList &elements = c.objectStack.Elements();
+  if (target == nullptr) {
+    // An element still to be made in a container that goes: the reference stands for nothing,
+    // as one into a temporary container does.
+    BVSObject *container = reference->GetContainer();
+    if (view || container == nullptr) return value;
+    for (uint64_t i = from; i < elements.count; ++i) {
+      BVSObject *leaving = LeavingWith(elements.items[i]);
+      if (leaving != container && !IsMemberOf(leaving, container, 0)) continue;
+      BVSReference *nothing = NewReference(c, nullptr);
+      if (nothing == nullptr) return value;
+      c.ReleaseTemporary(value);
+      return nothing;
+    }
+    return value;
+  }
+  // One look over the frames being left: the target is one of their objects, or a member or
+  // element of one.
+  bool member = false;
+  for (uint64_t i = from; i < elements.count && !member; ++i) {
+    BVSObject *element = elements.items[i];
+    if (element == target && !view) {
+      // A local, or a reference local that names past itself at what it names.
+      BVSObject *copied = CopyStackTarget(c, value, from, elements.count, others);
+      return copied != value && depth < kLocalChainDepth
+                 ? CopyMemberOfLeavingObject(c, copied, from, others, depth + 1)
+                 : copied;
+    }
+    if (element == target) {
+      member = true;
+    } else if (BVSObject *leaving = LeavingWith(element); HoldsMembers(leaving)) {
+      member = IsMemberOf(leaving, target, 0);
+    }
+  }
+  if (!member) return value;
+  // A member that something else refers to lives on through that; a reference local of the
+  // frames being left goes with them.
+  if (!view) {
+    for (BVSReference *other = target->GetReferrers(); other != nullptr; other = other->GetNextReferrer()) {
+      if (other != reference && !IsOnStackFrom(elements, other, from)) return value;
+    }
+  }
+  BVSObject *copy = view ? value->Duplicate() : target->Duplicate();
+  if (copy == nullptr) return value;
+  c.ReleaseTemporary(value);
+  return copy;
+}
+
 }  // namespace
 
 BVSObject *KeepMemberOfLeavingObject(BVSContext &c, BVSObject *value) {
-  if (value == nullptr || value->GetKind() != BVSKind::kReference) return value;
-  auto *reference = static_cast<BVSReference *>(value);
-  BVSObject *target = reference->GetTarget();
-  // A member that something else refers to lives on through that.
-  if (target == nullptr || target->GetReferrers() != reference || reference->GetNextReferrer() != nullptr) {
+  // Most returns hand back a value of their own.
+  if (value == nullptr || (value->GetKind() != BVSKind::kReference && value->GetKind() != BVSKind::kPointerReference)) {
     return value;
   }
-  const ObjectList &elements = c.objectStack.Elements();
-  for (uint32_t i = FunctionBase(c); i < elements.count; ++i) {
-    if (!IsMemberOf(LeavingWith(elements.items[i]), target, 0)) continue;
-    BVSObject *copy = target->Duplicate();
-    if (copy == nullptr) return value;
-    c.ReleaseTemporary(value);
-    return copy;
-  }
-  return value;
+  // A parameter or `this` the frame refers through hands its referrers on to what it names.
+  return CopyMemberOfLeavingObject(c, value, FunctionBase(c), StackReferences::kPassed);
 }
 
 BVSObject *KeepUnwoundLocalAlive(BVSContext &c, BVSObject *value, uint64_t kept) {
-  return CopyStackTarget(c, value, kept, c.objectStack.Elements().count);
+  return CopyMemberOfLeavingObject(c, value, kept, StackReferences::kCopied);
 }
 
 BVSClassInfo *ClassAt(BVSContext &c, uint32_t index) {

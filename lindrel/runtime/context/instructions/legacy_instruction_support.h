@@ -329,11 +329,12 @@ const char *PopReturnAddress(BVSContext &c, bool *present, int64_t *address);
 // A reference to a local of the frames being left becomes a copy of the local; `position` is
 // where the value stood on the stack.
 BVSObject *KeepReturnedLocalAlive(BVSContext &c, BVSObject *value, uint32_t position);
-// A returned reference to a member of an object that goes with the frames being left (a
-// temporary receiver or argument the frame holds alone, a local structure) becomes a copy of
-// the member, as a returned local does; anything else is handed back as it is.
+// A returned reference to a member or element of an object that goes with the frames being
+// left (a temporary receiver or argument the frame holds alone, a local structure, array or
+// hash, at any depth), or a view of a naked local's bytes, becomes a copy of what it names, as
+// a returned local does; anything else is handed back as it is.
 BVSObject *KeepMemberOfLeavingObject(BVSContext &c, BVSObject *value);
-// The same for a value that leaves by a throw: objects of the stack from `kept` up are the ones
+// Both for a value that leaves by a throw: objects of the stack from `kept` up are the ones
 // the unwinding releases.
 BVSObject *KeepUnwoundLocalAlive(BVSContext &c, BVSObject *value, uint64_t kept);
 // The base index of the running function's first frame (0 when none).

@@ -203,6 +203,37 @@ TEST(MadeObjectResultPrograms, AReferenceIsNotBoundToWhatItsStatementGivesBack) 
   }
 }
 
+// A naked global reference, or a reference member of a naked object, is no reference variable
+// for ::= : a naked object a block made for the statement, which the variable would outlive,
+// is never bound to it.
+TEST(MadeObjectResultPrograms, AGlobalOrMemberReferenceIsNotReboundToABlocksObject) {
+  const ProgramRun run = RunProgram(std::wstring(kMakers) + LR"(
+Class Naked Holder
+Public
+	Pair & r
+EndClass
+Variable naked Pair gp
+Variable naked Pair & gr
+Variable naked Holder gh
+Function void Calls( ) naked
+	If gp.y == 0
+		gr ::= Built( 5 )
+		gh.r ::= Built( 6 )
+	EndIf
+	gr ::= Built( 7 )
+EndFunc
+Function Integer main( )
+	Calls( )
+	Return 0
+EndFunc
+)");
+  ASSERT_EQ(run.errors.size(), 3u) << run.Describe();
+  for (std::size_t i = 0; i < run.errors.size(); ++i) {
+    EXPECT_EQ(run.errors[i].line, kAfterMakers + 10 + static_cast<int>(i) + (i == 2 ? 1 : 0)) << i;
+    EXPECT_EQ(run.errors[i].message, "::= の左辺式が参照型変数ではありません。") << i;
+  }
+}
+
 // What the reference may name beyond its statement binds as before: a naked object a naked
 // function returned (it lasts as long as the scope), the object a pointer variable took, and an
 // object made by a Return that hands it to its caller. A statement after the bindings that

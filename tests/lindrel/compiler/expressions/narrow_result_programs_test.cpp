@@ -106,6 +106,10 @@ TEST(NarrowResultPrograms, MixedWidthsAndProducts) {
       {"\tInt8 a := 100\n\tReturn a + 300\n", "400"},
       {"\tInteger n := 8\n\tReturn ( 1 << n ) - 1\n", "255"},
       {"\tInteger n := 8\n\tReal r := 1 << n\n\tReturn r\n", "256"},
+      // A literal shifted right by a variable is a whole Integer, as the same folded is.
+      {"\tInteger n := 3\n\tReturn ~( 200 >> n )\n", "-26"},
+      {"\tInteger n := 3\n\tReturn -( 200 >> n )\n", "-25"},
+      {"\tInteger n := 7\n\tReturn ~( 2147483648 >> n )\n", "-16777217"},
   };
   std::vector<Form> forms;
   for (const auto& row : rows) forms.push_back({row.body, row.body, 0});

@@ -1,9 +1,10 @@
 // Random expressions over parameters of the number types and texts, worked out in place and
 // with every operand (or the whole value) passed through a call first: by name, by a member
-// call, returned through a reference to the argument or to a member of a call's result (in
-// numbers, a naked object's too), and (numbers) through naked functions by value and by
-// reference (the whole worked-out value too). A call hands its value on unchanged, so every
-// form traces the same text. Integer divisors are written so that they are never 0.
+// call, returned through a reference to the argument, to a member of a call's result or to an
+// element of a local's Array (in numbers, a naked object's too), and (numbers) through naked
+// functions by value and by reference (the whole worked-out value too). A call hands its value
+// on unchanged, so every form traces the same text. Integer divisors are written so that they
+// are never 0.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -103,8 +104,16 @@ std::string Passages() {
       // A call's result whose member a reference result names.
       text += "Class Box" + n + "\nPublic\n\t" + n + " v\n\tFunction " + n + " & Ref( )\n\t\tReturn v\n\tEndFunc\nEndClass\n";
       text += "Function Box" + n + " BoxOf" + n + "( " + n + " x )\n\tBox" + n + " b\n\tb.v := x\n\tReturn b\nEndFunc\n";
+      // A reference result naming an element of an Array inside a local.
+      text += "Class Items" + n + "\nPublic\n\t" + n + " items[]\nEndClass\n";
+      text += "Function " + n + " & ItemOf" + n + "( " + n + " x )\n\tItems" + n + " b\n\tb.items[ 1 ] := x\n" +
+              "\tReturn b.items[ 1 ]\nEndFunc\n";
     }
     if (t == kInteger || t == kReal) {
+      // And an element of a naked local's array.
+      text += "Class Naked NItems" + n + "\nPublic\n\t" + n + " items[ 2 ]\nEndClass\n";
+      text += "Function " + n + " & NItemOf" + n + "( " + n + " x )\n\tNItems" + n + " b\n\tb.items[ 1 ] := x\n" +
+              "\tReturn b.items[ 1 ]\nEndFunc\n";
       text += "Class Naked NBox" + n + "\nPublic\n\t" + n + " v\n\tFunction " + n +
               " & Ref( ) naked\n\t\tReturn v\n\tEndFunc\nEndClass\n";
       text += "Function NBox" + n + " NBoxOf" + n + "( " + n + " x )\n\tNBox" + n + " b\n\tb.v := x\n\tReturn b\nEndFunc\n";
@@ -159,6 +168,7 @@ TEST(RandomCallPassagePrograms, ValuesPassedThroughCallsGiveWhatTheyGiveInPlace)
     forms.push_back(Wrapped(e, [&](const std::string &t, const std::string &p) {
       return plain(t) ? "BoxOf" + t + "( " + p + " ).Ref( )" : p;
     }));
+    forms.push_back(through("ItemOf"));
     if (plain(type)) {
       forms.push_back("Id" + type + "( " + e.computed + " )");
       forms.push_back("h.Get" + type + "( " + e.computed + " )");
@@ -167,6 +177,7 @@ TEST(RandomCallPassagePrograms, ValuesPassedThroughCallsGiveWhatTheyGiveInPlace)
       forms.push_back(through("NId"));
       forms.push_back(Wrapped(e, [](const std::string &t, const std::string &p) { return "NRef" + t + "( " + p + " )"; }));
       forms.push_back(Wrapped(e, [](const std::string &t, const std::string &p) { return "NBoxOf" + t + "( " + p + " ).Ref( )"; }));
+      forms.push_back(Wrapped(e, [](const std::string &t, const std::string &p) { return "NItemOf" + t + "( " + p + " )"; }));
       // And the whole value, a worked-out one handed to the reference.
       if (plain(type) && type != "String") forms.push_back("NRef" + type + "( " + e.computed + " )");
     }

@@ -6,6 +6,7 @@
 // fails where it is met, see FoldedConstantPrograms.DivisorsWithoutAValueFailWhereTheyAreMet).
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -189,8 +190,8 @@ int NakedResultType(const randomexpr::Operator &op, int a, int b) {
   return t >= 0 && (t & kFromTruth) ? -1 : t;
 }
 
-void ExpectNakedFormsAgree(Form form) {
-  randomexpr::Generator gen(41, Leaves(form), Operators(form), NakedResultType);
+void ExpectNakedFormsAgree(Form form, std::uint64_t seed = 41) {
+  randomexpr::Generator gen(seed, Leaves(form), Operators(form), NakedResultType);
   std::vector<Expression> rows;
   for (int i = 0; i < 300; ++i) rows.push_back(gen.Make(1 + static_cast<int>(gen.Draw(3))));
   std::string functions, body;
@@ -208,7 +209,11 @@ void ExpectNakedFormsAgree(Form form) {
   ExpectAgreeing(compilertest::RunProgram(Wide(source)), rows, 2);
 }
 
-TEST(RandomFoldPrograms, NakedLiteralsAndParametersAgree) { ExpectNakedFormsAgree(Form::kNaked); }
+// Seed 3005 once told a literal shifted right by a parameter from the same folded.
+TEST(RandomFoldPrograms, NakedLiteralsAndParametersAgree) {
+  ExpectNakedFormsAgree(Form::kNaked);
+  ExpectNakedFormsAgree(Form::kNaked, 3005);
+}
 
 // A cast of a literal folds as a register of its type computes, beside literals and casts.
 TEST(RandomFoldPrograms, NakedCastConstantsFoldAsRegistersOfTheirTypes) { ExpectNakedFormsAgree(Form::kNakedCasts); }

@@ -16,7 +16,7 @@ using compilertest::RunProgram;
 
 namespace {
 
-struct ProgramRow {
+struct WayRow {
   const char* what;
   const wchar_t* functions;  // F( ) among them
   const char* value;         // what main traces from F( )
@@ -55,7 +55,7 @@ TEST(NakedShortCircuitWays, TheWayThroughTheRightOperandKeepsItsLoads) {
 TEST(NakedShortCircuitWays, OnlyThatWayTakesTheRegisters) {
   const std::string edge(kEdgeTest);
   const std::wstring edgeTest(edge.begin(), edge.end());
-  const std::vector<ProgramRow> rows = {
+  const std::vector<WayRow> rows = {
       {"an || chain whose true way returns", LR"(
 Function Integer F( ) naked
 	Integer s := 0
@@ -149,7 +149,7 @@ Function Integer F( ) naked
 EndFunc
 )", "750"},
   };
-  for (const ProgramRow& row : rows) {
+  for (const WayRow& row : rows) {
     const ProgramRun run = RunProgram(edgeTest + row.functions + kMain);
     ASSERT_TRUE(run.Ok()) << row.what << "\n" << run.Describe();
     EXPECT_EQ(run.trace, (std::vector<std::string>{row.value})) << row.what;
