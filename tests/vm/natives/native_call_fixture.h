@@ -41,9 +41,11 @@ class NativeCallTest : public MachineTest {
   // its calls in the 8-byte block `calls`: a listener that lets go of what it listens to.
   uint64_t SelfDeletingHandler(uint64_t calls) {
     Program code;
+    // The count goes first: the deletion then takes the machine's lock after it, so a test that
+    // sees the object gone under that lock reads the count the handler wrote.
+    code.MoveImm(1, calls).Load(2, 1, 0).AddImm(2, 2, 1).Store(1, 2, 0);
     code.Load(1, 8, 16).Push(1);
     code.SyscallTo(u"object_delete").AddSp(8);
-    code.MoveImm(1, calls).Load(2, 1, 0).AddImm(2, 2, 1).Store(1, 2, 0);
     code.Ret();
     BVSMovena2::ExecutableModule *module = Module(code.Spec());
     EXPECT_EQ(machine_->AddModule(module, -1), nullptr);

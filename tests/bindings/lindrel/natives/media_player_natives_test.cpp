@@ -225,10 +225,14 @@ TEST_F(MediaPlayerNativesTest, AListenerDeletingItsPlayerInsideANotification) {
   ASSERT_EQ(R0(), 0u);
   ASSERT_EQ(Call(L"MovenaGL_MediaPlayer_SetNotificationListener", {player, listener}), L"");
   ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_Play", {player, 0}), L"");
-  ASSERT_TRUE(MediaEventually([&] { return vmtest::Quad(Context(), calls) != 0; }));
-  EXPECT_EQ(ObjectAt<BVSMovena2::MediaPlayerObject>(player), nullptr);
+  ASSERT_TRUE(MediaEventually([&] { return ObjectAt<BVSMovena2::MediaPlayerObject>(player) == nullptr; }));
+  EXPECT_EQ(vmtest::Quad(Context(), calls), 1u);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(vmtest::Quad(Context(), calls), 1u);
+  // The player's thread, still on its way out of the call, ends before the machine it called
+  // into goes with the fixture, as it does before the engine's end.
+  MovenaGL::DestroyAudioLock();
+  MovenaGL::CreateAudioLock();
 }
 
 // The engine's end right after such a deletion: the player, which reads the movie on its own
@@ -244,7 +248,6 @@ TEST_F(MediaPlayerNativesTest, TheEngineEndWaitsForAPlayerDeletedInsideItsNotifi
   ASSERT_GT(OpenDescriptorsOn(movie), 0);
   ASSERT_EQ(Call(L"MovenaGL_MediaPlayer_SetNotificationListener", {player, listener}), L"");
   ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_Play", {player, 0}), L"");
-  ASSERT_TRUE(MediaEventually([&] { return vmtest::Quad(Context(), calls) != 0; }));
   ASSERT_TRUE(MediaEventually([&] { return ObjectAt<BVSMovena2::MediaPlayerObject>(player) == nullptr; }));
   MovenaGL::DestroyAudioLock();
   EXPECT_EQ(OpenDescriptorsOn(movie), 0);

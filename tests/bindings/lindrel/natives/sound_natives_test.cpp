@@ -364,11 +364,12 @@ TEST_F(SoundPullTest, AListenerDeletingItsPlayerEndsItAfterTheRequest) {
   ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_SetListener", {player, listener}), L"");
   ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_Play", {player, 0}), L"");
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (vmtest::Quad(Context(), calls) == 0) {
+  // The player gone under the machine's lock: the handler's count, written before, is read.
+  while (ObjectAt<BVSMovena2::SoundPlayerObject>(player) != nullptr) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no stream request reached the listener";
     std::this_thread::yield();
   }
-  EXPECT_EQ(ObjectAt<BVSMovena2::SoundPlayerObject>(player), nullptr);
+  EXPECT_EQ(vmtest::Quad(Context(), calls), 1u);
   // The mixer keeps pulling from nothing; no second request comes.
   std::vector<int16_t> pulled(2 * 1024);
   PDSDL_PullAudio(pulled.data(), 1024);
