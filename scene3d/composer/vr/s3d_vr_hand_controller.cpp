@@ -311,7 +311,13 @@ void S3DVRHandController::ChangeHover(MGLSprite *sprite, const double point[2]) 
   const uint64_t word = pointerId_ | kPointerWord;
   MGLSprite *previous = GetHoveredSprite();
   if (sprite != previous) {
-    if (previous != nullptr) previous->OnMouseLeave(word);
+    if (previous != nullptr) {
+      // The leave handler may let go of the panel the ray reaches now, as a script's may: one
+      // that went is reached no more.
+      SSystem::SSyncReference reached(sprite != nullptr ? ObjectOf(sprite) : nullptr);
+      previous->OnMouseLeave(word);
+      if (sprite != nullptr && reached.GetTarget() == nullptr) sprite = nullptr;
+    }
     if (MGLSprite *parent = cursor_->GetParent()) parent->DetachChild(cursor_.get());
     if (sprite != nullptr && cursorAttach_) sprite->AddChild(cursor_.get());
     if (sprite != nullptr)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -278,6 +279,39 @@ TEST_F(VRHand, AHoveredSpriteThatGoesAwayIsForgotten) {
   Frame();  // neither the hover nor the press reaches the freed sprite
   EXPECT_EQ(hand->GetHoveredSprite(), nullptr);
   ASSERT_EQ(Drain().size(), 1u);
+}
+
+// The panel the ray leaves lets go of the one it reaches in its leave handler, as a script's
+// mouse listener may: the newly reached panel gets no cursor, move or press, and is not hovered.
+TEST_F(VRHand, APanelLetGoByTheLeaveOfTheOneBeforeItIsNotReached) {
+  class LeavingSprite : public NotingSprite {
+   public:
+    std::function<void()> onLeave;
+    void OnMouseLeave(uint64_t flags) override {
+      NotingSprite::OnMouseLeave(flags);
+      if (onLeave) onLeave();
+    }
+  };
+  hand->SetRayEnabled(true);
+  hand->SetCursorAttach(true);
+  hand->SetRaySpace(static_cast<SSystem::SObject *>(
+      static_cast<MovenaGL::MGLObject *>(BSLCast<S3DScene::Item>(composition->FindItemByPath(L"frame")))));
+  LeavingSprite front;
+  auto behind = std::make_unique<NotingSprite>();
+  AddPanel(front, 2);
+  AddPanel(*behind, -2);
+  const float away[12] = {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0};
+  Track(kIdentityPose, 0);
+  Frame();
+  ASSERT_EQ(hand->GetHoveredSprite(), &front);
+  front.onLeave = [&] { behind.reset(); };
+  Track(away, 1u << 4);
+  Frame();
+  EXPECT_EQ(behind, nullptr);
+  EXPECT_EQ(front.events.back(), "leave " + std::to_string(0x2000001));
+  EXPECT_EQ(hand->GetHoveredSprite(), nullptr);
+  EXPECT_EQ(hand->GetCursorSprite()->GetParent(), nullptr);
+  EXPECT_EQ(Drain().size(), 1u);  // the press goes to the input
 }
 
 TEST_F(VRHand, TheRayIsOneTriangleFromThePointerAlongItsDirection) {
