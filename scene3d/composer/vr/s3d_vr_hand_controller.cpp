@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/movenagl/image/mgl_image.h"
+#include "common/movenagl/object/mgl_object_hold.h"
 #include "scene3d/sprites/mglx3d_scene_sprite.h"
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
 #include "common/movenaglx/sprite/multiview/mglx_vr_view_producer.h"
@@ -312,10 +313,13 @@ void S3DVRHandController::ChangeHover(MGLSprite *sprite, const double point[2]) 
   MGLSprite *previous = GetHoveredSprite();
   if (sprite != previous) {
     if (previous != nullptr) {
-      // The leave handler may let go of the panel the ray reaches now, as a script's may: one
-      // that went is reached no more.
+      // The leave handler (a script's) may let go of the sprite left, which is held for its
+      // call, or of the panel the ray reaches now: one that went is reached no more.
       SSystem::SSyncReference reached(sprite != nullptr ? ObjectOf(sprite) : nullptr);
-      previous->OnMouseLeave(word);
+      {
+        MGLObjectHold held(previous);
+        previous->OnMouseLeave(word);
+      }
       if (sprite != nullptr && reached.GetTarget() == nullptr) sprite = nullptr;
     }
     if (MGLSprite *parent = cursor_->GetParent()) parent->DetachChild(cursor_.get());
@@ -329,6 +333,9 @@ void S3DVRHandController::ChangeHover(MGLSprite *sprite, const double point[2]) 
   hoverPoint_[1] = point[1];
   if (sprite == nullptr) return;
   cursor_->SetPosition(point[0], point[1]);
+  // Held for its move, as a parent holds the child it hands the pointer to: a button's status
+  // listener may let go of it before its own event is done.
+  MGLObjectHold held(sprite);
   sprite->OnMouseMove(point[0], point[1], word);
 }
 
