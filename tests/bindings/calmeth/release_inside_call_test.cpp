@@ -55,6 +55,17 @@ const ReleaseRow kRows[] = {
        target->OnMouseMove(15, 5, 0);
      },
      "next"},
+    {"a scripted hit test lets go of the child the pointer is leaving before the leave reaches it",
+     "class Drop extends RenderableSprite { function isHitTest(x, y) { "
+     "  if (x >= 10 && left != null) { driven.detachChild(left); left = null; } return false; } } "
+     "Sprite driven = new Sprite(); Sprite left = new Sprite(); left.setClickableRect(new Rect(0, 0, 10, 10)); "
+     "driven.addChild(left); Drop next = new Drop(); driven.addChild(next); ",
+     L"driven",
+     [](MovenaGL::MGLSprite *target) {
+       target->OnMouseMove(5, 5, 0);
+       target->OnMouseMove(15, 5, 0);
+     },
+     "left"},
     {"a child's listener lets go of the child and of its own last count in its button handler",
      "class Drop extends SpriteMouseListener { function onLButtonDown(s, x, y, f) { "
      "  child.detachMouseListener(this); held = null; driven.detachChild(child); child = null; return false; } } "

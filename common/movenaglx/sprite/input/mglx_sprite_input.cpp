@@ -205,12 +205,14 @@ MGLSprite *MGLSprite::FindMouseTarget(double x, double y, double out[2], uint64_
   out[0] = x;
   out[1] = y;
   const uint32_t pointer = static_cast<uint32_t>(flags & 0xFF);
-  MGLSprite *previous = GetHoverChild(pointer);
   if (MGLSprite *captured = capture_.Get()) {
     captured->GlobalToLocal(out);
     return (captured->uiFlags_ & uiDisabled) != 0 ? nullptr : captured;
   }
   MGLSprite *target = GetHitSpriteAt(out);
+  // Read after the hit test: a scripted one may let go of the child the pointer is leaving,
+  // which then has no leave to get.
+  MGLSprite *previous = GetHoverChild(pointer);
   if (previous != nullptr && previous != this && previous != target) {
     // The leave handler may let go of the new target, as a scripted hit test may: one that went
     // is no target.
