@@ -42,6 +42,30 @@ const ReleaseRow kRows[] = {
      "Sprite parent = new Sprite(); Sprite focus = new Sprite(); parent.addChild(focus); focus.modifyUIFlag(0x20); "
      "focus.setKeyFocus(); Drop d = new Drop(); parent.attachKeyListener(d); ",
      L"parent", [](MovenaGL::MGLSprite *target) { target->OnKeyDown(0x09, 0); }, "parent"},
+    // The focus moves: the handler of the one losing it may let go of the parent or of the
+    // one taking it.
+    {"a button losing the focus to a sibling lets go of their parent",
+     "class Drop extends ButtonSprite.Listener { function onChangedButtonStatus(b) { "
+     "  if (armed) { armed = false; parent = null; } return false; } } boolean armed = false; "
+     "Sprite parent = new Sprite(); ButtonSprite old = new ButtonSprite(); parent.addChild(old); "
+     "old.modifyUIFlag(0x20); old.setKeyFocus(); Sprite driven = new Sprite(); parent.addChild(driven); "
+     "driven.modifyUIFlag(0x20); Drop d = new Drop(); old.attachButtonListener(d); armed = true; ",
+     L"driven", [](MovenaGL::MGLSprite *target) { target->SetKeyFocus(); }, "parent"},
+    {"a button losing the focus lets go of the sibling taking it",
+     "class Drop extends ButtonSprite.Listener { function onChangedButtonStatus(b) { "
+     "  if (armed) { armed = false; parent.detachChild(driven); driven = null; } return false; } } "
+     "boolean armed = false; Sprite parent = new Sprite(); ButtonSprite old = new ButtonSprite(); "
+     "parent.addChild(old); old.modifyUIFlag(0x20); old.setKeyFocus(); Sprite driven = new Sprite(); "
+     "parent.addChild(driven); driven.modifyUIFlag(0x20); Drop d = new Drop(); old.attachButtonListener(d); "
+     "armed = true; ",
+     L"driven", [](MovenaGL::MGLSprite *target) { target->SetKeyFocus(); }, "driven"},
+    {"a focused button whose focus is taken away lets go of its parent",
+     "class Drop extends ButtonSprite.Listener { function onChangedButtonStatus(b) { "
+     "  if (armed) { armed = false; parent = null; } return false; } } boolean armed = false; "
+     "Sprite parent = new Sprite(); ButtonSprite driven = new ButtonSprite(); parent.addChild(driven); "
+     "driven.modifyUIFlag(0x20); driven.setKeyFocus(); Drop d = new Drop(); driven.attachButtonListener(d); "
+     "armed = true; ",
+     L"driven", [](MovenaGL::MGLSprite *target) { target->KillKeyFocus(); }, "parent"},
     // The pointer walks: a handler may let go of the sprite the walk is about to enter.
     {"a child's onMouseLeave lets the new hover child go before the move reaches it",
      "class Leave extends SpriteMouseListener { function onMouseLeave(s, f) { driven.detachChild(next); next = null; } } "

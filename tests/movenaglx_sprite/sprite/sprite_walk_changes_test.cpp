@@ -373,6 +373,24 @@ TEST_F(SpriteWalkChanges, AButtonLettingItselfGoAsItLosesTheFocusEndsAfterTheMov
   EXPECT_EQ(parent.GetKeyFocus(), next);
 }
 
+// The one losing the focus takes the one taking it out of their parent, as a script's focus
+// handler may: the parent keeps its focus on neither, and the one taken out has none to take.
+TEST_F(SpriteWalkChanges, AFocusTakerTheLoserTakesOutTakesNoFocusFromItsFormerParent) {
+  Family family;
+  HookedChild *leaving = family.Add("a");
+  HookedChild *taking = family.Add("b");
+  for (MGLSprite *child : {static_cast<MGLSprite *>(leaving), static_cast<MGLSprite *>(taking)}) {
+    child->ModifyUIFlags(MGLSprite::uiFocusable, 0);
+  }
+  leaving->SetKeyFocus();
+  ASSERT_EQ(family.root.GetKeyFocus(), leaving);
+  leaving->onKillFocus = [&] { family.root.DetachChild(taking); };
+  EXPECT_EQ(taking->SetKeyFocus(), 1);
+  EXPECT_EQ(family.log, (Names{"a lost"}));
+  EXPECT_EQ(family.root.GetKeyFocus(), nullptr);
+  EXPECT_EQ(taking->GetParent(), nullptr);
+}
+
 }  // namespace
 
 namespace {
