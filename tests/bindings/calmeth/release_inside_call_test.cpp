@@ -42,6 +42,24 @@ const ReleaseRow kRows[] = {
      "Sprite parent = new Sprite(); Sprite focus = new Sprite(); parent.addChild(focus); focus.modifyUIFlag(0x20); "
      "focus.setKeyFocus(); Drop d = new Drop(); parent.attachKeyListener(d); ",
      L"parent", [](MovenaGL::MGLSprite *target) { target->OnKeyDown(0x09, 0); }, "parent"},
+    // By id: the sprite found is changed, and its handler may let go of it.
+    {"a button checked by its id lets itself go in its status listener",
+     "class Drop extends ButtonSprite.Listener { function onChangedButtonStatus(b) { "
+     "  if (button != null) { driven.detachChild(button); button = null; } return false; } } "
+     "Sprite driven = new Sprite(); ButtonSprite button = new ButtonSprite(); button.setID(\"b\"); "
+     "driven.addChild(button); Drop d = new Drop(); button.attachButtonListener(d); ",
+     L"driven", [](MovenaGL::MGLSprite *target) { target->CheckSpriteButton(L"b", true); }, "button"},
+    {"a button disabled by its id lets itself go in its status listener",
+     "class Drop extends ButtonSprite.Listener { function onChangedButtonStatus(b) { "
+     "  if (button != null) { driven.detachChild(button); button = null; } return false; } } "
+     "Sprite driven = new Sprite(); ButtonSprite button = new ButtonSprite(); button.setID(\"b\"); "
+     "driven.addChild(button); Drop d = new Drop(); button.attachButtonListener(d); ",
+     L"driven", [](MovenaGL::MGLSprite *target) { target->SetSpriteEnable(L"b", false); }, "button"},
+    {"a button checked by its id lets go of the sprite the id was looked up from",
+     "class Drop extends ButtonSprite.Listener { function onChangedButtonStatus(b) { driven = null; return false; } } "
+     "Sprite driven = new Sprite(); ButtonSprite button = new ButtonSprite(); button.setID(\"b\"); "
+     "driven.addChild(button); Drop d = new Drop(); button.attachButtonListener(d); ",
+     L"driven", [](MovenaGL::MGLSprite *target) { target->CheckSpriteButton(L"b", true); }, "driven"},
     // The focus moves: the handler of the one losing it may let go of the parent or of the
     // one taking it.
     {"a button losing the focus to a sibling lets go of their parent",
