@@ -163,6 +163,31 @@ TEST_F(CalmethReleaseInsideCall, TheSpriteGoesOnlyAfterTheEnginesPassOverIt) {
   }
 }
 
+// A script's own call on a sprite whose change reaches a button's status listener, which lets
+// go of the sprite the call runs on: the call goes on with it to its end.
+TEST_F(CalmethReleaseInsideCall, AMemberCallGoesOnWithTheSpriteItsListenerLetGo) {
+  const struct {
+    const char *call;
+    const char *dropped;
+  } rows[] = {
+      {"button.checkButton(true);", "button"},
+      {"button.setEnable(false);", "button"},
+      {"driven.detachChild(button);", "driven"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.call);
+    FreshMachine();
+    Load(std::string("class Drop extends ButtonSprite.Listener { function onChangedButtonStatus(b) { "
+                     "  if (armed) { armed = false; ") + row.dropped + " = null; } return false; } } "
+         "boolean armed = false; Sprite driven = new Sprite(); ButtonSprite button = new ButtonSprite(); "
+         "button.modifyUIFlag(0x20); driven.addChild(button); button.setKeyFocus(); Drop d = new Drop(); "
+         "button.attachButtonListener(d); armed = true; ");
+    Load(row.call);
+    Load(std::string("String gone = \"\" + (") + row.dropped + " == null);");
+    EXPECT_EQ(Text(L"gone"), "true");
+  }
+}
+
 // A key listener that lets go of itself inside onStartComposition: the form it filled is still
 // read back into the engine's record, and the face text outlives the listener's last count.
 TEST_F(CalmethReleaseInsideCall, AKeyListenerLettingItselfGoInItsStartCompositionStillAnswersTheForm) {

@@ -432,8 +432,9 @@ void MGLSprite::UnlinkChild(MGLSprite *child) {
 }
 
 // The child's leave and focus handlers (a button's status listener may be a script) may let go
-// of it; it is held until the removal is done with it.
+// of it or of this sprite; both are held until the removal is done with them.
 MGLSprite *MGLSprite::DetachChild(MGLSprite *child) {
+  MGLObjectHold self(this);
   MGLObjectHold held(child);
   SpriteLists::LockScope hold(this, __LINE__);
   const int32_t index = FindChildIndex(child);
@@ -453,6 +454,7 @@ MGLSprite *MGLSprite::DetachChild(MGLSprite *child) {
 }
 
 bool MGLSprite::RemoveChild(MGLSprite *child) {
+  MGLObjectHold self(this);
   MGLObjectHold held(child);
   SpriteLists::LockScope hold(this, __LINE__);
   const int32_t index = FindChildIndex(child);
