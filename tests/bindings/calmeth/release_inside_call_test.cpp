@@ -173,13 +173,16 @@ TEST_F(CalmethReleaseInsideCall, AMemberCallGoesOnWithTheSpriteItsListenerLetGo)
       {"button.checkButton(true);", "button"},
       {"button.setEnable(false);", "button"},
       {"driven.detachChild(button);", "driven"},
+      {"other.addChild(button);", "other"},
+      {"other.addChild(button);", "button"},
   };
   for (const auto &row : rows) {
-    SCOPED_TRACE(row.call);
+    SCOPED_TRACE(std::string(row.call) + " dropping " + row.dropped);
     FreshMachine();
     Load(std::string("class Drop extends ButtonSprite.Listener { function onChangedButtonStatus(b) { "
                      "  if (armed) { armed = false; ") + row.dropped + " = null; } return false; } } "
-         "boolean armed = false; Sprite driven = new Sprite(); ButtonSprite button = new ButtonSprite(); "
+         "boolean armed = false; Sprite driven = new Sprite(); Sprite other = new Sprite(); "
+         "ButtonSprite button = new ButtonSprite(); "
          "button.modifyUIFlag(0x20); driven.addChild(button); button.setKeyFocus(); Drop d = new Drop(); "
          "button.attachButtonListener(d); armed = true; ");
     Load(row.call);

@@ -383,6 +383,10 @@ void MGLSprite::InsertChildEntry(MGLSprite *child, bool owned, bool afterEqual) 
 
 void MGLSprite::AddChild(MGLSprite *child) {
   if (child == nullptr || child->parent_.Get() == this || SpriteClosesLoop(this, child)) return;
+  // Taken from another parent, the child's leave and focus handlers may let go of it or of
+  // this sprite: both are held for the move.
+  MGLObjectHold self(this);
+  MGLObjectHold held(child);
   SpriteLists::LockScope hold(this, __LINE__);
   if (MGLSprite *other = child->parent_.Get()) other->DetachChild(child);
   InsertChildEntry(child, false, false);
@@ -407,6 +411,10 @@ void MGLSprite::AddOwnedChild(MGLSprite *child) {
 
 void MGLSprite::AppendChild(MGLSprite *child) {
   if (child == nullptr || child->parent_.Get() == this || SpriteClosesLoop(this, child)) return;
+  // Taken from another parent, the child's leave and focus handlers may let go of it or of
+  // this sprite: both are held for the move.
+  MGLObjectHold self(this);
+  MGLObjectHold held(child);
   SpriteLists::LockScope hold(this, __LINE__);
   if (MGLSprite *other = child->parent_.Get()) other->DetachChild(child);
   InsertChildEntry(child, false, true);
