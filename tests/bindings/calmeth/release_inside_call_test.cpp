@@ -175,6 +175,8 @@ TEST_F(CalmethReleaseInsideCall, AMemberCallGoesOnWithTheSpriteItsListenerLetGo)
       {"driven.detachChild(button);", "driven"},
       {"other.addChild(button);", "other"},
       {"other.addChild(button);", "button"},
+      {"button.changePriority(5);", "driven"},
+      {"button.changePriority(5);", "button"},
   };
   for (const auto &row : rows) {
     SCOPED_TRACE(std::string(row.call) + " dropping " + row.dropped);

@@ -530,6 +530,10 @@ void MGLSprite::ChangePriority(int32_t priority) {
     return;
   }
   if (priority == priority_) return;
+  // Taken out and put back: its leave and focus handlers may let go of it or of the parent,
+  // which are held for the move.
+  MGLObjectHold self(this);
+  MGLObjectHold parentKept(parent);
   SpriteLists::LockScope hold(this, __LINE__);
   bool owned = false;
   {
