@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/movenagl/image/mgl_image.h"
+#include "common/movenagl/object/mgl_object_hold.h"
 #include "scene3d/sprites/mglx3d_scene_sprite.h"
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
 #include "common/movenaglx/sprite/multiview/mglx_vr_view_producer.h"
@@ -311,7 +312,16 @@ void S3DVRHandController::ChangeHover(MGLSprite *sprite, const double point[2]) 
   const uint64_t word = pointerId_ | kPointerWord;
   MGLSprite *previous = GetHoveredSprite();
   if (sprite != previous) {
-    if (previous != nullptr) previous->OnMouseLeave(word);
+    if (previous != nullptr) {
+      // The leave handler (a script's) may let go of the sprite left, which is held for its
+      // call, or of the panel the ray reaches now: one that went is reached no more.
+      SSystem::SSyncReference reached(sprite != nullptr ? ObjectOf(sprite) : nullptr);
+      {
+        MGLObjectHold held(previous);
+        previous->OnMouseLeave(word);
+      }
+      if (sprite != nullptr && reached.GetTarget() == nullptr) sprite = nullptr;
+    }
     if (MGLSprite *parent = cursor_->GetParent()) parent->DetachChild(cursor_.get());
     if (sprite != nullptr && cursorAttach_) sprite->AddChild(cursor_.get());
     if (sprite != nullptr)
@@ -323,6 +333,9 @@ void S3DVRHandController::ChangeHover(MGLSprite *sprite, const double point[2]) 
   hoverPoint_[1] = point[1];
   if (sprite == nullptr) return;
   cursor_->SetPosition(point[0], point[1]);
+  // Held for its move, as a parent holds the child it hands the pointer to: a button's status
+  // listener may let go of it before its own event is done.
+  MGLObjectHold held(sprite);
   sprite->OnMouseMove(point[0], point[1], word);
 }
 

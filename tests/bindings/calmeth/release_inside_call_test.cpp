@@ -42,6 +42,48 @@ const ReleaseRow kRows[] = {
      "Sprite parent = new Sprite(); Sprite focus = new Sprite(); parent.addChild(focus); focus.modifyUIFlag(0x20); "
      "focus.setKeyFocus(); Drop d = new Drop(); parent.attachKeyListener(d); ",
      L"parent", [](MovenaGL::MGLSprite *target) { target->OnKeyDown(0x09, 0); }, "parent"},
+    // By id: the sprite found is changed, and its handler may let go of it.
+    {"a button checked by its id lets itself go in its status listener",
+     "class Drop extends ButtonSprite.Listener { function onChangedButtonStatus(b) { "
+     "  if (button != null) { driven.detachChild(button); button = null; } return false; } } "
+     "Sprite driven = new Sprite(); ButtonSprite button = new ButtonSprite(); button.setID(\"b\"); "
+     "driven.addChild(button); Drop d = new Drop(); button.attachButtonListener(d); ",
+     L"driven", [](MovenaGL::MGLSprite *target) { target->CheckSpriteButton(L"b", true); }, "button"},
+    {"a button disabled by its id lets itself go in its status listener",
+     "class Drop extends ButtonSprite.Listener { function onChangedButtonStatus(b) { "
+     "  if (button != null) { driven.detachChild(button); button = null; } return false; } } "
+     "Sprite driven = new Sprite(); ButtonSprite button = new ButtonSprite(); button.setID(\"b\"); "
+     "driven.addChild(button); Drop d = new Drop(); button.attachButtonListener(d); ",
+     L"driven", [](MovenaGL::MGLSprite *target) { target->SetSpriteEnable(L"b", false); }, "button"},
+    {"a button checked by its id lets go of the sprite the id was looked up from",
+     "class Drop extends ButtonSprite.Listener { function onChangedButtonStatus(b) { driven = null; return false; } } "
+     "Sprite driven = new Sprite(); ButtonSprite button = new ButtonSprite(); button.setID(\"b\"); "
+     "driven.addChild(button); Drop d = new Drop(); button.attachButtonListener(d); ",
+     L"driven", [](MovenaGL::MGLSprite *target) { target->CheckSpriteButton(L"b", true); }, "driven"},
+    // The focus moves: the handler of the one losing it may let go of the parent or of the
+    // one taking it.
+    {"a button losing the focus to a sibling lets go of their parent",
+     "class Drop extends ButtonSprite.Listener { function onChangedButtonStatus(b) { "
+     "  if (armed) { armed = false; parent = null; } return false; } } boolean armed = false; "
+     "Sprite parent = new Sprite(); ButtonSprite old = new ButtonSprite(); parent.addChild(old); "
+     "old.modifyUIFlag(0x20); old.setKeyFocus(); Sprite driven = new Sprite(); parent.addChild(driven); "
+     "driven.modifyUIFlag(0x20); Drop d = new Drop(); old.attachButtonListener(d); armed = true; ",
+     L"driven", [](MovenaGL::MGLSprite *target) { target->SetKeyFocus(); }, "parent"},
+    {"a button losing the focus lets go of the sibling taking it",
+     "class Drop extends ButtonSprite.Listener { function onChangedButtonStatus(b) { "
+     "  if (armed) { armed = false; parent.detachChild(driven); driven = null; } return false; } } "
+     "boolean armed = false; Sprite parent = new Sprite(); ButtonSprite old = new ButtonSprite(); "
+     "parent.addChild(old); old.modifyUIFlag(0x20); old.setKeyFocus(); Sprite driven = new Sprite(); "
+     "parent.addChild(driven); driven.modifyUIFlag(0x20); Drop d = new Drop(); old.attachButtonListener(d); "
+     "armed = true; ",
+     L"driven", [](MovenaGL::MGLSprite *target) { target->SetKeyFocus(); }, "driven"},
+    {"a focused button whose focus is taken away lets go of its parent",
+     "class Drop extends ButtonSprite.Listener { function onChangedButtonStatus(b) { "
+     "  if (armed) { armed = false; parent = null; } return false; } } boolean armed = false; "
+     "Sprite parent = new Sprite(); ButtonSprite driven = new ButtonSprite(); parent.addChild(driven); "
+     "driven.modifyUIFlag(0x20); driven.setKeyFocus(); Drop d = new Drop(); driven.attachButtonListener(d); "
+     "armed = true; ",
+     L"driven", [](MovenaGL::MGLSprite *target) { target->KillKeyFocus(); }, "parent"},
     // The pointer walks: a handler may let go of the sprite the walk is about to enter.
     {"a child's onMouseLeave lets the new hover child go before the move reaches it",
      "class Leave extends SpriteMouseListener { function onMouseLeave(s, f) { driven.detachChild(next); next = null; } } "
@@ -55,6 +97,17 @@ const ReleaseRow kRows[] = {
        target->OnMouseMove(15, 5, 0);
      },
      "next"},
+    {"a scripted hit test lets go of the child the pointer is leaving before the leave reaches it",
+     "class Drop extends RenderableSprite { function isHitTest(x, y) { "
+     "  if (x >= 10 && left != null) { driven.detachChild(left); left = null; } return false; } } "
+     "Sprite driven = new Sprite(); Sprite left = new Sprite(); left.setClickableRect(new Rect(0, 0, 10, 10)); "
+     "driven.addChild(left); Drop next = new Drop(); driven.addChild(next); ",
+     L"driven",
+     [](MovenaGL::MGLSprite *target) {
+       target->OnMouseMove(5, 5, 0);
+       target->OnMouseMove(15, 5, 0);
+     },
+     "left"},
     {"a child's listener lets go of the child and of its own last count in its button handler",
      "class Drop extends SpriteMouseListener { function onLButtonDown(s, x, y, f) { "
      "  child.detachMouseListener(this); held = null; driven.detachChild(child); child = null; return false; } } "
@@ -107,6 +160,36 @@ TEST_F(CalmethReleaseInsideCall, TheSpriteGoesOnlyAfterTheEnginesPassOverIt) {
     Load(std::string("String gone = \"\" + (") + row.dropped + " == null);");
     EXPECT_EQ(Text(L"gone"), "true");
     EXPECT_EQ(Ctx()->GetPendingException(), nullptr);
+  }
+}
+
+// A script's own call on a sprite whose change reaches a button's status listener, which lets
+// go of the sprite the call runs on: the call goes on with it to its end.
+TEST_F(CalmethReleaseInsideCall, AMemberCallGoesOnWithTheSpriteItsListenerLetGo) {
+  const struct {
+    const char *call;
+    const char *dropped;
+  } rows[] = {
+      {"button.checkButton(true);", "button"},
+      {"button.setEnable(false);", "button"},
+      {"driven.detachChild(button);", "driven"},
+      {"other.addChild(button);", "other"},
+      {"other.addChild(button);", "button"},
+      {"button.changePriority(5);", "driven"},
+      {"button.changePriority(5);", "button"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(std::string(row.call) + " dropping " + row.dropped);
+    FreshMachine();
+    Load(std::string("class Drop extends ButtonSprite.Listener { function onChangedButtonStatus(b) { "
+                     "  if (armed) { armed = false; ") + row.dropped + " = null; } return false; } } "
+         "boolean armed = false; Sprite driven = new Sprite(); Sprite other = new Sprite(); "
+         "ButtonSprite button = new ButtonSprite(); "
+         "button.modifyUIFlag(0x20); driven.addChild(button); button.setKeyFocus(); Drop d = new Drop(); "
+         "button.attachButtonListener(d); armed = true; ");
+    Load(row.call);
+    Load(std::string("String gone = \"\" + (") + row.dropped + " == null);");
+    EXPECT_EQ(Text(L"gone"), "true");
   }
 }
 

@@ -132,5 +132,71 @@ TEST_F(SkinsAndForms, AButtonInAPagesScrollBarLettingItselfGoAsThePointerReaches
   EXPECT_EQ(bar->GetChildCount(), 0u);
 }
 
+// A form's item posts its command to the parent of the formed sprite, whose key listener lets
+// go of the formed sprite; the engine hands the event to the formed sprite directly, as a window
+// hands it its root or a hand controller the panel it points at. The press or the drag goes on
+// in the item and the form to its end before the sprite (and its form with it) goes.
+TEST_F(SkinsAndForms, AFormedSpriteLetGoByItsItemsCommandEndsAfterTheEvent) {
+  const std::string image = Saved("n.olb");
+  Put("n.olb", skin_test::SkinImageBytes(24, 12));
+  const std::string form = Put(
+      "let_go.xml",
+      "<tez4_basic_form><resources><image id='n' src='" + image + "'/></resources>"
+      "<image_sets><image_set id='s'><image ref_id='n' frame_id='normal'/></image_set></image_sets><forms>"
+      "<form id='button' width='100' height='12'><button id='ok' imgset='s'/></form>"
+      "<form id='bar' width='100' height='12'><track_bar id='volume' imgset='s' width='100' height='12'/></form>"
+      "<form id='sub' width='100' height='12'><form id='inner' form='bar'/></form>"
+      "</forms></tez4_basic_form>");
+  const struct {
+    const char *name;
+    const char *form;
+    void (*call)(MovenaGL::MGLSprite *formed);
+  } rows[] = {
+      {"a button's press", "button", [](MovenaGL::MGLSprite *s) { s->OnButtonDown(5, 5, 0); }},
+      {"a press on a track bar's track", "bar", [](MovenaGL::MGLSprite *s) { s->OnButtonDown(80, 5, 0); }},
+      {"a drag of a track bar's thumb", "bar",
+       [](MovenaGL::MGLSprite *s) {
+         s->OnButtonDown(5, 5, 0);
+         s->OnMouseMove(60, 5, 0);
+       }},
+      {"a drag of a track bar in a sub-form", "sub",
+       [](MovenaGL::MGLSprite *s) {
+         s->OnButtonDown(5, 5, 0);
+         s->OnMouseMove(60, 5, 0);
+       }},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    FreshMachine();
+    const std::string program =
+        "class Drop extends SpriteKeyListener { function onCommand(s, c, p, k, n, o) { "
+        "  page.detachChild(formed); formed = null; return true; } } "
+        "BasicFormParser f = new BasicFormParser(); f.loadForm(" + form + "); Sprite page = new Sprite(); "
+        "Sprite formed = f.createFormedSprite(\"" + row.form + "\"); page.addChild(formed); "
+        "Drop held = new Drop(); page.attachKeyListener(held); ";
+    Calmeth::CMContext *ctx = machine_->GetMainContext();
+    SSystem::SString text;
+    text.AssignUTF8(program.c_str());
+    ASSERT_NE(machine_->CompileScript(ctx, text.GetWideCharArray(), L"program.cm"), nullptr);
+    ASSERT_EQ(ctx->GetPendingException(), nullptr);
+    auto global = [&](const wchar_t *name) {
+      Calmeth::CMObject *value = machine_->GetMember(ctx, name);
+      Calmeth::CMObject *at = value != nullptr ? value->Dereference() : nullptr;
+      ctx->ReleaseObject(value);
+      return at;
+    };
+    SSystem::SObject *engine = Calmeth::ResolveEngineObject(global(L"formed"));
+    auto *formed = engine != nullptr ? BSLCast<MovenaGL::MGLSprite>(engine) : nullptr;
+    ASSERT_NE(formed, nullptr);
+    SSystem::SystemLock->Lock(-1);
+    row.call(formed);
+    SSystem::SystemLock->Unlock();
+    EXPECT_EQ(global(L"formed"), nullptr);
+    SSystem::SObject *page = Calmeth::ResolveEngineObject(global(L"page"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(BSLCast<MovenaGL::MGLSprite>(page)->GetChildCount(), 0u);
+  }
+}
+
 }  // namespace
 }  // namespace CalmethBindingsTest

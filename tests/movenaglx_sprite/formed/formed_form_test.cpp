@@ -3,16 +3,19 @@
 // and hit first, and the timer's redraw of a changed form.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "common/movenagl/object/mgl_object_hold.h"
 #include "common/movenaglx/sprite/form/mglx_basic_form.h"
 #include "common/movenaglx/sprite/form/mglx_basic_form_image_set.h"
 #include "common/movenaglx/sprite/form/mglx_basic_form_item.h"
 #include "common/movenaglx/sprite/form/mglx_basic_form_sprite_item.h"
 #include "common/movenaglx/sprite/formed/mglx_sprite_formed.h"
 #include "sprite/sprite_test_support.h"
+#include "system/object/s_reference.h"
 #include "tests/movenaglx_sprite/form/form_test_support.h"
 
 namespace {
@@ -304,6 +307,54 @@ TEST_F(FormedWithForm, FormClearedByAHostedSpriteEndsAfterThePass) {
     EXPECT_FALSE(notes.endedWhenCleared);
     EXPECT_TRUE(notes.formEnded);
     EXPECT_EQ(host->GetForm(), nullptr);
+  }
+}
+
+// A hosted sprite that lets go of the formed sprite showing it (owned the way a script owns a
+// sprite) and leaves the press or the wheel untaken: the event goes on to the formed sprite's
+// own listener and children, and the sprite ends only once the event is done with it.
+class HostDroppingSprite : public MovenaGL::MGLSprite {
+ public:
+  std::function<void()> drop;
+  bool IsHitSprite(double, double) override { return true; }
+  bool OnButtonDown(double, double, uint64_t) override {
+    drop();
+    return false;
+  }
+  bool OnMouseWheel(double, double, int32_t, uint64_t) override {
+    drop();
+    return false;
+  }
+};
+
+TEST_F(FormedWithForm, ASpriteLetGoInsideAnItemThatLeavesTheEventUntakenEndsAfterTheEvent) {
+  const struct {
+    const char *label;
+    void (*call)(MGLSpriteFormed *host);
+  } events[] = {{"press", [](MGLSpriteFormed *host) { EXPECT_FALSE(host->OnButtonDown(1, 1, 0)); }},
+                {"wheel", [](MGLSpriteFormed *host) { EXPECT_FALSE(host->OnMouseWheel(1, 1, 256, 0)); }}};
+  for (const auto &event : events) {
+    SCOPED_TRACE(event.label);
+    auto *host = new MGLSpriteFormed();
+    auto owner = std::make_unique<SSystem::SSyncReference>(new MovenaGL::MGLOwningBox(host));
+    SSystem::SSmartReference<MovenaGL::MGLSprite> alive(host);  // clears when the sprite ends
+    auto *hosted = new HostDroppingSprite();
+    hosted->drop = [&] {
+      owner.reset();
+      EXPECT_NE(alive.Get(), nullptr);
+    };
+    auto *item = new MGLBasicForm::Sprite();
+    item->SetSprite(hosted);
+    auto *form = new MGLBasicForm();
+    form->AddItem(item, L"hosted");
+    host->SetForm(form);
+    MovenaGL::MGLSprite child;
+    child.SetClickableRect(0, 0, 10, 10);
+    host->AppendChild(&child);
+    event.call(host);
+    EXPECT_EQ(owner, nullptr);
+    EXPECT_EQ(alive.Get(), nullptr);
+    EXPECT_EQ(child.GetParent(), nullptr);
   }
 }
 

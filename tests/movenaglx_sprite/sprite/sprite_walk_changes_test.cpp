@@ -16,6 +16,7 @@
 #include "common/movenaglx/sprite/button/mglx_sprite_button.h"
 #include "sprite/sprite_test_support.h"
 #include "system/object/s_reference.h"
+#include "system/object/s_smart_reference.h"
 
 namespace {
 
@@ -371,6 +372,49 @@ TEST_F(SpriteWalkChanges, AButtonLettingItselfGoAsItLosesTheFocusEndsAfterTheMov
   EXPECT_TRUE(fired);
   EXPECT_EQ(parent.GetChildCount(), 1u);
   EXPECT_EQ(parent.GetKeyFocus(), next);
+}
+
+// The one losing the focus takes the one taking it out of their parent, as a script's focus
+// handler may: the parent keeps its focus on neither, and the one taken out has none to take.
+TEST_F(SpriteWalkChanges, AFocusTakerTheLoserTakesOutTakesNoFocusFromItsFormerParent) {
+  Family family;
+  HookedChild *leaving = family.Add("a");
+  HookedChild *taking = family.Add("b");
+  for (MGLSprite *child : {static_cast<MGLSprite *>(leaving), static_cast<MGLSprite *>(taking)}) {
+    child->ModifyUIFlags(MGLSprite::uiFocusable, 0);
+  }
+  leaving->SetKeyFocus();
+  ASSERT_EQ(family.root.GetKeyFocus(), leaving);
+  leaving->onKillFocus = [&] { family.root.DetachChild(taking); };
+  EXPECT_EQ(taking->SetKeyFocus(), 1);
+  EXPECT_EQ(family.log, (Names{"a lost"}));
+  EXPECT_EQ(family.root.GetKeyFocus(), nullptr);
+  EXPECT_EQ(taking->GetParent(), nullptr);
+}
+
+// A focused child appended to another parent loses the focus as it leaves the first, and its
+// handler lets go of it or of the parent taking it: the move goes on with both to its end.
+TEST_F(SpriteWalkChanges, AChildAppendedFromAnotherParentLettingGoInItsFocusHandlerEndsAfterTheMove) {
+  for (const bool dropChild : {true, false}) {
+    SCOPED_TRACE(dropChild ? "the child" : "the parent taking it");
+    Family family;
+    HookedChild *child = family.Add("a");
+    child->ModifyUIFlags(MGLSprite::uiFocusable, 0);
+    child->SetKeyFocus();
+    auto *taking = new MGLSprite();
+    auto takingOwner = std::make_unique<SSystem::SSyncReference>(new MovenaGL::MGLOwningBox(taking));
+    SSystem::SSmartReference<MGLSprite> childAlive(child), takingAlive(taking);
+    child->onKillFocus = [&] {
+      if (dropChild) {
+        family.LetGo("a");
+      } else {
+        takingOwner.reset();
+      }
+    };
+    taking->AppendChild(child);
+    EXPECT_EQ(family.root.GetChildCount(), 0u);
+    EXPECT_EQ((dropChild ? childAlive : takingAlive).Get(), nullptr);
+  }
 }
 
 }  // namespace

@@ -5,16 +5,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "common/movenagl/object/mgl_object_hold.h"
 #include "common/movenagl/render/buffer/s3d_vertex_buffer.h"
 #include "common/movenagl/render/material/s3d_material.h"
+#include "common/movenaglx/sprite/button/mglx_sprite_button.h"
 #include "common/movenaglx/sprite/input/mglx_virtual_input.h"
 #include "scene3d/composer/vr/s3d_vr_controller_model_serializer.h"
 #include "scene3d/composer/vr/s3d_vr_hand_controller.h"
 #include "scene3d/scene/s3d_scene.h"
+#include "system/object/s_reference.h"
+#include "system/object/s_smart_reference.h"
 #include "tests/movenagl/render/recording_context.h"
 #include "tests/scene3d/items/items_test_support.h"
 #include "tests/scene3d/vr/vr_test_support.h"
@@ -278,6 +283,95 @@ TEST_F(VRHand, AHoveredSpriteThatGoesAwayIsForgotten) {
   Frame();  // neither the hover nor the press reaches the freed sprite
   EXPECT_EQ(hand->GetHoveredSprite(), nullptr);
   ASSERT_EQ(Drain().size(), 1u);
+}
+
+// The panel the ray leaves lets go of the one it reaches in its leave handler, as a script's
+// mouse listener may: the newly reached panel gets no cursor, move or press, and is not hovered.
+TEST_F(VRHand, APanelLetGoByTheLeaveOfTheOneBeforeItIsNotReached) {
+  class LeavingSprite : public NotingSprite {
+   public:
+    std::function<void()> onLeave;
+    void OnMouseLeave(uint64_t flags) override {
+      NotingSprite::OnMouseLeave(flags);
+      if (onLeave) onLeave();
+    }
+  };
+  hand->SetRayEnabled(true);
+  hand->SetCursorAttach(true);
+  hand->SetRaySpace(static_cast<SSystem::SObject *>(
+      static_cast<MovenaGL::MGLObject *>(BSLCast<S3DScene::Item>(composition->FindItemByPath(L"frame")))));
+  LeavingSprite front;
+  auto behind = std::make_unique<NotingSprite>();
+  AddPanel(front, 2);
+  AddPanel(*behind, -2);
+  const float away[12] = {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0};
+  Track(kIdentityPose, 0);
+  Frame();
+  ASSERT_EQ(hand->GetHoveredSprite(), &front);
+  front.onLeave = [&] { behind.reset(); };
+  Track(away, 1u << 4);
+  Frame();
+  EXPECT_EQ(behind, nullptr);
+  EXPECT_EQ(front.events.back(), "leave " + std::to_string(0x2000001));
+  EXPECT_EQ(hand->GetHoveredSprite(), nullptr);
+  EXPECT_EQ(hand->GetCursorSprite()->GetParent(), nullptr);
+  EXPECT_EQ(Drain().size(), 1u);  // the press goes to the input
+}
+
+// A button panel (owned the way a script owns a sprite) whose status listener lets go of it as
+// the ray reaches or leaves it: the button's own event goes on after that listener, and the
+// button ends once the event is done with it.
+TEST_F(VRHand, AButtonPanelLettingItselfGoInItsStatusChangeEndsAfterTheHandsCall) {
+  class StatusListener : public MovenaGL::MGLSpriteButtonListener {
+   public:
+    std::function<void()> onStatus;
+    int32_t OnChangedButtonStatus(MovenaGL::MGLSpriteButton *) override {
+      if (onStatus) onStatus();
+      return 0;
+    }
+  };
+  const float away[12] = {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0};
+  const struct {
+    const char *name;
+    // The pose of the frame whose status change lets go (the ray pointed away before).
+    const float *pose;
+  } rows[] = {{"the ray reaches it", kIdentityPose}, {"the ray leaves it", away}};
+  hand->SetRayEnabled(true);
+  hand->SetCursorAttach(true);
+  hand->SetRaySpace(static_cast<SSystem::SObject *>(
+      static_cast<MovenaGL::MGLObject *>(BSLCast<S3DScene::Item>(composition->FindItemByPath(L"frame")))));
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    hand->RemoveAllPanels();
+    Track(away, 0);
+    Frame();
+    auto *button = new MovenaGL::MGLSpriteButton();
+    button->SetButtonSize(30, 30);
+    auto owner = std::make_unique<SSystem::SSyncReference>(new MovenaGL::MGLOwningBox(button));
+    SSystem::SSmartReference<MovenaGL::MGLSprite> alive(button);  // clears when the button ends
+    StatusListener listener;
+    button->AttachButtonListener(&listener);
+    const double origin[3] = {-10, -10, 2}, x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+    ASSERT_TRUE(hand->AddPanel(button, origin, x, y));
+    if (row.pose != kIdentityPose) {
+      Track(kIdentityPose, 0);
+      Frame();
+      ASSERT_EQ(hand->GetHoveredSprite(), button);
+    }
+    bool fired = false;
+    listener.onStatus = [&] {
+      if (fired) return;
+      fired = true;
+      owner.reset();
+      EXPECT_NE(alive.Get(), nullptr);
+    };
+    Track(row.pose, 0);
+    Frame();
+    EXPECT_TRUE(fired);
+    EXPECT_EQ(alive.Get(), nullptr);
+    EXPECT_EQ(hand->GetHoveredSprite(), nullptr);
+    EXPECT_EQ(hand->GetCursorSprite()->GetParent(), nullptr);
+  }
 }
 
 TEST_F(VRHand, TheRayIsOneTriangleFromThePointerAlongItsDirection) {

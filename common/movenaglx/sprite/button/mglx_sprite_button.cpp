@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/movenagl/object/mgl_class_registry.h"
+#include "common/movenagl/object/mgl_object_hold.h"
 #include "common/movenagl/paint/mgl_paint_context_interface.h"
 #include "common/movenaglx/sprite/core/mglx_sprite_lists.h"
 #include "common/movenaglx/sprite/image/mglx_sprite_animator.h"
@@ -421,7 +422,10 @@ void MGLSpriteButton::RefreshButtonImages() {
 
 // Enabled state and check state.
 
+// The change reaches the status listener (a script's), which may let go of the button: it is
+// held for the change, as for a check.
 void MGLSpriteButton::SetEnable(bool enable) {
+  MGLObjectHold self(this);
   MGLSprite::SetEnable(enable);
   SetButtonStatus(status_);
 }
@@ -431,6 +435,7 @@ bool MGLSpriteButton::IsButtonChecked() { return checked_; }
 bool MGLSpriteButton::IsButtonActive() { return active_; }
 
 void MGLSpriteButton::CheckButton(bool check) {
+  MGLObjectHold self(this);
   ButtonLockScope hold(this, __LINE__);
   checked_ = check;
   SetButtonStatus(status_);

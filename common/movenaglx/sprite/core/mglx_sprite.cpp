@@ -383,6 +383,10 @@ void MGLSprite::InsertChildEntry(MGLSprite *child, bool owned, bool afterEqual) 
 
 void MGLSprite::AddChild(MGLSprite *child) {
   if (child == nullptr || child->parent_.Get() == this || SpriteClosesLoop(this, child)) return;
+  // Taken from another parent, the child's leave and focus handlers may let go of it or of
+  // this sprite: both are held for the move.
+  MGLObjectHold self(this);
+  MGLObjectHold held(child);
   SpriteLists::LockScope hold(this, __LINE__);
   if (MGLSprite *other = child->parent_.Get()) other->DetachChild(child);
   InsertChildEntry(child, false, false);
@@ -407,6 +411,10 @@ void MGLSprite::AddOwnedChild(MGLSprite *child) {
 
 void MGLSprite::AppendChild(MGLSprite *child) {
   if (child == nullptr || child->parent_.Get() == this || SpriteClosesLoop(this, child)) return;
+  // Taken from another parent, the child's leave and focus handlers may let go of it or of
+  // this sprite: both are held for the move.
+  MGLObjectHold self(this);
+  MGLObjectHold held(child);
   SpriteLists::LockScope hold(this, __LINE__);
   if (MGLSprite *other = child->parent_.Get()) other->DetachChild(child);
   InsertChildEntry(child, false, true);
@@ -432,8 +440,9 @@ void MGLSprite::UnlinkChild(MGLSprite *child) {
 }
 
 // The child's leave and focus handlers (a button's status listener may be a script) may let go
-// of it; it is held until the removal is done with it.
+// of it or of this sprite; both are held until the removal is done with them.
 MGLSprite *MGLSprite::DetachChild(MGLSprite *child) {
+  MGLObjectHold self(this);
   MGLObjectHold held(child);
   SpriteLists::LockScope hold(this, __LINE__);
   const int32_t index = FindChildIndex(child);
@@ -453,6 +462,7 @@ MGLSprite *MGLSprite::DetachChild(MGLSprite *child) {
 }
 
 bool MGLSprite::RemoveChild(MGLSprite *child) {
+  MGLObjectHold self(this);
   MGLObjectHold held(child);
   SpriteLists::LockScope hold(this, __LINE__);
   const int32_t index = FindChildIndex(child);
@@ -520,6 +530,10 @@ void MGLSprite::ChangePriority(int32_t priority) {
     return;
   }
   if (priority == priority_) return;
+  // Taken out and put back: its leave and focus handlers may let go of it or of the parent,
+  // which are held for the move.
+  MGLObjectHold self(this);
+  MGLObjectHold parentKept(parent);
   SpriteLists::LockScope hold(this, __LINE__);
   bool owned = false;
   {

@@ -122,11 +122,14 @@ int32_t MGLSprite::InvokeCommands(const wchar_t *text, SSystem::SXMLDocument *re
   return result;
 }
 
-// Operations on a descendant.
+// Operations on a descendant. The one found is held for the operation: a change of it (a
+// button's checked or enabled state) may reach its status listener, a script that lets go of it.
 
 #define MGLX_SPRITE_ON_PATH(path, found) \
+  MGLObjectHold selfHold(this); \
   SpriteLists::LockScope hold(this, __LINE__); \
-  MGLSprite *found = FindSprite(path)
+  MGLSprite *found = FindSprite(path); \
+  MGLObjectHold foundHold(found)
 
 bool MGLSprite::IsSpriteVisible(const wchar_t *path) {
   MGLX_SPRITE_ON_PATH(path, found);

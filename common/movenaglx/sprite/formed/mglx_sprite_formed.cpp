@@ -77,10 +77,12 @@ class FormedIdLock {
 }  // namespace
 
 // Items of a form (and of its sub-forms) stay alive while a pass runs in them: a form replaced
-// or cleared inside the pass only leaves the list the outermost pass ends.
+// or cleared inside the pass only leaves the list the outermost pass ends. An item's command may
+// also reach a script that lets go of the sprite itself, whose form ends with it: the sprite is
+// held for the pass, whoever handed it the event, and ends only after the pass's last use.
 class MGLSpriteFormed::FormPass {
  public:
-  explicit FormPass(MGLSpriteFormed *sprite) : sprite_(sprite) { ++sprite_->formPasses_; }
+  explicit FormPass(MGLSpriteFormed *sprite) : hold_(sprite), sprite_(sprite) { ++sprite_->formPasses_; }
   ~FormPass() {
     if (--sprite_->formPasses_ == 0 && !sprite_->retiredForms_.empty()) sprite_->EndRetiredForms();
   }
@@ -88,6 +90,7 @@ class MGLSpriteFormed::FormPass {
   FormPass &operator=(const FormPass &) = delete;
 
  private:
+  MGLObjectHold hold_;  // given back after the body above
   MGLSpriteFormed *sprite_;
 };
 
@@ -231,69 +234,60 @@ bool MGLSpriteFormed::IsHitSprite(double x, double y) {
 }
 
 // The events run in the form they found: a form the item's call replaced lives to the pass's
-// end. The sprite itself is held by whoever hands it the event.
+// end. The pass holds the sprite through the children's part too, which an item that did not
+// take the event hands on to after a script of its may have let go of the sprite.
 bool MGLSpriteFormed::OnMouseMove(double x, double y, uint64_t flags) {
-  {
-    FormPass pass(this);
-    if (MGLBasicForm *form = form_) {
-      const float point[2] = {static_cast<float>(x), static_cast<float>(y)};
-      float local[2] = {0, 0};
-      if (MGLBasicForm::Item *item = form->FindItemAt(local, point)) {
-        item->OnMouseMove(local);
-        PostUpdate(nullptr);
-        return true;
-      }
+  FormPass pass(this);
+  if (MGLBasicForm *form = form_) {
+    const float point[2] = {static_cast<float>(x), static_cast<float>(y)};
+    float local[2] = {0, 0};
+    if (MGLBasicForm::Item *item = form->FindItemAt(local, point)) {
+      item->OnMouseMove(local);
+      PostUpdate(nullptr);
+      return true;
     }
   }
   return MGLSprite::OnMouseMove(x, y, flags);
 }
 
 void MGLSpriteFormed::OnMouseLeave(uint64_t flags) {
-  {
-    FormPass pass(this);
-    if (MGLBasicForm *form = form_) {
-      if (MGLBasicForm::Item *hover = form->GetHoverItem()) hover->OnMouseLeave();
-      form->ClearHoverItem();
-    }
+  FormPass pass(this);
+  if (MGLBasicForm *form = form_) {
+    if (MGLBasicForm::Item *hover = form->GetHoverItem()) hover->OnMouseLeave();
+    form->ClearHoverItem();
   }
   MGLSprite::OnMouseLeave(flags);
 }
 
 bool MGLSpriteFormed::OnMouseWheel(double x, double y, int32_t delta, uint64_t flags) {
-  {
-    FormPass pass(this);
-    if (MGLBasicForm *form = form_) {
-      const float point[2] = {static_cast<float>(x), static_cast<float>(y)};
-      float local[2] = {0, 0};
-      MGLBasicForm::Item *item = form->FindItemAt(local, point);
-      if (item != nullptr && item->OnMouseWheel(local, static_cast<float>(delta) / 256.0f)) return true;
-    }
+  FormPass pass(this);
+  if (MGLBasicForm *form = form_) {
+    const float point[2] = {static_cast<float>(x), static_cast<float>(y)};
+    float local[2] = {0, 0};
+    MGLBasicForm::Item *item = form->FindItemAt(local, point);
+    if (item != nullptr && item->OnMouseWheel(local, static_cast<float>(delta) / 256.0f)) return true;
   }
   return MGLSprite::OnMouseWheel(x, y, delta, flags);
 }
 
 bool MGLSpriteFormed::OnButtonDown(double x, double y, uint64_t flags) {
-  {
-    FormPass pass(this);
-    if (MGLBasicForm *form = form_) {
-      const float point[2] = {static_cast<float>(x), static_cast<float>(y)};
-      float local[2] = {0, 0};
-      MGLBasicForm::Item *item = form->FindItemAt(local, point);
-      if (item != nullptr && item->OnButtonDown(local, FormedButtonOf(flags))) return true;
-    }
+  FormPass pass(this);
+  if (MGLBasicForm *form = form_) {
+    const float point[2] = {static_cast<float>(x), static_cast<float>(y)};
+    float local[2] = {0, 0};
+    MGLBasicForm::Item *item = form->FindItemAt(local, point);
+    if (item != nullptr && item->OnButtonDown(local, FormedButtonOf(flags))) return true;
   }
   return MGLSprite::OnButtonDown(x, y, flags);
 }
 
 bool MGLSpriteFormed::OnButtonUp(double x, double y, uint64_t flags) {
-  {
-    FormPass pass(this);
-    if (MGLBasicForm *form = form_) {
-      const float point[2] = {static_cast<float>(x), static_cast<float>(y)};
-      float local[2] = {0, 0};
-      MGLBasicForm::Item *item = form->FindItemAt(local, point);
-      if (item != nullptr && item->OnButtonUp(local, FormedButtonOf(flags))) return true;
-    }
+  FormPass pass(this);
+  if (MGLBasicForm *form = form_) {
+    const float point[2] = {static_cast<float>(x), static_cast<float>(y)};
+    float local[2] = {0, 0};
+    MGLBasicForm::Item *item = form->FindItemAt(local, point);
+    if (item != nullptr && item->OnButtonUp(local, FormedButtonOf(flags))) return true;
   }
   return MGLSprite::OnButtonUp(x, y, flags);
 }

@@ -105,8 +105,8 @@ class MGLSpriteFormed : public MGLSprite {
   MGLDrawImageParamList drawList_;
 
  private:
-  // Counts a pass into the form's items (an event, the tick, a hit test, the draw list); the
-  // forms replaced while one runs end with the outermost.
+  // Counts a pass into the form's items (an event, the tick, a hit test, the draw list) and
+  // holds the sprite for it; the forms replaced while one runs end with the outermost.
   class FormPass;
   void RetireForm(MGLBasicForm *form);
   void EndRetiredForms();

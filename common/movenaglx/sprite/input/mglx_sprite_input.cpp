@@ -205,12 +205,14 @@ MGLSprite *MGLSprite::FindMouseTarget(double x, double y, double out[2], uint64_
   out[0] = x;
   out[1] = y;
   const uint32_t pointer = static_cast<uint32_t>(flags & 0xFF);
-  MGLSprite *previous = GetHoverChild(pointer);
   if (MGLSprite *captured = capture_.Get()) {
     captured->GlobalToLocal(out);
     return (captured->uiFlags_ & uiDisabled) != 0 ? nullptr : captured;
   }
   MGLSprite *target = GetHitSpriteAt(out);
+  // Read after the hit test: a scripted one may let go of the child the pointer is leaving,
+  // which then has no leave to get.
+  MGLSprite *previous = GetHoverChild(pointer);
   if (previous != nullptr && previous != this && previous != target) {
     // The leave handler may let go of the new target, as a scripted hit test may: one that went
     // is no target.
@@ -392,15 +394,22 @@ MGLSprite *MGLSprite::GetMouseCapture() {
 // Key focus.
 
 int32_t MGLSprite::SetKeyFocus() {
+  // The handler of the one losing the focus (a button's status listener may be a script) may
+  // let go of it, of this sprite or of the parent: each is held for the move, and one this
+  // sprite no longer hangs in takes no focus from it.
+  MGLObjectHold self(this);
   SpriteLists::LockScope hold(this, __LINE__);
   MGLSprite *parent = parent_.Get();
   if (parent == nullptr) return 1;
+  MGLObjectHold parentHold(parent);
   if ((uiFlags_ & uiFocusable) != 0) {
     if (parent->keyFocus_.Get() != this) {
-      // The one losing the focus is held for its handler (a button's status listener may be a
-      // script that lets go of it).
       if (MGLSprite *old = parent->keyFocus_.Get()) {
         SpriteLists::CallChild(old, [](MGLSprite *held) { held->OnKillFocus(); });
+        if (parent_.Get() != parent) {
+          if (parent->keyFocus_.Get() == old) parent->keyFocus_.Detach();
+          return 1;
+        }
       }
       parent->keyFocus_ = this;
       OnSetFocus();
@@ -417,6 +426,8 @@ int32_t MGLSprite::KillKeyFocus() {
   SpriteLists::LockScope hold(this, __LINE__);
   MGLSprite *parent = parent_.Get();
   if (parent == nullptr) return 1;
+  // And so may it let go of the parent.
+  MGLObjectHold parentHold(parent);
   if (parent->keyFocus_.Get() == this) {
     OnKillFocus();
     parent->keyFocus_.Detach();
