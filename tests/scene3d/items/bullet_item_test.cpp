@@ -393,6 +393,40 @@ TEST_F(BulletItem, BulletsAreColliderShapesOnlyWhileCollisionIsOn) {
   EXPECT_EQ(set.GetUserClassesMask(), 1u);  // restored after the build
 }
 
+// A bullet is a sphere at its position while fewer than two track points are used, else a tube
+// through its newest points; one marked to skip the next build is left out once.
+TEST_F(BulletItem, ColliderShapesFollowTheTrackPointsUsedAndSkipOnceWhenAsked) {
+  struct Row {
+    int colliderPoints;
+    uint32_t kind;
+    float thickness;
+  } rows[] = {{1, MovenaGL::S3DCollisionObject::kSphere, 0.0f}, {3, MovenaGL::S3DCollisionObject::kTubeStrip, 0.2f}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.colliderPoints);
+    S3DBulletItemSerializer *item =
+        Item("<enable_collision value=\"true\"/><max_track_count value=\"8\"/><collider_radius value=\"0.1\"/>"
+             "<collider_track_count value=\"" + std::to_string(row.colliderPoints) + "\"/>");
+    ASSERT_NE(item, nullptr);
+    Bullet *bullet = item->FireBullet(kBulletSpaceOrigin, kBulletAlongX, nullptr, nullptr, 2);
+    ASSERT_NE(bullet, nullptr);
+    for (int frame = 0; frame < 4; ++frame) item->ProgressBullets(nullptr, kBulletSpaceIdentity, kBulletSpaceOrigin, 0.25f);
+    S3DCollision set;
+    item->AddBulletsToCollision(nullptr, &set);
+    ASSERT_EQ(set.GetObjectCount(), 1u);
+    EXPECT_EQ(set.GetObjectAt(0)->kind, row.kind);
+    EXPECT_FLOAT_EQ(set.GetObjectAt(0)->thickness, row.thickness);
+
+    bullet->flags |= S3DBulletItemInterface::BulletNoCollisionOnce;
+    S3DCollision skipped;
+    item->AddBulletsToCollision(nullptr, &skipped);
+    EXPECT_EQ(skipped.GetObjectCount(), 0u);
+    EXPECT_EQ(bullet->flags & S3DBulletItemInterface::BulletNoCollisionOnce, 0u);
+    S3DCollision again;
+    item->AddBulletsToCollision(nullptr, &again);
+    EXPECT_EQ(again.GetObjectCount(), 1u);
+  }
+}
+
 }  // namespace
 
 namespace {
