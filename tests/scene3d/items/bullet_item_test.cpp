@@ -129,6 +129,38 @@ TEST_F(BulletItem, AStoppedBulletLosesATrackPointEachStepAndGoesBelowFour) {
   EXPECT_EQ(item->GetBulletCount(), 0u);
 }
 
+// A listener that steps a stopped bullet itself leaves the engine a stepped bullet, which still
+// loses its own point that frame: two a frame, and it goes once three or fewer remain.
+TEST_F(BulletItem, AStoppedBulletAListenerSteppedLosesASecondPointInTheSameFrame) {
+  S3DBulletItemSerializer *item = Item("<max_track_count value=\"8\"/>");
+  ASSERT_NE(item, nullptr);
+  Bullet *bullet = item->FireBullet(kBulletSpaceOrigin, kBulletAlongX, nullptr, nullptr, 1);
+  ASSERT_NE(bullet, nullptr);
+  bullet->trackCount = 6;
+  bullet->flags |= S3DBulletItemInterface::BulletStopped;
+  listener.onProgress = [&](S3DBulletItemInterface *bullets) {
+    if (bullets->GetBulletCount() != 0) EXPECT_EQ(bullets->StepBullet(bullet, 0.1), 1u);
+  };
+  item->ProgressBullets(nullptr, kBulletSpaceIdentity, kBulletSpaceOrigin, 0.1f);
+  EXPECT_EQ(bullet->trackCount, 4u);
+  item->ProgressBullets(nullptr, kBulletSpaceIdentity, kBulletSpaceOrigin, 0.1f);
+  EXPECT_EQ(item->GetBulletCount(), 0u);
+}
+
+// With many hits a bullet still tells one hit per collider object and frame: the sphere test
+// that meets the object the segment met adds no second record.
+TEST_F(BulletItem, ManyHitsTellEachColliderObjectOncePerFrame) {
+  S3DBulletItemSerializer *item =
+      Item("<enable_collider value=\"true\"/><enable_multi_hit value=\"true\"/><max_track_count value=\"8\"/>");
+  ASSERT_NE(item, nullptr);
+  BuildWall();
+  const double start[3] = {3, 0, 0}, velocity[3] = {2, 0, 0};
+  ASSERT_NE(item->FireBullet(start, velocity, nullptr, nullptr, 1), nullptr);
+  item->ProgressBullets(&wall, kBulletSpaceIdentity, kBulletSpaceOrigin, 0.5f);
+  ASSERT_EQ(listener.hits.size(), 1u);
+  EXPECT_EQ(listener.hits[0].trackIndex, 0u);
+}
+
 TEST_F(BulletItem, APlainBulletStopsAtTheWallAndTellsTheHitInItsOwnSpace) {
   S3DBulletItemSerializer *item = Item("<enable_collider value=\"true\"/><max_track_count value=\"8\"/>");
   ASSERT_NE(item, nullptr);
@@ -359,6 +391,40 @@ TEST_F(BulletItem, BulletsAreColliderShapesOnlyWhileCollisionIsOn) {
   ASSERT_EQ(set.GetObjectCount(), 1u);
   EXPECT_EQ(set.GetObjectAt(0)->classWord >> 22, 8u);
   EXPECT_EQ(set.GetUserClassesMask(), 1u);  // restored after the build
+}
+
+// A bullet is a sphere at its position while fewer than two track points are used, else a tube
+// through its newest points; one marked to skip the next build is left out once.
+TEST_F(BulletItem, ColliderShapesFollowTheTrackPointsUsedAndSkipOnceWhenAsked) {
+  struct Row {
+    int colliderPoints;
+    uint32_t kind;
+    float thickness;
+  } rows[] = {{1, MovenaGL::S3DCollisionObject::kSphere, 0.0f}, {3, MovenaGL::S3DCollisionObject::kTubeStrip, 0.2f}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.colliderPoints);
+    S3DBulletItemSerializer *item =
+        Item("<enable_collision value=\"true\"/><max_track_count value=\"8\"/><collider_radius value=\"0.1\"/>"
+             "<collider_track_count value=\"" + std::to_string(row.colliderPoints) + "\"/>");
+    ASSERT_NE(item, nullptr);
+    Bullet *bullet = item->FireBullet(kBulletSpaceOrigin, kBulletAlongX, nullptr, nullptr, 2);
+    ASSERT_NE(bullet, nullptr);
+    for (int frame = 0; frame < 4; ++frame) item->ProgressBullets(nullptr, kBulletSpaceIdentity, kBulletSpaceOrigin, 0.25f);
+    S3DCollision set;
+    item->AddBulletsToCollision(nullptr, &set);
+    ASSERT_EQ(set.GetObjectCount(), 1u);
+    EXPECT_EQ(set.GetObjectAt(0)->kind, row.kind);
+    EXPECT_FLOAT_EQ(set.GetObjectAt(0)->thickness, row.thickness);
+
+    bullet->flags |= S3DBulletItemInterface::BulletNoCollisionOnce;
+    S3DCollision skipped;
+    item->AddBulletsToCollision(nullptr, &skipped);
+    EXPECT_EQ(skipped.GetObjectCount(), 0u);
+    EXPECT_EQ(bullet->flags & S3DBulletItemInterface::BulletNoCollisionOnce, 0u);
+    S3DCollision again;
+    item->AddBulletsToCollision(nullptr, &again);
+    EXPECT_EQ(again.GetObjectCount(), 1u);
+  }
 }
 
 }  // namespace

@@ -169,6 +169,57 @@ TEST(ParticleEmitter, AbsorptionPullsTowardsTheEmitterAndHarderOutsideItsArea) {
 
 // Local-space particles are born around the emitter's own origin, whatever its place; 2D
 // rotation gives each a roll and a roll speed, and nothing else.
+// A birth drawn by hand from the emitter's generator, in the order the shapes draw: the sphere
+// takes its polar angle from the first draw and its turn from the second, the disc its radius,
+// turn, then the motion's two angles; speed, spread of the base speed and size follow.
+TEST(ParticleEmitter, EachShapeDrawsItsBirthInItsOwnOrder) {
+  constexpr double kPi = 3.14159265358979323846;
+  for (const wchar_t *shape : {L"sphere", L"disc"}) {
+    S3DParticleSerializer emitter;
+    emitter.SetStringValue(S3DParticleSerializer::indexEmissionShape, shape);
+    emitter.SetRealValue(S3DParticleSerializer::indexEmissionAngle, 40);
+    emitter.SetRealValue(S3DParticleSerializer::indexEmissionMinAngle, 10);
+    emitter.SetRealValue(S3DParticleSerializer::indexEmissionScale, 2);
+    emitter.SetRealValue(S3DParticleSerializer::indexParticleZoomIndefinition, 0.25);
+    emitter.SetSeed(99);
+    uint32_t seed = 99;
+    auto next = [&] { return seed = seed * 251u + 9685387u; };
+    auto S = [](uint32_t x) { return static_cast<int32_t>(x) * (1.0 / 2147483648.0); };
+    auto U = [](uint32_t x) { return (x >> 8) * (1.0 / 16777216.0); };
+    const double angle = 40 * 0.017453292, minAngle = 10 * 0.017453292;
+    double o[3], m[3];
+    if (shape[0] == L's') {
+      const uint32_t r1 = next(), r2 = next();
+      const double phi = S(r2) * kPi, theta = S(r1) * angle + minAngle;
+      o[0] = m[0] = std::cos(phi) * std::sin(theta);
+      o[1] = m[1] = std::sin(phi) * std::sin(theta);
+      o[2] = m[2] = std::cos(theta);
+    } else {
+      const uint32_t r1 = next(), r2 = next(), r3 = next(), r4 = next();
+      const double rho = S(r1), psi = S(r2) * kPi, theta = S(r3) * angle + minAngle, phi = S(r4) * kPi;
+      o[0] = rho * std::cos(psi);
+      o[1] = rho * std::sin(psi);
+      o[2] = 0;
+      m[0] = std::cos(phi) * std::sin(theta);
+      m[1] = std::sin(phi) * std::sin(theta);
+      m[2] = std::cos(theta);
+    }
+    const double speed = (1 - U(next()) * 0.5) * (10 * 3.0 + 1);
+    const double spread = 1 - U(next()) * 0.5;
+    const double size = (1 - U(next()) * 0.25) * 1 * 1.5;
+    // +Z as the direction: the emission frame is the identity.
+    const double origin[3] = {1, 2, 3}, up[3] = {0, 0, 1}, base[3] = {4, 0, 0};
+    emitter.EmitParticles(1, origin, up, base, nullptr, nullptr, 1.5f, 1, 3, 1);
+    ASSERT_EQ(emitter.GetParticles().size(), 1u);
+    const S3DParticleSerializer::Particle &p = emitter.GetParticles()[0];
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(p.position[k], origin[k] + o[k] * 2 * 1.5, 1e-5) << static_cast<char>(shape[0]) << k;
+      EXPECT_NEAR(p.velocity[k], m[k] * speed + spread * base[k], 1e-4) << static_cast<char>(shape[0]) << k;
+    }
+    EXPECT_NEAR(p.size, size, 1e-6) << static_cast<char>(shape[0]);
+  }
+}
+
 TEST(ParticleEmitter, LocalSpaceBirthsAndTwoDimensionalRotation) {
   S3DParticleSerializer emitter;
   MakeQuiet(emitter);
