@@ -24,6 +24,14 @@ namespace MovenaGL {
 
 namespace {
 
+// The item of `form` under the sprite's point (x, y), and that point in the item's own space.
+MGLBasicForm::Item *FormItemAt(MGLBasicForm *form, double x, double y, float local[2]) {
+  local[0] = local[1] = 0;
+  if (form == nullptr) return nullptr;
+  const float point[2] = {static_cast<float>(x), static_cast<float>(y)};
+  return form->FindItemAt(local, point);
+}
+
 BSLObject *CreatePlainFormedSprite() { return new MGLSpriteFormed(); }
 BSLObject *CreateFormFramedSprite() { return new MGLSpriteFormFramed(); }
 
@@ -238,14 +246,11 @@ bool MGLSpriteFormed::IsHitSprite(double x, double y) {
 // take the event hands on to after a script of its may have let go of the sprite.
 bool MGLSpriteFormed::OnMouseMove(double x, double y, uint64_t flags) {
   FormPass pass(this);
-  if (MGLBasicForm *form = form_) {
-    const float point[2] = {static_cast<float>(x), static_cast<float>(y)};
-    float local[2] = {0, 0};
-    if (MGLBasicForm::Item *item = form->FindItemAt(local, point)) {
-      item->OnMouseMove(local);
-      PostUpdate(nullptr);
-      return true;
-    }
+  float local[2];
+  if (MGLBasicForm::Item *item = FormItemAt(form_, x, y, local)) {
+    item->OnMouseMove(local);
+    PostUpdate(nullptr);
+    return true;
   }
   return MGLSprite::OnMouseMove(x, y, flags);
 }
@@ -261,34 +266,25 @@ void MGLSpriteFormed::OnMouseLeave(uint64_t flags) {
 
 bool MGLSpriteFormed::OnMouseWheel(double x, double y, int32_t delta, uint64_t flags) {
   FormPass pass(this);
-  if (MGLBasicForm *form = form_) {
-    const float point[2] = {static_cast<float>(x), static_cast<float>(y)};
-    float local[2] = {0, 0};
-    MGLBasicForm::Item *item = form->FindItemAt(local, point);
-    if (item != nullptr && item->OnMouseWheel(local, static_cast<float>(delta) / 256.0f)) return true;
-  }
+  float local[2];
+  MGLBasicForm::Item *item = FormItemAt(form_, x, y, local);
+  if (item != nullptr && item->OnMouseWheel(local, static_cast<float>(delta) / 256.0f)) return true;
   return MGLSprite::OnMouseWheel(x, y, delta, flags);
 }
 
 bool MGLSpriteFormed::OnButtonDown(double x, double y, uint64_t flags) {
   FormPass pass(this);
-  if (MGLBasicForm *form = form_) {
-    const float point[2] = {static_cast<float>(x), static_cast<float>(y)};
-    float local[2] = {0, 0};
-    MGLBasicForm::Item *item = form->FindItemAt(local, point);
-    if (item != nullptr && item->OnButtonDown(local, FormedButtonOf(flags))) return true;
-  }
+  float local[2];
+  MGLBasicForm::Item *item = FormItemAt(form_, x, y, local);
+  if (item != nullptr && item->OnButtonDown(local, FormedButtonOf(flags))) return true;
   return MGLSprite::OnButtonDown(x, y, flags);
 }
 
 bool MGLSpriteFormed::OnButtonUp(double x, double y, uint64_t flags) {
   FormPass pass(this);
-  if (MGLBasicForm *form = form_) {
-    const float point[2] = {static_cast<float>(x), static_cast<float>(y)};
-    float local[2] = {0, 0};
-    MGLBasicForm::Item *item = form->FindItemAt(local, point);
-    if (item != nullptr && item->OnButtonUp(local, FormedButtonOf(flags))) return true;
-  }
+  float local[2];
+  MGLBasicForm::Item *item = FormItemAt(form_, x, y, local);
+  if (item != nullptr && item->OnButtonUp(local, FormedButtonOf(flags))) return true;
   return MGLSprite::OnButtonUp(x, y, flags);
 }
 
