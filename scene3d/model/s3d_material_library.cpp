@@ -211,7 +211,7 @@ void S3DMaterialLibrary::DetachReferenceLibraryAt(uint32_t index) {
 
 int32_t S3DMaterialLibrary::LoadLibraryXML(const wchar_t *path, S3DTextureLibraryReferencer *textures) {
   SSystem::SXMLDocument document;
-  if (document.ReadFile(path, &document, 0) != 0) return 1;
+  if (document.ReadFile(path, &document, 1) != 0) return 1;
   for (uint32_t i = 0; i < document.GetChildCount(); ++i) {
     const SSystem::SXMLDocument *node = document.GetChildAt(i);
     if (node != nullptr && node->type == SSystem::SXMLDocument::xmlTag && node->tag.Compare(L"materials") == 0) {

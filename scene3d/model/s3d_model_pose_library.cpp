@@ -302,7 +302,7 @@ int32_t S3DModelPoseLibrary::WriteLibraryRecords(SSystem::SChunkFile &file) {
 
 int32_t S3DModelPoseLibrary::LoadLibraryXML(const wchar_t *path) {
   SSystem::SXMLDocument document;
-  if (document.ReadFile(path, &document, 0) != 0) return 1;
+  if (document.ReadFile(path, &document, 1) != 0) return 1;
   const SSystem::SXMLDocument *library = document.FindElement(SSystem::SXMLDocument::xmlTag, L"library");
   if (library == nullptr) return 1;
   ReadLibraryXML(*library);

@@ -39,7 +39,7 @@ int32_t LoadMaterialsFile(S3DMaterialLibrary &library, const LString &path,
   if (!opened) return 1;
   SSorvathFile file(opened);
   SSystem::SXMLDocument document;
-  if (document.ReadDocument(&file, &document, 0) != 0) return 1;
+  if (document.ReadDocument(&file, &document, 1) != 0) return 1;
   for (uint32_t i = 0; i < document.GetChildCount(); ++i) {
     const SSystem::SXMLDocument *node = document.GetChildAt(i);
     if (node != nullptr && node->type == SSystem::SXMLDocument::xmlTag && node->tag.Compare(L"materials") == 0) {

@@ -83,7 +83,7 @@ SORVATH_NATIVE(RuxalTez4_ModelPoseLibrary_loadLibraryXML) {
   const LString path = args.Reader().NextString();
   std::unique_ptr<SSorvathFile> stream = OpenEngineFileForReading(path.Text().c_str());
   SSystem::SXMLDocument document;
-  if (stream == nullptr || document.ReadDocument(stream.get(), &document, 0) != 0) {
+  if (stream == nullptr || document.ReadDocument(stream.get(), &document, 1) != 0) {
     context.SetResultBoolean(false);
     return;
   }

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include <memory>
 #include <string>
@@ -6,6 +10,7 @@
 #include "common/movenagl/render/material/s3d_material.h"
 #include "scene3d/model/s3d_material_library.h"
 #include "scene3d/model/s3d_texture_library.h"
+#include "system/file/file_confinement.h"
 #include "system/file/s_memory_reference_file.h"
 #include "system/xml/s_xml_document.h"
 #include "tests/scene3d/model/model_test_support.h"
@@ -149,6 +154,21 @@ TEST_F(MaterialLibraryTest, MaterialsXmlSkipsElementsWithoutAnIdAndRoundTrips) {
 
   EXPECT_EQ(library.LoadLibraryXML(L"/nonexistent/materials.xml", nullptr), 1);
   EXPECT_EQ(library.GetMaterialCount(), 2u);
+}
+
+// A materials file without a declaration is read as UTF-8, as every XML reader of the engine reads it.
+TEST_F(MaterialLibraryTest, AnXmlFileWithoutADeclarationIsReadAsUtf8) {
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("material_library_utf8_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root);
+  std::ofstream(root / "plain.xml") << "<materials><material id=\"\u6728\"><face/></material></materials>";
+  SSystem::SetConfinementRoots({}, {SSystem::ResolveNativePath(root.string())});
+  S3DMaterialLibrary library;
+  const std::wstring path = (root / "plain.xml").wstring();
+  EXPECT_EQ(library.LoadLibraryXML(path.c_str(), nullptr), 0);
+  EXPECT_NE(library.GetMaterialAs(L"\u6728"), nullptr);
+  SSystem::ClearConfinementRoots();
+  std::filesystem::remove_all(root);
 }
 
 TEST_F(MaterialLibraryTest, TexturesResolveThroughTheLookUpUnlessALibraryHasItsOwn) {

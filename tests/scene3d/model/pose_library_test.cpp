@@ -4,8 +4,14 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "media/s_chunk_file.h"
 #include "scene3d/model/s3d_model_pose_library.h"
+#include "system/file/file_confinement.h"
 #include "system/xml/s_xml_document.h"
 #include "tests/scene3d/model/byte_file.h"
 #include "tests/scene3d/model/model_test_support.h"
@@ -232,6 +238,21 @@ TEST_F(PoseLibraryTest, XmlLibrariesHoldOnePoseElementPerId) {
   ASSERT_EQ(read.GetPoseCount(), 2u);
   EXPECT_EQ(TagOf(read.GetPoseAs(L"walk")), 10u);
   EXPECT_EQ(read.GetPoseAs(L"old"), nullptr);
+}
+
+// A library file without a declaration is read as UTF-8, as every XML reader of the engine reads it.
+TEST_F(PoseLibraryTest, AnXmlFileWithoutADeclarationIsReadAsUtf8) {
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("pose_library_utf8_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root);
+  std::ofstream(root / "plain.xml") << "<library><pose id=\"\u6B69\u304F\"/></library>";
+  SSystem::SetConfinementRoots({}, {SSystem::ResolveNativePath(root.string())});
+  S3DModelPoseLibrary library;
+  const std::wstring path = (root / "plain.xml").wstring();
+  EXPECT_EQ(library.LoadLibraryXML(path.c_str()), 0);
+  EXPECT_NE(library.GetPoseAs(L"\u6B69\u304F"), nullptr);
+  SSystem::ClearConfinementRoots();
+  std::filesystem::remove_all(root);
 }
 
 }  // namespace

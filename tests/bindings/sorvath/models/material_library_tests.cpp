@@ -86,5 +86,15 @@ TEST_F(SorvathMaterialFiles, MaterialsWithIdsAreAddedAndPathsStayInside) {
   EXPECT_EQ(ran.out, "12barewood 14 000004 textures:NullPointerException material:NullPointerException 4 0");
 }
 
+// A file without a declaration is read as UTF-8, as every XML reader of the engine reads it.
+TEST_F(SorvathMaterialFiles, AnXmlFileWithoutADeclarationIsReadAsUtf8) {
+  const std::string plain = Write("game/plain.xml", "<materials><material id=\"\u6728\"/></materials>");
+  const auto ran = RunWithPackage(
+      "RuxalTez4.MaterialLibrary l = new RuxalTez4.MaterialLibrary(); RuxalTez4.TextureLibrary t = new RuxalTez4.TextureLibrary();"
+      "Console.print(\"\" + l.loadLibraryXML(\"" + plain + "\", t) + l.getMaterialIdentityAt(0));");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "1\u6728");
+}
+
 }  // namespace
 }  // namespace sorvath_models_test

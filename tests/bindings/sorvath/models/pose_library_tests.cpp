@@ -62,6 +62,17 @@ TEST_F(SorvathPoseFiles, XmlPosesLoadWithTheirMetaAndSaveBackInOrder) {
   EXPECT_FALSE(std::filesystem::exists(root / "out.pose"));
 }
 
+// A file without a declaration is read as UTF-8, as every XML reader of the engine reads it.
+TEST_F(SorvathPoseFiles, AnXmlFileWithoutADeclarationIsReadAsUtf8) {
+  std::ofstream(root / "game" / "plain.xml") << "<library><pose id=\"\u6B69\u304F\"/></library>";
+  const auto ran = RunWithPackage(
+      "RuxalTez4.ModelPoseLibrary l = new RuxalTez4.ModelPoseLibrary();"
+      "Console.print(\"\" + l.loadLibraryXML(\"" + At("plain.xml") + "\") + (l.getPoseAs(\"\u6B69\u304F\") != null)"
+      "  + l.getPoseIdentityAt(0));");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "11\u6B69\u304F");
+}
+
 TEST(SorvathModelPose, TablesLookupsAndCopies) {
   const Attempt attempts[] = {
       {"find", "l.findPose(null);"},
