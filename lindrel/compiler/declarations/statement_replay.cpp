@@ -24,6 +24,9 @@ constexpr char kNotInAssembler[] = "アセンブラが Assembler 内でありま
 // under every mask.
 bool IsClassStructureCode(std::int32_t code) { return (code >= 12 && code <= 19) || (code >= 22 && code <= 24); }
 
+// The work an error told from a replayed line costs (its label and message).
+constexpr std::uint64_t kReplayedErrorWork = 256;
+
 }  // namespace
 
 void BVSCompiler::ReplayStatements(ERecordedBlock& block, const char* label, std::int32_t mask) {
@@ -48,6 +51,9 @@ void BVSCompiler::ReplayStatements(ERecordedBlock& block, const char* label, std
 
   auto report = [&](const char* message) {
     if (message == nullptr) return;
+    // What a replay tells costs work as well: a body replayed without end would otherwise tell
+    // its errors, label and message, as often as it was replayed before the budget ran out.
+    SpendWork(kReplayedErrorWork);
     // The message may live in `Message`, which the label report can overwrite.
     const std::string text = ResultText(message) != nullptr ? ResultText(message) : "";
     if (label != nullptr) ReportError(label, savedName.GetText(), savedLine);
@@ -66,6 +72,15 @@ void BVSCompiler::ReplayStatements(ERecordedBlock& block, const char* label, std
     if (statement == nullptr) continue;
     FileName = statement->SourceName;
     LineNumber = statement->Line;
+    // Replayed text is work as expanded text is: a template whose instances name themselves
+    // before they exist would replay its body again at every such name, without end.
+    if (!SpendWork(std::uint64_t{statement->Text.GetLength()} + 1)) {
+      if (!workSpentReported_) {
+        workSpentReported_ = true;
+        report(kExpansionBudgetSpent);
+      }
+      break;
+    }
     BVSSourceStream stream(statement->Text.GetText());
     // A replay may run inside a call being compiled: its own calls learn afresh.
     ArgumentTrialScope trials(*this, true);
@@ -105,7 +120,7 @@ void BVSCompiler::ReplayStatements(ERecordedBlock& block, const char* label, std
   const std::uint32_t count = block.Statements.GetLength();
   const ETemplateStatement* last = count != 0 ? block.Statements.GetAt(count - 1) : nullptr;
   const bool closed = last != nullptr && last->Type == 0 && last->Code == closing;
-  if (!closed && closing >= 0 && closing < kStatementCount) {
+  if (!closed && !workSpent_ && closing >= 0 && closing < kStatementCount) {
     const bool runs = (bodies && depth > 0) || (depth == 0 && (IsClassStructureCode(closing) || declarations));
     if (runs) {
       BVSSourceStream empty(L"");

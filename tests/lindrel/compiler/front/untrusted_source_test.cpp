@@ -4,6 +4,7 @@
 // instead of taking the rest of the file with them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <fstream>
 #include <string>
@@ -121,6 +122,24 @@ TEST(UntrustedSource, NestingAndReplayLimitsRefuseInTime) {
     EXPECT_EQ(run.errors[0].message, row.firstError);
     EXPECT_EQ(run.errors[0].line, row.firstLine);
   }
+}
+
+TEST(UntrustedSource, TemplatesNamingTheirOwnUnmadeInstanceEndAtTheWorkBudget) {
+  // The template's function never comes into being (its header is refused), so every name of
+  // the instance in its body instantiates it again: two such names 64 levels deep were 2^64
+  // replays of the body before replayed lines spent the budget.
+  const std::wstring source =
+      L"Template < class T > Function T Twice( T x ) 4\n"
+      L"\tIf Twice<Integer>( 6 ) == 6\n"
+      L"\tIf Twice<Integer>( 6 ) == 6\n"
+      L"EndTemplate\n"
+      L"Function Integer main( )\n\tIf Twice<Integer>( 6 ) == 6\n\tEndIf\n\tReturn 0\nEndFunc\n";
+  const ProgramRun run = UntrustedRunWithinLimits(source);
+  ASSERT_FALSE(run.errors.empty());
+  const bool budgetTold = std::any_of(run.errors.begin(), run.errors.end(), [](const auto& e) {
+    return e.message == "プリプロセッサの展開回数が上限を超えました。";
+  });
+  EXPECT_TRUE(budgetTold) << run.Describe();
 }
 
 TEST(UntrustedSource, LoopsThatMultiplyTheirTextEndAtTheWorkBudget) {
