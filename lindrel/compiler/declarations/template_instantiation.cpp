@@ -164,7 +164,11 @@ void BVSCompiler::InstantiateTemplate(EQualifiedName& name, BVSSourceStream& str
     for (std::uint32_t i = ControlNests.GetLength(); i-- > 0;) {
       Nest* open = ControlNests.GetAt(i);
       if (open == nullptr || (open->Kind != declarations::kTemplateNest && open->Kind != kEndTemplateNest)) continue;
-      open->LocalTypes.InsertElement(name.FullName.GetText(), new BVSTypeInfo(0, new BVSStructure(name.FullName.GetText())));
+      // The type object names the instance by pointer: the text lives with the compiler, not
+      // with the name being read, which goes at the end of the type description it stands in.
+      auto* kept = new EWideString(name.FullName);
+      PlaceholderTypeNames.Add(kept);
+      open->LocalTypes.InsertElement(kept->GetText(), new BVSTypeInfo(0, new BVSStructure(kept->GetText())));
       delete nest;
       return;
     }

@@ -1413,6 +1413,9 @@ class BVSCompiler : public BSLObject {
   static constexpr char kInstantiationTooDeep[] = "テンプレートのインスタンス化の入れ子が深すぎます。";
   ETagSortArray<EWideString, ETemplateDefinition> TemplateDefinitions;
   ERecordedBlock* RecordingTemplate = nullptr;  // the block being recorded (not owned)
+  // The names of the template instances that stand as placeholder types while a definition is
+  // recorded: their type objects, and the copies of them, name the instance by this text.
+  EObjArray<EWideString> PlaceholderTypeNames;
   std::int32_t RecordingEndCode = -1;
   // 1 declarations only, 2 function bodies only, -1 both: set by a replay, saved by every
   // control nest and restored when it closes.

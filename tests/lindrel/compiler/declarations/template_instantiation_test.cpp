@@ -153,6 +153,14 @@ TEST(TemplateInstantiation, UseWhileRecordingMakesAPlaceholderType) {
   f.Define(L"Vec", {{0, L"T"}, {1, L"N"}}, {{kWarning, L"\"compiled\""}});
   EXPECT_EQ(f.Use(L"Vec", L"<Integer,2 * 3>"), L"Vec<Integer,2 * 3>");
   EXPECT_NE(templateNest->LocalTypes.FindValue(L"Vec<Integer,2 * 3>"), nullptr);
+  // The placeholder names the instance by text of its own: the name being read, whose text it
+  // was made from, has gone by the time the type is told (a nested instance's type text).
+  EXPECT_EQ(f.Use(L"List", L"<Real>"), L"List<Real>");
+  const BVSTypeInfo* placeholder = templateNest->LocalTypes.FindValue(L"List<Real>");
+  ASSERT_NE(placeholder, nullptr);
+  EWideString text;
+  placeholder->GetTypeText(text);
+  EXPECT_EQ(std::wstring(text.GetText()), L"List<Real>");
   EXPECT_TRUE(f.c.warnings.empty()) << "nothing is compiled";
 }
 
