@@ -155,12 +155,16 @@ TEST(TemplateInstantiation, UseWhileRecordingMakesAPlaceholderType) {
   EXPECT_NE(templateNest->LocalTypes.FindValue(L"Vec<Integer,2 * 3>"), nullptr);
   // The placeholder names the instance by text of its own: the name being read, whose text it
   // was made from, has gone by the time the type is told (a nested instance's type text).
+  // A second instance read after it takes the storage the first name let go of.
   EXPECT_EQ(f.Use(L"List", L"<Real>"), L"List<Real>");
-  const BVSTypeInfo* placeholder = templateNest->LocalTypes.FindValue(L"List<Real>");
-  ASSERT_NE(placeholder, nullptr);
-  EWideString text;
-  placeholder->GetTypeText(text);
-  EXPECT_EQ(std::wstring(text.GetText()), L"List<Real>");
+  EXPECT_EQ(f.Use(L"List", L"<Hash>"), L"List<Hash>");
+  for (const wchar_t* name : {L"List<Real>", L"List<Hash>"}) {
+    const BVSTypeInfo* placeholder = templateNest->LocalTypes.FindValue(name);
+    ASSERT_NE(placeholder, nullptr);
+    EWideString text;
+    placeholder->GetTypeText(text);
+    EXPECT_EQ(std::wstring(text.GetText()), name);
+  }
   EXPECT_TRUE(f.c.warnings.empty()) << "nothing is compiled";
 }
 
