@@ -435,13 +435,19 @@ TEST_F(Statements, NewArraysAndTypedArrayLiterals) {
 
 TEST_F(Statements, PrivateMembersAreReachableOnlyFromTheirClassesCode) {
   Calmeth::CMClass *box = DeclareClass(L"Box", nullptr);
-  ASSERT_EQ(Run("private int secret = 4; int peek(other) { return other.secret; } int own() { return secret; }",
+  ASSERT_EQ(Run("private int secret = 4; int peek(other) { return other.secret; } int own() { return secret; }"
+                " int peekByName(other) { return other[\"secret\"]; }",
                 box),
             "");
   const Row rows[] = {
       {"var a = new Box(); return a.own();", "4", ""},
       {"var a = new Box(); var b = new Box(); return a.peek(b);", "4", ""},
       {"var a = new Box(); return a.secret;", "!secret は保護されたメンバです", ""},
+      // A member reached by a text index is checked as the same member after ".".
+      {"var a = new Box(); return a[\"secret\"];", "!secret は保護されたメンバです", ""},
+      {"var a = new Box(); var b = new Box(); return a.peekByName(b);", "4", ""},
+      {"Box a = new Box(); long n = 0; for (long i = 0; i < 3; i++) { n += a[\"secret\"]; } return n;",
+       "!secret は保護されたメンバです", ""},
   };
   RunRows(rows, std::size(rows));
 }

@@ -613,6 +613,10 @@ CMObject *CMContext::ApplyOperators(CMCodeStream &stream, int32_t level, CMObjec
               // into a placeholder and be lost: it fails as the same store through "." does.
               if (element == nullptr && pendingException_ == nullptr) RaiseMemberMiss(*this, value, key, true);
             }
+            // A member named by text is the same member "." reaches: its protection holds here too.
+            if (element != nullptr && (element->GetDeclarationFlags() & 3) != 0) {
+              CheckMemberAccess(value->Dereference(), element->GetDeclarationFlags(), key.GetWideCharArray());
+            }
           }
           ReleaseObject(index);
           ReleaseObject(value);
