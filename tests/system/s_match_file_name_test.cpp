@@ -38,6 +38,11 @@ TEST(MatchFileName, ForwardScanTable) {
       {L"ABC", L"abc", true},
       {L"\u00e9", L"\u00c9", false},  // only ASCII letters fold
       {L"*.png", L"img.PNG", true},
+      {L"*me.*", L"readme", true},      // the run after '*' ends at the name's end before ".*"
+      {L"*me.*", L"readme.txt", true},
+      {L"*me.x", L"readme", false},     // only a final ".*" may meet the name's end
+      {L"a*b", L"a", false},            // a '*' at the name's end matches only when last
+      {L"a*", L"a", true},
   };
   for (const MatchRow &row : rows) {
     EXPECT_EQ(SSystem::MatchFileName(row.pattern, row.name), row.expected)

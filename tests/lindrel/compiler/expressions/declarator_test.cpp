@@ -87,6 +87,11 @@ TEST(QualifiedNames, TypeNamesResolveThroughBuiltinsClassesAndTheInnermostTempla
   n.c.ControlNests.Add(inner);
   q.Set(L"T");
   EXPECT_FALSE(n.c.ResolveTypeName(q, 0));
+  // Met by its last part, the parameter is known by that part alone.
+  q.Set(L"Anything::T");
+  EXPECT_FALSE(n.c.ResolveTypeName(q, 0));
+  EXPECT_EQ(NameToUTF8(q.FullName.GetText()), "T");
+  EXPECT_EQ(q.Scope.GetLength(), 0u);
   q.Set(L"U");
   EXPECT_TRUE(n.c.ResolveTypeName(q, 0));
   q.Set(L"Nothing");
