@@ -225,7 +225,9 @@ TEST_F(CompiledMethods, AMemberStoredOnEveryRoundKeepsOneValue) {
   const int64_t before = PeakKiB();
   ExpectCompiledCalls(kProgram, "3999999", 1);
   // A value kept a round would be 24 MB before the call gave up on them.
-  if (kPeakMeasured && before > 0) EXPECT_LT(PeakKiB() - before, 16 * 1024);
+  if (kPeakMeasured && before > 0) {
+    EXPECT_LT(PeakKiB() - before, 16 * 1024);
+  }
 }
 
 // A class's methods overridden in another, called through the base class's variable, and a

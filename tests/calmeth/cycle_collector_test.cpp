@@ -115,7 +115,9 @@ TEST(CycleCollectorPrograms, ThePeakStaysFlatWhileAProgramMakesCycles) {
   const int64_t before = PeakKiB();
   const RunnerResult result = RunProgramText(program);
   EXPECT_EQ(result.exitCode, 0) << result.errors;
-  if (kPeakMeasured && before > 0) EXPECT_LT(PeakKiB() - before, 64 * 1024);
+  if (kPeakMeasured && before > 0) {
+    EXPECT_LT(PeakKiB() - before, 64 * 1024);
+  }
 }
 
 }  // namespace

@@ -71,7 +71,9 @@ TEST_F(NumberValues, BinaryOperatorsPickTheirPathByTheLeftOperand) {
     CMObject *right = Make(row.right, row.b);
     CMObject *result = (left->*row.op)(ctx_, right);
     EXPECT_EQ(Text(result), row.result) << row.left << row.a << " " << row.right << row.b;
-    if (result != nullptr) EXPECT_EQ(result->GetKind(), row.kind) << row.result;
+    if (result != nullptr) {
+      EXPECT_EQ(result->GetKind(), row.kind) << row.result;
+    }
     EXPECT_EQ(ctx_->GetPendingException(), nullptr) << row.result;
     for (CMObject *each : {left, right, result}) ctx_->ReleaseObject(each);
   }
@@ -133,7 +135,9 @@ TEST_F(NumberValues, TextsParseWithBlanksAnywhere) {
     EXPECT_EQ(integer->GetValue(), row.integer) << Text(integer);
     auto *number = static_cast<Calmeth::CMNumber *>(ctx_->NewNumber(0));
     EXPECT_EQ(number->SetText(row.text), row.numberResult) << Text(number);
-    if (row.numberResult == 0) EXPECT_EQ(number->AsDouble(), row.number);
+    if (row.numberResult == 0) {
+      EXPECT_EQ(number->AsDouble(), row.number);
+    }
     ctx_->ReleaseObject(integer);
     ctx_->ReleaseObject(number);
   }

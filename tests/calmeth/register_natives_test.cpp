@@ -111,7 +111,9 @@ TEST_F(RegisterNatives, EverySeventyNameIsInTheMachinesTable) {
   ASSERT_EQ(count, 70u);
   for (uint32_t i = 0; i < count; ++i) {
     EXPECT_NE(machine_->FindRegisteredNative(entries[i].name), nullptr) << Narrow(entries[i].name);
-    if (i > 0) EXPECT_LT(std::wcscmp(entries[i - 1].name, entries[i].name), 0) << Narrow(entries[i].name);
+    if (i > 0) {
+      EXPECT_LT(std::wcscmp(entries[i - 1].name, entries[i].name), 0) << Narrow(entries[i].name);
+    }
   }
   // The contract keeps these spellings.
   for (const wchar_t *name : {L"__ncm_set_currrent_position", L"__ncm_operator_grater_equal",

@@ -172,7 +172,9 @@ TEST(RxsOperators, TextAndWholeNumberJoin) {
       v.AddAssign(I(row.number));
       ASSERT_EQ(v.Type(), tRXSVariant::kString) << row.name;
       EXPECT_EQ(Text(v), row.joined) << row.name << (shared ? ", held twice" : "");
-      if (shared) EXPECT_EQ(Text(other), row.left) << row.name << ": the other holder's";
+      if (shared) {
+        EXPECT_EQ(Text(other), row.left) << row.name << ": the other holder's";
+      }
       // The join holds no zero unit, and grows again by either path.
       v.AddAssign(I(1));
       v.AddAssign(S(u"!"));

@@ -272,9 +272,13 @@ TEST_F(Graphics, MoveStartsWaitsAndFlushes) {
     NGLGraphicsLayer *screen = G()->GetCurrentScreen();
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->GetActionCount(), row.actions);
-    if (row.actions != 0) EXPECT_EQ(screen->GetActionAt(0)->duration, row.duration);
+    if (row.actions != 0) {
+      EXPECT_EQ(screen->GetActionAt(0)->duration, row.duration);
+    }
     EXPECT_EQ(screen->IsHeld(), !std::isnan(row.heldX));
-    if (screen->IsHeld()) EXPECT_FLOAT_EQ(screen->GetHeldParameters().x, row.heldX);
+    if (screen->IsHeld()) {
+      EXPECT_FLOAT_EQ(screen->GetHeldParameters().x, row.heldX);
+    }
     EXPECT_TRUE(screen->GetMoveKeys().empty());
   }
 }
@@ -374,7 +378,9 @@ TEST_F(Graphics, MoveActionInterpolatesItsKeys) {
     record.vDst[0] = -1;
     record.nTransparency = row.recordTransparency;
     action.ApplyProgress(&record, row.progress);
-    if (!row.relative) EXPECT_NEAR(record.vDst[0], row.x, 1e-9);
+    if (!row.relative) {
+      EXPECT_NEAR(record.vDst[0], row.x, 1e-9);
+    }
     EXPECT_EQ(record.nTransparency, row.transparency);
   }
   EXPECT_DOUBLE_EQ(SellundraGL::LayerMoveEasing(0.5, 0, 0), 0.5);

@@ -237,7 +237,9 @@ TEST_F(KernelFixture, AStateSavedToAFileReadsBackCleanlyAndRestores) {
     SSystem::SXMLDocument document;
     Sink errors;
     const int32_t read = document.ReadFile(SSystem::SString(path.c_str()).GetWideCharArray(), &errors, 1);
-    if (!row.oldRoot) EXPECT_EQ(read, 0) << row.name;
+    if (!row.oldRoot) {
+      EXPECT_EQ(read, 0) << row.name;
+    }
     SSystem::SXMLDocument *root = nullptr;
     for (uint32_t i = 0; root == nullptr && i < document.GetChildCount(); ++i)
       if (document.GetChildAt(i)->type == SSystem::SXMLDocument::xmlTag) root = document.GetChildAt(i);
@@ -310,7 +312,9 @@ TEST(ScenarioRunnerArguments, ModuleAndTimeOnly) {
     ScenarioRunner::Options options;
     std::string error;
     EXPECT_EQ(ScenarioRunner::ParseArguments(row.arguments, options, error), row.ok) << row.arguments.size();
-    if (row.ok) EXPECT_EQ(options.timeMs, row.timeMs);
+    if (row.ok) {
+      EXPECT_EQ(options.timeMs, row.timeMs);
+    }
   }
 }
 

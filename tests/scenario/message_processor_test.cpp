@@ -174,7 +174,9 @@ TEST_F(MessageProcessor, ConfigurationReadsRulesAndCharacters) {
     EXPECT_EQ(voices.opened.back(), row.opened);
     NGLMessageProcessor::Character *speaker = voice->character;
     EXPECT_EQ(speaker != nullptr ? speaker->index : -1, row.character) << row.opened;
-    if (row.character == 1) EXPECT_EQ(voice->audio->GetVolumeLineMask(), 0x243u) << row.opened;
+    if (row.character == 1) {
+      EXPECT_EQ(voice->audio->GetVolumeLineMask(), 0x243u) << row.opened;
+    }
   }
   message->GetCharacters();
   Configure("<character_definition/>");

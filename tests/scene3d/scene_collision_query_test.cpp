@@ -358,7 +358,9 @@ TEST_F(SceneCollisionQuery, FilterAnswersHideATriangleOrTheWholeMesh) {
     const double centre[3] = {0, 0, 1.5};
     const bool hit = set.HitTestSphere(centre, result, 0.6f);
     EXPECT_EQ(hit, row.first != 2) << row.name;
-    if (hit) EXPECT_EQ(result.index, row.first == 1 ? 1u : 0u) << row.name;
+    if (hit) {
+      EXPECT_EQ(result.index, row.first == 1 ? 1u : 0u) << row.name;
+    }
   }
 }
 

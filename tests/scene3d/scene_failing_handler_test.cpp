@@ -202,7 +202,9 @@ TEST_F(SceneFailingHandler, ADrawHandlerThatThrowsLeavesEveryContextOutOfTheFram
       EXPECT_EQ(count, 0u);
     }
     // A view gives back the shader it found (the preparation passes make their own settings).
-    if (row.where == Where::view || row.where == Where::layered) EXPECT_EQ(main->GetCustomShader(), ownShader);
+    if (row.where == Where::view || row.where == Where::layered) {
+      EXPECT_EQ(main->GetCustomShader(), ownShader);
+    }
     main->AttachCustomShader(nullptr);
     EXPECT_EQ(scene.GetPassDepth(), 0);
     EXPECT_TRUE(AnotherThreadTakesTheLock());

@@ -218,7 +218,9 @@ TEST_F(SceneObject, HitTestsAskEverySetAndKeepTheNearest) {
     S3DCollider::Result result;
     result.Reset();
     EXPECT_EQ(scene.HitTestSegment(row.start, row.end, result, 0.0f), row.nearestSet >= 0) << row.name;
-    if (row.nearestSet >= 0) EXPECT_EQ(result.userValue, 100u + row.nearestSet) << row.name;
+    if (row.nearestSet >= 0) {
+      EXPECT_EQ(result.userValue, 100u + row.nearestSet) << row.name;
+    }
   }
   // The sphere queries: a static hit answers before the physics set is asked.
   S3DCollider::Result result;

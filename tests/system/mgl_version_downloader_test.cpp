@@ -150,7 +150,9 @@ TEST_F(VersionListTest, PackageSizesAtTheEdges) {
     MGLVersionDownloader::PackageInfo info;
     EXPECT_EQ(downloader_.ReadPackageInfo(info, versions->FindElement(SXMLDocument::xmlTag, L"package")), row.answer)
         << row.name;
-    if (row.answer == 0) EXPECT_EQ(info.totalSize, row.total) << row.name;
+    if (row.answer == 0) {
+      EXPECT_EQ(info.totalSize, row.total) << row.name;
+    }
   }
 }
 

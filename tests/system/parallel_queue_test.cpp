@@ -287,8 +287,12 @@ TEST_F(PoolFixture, LeavingAssistantsBehindReturnsBeforeTheyLeave) {
     if (opener.joinable()) opener.join();
     EXPECT_EQ(sum.finished.load(), 2) << run;
     EXPECT_EQ(parts[1].done, run + 1) << run;
-    if (run == 0) EXPECT_FALSE(sum.left.load());
-    if (run == 1) EXPECT_TRUE(sum.callerSawLeft.load());
+    if (run == 0) {
+      EXPECT_FALSE(sum.left.load());
+    }
+    if (run == 1) {
+      EXPECT_TRUE(sum.callerSawLeft.load());
+    }
   }
   sum.Wait();
   EXPECT_TRUE(sum.left.load());

@@ -93,7 +93,9 @@ TEST(SortedStringArray, ManyNamesStayOrdered) {
   for (uint32_t i = 0; i < array.index.count; ++i) {
     const SString *text = array.GetAt(array.index.items[i]);
     const bool first = i == 0 || SString(*array.GetAt(array.index.items[i - 1])).Compare(SString(*text).GetWideCharArray()) != 0;
-    if (first) EXPECT_EQ(array.Find(text->GetText(), text->GetLength()), array.index.items[i]) << i;
+    if (first) {
+      EXPECT_EQ(array.Find(text->GetText(), text->GetLength()), array.index.items[i]) << i;
+    }
   }
   EXPECT_EQ(array.Find(L"1000"), -1);
   EXPECT_EQ(array.Find(L"00"), -1);

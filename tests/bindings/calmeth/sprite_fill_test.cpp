@@ -23,7 +23,9 @@ TEST_F(SpriteFill, TheFlagDefaultsToFillingAndNullCountsAsTrue) {
     ASSERT_NE(sprite, nullptr) << call;
     uint32_t argb = 0;
     EXPECT_EQ(sprite->GetFillBackColor(&argb), fills) << call;
-    if (fills) EXPECT_EQ(argb, 0xFF00FF00u) << call;
+    if (fills) {
+      EXPECT_EQ(argb, 0xFF00FF00u) << call;
+    }
   }
 }
 

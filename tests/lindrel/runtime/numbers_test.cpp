@@ -308,7 +308,9 @@ TEST(Real, MemberResultsAndArgumentErrors) {
       auto *real = dynamic_cast<BVSReal *>(result.get());
       ASSERT_NE(real, nullptr) << name;
       EXPECT_DOUBLE_EQ(real->GetValue(), row.expected) << name << " " << row.receiver;
-      if (row.receiver == -0.0) EXPECT_FALSE(std::signbit(real->GetValue())) << name;
+      if (row.receiver == -0.0) {
+        EXPECT_FALSE(std::signbit(real->GetValue())) << name;
+      }
     }
     EXPECT_EQ(receiver.GetValue(), row.receiver) << name;
   }

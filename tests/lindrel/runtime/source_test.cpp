@@ -460,7 +460,9 @@ TEST(TagArray, ACopiedTableAnswersAsOneFilledTagByTag) {
     for (std::uint32_t i = 0; i < byTag.GetLength(); ++i) {
       const wchar_t *a = copied.GetAt(i), *b = byTag.GetAt(i);
       ASSERT_EQ(a == nullptr, b == nullptr) << when << " entry " << i;
-      if (b != nullptr) ASSERT_EQ(std::wstring(a), std::wstring(b)) << when << " entry " << i;
+      if (b != nullptr) {
+        ASSERT_EQ(std::wstring(a), std::wstring(b)) << when << " entry " << i;
+      }
     }
     std::vector<std::wstring> probes = pool;
     probes.insert(probes.end(), {L"stale", L"later", L"zz"});

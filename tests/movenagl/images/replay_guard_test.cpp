@@ -146,7 +146,9 @@ TEST(ImageReplayGuard, WhatTheFrameDrewWaitsForItsReplay) {
     if (row.waits) {
       EXPECT_TRUE(mglAwaitUnlockedReplayWaiters(1, kWaiterLimitMs)) << "the script thread never waited";
       EXPECT_FALSE(done.load());
-      if (subject.landed) EXPECT_FALSE(subject.landed()) << "changed while the replay reads it";
+      if (subject.landed) {
+        EXPECT_FALSE(subject.landed()) << "changed while the replay reads it";
+      }
       closed = true;
       replay.Close();
       script.join();
@@ -155,7 +157,9 @@ TEST(ImageReplayGuard, WhatTheFrameDrewWaitsForItsReplay) {
       script.join();
       EXPECT_TRUE(doneBeforeClose.load());
     }
-    if (subject.landed) EXPECT_TRUE(subject.landed()) << "the change did not land";
+    if (subject.landed) {
+      EXPECT_TRUE(subject.landed()) << "the change did not land";
+    }
     EXPECT_EQ(mglUnlockedReplayWaiterCount(), 0);
   }
 }

@@ -151,7 +151,9 @@ TEST(InstanceColourPixelsGL, AMultiInstancingBufferShowsTheInstancesItKeeps) {
       }
       MovenaGL::S3DOpenGLDirectlyRenderer renderer;
       renderer.AttachTargetImage(&target.image, nullptr, nullptr);
-      if (sourceOnGL) EXPECT_EQ(DrawInstances(renderer, &owner, Instances{}), 0);
+      if (sourceOnGL) {
+        EXPECT_EQ(DrawInstances(renderer, &owner, Instances{}), 0);
+      }
       EXPECT_EQ(DrawInstances(renderer, variant.get(), Instances{}), 0);
       renderer.DetachTargetImage();
       variant.reset();

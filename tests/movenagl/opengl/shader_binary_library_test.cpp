@@ -377,7 +377,9 @@ TEST_F(ProgramCacheFiles, AFailedSaveReportsItAndKeepsTheOldCache) {
     CacheSaveFaults::failing = CacheSaveFaults::kNone;
     EXPECT_EQ(result, 1) << row.name;
     EXPECT_TRUE(library->IsModified()) << row.name;
-    if (row.keepsOldBytes) EXPECT_EQ(Contents(), old) << row.name;
+    if (row.keepsOldBytes) {
+      EXPECT_EQ(Contents(), old) << row.name;
+    }
     std::vector<std::string> names;
     for (const auto &entry : std::filesystem::directory_iterator(folder_)) names.push_back(entry.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"cache.bin"}) << row.name;

@@ -183,7 +183,9 @@ std::vector<uint32_t> OpenGLArm(gltest::Rig &rig, const ArmCase &row) {
     renderer.AttachTargetImage(&target.image, nullptr, nullptr);
     // The source first, in its own pose: it gets its GL buffer, which the variant shares, and
     // its pose must not stick to the variant.
-    if (drawn != &owner && row.sourceFirst) EXPECT_EQ(DrawArm(renderer, &owner), 0) << row.name;
+    if (drawn != &owner && row.sourceFirst) {
+      EXPECT_EQ(DrawArm(renderer, &owner), 0) << row.name;
+    }
     EXPECT_EQ(DrawArm(renderer, drawn), 0) << row.name;
     renderer.DetachTargetImage();
     reference.reset();

@@ -388,7 +388,9 @@ TEST_F(EditDamagedSaveTest, MetricsAreHeldToWhatTheSetterKeeps) {
       ASSERT_EQ(loaded->LoadObject(&in), 0);
       const MGLSpriteEdit::EditStyle &held = loaded->GetEditStyle();
       EXPECT_EQ(held.textStyle.font.nSize, row.fontSize);
-      if (row.offset != 12) EXPECT_EQ(held.textStyle.context.pitchLine, row.lineHeight);
+      if (row.offset != 12) {
+        EXPECT_EQ(held.textStyle.context.pitchLine, row.lineHeight);
+      }
       EXPECT_EQ(held.nCaretWidth, row.caretWidth);
       EXPECT_LE(held.textStyle.context.pitchChar, kMax);
       EXPECT_LE(held.textStyle.context.pitchTab, kMax);

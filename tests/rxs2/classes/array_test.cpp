@@ -33,7 +33,9 @@ TEST(RxsArray, IndexNames) {
   for (const Row &r : rows) {
     int32_t v = 0;
     EXPECT_EQ(ParseArrayIndex(r.name, v), r.index) << U8(std::u16string(r.name));
-    if (r.index) EXPECT_EQ(v, r.value) << U8(std::u16string(r.name));
+    if (r.index) {
+      EXPECT_EQ(v, r.value) << U8(std::u16string(r.name));
+    }
   }
 }
 
@@ -49,7 +51,9 @@ TEST(RxsArray, ReadsByIndexNameAndCountsFromTheEnd) {
   for (const Row &r : rows) {
     tRXSVariant v = Get(a, r.name);
     EXPECT_EQ(v.Type(), r.tag) << U8(std::u16string(r.name));
-    if (r.tag == tRXSVariant::kInteger) EXPECT_EQ(v.Integer(), r.value) << U8(std::u16string(r.name));
+    if (r.tag == tRXSVariant::kInteger) {
+      EXPECT_EQ(v.Integer(), r.value) << U8(std::u16string(r.name));
+    }
   }
   tRXSVariant out;
   EXPECT_EQ(a->PropGet(0x400, u"-4", nullptr, &out, a), MemberNotFound);

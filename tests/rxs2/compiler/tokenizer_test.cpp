@@ -168,7 +168,9 @@ TEST_F(Tokenizer, DirectivesKeepOrSkipText) {
   for (const Row &r : rows) {
     Console.Lines.clear();
     EXPECT_EQ(Tokens(r.text), r.tokens) << U8(std::u16string(r.text));
-    if (r.tokens[0] != '\'') EXPECT_EQ(Console.Lines, std::vector<std::string>{}) << U8(std::u16string(r.text));
+    if (r.tokens[0] != '\'') {
+      EXPECT_EQ(Console.Lines, std::vector<std::string>{}) << U8(std::u16string(r.text));
+    }
   }
 }
 

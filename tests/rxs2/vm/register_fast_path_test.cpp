@@ -429,7 +429,9 @@ TEST_F(FusedGroups, DivisionByAConstantGivesTheValueOperationsResult) {
       }
       EXPECT_TRUE(RunsFused(copied, o.copied)) << o.symbol << " " << k.text;
       EXPECT_TRUE(RunsFused(temporary, o.temporary)) << o.symbol << " " << k.text;
-      if (o.member) EXPECT_TRUE(RunsFused(member, o.member)) << o.symbol << " " << k.text;
+      if (o.member) {
+        EXPECT_TRUE(RunsFused(member, o.member)) << o.symbol << " " << k.text;
+      }
     }
   }
 }
@@ -1058,7 +1060,9 @@ TEST(MemberElementFusion, JoinsAMemberReadOfTheElementJustRead) {
     std::vector<int32_t> run = row.code;
     FuseRunWords(row.code, run);
     EXPECT_EQ(run[0], row.first) << row.what;
-    if (row.pair >= 0) EXPECT_EQ(run[4], row.pair) << row.what;
+    if (row.pair >= 0) {
+      EXPECT_EQ(run[4], row.pair) << row.what;
+    }
   }
 }
 

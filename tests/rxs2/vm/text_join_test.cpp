@@ -84,13 +84,19 @@ TEST(RxsTextJoin, JoinsMatchTheCopyThenAppendRoute) {
     if (c.self) a.AddAssign(a);
     else a.AddAssign(b);
     EXPECT_EQ(UnitsOf(a), expected) << c.name;
-    if (c.leftShared) EXPECT_EQ(UnitsOf(keep), c.left) << c.name << ": the shared text changed";
-    if (!c.self) EXPECT_EQ(UnitsOf(b), c.right) << c.name << ": the right text changed";
+    if (c.leftShared) {
+      EXPECT_EQ(UnitsOf(keep), c.left) << c.name << ": the shared text changed";
+    }
+    if (!c.self) {
+      EXPECT_EQ(UnitsOf(b), c.right) << c.name << ": the right text changed";
+    }
     const tRXSVariantString *r = a.StringRecord();
     ASSERT_NE(r, nullptr) << c.name;
     const bool marked = r->ZeroFree.load() != 0;
     EXPECT_EQ(marked, c.marked) << c.name;
-    if (marked) EXPECT_EQ(UnitsOf(a).find(u'\0'), std::u16string::npos) << c.name << ": marked with a zero unit";
+    if (marked) {
+      EXPECT_EQ(UnitsOf(a).find(u'\0'), std::u16string::npos) << c.name << ": marked with a zero unit";
+    }
   }
   EXPECT_EQ(PoolRecordsInUse(), before);
 }

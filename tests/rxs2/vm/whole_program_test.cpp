@@ -670,7 +670,9 @@ TEST(RxsWholeProgram, PlainCallsTheLoopRunsMatchTheObjectCall) {
       const std::string name = std::string(row.name) + (call == tCall::kPlain ? " (plain)" : " (by name)");
       EXPECT_EQ(o.code, 0) << name << ": " << Joined(o.err);
       EXPECT_EQ(Joined(o.log), Joined(object.log)) << name;
-      if (*row.log) EXPECT_EQ(Joined(o.log), std::string(row.log) + "|" + row.log) << name;
+      if (*row.log) {
+        EXPECT_EQ(Joined(o.log), std::string(row.log) + "|" + row.log) << name;
+      }
     }
   }
   const auto report = [](const Outcome &o) {

@@ -113,8 +113,12 @@ TEST_F(CanvasText, AJapaneseLineIsLetteredIntoOneImageWithAClearMarginAndDrawnAt
     if (std::string(row.align) == "right") EXPECT_EQ(moved.ptOriginX, w);
     if (std::string(row.align) == "center") EXPECT_EQ(moved.ptOriginX, (w - 2) / 2);
     if (std::string(row.align) == "left") EXPECT_EQ(moved.ptOriginX, info.ptOriginX);
-    if (row.centre) EXPECT_EQ(moved.ptOriginY, (h - 2) / 2) << row.align;
-    if (!row.centre) EXPECT_NE(moved.ptOriginY, (h - 2) / 2) << "the first line's top at the origin";
+    if (row.centre) {
+      EXPECT_EQ(moved.ptOriginY, (h - 2) / 2) << row.align;
+    }
+    if (!row.centre) {
+      EXPECT_NE(moved.ptOriginY, (h - 2) / 2) << "the first line's top at the origin";
+    }
   }
 }
 

@@ -65,7 +65,9 @@ TEST(SoundResource, OptionsGiveLoadModesAndVolumeLines) {
     const std::string name = std::string(row.xml != nullptr ? row.xml : "(none)") + (row.movie ? " movie" : " sound");
     EXPECT_EQ(o.loadMode, row.mode) << name;
     EXPECT_EQ(o.volumeLine, row.line) << name;
-    if (!row.movie) EXPECT_EQ(S3DSceneComposer::SoundVolumeLineMask(o.volumeLine), row.mask) << name;
+    if (!row.movie) {
+      EXPECT_EQ(S3DSceneComposer::SoundVolumeLineMask(o.volumeLine), row.mask) << name;
+    }
   }
 }
 

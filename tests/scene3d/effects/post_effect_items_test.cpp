@@ -57,7 +57,9 @@ TEST_F(PostEffectItems, EveryEffectClassIsMadeByItsTagAndByItsClassName) {
     EXPECT_EQ(sceneItem->GetRenderClass(), row.renderClass);
     auto *effector = BSLCast<S3DScene::Effector>(static_cast<BSLObject *>(item.get()));
     EXPECT_EQ(effector != nullptr, row.layer >= 0);
-    if (effector != nullptr) EXPECT_EQ(effector->GetLayerOrder(), row.layer);
+    if (effector != nullptr) {
+      EXPECT_EQ(effector->GetLayerOrder(), row.layer);
+    }
     MovenaGL::MGLClassFactory factory = MovenaGL::FindClassFactory(row.name);
     ASSERT_NE(factory, nullptr);
     BSLObject *made = factory();

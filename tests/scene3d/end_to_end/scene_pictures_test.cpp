@@ -92,7 +92,9 @@ RunResult RenderScene(const fs::path &folder, const std::string &name, const std
       {file.string(), "--frames", std::to_string(frames), "--out", (folder / name).string()}, err, options);
   if (said != nullptr) *said = err.str();
   EXPECT_EQ(run.exitCode, 0) << name << ": " << err.str();
-  if ((renderers & scene_render::rendererSoftware) != 0) EXPECT_EQ(run.software.size(), 1u) << name << err.str();
+  if ((renderers & scene_render::rendererSoftware) != 0) {
+    EXPECT_EQ(run.software.size(), 1u) << name << err.str();
+  }
   if ((renderers & scene_render::rendererOpenGL) != 0)
     EXPECT_EQ(run.gl.size(), 1u) << name << ": no OpenGL frame (EGL missing?)\n" << err.str();
   return run;
@@ -417,7 +419,9 @@ TEST(ScenePictures, AFaceNothingServesIsReportedOnceAndTheStandardFacesDraw) {
   const RunResult fixed =
       RenderScene(folder, "fixed", SceneFile("", TextCanvas("a", "<font value=\"FixedDefault\"/>", 5), eye), &said);
   for (const std::vector<Frame> *frames : {&fixed.software, &fixed.gl})
-    if (frames->size() == 1) EXPECT_GE(WhitePixels((*frames)[0]), 100u) << (frames == &fixed.gl ? "OpenGL" : "software");
+    if (frames->size() == 1) {
+      EXPECT_GE(WhitePixels((*frames)[0]), 100u) << (frames == &fixed.gl ? "OpenGL" : "software");
+    }
 
   const fs::path file = folder / "nowhere.xml";  // three frames: told once
   std::ofstream(file, std::ios::binary) << SceneFile("", TextCanvas("a", "<font value=\"Nowhere\"/>", 5), eye);

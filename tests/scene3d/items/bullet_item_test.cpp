@@ -139,7 +139,9 @@ TEST_F(BulletItem, AStoppedBulletAListenerSteppedLosesASecondPointInTheSameFrame
   bullet->trackCount = 6;
   bullet->flags |= S3DBulletItemInterface::BulletStopped;
   listener.onProgress = [&](S3DBulletItemInterface *bullets) {
-    if (bullets->GetBulletCount() != 0) EXPECT_EQ(bullets->StepBullet(bullet, 0.1), 1u);
+    if (bullets->GetBulletCount() != 0) {
+      EXPECT_EQ(bullets->StepBullet(bullet, 0.1), 1u);
+    }
   };
   item->ProgressBullets(nullptr, kBulletSpaceIdentity, kBulletSpaceOrigin, 0.1f);
   EXPECT_EQ(bullet->trackCount, 4u);

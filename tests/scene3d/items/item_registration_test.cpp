@@ -79,7 +79,9 @@ TEST(SceneItemRegistration, EveryTagMakesItsClassOfItsKindAndNoOther) {
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->GetRuntimeClass(), row.cls);
     // What a save writes it under, to be made again by the same tag.
-    if (row.item) EXPECT_STREQ(item->GetTagName(), row.tag);
+    if (row.item) {
+      EXPECT_STREQ(item->GetTagName(), row.tag);
+    }
     // An item tag makes no controller, a controller tag no item.
     EXPECT_EQ(row.item ? static_cast<void *>(controller.get()) : static_cast<void *>(item.get()), nullptr);
     if (row.base == bulletBase) {

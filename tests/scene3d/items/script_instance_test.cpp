@@ -150,7 +150,9 @@ TEST_F(ScriptInstance, BothTagsMakeOneClassAndSorvathIsAskedFirst) {
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->GetBoundRuntime(), row.slot);
     EXPECT_EQ(s->GetParameterCount(), row.member != nullptr ? 2u : 1u);
-    if (row.member != nullptr) EXPECT_EQ(s->FindParameter(row.member), 1);
+    if (row.member != nullptr) {
+      EXPECT_EQ(s->FindParameter(row.member), 1);
+    }
   }
 }
 

@@ -106,7 +106,9 @@ TEST_F(TimelineController, AJumpTargetIsALabelsFrameOrElseANumber) {
     ASSERT_NE(player, nullptr);
     Command(player, row.command);
     EXPECT_EQ(Clock().IsSeekPending(), row.jumps);
-    if (row.jumps) EXPECT_DOUBLE_EQ(Clock().GetSeekTarget(), row.frame);
+    if (row.jumps) {
+      EXPECT_DOUBLE_EQ(Clock().GetSeekTarget(), row.frame);
+    }
     EXPECT_FALSE(player->HasPendingCommands());
   }
   Player *player = Make(labels);

@@ -136,7 +136,9 @@ TEST_F(BakeMaterial, StrictConversionFailsOnANamedLayerWithoutTexture) {
     S3DMaterial *got = ConvertMaterial(target, nullptr, map, source, L"m", c.options);
     EXPECT_EQ(got != nullptr, c.converted) << c.name;
     EXPECT_EQ(target.materialLibrary.GetMaterialCount(), 1u) << c.name;
-    if (got != nullptr) EXPECT_EQ(got->GetTexture(3), nullptr) << c.name;
+    if (got != nullptr) {
+      EXPECT_EQ(got->GetTexture(3), nullptr) << c.name;
+    }
   }
 }
 

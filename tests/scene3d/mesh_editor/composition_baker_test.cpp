@@ -298,8 +298,12 @@ TEST_F(BakeComposition, ASkinnedItemBindsEachNamedBoneWithItsWeights) {
       const float w = bone->weightMap.GetValue(first);
       if (!bone->meshBindings.empty()) ++bound;
       sum += w;
-      if (flags != 0 && b < 2) EXPECT_EQ(w, 0.0f) << "the two lightest are dropped";
-      if (flags == 0) EXPECT_FLOAT_EQ(w, (1.0f + b) / 21.0f) << b;
+      if (flags != 0 && b < 2) {
+        EXPECT_EQ(w, 0.0f) << "the two lightest are dropped";
+      }
+      if (flags == 0) {
+        EXPECT_FLOAT_EQ(w, (1.0f + b) / 21.0f) << b;
+      }
     }
     EXPECT_FLOAT_EQ(sum, 1.0f) << flags;
     EXPECT_EQ(bound, 6) << flags;

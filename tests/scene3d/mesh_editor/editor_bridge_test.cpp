@@ -194,7 +194,9 @@ TEST(MeshEditorBridge, AddedPatchesArriveWithZeroWeightsInsertedOnesKeepTheirs) 
   Linked linked;
   for (S3DMeshEditor *editor : linked.editors()) {
     ASSERT_TRUE(editor->InsertWeightMap(0, U"a"));
-    if (editor != linked.second->editor) ASSERT_TRUE(editor->InsertWeightMap(1, U"b"));
+    if (editor != linked.second->editor) {
+      ASSERT_TRUE(editor->InsertWeightMap(1, U"b"));
+    }
   }
   auto weighted = [&](float base) {
     Patch *patch = Grid(linked.item, 2, 1);

@@ -179,7 +179,9 @@ TEST(MeshEditorFuzzSeeds, StoredEditorsReadBackAndSubdivide) {
     S3DMeshEditor finer;
     finer.SubdivideFrom(read, options);
     ASSERT_TRUE(mesh_editor_test::EditorInvariantsHold(finer));
-    if (seed.patches != 0) EXPECT_EQ(finer.GetPatch(0)->columns, seed.firstColumns);
+    if (seed.patches != 0) {
+      EXPECT_EQ(finer.GetPatch(0)->columns, seed.firstColumns);
+    }
     EXPECT_EQ(finer.seams.GetLength(), seed.seams);
     WriteBlocksSeed(seed.name, bytes);
   }

@@ -160,7 +160,9 @@ TEST(MeshBufferItem, StaticDataAndControllerGeometryFillTheBuffersAsEachModeSays
       item.PrepareInScene(nullptr);
       item.OnRenderPhase(nullptr, 2);
       // "dynamic" leaves the lists to the buffer's own pooling.
-      if (row.meshesAfterBuild != 0) EXPECT_EQ(buffer->GetMeshCount(), row.meshesAfterBuild) << row.mode << " frame " << frame;
+      if (row.meshesAfterBuild != 0) {
+        EXPECT_EQ(buffer->GetMeshCount(), row.meshesAfterBuild) << row.mode << " frame " << frame;
+      }
       EXPECT_EQ(buffer->CountOfTotalVertices(), 9u) << row.mode << ": nothing appended twice";
     }
     EXPECT_EQ(disabled->builds, 0);
@@ -172,7 +174,9 @@ TEST(MeshBufferItem, StaticDataAndControllerGeometryFillTheBuffersAsEachModeSays
     // New data asks for one rebuild.
     item.SetValue(Item::indexMeshData, form.data(), static_cast<uint32_t>(form.size()));
     item.PrepareInScene(nullptr);
-    if (!dynamic) EXPECT_EQ(controller->builds, 2) << row.mode;
+    if (!dynamic) {
+      EXPECT_EQ(controller->builds, 2) << row.mode;
+    }
     EXPECT_EQ(buffer->CountOfTotalVertices(), dynamic ? 6u : 9u) << row.mode;
   }
 }

@@ -96,7 +96,9 @@ class MeshBufferPixelsGL : public scene_pixels::PixelScene {
     into.GetRootSpace().UnlinkItems();
     into.GetRootSpace().AddChildSpace(composition.get());
     holder = &into;
-    if (device) ASSERT_EQ(into.AttachRenderDevice(rig->producer), 0);
+    if (device) {
+      ASSERT_EQ(into.AttachRenderDevice(rig->producer), 0);
+    }
     auto *eye = BSLCast<S3DScene::Camera>(composition->FindItemByPath(L"eye"));
     ASSERT_NE(eye, nullptr);
     ASSERT_EQ(into.Render(eye, nullptr), 0);

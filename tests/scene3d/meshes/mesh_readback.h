@@ -34,7 +34,9 @@ inline Mesh Read(MovenaGL::S3DVertexBuffer *buffer, int64_t index) {
   info.pvUVMap = mesh.uv.data();
   info.pColor = mesh.colours.data();
   info.pIndexedList = mesh.indices.data();
-  if (info.countVertex != 0) EXPECT_EQ(buffer->GetMeshInfoAt(&info, index, info.countVertex, 0, 0), 0);
+  if (info.countVertex != 0) {
+    EXPECT_EQ(buffer->GetMeshInfoAt(&info, index, info.countVertex, 0, 0), 0);
+  }
   return mesh;
 }
 

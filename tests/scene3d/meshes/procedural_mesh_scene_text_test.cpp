@@ -20,7 +20,9 @@ std::unique_ptr<S3DSceneComposer::Controller> ReadController(MovenaGL::S3DCompos
   if (element == nullptr) return nullptr;
   SSystem::SString tag(element->tag);
   std::unique_ptr<S3DSceneComposer::Controller> controller(manager.CreateController(tag.GetWideCharArray()));
-  if (controller != nullptr) EXPECT_EQ(controller->ReadXML(nullptr, nullptr, *element), 0u) << xml;
+  if (controller != nullptr) {
+    EXPECT_EQ(controller->ReadXML(nullptr, nullptr, *element), 0u) << xml;
+  }
   return controller;
 }
 

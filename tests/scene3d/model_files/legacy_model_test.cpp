@@ -178,7 +178,9 @@ TEST_F(LegacyModelTest, TransparentTwoSidedSurfacesGetABackSurface) {
     ASSERT_NE(material, nullptr);
     EXPECT_EQ(material->IsEnabledBackSurfaceAttribute(), row.back);
     EXPECT_EQ(material->GetSurfaceAttribute().nDeepnessPower, 256);
-    if (row.back) EXPECT_EQ(material->GetBackSurfaceAttribute().flagsShading, 0x10000u);
+    if (row.back) {
+      EXPECT_EQ(material->GetBackSurfaceAttribute().flagsShading, 0x10000u);
+    }
   }
 }
 

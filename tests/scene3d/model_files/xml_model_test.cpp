@@ -436,7 +436,9 @@ TEST_F(XMLModelTest, MalformedFilesFail) {
     S3DModelBuffer model;
     EXPECT_EQ(Read(model, row.text), 1);
     EXPECT_EQ(model.GetMeshRecordCount(), 0u);
-    if (row.log != nullptr) EXPECT_NE(log.text.find(row.log), std::string::npos) << log.text;
+    if (row.log != nullptr) {
+      EXPECT_NE(log.text.find(row.log), std::string::npos) << log.text;
+    }
   }
 }
 

@@ -330,7 +330,9 @@ TEST_F(SorvathDeclarations, FunctionsMethodsAndOperatorsAreRegisteredWhenDeclare
   };
   EXPECT_EQ(binary(0), 1);  // "+" with C on the right
   for (const auto &record : c->m_vecBinaryOperators) {
-    if (record.m_op == 0 && record.m_pFunction) EXPECT_EQ(record.m_typeRight.GetClass(), c);
+    if (record.m_op == 0 && record.m_pFunction) {
+      EXPECT_EQ(record.m_typeRight.GetClass(), c);
+    }
   }
   EXPECT_EQ(unary(1), 1);   // "-" without arguments
   EXPECT_EQ(binary(3) + unary(3), 0);  // "/" takes one argument to be an operator

@@ -68,7 +68,9 @@ TEST_F(SorvathCodePoints, PopsMergeIntoTheLastWordOnlyWhenNoPointStandsBetween) 
     std::vector<uint8_t> opcodes;
     for (const auto &w : Code()) opcodes.push_back(w.opcode);
     EXPECT_EQ(opcodes, row.opcodes) << row.name;
-    if (!Code().empty()) EXPECT_EQ(Code().back().imm32, row.lastImm) << row.name;
+    if (!Code().empty()) {
+      EXPECT_EQ(Code().back().imm32, row.lastImm) << row.name;
+    }
     EXPECT_EQ(Ctx().m_vecStack.size(), depth - row.n) << row.name;
   }
   EXPECT_TRUE(Diagnostics().empty());

@@ -172,7 +172,9 @@ TEST_F(SorvathCompilerDiagnostics, TheTablesFindWordsAndOperatorsByText) {
   for (int i = 0; i < Sorvath::kOperatorCount; ++i) {
     const auto &row = Sorvath::s_OperatorTable[i];
     EXPECT_EQ(row.index, static_cast<uint64_t>(i));
-    if (row.baseOperator >= 0) EXPECT_EQ(row.flags & 1u, 1u) << i;
+    if (row.baseOperator >= 0) {
+      EXPECT_EQ(row.flags & 1u, 1u) << i;
+    }
   }
   EXPECT_EQ(Sorvath::s_OperatorTable[Sorvath::FindOperatorIndex(U"<<=")].baseOperator, 10);
 }

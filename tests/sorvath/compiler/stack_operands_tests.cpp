@@ -164,8 +164,12 @@ TEST_F(SorvathStackOperands, ConstantFormsResolveByTheirParts) {
     Reset();
     auto resolved = m_compiler.ResolveConstOperand(row.value);
     EXPECT_EQ(Diagnostics(), row.reported) << row.name;
-    if (row.object != nullptr) EXPECT_EQ(resolved->m_pObject.Get(), row.object) << row.name;
-    if (row.reported.empty()) EXPECT_EQ(resolved->m_exprForm, LExprValue::exprValue) << row.name;
+    if (row.object != nullptr) {
+      EXPECT_EQ(resolved->m_pObject.Get(), row.object) << row.name;
+    }
+    if (row.reported.empty()) {
+      EXPECT_EQ(resolved->m_exprForm, LExprValue::exprValue) << row.name;
+    }
   }
 }
 

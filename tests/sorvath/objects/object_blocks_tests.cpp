@@ -148,7 +148,9 @@ TEST(ObjectBlocks, ABigObjectLetGoOfThroughTheRootDoesNotServeASmallerOrLargerCl
   auto *small = new Sized<8>(2);
   auto *next = new Sized<200>(3);
   EXPECT_NE(static_cast<Object *>(small), root);
-  if (kPooled) EXPECT_EQ(static_cast<Object *>(next), root);
+  if (kPooled) {
+    EXPECT_EQ(static_cast<Object *>(next), root);
+  }
   EXPECT_GE(malloc_usable_size(next), sizeof(Sized<200>));
   EXPECT_TRUE(next->Intact(3));
   delete small;
@@ -169,7 +171,9 @@ TEST(ObjectBlocks, ObjectsMadeOnOneThreadAreLetGoOfOnAnotherAndItsBlocksServeIt)
     // The releasing thread keeps the first blocks it let go of (the rest went back to the
     // heap) and makes its own objects in them, the last kept first.
     auto *mine = new Sized<48>(7);
-    if (kPooled) EXPECT_EQ(static_cast<Object *>(mine), made[63]);
+    if (kPooled) {
+      EXPECT_EQ(static_cast<Object *>(mine), made[63]);
+    }
     EXPECT_TRUE(mine->Intact(7));
     delete mine;
   });
@@ -184,13 +188,17 @@ TEST(ObjectBlocks, BufferBytesAndRecordsTakeTheBlocksObjectsLetGoOf) {
   delete bytesBlock;
   const uint8_t initial[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
   std::shared_ptr<LArrayBufStorage> copy = LArrayBufStorage::MakeCopy(initial, sizeof(initial));
-  if (kPooled) EXPECT_EQ(static_cast<void *>(copy->data()), static_cast<void *>(bytesBlock));
+  if (kPooled) {
+    EXPECT_EQ(static_cast<void *>(copy->data()), static_cast<void *>(bytesBlock));
+  }
   EXPECT_EQ(std::memcmp(copy->data(), initial, sizeof(initial)), 0);
   // The record with its control block: the block let go of last of its class.
   LArrayBufStorage *record = copy.get();
   copy.reset();
   std::shared_ptr<LArrayBufStorage> next = LArrayBufStorage::Make(16);
-  if (kPooled) EXPECT_EQ(next.get(), record);
+  if (kPooled) {
+    EXPECT_EQ(next.get(), record);
+  }
   EXPECT_EQ(std::count(next->begin(), next->end(), 0), 16);
 
   // Grown far past the kept sizes and back, the bytes written stay.
@@ -223,7 +231,9 @@ TEST(ObjectBlocks, ElementStorageTakesTheBlocksObjectsLetGoOf) {
   LArrayObj array(nullptr);
   first->AddRef();  // the array's own count
   EXPECT_EQ(array.SetElementAt(0, first.Get()), nullptr);
-  if (kPooled) EXPECT_EQ(static_cast<void *>(array.m_vecElements.data()), static_cast<void *>(slotBlock));
+  if (kPooled) {
+    EXPECT_EQ(static_cast<void *>(array.m_vecElements.data()), static_cast<void *>(slotBlock));
+  }
   std::vector<LObjPtr> more;
   for (int i = 0; i < 100; ++i) {
     more.push_back(LObjPtr::Adopt(new LObject(nullptr)));

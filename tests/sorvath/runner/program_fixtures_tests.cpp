@@ -204,7 +204,9 @@ TEST(SorvathPrograms, AJumpOfAFailedStatementRaises) {
     EXPECT_EQ(all.find("StackOverflowException"), std::string::npos) << all;
     const bool raised = all.find("body.sv:3: Exception: コンパイルに失敗した文の飛び先に到達しました") != std::string::npos;
     EXPECT_EQ(raised, row.raises) << all;
-    if (!row.raises) EXPECT_EQ(all.find("body.sv:"), std::string::npos) << all;
+    if (!row.raises) {
+      EXPECT_EQ(all.find("body.sv:"), std::string::npos) << all;
+    }
   }
 }
 

@@ -191,7 +191,9 @@ TEST(SorvathXMLParser, EncodedTextReadsBack) {
     for (const char32_t *indent : {static_cast<const char32_t *>(nullptr), U"\t\t"}) {
       const std::u32string encoded = LXMLDocParser::EncodeXMLString(text, indent).Text();
       EXPECT_EQ(LXMLDocParser::DecodeXMLString(encoded, false, nullptr).Text(), text) << Utf8(encoded);
-      if (indent == nullptr) EXPECT_EQ(LXMLDocParser::DecodeXMLString(encoded, true, nullptr).Text(), text);
+      if (indent == nullptr) {
+        EXPECT_EQ(LXMLDocParser::DecodeXMLString(encoded, true, nullptr).Text(), text);
+      }
     }
   }
   EXPECT_EQ(LXMLDocParser::EncodeXMLString(U"a b  c ", nullptr).Text(), U"a b &#32;c&#32;");

@@ -190,7 +190,9 @@ TEST_F(SorvathContainerAccount, ARefusedAssignmentLeavesTheLeftAsItWas) {
       LObjPtr kept = LObjPtr::Adopt(row.left->GetElementAt(0));
       ASSERT_TRUE(kept);
       EXPECT_EQ(static_cast<Sorvath::LIntegerObj &>(*kept.Get()).m_value, 11);
-      if (auto *map = dynamic_cast<LMapObj *>(row.left)) EXPECT_EQ(Names(*map), std::vector<std::u32string>{U"old"});
+      if (auto *map = dynamic_cast<LMapObj *>(row.left)) {
+        EXPECT_EQ(Names(*map), std::vector<std::u32string>{U"old"});
+      }
     }
   }
 }

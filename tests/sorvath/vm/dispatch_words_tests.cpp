@@ -278,7 +278,9 @@ TEST_F(DispatchWords, ACallWithALocalEntersWhatTheCallWordEnters) {
     for (const auto *words : {&caller, &fused}) {
       auto result = Call(Function(*words));
       EXPECT_EQ(ClassOf(result.m_pException), row.exception);
-      if (row.exception.empty()) EXPECT_EQ(result.m_valResult.GetInt(), row.value);
+      if (row.exception.empty()) {
+        EXPECT_EQ(result.m_valResult.GetInt(), row.value);
+      }
     }
   }
 }

@@ -134,7 +134,9 @@ TEST_F(Execution, AnExceptionPostedFromAnotherThreadOvertakesOnlyAnEndOfTheSlice
     EXPECT_EQ(m_context->m_nRequest, row.request);
     EXPECT_EQ(m_context->Run(-1), row.state);
     m_context->EndCall(m_record);
-    if (row.state == 0) EXPECT_EQ(MessageOf(m_record.m_pException), U"posted");
+    if (row.state == 0) {
+      EXPECT_EQ(MessageOf(m_record.m_pException), U"posted");
+    }
     m_context->m_nRequest = 0;
     m_record = LContext::CallRecord();
   }

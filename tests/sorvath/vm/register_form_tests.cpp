@@ -834,7 +834,9 @@ TEST_F(RegisterFormPrograms, MembersOfMemberObjectsStayInTheForm) {
     SCOPED_TRACE(n);
     const Outcome first = Run(f, n);
     EXPECT_EQ(first.exception.empty(), n == 0) << first;
-    if (n == 0) EXPECT_EQ(first.value, std::to_string((t * 1000 + 32) * 1000000 + 30 * 1000 + 90));
+    if (n == 0) {
+      EXPECT_EQ(first.value, std::to_string((t * 1000 + 32) * 1000000 + 30 * 1000 + 90));
+    }
     ExpectTheWordsGive(f, n, first, methods);
   }
   // The accesses no longer reach their words: spoiled, the results stay.
@@ -878,7 +880,9 @@ TEST_F(RegisterFormPrograms, IdentityTestsOfElementsTakeNoCount) {
     SCOPED_TRACE(n);
     const Outcome first = Run(f, n);
     EXPECT_EQ(first.exception.empty(), n == 0) << first;
-    if (n == 0) EXPECT_EQ(std::stoll(first.value) % 1000, 42);
+    if (n == 0) {
+      EXPECT_EQ(std::stoll(first.value) % 1000, 42);
+    }
     ExpectTheWordsGive(f, n, first, methods);
   }
   // Neither run in place nor left to the words: no GetElement of the methods runs.
@@ -928,7 +932,9 @@ TEST_F(RegisterFormPrograms, IdentityTestsOfMembersOfMembersTakeNoCount) {
     SCOPED_TRACE(n);
     const Outcome first = Run(f, n);
     EXPECT_EQ(first.exception.empty(), n == 0) << first;
-    if (n == 0) EXPECT_EQ(std::stoll(first.value) % 1000, 31);
+    if (n == 0) {
+      EXPECT_EQ(std::stoll(first.value) % 1000, 31);
+    }
     ExpectTheWordsGive(f, n, first, methods);
   }
   for (LFunctionObj *method : methods) {
@@ -971,7 +977,9 @@ TEST_F(RegisterFormPrograms, ElementsLinkedInPlaceGiveWhatTheWordsGive) {
     SCOPED_TRACE(n);
     const Outcome first = Run(f, n);
     EXPECT_EQ(first.exception.empty(), n != 1) << first;
-    if (n == 0) EXPECT_EQ(std::stoll(first.value) % 1000, 7);
+    if (n == 0) {
+      EXPECT_EQ(std::stoll(first.value) % 1000, 7);
+    }
     ExpectTheWordsGive(f, n, first, methods);
   }
 }
@@ -1134,7 +1142,9 @@ TEST_F(RegisterFormPrograms, AReceiverBesideAGlobalObjectArgumentStaysInTheForm)
     const Outcome first = Run(f, n);
     EXPECT_EQ(first.exception.empty(), n > 0) << first;
     ExpectTheWordsGive(f, n, first);
-    if (n > 0) EXPECT_EQ(GlobalCount(U"origin"), 1);
+    if (n > 0) {
+      EXPECT_EQ(GlobalCount(U"origin"), 1);
+    }
   }
   // The loop's words, from its head to its jump back, spoiled: the run never reaches them.
   const Outcome plain = Run(f, 200);
@@ -1168,7 +1178,9 @@ TEST_F(RegisterFormPrograms, ANativeOnAGlobalWithAGlobalArgumentStaysInTheForm) 
     EXPECT_EQ(first.exception.empty(), n > 0) << first;
     held = GlobalCount(U"src");
     ExpectTheWordsGive(f, n, first);
-    if (n > 0) EXPECT_EQ(GlobalCount(U"src"), held);
+    if (n > 0) {
+      EXPECT_EQ(GlobalCount(U"src"), held);
+    }
   }
   // The loop's words, from its head to its jump back, spoiled: the run never reaches them.
   const Outcome plain = Run(f, 100);
@@ -1529,7 +1541,9 @@ TEST_F(RegisterFormPrograms, MembersThroughAnObjectArgumentRunInTheForm) {
     SCOPED_TRACE(n);
     const Outcome first = Run(f, n);
     EXPECT_EQ(first.exception.empty(), n < 8);
-    if (n == 7) EXPECT_EQ(first.value, "42");
+    if (n == 7) {
+      EXPECT_EQ(first.value, "42");
+    }
     ExpectTheWordsGive(f, n, first);
   }
   LFunctionObj *dot = Method(U"Vec", U"dot");
@@ -1686,7 +1700,9 @@ TEST_F(RegisterFormPrograms, IdentityTestsOfMembersOfMembersOnceObjectsAreShared
     SCOPED_TRACE(n);
     const Outcome shared = Run(f, n);
     EXPECT_EQ(shared.exception.empty(), n == 0) << shared;
-    if (n == 0) EXPECT_EQ(std::stoll(shared.value) % 1000, 31);
+    if (n == 0) {
+      EXPECT_EQ(std::stoll(shared.value) % 1000, 31);
+    }
     ExpectTheWordsGive(f, n, shared, methods);
   }
 }
@@ -2058,7 +2074,9 @@ TEST_F(RegisterFormPrograms, ALoopStepsInTheFormBesideAnObjectLocalOfItsBody) {
     const Outcome first = Run(f, n);
     EXPECT_EQ(first.exception.empty(), n > 5) << first;
     ExpectTheWordsGive(f, n, first);
-    if (n > 5) EXPECT_EQ(GlobalCount(U"keep"), 1);
+    if (n > 5) {
+      EXPECT_EQ(GlobalCount(U"keep"), 1);
+    }
   }
   ASSERT_TRUE(f->m_spCode->RegisterForm());
   EXPECT_GE(CountOps(f, {regCheckedPop}), 1);
@@ -2985,7 +3003,9 @@ TEST_F(RegisterFormPrograms, AReceiverBelowTextArgumentsIsGivenBackAtTheirPop) {
     const Outcome first = Run(f, n);
     EXPECT_EQ(first.exception.empty(), n > 0) << first;
     ExpectTheWordsGive(f, n, first);
-    if (n > 0) EXPECT_EQ(GlobalCount(U"book"), 1);
+    if (n > 0) {
+      EXPECT_EQ(GlobalCount(U"book"), 1);
+    }
   }
   LFunctionObj *closing = Find(U"closing");
   ASSERT_NE(closing, nullptr);
@@ -3057,8 +3077,12 @@ TEST_F(RegisterFormPrograms, AGlobalPointersConstantElementInsideAnotherAccessSt
     Run(open, 0);
     const Outcome first = Run(f, n);
     EXPECT_EQ(first.exception.empty(), n != 5 && n != 6) << first;
-    if (n == 5) EXPECT_EQ(first.exception, U"PointerOutOfBoundsException") << first;
-    if (n == 6) EXPECT_EQ(first.exception, U"NullPointerException") << first;
+    if (n == 5) {
+      EXPECT_EQ(first.exception, U"PointerOutOfBoundsException") << first;
+    }
+    if (n == 6) {
+      EXPECT_EQ(first.exception, U"NullPointerException") << first;
+    }
     if (held < 0) held = GlobalCount(U"data");
     EXPECT_EQ(GlobalCount(U"data"), held);
     Run(open, 0);

@@ -175,7 +175,9 @@ TEST_F(MachineStateTest, ImportNamesOnlyExtendTheLoadingMachines) {
     const std::u16string first(row.first);
     loaded.GetSystemCallImports().FindOrAdd(first.data(), static_cast<uint32_t>(first.size()));
     EXPECT_EQ(Load(loaded, saved) != 0, row.failed) << std::string(first.begin(), first.end());
-    if (!row.failed) EXPECT_EQ(loaded.GetSystemCallImports().GetCount(), 4u);
+    if (!row.failed) {
+      EXPECT_EQ(loaded.GetSystemCallImports().GetCount(), 4u);
+    }
   }
 }
 

@@ -18,7 +18,7 @@ struct FontEntry {
   uint32_t size;
   uint32_t bitsPerPixel = 8;
   int32_t defaults[10] = {};  // metrics words 0-9 as stored in header bytes 8-47
-  std::vector<FontGlyph> glyphs;
+  std::vector<FontGlyph> glyphs{};
 };
 
 // A glyph at `at` in the data: 20-byte header (word, origin x, y, width, height), then pixels.

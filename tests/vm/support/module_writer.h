@@ -20,7 +20,7 @@ struct ModuleFunction {
   uint32_t start = 0;
   uint32_t length = 0;
   uint32_t attributes = 0;
-  std::vector<uint8_t> attributeArea;
+  std::vector<uint8_t> attributeArea{};
 };
 
 struct ModuleSymbol {

@@ -116,7 +116,9 @@ TEST_F(ImageKernelNativesTest, GaussianBlurPassesItsDeviationAndRadius) {
     const std::vector<uint8_t> out = Read(dst, 12);
     EXPECT_GE(out[0], row.neighbourLow);
     EXPECT_LE(out[0], row.neighbourHigh);
-    if (row.radius == 0) EXPECT_EQ(out, line);
+    if (row.radius == 0) {
+      EXPECT_EQ(out, line);
+    }
   }
 }
 

@@ -151,7 +151,9 @@ TEST_F(SorvathRenderContextNatives, EachNativeHandsItsArgumentsOver) {
     ASSERT_TRUE(rig.Call(row.native, words));
     EXPECT_FALSE(rig.Raised());
     EXPECT_EQ(Last(), row.call);
-    if (row.result != -2) EXPECT_EQ(rig.Integer(), row.result);
+    if (row.result != -2) {
+      EXPECT_EQ(rig.Integer(), row.result);
+    }
   }
   // What the parameter context kept comes back through the reading natives.
   float screenOut[3] = {};

@@ -100,7 +100,9 @@ TEST(SorvathSceneLight, SettersKeepTheRenderRecordInStep) {
     ASSERT_NE(lit, nullptr) << row.name;
     EXPECT_EQ(lit->entry_.typeLight, row.typeLight) << row.name;
     EXPECT_EQ(lit->entry_.rgbColor, row.rgbColor) << row.name;
-    if (row.typeLight == 8) EXPECT_EQ(out, "5") << row.name;
+    if (row.typeLight == 8) {
+      EXPECT_EQ(out, "5") << row.name;
+    }
   }
 }
 

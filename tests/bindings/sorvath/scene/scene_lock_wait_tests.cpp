@@ -574,7 +574,9 @@ TEST(SorvathSceneLockWaits, AWaitTakesTheLockOnceTheHolderLetsGo) {
       Holder().LetGo();
       EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
       EXPECT_EQ(ran.out, row.path[1] == 'm' ? "1" : "11");
-      if (row.path[1] == 'm') EXPECT_TRUE(Holder().OtherWasFree());
+      if (row.path[1] == 'm') {
+        EXPECT_TRUE(Holder().OtherWasFree());
+      }
     }
   }
 }

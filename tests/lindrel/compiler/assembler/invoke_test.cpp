@@ -98,7 +98,9 @@ TEST(AssemblerInvoke, ProgramsCallThroughInvoke) {
         L"\tstore out, r0\n\tEndAssembler\n\tReturn out\nEndFunc\n"
         L"Function Integer main( String argument )\n\tTrace( Apply( ).Format( ) )\n\tReturn 0\nEndFunc\n");
     EXPECT_TRUE(run.Ok()) << run.Describe();
-    if (run.Ok()) EXPECT_EQ(run.trace, (std::vector<std::string>{row.traced}));
+    if (run.Ok()) {
+      EXPECT_EQ(run.trace, (std::vector<std::string>{row.traced}));
+    }
   }
 }
 

@@ -303,7 +303,9 @@ TEST(CastConstantPrograms, ResultsLeaveAsTheDeclaredType) {
       const std::string& line = run.trace[i * 2 + code];
       const std::string returned = line.substr(0, line.find('|'));
       EXPECT_EQ(line, returned + "|" + returned) << what << (code == 0 ? " in object code" : " in naked code");
-      if (code == 0 && *rows[i].objects != 0) EXPECT_EQ(returned, rows[i].objects) << what;
+      if (code == 0 && *rows[i].objects != 0) {
+        EXPECT_EQ(returned, rows[i].objects) << what;
+      }
     }
   }
 }

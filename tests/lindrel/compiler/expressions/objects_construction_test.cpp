@@ -336,6 +336,8 @@ TEST(Constructors, AConstructorCalledWithArgumentsThatHasAResultWarnsAndDropsIt)
     EXPECT_EQ(f.c.CompileTemporaryObject(operand, stream), nullptr) << f.c.FirstError();
     ASSERT_EQ(f.c.warnings.size(), 1u);
     EXPECT_EQ(f.c.warnings[0].message, "構築関数の返り値が定義されています。");
-    if (!naked) EXPECT_EQ(f.Bytes().substr(f.Bytes().size() - 3), "01 ") << "the result is freed";
+    if (!naked) {
+      EXPECT_EQ(f.Bytes().substr(f.Bytes().size() - 3), "01 ") << "the result is freed";
+    }
   }
 }

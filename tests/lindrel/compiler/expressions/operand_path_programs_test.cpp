@@ -155,7 +155,9 @@ TEST(OperandPathPrograms, StringPlusRealJoinsTheTextInEveryForm) {
     const std::string& line = run.trace[0];
     const std::string first = line.substr(0, line.find('|'));
     EXPECT_EQ(line, Repeated(first, 7, "|")) << v;
-    if (row.text != nullptr) EXPECT_EQ(first, row.text) << v;
+    if (row.text != nullptr) {
+      EXPECT_EQ(first, row.text) << v;
+    }
   }
 
   const char* refused[] = {
@@ -197,7 +199,9 @@ TEST(OperandPathPrograms, StringPlusAssignRealAppendsAsTheSumDoes) {
     const std::string& line = run.trace[0];
     const std::string first = line.substr(0, line.find('|'));
     EXPECT_EQ(line, Repeated(first, 6, "|")) << v;
-    if (row.text != nullptr) EXPECT_EQ(first, row.text) << v;
+    if (row.text != nullptr) {
+      EXPECT_EQ(first, row.text) << v;
+    }
   }
 
   const char* refused[] = {

@@ -345,7 +345,9 @@ EndFunc
     const ProgramRun twice = RunChecked(functions + L"Function void Check( ) naked\n" + row.loop +
                                         L"\t\tNoteId( i )\n\tNext\n" + row.loop + L"\tNext\nEndFunc\n");
     EXPECT_TRUE(twice.Ok()) << row.name << "\n" << twice.Describe();
-    if (run.Ok() && twice.Ok()) EXPECT_EQ(twice.heapObjects, run.heapObjects) << row.name;
+    if (run.Ok() && twice.Ok()) {
+      EXPECT_EQ(twice.heapObjects, run.heapObjects) << row.name;
+    }
   }
 }
 

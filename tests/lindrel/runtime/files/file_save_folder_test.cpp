@@ -364,7 +364,9 @@ TEST_F(WriteLinks, NoWriterFollowsALinkOutOfItsFolder) {
         // copy over the name, a rename moves onto it); never followed.
         EXPECT_TRUE(!wrote || fs::is_regular_file(fs::symlink_status(folder / written)))
             << shape.name << ", " << writer.name << ", " << route;
-        if (!save && !writer.staged) EXPECT_FALSE(wrote) << shape.name << ", " << writer.name << ", " << route;
+        if (!save && !writer.staged) {
+          EXPECT_FALSE(wrote) << shape.name << ", " << writer.name << ", " << route;
+        }
         if (late) {
           EXPECT_TRUE(swap.HasFired()) << writer.name << ", " << route;
           fs::remove(folder / "late.txt");

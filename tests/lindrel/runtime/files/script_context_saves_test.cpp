@@ -315,7 +315,9 @@ TEST_P(ScriptContextSavesPausingALockHolder, GoesOnWhileThePausedThreadHoldsAWin
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!window->locked.load() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
     ASSERT_TRUE(window->locked.load());
-    if (GetParam().pausedByScript) ASSERT_EQ(thread.Suspend(-1), BVSThread::kDone);
+    if (GetParam().pausedByScript) {
+      ASSERT_EQ(thread.Suspend(-1), BVSThread::kDone);
+    }
 
     auto run = std::async(std::launch::async, [&] { return Call(load ? L"restore" : L"main"); });
     if (run.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
@@ -329,7 +331,9 @@ TEST_P(ScriptContextSavesPausingALockHolder, GoesOnWhileThePausedThreadHoldsAWin
       EXPECT_EQ(Status(), 0);
       // Running on, or still paused by its script, the thread holds its lock again.
       EXPECT_TRUE(HeldElsewhereWithin(std::chrono::seconds(5), true));
-      if (GetParam().pausedByScript) EXPECT_EQ(thread.GetSuspendCount(), 1);
+      if (GetParam().pausedByScript) {
+        EXPECT_EQ(thread.GetSuspendCount(), 1);
+      }
     }
     EXPECT_EQ(thread.Terminate(-1), BVSThread::kDone);
     EXPECT_TRUE(HeldElsewhereWithin(std::chrono::seconds(5), false)) << "the ended thread kept a level";

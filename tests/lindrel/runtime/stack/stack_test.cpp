@@ -83,7 +83,9 @@ TEST(Stack, NameSearchesBetweenAdditionsFindWhatAnIndexedTableFinds) {
       const char *failed = stack.ResolveElementName(&index, text);
       const int expected = indexed.FindTag(text);
       EXPECT_EQ(failed == nullptr, expected >= 0) << "round " << next << ", name " << text;
-      if (expected >= 0) EXPECT_EQ(index, expected) << "round " << next << ", name " << text;
+      if (expected >= 0) {
+        EXPECT_EQ(index, expected) << "round " << next << ", name " << text;
+      }
     }
   }
   const wchar_t *name = nullptr;

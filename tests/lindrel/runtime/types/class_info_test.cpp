@@ -187,7 +187,9 @@ TEST(ClassInfo, OverridesReconcileTheirCallingModes) {
     const BVSClassInfo::MemberFunction* own = derived.MemberFunctions.GetAt(row.entries - 1);
     EXPECT_EQ(Text(own->DefiningClass), L"Derived") << row.name;
     EXPECT_EQ(own->Flags & 0xE8u, row.modeBits) << row.name;
-    if (row.entries == 2) EXPECT_EQ(Text(derived.MemberFunctions.GetAt(0)->DefiningClass), L"Base") << row.name;
+    if (row.entries == 2) {
+      EXPECT_EQ(Text(derived.MemberFunctions.GetAt(0)->DefiningClass), L"Base") << row.name;
+    }
     // An entry whose calling mode changed is no longer found with the prototype it came from.
     EXPECT_EQ(derived.FindOwnMemberFunction(over) != nullptr, row.foundAsDefined) << row.name;
   }
@@ -274,7 +276,9 @@ TEST(ClassInfo, ADroppedPrototypeIsTakenOnlyWhenACopyWouldEqualIt) {
       const auto* a = static_cast<const BVSInteger*>(got->DefaultValues.GetAt(i));
       const auto* b = static_cast<const BVSInteger*>(want->DefaultValues.GetAt(i));
       ASSERT_EQ(a == nullptr, b == nullptr) << row.what << " default " << i;
-      if (b != nullptr) EXPECT_EQ(a->GetValue(), b->GetValue()) << row.what;
+      if (b != nullptr) {
+        EXPECT_EQ(a->GetValue(), b->GetValue()) << row.what;
+      }
     }
     EXPECT_EQ(dropped.ArgumentTypes.GetLength() == 0, row.taken) << row.what;
     EXPECT_EQ(dropped.Name.GetLength() == 0, row.taken) << row.what;

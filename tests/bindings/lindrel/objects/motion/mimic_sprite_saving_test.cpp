@@ -310,8 +310,12 @@ TEST_F(ScriptObjectMimicSpriteSeeds, SavedMimicSprites) {
       ASSERT_EQ(Call(sprite, L"SetScreenSize", {Int(64), Int(48)}).value, 0);
       ASSERT_EQ(Call(sprite, L"DefaultTimeline", {Text(L"idle")}).value, 0);
       ASSERT_EQ(Call(sprite, L"PlayTimeline", {Text(L"wave")}).value, 0);
-      if (seed.queue) ASSERT_EQ(Call(sprite, L"PostTimeline", {Text(L"idle")}).value, 0);
-      if (!seed.queue) ASSERT_EQ(Call(sprite, L"EnablePhysAnimation", {Int(0)}).value, 0);
+      if (seed.queue) {
+        ASSERT_EQ(Call(sprite, L"PostTimeline", {Text(L"idle")}).value, 0);
+      }
+      if (!seed.queue) {
+        ASSERT_EQ(Call(sprite, L"EnablePhysAnimation", {Int(0)}).value, 0);
+      }
     }
     const std::vector<uint8_t> bytes = Save(sprite);
     BVSMimicSprite loaded;

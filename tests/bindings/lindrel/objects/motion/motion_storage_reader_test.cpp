@@ -58,7 +58,9 @@ TEST(MotionStorageReader, SizeWindowHoldsForReadsAndExistenceQueries) {
     if (c.result == 1) {
       EXPECT_EQ(size, c.size);
       EXPECT_EQ(data == nullptr, c.query) << "a query allocates nothing";
-      if (data != nullptr) EXPECT_EQ(std::memcmp(data, "PSB", 3), 0);
+      if (data != nullptr) {
+        EXPECT_EQ(std::memcmp(data, "PSB", 3), 0);
+      }
     } else {
       EXPECT_STREQ(error, "KVA PSB size outside supported range");
       EXPECT_EQ(data, nullptr);

@@ -242,7 +242,9 @@ TEST_F(SpriteGeometryTest, DynamicModeListsItsChildrenAtWholePixels) {
     EXPECT_NEAR(placed->a23, row.y, 1e-3) << row.dynamic;
     EXPECT_FLOAT_EQ(list.baseAffine.a13, 100.0f) << row.dynamic;
     EXPECT_FLOAT_EQ(list.baseAffine.a11, 2.0f) << row.dynamic;
-    if (row.dynamic) EXPECT_EQ(list.baseTransparency, 256);
+    if (row.dynamic) {
+      EXPECT_EQ(list.baseTransparency, 256);
+    }
   }
 }
 
