@@ -20,12 +20,8 @@
 #include "rxs2/core/rxs_error.h"
 #include "rxs2/core/rxs_string.h"
 
-namespace {
-
-constexpr uint32_t kBaseCapabilities = 15;
-constexpr uint32_t kGlesCapability = 16;
-constexpr int kMaxRenderSide = 8192;
-constexpr uint64_t kMaxRenderPixels = 33554432;
+// The records the runtime keeps: named, since the runtime's own type holds them.
+namespace kestrin_motion_records {
 
 struct Project {
   std::string path;
@@ -35,11 +31,23 @@ struct Project {
 struct Player {
   uint64_t project = 0;
   std::unique_ptr<motion::PlayerEntry> entry;
-  std::vector<uint8_t> pixels;
+  std::vector<uint8_t> pixels{};
   uint32_t width = 0;
   uint32_t height = 0;
   uint64_t serial = 0;
 };
+
+}  // namespace kestrin_motion_records
+
+namespace {
+
+using kestrin_motion_records::Player;
+using kestrin_motion_records::Project;
+
+constexpr uint32_t kBaseCapabilities = 15;
+constexpr uint32_t kGlesCapability = 16;
+constexpr int kMaxRenderSide = 8192;
+constexpr uint64_t kMaxRenderPixels = 33554432;
 
 [[noreturn]] void Fail(const char *text) { throw std::runtime_error(text); }
 

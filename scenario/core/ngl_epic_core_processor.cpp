@@ -38,8 +38,6 @@ const wchar_t *Text(Element *command, const wchar_t *name, SSystem::SString &hol
   return holder.GetWideCharArray();
 }
 
-bool HasAttribute(Element *command, const wchar_t *name) { return command->FindAttribute(name) != nullptr; }
-
 // A present "cond" that is false stops the command; a missing one lets it go on.
 bool CondAllows(NGLEpicFuncProcessor *core, NGLThread *thread, Element *command) {
   SSystem::SString text;

@@ -133,7 +133,7 @@ int32_t NGLMessageProcessor::RunIdle() {
     faceClearPending_ = false;
   }
   if (window != nullptr) {
-    const int32_t mode = IsSkipping() ? modeSkip : window->IsButtonOn(buttonAuto) ? modeAuto : messageComplete_;
+    const int32_t mode = IsSkipping() ? int32_t{modeSkip} : window->IsButtonOn(buttonAuto) ? int32_t{modeAuto} : messageComplete_;
     if (mode != window->GetWaitMode()) window->SetWaitMode(mode);
   }
   if (window != nullptr && sceneSkipEnabled_ && window->IsButtonOn(buttonSceneSkip)) {

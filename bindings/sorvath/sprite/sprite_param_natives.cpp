@@ -105,7 +105,8 @@ SORVATH_NATIVE(RuxalTez4_Sprite_setParameter) {
   if (bytes == nullptr) return;
   SpriteLock hold(sprite, __LINE__);
   SpriteParameter param = sprite->GetParameter();
-  std::memcpy(&param, bytes, kSpriteParameterBytes);
+  // The record's bytes as the script's structure lays them out.
+  std::memcpy(static_cast<void *>(&param), bytes, kSpriteParameterBytes);
   sprite->SetParameter(param);
 }
 
