@@ -182,9 +182,8 @@ class LegacyCallbackSprite : public Base {
     // Held for the call, as the base holds it: a child a binding owns may be let go of by a
     // script its key-up reaches.
     if (MovenaGL::MGLSprite *focus = this->GetKeyFocus()) {
-      if (MovenaGL::SpriteLists::CallChild(focus, [&](MovenaGL::MGLSprite *held) { return held->OnKeyUp(key, flags); })) {
-        return true;
-      }
+      const auto keyUp = [&](MovenaGL::MGLSprite *held) { return held->OnKeyUp(key, flags); };
+      if (MovenaGL::SpriteLists::CallChild(focus, keyUp)) return true;
     }
     return LegacySpriteCallback::Invoke(this, kCallbackKey, 1, nullptr, key, 0, 0);
   }
