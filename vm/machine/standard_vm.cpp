@@ -192,6 +192,13 @@ void StandardVM::Startup() {
   UnlockCallThread(LockCallThread());
 }
 
+// The pool is taken from and given back to by engine threads (a sound feeder's listener call)
+// under the reference lock, never the machine's: it is emptied under the same lock.
+void StandardVM::ClearThreadPool() {
+  SSystem::SCriticalSection::ScopedLock hold(SSystem::ReferenceLock);
+  pool_.clear();
+}
+
 void StandardVM::ResetAddressSpace() {
   SSystem::SCriticalSection::ScopedLock hold(&lock_);
   defaultKind_ = 1;
@@ -199,7 +206,7 @@ void StandardVM::ResetAddressSpace() {
   for (ObjectHeap &heap : heaps_) heap.Clear(this, nullptr);
   callThread_ = nullptr;
   mainThread_ = nullptr;
-  pool_.clear();
+  ClearThreadPool();
   for (HeapBlockList &list : heapBlocks_) {
     list.selectors.clear();
     list.current = 0;
@@ -221,7 +228,7 @@ void StandardVM::ReleaseAllObjects() {
     }
     callThread_ = nullptr;
     mainThread_ = nullptr;
-    pool_.clear();
+    ClearThreadPool();
   }
   const bool systemLock = SSystem::SystemLock != nullptr;
   if (systemLock) SSystem::SystemLock->Wait(-1);

@@ -242,6 +242,7 @@ class StandardVM : public VirtualMachine {
   };
 
   ThreadObject *NewAttachedThread();
+  void ClearThreadPool();
   uint32_t DefaultSize(uint32_t headerWord, uint64_t (SSystem::SEnvironmentInterface::*setting)(),
                        uint32_t fallback);
   uint32_t PlaceModule(ExecutableModule *module, int32_t number);
@@ -257,7 +258,7 @@ class StandardVM : public VirtualMachine {
   std::vector<Object *> images_[4];  // code, globals, constants, shared data by module number
   SSystem::SEnvironmentInterface *environment_ = nullptr;
   ThreadObject *callThread_ = nullptr;
-  std::vector<ThreadObject *> pool_;
+  std::vector<ThreadObject *> pool_;  // under the reference lock: engine threads take and return
   ThreadObject *mainThread_ = nullptr;
   HeapBlockList heapBlocks_[2];  // normal, shared
   // The texts of failed system calls, one per distinct text, kept for the machine's life: a

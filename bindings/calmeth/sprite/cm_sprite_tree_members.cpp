@@ -4,7 +4,9 @@
 #include "bindings/calmeth/sprite/cm_sprite_access.h"
 #include "bindings/calmeth/sprite/cm_sprite_members.h"
 #include "calmeth/corelib/declaration/cm_native_arguments.h"
+#include "calmeth/corelib/declaration/cm_native_wrapper.h"
 #include "calmeth/interpreter/cm_context.h"
+#include "calmeth/values/native/cm_native_object.h"
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
 
 namespace Calmeth {
@@ -26,9 +28,20 @@ CMObject *DetachChild(CMContext *ctx, void *, CMObject *self, CMObject **argumen
   CMSpriteLockScope lock;
   MGLSprite *sprite = SpriteThis(ctx, self);
   if (sprite == nullptr) return nullptr;
-  MGLSprite *child = SpriteArgument(CMNativeArguments(arguments, count), 0);
+  const CMNativeArguments args(arguments, count);
+  MGLSprite *child = SpriteArgument(args, 0);
   if (child == nullptr) return RaiseOnce(ctx, L"Sprite.detachChild の引数が null です");
-  sprite->DetachChild(child);
+  bool handedBack = false;
+  MGLSprite *taken = sprite->DetachChildHandingBack(child, &handedBack);
+  if (taken != nullptr && handedBack) {
+    // An item the sprite owned (one a skin page built) has no owner left but this call: the
+    // value it was detached through owns it from here on, as it owns a sprite the script made.
+    if (auto *wrapper = BSLCast<CMNativeObject>(args.GetObject(0))) {
+      AttachOwnedObject(wrapper, taken);
+    } else {
+      delete taken;
+    }
+  }
   return nullptr;
 }
 

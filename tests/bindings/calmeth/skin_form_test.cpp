@@ -96,6 +96,32 @@ TEST_F(SkinsAndForms, AFormDocumentBuildsFormedSprites) {
   for (const Case &row : rows) EXPECT_EQ(Run(parser + row.source), row.expected) << row.source;
 }
 
+// An item a page built belongs to the page. Taken out with detachChild it belongs to what took
+// it: the value it was detached through, so it can go into another sprite and ends once the
+// script lets go of that value. Moved straight into another sprite, it belongs to that sprite
+// and ends with it. A sprite the script made stays its own whatever value detaches it. A value
+// whose sprite has ended reads null.
+TEST_F(SkinsAndForms, AnItemTakenOutOfItsPageBelongsToWhatTookIt) {
+  const std::string skin = "SkinManager m = new SkinManager(); m.loadSkinFile(" + SkinPath() + "); "
+                           "Sprite page = m.createFormedPage(\"p\"); Sprite seen = page.getChildAt(0); "
+                           "Sprite other = new Sprite(); ";
+  const Case rows[] = {
+      {"Sprite item = page.getChildAt(0); page.detachChild(item); other.addChild(item); "
+       "String kept = \"\" + page.getChildCount() + \" \" + other.getChildCount() + \" \" + (seen == null); "
+       "item = null; return kept + \" \" + other.getChildCount() + \" \" + (seen == null);",
+       "0 1 false 0 true"},
+      {"page.detachChild(page.getChildAt(0)); return \"\" + page.getChildCount() + \" \" + (seen == null);",
+       "0 true"},
+      {"other.addChild(seen); String kept = \"\" + page.getChildCount() + \" \" + other.getChildCount(); "
+       "other = null; return kept + \" \" + (seen == null);",
+       "0 1 true"},
+      {"Sprite mine = new Sprite(); other.addChild(mine); Sprite v = other.getChildAt(0); other.detachChild(v); "
+       "v = null; return \"\" + (mine == null) + \" \" + mine.getChildCount();",
+       "false 0"},
+  };
+  for (const Case &row : rows) EXPECT_EQ(Run(skin + row.source), row.expected) << row.source;
+}
+
 // A scroll bar of a skin page hands the pointer on to a button the script put in it; the
 // button's status listener lets go of the button as the pointer reaches it. The bar holds the
 // button for the move, which goes on with it to its end (the sanitizer build sees no use after

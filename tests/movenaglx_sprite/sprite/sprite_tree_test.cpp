@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "common/movenaglx/sprite/action/mglx_sprite_action.h"
@@ -127,6 +128,39 @@ TEST_F(SpriteTree, AChildOfAnotherParentMovesOrIsCopied) {
   EXPECT_EQ(copy->GetParent(), &second);
   second.DetachChild(moved);
   delete moved;
+}
+
+// A child its parent owned, moved into another sprite, is owned there: it ends with the sprite
+// it went to. One its parent held by a plain reference is held so in the other too.
+TEST_F(SpriteTree, AMovedChildKeepsItsOwnership) {
+  const struct {
+    const char *name;
+    void (*add)(MGLSprite *to, MGLSprite *child);
+  } moves[] = {{"add", [](MGLSprite *to, MGLSprite *child) { to->AddChild(child); }},
+               {"append", [](MGLSprite *to, MGLSprite *child) { to->AppendChild(child); }}};
+  for (const auto &move : moves) {
+    for (bool owned : {true, false}) {
+      SCOPED_TRACE(std::string(move.name) + (owned ? " owned" : " plain"));
+      MGLSprite first;
+      bool gone = false;
+      auto *child = new WatchedSprite();
+      child->destroyed = &gone;
+      if (owned) {
+        first.AddOwnedChild(child);
+      } else {
+        first.AddChild(child);
+      }
+      {
+        MGLSprite second;
+        move.add(&second, child);
+        EXPECT_EQ(first.GetChildCount(), 0u);
+        ASSERT_EQ(second.GetChildCount(), 1u);
+        EXPECT_EQ(second.IsOwnedChildAt(0), owned);
+      }
+      EXPECT_EQ(gone, owned);
+      if (!owned) delete child;
+    }
+  }
 }
 
 // Detaching tells the child it lost the focus and the capture; letting every child go at once

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "vm/machine/heap_access_scope.h"
@@ -300,6 +302,23 @@ TEST_F(StandardVMTest, PooledThreadsAreReusedAndAnEmptyEntryGivesANewOne) {
   ASSERT_NE(fresh, nullptr);
   EXPECT_NE(fresh, first);
   EXPECT_EQ(machine_->TakePooledThread(), first);
+}
+
+// An engine thread gives a pooled thread back (a sound feeder's listener call ending) while the
+// machine is reset: the pool changes under one lock on both sides, so the thread sanitizer
+// sees no race and the list stays whole.
+TEST_F(StandardVMTest, APoolReturnInARaceWithAResetChangesThePoolUnderOneLock) {
+  std::atomic<bool> started{false};
+  std::thread returner([&] {
+    started.store(true);
+    for (int i = 0; i < 2000; ++i) machine_->ReturnPooledThread(nullptr);
+  });
+  while (!started.load()) std::this_thread::yield();
+  for (int i = 0; i < 50; ++i) machine_->ResetAddressSpace();
+  returner.join();
+  machine_->ResetAddressSpace();
+  BVSMovena2::ThreadObject *fresh = machine_->TakePooledThread();
+  EXPECT_NE(fresh, nullptr);
 }
 
 TEST_F(StandardVMTest, WaitForThreadAnswersByRunStateSignalAndClock) {

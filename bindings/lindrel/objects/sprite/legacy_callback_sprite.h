@@ -17,6 +17,7 @@
 #include "common/movenagl/paint/mgl_paint_context_interface.h"
 #include "common/movenagl/paint/mgl_paint_types.h"
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
+#include "common/movenaglx/sprite/core/mglx_sprite_lists.h"
 #include "common/movenaglx/sprite/form/mglx_basic_form.h"
 #include "common/movenaglx/sprite/formed/mglx_sprite_formed.h"
 #include "common/movenaglx/sprite/input/mglx_sprite_listener.h"
@@ -178,8 +179,11 @@ class LegacyCallbackSprite : public Base {
     if (const auto listener = this->KeepKeyListener()) {
       if (listener->OnKeyUp(this, key, flags)) return true;
     }
+    // Held for the call, as the base holds it: a child a binding owns may be let go of by a
+    // script its key-up reaches.
     if (MovenaGL::MGLSprite *focus = this->GetKeyFocus()) {
-      if (focus->OnKeyUp(key, flags)) return true;
+      const auto keyUp = [&](MovenaGL::MGLSprite *held) { return held->OnKeyUp(key, flags); };
+      if (MovenaGL::SpriteLists::CallChild(focus, keyUp)) return true;
     }
     return LegacySpriteCallback::Invoke(this, kCallbackKey, 1, nullptr, key, 0, 0);
   }

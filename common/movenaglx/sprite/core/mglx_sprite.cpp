@@ -388,8 +388,15 @@ void MGLSprite::AddChild(MGLSprite *child) {
   MGLObjectHold self(this);
   MGLObjectHold held(child);
   SpriteLists::LockScope hold(this, __LINE__);
-  if (MGLSprite *other = child->parent_.Get()) other->DetachChild(child);
-  InsertChildEntry(child, false, false);
+  bool owned = false;
+  if (MGLSprite *other = child->parent_.Get()) {
+    // A child the other parent owned (nothing else does) is handed back to this move: it stays
+    // owned, by this sprite. One that ended in the other's handlers is not added.
+    const SpriteRef alive(child);
+    other->DetachChildHandingBack(child, &owned);
+    if (alive.Get() != child) return;
+  }
+  InsertChildEntry(child, owned, false);
   PostUpdateKeepingChildBounds();
 }
 
@@ -416,8 +423,15 @@ void MGLSprite::AppendChild(MGLSprite *child) {
   MGLObjectHold self(this);
   MGLObjectHold held(child);
   SpriteLists::LockScope hold(this, __LINE__);
-  if (MGLSprite *other = child->parent_.Get()) other->DetachChild(child);
-  InsertChildEntry(child, false, true);
+  bool owned = false;
+  if (MGLSprite *other = child->parent_.Get()) {
+    // A child the other parent owned (nothing else does) is handed back to this move: it stays
+    // owned, by this sprite. One that ended in the other's handlers is not added.
+    const SpriteRef alive(child);
+    other->DetachChildHandingBack(child, &owned);
+    if (alive.Get() != child) return;
+  }
+  InsertChildEntry(child, owned, true);
   PostUpdateKeepingChildBounds();
 }
 
@@ -439,9 +453,12 @@ void MGLSprite::UnlinkChild(MGLSprite *child) {
   }
 }
 
+MGLSprite *MGLSprite::DetachChild(MGLSprite *child) { return DetachChildHandingBack(child, nullptr); }
+
 // The child's leave and focus handlers (a button's status listener may be a script) may let go
 // of it or of this sprite; both are held until the removal is done with them.
-MGLSprite *MGLSprite::DetachChild(MGLSprite *child) {
+MGLSprite *MGLSprite::DetachChildHandingBack(MGLSprite *child, bool *handedBack) {
+  if (handedBack != nullptr) *handedBack = false;
   MGLObjectHold self(this);
   MGLObjectHold held(child);
   SpriteLists::LockScope hold(this, __LINE__);
@@ -455,7 +472,11 @@ MGLSprite *MGLSprite::DetachChild(MGLSprite *child) {
   SpriteRef *entry = children_.items[at];
   if (SpriteLists::IsOwnedEntry(entry)) {
     BSLObject *taken = SpriteLists::TakeOutOfHolder(entry);
-    if (BSLCast<MGLSprite>(taken) == nullptr) delete taken;
+    if (BSLCast<MGLSprite>(taken) == nullptr) {
+      delete taken;
+    } else if (handedBack != nullptr) {
+      *handedBack = true;
+    }
   }
   children_.RemoveBetween(static_cast<uint32_t>(at), 1);
   return child;

@@ -344,6 +344,9 @@ class MGLSprite : public MGLObject {
 
   // Tree.
   void AppendChild(MGLSprite *child);
+  // DetachChild that also tells whether the entry owned the child (an item a skin page built):
+  // such a child is handed back, and the caller owns it from the return.
+  MGLSprite *DetachChildHandingBack(MGLSprite *child, bool *handedBack);
   void ChangePriority(int32_t priority);
   MGLSprite *FindSprite(const wchar_t *path);
   uint32_t GetChildCount() const { return children_.count; }

@@ -99,13 +99,19 @@ class SoundNativesTest : public vmtest::NativeCallTest {
     return format;
   }
   // A machine-side listener object whose function 0 writes `samples` to the player it is
-  // handed as its second argument and, when `calls` is not 0, counts its calls in the quad there.
-  uint64_t WritingListener(uint64_t samples, uint64_t bytes, uint64_t calls = 0) {
+  // handed as its second argument and, when `written` is not 0, then deletes the object there.
+  // The deletion takes the machine's lock after the write: a test that sees the object gone
+  // under that lock sees what was written, where a count the listener stored in machine memory
+  // would be read while the player's thread may be storing it.
+  uint64_t WritingListener(uint64_t samples, uint64_t bytes, uint64_t written = 0) {
     vmtest::Program code;
     // The arguments lie above the return address: the player at sp + 16, here past two pushes.
     code.MoveImm(1, bytes).Push(1).MoveImm(1, samples).Push(1).Load(1, 8, 32).Push(1);
     code.SyscallTo(u"MovenaGL_SoundPlayer_Write").AddSp(24);
-    if (calls != 0) code.MoveImm(1, calls).Load(2, 1, 0).AddImm(2, 2, 1).Store(1, 2, 0);
+    if (written != 0) {
+      code.MoveImm(1, written).Push(1);
+      code.SyscallTo(u"object_delete").AddSp(8);
+    }
     code.Ret();
     BVSMovena2::ExecutableModule *module = Module(code.Spec());
     EXPECT_EQ(machine_->AddModule(module, -1), nullptr);
@@ -319,7 +325,7 @@ TEST_F(SoundPullTest, AListenersSineComesOutOfTheMixer) {
   const uint64_t bytes = sine.size() * 2;
   const uint64_t samples = Block(bytes);
   std::memcpy(vmtest::Bytes(Context(), samples, bytes), sine.data(), bytes);
-  const uint64_t calls = Block(8);
+  const uint64_t written = ExactBlock(8);
 
   const uint64_t player = New(L"MovenaGL_SoundPlayer");
   const uint64_t format = Block(16);
@@ -329,11 +335,12 @@ TEST_F(SoundPullTest, AListenersSineComesOutOfTheMixer) {
   ASSERT_EQ(R0(), 0u);
   ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_PrepareStream", {player, 0}), L"");
   ASSERT_EQ(R0(), 0u);
-  ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_SetListener", {player, WritingListener(samples, bytes, calls)}), L"");
+  ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_SetListener", {player, WritingListener(samples, bytes, written)}), L"");
   ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_Play", {player, 0}), L"");
   ASSERT_EQ(R0(), 0u);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (vmtest::Quad(Context(), calls) == 0) {
+  // The mark gone under the machine's lock: the listener's write went before it.
+  while (ObjectAt<BVSMovena2::BufferObject>(written) != nullptr) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no stream request reached the listener";
     std::this_thread::yield();
   }
@@ -354,6 +361,7 @@ TEST_F(SoundPullTest, AListenerDeletingItsPlayerEndsItAfterTheRequest) {
   const uint64_t table = Block(8), listener = Block(8);
   vmtest::PutQuad(Context(), table, SelfDeletingHandler(calls));
   vmtest::PutQuad(Context(), listener, table);
+  const int outputsBefore = MovenaGL::MGLSDLSoundPlayer::LiveOutputsForTesting();
 
   const uint64_t player = New(L"MovenaGL_SoundPlayer");
   const uint64_t format = Block(16);
@@ -375,6 +383,12 @@ TEST_F(SoundPullTest, AListenerDeletingItsPlayerEndsItAfterTheRequest) {
   PDSDL_PullAudio(pulled.data(), 1024);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(vmtest::Quad(Context(), calls), 1u);
+  // The feeder drops the output once the request has returned out of the machine: the machine
+  // goes with the fixture only after that, as it goes only after the engine's end.
+  while (MovenaGL::MGLSDLSoundPlayer::LiveOutputsForTesting() != outputsBefore) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the feeder kept the deleted player's output";
+    std::this_thread::yield();
+  }
 }
 
 }  // namespace
