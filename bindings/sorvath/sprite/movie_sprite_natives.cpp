@@ -20,8 +20,6 @@ namespace {
 using MovenaGL::MGLMediaPlayer;
 using MovenaGL::MGLSpriteMovie;
 
-MGLSpriteMovie *This(LNativeArgs &args) { return args.NeedEngineObject<MGLSpriteMovie>(); }
-
 // The player of an open movie, or null.
 MGLMediaPlayer *PlayerOf(MGLSpriteMovie &movie) { return movie.HasMovie() ? movie.GetPlayer() : nullptr; }
 

@@ -198,7 +198,7 @@ void SetLossyEntropyOnlyForTesting(bool entropyOnly);
 // taken yet. Parts waiting for a row watch for it a while before they sleep. The calling
 // thread reports the rows written out, in row order, as the serial decoding does; a report
 // answered with a stop ends the frame as a failure does.
-class LossyLineProcedure : public SSystem::SParallelProcedure {
+class LossyLineProcedure final : public SSystem::SParallelProcedure {
  public:
   explicit LossyLineProcedure(MGLImageDecoder &decoder);
   ~LossyLineProcedure();

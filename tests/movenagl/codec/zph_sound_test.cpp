@@ -274,7 +274,7 @@ TEST(ZPHLossy, SilenceIsTransientWithNeutralWeightsAndUnitScale) {
 TEST(ZPHLossy, TheTransientRatioDecidesTheBlockCode) {
   std::vector<int16_t> pcm(512);
   for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<int16_t>((i % 2 ? 1 : -1) * (i < 256 ? 100 : 300));
-  for (const auto [ratio, code] : {std::pair{2u, 2u}, std::pair{4u, 0u}}) {
+  for (const auto &[ratio, code] : {std::pair{2u, 2u}, std::pair{4u, 0u}}) {
     OLBIN::MGLSoundEncoder encoder;
     ASSERT_EQ(encoder.Initialize(LossyInfo(1, 5, -2, 9)), 0);
     encoder.parameters.transientRatio = ratio;

@@ -48,7 +48,7 @@ TEST_F(SorvathArray, StoresGrowWithinTheLimitsAndRaiseOutside) {
   // -1, -2 (2^64 - 2 elements asked for), the element limit and the array's own length limit.
   for (uint64_t index : {UINT64_MAX, UINT64_MAX - 1, uint64_t{1} << 22, uint64_t{100}}) {
     s_raised.clear();
-    array.m_nMaxLength = index == 100 ? 100 : UINT64_MAX;
+    array.m_nMaxLength = index == 100 ? 100 : UINT32_MAX;
     int released = 0;
     struct Counted : LObject {
       explicit Counted(int *n) : m_pn(n) {}

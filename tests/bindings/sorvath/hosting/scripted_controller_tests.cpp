@@ -330,22 +330,6 @@ TEST_F(ScriptedController, ANativeTakingTheSceneLockInsideTheSceneUpdateDoesNotD
 namespace sorvath_hosting_test {
 namespace {
 
-// MeshLog.note(letter) logs a call; MeshLog.take() gives the change to make once, then -1.
-std::string g_meshLog;
-int g_meshChange = -1;
-
-void NoteMesh(Sorvath::LContext &context) {
-  Sorvath::LArgumentReader args(context);
-  std::string utf8;
-  args.NextString().ToUtf8(utf8);
-  g_meshLog += utf8;
-}
-
-void TakeMeshChange(Sorvath::LContext &context) {
-  context.SetResultInteger(g_meshChange);
-  g_meshChange = -1;
-}
-
 // Script controllers of one kind (mesh or pose) that log their letter: "a", "b", "c", "l" for
 // the ones added later, and "x" for the changer, which changes its item's controllers once, as
 // ChangeLog.take says.

@@ -104,8 +104,8 @@ TEST(SorvathOpenImageLocks, AnImageTheEngineFreesLockedCutsThePointersIntoItsPix
     MovenaGL::MGLImageObject *(*make)();
   };
   const Case cases[] = {
-      {"smart image", [] -> MovenaGL::MGLImageObject * { return new MovenaGL::MGLSmartImage(); }},
-      {"image wrapper", [] -> MovenaGL::MGLImageObject * { return new MovenaGL::MGLImage(); }},
+      {"smart image", []() -> MovenaGL::MGLImageObject * { return new MovenaGL::MGLSmartImage(); }},
+      {"image wrapper", []() -> MovenaGL::MGLImageObject * { return new MovenaGL::MGLImage(); }},
   };
   for (const Case &c : cases) {
     MovenaGL::MGLImageObject *image = c.make();

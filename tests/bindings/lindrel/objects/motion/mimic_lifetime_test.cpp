@@ -88,7 +88,7 @@ TEST_F(MimicLifetime, ASpriteDestroyedWhileItsCopyWaitsOnTheMainThread) {
     copy.reset(raw->Duplicate());
     copied = true;
   });
-  auto waitForPending = [](uint32_t count, std::chrono::milliseconds limit) {
+  auto waitForPending = [](int count, std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (sdl3::PendingMainThreadCallbacksForTesting() < count && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::yield();
