@@ -724,6 +724,18 @@ void S3DSceneComposer::Composition::ExtendNotifyControllers(const wchar_t *text,
   SpaceSerializer::ExtendNotifyControllers(text, x, y, z);
 }
 
+// The same holds for a secondary view: a controller that hears it may remove what the walk reaches.
+void S3DSceneComposer::Composition::AttachSecondaryView(S3DScene *scene, uint64_t key,
+                                                       MGLSecondaryViewProducer *producer) {
+  PassScope pass(*this);
+  SpaceSerializer::AttachSecondaryView(scene, key, producer);
+}
+
+void S3DSceneComposer::Composition::DetachSecondaryView(S3DScene *scene, MGLSecondaryViewProducer *producer) {
+  PassScope pass(*this);
+  SpaceSerializer::DetachSecondaryView(scene, producer);
+}
+
 void S3DSceneComposer::Composition::InitializeItems(S3DScene *scene) {
   PassScope pass(*this);
   S3DScene *saved = scene_;

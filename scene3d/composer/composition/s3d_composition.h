@@ -87,6 +87,8 @@ class S3DSceneComposer::Composition : public S3DSceneComposer::SpaceSerializer,
   // track applied anew.
   void UpdateHeldFrame(uint32_t elapsedMs);
   void ExtendNotifyControllers(const wchar_t *text, void *x, void *y, void *z) override;
+  void AttachSecondaryView(S3DScene *scene, uint64_t key, MGLSecondaryViewProducer *producer) override;
+  void DetachSecondaryView(S3DScene *scene, MGLSecondaryViewProducer *producer) override;
   const wchar_t *GetScriptClassName() const override { return L"RuxalTez4.SceneComposition"; }
   virtual S3DSceneDebugOutput *GetDebugOutput() { return debugOutput_; }
   void ApplyInitialState() override;

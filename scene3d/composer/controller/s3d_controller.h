@@ -16,6 +16,7 @@ class SXMLDocument;
 
 namespace MovenaGL {
 
+class MGLSecondaryViewProducer;
 class S3DRenderBufferInterface;
 class S3DRenderContextInterface;
 class S3DRenderDevice;
@@ -92,6 +93,12 @@ class S3DSceneComposer::Controller : public S3DSceneComposer::ParameterProperty 
                                   ItemSerializer * /*item*/, void * /*x*/, void * /*y*/) {}
   virtual void OnAttached(ItemSerializer * /*item*/, void * /*argument*/) {}
   virtual void OnDetached(ItemSerializer * /*item*/, void * /*argument*/) {}
+  // A further view of the scene (a second eye, a capture) now draws the item, or no longer
+  // does. The producer is an identity only; null stands for a view without one.
+  virtual void OnAttachSecondaryView(S3DScene * /*scene*/, ItemSerializer * /*item*/, uint64_t /*key*/,
+                                     MGLSecondaryViewProducer * /*producer*/) {}
+  virtual void OnDetachSecondaryView(S3DScene * /*scene*/, ItemSerializer * /*item*/,
+                                     MGLSecondaryViewProducer * /*producer*/) {}
 
   // Values live in the tracks' defaults; without a track the Parameter defaults answer and
   // setters change nothing.

@@ -479,6 +479,17 @@ void S3DSceneComposer::ItemSerializer::ExtendNotifyControllers(const wchar_t *te
   for (size_t i = 0; i < controllers_.size(); ++i) controllers_[i]->OnExtendNotify(text, x, y, z);
 }
 
+void S3DSceneComposer::ItemSerializer::AttachSecondaryView(S3DScene *scene, uint64_t key,
+                                                           MGLSecondaryViewProducer *producer) {
+  ControllerPass hold(*this);
+  for (size_t i = 0; i < controllers_.size(); ++i) controllers_[i]->OnAttachSecondaryView(scene, this, key, producer);
+}
+
+void S3DSceneComposer::ItemSerializer::DetachSecondaryView(S3DScene *scene, MGLSecondaryViewProducer *producer) {
+  ControllerPass hold(*this);
+  for (size_t i = 0; i < controllers_.size(); ++i) controllers_[i]->OnDetachSecondaryView(scene, this, producer);
+}
+
 void S3DSceneComposer::ItemSerializer::PrepareFrameControllers(S3DScene *scene, double elapsedMs) {
   CommitControllerChanges();
   ControllerPass hold(*this);

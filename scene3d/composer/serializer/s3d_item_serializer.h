@@ -26,6 +26,7 @@ class SXMLDocument;
 
 namespace MovenaGL {
 
+class MGLSecondaryViewProducer;
 class S3DCollision;
 class S3DModelBuffer;
 
@@ -116,6 +117,10 @@ class S3DSceneComposer::ItemSerializer : public S3DSceneComposer::ParameterPrope
   virtual int32_t InitializeControllers(void *x, void *y, void *z);
   virtual void FinishControllers(void *x, void *y);
   virtual void ExtendNotifyControllers(const wchar_t *text, void *x, void *y, void *z);
+  // A secondary view of the scene attached to or detached from the object: every controller
+  // hears it; spaces pass it on to their children, holders of compositions to what they hold.
+  virtual void AttachSecondaryView(S3DScene *scene, uint64_t key, MGLSecondaryViewProducer *producer);
+  virtual void DetachSecondaryView(S3DScene *scene, MGLSecondaryViewProducer *producer);
   virtual void PrepareFrameControllers(S3DScene *scene, double elapsedMs);
   virtual void ProgressFrame(int32_t mode, double position);
   void AttachRenderDeviceControllers(S3DRenderDevice *device);

@@ -402,6 +402,23 @@ void S3DSceneComposer::SpaceSerializer::ExtendNotifyControllers(const wchar_t *t
   }
 }
 
+void S3DSceneComposer::SpaceSerializer::AttachSecondaryView(S3DScene *scene, uint64_t key,
+                                                           MGLSecondaryViewProducer *producer) {
+  CommonSerializer::AttachSecondaryView(scene, key, producer);
+  const uint64_t count = GetChildItemCount();
+  for (uint64_t i = 0; i < count; ++i) {
+    if (ItemSerializer *child = GetChildItemAt(static_cast<int64_t>(i))) child->AttachSecondaryView(scene, key, producer);
+  }
+}
+
+void S3DSceneComposer::SpaceSerializer::DetachSecondaryView(S3DScene *scene, MGLSecondaryViewProducer *producer) {
+  CommonSerializer::DetachSecondaryView(scene, producer);
+  const uint64_t count = GetChildItemCount();
+  for (uint64_t i = 0; i < count; ++i) {
+    if (ItemSerializer *child = GetChildItemAt(static_cast<int64_t>(i))) child->DetachSecondaryView(scene, producer);
+  }
+}
+
 void S3DSceneComposer::SpaceSerializer::ProgressFrame(int32_t mode, double position) {
   if (!IsIgnored()) {
     for (size_t i = 0; i < owned_.size(); ++i) owned_[i]->ProgressFrame(mode, position);

@@ -110,6 +110,8 @@ class S3DSceneComposer::SpaceSerializer : public S3DScene::Space, public S3DScen
   int32_t InitializeControllers(void *x, void *y, void *z) override;
   void FinishControllers(void *x, void *y) override;
   void ExtendNotifyControllers(const wchar_t *text, void *x, void *y, void *z) override;
+  void AttachSecondaryView(S3DScene *scene, uint64_t key, MGLSecondaryViewProducer *producer) override;
+  void DetachSecondaryView(S3DScene *scene, MGLSecondaryViewProducer *producer) override;
   void ProgressFrame(int32_t mode, double position) override;
   // The scene's update of the space, then its controllers' frame hooks.
   void Update(S3DScene *scene, uint32_t elapsed) override;

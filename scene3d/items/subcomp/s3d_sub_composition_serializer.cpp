@@ -192,7 +192,14 @@ S3DSceneComposer::Composition *S3DSubCompositionSerializer::AcquireInstance() {
   clock.SetUpdateOnFrameChange(false);
   clock.SetExternallyDriven(false);
   ApplyInstanceFrame(instance, 3, 0.0);
-  if (initialized_) instance->InitializeItems(GetScene());
+  const std::vector<SecondaryViewEntry> views = GetSecondaryViews();
+  if (initialized_) {
+    // An item outside any scene lends the instance the scene of its first view.
+    S3DScene *host = GetScene();
+    if (host == nullptr && !views.empty()) host = views.front().scene;
+    instance->InitializeItems(host);
+  }
+  for (const SecondaryViewEntry &view : views) instance->AttachSecondaryView(view.scene, view.key, view.producer);
   if (started_) {
     instance->Play();
     instance->Pause();  // held until its creator has placed it
@@ -210,6 +217,7 @@ void S3DSubCompositionSerializer::StopAndFinishInstance(Composition *instance) {
   if (instance == nullptr) return;
   if (started_) instance->Stop();
   if (initialized_) instance->Finish();
+  for (const SecondaryViewEntry &view : GetSecondaryViews()) instance->DetachSecondaryView(view.scene, view.producer);
 }
 
 void S3DSubCompositionSerializer::SetReferenceComposition(CompositionInfo *descriptor, const wchar_t *text) {
@@ -508,6 +516,47 @@ void S3DSubCompositionSerializer::ExtendNotifyControllers(const wchar_t *text, v
         break;
     }
   }
+}
+
+void S3DSubCompositionSerializer::AttachSecondaryView(S3DScene *scene, uint64_t key,
+                                                      MGLSecondaryViewProducer *producer) {
+  ItemBasicSerializer::AttachSecondaryView(scene, key, producer);
+  for (Composition *instance : LiveInstances(true)) instance->AttachSecondaryView(scene, key, producer);
+  auto record = std::make_unique<SecondaryView>();
+  record->key = key;
+  record->producer = producer;
+  record->scene = scene;
+  std::unique_ptr<SecondaryView> replaced;  // let go outside the lock
+  Lock hold(&instanceLock_);
+  for (std::unique_ptr<SecondaryView> &view : secondaryViews_) {
+    if (view->producer != producer) continue;
+    replaced = std::move(view);
+    view = std::move(record);
+    return;
+  }
+  secondaryViews_.push_back(std::move(record));
+}
+
+void S3DSubCompositionSerializer::DetachSecondaryView(S3DScene *scene, MGLSecondaryViewProducer *producer) {
+  ItemBasicSerializer::DetachSecondaryView(scene, producer);
+  for (Composition *instance : LiveInstances(true)) instance->DetachSecondaryView(scene, producer);
+  std::unique_ptr<SecondaryView> removed;
+  Lock hold(&instanceLock_);
+  for (auto at = secondaryViews_.begin(); at != secondaryViews_.end(); ++at) {
+    if ((*at)->producer != producer) continue;
+    removed = std::move(*at);
+    secondaryViews_.erase(at);
+    return;
+  }
+}
+
+std::vector<S3DSubCompositionSerializer::SecondaryViewEntry> S3DSubCompositionSerializer::GetSecondaryViews() {
+  Lock hold(&instanceLock_);
+  std::vector<SecondaryViewEntry> views;
+  views.reserve(secondaryViews_.size());
+  for (const std::unique_ptr<SecondaryView> &view : secondaryViews_)
+    views.push_back(SecondaryViewEntry{view->key, view->producer, view->scene.Get()});
+  return views;
 }
 
 // ---- Scene side ----

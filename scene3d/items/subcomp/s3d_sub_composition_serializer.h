@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -14,11 +15,14 @@
 #include "scene3d/composer/particles/s3d_particle_serializer.h"
 #include "scene3d/composer/serializer/s3d_item_basic_serializer.h"
 #include "scene3d/items/instancing/s3d_instancing_interfaces.h"
+#include "system/object/s_smart_reference.h"
 #include "system/string/s_string.h"
 #include "system/thread/s_critical_section.h"
 #include "system/thread/s_procedure.h"
 
 namespace MovenaGL {
+
+class MGLSecondaryViewProducer;
 
 class S3DSubCompositionSerializer : public S3DSceneComposer::ItemBasicSerializer,
                                     public S3DParticleSerializer::RenderTarget,
@@ -102,6 +106,17 @@ class S3DSubCompositionSerializer : public S3DSceneComposer::ItemBasicSerializer
   void ApplySequencers(int32_t mode, double position) override;
   uint32_t CollectSequenceFlags(int32_t frame, uint32_t mask) override;
   void ExtendNotifyControllers(const wchar_t *text, void *x, void *y, void *z) override;
+  // Heard by the controllers and every instance, pooled ones too, and recorded (one record per
+  // producer, a later attach replacing the earlier) for the instances made afterwards.
+  void AttachSecondaryView(S3DScene *scene, uint64_t key, MGLSecondaryViewProducer *producer) override;
+  void DetachSecondaryView(S3DScene *scene, MGLSecondaryViewProducer *producer) override;
+  struct SecondaryViewEntry {
+    uint64_t key;
+    MGLSecondaryViewProducer *producer;
+    S3DScene *scene;  // null once the scene is gone
+  };
+  // The recorded views in attach order, copied under the lock.
+  std::vector<SecondaryViewEntry> GetSecondaryViews();
 
   // Parameters.
   double GetRealValue(int64_t index) override;
@@ -141,6 +156,15 @@ class S3DSubCompositionSerializer : public S3DSceneComposer::ItemBasicSerializer
     S3DInstanceMatrix matrix;
     Color3D colour;
     uint64_t frame;
+  };
+
+  // The producer is no system object, so no reference to it can empty itself when it dies: the
+  // record keeps the pointer as the identity it was attached with, never calls it, and whoever
+  // attached a producer detaches it before destroying it. The scene is held by a reference.
+  struct SecondaryView {
+    uint64_t key = 0;
+    MGLSecondaryViewProducer *producer = nullptr;
+    SSystem::SSmartReference<S3DScene> scene;
   };
 
   Composition *AcquireInstance();
@@ -185,6 +209,7 @@ class S3DSubCompositionSerializer : public S3DSceneComposer::ItemBasicSerializer
   std::vector<Composition *> pool_;
   std::vector<QueueEntry> queue_;
   double basePosition_[3] = {0, 0, 0};
+  std::vector<std::unique_ptr<SecondaryView>> secondaryViews_;
   SSystem::SCriticalSection instanceLock_;
 };
 
