@@ -422,6 +422,59 @@ TEST_F(MessageSpriteTest, StyleAndExtensionGlyphsComeFromTheSkin) {
   message->AttachSkin(nullptr);
 }
 
+// An extension glyph advances the pen by its pitch; one that would pass the line's end starts
+// the next line (column) at the indent, and the pen goes on behind it there.
+TEST_F(MessageSpriteTest, AnExtensionGlyphPastTheLineEndStartsTheNextLine) {
+  std::unique_ptr<MovenaGL::MGLImage> heart(sprite_test::MakeSolidImage(12, 14, 0xFFFF0000));
+  const struct {
+    const char *name;
+    bool vertical;
+    int32_t pitch;
+    bool wraps;
+  } rows[] = {
+      {"fits the line", false, 20, false},
+      {"passes the right edge", false, 40, true},
+      {"fits the column", true, 10, false},
+      {"passes the bottom", true, 40, true},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    MovenaGL::MGLSpriteTextStyle::TextStyle style = Style(16, 48, 48);  // right and bottom 47
+    style.context.pitchLine = 20;
+    style.context.widthIndent = 3;
+    style.context.flagVertical = row.vertical ? 1 : 0;
+    auto message = std::make_unique<MGLSpriteMessage>();
+    message->SetTextStyle(style);
+    message->AddMessageXML(L"AA");
+    MGLSpriteMessage::LetteringState before;
+    message->GetLetteringState(&before);
+    const int32_t x = before.context.penX, y = before.context.penY;
+    const uint32_t count = message->GetItemCount();
+    message->AddExtensionGlyph(heart.get(), row.pitch, 1, 2);
+    ASSERT_EQ(message->GetItemCount(), count + 1);
+    const MGLSpriteMessage::MessageItem &glyph = Item(*message, count);
+    EXPECT_EQ(glyph.size[0], row.pitch);
+    EXPECT_EQ(glyph.size[1], row.pitch);
+    EXPECT_EQ(glyph.offset[0], 1);
+    EXPECT_EQ(glyph.offset[1], 2);
+    MGLSpriteMessage::LetteringState after;
+    message->GetLetteringState(&after);
+    if (!row.vertical) {
+      ASSERT_EQ(x + row.pitch > 47, row.wraps);
+      EXPECT_EQ(glyph.position[0], row.wraps ? 3 : x);
+      EXPECT_EQ(glyph.position[1], row.wraps ? y + 20 : y);
+      EXPECT_EQ(after.context.penX, glyph.position[0] + row.pitch);
+      EXPECT_EQ(after.context.penY, glyph.position[1]);
+    } else {
+      ASSERT_EQ(y + row.pitch > 47, row.wraps);
+      EXPECT_EQ(glyph.position[0], row.wraps ? x - 20 : x);
+      EXPECT_EQ(glyph.position[1], row.wraps ? 3 : y);
+      EXPECT_EQ(after.context.penX, glyph.position[0]);
+      EXPECT_EQ(after.context.penY, glyph.position[1] + row.pitch);
+    }
+  }
+}
+
 // A skin whose style look-up ticks the message, as the sprite tree's thread may while a message
 // is being laid out.
 class TickingSkin : public MovenaGL::MGLSkinManager {

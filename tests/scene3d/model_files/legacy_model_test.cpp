@@ -166,6 +166,23 @@ TEST_F(LegacyModelTest, SkippingComparesTheWholeFlagsWord) {
   EXPECT_EQ(model.GetMeshRecordCount(), 1u);
 }
 
+// Each "model" chunk replaces the pools; a mesh read before keeps its first-position index
+// (into whatever pool is there now) and the later mesh counts from the new pool's start.
+TEST_F(LegacyModelTest, ALaterModelChunkReplacesThePools) {
+  S3DModelBuffer model;
+  const std::string file =
+      Header(kLegacyID) + Surfaces(Surface(0, 0)) + Geometry(3, {{0, 1, 2}}) + Geometry(4, {{0, 1, 2, 3}}, 0x10, 6);
+  ASSERT_EQ(Read(model, file), 0);
+  ASSERT_EQ(model.GetMeshRecordCount(), 2u);
+  ASSERT_EQ(model.positionPool.size(), 6u * 4);
+  ASSERT_EQ(model.normalPool.size(), 6u * 4);
+  EXPECT_EQ(model.positionPool[5 * 4 + 1], 2.0f);  // vector 5 of the second chunk: (1, 2, 0, 1)
+  EXPECT_EQ(model.meshRecords[0]->positionIndex, 0);
+  EXPECT_EQ(model.meshRecords[1]->positionIndex, 0);
+  EXPECT_EQ(model.meshRecords[1]->normalIndex, 0);
+  EXPECT_EQ(model.meshRecords[1]->indices.size(), 6u);
+}
+
 TEST_F(LegacyModelTest, TransparentTwoSidedSurfacesGetABackSurface) {
   struct Row {
     uint32_t flags, transparency;
