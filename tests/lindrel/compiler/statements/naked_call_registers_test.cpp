@@ -433,7 +433,7 @@ Function Integer M( Integer n, Integer a, Integer b ) naked
 	If n <= 0
 		Return a * 3 + b
 	EndIf
-	Integer s := 0
+	Integer s := ( a + b ) % 2
 	For i := 1 To 3
 		s := ( s * 7 + M( n - 1, a + i, b ) ) % 1000
 	Next
@@ -442,7 +442,7 @@ EndFunc
 Function Integer F( ) naked
 	Return M( 4, 1, 2 )
 EndFunc
-)", "861"},
+)", "61"},
   });
 }
 
