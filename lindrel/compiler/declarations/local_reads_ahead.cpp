@@ -153,7 +153,9 @@ std::vector<std::int32_t> BVSCompiler::SlotsNotReadAgain() {
     return k;
   };
   const auto named = [&](const wchar_t* name) {
-    if (name[0] == 0 || count(words, name) != 0) return true;  // a local without a name counts as read
+    // A local without a name of the text's own (a frame temporary, "<temp>") counts as read: its
+    // block's cleanup reads it where no text names it.
+    if (!IsWordCharacter(name[0]) || count(words, name) != 0) return true;
     const std::size_t inStatement = count(own, name);
     // Every mention in the statement lies in the call's arguments (a copy of the list elsewhere
     // in it would count its mentions twice).
