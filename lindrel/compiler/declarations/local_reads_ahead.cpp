@@ -2,7 +2,10 @@
 // callee may change them; a local that nothing reads after the call needs no such store. The
 // rest of the function's text is read ahead from the statement being compiled: a local whose
 // name appears nowhere in it is not read again, when no loop, Goto or handler can bring the
-// code back to a read written before. Anything the reading cannot tell keeps the store.
+// code back to a read written before. Inside a loop that holds only for a local declared in
+// its body: the next pass runs the declaration again (every naked declaration writes its
+// local, with its initial value or zero) before anything can read it, and the local ends
+// with the loop. Anything the reading cannot tell keeps the store.
 #include <algorithm>
 #include <cwchar>
 #include <cwctype>
@@ -46,22 +49,22 @@ std::vector<std::int32_t> BVSCompiler::SlotsNotReadAgain() {
       RecordingTemplate != nullptr || InstantiationDepth != 0) {
     return slots;
   }
-  // The locals newer than their slots: each a candidate.
-  std::vector<std::int32_t> dirty;
-  for (const auto& e : Output->GetRegisterCache()) {
-    if (e.mapped != 0 && e.reloadPending == 0 && e.dirty != 0 && e.displacement < 0) dirty.push_back(e.displacement);
-  }
-  if (dirty.empty()) return slots;
-  // Only If and Begin blocks between the statement and its function: a loop's next pass, a
-  // Switch's or a Try's other ways may come back.
+  // Only If, Begin and loop blocks between the statement and its function: a Switch's or a
+  // Try's other ways may come back. Of the locals, those of the blocks up to the innermost
+  // loop (a For's own locals, which its step and test read at the head, excepted) are told.
   std::vector<const EControlNest*> scopes;
-  bool inFunction = false;
+  std::size_t told = 0;  // scopes[0, told) hold the locals that may be told
+  bool inFunction = false, inLoop = false;
   for (std::uint32_t k = ControlNests.GetLength(); k-- > 0 && !inFunction;) {
     const EControlNest* nest = ControlNests.GetAt(k);
     if (nest == nullptr) continue;
+    const bool loop = nest->Kind == flow::kWhileNest || nest->Kind == flow::kRepeatNest || nest->Kind == flow::kForNest;
     if (nest->Kind == declarations::kFunctionNest) {
       if (!nest->Labels.empty()) return slots;
       inFunction = true;
+    } else if (loop) {
+      if (!inLoop) told = scopes.size() + (nest->Kind == flow::kForNest ? 0 : 1);
+      inLoop = true;
     } else if (nest->Kind != flow::kIfNest && nest->Kind != flow::kElseIfNest && nest->Kind != flow::kElseNest &&
                nest->Kind != flow::kBeginNest) {
       return slots;
@@ -69,6 +72,17 @@ std::vector<std::int32_t> BVSCompiler::SlotsNotReadAgain() {
     scopes.push_back(nest);
   }
   if (!inFunction) return slots;
+  if (!inLoop) told = scopes.size();
+  if (told == 0) return slots;
+  // The locals newer than their slots: each a candidate; in a loop every bound one, whose
+  // register a call's saved block need not keep either.
+  std::vector<std::int32_t> dirty;
+  for (const auto& e : Output->GetRegisterCache()) {
+    if (e.mapped != 0 && e.reloadPending == 0 && (e.dirty != 0 || inLoop) && e.displacement < 0) {
+      dirty.push_back(e.displacement);
+    }
+  }
+  if (dirty.empty()) return slots;
 
   // The words from the statement's start to the function's EndFunc.
   const wchar_t* text = ActiveSource->GetText();
@@ -139,7 +153,9 @@ std::vector<std::int32_t> BVSCompiler::SlotsNotReadAgain() {
     return k;
   };
   const auto named = [&](const wchar_t* name) {
-    if (name[0] == 0 || count(words, name) != 0) return true;  // a local without a name counts as read
+    // A local without a name of the text's own (a frame temporary, "<temp>") counts as read: its
+    // block's cleanup reads it where no text names it.
+    if (!IsWordCharacter(name[0]) || count(words, name) != 0) return true;
     const std::size_t inStatement = count(own, name);
     // Every mention in the statement lies in the call's arguments (a copy of the list elsewhere
     // in it would count its mentions twice).
@@ -148,7 +164,9 @@ std::vector<std::int32_t> BVSCompiler::SlotsNotReadAgain() {
   for (const std::int32_t d : dirty) {
     // The local at the slot, in the blocks open here; a slot no scalar local of them names stays.
     const wchar_t* name = nullptr;
-    for (const EControlNest* nest : scopes) {
+    std::size_t at = 0;
+    for (; at < scopes.size(); ++at) {
+      const EControlNest* nest = scopes[at];
       for (std::uint32_t i = 0; i < nest->LocalObjects.GetLength() && name == nullptr; ++i) {
         const BVSTypeInfo* record = nest->LocalObjects.GetAt(i);
         if (record == nullptr || !OperandLocation::IsMemory(*record) ||
@@ -162,7 +180,7 @@ std::vector<std::int32_t> BVSCompiler::SlotsNotReadAgain() {
       }
       if (name != nullptr) break;
     }
-    if (name != nullptr && !named(name)) slots.push_back(d);
+    if (name != nullptr && at < told && !named(name)) slots.push_back(d);
   }
   return slots;
 }

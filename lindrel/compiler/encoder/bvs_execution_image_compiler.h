@@ -375,7 +375,8 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   // dirty as they are, and popped by RestoreSavedBlock after the call.
   const char* WriteBackBeforeCall(const wchar_t* name);
   // The locals at these frame slots are not read again: a register newer than one of them
-  // needs no store (the binding stays, up to date as far as anything reads).
+  // needs no store (the binding stays, up to date as far as anything reads), and the next
+  // WriteBackBeforeCall saves none of them in its block.
   void ForgetSlotValues(const std::vector<std::int32_t>& displacements);
   // After a call and the pop of the saved temporaries: the block WriteBackBeforeCall pushed.
   const char* RestoreSavedBlock();
@@ -656,6 +657,9 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   bool handlerInFunction_ = false;
   // Registers 1 to savedBlock_ pushed for the call being written (0: none).
   std::int32_t savedBlock_ = 0;
+  // Cache entries whose locals ForgetSlotValues was told are not read again, for the call
+  // being written: its saved block leaves them out (WriteBackBeforeCall clears it).
+  std::uint32_t notReadAgain_ = 0;
   // The block of registers from 1 worth pushing around a call that may change `changed`, or 0.
   std::int32_t SavedBlockFor(std::uint32_t changed) const;
   // What a call of `name` may change when the cache can stay bound across it, else kAnyCacheRegister.

@@ -116,7 +116,8 @@ std::int32_t BVSExecutionImageCompiler::SavedBlockFor(std::uint32_t changed) con
   std::int32_t reloads = 0, top = 0;
   for (std::int32_t i = 1; i < 8; ++i) {
     const RegisterCacheEntry& e = cache_[i];
-    if (e.mapped == 0 || e.reloadPending != 0) continue;
+    // a local not read again needs no saving: the call may take its register
+    if (e.mapped == 0 || e.reloadPending != 0 || (notReadAgain_ & (1u << i)) != 0) continue;
     top = i;
     const RegisterCacheEntry& b = head.binding[i];
     if ((changed & (1u << i)) != 0 && (head.relied & (1u << i)) != 0 && b.mapped != 0 &&
@@ -130,6 +131,7 @@ std::int32_t BVSExecutionImageCompiler::SavedBlockFor(std::uint32_t changed) con
 const char* BVSExecutionImageCompiler::WriteBackBeforeCall(const wchar_t* name) {
   const std::uint32_t changed = KeptAcrossCall(name);
   savedBlock_ = SavedBlockFor(changed);
+  notReadAgain_ = 0;
   if (handlerInFunction_ || (changed == kAnyCacheRegister && savedBlock_ == 0)) return WriteBackRegisters();
   for (std::int32_t i = 0; i < kCacheEntries; ++i) {
     if ((changed & (1u << i)) == 0 || (i >= 1 && i <= savedBlock_)) continue;
@@ -141,9 +143,13 @@ const char* BVSExecutionImageCompiler::WriteBackBeforeCall(const wchar_t* name) 
 }
 
 void BVSExecutionImageCompiler::ForgetSlotValues(const std::vector<std::int32_t>& displacements) {
+  notReadAgain_ = 0;
   for (const std::int32_t d : displacements) {
-    for (RegisterCacheEntry& e : cache_) {
-      if (e.mapped != 0 && e.reloadPending == 0 && e.displacement == d) e.dirty = 0;
+    for (std::int32_t i = 0; i < kCacheEntries; ++i) {
+      RegisterCacheEntry& e = cache_[i];
+      if (e.mapped == 0 || e.reloadPending != 0 || e.displacement != d) continue;
+      e.dirty = 0;
+      if (e.referenceCount == 0) notReadAgain_ |= 1u << i;
     }
   }
 }

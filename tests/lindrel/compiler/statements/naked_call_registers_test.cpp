@@ -193,9 +193,10 @@ TEST(NakedCallRegisters, AResultIsTakenBeforeTheSavedTemporariesComeBack) {
 }
 
 TEST(NakedCallRegisters, ALoopPushesTheRegistersItReadsAroundACallThatMayChangeThem) {
-  // Queens calls itself inside its loop: the loop's locals and parameters (registers 1 to 7)
+  // Queens calls itself inside its loop: the loop's locals and parameters (registers 1 to 6)
   // are pushed as one block before the arguments and popped after the call, not loaded again,
-  // and the result is added to count from the result register.
+  // and the result is added to count from the result register. `bit` (register 7), declared
+  // in the loop's body and not read after the call, is left out of the block.
   const std::string queens =
       "Function Integer Queens( Integer all, Integer columns, Integer left, Integer right ) naked\n"
       "\tIf columns == all\n\t\tReturn 1\n\tEndIf\n\tInteger count := 0\n"
@@ -207,8 +208,8 @@ TEST(NakedCallRegisters, ALoopPushesTheRegistersItReadsAroundACallThatMayChangeT
   const std::size_t call = code.find("call"), back = code.find("jump -> ", call);
   ASSERT_NE(back, std::string::npos) << code;
   const std::string after = code.substr(call, back - call);
-  EXPECT_NE(code.rfind("push r1, 7", call), std::string::npos) << code;
-  EXPECT_NE(after.find("pop r1, 7"), std::string::npos) << code;
+  EXPECT_NE(code.rfind("push r1, 6", call), std::string::npos) << code;
+  EXPECT_NE(after.find("pop r1, 6"), std::string::npos) << code;
   EXPECT_EQ(CountOf(after, "load.64"), 0u) << code;
   // `count += Queens( ... )` adds the result where the call left it, after the pop.
   EXPECT_EQ(CountOf(after, "move"), 0u) << code;
@@ -357,6 +358,94 @@ EndFunc
 // read anywhere after it (a later statement, the rest of the call's own statement, an outer
 // call's arguments, a branch, a compound assignment, a loop's next pass) reaches its slot
 // first: the callee, here the function itself, changes every register.
+TEST(NakedCallRegisters, ALoopsCallSavesTheLocalsAnyLaterPassMayRead) {
+  // Only a local of the innermost loop's body (not a For's own index) that nothing after the
+  // call names is left unsaved; each of these reads a local after the call on some way, which
+  // a block or a store left out would give a stale value.
+  const std::string early =
+      "Function Integer K( Integer all, Integer columns, Integer left, Integer right ) naked\n"
+      "\tIf columns == all\n\t\tReturn 1\n\tEndIf\n\tInteger count := 0\n"
+      "\tInteger free := all & ~( columns | left | right )\n\tInteger bit := 0\n\tWhile free != 0\n"
+      "\t\tcount += bit % 3\n\t\tbit := free & -free\n\t\tfree -= bit\n"
+      "\t\tcount += K( all, columns | bit, ( ( left | bit ) << 1 ) & all, ( right | bit ) >> 1 )\n"
+      "\tEndWhile\n\tReturn count\nEndFunc\n";
+  const std::string k = FunctionListing(early, "K");
+  EXPECT_NE(k.find("push r1, 7"), std::string::npos) << k;
+  const auto boards = [](const char* name) {
+    return std::wstring(LR"(
+Function Integer F( ) naked
+	Integer total := 0
+	Integer n := 1
+	While n <= 7
+		total := ( total * 1000 + )") + std::wstring(name, name + std::char_traits<char>::length(name)) +
+           LR"(( ( 1 << n ) - 1, 0, 0, 0 ) ) % 1000000007
+		n += 1
+	EndWhile
+	Return total
+EndFunc
+)";
+  };
+  ExpectValues({
+      {"declared before the loop, read on the next pass before the call",
+       (std::wstring(early.begin(), early.end()) + boards("K")).c_str(), "21049316"},
+      {"declared in the body, read after the call", (LR"(
+Function Integer L( Integer all, Integer columns, Integer left, Integer right ) naked
+	If columns == all
+		Return 1
+	EndIf
+	Integer count := 0
+	Integer free := all & ~( columns | left | right )
+	While free != 0
+		Integer bit := free & -free
+		free -= bit
+		count += L( all, columns | bit, ( ( left | bit ) << 1 ) & all, ( right | bit ) >> 1 )
+		count += bit % 3
+	EndWhile
+	Return count
+EndFunc
+)" + boards("L")).c_str(), "64190754"},
+      {"declared in an outer loop's body, read on the inner loop's next pass", LR"(
+Function Integer N( Integer n, Integer a, Integer b, Integer c ) naked
+	If n <= 0
+		Return a + b + c
+	EndIf
+	Integer s := 0
+	Integer i := 0
+	While i < 2
+		Integer w := i + a
+		Integer j := 0
+		While j < 2
+			s := ( s + w ) % 1000
+			w := ( w * 3 + j ) % 17
+			s := ( s + N( n - 1, a + j, b + s % 5, c ) ) % 1000
+			j += 1
+		EndWhile
+		i += 1
+	EndWhile
+	Return s
+EndFunc
+Function Integer F( ) naked
+	Return N( 4, 1, 2, 3 )
+EndFunc
+)", "791"},
+      {"a For's index, read by its step", LR"(
+Function Integer M( Integer n, Integer a, Integer b ) naked
+	If n <= 0
+		Return a * 3 + b
+	EndIf
+	Integer s := ( a + b ) % 2
+	For i := 1 To 3
+		s := ( s * 7 + M( n - 1, a + i, b ) ) % 1000
+	Next
+	Return s
+EndFunc
+Function Integer F( ) naked
+	Return M( 4, 1, 2 )
+EndFunc
+)", "61"},
+  });
+}
+
 TEST(NakedCallRegisters, LocalsNotReadAfterACallAreNotStoredBeforeIt) {
   const std::string fill =
       "Function Integer Fill( Integer* g, Integer x, Integer y, Integer w, Integer h ) naked\n"
