@@ -381,10 +381,12 @@ void MGLSprite::InsertChildEntry(MGLSprite *child, bool owned, bool afterEqual) 
   }
 }
 
-void MGLSprite::AddChild(MGLSprite *child) {
+void MGLSprite::AddChild(MGLSprite *child) { MoveInChild(child, false); }
+
+// AddChild and AppendChild: the child is taken from another parent first. Its leave and focus
+// handlers may let go of it or of this sprite: both are held for the move.
+void MGLSprite::MoveInChild(MGLSprite *child, bool afterEqual) {
   if (child == nullptr || child->parent_.Get() == this || SpriteClosesLoop(this, child)) return;
-  // Taken from another parent, the child's leave and focus handlers may let go of it or of
-  // this sprite: both are held for the move.
   MGLObjectHold self(this);
   MGLObjectHold held(child);
   SpriteLists::LockScope hold(this, __LINE__);
@@ -396,7 +398,7 @@ void MGLSprite::AddChild(MGLSprite *child) {
     other->DetachChildHandingBack(child, &owned);
     if (alive.Get() != child) return;
   }
-  InsertChildEntry(child, owned, false);
+  InsertChildEntry(child, owned, afterEqual);
   PostUpdateKeepingChildBounds();
 }
 
@@ -416,24 +418,7 @@ void MGLSprite::AddOwnedChild(MGLSprite *child) {
   PostUpdateKeepingChildBounds();
 }
 
-void MGLSprite::AppendChild(MGLSprite *child) {
-  if (child == nullptr || child->parent_.Get() == this || SpriteClosesLoop(this, child)) return;
-  // Taken from another parent, the child's leave and focus handlers may let go of it or of
-  // this sprite: both are held for the move.
-  MGLObjectHold self(this);
-  MGLObjectHold held(child);
-  SpriteLists::LockScope hold(this, __LINE__);
-  bool owned = false;
-  if (MGLSprite *other = child->parent_.Get()) {
-    // A child the other parent owned (nothing else does) is handed back to this move: it stays
-    // owned, by this sprite. One that ended in the other's handlers is not added.
-    const SpriteRef alive(child);
-    other->DetachChildHandingBack(child, &owned);
-    if (alive.Get() != child) return;
-  }
-  InsertChildEntry(child, owned, true);
-  PostUpdateKeepingChildBounds();
-}
+void MGLSprite::AppendChild(MGLSprite *child) { MoveInChild(child, true); }
 
 void MGLSprite::UnlinkChild(MGLSprite *child) {
   child->parent_.Detach();

@@ -500,6 +500,7 @@ class MGLSprite : public MGLObject {
   void UnlinkChild(MGLSprite *child);
   int32_t FindChildIndex(MGLSprite *child) const;
   void InsertChildEntry(MGLSprite *child, bool owned, bool afterEqual);
+  void MoveInChild(MGLSprite *child, bool afterEqual);
   // The kept children's union takes in an area posted to the sprite (null: an unknown one, which
   // drops it until it is measured again).
   void GrowChildBounds(const MGLSpriteRect *rect);
