@@ -787,9 +787,13 @@ namespace {
 #define RXS_INLINE_CALLEES
 #endif
 
-RXS_HOT_CODE RXS_INLINE_CALLEES bool ReadArrayElementInPlace(tRXSVariant *base, const int32_t *ip) {
+namespace {
+
+// ReadArrayElementInPlace's read of any element the leaf below leaves: everything it calls in
+// line, with the registers that takes.
+RXS_HOT_CODE RXS_INLINE_CALLEES __attribute__((noinline)) bool ReadAnyArrayElementInPlace(tRXSVariant *base,
+                                                                                        const int32_t *ip) {
   const tRXSVariant &target = RegisterAt(base, ip[2]), &key = RegisterAt(base, ip[3]);
-  if (key.Type() != tRXSVariant::kInteger) return false;
   tRXSArrayObject *array = AsArrayObject(target);
   if (!array) return false;
   iRXSDispatch2 *objthis = EffectiveThisOf(base, target);
@@ -811,6 +815,42 @@ RXS_HOT_CODE RXS_INLINE_CALLEES bool ReadArrayElementInPlace(tRXSVariant *base, 
   }
   // An element holding an object that reads as itself (an Array of instances): the Array's
   // own read gives it as it is.
+  return element->Object() && CopySelfReadingObject(*element, out);
+}
+
+// The same read of an element that holds no object, found in an Array held as itself.
+__attribute__((noinline)) bool ReadPlainElementOver(tRXSArrayObject &array, const tRXSVariant &target,
+                                                    const tRXSVariant &element, tRXSVariant &out) {
+  if (&out != &target && HoldsSameObject(out, target)) {
+    array.ReleaseUnlessLast(target.Context() ? 2 : 1);
+    out.ForgetObject();
+  } else {
+    LetGoOfKnownObject(out);
+  }
+  out.Assign(element);
+  return true;
+}
+
+}  // namespace
+
+// The loop reads numbers of an Array held as itself into registers that hold no reference in
+// line and comes here for the rest: a key that is no integer (a Dictionary's text key, which
+// the handler reads) goes back at once, and an element of an Array held as itself (a row of a
+// grid, an instance of a list, a text, a number over an object) is found as the loop finds
+// elements and read as the read of any element reads it, in a leaf that saves no registers.
+// Any other target (one whose part was made apart among them), the read of any element.
+RXS_HOT_CODE bool ReadArrayElementInPlace(tRXSVariant *base, const int32_t *ip) {
+  const tRXSVariant &target = RegisterAt(base, ip[2]), &key = RegisterAt(base, ip[3]);
+  if (key.Type() != tRXSVariant::kInteger) return false;
+  iRXSDispatch2 *o = target.Object();
+  if (target.Type() != tRXSVariant::kObject || !o || target.Context() != o ||
+      &typeid(*o) != &typeid(tRXSArrayObject) || !static_cast<tRXSArrayObject *>(o)->KeepsOwnPart()) [[unlikely]]
+    return ReadAnyArrayElementInPlace(base, ip);
+  auto *array = static_cast<tRXSArrayObject *>(o);
+  const tRXSVariant *element = array->OwnElementInside(int32_t(key.Integer()));
+  if (!element) return false;
+  tRXSVariant &out = RegisterAt(base, ip[1]);
+  if (element->Type() != tRXSVariant::kObject) return ReadPlainElementOver(*array, target, *element, out);
   return element->Object() && CopySelfReadingObject(*element, out);
 }
 
