@@ -226,6 +226,14 @@ TEST(RxsMemberAccess, ObjectElementsReadOverEachKindOfRegister) {
        u"function run() { var items = [new E(1)]; var e = new E(2); e = items[0]; log(e.time); e = new E(3);"
        u" e = items[-1]; log(e.time); } run(); log('end');",
        "fin2|1|fin3|1|fin1|end"},
+      {"a number and a text read over the last count of the register's object",
+       u"function run() { var a = [1, 'two']; for (var i = 0; i < 3; i++) { var e = new E(i); e = a[0];"
+       u" log(e); var f = new E(i + 10); f = a[1]; log(f); } } run(); log('end');",
+       "fin0|1|fin10|two|fin1|1|fin11|two|fin2|1|fin12|two|end"},
+      {"a number and a text read over an instance the Array holds too",
+       u"function run() { var a = [new E(1), 5, 'six'], t = ''; for (var i = 0; i < 3; i++) { var x = a[0]; x = a[1];"
+       u" t += x; x = a[0]; x = a[2]; t += x; } log(t); } run(); log('end');",
+       "5six5six5six|fin1|end"},
       {"an Array read into its own register",
        u"function run() { var a = [[new E(4)]]; for (var i = 0; i < 3; i++) { var b = [a]; b = b[0]; a = b; }"
        u" a = a[0]; log(a[0].time + ':' + a.count); a = a[0]; log(a.time); } run(); log('end');",
