@@ -240,6 +240,8 @@ class tRXSArrayObject : public tRXSCustomObject {
     if (at < 0 || at >= count) return nullptr;
     return &ni->Items[size_t(at)];
   }
+  // Whether OwnElementInside finds the elements in the Array's own part, with no call.
+  bool KeepsOwnPart() const { return FirstNativeInstanceIs(&part_); }
 
  private:
   // The native part of `holder`.

@@ -787,9 +787,13 @@ namespace {
 #define RXS_INLINE_CALLEES
 #endif
 
-RXS_HOT_CODE RXS_INLINE_CALLEES bool ReadArrayElementInPlace(tRXSVariant *base, const int32_t *ip) {
+namespace {
+
+// ReadArrayElementInPlace's read of any element the leaf below leaves: everything it calls in
+// line, with the registers that takes.
+RXS_HOT_CODE RXS_INLINE_CALLEES __attribute__((noinline)) bool ReadAnyArrayElementInPlace(tRXSVariant *base,
+                                                                                        const int32_t *ip) {
   const tRXSVariant &target = RegisterAt(base, ip[2]), &key = RegisterAt(base, ip[3]);
-  if (key.Type() != tRXSVariant::kInteger) return false;
   tRXSArrayObject *array = AsArrayObject(target);
   if (!array) return false;
   iRXSDispatch2 *objthis = EffectiveThisOf(base, target);
@@ -814,6 +818,42 @@ RXS_HOT_CODE RXS_INLINE_CALLEES bool ReadArrayElementInPlace(tRXSVariant *base, 
   return element->Object() && CopySelfReadingObject(*element, out);
 }
 
+// The same read of an element that holds no object, found in an Array held as itself.
+__attribute__((noinline)) bool ReadPlainElementOver(tRXSArrayObject &array, const tRXSVariant &target,
+                                                    const tRXSVariant &element, tRXSVariant &out) {
+  if (&out != &target && HoldsSameObject(out, target)) {
+    array.ReleaseUnlessLast(target.Context() ? 2 : 1);
+    out.ForgetObject();
+  } else {
+    LetGoOfKnownObject(out);
+  }
+  out.Assign(element);
+  return true;
+}
+
+}  // namespace
+
+// The loop reads numbers of an Array held as itself into registers that hold no reference in
+// line and comes here for the rest: a key that is no integer (a Dictionary's text key, which
+// the handler reads) goes back at once, and an element of an Array held as itself (a row of a
+// grid, an instance of a list, a text, a number over an object) is found as the loop finds
+// elements and read as the read of any element reads it, in a leaf that saves no registers.
+// Any other target (one whose part was made apart among them), the read of any element.
+RXS_HOT_CODE bool ReadArrayElementInPlace(tRXSVariant *base, const int32_t *ip) {
+  const tRXSVariant &target = RegisterAt(base, ip[2]), &key = RegisterAt(base, ip[3]);
+  if (key.Type() != tRXSVariant::kInteger) return false;
+  iRXSDispatch2 *o = target.Object();
+  if (target.Type() != tRXSVariant::kObject || !o || target.Context() != o ||
+      &typeid(*o) != &typeid(tRXSArrayObject) || !static_cast<tRXSArrayObject *>(o)->KeepsOwnPart()) [[unlikely]]
+    return ReadAnyArrayElementInPlace(base, ip);
+  auto *array = static_cast<tRXSArrayObject *>(o);
+  const tRXSVariant *element = array->OwnElementInside(int32_t(key.Integer()));
+  if (!element) return false;
+  tRXSVariant &out = RegisterAt(base, ip[1]);
+  if (element->Type() != tRXSVariant::kObject) return ReadPlainElementOver(*array, target, *element, out);
+  return element->Object() && CopySelfReadingObject(*element, out);
+}
+
 RXS_INLINE_CALLEES tRXSVariant *ScalarArrayElement(tRXSVariant *base, int32_t targetWord, int32_t keyWord) {
   const tRXSVariant &target = RegisterAt(base, targetWord), &key = RegisterAt(base, keyWord);
   if (key.Type() != tRXSVariant::kInteger) return nullptr;
@@ -821,9 +861,28 @@ RXS_INLINE_CALLEES tRXSVariant *ScalarArrayElement(tRXSVariant *base, int32_t ta
   return array ? array->ScalarElement(int32_t(key.Integer()), EffectiveThisOf(base, target)) : nullptr;
 }
 
-RXS_HOT_CODE RXS_INLINE_CALLEES bool WriteArrayElementInPlace(tRXSVariant *base, const int32_t *ip) {
+namespace {
+
+// WriteArrayElementInPlace's store into an element found inside the Array: a number or text
+// over a number or text, an instance over an instance, anything else over an object.
+__attribute__((noinline)) bool StoreIntoFoundElement(tRXSArrayObject &array, tRXSVariant *slot,
+                                                     const tRXSVariant *value, iRXSDispatch2 *objthis) {
+  if (slot->Type() != tRXSVariant::kObject) {
+    array.WriteScalarSlot(slot, *value, objthis);
+    return true;
+  }
+  return tRXSArrayObject::MoveInstanceCounts(*slot, *value, objthis ? objthis : &array) ||
+         array.ReplaceInstanceAt(slot, value, objthis);
+}
+
+// WriteArrayElementInPlace's store one past the end of an Array that is its own this.
+__attribute__((noinline)) bool AppendToOwnArray(tRXSArrayObject &array, int32_t num, const tRXSVariant *value) {
+  return array.AppendInPlace(num, value, &array);
+}
+
+// WriteArrayElementInPlace's store into any target the leaf below leaves.
+RXS_INLINE_CALLEES __attribute__((noinline)) bool WriteAnyArrayElementInPlace(tRXSVariant *base, const int32_t *ip) {
   const tRXSVariant &target = RegisterAt(base, ip[1]), &key = RegisterAt(base, ip[2]);
-  if (key.Type() != tRXSVariant::kInteger) return false;
   tRXSArrayObject *array = AsArrayObject(target);
   if (!array) return false;
   // spi, spie and spis may all add the element: an Array filled in order grows here too.
@@ -838,6 +897,28 @@ RXS_HOT_CODE RXS_INLINE_CALLEES bool WriteArrayElementInPlace(tRXSVariant *base,
   }
   return tRXSArrayObject::MoveInstanceCounts(*slot, *value, objthis ? objthis : array) ||
          array->ReplaceInstanceAt(slot, value, objthis);
+}
+
+}  // namespace
+
+// The loop stores numbers over numbers of an Array held as itself in line and comes here for
+// the rest: a key that is no integer goes back at once, and a store into an Array held as
+// itself with its own part (one past its end, as an Array filled in order grows; anything but
+// a number over a number inside it) finds the element as the loop finds it, in a leaf that
+// saves no registers. Any other target, the store into any element.
+RXS_HOT_CODE bool WriteArrayElementInPlace(tRXSVariant *base, const int32_t *ip) {
+  const tRXSVariant &target = RegisterAt(base, ip[1]), &key = RegisterAt(base, ip[2]);
+  if (key.Type() != tRXSVariant::kInteger) return false;
+  iRXSDispatch2 *o = target.Object();
+  if (target.Type() != tRXSVariant::kObject || !o || target.Context() != o ||
+      &typeid(*o) != &typeid(tRXSArrayObject) || !static_cast<tRXSArrayObject *>(o)->KeepsOwnPart()) [[unlikely]]
+    return WriteAnyArrayElementInPlace(base, ip);
+  // The Array is its own this: the store's objthis.
+  auto *array = static_cast<tRXSArrayObject *>(o);
+  const tRXSVariant *value = &RegisterAt(base, ip[3]);
+  tRXSVariant *slot = array->OwnElementInside(int32_t(key.Integer()));
+  if (!slot) return AppendToOwnArray(*array, int32_t(key.Integer()), value);
+  return StoreIntoFoundElement(*array, slot, value, array);
 }
 
 namespace {

@@ -49,4 +49,35 @@ TEST(RxsArrayStores, StoresOnePastTheEndMatchTheGeneralStore) {
   }
 }
 
+// Stores by an integer key inside an Array: what the element held is let go of at the store
+// (a last count runs its finalizer there), what is stored is counted as it is kept, a negative
+// key stores from the end, and a key past the first place before the end grows the Array.
+TEST(RxsArrayStores, StoresInsideTheArrayLetGoOfWhatTheElementHeld) {
+  const std::u16string prelude =
+      u"class E { var n; function E(k) { n = k; } function finalize() { log('fin' + n); } }";
+  struct Row {
+    const char *name;
+    std::u16string source;
+    const char *log;
+  } rows[] = {
+      {"instances over instances, the old ones held elsewhere or not",
+       u"function run() { var a = [new E(1), new E(2)], keep = a[0]; for (var i = 0; i < 3; i++) a[i % 2] = new E(10 + i);"
+       u" log(a[0].n + ':' + a[1].n + ':' + keep.n); } run(); log('end');",
+       "fin2|fin10|12:11:1|fin1|fin12|fin11|end"},
+      {"a number, a text and null over an instance's last count, then an instance over each",
+       u"function run() { var a = [new E(1), new E(2), new E(3)]; a[0] = 5; a[1] = 'six'; a[2] = null; log('over');"
+       u" a[0] = new E(4); a[1] = new E(5); a[-1] = new E(6); log(a[0].n + a[1].n + a[2].n); } run(); log('end');",
+       "fin1|fin2|over|fin3|15|fin4|fin5|fin6|end"},
+      {"an Array stored over itself and over the element that holds it",
+       u"function run() { var a = [0, 1], b = [a]; a[1] = a; b[0] = b[0]; a[0] = b; log(a[0][0] === a); a[1] = 2;"
+       u" b[0] = 3; log(a.count + ':' + b[0]); } run(); log('end');",
+       "1|2:3|end"},
+  };
+  for (const Row &row : rows) {
+    Outcome o = RunProgram(prelude + row.source);
+    EXPECT_EQ(o.code, 0) << row.name << ": " << Joined(o.err);
+    EXPECT_EQ(Joined(o.log), row.log) << row.name;
+  }
+}
+
 }  // namespace

@@ -198,6 +198,64 @@ TEST(RxsMemberAccess, NumbersAndNullReadOverAHeldObjectKeepItsCounts) {
   }
 }
 
+// Elements that hold objects (rows of a grid, instances of a list, Dictionaries, functions)
+// read by an integer key over every kind of register: what the register held is let go of at
+// the read (a last count runs its finalizer there, after the element is taken), the element is
+// counted as it is kept, and keys past either end, Arrays bound to another object and
+// invalidated Arrays read as the Array's own read reads them.
+TEST(RxsMemberAccess, ObjectElementsReadOverEachKindOfRegister) {
+  const std::u16string prelude =
+      u"class E { var time; function E(t) { time = t; } function finalize() { log('fin' + time); } }";
+  struct Row {
+    const char *name;
+    std::u16string source;
+    const char *log;
+  } rows[] = {
+      {"rows of a grid, each read over the row before",
+       u"function run() { var grid = [], t = 0; for (var r = 0; r < 3; r++) { var line = []; for (var c = 0; c < 3; c++)"
+       u" line[c] = r * 3 + c; grid[r] = line; } for (var k = 0; k < 20; k++) for (var r = 0; r < 3; r++)"
+       u" { var line = grid[r]; t += line[r]; } log(t + ':' + grid[2][1]); } run(); log('end');",
+       "240:7|end"},
+      {"instances read over the same one, another one, a number, a text and a Dictionary",
+       u"function run() { var items = [new E(1), new E(2)], t = 0; var x = 5, y = 'text', z = %[];"
+       u" for (var i = 0; i < 20; i++) { var e = items[i % 2]; e = items[i % 2]; t += e.time; x = items[0];"
+       u" y = items[1]; z = items[0]; t += x.time + y.time + z.time; x = 5; y = 'text'; z = %[]; } log(t); }"
+       u" run(); log('end');",
+       "110|fin1|fin2|end"},
+      {"an element read over the last count of the register's object",
+       u"function run() { var items = [new E(1)]; var e = new E(2); e = items[0]; log(e.time); e = new E(3);"
+       u" e = items[-1]; log(e.time); } run(); log('end');",
+       "fin2|1|fin3|1|fin1|end"},
+      {"a number and a text read over the last count of the register's object",
+       u"function run() { var a = [1, 'two']; for (var i = 0; i < 3; i++) { var e = new E(i); e = a[0];"
+       u" log(e); var f = new E(i + 10); f = a[1]; log(f); } } run(); log('end');",
+       "fin0|1|fin10|two|fin1|1|fin11|two|fin2|1|fin12|two|end"},
+      {"a number and a text read over an instance the Array holds too",
+       u"function run() { var a = [new E(1), 5, 'six'], t = ''; for (var i = 0; i < 3; i++) { var x = a[0]; x = a[1];"
+       u" t += x; x = a[0]; x = a[2]; t += x; } log(t); } run(); log('end');",
+       "5six5six5six|fin1|end"},
+      {"an Array read into its own register",
+       u"function run() { var a = [[new E(4)]]; for (var i = 0; i < 3; i++) { var b = [a]; b = b[0]; a = b; }"
+       u" a = a[0]; log(a[0].time + ':' + a.count); a = a[0]; log(a.time); } run(); log('end');",
+       "4:1|4|fin4|end"},
+      {"keys past either end, and elements that are Dictionaries and functions",
+       u"function f() { return 'f'; } function run() { var a = [%[ 'k' => 7 ], f, new E(5)], s = '';"
+       u" for (var i = 0; i < 3; i++) { var d = a[0]; var g = a[1]; var e = a[-1]; var v = a[3]; var w = a[-4];"
+       u" s += d['k'] + g() + e.time + typeof v + typeof w + ','; } log(s); } run(); log('end');",
+       "7f5voidvoid,7f5voidvoid,7f5voidvoid,|fin5|end"},
+      {"an Array bound to another Array, whose elements it reads, and one invalidated under warm reads",
+       u"function run() { var k = [new E(7)], a = [new E(6)], b = (a incontextof k), t = 0; for (var i = 0; i < 5; i++)"
+       u" { var e = b[0]; t += e.time; e = a[0]; t += e.time; } log(t); invalidate a;"
+       u" try { var x = a[0]; log('read'); } catch (err) { log('invalid'); } } run(); log('end');",
+       "65|invalid|fin7|fin6|end"},
+  };
+  for (const Row &row : rows) {
+    Outcome o = RunProgram(prelude + row.source);
+    EXPECT_EQ(o.code, 0) << row.name << ": " << Joined(o.err);
+    EXPECT_EQ(Joined(o.log), row.log) << row.name;
+  }
+}
+
 // Elements of a member's Array of instances (a top-level variable, a member of this) read for
 // one of their members and stored, where the Array's register is written over before it is read
 // again: the Array is left where the member holds it, and what the register held before is let
