@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "lindrel/runtime/context/instructions/class_member_lookup.h"
 #include "lindrel/runtime/context/instructions/frame_entry_recipes.h"
 #include "lindrel/runtime/context/instructions/legacy_handlers.h"
 #include "lindrel/runtime/context/instructions/legacy_instruction_support.h"
@@ -441,6 +442,18 @@ bool CallMemberInPlace(BVSContext &c, uint32_t count, uint32_t index, const char
   const uint32_t floor = caller != nullptr ? caller->base : 0;
   if (elements.count < floor || elements.count - floor < count) return false;
   const uint32_t first = elements.count - count;
+  // The arguments first: a call given a text or a Real goes to the way with other values before
+  // anything of the receiver is asked here (that way asks it itself); any other kind is the
+  // general path's.
+  for (uint32_t i = 1; i < count; ++i) {
+    if (!IsPlainFullInteger(elements.items[first + i])) {
+      const BVSObject *x = FollowReferences(elements.items[first + i]);
+      if (x != nullptr && (x->GetKind() == BVSKind::kString || x->GetKind() == BVSKind::kReal)) {
+        *refusal = InPlaceRefusal::kOtherArguments;
+      }
+      return false;
+    }
+  }
   // The receiver as a variable's load pushes it: a reference that holds nothing and is only
   // pointed, which the view below leaves a plain view of its object (IsPlainViewReference).
   BVSObject *receiver = elements.items[first];
@@ -451,20 +464,9 @@ bool CallMemberInPlace(BVSContext &c, uint32_t count, uint32_t index, const char
   if (self->GetHeld() != nullptr || self->IsDeclared() || self->GetStorageClass() != 0 || !self->GetPath().empty()) {
     return false;
   }
-  for (uint32_t i = 1; i < count; ++i) {
-    if (!IsPlainFullInteger(elements.items[first + i])) {
-      // A text or a Real may take the way with other values; any other kind is the general
-      // path's.
-      const BVSObject *x = FollowReferences(elements.items[first + i]);
-      if (x != nullptr && (x->GetKind() == BVSKind::kString || x->GetKind() == BVSKind::kReal)) {
-        *refusal = InPlaceRefusal::kOtherArguments;
-      }
-      return false;
-    }
-  }
   // A failure of the look-up is the general path's to report.
   MemberFunctionHandle &record = *looked;
-  if (receiver->GetMemberFunctionAt(&c, &record, static_cast<int32_t>(index)) != nullptr) return false;
+  if (LookUpMemberAt(&c, self, static_cast<int32_t>(index), &record) != nullptr) return false;
   // Nothing below changes the receiver: a refusal from here on leaves the record to the
   // general path.
   *refusal = InPlaceRefusal::kLookedUp;

@@ -1,6 +1,7 @@
 #include "lindrel/runtime/context/instructions/member_calls_in_place.h"
 
 #include "lindrel/runtime/context/bvs_context.h"
+#include "lindrel/runtime/context/instructions/class_member_lookup.h"
 #include "lindrel/runtime/context/instructions/frame_entry_recipes.h"
 #include "lindrel/runtime/context/instructions/legacy_instruction_support.h"
 #include "lindrel/runtime/context/instructions/legacy_number_operands.h"
@@ -212,7 +213,7 @@ bool CallMemberWithValuesInPlace(BVSContext &c, uint32_t count, uint32_t index, 
   // the general path.
   MemberFunctionHandle &record = *looked;
   if (!lookedUp) {
-    if (receiver->GetMemberFunctionAt(&c, &record, static_cast<int32_t>(index)) != nullptr) return false;
+    if (LookUpMemberAt(&c, self, static_cast<int32_t>(index), &record) != nullptr) return false;
     *refusal = InPlaceRefusal::kLookedUp;
   }
   if (record.kind != 1) return false;
