@@ -138,8 +138,10 @@ uint32_t EntryEnd(const uint8_t *code, uint32_t length, uint32_t at) {
 }
 
 // Whether the instruction at `at` calls a code address whose entry declares a Real parameter
-// (the run before such a call hands Real variables on as numbers: PushLeaves).
-bool CallsEntryTakingReal(const uint8_t *code, uint32_t length, uint32_t at) {
+// (the run before such a call hands Real variables on as numbers: PushLeaves); with
+// `valuesOnly`, an entry whose parameters are all Integers, Reals and Strings (one the calls
+// in place bind).
+bool CallsEntryTakingReal(const uint8_t *code, uint32_t length, uint32_t at, bool valuesOnly = false) {
   if (at >= length || code[at] != kOpCallDirect || length - at < 11 || code[at + 5] != 0 || code[at + 6] != 4) {
     return false;
   }
@@ -151,10 +153,15 @@ bool CallsEntryTakingReal(const uint8_t *code, uint32_t length, uint32_t at) {
   int32_t count = 0;
   std::memcpy(&count, code + p, 4);
   p += 4;
+  bool real = false;
   for (int32_t i = 0; i < count; ++i) {
     if (p >= length) return false;
     const uint8_t type = code[p++];
-    if (type == kTypeReal) return true;
+    if (type == kTypeReal && !valuesOnly) return true;
+    real = real || type == kTypeReal;
+    if (valuesOnly && type != kTypeReal && type != kTypeInt32 && type != kTypeInt64 && type != kTypeString) {
+      return false;
+    }
     if (type == kTypeClass) {
       if (length - p < 4) return false;
       p += 4;
@@ -163,7 +170,7 @@ bool CallsEntryTakingReal(const uint8_t *code, uint32_t length, uint32_t at) {
     }
     if ((p = NameEnd(code, length, p)) == 0) return false;
   }
-  return false;
+  return real;
 }
 
 // A transfer's target when it is a position inside the code, else 0.
@@ -306,7 +313,15 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
     group.texts = 0;
   };
   auto leave = [&]() {
-    if (depth == 0 || count < 2) return;
+    if (depth == 0) return;
+    // A load alone is left to the load, but for a variable handed to a direct call of numbers
+    // and texts that may take it as a Real parameter: the run hands it on as its number, which
+    // the call in place binds as the parameter itself (`Square( vx )`).
+    if (count < 2 && (count == 0 ||
+                      (group.steps[0].kind != NumberGroupStep::kLocal && group.steps[0].kind != NumberGroupStep::kMember) ||
+                      !CallsEntryTakingReal(code, length, at, true))) {
+      return;
+    }
     uint32_t objects = 0;
     bool call = length - at >= kCallSize && code[at] == kOpCallClassMember;
     if (call) std::memcpy(&objects, code + at + 1, 4);
