@@ -220,6 +220,7 @@ uint32_t RunStepEnd(const uint8_t *code, uint32_t length, uint32_t at) {
     case kOpCompare:
     case kOpSpecialOperate:
     case kOpStore:
+    case kOpUnaryOperate:
       size = 2;
       break;
     case kOpElementReference:
@@ -389,6 +390,19 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
         at += 2;
         break;
       }
+      case kOpUnaryOperate:
+        // A number's negation or plus; any other unary operator (a logical or bit not, an
+        // increment) is its own instruction's.
+        if (depth == 0 || length - at < 2 || text[depth - 1] ||
+            (code[at + 1] != BVSOp::kNegate && code[at + 1] != BVSOp::kPlus)) {
+          return leave();
+        }
+        step.kind = NumberGroupStep::kUnary;
+        step.operation = code[at + 1];
+        loadedLocal[depth - 1] = place[depth - 1] = false;
+        ++count;
+        at += 2;
+        break;
       case kOpIndirectElementReference:
         // An element of a local by the index above it (a Hash's by a String constant: the
         // constant is the step's, no longer an entry).
@@ -632,6 +646,32 @@ BVSString *NewText(BVSContext &c, const BVSString *constant) {
     locals[d] = nullptr;
     values[d] = LoadedNumber{true, 0, static_cast<const BVSReal *>(x)->GetValue()};
   }
+}
+
+// A number's negation or plus as a run's step, on the copy the general step makes of a
+// variable's number (or on a value itself): only a Real of the plain kind and a full-width
+// Integer, whose copies the run's own numbers are. False, with nothing changed, for a reference
+// variable (whose copy is a reference, the operator then changing what it names) and any other
+// operand, which leave the run before the step. Out of the run's code: its hot steps keep
+// their layout.
+[[gnu::noinline]] bool UnaryInRun(uint8_t operation, const BVSObject *variable, int64_t mask, LoadedNumber &number) {
+  if (variable != nullptr) {
+    if (variable->GetKind() == BVSKind::kReference) return false;
+    if (number.isReal ? static_cast<const BVSReal *>(variable)->GetRealKind() != BVSReal::kPlain
+                      : static_cast<const BVSInteger *>(variable)->GetMask() != BVSInteger::kFull) {
+      return false;
+    }
+  } else if (!number.isReal && mask != BVSInteger::kFull) {
+    return false;
+  }
+  if (operation == BVSOp::kNegate) {
+    if (number.isReal) {
+      number.real = -number.real;
+    } else {
+      number.integer = static_cast<int64_t>(0 - static_cast<uint64_t>(number.integer));
+    }
+  }
+  return true;
 }
 
 // A number handed on as a value: the pooled Integer (with its width) or Real its push makes.
@@ -1201,7 +1241,7 @@ const BVSString *TextOf(BVSObject *variable, bool number, const BVSString *const
   static const void *const kStepLabels[] = {&&local, &&member,  &&constant, &&operator_,   &&element, &&truth_,
                                             &&valueCopy, &&store, &&discard, &&jumpIf, &&memberValue, &&text,
                                             &&constantOperator, &&objectMember, &&declare, &&declare,
-                                            &&declare, &&end};
+                                            &&declare, &&valueCopy, &&end};
   static_assert(sizeof kStepLabels / sizeof kStepLabels[0] == NumberGroupStep::kEnd + 1);
   const NumberGroupStep *step = group.steps;
 #define RUXAL_NEXT_NUMBER_STEP() goto *kStepLabels[(++step)->kind]
@@ -1331,6 +1371,15 @@ truth_:
   value(depth - 1, LoadedNumber{false, values[depth - 1].integer != 0 ? -1 : 0, 0});
   RUXAL_NEXT_NUMBER_STEP();
 valueCopy:
+  // A negation or plus (a step of its own kind, which shares this one's place in the run's code
+  // with it): a number of its own, as a copy is.
+  if (step->kind == NumberGroupStep::kUnary) {
+    const uint32_t d = depth - 1;
+    if (!numbers[d] || arrays[d] != nullptr || !UnaryInRun(step->operation, locals[d], masks[d], values[d])) goto end;
+    locals[d] = nullptr;
+    masks[d] = BVSInteger::kFull;
+    RUXAL_NEXT_NUMBER_STEP();
+  }
   // A variable's Integer or Real becomes a copy with its width; a value stays itself.
   if (arrays[depth - 1] != nullptr) {
     const ArrayNumbers *block = blocks[depth - 1];
