@@ -1,5 +1,6 @@
 // Runs of number steps: decoded from the code once, run on plain values.
 #include "lindrel/runtime/context/instructions/number_groups.h"
+#include "lindrel/runtime/context/hot_code.h"
 
 #include <algorithm>
 #include <cstring>
@@ -555,7 +556,7 @@ namespace {
 // The view a run reads the this object's members through, found at its first member (the this
 // slot and the object's members stay where they are while a run runs); no object where the this
 // slot holds no class object.
-[[gnu::noinline]] ClassObjectView ThisView(BVSContext &c) {
+RUXAL_LINDREL_HOT [[gnu::noinline]] ClassObjectView ThisView(BVSContext &c) {
   BVSObject *self = ThisSlot(c);
   return self != nullptr ? ViewOfClassObject(self) : ClassObjectView{};
 }
@@ -595,7 +596,7 @@ BVSString *NewText(BVSContext &c, const BVSString *constant) {
 }
 
 // A Real a run leaves, pushed out of the run's own code: its hot steps keep their layout.
-[[gnu::noinline]] const char *PushNewReal(BVSContext &c, double value) { return Push(c, NewReal(c, value)); }
+RUXAL_LINDREL_HOT [[gnu::noinline]] const char *PushNewReal(BVSContext &c, double value) { return Push(c, NewReal(c, value)); }
 
 // An entry a run leaves, pushed as its steps push it: a variable by reference, a String constant
 // (`text`) as its load pushes it, a value as a new number.
@@ -621,7 +622,7 @@ BVSString *NewText(BVSContext &c, const BVSString *constant) {
 // new Real (bound as itself) instead of a reference the binding reads once and gives back.
 // Nothing runs between the run's end and the call: the number is the one the binding would
 // read. Out of the run's own code.
-[[gnu::noinline]] void HandRealsOnAsNumbers(BVSContext &c, uint32_t call, uint32_t depth, BVSObject **locals,
+RUXAL_LINDREL_HOT [[gnu::noinline]] void HandRealsOnAsNumbers(BVSContext &c, uint32_t call, uint32_t depth, BVSObject **locals,
                                             const BVSArray *const *arrays, LoadedNumber *values) {
   // A direct call's operands: its argument count, flags, target kind and address.
   constexpr uint32_t kDirectCallSize = 11;
@@ -1190,7 +1191,7 @@ const BVSString *TextOf(BVSObject *variable, bool number, const BVSString *const
 
 // On a cache line of its own start: the time of the text programs' runs moved by some 2-5 %
 // with where the code before it left this function's start.
-[[gnu::aligned(64)]] bool RunNumberGroupAt(BVSContext &c, const NumberGroup &group, const char **failed, uint32_t *further) {
+RUXAL_LINDREL_HOT [[gnu::aligned(64)]] bool RunNumberGroupAt(BVSContext &c, const NumberGroup &group, const char **failed, uint32_t *further) {
   const uint32_t position = c.ip - 1;
   // The entries the steps would push: a local or an element (the one at the bottom may be a
   // store's destination) or a number.
