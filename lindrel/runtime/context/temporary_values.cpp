@@ -1,6 +1,7 @@
 // The context's pools of reusable temporaries, its interned names and the readers with which
 // natives take their arguments.
 #include <algorithm>
+#include "lindrel/runtime/context/hot_code.h"
 #include <cwchar>
 
 #include "lindrel/runtime/context/bvs_context.h"
@@ -38,7 +39,7 @@ BVSObject *BVSContext::NewTemporary(int32_t kind) {
   }
 }
 
-void BVSContext::ReleaseTemporary(BVSObject *object) {
+RUXAL_LINDREL_HOT void BVSContext::ReleaseTemporary(BVSObject *object) {
   if (object == nullptr) return;
   // Most temporaries are operand references: emptied here without the virtual recycle.
   if (object->GetKind() == BVSKind::kReference && static_cast<BVSReference *>(object)->ClearAsOperand()) {

@@ -1,4 +1,5 @@
 #include "lindrel/runtime/stack/bvs_stack.h"
+#include "lindrel/runtime/context/hot_code.h"
 
 #include <cstddef>
 #include <cstring>
@@ -35,7 +36,7 @@ void BVSStack::DeleteBlocks() {
   currentBlock_ = nullptr;
 }
 
-void BVSStack::UpdateCurrentFrame() {
+RUXAL_LINDREL_HOT void BVSStack::UpdateCurrentFrame() {
   const size_t count = blocks_.size();
   if (count == 0) {
     currentBlock_ = nullptr;
@@ -117,7 +118,7 @@ const char *BVSStack::LeaveBlock(BVSContextServices *context) {
   return failed;
 }
 
-const char *BVSStack::PopBlock(const wchar_t **name, BVSContextServices *context) {
+RUXAL_LINDREL_HOT const char *BVSStack::PopBlock(const wchar_t **name, BVSContextServices *context) {
   if (blocks_.empty()) return "解放する名前空間が存在しません。";
   EStackBlock *block = blocks_.back();
   blocks_.pop_back();
@@ -169,7 +170,7 @@ bool BVSStack::AdoptFrameNames(uint64_t serial, const EStackBlock &model) {
   return true;
 }
 
-bool BVSStack::PushFrameWithNames(const wchar_t *name, uint64_t serial, const EStackBlock &model) {
+RUXAL_LINDREL_HOT bool BVSStack::PushFrameWithNames(const wchar_t *name, uint64_t serial, const EStackBlock &model) {
   for (size_t i = namedSpares_.size(); i-- > 0;) {
     if (namedSpares_[i]->namesSerial != serial) continue;
     EStackBlock *kept = TakeNamedSpare(i);

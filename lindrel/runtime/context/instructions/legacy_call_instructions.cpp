@@ -1,6 +1,7 @@
 // Opcodes 8, 17, 19, 20, 28 and 29: calls by name (with the tail and throw forms), direct,
 // member, class-member, indirect and native calls.
 #include <cwchar>
+#include "lindrel/runtime/context/hot_code.h"
 #include <string>
 
 #include "lindrel/runtime/context/context_text.h"
@@ -188,7 +189,7 @@ const char *OpCall(BVSContext &c) {
 // Dispatched, the call traces itself (BVSContext::TracesOwnStep): the quick path below in one
 // slot with the callee's entry, every other way as the dispatcher would, before anything of it
 // runs.
-const char *OpCallDirect(BVSContext &c) {
+RUXAL_LINDREL_HOT const char *OpCallDirect(BVSContext &c) {
   const uint32_t call = c.ip - 1;
   CodeReader in = Operands(c);
   uint32_t count = 0;
@@ -224,7 +225,7 @@ const char *OpCallDirect(BVSContext &c) {
   return kUnsupportedTarget;
 }
 
-const char *OpCallMember(BVSContext &c) {
+RUXAL_LINDREL_HOT const char *OpCallMember(BVSContext &c) {
   CodeReader in = Operands(c);
   uint32_t count = 0;
   uint32_t index = 0;

@@ -1,9 +1,11 @@
 // Opcodes 4, 5, 6, 7, 9 and 18: entering and leaving namespaces (function frames with their
 // parameters, scopes, try blocks), jumps, and the two returns.
 #include <cwchar>
+#include "lindrel/runtime/context/hot_code.h"
 #include <new>
 #include <vector>
 
+#include "lindrel/runtime/context/instructions/class_member_lookup.h"
 #include "lindrel/runtime/context/instructions/frame_entry_recipes.h"
 #include "lindrel/runtime/context/instructions/legacy_handlers.h"
 #include "lindrel/runtime/context/instructions/legacy_instruction_support.h"
@@ -388,7 +390,7 @@ constexpr uint32_t kMostInPlaceParameters = 8;
 
 }  // namespace
 
-bool CallWithPlainIntegers(BVSContext &c, uint32_t call, uint32_t count, uint32_t address, const char **result) {
+RUXAL_LINDREL_HOT bool CallWithPlainIntegers(BVSContext &c, uint32_t call, uint32_t count, uint32_t address, const char **result) {
   if (count == 0 || count > kMostInPlaceParameters || address == 0 || !c.JoinsSteps() || !c.IsCodeAddress(address) ||
       c.GetCode()[address] != kOpEnterNamespace) {
     return false;
@@ -432,7 +434,7 @@ bool CallWithPlainIntegers(BVSContext &c, uint32_t call, uint32_t count, uint32_
   return true;
 }
 
-bool CallMemberInPlace(BVSContext &c, uint32_t count, uint32_t index, const char **result,
+RUXAL_LINDREL_HOT bool CallMemberInPlace(BVSContext &c, uint32_t count, uint32_t index, const char **result,
                        MemberFunctionHandle *looked, InPlaceRefusal *refusal) {
   if (count == 0 || count > kMostInPlaceParameters || !c.JoinsSteps()) return false;
   ObjectList &elements = c.objectStack.Elements();
@@ -441,6 +443,18 @@ bool CallMemberInPlace(BVSContext &c, uint32_t count, uint32_t index, const char
   const uint32_t floor = caller != nullptr ? caller->base : 0;
   if (elements.count < floor || elements.count - floor < count) return false;
   const uint32_t first = elements.count - count;
+  // The arguments first: a call given a text or a Real goes to the way with other values before
+  // anything of the receiver is asked here (that way asks it itself); any other kind is the
+  // general path's.
+  for (uint32_t i = 1; i < count; ++i) {
+    if (!IsPlainFullInteger(elements.items[first + i])) {
+      const BVSObject *x = FollowReferences(elements.items[first + i]);
+      if (x != nullptr && (x->GetKind() == BVSKind::kString || x->GetKind() == BVSKind::kReal)) {
+        *refusal = InPlaceRefusal::kOtherArguments;
+      }
+      return false;
+    }
+  }
   // The receiver as a variable's load pushes it: a reference that holds nothing and is only
   // pointed, which the view below leaves a plain view of its object (IsPlainViewReference).
   BVSObject *receiver = elements.items[first];
@@ -451,20 +465,9 @@ bool CallMemberInPlace(BVSContext &c, uint32_t count, uint32_t index, const char
   if (self->GetHeld() != nullptr || self->IsDeclared() || self->GetStorageClass() != 0 || !self->GetPath().empty()) {
     return false;
   }
-  for (uint32_t i = 1; i < count; ++i) {
-    if (!IsPlainFullInteger(elements.items[first + i])) {
-      // A text or a Real may take the way with other values; any other kind is the general
-      // path's.
-      const BVSObject *x = FollowReferences(elements.items[first + i]);
-      if (x != nullptr && (x->GetKind() == BVSKind::kString || x->GetKind() == BVSKind::kReal)) {
-        *refusal = InPlaceRefusal::kOtherArguments;
-      }
-      return false;
-    }
-  }
   // A failure of the look-up is the general path's to report.
   MemberFunctionHandle &record = *looked;
-  if (receiver->GetMemberFunctionAt(&c, &record, static_cast<int32_t>(index)) != nullptr) return false;
+  if (LookUpMemberAt(&c, self, static_cast<int32_t>(index), &record) != nullptr) return false;
   // Nothing below changes the receiver: a refusal from here on leaves the record to the
   // general path.
   *refusal = InPlaceRefusal::kLookedUp;
@@ -499,7 +502,7 @@ bool CallMemberInPlace(BVSContext &c, uint32_t count, uint32_t index, const char
   return true;
 }
 
-void BindCallFrameInPlace(BVSContext &c, const FrameEntryRecipe &recipe, uint32_t first, uint32_t count,
+RUXAL_LINDREL_HOT void BindCallFrameInPlace(BVSContext &c, const FrameEntryRecipe &recipe, uint32_t first, uint32_t count,
                           BVSInteger *back) {
   const uint32_t frames = c.objectStack.GetBlockCount();
   BVSStack::EStackBlock *caller = frames != 0 ? c.objectStack.GetBlock(frames - 1) : nullptr;
@@ -534,7 +537,7 @@ bool IsPlainScope(const FrameEntryRecipe &recipe) {
 
 }  // namespace
 
-const char *OpEnterNamespace(BVSContext &c) {
+RUXAL_LINDREL_HOT const char *OpEnterNamespace(BVSContext &c) {
   if (const RememberedDeclaration *scope = c.Scopes().Find(c.GetCode(), c.ip)) return EnterScope(c, *scope);
   const FrameEntryRecipe *recipe = c.FrameRecipes().Find(c.GetCode(), c.GetCodeLength(), c.ip);
   if (recipe == nullptr) recipe = RememberFrameEntry(c, c.ip);
@@ -587,7 +590,7 @@ bool IsQuietValue(const BVSObject *element) {
 // pools and the block to the spares without the general way's look at the frames after each
 // release (none of these releases can run a destructor that enters blocks of its own). False
 // (nothing changed) for any other block.
-bool LeaveQuietScope(BVSContext &c) {
+RUXAL_LINDREL_HOT bool LeaveQuietScope(BVSContext &c) {
   BVSStack::EStackBlock *scope = c.objectStack.InnerScope();
   if (scope == nullptr) return false;
   ObjectList &elements = c.objectStack.Elements();
@@ -670,7 +673,7 @@ namespace {
 
 }  // namespace
 
-const char *OpJump(BVSContext &c) {
+RUXAL_LINDREL_HOT const char *OpJump(BVSContext &c) {
   const uint32_t jump = c.ip - 1;
   CodeReader in = Operands(c);
   int32_t offset = 0;
@@ -684,7 +687,7 @@ const char *OpJump(BVSContext &c) {
   return JumpOnItsOwn(c, jump);
 }
 
-const char *OpJumpIf(BVSContext &c) {
+RUXAL_LINDREL_HOT const char *OpJumpIf(BVSContext &c) {
   CodeReader in = Operands(c);
   uint8_t flags = 0;
   int32_t offset = 0;
@@ -741,7 +744,7 @@ namespace {
 }
 
 // What the returns share once the value (if any) is in hand.
-const char *ReturnWith(BVSContext &c, BVSObject *value) {
+RUXAL_LINDREL_HOT const char *ReturnWith(BVSContext &c, BVSObject *value) {
   value = KeepMemberOfLeavingObject(c, value);
   UnwindToCaller(c);
   bool present = false;
@@ -779,7 +782,7 @@ const char *ReturnWith(BVSContext &c, BVSObject *value) {
 
 }  // namespace
 
-const char *OpReturn(BVSContext &c) {
+RUXAL_LINDREL_HOT const char *OpReturn(BVSContext &c) {
   CodeReader in = Operands(c);
   uint8_t form = 0;
   if (!in.Byte(form)) return OutsideCode();
@@ -792,7 +795,7 @@ const char *OpReturn(BVSContext &c) {
   return ReturnWith(c, value);
 }
 
-const char *OpReturnPlain(BVSContext &c) {
+RUXAL_LINDREL_HOT const char *OpReturnPlain(BVSContext &c) {
   CodeReader in = Operands(c);
   uint8_t hasValue = 0;
   if (!in.Byte(hasValue)) return OutsideCode();

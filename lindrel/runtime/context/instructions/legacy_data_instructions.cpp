@@ -1,6 +1,7 @@
 // Opcodes 0, 1, 2, 3 and 21: creating variables, loading values and references, storing,
 // discarding and reordering the stack.
 #include <cstring>
+#include "lindrel/runtime/context/hot_code.h"
 #include <new>
 
 #include "lindrel/runtime/containers/bvs_array.h"
@@ -49,7 +50,7 @@ BVSObject *NewValueLocal(BVSContext &c, uint8_t type) {
 
 }  // namespace
 
-bool DeclareLocal(BVSContext &c, const RememberedDeclaration &declaration) {
+RUXAL_LINDREL_HOT bool DeclareLocal(BVSContext &c, const RememberedDeclaration &declaration) {
   // A class's object only where the last one a loop body let go is kept for it whole.
   BVSClassInfo *info = declaration.type == kTypeClass ? ClassAt(c, declaration.classIndex) : nullptr;
   BVSObject *object = info != nullptr ? c.TakeKeptStructure(info) : NewValueLocal(c, declaration.type);
@@ -97,7 +98,7 @@ const char *DeclareRemembered(BVSContext &c, const RememberedDeclaration &declar
 
 }  // namespace
 
-const char *OpCreateVariable(BVSContext &c) {
+RUXAL_LINDREL_HOT const char *OpCreateVariable(BVSContext &c) {
   const uint32_t position = c.ip;
   if (const RememberedDeclaration *declaration = c.Declarations().Find(c.GetCode(), position)) {
     return DeclareRemembered(c, *declaration);
@@ -154,7 +155,7 @@ const char *OpCreateVariable(BVSContext &c) {
   return constructor != -1 ? CallConstructor(c, object, constructor) : nullptr;
 }
 
-const char *OpDiscard(BVSContext &c) {
+RUXAL_LINDREL_HOT const char *OpDiscard(BVSContext &c) {
   c.ReleaseTemporary(c.PopAboveFrame());
   return nullptr;
 }
@@ -282,7 +283,7 @@ BVSObject *ContainerOf(BVSContext &c, uint8_t storage) {
 namespace {
 
 // A load that starts no run of number steps.
-const char *LoadOperand(BVSContext &c) {
+RUXAL_LINDREL_HOT const char *LoadOperand(BVSContext &c) {
   // Most loads are of a 32-bit constant or a local of the running frame by index: the operand
   // is read whole and the local found in the stack's list, as the stack's own index and
   // element steps find it (a place that holds nothing takes the general path, which reports
@@ -351,7 +352,7 @@ const char *LoadOperand(BVSContext &c) {
 
 // Dispatched: the load traces itself, in one slot with the run it starts (the dispatcher of a
 // context that traces its steps leaves the load's slot to it).
-const char *OpLoad(BVSContext &c) {
+RUXAL_LINDREL_HOT const char *OpLoad(BVSContext &c) {
   const char *joined = nullptr;
   uint32_t further = 0;
   const uint32_t load = c.ip - 1;
@@ -376,7 +377,7 @@ const char *LoadJoined(BVSContext &c) {
   return LoadOperand(c);
 }
 
-const char *LoadAfter(BVSContext &c, uint32_t before) {
+RUXAL_LINDREL_HOT const char *LoadAfter(BVSContext &c, uint32_t before) {
   const char *joined = nullptr;
   uint32_t further = 0;
   const uint32_t load = c.ip - 1;
@@ -392,7 +393,7 @@ const char *LoadAfter(BVSContext &c, uint32_t before) {
 // before it fits one slot.
 static_assert(NumberGroup::kMostSteps + 4 <= 256);
 
-const char *LoadAfterCall(BVSContext &c, uint32_t call) {
+RUXAL_LINDREL_HOT const char *LoadAfterCall(BVSContext &c, uint32_t call) {
   const char *joined = nullptr;
   uint32_t further = 0;
   const uint32_t load = c.ip - 1;
@@ -405,7 +406,7 @@ const char *LoadAfterCall(BVSContext &c, uint32_t call) {
   return LoadOperand(c);
 }
 
-const char *LoadAfterJump(BVSContext &c, uint32_t jump) {
+RUXAL_LINDREL_HOT const char *LoadAfterJump(BVSContext &c, uint32_t jump) {
   ++c.ip;
   const char *joined = nullptr;
   uint32_t further = 0;
@@ -420,7 +421,7 @@ const char *LoadAfterJump(BVSContext &c, uint32_t jump) {
   return LoadOperand(c);
 }
 
-const char *OpStore(BVSContext &c) {
+RUXAL_LINDREL_HOT const char *OpStore(BVSContext &c) {
   CodeReader in = Operands(c);
   uint8_t code = 0;
   if (!in.Byte(code)) return OutsideCode();

@@ -1,4 +1,5 @@
 #include "lindrel/runtime/context/instructions/legacy_instruction_support.h"
+#include "lindrel/runtime/context/hot_code.h"
 
 #include <cwchar>
 #include <new>
@@ -41,14 +42,14 @@ const char *PushFailed(BVSContext &c, BVSObject *object) {
   return kOutOfMemory;
 }
 
-BVSReference *NewReference(BVSContext &c, BVSObject *target) {
+RUXAL_LINDREL_HOT BVSReference *NewReference(BVSContext &c, BVSObject *target) {
   BVSObject *pooled = c.GetPool(BVSContext::kReferencePool).Take();
   auto *reference = static_cast<BVSReference *>(pooled != nullptr ? pooled : c.NewTemporary(BVSKind::kReference));
   if (reference != nullptr && !reference->PointFreshAt(target)) reference->SetReference(target, &c);
   return reference;
 }
 
-BVSInteger *NewInteger(BVSContext &c, int64_t value) {
+RUXAL_LINDREL_HOT BVSInteger *NewInteger(BVSContext &c, int64_t value) {
   // The pool by kind, without the calls through the services: only integers have that kind.
   if (BVSObject *pooled = c.GetPool(BVSContext::kIntegerPool).Take()) {
     auto *integer = static_cast<BVSInteger *>(pooled);
@@ -58,7 +59,7 @@ BVSInteger *NewInteger(BVSContext &c, int64_t value) {
   return new (std::nothrow) BVSInteger(value, BVSInteger::kFull);
 }
 
-BVSReal *NewReal(BVSContext &c, double value) {
+RUXAL_LINDREL_HOT BVSReal *NewReal(BVSContext &c, double value) {
   // Only Reals have that kind, as only Integers have theirs.
   if (BVSObject *pooled = c.GetPool(BVSContext::kRealPool).Take()) {
     auto *real = static_cast<BVSReal *>(pooled);
@@ -92,7 +93,7 @@ BVSString *NewStringWithRoom(BVSContext &c, const wchar_t *text, uint32_t more) 
   return string;
 }
 
-const char *PushReference(BVSContext &c, BVSObject *target) {
+RUXAL_LINDREL_HOT const char *PushReference(BVSContext &c, BVSObject *target) {
   return Push(c, NewReference(c, target));
 }
 
@@ -169,7 +170,7 @@ BVSString *ReadStringValue(BVSContext &c, CodeReader &in, bool *cut) {
   return string;
 }
 
-BVSObject *ThisSlot(BVSContext &c) {
+RUXAL_LINDREL_HOT BVSObject *ThisSlot(BVSContext &c) {
   BVSStack::EStackBlock *frame = c.objectStack.GetCurrentBlock();
   if (frame == nullptr || frame->GetLength() == 0) return nullptr;
   const wchar_t *first = frame->GetAt(0);
@@ -224,7 +225,7 @@ bool MoveArgumentsAtOnce(BVSContext &c, uint32_t count, ObjectList &list) {
 
 }  // namespace
 
-const char *CollectArguments(BVSContext &c, uint32_t count, bool keepLocals) {
+RUXAL_LINDREL_HOT const char *CollectArguments(BVSContext &c, uint32_t count, bool keepLocals) {
   c.ClearArguments();
   // Only the objects above the innermost frame can be arguments: a count beyond them fails
   // before the argument array is sized for it, and the objects stay where they are.
@@ -310,7 +311,7 @@ void ReleaseQuietTop(BVSContext &c, uint32_t base) {
 
 }  // namespace
 
-void UnwindToCaller(BVSContext &c) {
+RUXAL_LINDREL_HOT void UnwindToCaller(BVSContext &c) {
   while (c.objectStack.GetBlockCount() != 0) {
     BVSStack::EStackBlock *frame = InnermostFrame(c);
     if (frame != nullptr && (frame->flags & BVSStack::EStackBlock::kFrameBegins) != 0) {
@@ -323,7 +324,7 @@ void UnwindToCaller(BVSContext &c) {
   c.objectStack.UpdateCurrentFrame();
 }
 
-const char *PopReturnAddress(BVSContext &c, bool *present, int64_t *address) {
+RUXAL_LINDREL_HOT const char *PopReturnAddress(BVSContext &c, bool *present, int64_t *address) {
   *present = false;
   ObjectList &elements = c.objectStack.Elements();
   if (elements.count == 0 || elements.count <= FrameFloor(c)) return nullptr;
@@ -533,7 +534,7 @@ BVSObject *CopyMemberOfLeavingObject(BVSContext &c, BVSObject *value, uint64_t f
 
 }  // namespace
 
-BVSObject *KeepMemberOfLeavingObject(BVSContext &c, BVSObject *value) {
+RUXAL_LINDREL_HOT BVSObject *KeepMemberOfLeavingObject(BVSContext &c, BVSObject *value) {
   // Most returns hand back a value of their own.
   if (value == nullptr || (value->GetKind() != BVSKind::kReference && value->GetKind() != BVSKind::kPointerReference)) {
     return value;

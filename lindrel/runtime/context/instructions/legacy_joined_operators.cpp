@@ -7,6 +7,7 @@
 // steps would; anything else is left to the handler. A comparison's conditional jump and a
 // store's discard run without a dispatch of their own.
 #include <cstring>
+#include "lindrel/runtime/context/hot_code.h"
 
 #include "lindrel/runtime/context/instructions/legacy_handlers.h"
 #include "lindrel/runtime/context/instructions/legacy_instruction_support.h"
@@ -194,7 +195,7 @@ bool JoinVariableStore(BVSContext &c, BVSObject *destination, const char **faile
   return true;
 }
 
-const char *JoinResultStore(BVSContext &c) {
+RUXAL_LINDREL_HOT const char *JoinResultStore(BVSContext &c) {
   if (!NextIs(c, kOpStore) || c.GetCodeLength() - c.ip < 2) return nullptr;
   const uint32_t at = c.ip;
   ObjectList &elements = c.objectStack.Elements();

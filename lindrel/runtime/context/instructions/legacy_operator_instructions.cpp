@@ -1,6 +1,7 @@
 // Opcodes 10 to 16: element references by constant and computed index, operators,
 // comparisons, and the container and special operators.
 #include <new>
+#include "lindrel/runtime/context/hot_code.h"
 
 #include "lindrel/runtime/containers/bvs_array.h"
 #include "lindrel/runtime/containers/bvs_hash.h"
@@ -303,7 +304,7 @@ const char *IndirectElementByInteger(BVSContext &c, int64_t subscript) {
   return TakeResolvedElement(c, container, index, failed, true);
 }
 
-const char *OpOperate(BVSContext &c) {
+RUXAL_LINDREL_HOT const char *OpOperate(BVSContext &c) {
   CodeReader in = Operands(c);
   uint8_t code = 0;
   if (!in.Byte(code)) return OutsideCode();
@@ -383,7 +384,7 @@ const char *OpUnaryOperate(BVSContext &c) {
   return PushOutcome(c, operand);
 }
 
-const char *OpCompare(BVSContext &c) {
+RUXAL_LINDREL_HOT const char *OpCompare(BVSContext &c) {
   CodeReader in = Operands(c);
   uint8_t code = 0;
   if (!in.Byte(code)) return OutsideCode();

@@ -1,6 +1,8 @@
 #include "lindrel/runtime/context/instructions/member_calls_in_place.h"
+#include "lindrel/runtime/context/hot_code.h"
 
 #include "lindrel/runtime/context/bvs_context.h"
+#include "lindrel/runtime/context/instructions/class_member_lookup.h"
 #include "lindrel/runtime/context/instructions/frame_entry_recipes.h"
 #include "lindrel/runtime/context/instructions/legacy_instruction_support.h"
 #include "lindrel/runtime/context/instructions/legacy_number_operands.h"
@@ -190,7 +192,7 @@ void GiveBackCopies(BVSContext &c, BVSObject *const *copies, uint32_t count) {
 // As CallMemberInPlace, with the receiver and the record found as it finds them (or as it
 // found them, where it handed the call on after its look-up); the parameters after this one
 // Integers, Strings or Reals. Out of the Integers' own way, whose code stays as it is.
-bool CallMemberWithValuesInPlace(BVSContext &c, uint32_t count, uint32_t index, const char **result,
+RUXAL_LINDREL_HOT bool CallMemberWithValuesInPlace(BVSContext &c, uint32_t count, uint32_t index, const char **result,
                                  MemberFunctionHandle *looked, InPlaceRefusal *refusal) {
   const bool lookedUp = *refusal == InPlaceRefusal::kOtherParameters;
   *refusal = lookedUp ? InPlaceRefusal::kLookedUp : InPlaceRefusal::kBefore;
@@ -212,7 +214,7 @@ bool CallMemberWithValuesInPlace(BVSContext &c, uint32_t count, uint32_t index, 
   // the general path.
   MemberFunctionHandle &record = *looked;
   if (!lookedUp) {
-    if (receiver->GetMemberFunctionAt(&c, &record, static_cast<int32_t>(index)) != nullptr) return false;
+    if (LookUpMemberAt(&c, self, static_cast<int32_t>(index), &record) != nullptr) return false;
     *refusal = InPlaceRefusal::kLookedUp;
   }
   if (record.kind != 1) return false;
@@ -242,7 +244,7 @@ bool CallMemberWithValuesInPlace(BVSContext &c, uint32_t count, uint32_t index, 
   return true;
 }
 
-bool CallWithValuesInPlace(BVSContext &c, uint32_t call, uint32_t count, uint32_t address, const char **result) {
+RUXAL_LINDREL_HOT bool CallWithValuesInPlace(BVSContext &c, uint32_t call, uint32_t count, uint32_t address, const char **result) {
   if (count > kMostInPlaceParameters) return false;
   const FrameEntryRecipe *recipe = c.FrameRecipes().Find(c.GetCode(), c.GetCodeLength(), address + 1);
   if (recipe == nullptr || !recipe->replays || recipe->parameters.size() != count) return false;

@@ -1,5 +1,6 @@
 // Runs of number steps: decoded from the code once, run on plain values.
 #include "lindrel/runtime/context/instructions/number_groups.h"
+#include "lindrel/runtime/context/hot_code.h"
 
 #include <algorithm>
 #include <cstring>
@@ -138,8 +139,10 @@ uint32_t EntryEnd(const uint8_t *code, uint32_t length, uint32_t at) {
 }
 
 // Whether the instruction at `at` calls a code address whose entry declares a Real parameter
-// (the run before such a call hands Real variables on as numbers: PushLeaves).
-bool CallsEntryTakingReal(const uint8_t *code, uint32_t length, uint32_t at) {
+// (the run before such a call hands Real variables on as numbers: PushLeaves); with
+// `valuesOnly`, an entry whose parameters are all Integers, Reals and Strings (one the calls
+// in place bind).
+bool CallsEntryTakingReal(const uint8_t *code, uint32_t length, uint32_t at, bool valuesOnly = false) {
   if (at >= length || code[at] != kOpCallDirect || length - at < 11 || code[at + 5] != 0 || code[at + 6] != 4) {
     return false;
   }
@@ -151,10 +154,15 @@ bool CallsEntryTakingReal(const uint8_t *code, uint32_t length, uint32_t at) {
   int32_t count = 0;
   std::memcpy(&count, code + p, 4);
   p += 4;
+  bool real = false;
   for (int32_t i = 0; i < count; ++i) {
     if (p >= length) return false;
     const uint8_t type = code[p++];
-    if (type == kTypeReal) return true;
+    if (type == kTypeReal && !valuesOnly) return true;
+    real = real || type == kTypeReal;
+    if (valuesOnly && type != kTypeReal && type != kTypeInt32 && type != kTypeInt64 && type != kTypeString) {
+      return false;
+    }
     if (type == kTypeClass) {
       if (length - p < 4) return false;
       p += 4;
@@ -163,7 +171,7 @@ bool CallsEntryTakingReal(const uint8_t *code, uint32_t length, uint32_t at) {
     }
     if ((p = NameEnd(code, length, p)) == 0) return false;
   }
-  return false;
+  return real;
 }
 
 // A transfer's target when it is a position inside the code, else 0.
@@ -213,6 +221,7 @@ uint32_t RunStepEnd(const uint8_t *code, uint32_t length, uint32_t at) {
     case kOpCompare:
     case kOpSpecialOperate:
     case kOpStore:
+    case kOpUnaryOperate:
       size = 2;
       break;
     case kOpElementReference:
@@ -306,7 +315,15 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
     group.texts = 0;
   };
   auto leave = [&]() {
-    if (depth == 0 || count < 2) return;
+    if (depth == 0) return;
+    // A load alone is left to the load, but for a variable handed to a direct call of numbers
+    // and texts that may take it as a Real parameter: the run hands it on as its number, which
+    // the call in place binds as the parameter itself (`Square( vx )`).
+    if (count < 2 && (count == 0 ||
+                      (group.steps[0].kind != NumberGroupStep::kLocal && group.steps[0].kind != NumberGroupStep::kMember) ||
+                      !CallsEntryTakingReal(code, length, at, true))) {
+      return;
+    }
     uint32_t objects = 0;
     bool call = length - at >= kCallSize && code[at] == kOpCallClassMember;
     if (call) std::memcpy(&objects, code + at + 1, 4);
@@ -374,6 +391,19 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
         at += 2;
         break;
       }
+      case kOpUnaryOperate:
+        // A number's negation or plus; any other unary operator (a logical or bit not, an
+        // increment) is its own instruction's.
+        if (depth == 0 || length - at < 2 || text[depth - 1] ||
+            (code[at + 1] != BVSOp::kNegate && code[at + 1] != BVSOp::kPlus)) {
+          return leave();
+        }
+        step.kind = NumberGroupStep::kUnary;
+        step.operation = code[at + 1];
+        loadedLocal[depth - 1] = place[depth - 1] = false;
+        ++count;
+        at += 2;
+        break;
       case kOpIndirectElementReference:
         // An element of a local by the index above it (a Hash's by a String constant: the
         // constant is the step's, no longer an entry).
@@ -526,7 +556,7 @@ namespace {
 // The view a run reads the this object's members through, found at its first member (the this
 // slot and the object's members stay where they are while a run runs); no object where the this
 // slot holds no class object.
-[[gnu::noinline]] ClassObjectView ThisView(BVSContext &c) {
+RUXAL_LINDREL_HOT [[gnu::noinline]] ClassObjectView ThisView(BVSContext &c) {
   BVSObject *self = ThisSlot(c);
   return self != nullptr ? ViewOfClassObject(self) : ClassObjectView{};
 }
@@ -566,7 +596,7 @@ BVSString *NewText(BVSContext &c, const BVSString *constant) {
 }
 
 // A Real a run leaves, pushed out of the run's own code: its hot steps keep their layout.
-[[gnu::noinline]] const char *PushNewReal(BVSContext &c, double value) { return Push(c, NewReal(c, value)); }
+RUXAL_LINDREL_HOT [[gnu::noinline]] const char *PushNewReal(BVSContext &c, double value) { return Push(c, NewReal(c, value)); }
 
 // An entry a run leaves, pushed as its steps push it: a variable by reference, a String constant
 // (`text`) as its load pushes it, a value as a new number.
@@ -592,7 +622,7 @@ BVSString *NewText(BVSContext &c, const BVSString *constant) {
 // new Real (bound as itself) instead of a reference the binding reads once and gives back.
 // Nothing runs between the run's end and the call: the number is the one the binding would
 // read. Out of the run's own code.
-[[gnu::noinline]] void HandRealsOnAsNumbers(BVSContext &c, uint32_t call, uint32_t depth, BVSObject **locals,
+RUXAL_LINDREL_HOT [[gnu::noinline]] void HandRealsOnAsNumbers(BVSContext &c, uint32_t call, uint32_t depth, BVSObject **locals,
                                             const BVSArray *const *arrays, LoadedNumber *values) {
   // A direct call's operands: its argument count, flags, target kind and address.
   constexpr uint32_t kDirectCallSize = 11;
@@ -617,6 +647,32 @@ BVSString *NewText(BVSContext &c, const BVSString *constant) {
     locals[d] = nullptr;
     values[d] = LoadedNumber{true, 0, static_cast<const BVSReal *>(x)->GetValue()};
   }
+}
+
+// A number's negation or plus as a run's step, on the copy the general step makes of a
+// variable's number (or on a value itself): only a Real of the plain kind and a full-width
+// Integer, whose copies the run's own numbers are. False, with nothing changed, for a reference
+// variable (whose copy is a reference, the operator then changing what it names) and any other
+// operand, which leave the run before the step. Out of the run's code: its hot steps keep
+// their layout.
+[[gnu::noinline]] bool UnaryInRun(uint8_t operation, const BVSObject *variable, int64_t mask, LoadedNumber &number) {
+  if (variable != nullptr) {
+    if (variable->GetKind() == BVSKind::kReference) return false;
+    if (number.isReal ? static_cast<const BVSReal *>(variable)->GetRealKind() != BVSReal::kPlain
+                      : static_cast<const BVSInteger *>(variable)->GetMask() != BVSInteger::kFull) {
+      return false;
+    }
+  } else if (!number.isReal && mask != BVSInteger::kFull) {
+    return false;
+  }
+  if (operation == BVSOp::kNegate) {
+    if (number.isReal) {
+      number.real = -number.real;
+    } else {
+      number.integer = static_cast<int64_t>(0 - static_cast<uint64_t>(number.integer));
+    }
+  }
+  return true;
 }
 
 // A number handed on as a value: the pooled Integer (with its width) or Real its push makes.
@@ -1135,7 +1191,7 @@ const BVSString *TextOf(BVSObject *variable, bool number, const BVSString *const
 
 // On a cache line of its own start: the time of the text programs' runs moved by some 2-5 %
 // with where the code before it left this function's start.
-[[gnu::aligned(64)]] bool RunNumberGroupAt(BVSContext &c, const NumberGroup &group, const char **failed, uint32_t *further) {
+RUXAL_LINDREL_HOT [[gnu::aligned(64)]] bool RunNumberGroupAt(BVSContext &c, const NumberGroup &group, const char **failed, uint32_t *further) {
   const uint32_t position = c.ip - 1;
   // The entries the steps would push: a local or an element (the one at the bottom may be a
   // store's destination) or a number.
@@ -1186,7 +1242,7 @@ const BVSString *TextOf(BVSObject *variable, bool number, const BVSString *const
   static const void *const kStepLabels[] = {&&local, &&member,  &&constant, &&operator_,   &&element, &&truth_,
                                             &&valueCopy, &&store, &&discard, &&jumpIf, &&memberValue, &&text,
                                             &&constantOperator, &&objectMember, &&declare, &&declare,
-                                            &&declare, &&end};
+                                            &&declare, &&valueCopy, &&end};
   static_assert(sizeof kStepLabels / sizeof kStepLabels[0] == NumberGroupStep::kEnd + 1);
   const NumberGroupStep *step = group.steps;
 #define RUXAL_NEXT_NUMBER_STEP() goto *kStepLabels[(++step)->kind]
@@ -1316,6 +1372,15 @@ truth_:
   value(depth - 1, LoadedNumber{false, values[depth - 1].integer != 0 ? -1 : 0, 0});
   RUXAL_NEXT_NUMBER_STEP();
 valueCopy:
+  // A negation or plus (a step of its own kind, which shares this one's place in the run's code
+  // with it): a number of its own, as a copy is.
+  if (step->kind == NumberGroupStep::kUnary) {
+    const uint32_t d = depth - 1;
+    if (!numbers[d] || arrays[d] != nullptr || !UnaryInRun(step->operation, locals[d], masks[d], values[d])) goto end;
+    locals[d] = nullptr;
+    masks[d] = BVSInteger::kFull;
+    RUXAL_NEXT_NUMBER_STEP();
+  }
   // A variable's Integer or Real becomes a copy with its width; a value stays itself.
   if (arrays[depth - 1] != nullptr) {
     const ArrayNumbers *block = blocks[depth - 1];

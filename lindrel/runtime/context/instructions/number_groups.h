@@ -43,9 +43,10 @@ struct NumberGroupStep {
   // the run ends before one not remembered yet.
   // kEnterScope, kLeaveScope: an unnamed scope's entry after an end (a loop body's), remembered,
   // and the leave of one whose locals go quietly.
+  // kUnary: a number's negation or plus (`-k * x`).
   enum Kind : uint8_t {
     kLocal, kMember, kConstant, kOperator, kElement, kTruth, kValueCopy, kStore, kDiscard, kJumpIf, kMemberValue,
-    kText, kConstantOperator, kObjectMember, kDeclare, kEnterScope, kLeaveScope, kEnd
+    kText, kConstantOperator, kObjectMember, kDeclare, kEnterScope, kLeaveScope, kUnary, kEnd
   };
   Kind kind = kLocal;
   uint8_t opcode = 0;     // the step's own opcode, for its trace

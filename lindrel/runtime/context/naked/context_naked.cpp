@@ -1,6 +1,7 @@
 // The context's side of naked code: its naked stack, the texts of machine exceptions, texts in
 // naked memory and the objects that machine addresses name.
 #include "lindrel/runtime/buffers/bvs_buffer.h"
+#include "lindrel/runtime/context/hot_code.h"
 #include "lindrel/runtime/context/bvs_context.h"
 #include "lindrel/runtime/context/context_segment_table.h"
 #include "lindrel/runtime/context/naked/machine_exceptions.h"
@@ -148,7 +149,7 @@ BVSObject *BVSContext::TopAboveFrame() {
   return elements.items[elements.count - 1];
 }
 
-BVSObject *BVSContext::PopAboveFrame() {
+RUXAL_LINDREL_HOT BVSObject *BVSContext::PopAboveFrame() {
   BVSObject *top = TopAboveFrame();
   if (top == nullptr) return nullptr;
   ObjectList &elements = objectStack.Elements();

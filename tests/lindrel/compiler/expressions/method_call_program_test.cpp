@@ -104,6 +104,83 @@ EndFunc
   EXPECT_EQ(run.trace, (std::vector<std::string>{"109 3 6", "35", "24", "115 9 0 6", "126 11 3 100"}));
 }
 
+// Methods called through reference parameters (a reference to the caller's reference, each with
+// its base's view): the second base's member of an object of two bases, members a derived class
+// overrides (reached from the base's reference) and one it inherits, given Integers and Reals,
+// in loops whose later passes take the entries as read; each reaches the object's own member.
+TEST(MethodCallProgram, CallsThroughReferenceParametersReachTheObjectsOwnMember) {
+  const ProgramRun run = RunProgram(std::wstring(kClasses) + LR"(
+Class Shape
+Public
+	Integer hits
+	Prototype Integer Area( Integer k )
+	Prototype Real Grown( Real by )
+	Function Integer Hit( Integer k )
+		hits += k
+		Return hits
+	EndFunc
+EndClass
+Class Square : Public Shape
+Public
+	Prototype Integer Area( Integer k )
+	Prototype Real Grown( Real by )
+EndClass
+Class Tile : Public Tally, Public Square
+Public
+	Prototype Integer Area( Integer k )
+EndClass
+Function Integer Shape::Area( Integer k )
+	Return k
+EndFunc
+Function Real Shape::Grown( Real by )
+	Return by
+EndFunc
+Function Integer Square::Area( Integer k )
+	Return k * k
+EndFunc
+Function Real Square::Grown( Real by )
+	Return by * 2.0 + hits
+EndFunc
+Function Integer Tile::Area( Integer k )
+	Return k * 1000 + t
+EndFunc
+Function Integer Tick( Tally& t, Integer k )
+	Return t.Times( k )
+EndFunc
+Function Integer Measure( Shape& s, Integer k, Real by )
+	Real g := s.Grown( by )
+	Return s.Area( k ) + s.Hit( 1 ) * 100000 + g * 10
+EndFunc
+Function Integer main( )
+	Both two
+	Tile tile
+	Square square
+	Shape plain
+	two.t := 5
+	Integer got := 0
+	Integer i := 0
+	While i < 3
+		got += Tick( two, 2 ) + Tick( tile, i )
+		i += 1
+	EndWhile
+	Trace( got.Format( ) + " " + two.t.Format( ) + " " + tile.t.Format( ) )
+	i := 1
+	While i < 3
+		Trace( Measure( tile, i, 0.5 ).Format( ) + " " + Measure( square, i, 1.5 ).Format( ) + " " + Measure( plain, i, 2.5 ).Format( ) )
+		i += 1
+	EndWhile
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  // Times: t += k, then t * k. two: t 7, 9, 11 (14 + 18 + 22); tile: t 0, 1, 3 (0 + 1 + 6).
+  // Measure i: Area, the hits after one more (a hundred thousand each) and ten times Grown,
+  // taken before the hit: the tile's own Area (k * 1000 + its t, 3) with the square's Grown
+  // (by * 2 + hits); the square's Area (k * k) and Grown; the base's (k, by).
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"61 11 3", "101013 100031 100026", "202023 200044 200027"}))
+      << run.Describe();
+}
+
 // A returned number stored by := or a compound operator into an Integer, a Real, an Integer
 // given a Real (its own conversion), an Int8 member (which wraps at its width) and an element;
 // a call on a reference to nothing fails as before, and the program goes on.

@@ -966,3 +966,52 @@ EndFunc
   EXPECT_EQ(run.trace[0], expected);
   EXPECT_EQ(run.trace[1], expected);
 }
+
+// Negations and pluses inside runs, on every kind of operand a run reads: a Real and an Integer
+// local, an Int8 local (its width kept by the step-by-step path), a float local, a reference
+// local (the variable it names not changed), a member of the this object, a global, a worked-out
+// value and a call's result, the most negative Integer (which wraps), and a negation stored back
+// into its own variable; each stored, compared and handed to a call.
+TEST(NumberRunPrograms, NegationsAgreeWithTheStepByStepPath) {
+  const ProgramRun run = compilertest::RunProgram(kIdentities + LR"(
+Real level := 1.5
+Class Spring
+Public
+	Real k
+	Real x
+	Function Real Force( Real v )
+		Return -k * x - 0.5 * v + +x
+	EndFunc
+EndClass
+Function Integer main( )
+	Spring s
+	s.k := 3.0
+	s.x := 2.0
+	Real r := 2.5
+	Integer i := 7
+	Int8 b := -128
+	Float f := 0.25
+	Real& ref := r
+	Integer least := -9223372036854775807 - 1
+	Real got := -r * 2.0 + -ref
+	Integer n := -i * 3 + -( i + 1 ) - -Id( i )
+	Integer w := -b
+	Integer w2 := -b + 0
+	Real g := -f * 4.0 + -level
+	Integer l := -least
+	String out := ""
+	If -r < -2.0 && -i <= -7
+		out := "yes"
+	EndIf
+	i := -i
+	Trace( String( got ) + " " + n.Format( ) + " " + w.Format( ) + " " + w2.Format( ) + " " + String( g ) + " " + l.Format( ) + " " + out + " " + i.Format( ) + " " + String( r ) + " " + String( s.Force( 1.0 ) ) + " " + String( RId( -r ) ) + " " + String( sizeof( -f ) ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  // The reference's negation changes the Real it names (its copy is a reference): r is -2.5
+  // from the first statement on, so the condition fails and RId( -r ) is 2.5. The Int8's
+  // negation keeps its width as before.
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"-7.5 -22 0 0 -2.5 -9223372036854775808  -7 -2.5 -4.5 2.5 8"}))
+      << run.Describe();
+}

@@ -191,3 +191,51 @@ EndFunc
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (std::vector<std::string>{"42375 320,420,520,", "175 500 150 400 300"})) << run.Describe();
 }
+
+// A Real variable handed alone to a function of numbers (the call's only load: a this member,
+// a local, a reference local, a global, an Integer given to a Real parameter, a recursive
+// function's own parameter after it changed it) reaches it as its number: the callee halves
+// its own parameter, and none of the caller's variables changes.
+TEST(RealParameterPrograms, ARealVariableHandedAloneIsTheCalleesOwnNumber) {
+  const ProgramRun run = RunProgram(LR"(
+Option loose type
+Real level := 2.0
+Function Real Halve( Real x )
+	x := x / 2.0
+	Return x
+EndFunc
+Function Integer Count( Real x )
+	If x < 1.0
+		Return 0
+	EndIf
+	x := x / 2.0
+	Return 1 + Count( x )
+EndFunc
+Class Probe
+Public
+	Real v
+	Function Real Twice( )
+		Return Halve( v ) + Halve( v )
+	EndFunc
+EndClass
+Function Integer main( )
+	Probe p
+	p.v := 6.0
+	Real r := 5.0
+	Real& ref := r
+	Integer n := 3
+	Real sum := 0.0
+	Integer i := 0
+	While i < 3
+		Real got := Halve( r ) + Halve( ref ) + Halve( level ) + Halve( n )
+		sum := sum + p.Twice( ) + got
+		i += 1
+	EndWhile
+	Trace( Integer( sum * 10.0 ).Format( ) + " " + Count( r ).Format( ) + " " + Integer( r * 100.0 ).Format( ) + " " + Integer( p.v * 100.0 ).Format( ) + " " + Integer( level * 100.0 ).Format( ) + " " + n.Format( ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  // Each pass: 2.5 + 2.5 + 1.0 + 1.5, and 3.0 + 3.0 from the member; Count halves 5.0 three times.
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"405 3 500 600 200 3"})) << run.Describe();
+}
