@@ -969,7 +969,7 @@ EndFunc
 
 // Negations and pluses inside runs, on every kind of operand a run reads: a Real and an Integer
 // local, an Int8 local (its width kept by the step-by-step path), a float local, a reference
-// local (the variable it names not changed), a member of the this object, a global, a worked-out
+// local (whose negation acts on the variable it names, see below), a member of the this object, a global, a worked-out
 // value and a call's result, the most negative Integer (which wraps), and a negation stored back
 // into its own variable; each stored, compared and handed to a call.
 TEST(NumberRunPrograms, NegationsAgreeWithTheStepByStepPath) {
