@@ -185,6 +185,10 @@ const char* BVSCompiler::CompileNakedNativeArithmetic(BVSTypeInfo& result, const
          static_cast<BVSReference*>(b.TypeObject)->GetTarget() != nullptr) {
     LoadReference(b, -1);
   }
+  // An enumeration's value is a number of its base kind (a variable of the enumeration as its
+  // enumerators are).
+  StripEnumerationType(true, a);
+  StripEnumerationType(true, b);
   BVSObject* x = SkipTypeReferences(a.TypeObject);
   BVSObject* y = SkipTypeReferences(b.TypeObject);
   const bool numbers = (IsKind(x, BVSKind::kInteger) || IsKind(x, BVSKind::kReal)) &&
