@@ -94,9 +94,9 @@ std::vector<std::string> RunRows(const std::vector<Expression> &rows, size_t fro
 }
 
 TEST(RxsRandomFolds, FoldedExpressionsPrintWhatTheyComputeAtRunTime) {
-  randomexpr::Generator gen(41, Leaves(), Operators(), [](const randomexpr::Operator &, int, int) { return 0; });
+  randomexpr::Generator gen(randomexpr::Seed(41), Leaves(), Operators(), [](const randomexpr::Operator &, int, int) { return 0; });
   std::vector<Expression> rows;
-  for (int i = 0; i < 400; ++i) rows.push_back(gen.Make(1 + static_cast<int>(gen.Draw(3))));
+  for (int i = 0; i < randomexpr::Count(400); ++i) rows.push_back(gen.Make(1 + static_cast<int>(gen.Draw(3))));
   for (size_t from = 0; from < rows.size(); from += 50) {
     const size_t to = std::min(rows.size(), from + 50);
     const std::vector<std::string> folded = RunRows(rows, from, to, true);

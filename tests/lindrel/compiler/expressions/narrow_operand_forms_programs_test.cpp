@@ -207,10 +207,10 @@ std::vector<std::vector<std::string>> RunEveryWay(const std::vector<Written> &ro
 }
 
 void ExpectEveryWayAgrees(std::uint64_t seed, int count, bool naked) {
-  randomexpr::Generator gen(seed, Leaves(), Operators(naked), Typing);
+  randomexpr::Generator gen(randomexpr::Seed(seed), Leaves(), Operators(naked), Typing);
   std::vector<Expression> expressions;
   std::vector<Written> rows;
-  for (int i = 0; i < count; ++i) {
+  for (int i = 0; i < randomexpr::Count(count); ++i) {
     expressions.push_back(gen.Make(1 + static_cast<int>(gen.Draw(3))));
     Written w{expressions.back().computed, {}};
     for (const Leaf *leaf : expressions.back().leaves) w.operands.push_back(ValueOf(leaf));
