@@ -27,6 +27,10 @@ std::vector<randomexpr::Leaf> Leaves() {
   for (const char *r : {"0.0", "0.5", "1.5", "2.5", "3.0", "1e20", "1e300", "0.1"}) leaves.push_back({r, 1});
   for (const char *s : {"''", "'0'", "'12'", "'abc'", "'1.5'", "' 7'", "'0x10'", "'-3'", "'9223372036854775808'"})
     leaves.push_back({s, 2});
+  // Truths are integers, and void, NaN and the infinities are values of their own.
+  for (const char *w : {"true", "false"}) leaves.push_back({w, 0});
+  for (const char *w : {"NaN", "Infinity", "(-Infinity)"}) leaves.push_back({w, 1});
+  leaves.push_back({"void", 3});
   return leaves;
 }
 
