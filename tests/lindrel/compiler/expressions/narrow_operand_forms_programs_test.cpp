@@ -273,6 +273,11 @@ TEST(NarrowOperandForms, FoundExpressionsGiveTheirValueEveryWay) {
       {"p0 && ( -static_cast<Boolean>( p1 ) )", {{kInt32, "7"}, {kInt16, "-32768"}}, "0", "-1"},
       {"static_cast<Int16>( ( p0 >= p1 ) << p2 )", {{kUint64, "9223372036854775807"}, {kBoolean, "false"}, {kUint64, "63"}},
        "-32768", "0"},
+      // A literal's bits beyond the type of its "and", "or" or "xor" (a negative one, one wider,
+      // a sign-extended register beside it) left a value outside the type, which a cast to it
+      // then skipped (-2147483776, -1).
+      {"static_cast<Uint32>( ( p0 ^ 2147483648 ) )", {{kInt8, "-128"}}, "2147483520", "2147483520"},
+      {"static_cast<Uint8>( ( p0 | -1 ) )", {{kUint8, "200"}}, "255", "255"},
   };
   for (bool naked : {false, true}) {
     std::vector<Written> written;
