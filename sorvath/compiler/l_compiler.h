@@ -711,9 +711,10 @@ class LCompiler : public Object {
   std::shared_ptr<LExprValue> ConvertToBoolean(std::shared_ptr<LExprValue> value);
 
   // The kind two numeric operands meet in (the usual arithmetic conversion), and an operand
-  // brought to it: an integer constant keeps its word, a run-time value takes the kind's value.
+  // brought to it: an integer literal keeps its word unless `asKindValue` (it meets a value of
+  // the kind), a run-time value takes the kind's value.
   static int32_t ArithmeticResultKind(int32_t a, int32_t b);
-  std::shared_ptr<LExprValue> PromoteToKind(std::shared_ptr<LExprValue> value, int32_t kind);
+  std::shared_ptr<LExprValue> PromoteToKind(std::shared_ptr<LExprValue> value, int32_t kind, bool asKindValue = false);
   // The two branches of "c ? a : b", once both are known: numbers meet in their common kind.
   std::shared_ptr<LExprValue> CompileConditional(std::shared_ptr<LExprValue> condition,
                                                  LStringParser &source, const std::vector<LNamespace *> *extra,

@@ -96,9 +96,9 @@ std::string Program(const std::vector<Expression> &rows, size_t from, size_t to)
 }
 
 TEST(CalmethRandomFolds, LiteralExpressionsGiveWhatParametersComputeAtRunTime) {
-  randomexpr::Generator gen(41, Leaves(), Operators(), ResultType);
+  randomexpr::Generator gen(randomexpr::Seed(41), Leaves(), Operators(), ResultType);
   std::vector<Expression> rows;
-  for (int i = 0; i < 300; ++i) rows.push_back(gen.Make(1 + static_cast<int>(gen.Draw(3))));
+  for (int i = 0; i < randomexpr::Count(300); ++i) rows.push_back(gen.Make(1 + static_cast<int>(gen.Draw(3))));
   for (size_t from = 0; from < rows.size(); from += 100) {
     const size_t to = std::min(rows.size(), from + 100);
     const auto ran = CalmethTest::RunProgramText(Program(rows, from, to));

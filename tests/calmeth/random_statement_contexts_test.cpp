@@ -278,9 +278,9 @@ TEST_F(CalmethRandomStatements, WholeNumberStatementsGiveTheSameValuesInCompiled
     if (place.text.rfind("o.", 0) != 0) places.push_back(place);
   rules.places = places;
   CALMETH_RUN_UNSHARED();
-  randomstmt::Maker maker(45, rules);
+  randomstmt::Maker maker(randomexpr::Seed(45), rules);
   int compiled = 0;
-  for (int n = 0; n < 120; ++n) {
+  for (int n = 0; n < randomexpr::Count(120); ++n) {
     Program p;
     p.declarations = WholeNumberDeclarations(maker, false);
     p.block = maker.Block(3 + static_cast<int>(maker.Draw(5)));
@@ -305,9 +305,9 @@ TEST_F(CalmethRandomStatements, WholeNumberStatementsGiveTheSameValuesInCompiled
 
 TEST_F(CalmethRandomStatements, WholeNumberStatementsGiveTheSameValuesCompiledAndWalked) {
   CALMETH_RUN_UNSHARED();
-  randomstmt::Maker maker(45, WholeNumberRules());
+  randomstmt::Maker maker(randomexpr::Seed(45), WholeNumberRules());
   int compiled = 0;
-  for (int n = 0; n < 120; ++n) {
+  for (int n = 0; n < randomexpr::Count(120); ++n) {
     Program p;
     p.declarations = WholeNumberDeclarations(maker, true);
     p.own = randomstmt::MembersThrough(p.declarations.substr(0, p.declarations.find("  Box o")) +
@@ -328,8 +328,8 @@ TEST_F(CalmethRandomStatements, WholeNumberStatementsGiveTheSameValuesCompiledAn
 }
 
 TEST_F(CalmethRandomStatements, StatementsGiveTheSameValuesInEveryContext) {
-  randomstmt::Maker maker(45, Rules());
-  for (int n = 0; n < 120; ++n) {
+  randomstmt::Maker maker(randomexpr::Seed(45), Rules());
+  for (int n = 0; n < randomexpr::Count(120); ++n) {
     Program p;
     p.declarations = Declarations(maker, true);
     p.own = randomstmt::MembersThrough(p.declarations.substr(0, p.declarations.find("  Box o")) +

@@ -6,12 +6,27 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace randomexpr {
+
+// A sweep runs the generators at other seeds and larger counts without editing the tests:
+// RUXAL_RANDOM_SEED stands for every generator's own seed (a test with several seeds offsets
+// each from it), RUXAL_RANDOM_SCALE multiplies the number of expressions or statements.
+inline std::uint64_t Seed(std::uint64_t own) {
+  const char* given = std::getenv("RUXAL_RANDOM_SEED");
+  return given != nullptr ? std::strtoull(given, nullptr, 10) * 1000003u + own : own;
+}
+
+inline int Count(int own) {
+  const char* given = std::getenv("RUXAL_RANDOM_SCALE");
+  const long scale = given != nullptr ? std::strtol(given, nullptr, 10) : 1;
+  return scale > 1 && scale < 1000 ? own * static_cast<int>(scale) : own;
+}
 
 struct Leaf {
   std::string literal;  // as the source writes it (also the argument the computed form is called with)

@@ -217,6 +217,13 @@ TEST(ByteBuffer, LoadersStopWhereTheyShould) {
   file.Seek(0, SSystem::SeekBegin);
   SByteBuffer three;
   EXPECT_EQ(three.LoadFromStream(&file, 3), 3u);
+  // Only a negative count asks for the whole file: a count of 0 reads nothing.
+  file.Seek(0, SSystem::SeekBegin);
+  SByteBuffer none;
+  none.SetLength(4);
+  EXPECT_EQ(none.LoadFromFile(&file, 0), 0u);
+  EXPECT_EQ(none.GetLength(), 0u);
+  EXPECT_EQ(file.GetPosition(), 0u);
 
   // The text ends at its 0x1A however much follows it, past the first request too.
   std::vector<uint8_t> long_text(3000, 'C');

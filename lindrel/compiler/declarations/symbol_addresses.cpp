@@ -6,6 +6,7 @@
 #include "lindrel/compiler/declarations/declaration_codes.h"
 #include "lindrel/compiler/front/bvs_compiler.h"
 #include "lindrel/runtime/image/bvs_execution_image.h"
+#include "lindrel/runtime/references/bvs_reference.h"
 #include "lindrel/runtime/types/bvs_function.h"
 #include "lindrel/runtime/types/bvs_prototype_info.h"
 
@@ -119,6 +120,17 @@ bool BVSCompiler::LoadNakedGlobalAddress(BVSTypeInfo& operand, const wchar_t* na
   out.WriteOpcode(kLinearAddressOpcode);
   out.WriteOpcode(kNakedDereferenceOpcode);
   const BVSObject* type = declared->TypeObject;
+  if (type != nullptr && type->GetKind() == BVSKind::kReference &&
+      static_cast<const BVSReference*>(type)->GetTarget() != nullptr) {
+    // A variable of reference type holds the address it was bound to: the slot is read as
+    // that address, and the variable is the storage found there (naked code's use reads the
+    // slot the same way, as a local's, name resolution).
+    out.WriteByte(kInteger64Code);
+    out.WriteOpcode(kLinearAddressOpcode);
+    out.WriteOpcode(kNakedDereferenceOpcode);
+    out.WriteByte(static_cast<std::uint8_t>(BVSTypeInfo::GetValueCode(static_cast<const BVSReference*>(type)->GetTarget())));
+    return true;
+  }
   if (type != nullptr && (type->GetKind() == BVSKind::kString || type->GetKind() == BVSKind::kHash)) {
     // A naked String or Hash holds its object's address: the slot is read as that address,
     // and the variable is the object found there.

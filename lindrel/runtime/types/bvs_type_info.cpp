@@ -763,7 +763,8 @@ const char* BVSTypeInfo::GetNakedLayout(BVSObject* t, std::int32_t* size, std::i
         return nullptr;
       }
       *size = 8;
-      if (c->IsIntegerClass()) return nullptr;
+      // An enumeration over Integer or Real is its number.
+      if (c->IsIntegerClass() || c->IsRealClass()) return nullptr;
       *slots = 1;
       return "naked メモリ上に配置する構造体が naked ではありません";
     }

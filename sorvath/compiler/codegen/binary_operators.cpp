@@ -128,14 +128,16 @@ int32_t LCompiler::ArithmeticResultKind(int32_t a, int32_t b) {
 // Promotion to the common kind is no narrowing the source wrote. A literal keeps its word
 // (-20 - 1000 meets in uint16 and folds to -1020, a number as written); a run-time value, and a
 // constant of a written kind, take the common kind's value.
-std::shared_ptr<LExprValue> LCompiler::PromoteToKind(std::shared_ptr<LExprValue> value, int32_t kind) {
+std::shared_ptr<LExprValue> LCompiler::PromoteToKind(std::shared_ptr<LExprValue> value, int32_t kind,
+                                                     bool asKindValue) {
   const LType common(kind);
   if (IsAlreadyOfType(*value, common)) return value;
   if (common.IsIntegerKind() && value->m_type.IsIntegerKind() && IsConstant(*value) &&
       value->m_exprForm == LExprValue::exprValue && value->m_pObject.Get() == nullptr) {
-    // A constant of a written kind meets the common kind as a variable of that kind does.
+    // A constant of a written kind meets the common kind as a variable of that kind does, and
+    // so does a literal that `asKindValue` says meets a value of the kind.
     const bool written = value->m_bKindWritten;
-    const bool cut = written && PromotionCanLeaveKind(value->m_type.m_type, kind);
+    const bool cut = (written || asKindValue) && PromotionCanLeaveKind(value->m_type.m_type, kind);
     auto promoted = LExprValue::MakePrimitive(kind, cut ? CutToKind(kind, value->m_value) : value->m_value, true);
     promoted->m_bKindWritten = written;
     return promoted;
@@ -229,8 +231,13 @@ std::shared_ptr<LExprValue> LCompiler::CompileBinaryOperator(std::shared_ptr<LEx
   }
   const int32_t kind = ArithmeticResultKind(left->m_type.m_type, right->m_type.m_type);
   const bool kindWritten = left->m_bKindWritten || right->m_bKindWritten;
-  if (left) left = PromoteToKind(std::move(left), kind);
-  if (right) right = PromoteToKind(std::move(right), kind);
+  // Worked out at run time, or beside a constant of a written kind, a literal meets the common
+  // kind as a value of that kind: a negative one met in a narrow unsigned kind holds that kind's
+  // value (-65 | q with a uint16 q is 65535, also through a wider cast); the operators that
+  // keep their operands' kind would otherwise leave a word past it.
+  const bool asKindValue = kindWritten || !IsConstant(*left) || !IsConstant(*right);
+  if (left) left = PromoteToKind(std::move(left), kind, asKindValue);
+  if (right) right = PromoteToKind(std::move(right), kind, asKindValue);
   const LBinaryOperatorDesc *found = PrimitiveOperator(op, kind);
   if (found == nullptr || !left || !right) {
     OnError(kUndefinedOperator, left ? left->m_type.GetTypeName().c_str() : nullptr,

@@ -27,6 +27,10 @@ std::vector<randomexpr::Leaf> Leaves() {
   for (const char *r : {"0.0", "0.5", "1.5", "2.5", "3.0", "1e20", "1e300", "0.1"}) leaves.push_back({r, 1});
   for (const char *s : {"''", "'0'", "'12'", "'abc'", "'1.5'", "' 7'", "'0x10'", "'-3'", "'9223372036854775808'"})
     leaves.push_back({s, 2});
+  // Truths are integers, and void, NaN and the infinities are values of their own.
+  for (const char *w : {"true", "false"}) leaves.push_back({w, 0});
+  for (const char *w : {"NaN", "Infinity", "(-Infinity)"}) leaves.push_back({w, 1});
+  leaves.push_back({"void", 3});
   return leaves;
 }
 
@@ -94,9 +98,9 @@ std::vector<std::string> RunRows(const std::vector<Expression> &rows, size_t fro
 }
 
 TEST(RxsRandomFolds, FoldedExpressionsPrintWhatTheyComputeAtRunTime) {
-  randomexpr::Generator gen(41, Leaves(), Operators(), [](const randomexpr::Operator &, int, int) { return 0; });
+  randomexpr::Generator gen(randomexpr::Seed(41), Leaves(), Operators(), [](const randomexpr::Operator &, int, int) { return 0; });
   std::vector<Expression> rows;
-  for (int i = 0; i < 400; ++i) rows.push_back(gen.Make(1 + static_cast<int>(gen.Draw(3))));
+  for (int i = 0; i < randomexpr::Count(400); ++i) rows.push_back(gen.Make(1 + static_cast<int>(gen.Draw(3))));
   for (size_t from = 0; from < rows.size(); from += 50) {
     const size_t to = std::min(rows.size(), from + 50);
     const std::vector<std::string> folded = RunRows(rows, from, to, true);

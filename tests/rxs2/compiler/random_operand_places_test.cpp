@@ -132,9 +132,9 @@ std::vector<std::string> RunLines(const std::string &source) {
 }
 
 TEST(RxsRandomOperandPlaces, ExpressionsGiveTheSameWhereverTheirOperandsLive) {
-  randomexpr::Generator gen(45, Leaves(), Operators(), [](const randomexpr::Operator &, int, int) { return 0; });
+  randomexpr::Generator gen(randomexpr::Seed(45), Leaves(), Operators(), [](const randomexpr::Operator &, int, int) { return 0; });
   std::vector<Expression> rows;
-  for (int i = 0; i < 300; ++i) rows.push_back(gen.Make(1 + static_cast<int>(gen.Draw(3))));
+  for (int i = 0; i < randomexpr::Count(300); ++i) rows.push_back(gen.Make(1 + static_cast<int>(gen.Draw(3))));
   for (size_t from = 0; from < rows.size(); from += 50) {
     const std::vector<Expression> batch(rows.begin() + from, rows.begin() + std::min(rows.size(), from + 50));
     const auto forms = Forms(batch);

@@ -161,9 +161,9 @@ std::vector<std::string> RunRows(const std::vector<Expression> &rows, size_t fro
 }
 
 TEST(SorvathRandomFolds, FoldedExpressionsPrintWhatTheyComputeAtRunTime) {
-  randomexpr::Generator gen(41, Leaves(), Operators(), ResultType);
+  randomexpr::Generator gen(randomexpr::Seed(41), Leaves(), Operators(), ResultType);
   std::vector<Expression> rows;
-  for (int i = 0; i < 300; ++i) rows.push_back(gen.Make(1 + static_cast<int>(gen.Draw(3))));
+  for (int i = 0; i < randomexpr::Count(300); ++i) rows.push_back(gen.Make(1 + static_cast<int>(gen.Draw(3))));
   for (size_t from = 0; from < rows.size(); from += 50) {
     const size_t to = std::min(rows.size(), from + 50);
     const std::vector<std::string> folded = RunRows(rows, from, to, true);
@@ -181,9 +181,9 @@ TEST(SorvathRandomFolds, FoldedExpressionsPrintWhatTheyComputeAtRunTime) {
   }
 }
 
-// Differences the generator found, each folded and computed from a parameter: a literal that
-// keeps its negative word in a bit operation leaves a uint word past the kind, which a cast to
-// the kind cuts and a conversion to a real reads unsigned, as the run does.
+// Differences the generator found, each folded and computed from a parameter: a negative
+// literal met in a narrow unsigned kind by a bit operation takes that kind's value, so the
+// result is one of the kind's values wherever it goes (a cast, a wider cast, a real, a text).
 TEST(SorvathRandomFolds, WordsPastANarrowKindFoldAsTheyRun) {
   const struct {
     const char *folded;
@@ -196,7 +196,10 @@ TEST(SorvathRandomFolds, WordsPastANarrowKindFoldAsTheyRun) {
       {"(long)(uint)((uint)7 | -8)", "uint p0", "(uint)7", "(long)(uint)(p0 | -8)", "4294967295"},
       {"(double)(((uint8)200 - 2147483647) ^ -7) > 0.0", "uint8 p0", "(uint8)200",
        "(double)((p0 - 2147483647) ^ -7) > 0.0", "1"},
-      {"(double)((uint16)5 | -8) > 1.0e19", "uint16 p0", "(uint16)5", "(double)(p0 | -8) > 1.0e19", "1"},
+      {"(double)((uint16)5 | -8)", "uint16 p0", "(uint16)5", "(double)(p0 | -8)", "65533."},
+      {"(uint)(-65 | (uint16)40000)", "uint16 p0", "(uint16)40000", "(uint)(-65 | p0)", "65535"},
+      {"-65 ^ (uint16)40000", "uint16 p0", "(uint16)40000", "-65 ^ p0", "25599"},
+      {"(long)(-1 | (uint)5)", "uint p0", "(uint)5", "(long)(-1 | p0)", "4294967295"},
   };
   for (const auto &row : rows) {
     const std::string source = std::string("void f(") + row.parameter + ") { Console.print(\"\" + (" + row.computed +

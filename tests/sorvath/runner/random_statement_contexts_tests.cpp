@@ -186,8 +186,8 @@ std::string Shown(const SorvathTest::ScriptRun &ran) {
 }
 
 TEST(SorvathRandomStatements, StatementsGiveTheSameValuesInEveryContext) {
-  randomstmt::Maker maker(45, Rules());
-  for (int n = 0; n < 100; ++n) {
+  randomstmt::Maker maker(randomexpr::Seed(45), Rules());
+  for (int n = 0; n < randomexpr::Count(100); ++n) {
     const Declarations d = Declare(maker);
     const std::string block = maker.Block(4 + static_cast<int>(maker.Draw(5)));
     const auto forms = Forms(d, block, maker.Dump());

@@ -39,15 +39,21 @@ void StoreIntoNewNumber(BVSCompiler& c, BVSObject* type) {
 
 void BVSCalls::HandValueToNakedReference(BVSCompiler& c, const BVSPrototypeInfo& callee,
                                          const BVSTypeInfo& parameter, const BVSTypeInfo& source) {
-  if (c.NakedMode || (callee.Flags & BVSPrototypeInfo::kNakedCall) == 0) return;
+  if (c.NakedMode) return;
   if (!IsTypedReference(parameter.TypeObject)) return;
   BVSObject* wanted = SkipTypeReferences(parameter.TypeObject);
   BVSObject* given = SkipTypeReferences(source.TypeObject);
   const bool named = IsTypedReference(source.TypeObject);
   if (named && BVSTypeInfo::IsSameType(wanted, given)) return;  // the caller's own storage
-  // A value of another type for a number: object code gives the callee a copy, which it reads
-  // as its own type. The naked callee reads the bytes, so they are made a value of that type
-  // first (a Real given for an Integer& is its rounded value, not its bits; a String its number).
+  // A value of another type for a number: the callee is given a value of its parameter's type
+  // that takes the argument's value, as a variable of that type stored into does (a Real given
+  // for an Integer& is its rounded value, an Integer given for a Real& a Real that divides as
+  // one; a String its number). The caller's own variable keeps its type and value. A naked
+  // callee reads the bytes as its type, so there the copy alone would read the wrong bits.
+  const bool nakedCallee = (callee.Flags & BVSPrototypeInfo::kNakedCall) != 0;
+  // (An object callee takes a value of no declared type as the storage it is.)
+  const bool typedValue = IsNumber(given) || (given != nullptr && given->GetKind() == BVSKind::kString);
+  if (!nakedCallee && !typedValue) return;
   bool made = false;
   if (IsNumber(wanted) && !BVSTypeInfo::IsSameType(wanted, given)) {
     if (IsNumber(given)) {
@@ -57,7 +63,7 @@ void BVSCalls::HandValueToNakedReference(BVSCompiler& c, const BVSPrototypeInfo&
       made = true;
     }
   }
-  if (!made && named) return;
+  if (!nakedCallee || (!made && named)) return;
   // A value of the statement (a constant, a worked-out value, the copy above) is handed over
   // through a reference that holds it. The object made for the call is that reference: when it
   // goes after the call, the value passes to the reference or pointer the result made of it, as

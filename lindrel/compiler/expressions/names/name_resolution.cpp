@@ -341,8 +341,9 @@ const char* BVSCompiler::ResolveName(BVSTypeInfo& dest, std::int32_t storageClas
     if (!FindNakedGlobal(address, n)) return false;
     // A reference to the variable, as for a local, so that it can be assigned: naked code
     // addresses its memory, object code the reference the naked dereference leaves.
-    if (NakedMode && IsObjectHandleType(address.TypeObject)) {
-      // A naked String or Hash global holds the address of its object, as a local does.
+    if (NakedMode && (IsObjectHandleType(address.TypeObject) || IsTypedReference(address.TypeObject))) {
+      // A naked String or Hash global holds the address of its object, and one of reference
+      // type the address it was bound to, as a local does.
       MakeLocalReference(*this, dest, address, &address);
       return true;
     }

@@ -120,6 +120,16 @@ const char* BVSCompiler::CompileAssignment(BVSTypeInfo& dest, const BVSTypeInfo&
     BVSTypeInfo value;
     if (const char* m = CompileCast(value, left, right, NakedMode ? ConvertToValue : 0)) return m;
     if (!NakedMode) {
+      // A reference variable of a number type bound to a value of another type refers to a
+      // value of its own type that takes it (`Real & t := k` with an Integer k divides as a
+      // Real), as a reference parameter does; k keeps its own.
+      BVSObject* given = SkipTypeReferences(right.TypeObject);
+      if (LocalReferences.IsReferenceVariableUse(left.TypeObject) &&
+          (IsKind(leftType, BVSKind::kInteger) || IsKind(leftType, BVSKind::kReal)) &&
+          (IsKind(given, BVSKind::kInteger) || IsKind(given, BVSKind::kReal)) &&
+          !BVSTypeInfo::IsSameType(leftType, given)) {
+        EmitNumberConversion(leftType, right, false);
+      }
       EmitStoreOperator(kPlainStore);
       dest.ShareFrom(left);
       return nullptr;

@@ -41,6 +41,22 @@ enum Operation : std::int32_t { kAdd = 0, kSubtract, kMultiply, kDivide, kRemain
 
 bool IsKind(BVSObject* type, std::int32_t kind) { return type != nullptr && type->GetKind() == kind; }
 
+// "and", "or" or "xor" of a variable of range `variable` and the literal k, typed `range`:
+// whether some such value lies outside the type. The bits are those of the variable's
+// register (a signed one sign-extended) and of k, which the type holds only when neither
+// brings bits it has not: in an unsigned type a negative k or a signed variable, in a signed
+// one an unsigned variable as wide, and in either a k beyond the type's values (Uint8 u | -1
+// is -1; Int8 p ^ 2147483648, typed Uint32 by the literal, is -2147483776 for p = -128).
+bool LiteralBitsLeaveType(std::int32_t operation, std::int64_t variable, std::int64_t k, std::int64_t range) {
+  if (operation < 5 || operation > 7) return false;
+  const std::int32_t w = BVSTypeInfo::RangeBitWidth(static_cast<std::uint64_t>(range));
+  if (w >= 64 || w <= 1) return false;
+  if (range >= 0) return variable < 0 || k < 0 || k > (std::int64_t{1} << w) - 1;
+  const std::int64_t half = std::int64_t{1} << (w - 1);
+  return k < -half || k > half - 1 ||
+         (variable >= 0 && BVSTypeInfo::RangeBitWidth(static_cast<std::uint64_t>(variable)) >= w);
+}
+
 // Two constants fold as the instruction the same operands get in registers computes, where
 // that differs from a signed fold: an unsigned left operand shifts right logically, and an
 // unsigned dividend by an unsigned divisor that takes the quad form divides unsigned. Only a
@@ -185,6 +201,10 @@ const char* BVSCompiler::CompileNakedNativeArithmetic(BVSTypeInfo& result, const
          static_cast<BVSReference*>(b.TypeObject)->GetTarget() != nullptr) {
     LoadReference(b, -1);
   }
+  // An enumeration's value is a number of its base kind (a variable of the enumeration as its
+  // enumerators are).
+  StripEnumerationType(true, a);
+  StripEnumerationType(true, b);
   BVSObject* x = SkipTypeReferences(a.TypeObject);
   BVSObject* y = SkipTypeReferences(b.TypeObject);
   const bool numbers = (IsKind(x, BVSKind::kInteger) || IsKind(x, BVSKind::kReal)) &&
@@ -271,9 +291,20 @@ const char* BVSCompiler::CompileNakedNativeArithmetic(BVSTypeInfo& result, const
   const std::int64_t rightRange = static_cast<BVSInteger*>(y)->GetMask();
   // A constant divisor of -1 takes the lowest signed dividend beyond its type, as a variable may.
   const bool divisorMinusOne = bConstant && operation == kDivide && static_cast<BVSInteger*>(y)->GetValue() == -1;
+  const std::int64_t k = aConstant != bConstant ? static_cast<BVSInteger*>(aConstant ? x : y)->GetValue() : 0;
   AllocOperandRegister(a);
   AllocOperandRegister(b);
   if (const char* m = EmitNakedArithmetic(result, a, b, operation)) return m;
+  // Bits a literal brings that the result's type has not leave it a whole Integer, as the fold
+  // of the same values is, so that a cast or a store cuts it as it cuts the fold.
+  if (aConstant != bConstant) {
+    BVSObject* typed = SkipTypeReferences(result.TypeObject);
+    if (IsKind(typed, BVSKind::kInteger) &&
+        LiteralBitsLeaveType(operation, aConstant ? rightRange : leftRange, k,
+                             static_cast<BVSInteger*>(typed)->GetMask())) {
+      result.SetTypeObject(new BVSInteger(0, BVSInteger::kFull));
+    }
+  }
   CutNarrowResult(result, operation, leftRange, rightRange, aConstant, bConstant && !divisorMinusOne);
   return nullptr;
 }
@@ -319,6 +350,10 @@ const char* BVSCompiler::FoldTypedIntegerConstants(BVSTypeInfo& result, const BV
     }
   } else {
     typing = NarrowResultOf(operation, lr, rr, false, false, NakedIntegerRange(operation, lr, rr));
+  }
+  // As in a register: bits the literal brings that the type has not leave a whole Integer.
+  if (lc != rc && LiteralBitsLeaveType(operation, lc ? rr : lr, (lc ? x : y)->GetValue(), typing.range)) {
+    typing = {BVSInteger::kFull, false};
   }
   // A register is cut as its narrow store would cut it: Boolean and 64-bit ranges keep it.
   if (typing.cut && IsNarrowStorageCode(RangeStorageCode(typing.range))) value = CutToRange(value, typing.range);

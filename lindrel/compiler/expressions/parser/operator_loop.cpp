@@ -345,6 +345,13 @@ bool OutlastsInnermostBlock(const BVSCompiler& c, const BVSTypeInfo& variable) {
   return OperandLocation::Displacement(variable) >= innermost->FrameBase;
 }
 
+// A naked variable of reference type that lies outside the frame (a global): it outlives every
+// frame and block, so nothing but its declaration binds it.
+bool OutlivesEveryFrame(const BVSTypeInfo& variable) {
+  return OperandLocation::IsMemory(variable) &&
+         OperandLocation::BaseRegister(variable) != static_cast<std::int32_t>(machine_registers::kFrameBase);
+}
+
 }  // namespace
 
 const char* BVSCompiler::CompileReferenceBinding(BVSTypeInfo& result, BVSSourceStream& stream,
@@ -357,7 +364,8 @@ const char* BVSCompiler::CompileReferenceBinding(BVSTypeInfo& result, BVSSourceS
   // every local's use is a reference to its value); the variable behind it is the reference.
   const bool objectReferenceVariable = !NakedMode && LocalReferences.IsReferenceVariableUse(type);
   if (type == nullptr || type->GetKind() != BVSKind::kReference ||
-      (target != nullptr && target->GetKind() != BVSKind::kReference && !objectReferenceVariable)) {
+      (target != nullptr && target->GetKind() != BVSKind::kReference && !objectReferenceVariable) ||
+      (NakedMode && OutlivesEveryFrame(result))) {
     return kNotReferenceVariable;
   }
   BVSTypeInfo right;

@@ -149,6 +149,10 @@ const char* InitializeNakedGlobal(BVSCompiler& c, const VariableDeclarator& v, c
     } else {
       BVSTypeInfo target;
       target.SetReference(v.operand);
+      // A variable of reference type is storage holding an address: its initialiser binds it.
+      if (BVSExpressions::IsTypedReference(v.operand.TypeObject)) {
+        target.SetTypeObject(MakeTypeReferenceToReference(DuplicateTypeObject(v.operand.TypeObject)));
+      }
       target.Flags = (v.operand.Flags & ~BVSTypeInfo::kConstant) | BVSTypeInfo::kNaked;
       OperandLocation::SetMemory(target, reg, -1, 0, 0);
       m = AssignExpression(c, target, stream);

@@ -135,9 +135,10 @@ const char* BVSCompiler::StatementVariable(BVSSourceStream& statement) {
     // The declared record with a prototype of the variable's own (the object's own Duplicate,
     // not the record copy's deeper one, which would only be replaced).
     v.operand.Flags = d.type.Flags;
-    // A local of reference type keeps its reference (a duplicate of a reference is its
-    // target's otherwise).
-    if (storage == Storage::kLocal && BVSExpressions::IsTypedReference(d.type.TypeObject)) {
+    // A local or a naked global of reference type keeps its reference (a duplicate of a
+    // reference is its target's otherwise): a naked one is the address its initialiser binds.
+    const bool keepsReference = storage == Storage::kLocal || (storage == Storage::kGlobal && v.naked && !d.objected);
+    if (keepsReference && BVSExpressions::IsTypedReference(d.type.TypeObject)) {
       v.operand.SetTypeObject(DuplicateTypeObject(d.type.TypeObject));
     } else {
       v.operand.SetDuplicateOf(d.type.TypeObject);

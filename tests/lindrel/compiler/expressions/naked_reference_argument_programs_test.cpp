@@ -45,6 +45,12 @@ EndFunc
 Function void Poke( Integer & x ) %
 	x := 9
 EndFunc
+Function Real HalfR( Real & x ) %
+	Return x / 2
+EndFunc
+Function Integer TwiceI( Integer & x ) %
+	Return x * 2
+EndFunc
 Function Integer LenD( String & s := "abcd" ) %
 	Return s.GetLength( )
 EndFunc
@@ -128,6 +134,13 @@ TEST(NakedReferenceArgumentPrograms, AValueOfAnotherTypeIsConvertedIntoOneOfItsO
        L"\tString s := \"12\"\n\tNoteId( Peek( s ) )\n\tBoolean b := true\n\tNoteId( Peek( b ) )\n", {"12", "-1"}},
       {"written, the caller's Real unchanged", L"\tPoke( x )\n\tTrace( String( x ) )\n", {"2.75"}},
       {"written, the caller's Integer unchanged", L"\tPickR( k ) := 1.5\n\tNoteId( k )\n", {"5"}},
+      // The callee works in its parameter's type: an Integer given for a Real & divides as a
+      // Real and comes back one; a Real given for an Integer & is its rounded value.
+      {"an Integer for a Real works as a Real",
+       L"\tTrace( String( HalfR( k ) ) )\n\tTrace( String( PickR( k ) ) )\n\tTrace( String( HalfR( 5 ) ) )\n",
+       {"2.5", "5.", "2.5"}},
+      {"a Real for an Integer works as an Integer", L"\tNoteId( TwiceI( x ) )\n\tNoteId( TwiceI( \"21\" ) )\n",
+       {"6", "42"}},
       {"defaults", L"\tNoteId( PeekD( ) )\n\tNoteId( LenD( ) )\n", {"12", "4"}},
   };
   for (const Row& row : rows) ExpectBothCodes(row);

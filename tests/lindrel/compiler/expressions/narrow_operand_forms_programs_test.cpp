@@ -207,10 +207,10 @@ std::vector<std::vector<std::string>> RunEveryWay(const std::vector<Written> &ro
 }
 
 void ExpectEveryWayAgrees(std::uint64_t seed, int count, bool naked) {
-  randomexpr::Generator gen(seed, Leaves(), Operators(naked), Typing);
+  randomexpr::Generator gen(randomexpr::Seed(seed), Leaves(), Operators(naked), Typing);
   std::vector<Expression> expressions;
   std::vector<Written> rows;
-  for (int i = 0; i < count; ++i) {
+  for (int i = 0; i < randomexpr::Count(count); ++i) {
     expressions.push_back(gen.Make(1 + static_cast<int>(gen.Draw(3))));
     Written w{expressions.back().computed, {}};
     for (const Leaf *leaf : expressions.back().leaves) w.operands.push_back(ValueOf(leaf));
@@ -273,6 +273,11 @@ TEST(NarrowOperandForms, FoundExpressionsGiveTheirValueEveryWay) {
       {"p0 && ( -static_cast<Boolean>( p1 ) )", {{kInt32, "7"}, {kInt16, "-32768"}}, "0", "-1"},
       {"static_cast<Int16>( ( p0 >= p1 ) << p2 )", {{kUint64, "9223372036854775807"}, {kBoolean, "false"}, {kUint64, "63"}},
        "-32768", "0"},
+      // A literal's bits beyond the type of its "and", "or" or "xor" (a negative one, one wider,
+      // a sign-extended register beside it) left a value outside the type, which a cast to it
+      // then skipped (-2147483776, -1).
+      {"static_cast<Uint32>( ( p0 ^ 2147483648 ) )", {{kInt8, "-128"}}, "2147483520", "2147483520"},
+      {"static_cast<Uint8>( ( p0 | -1 ) )", {{kUint8, "200"}}, "255", "255"},
   };
   for (bool naked : {false, true}) {
     std::vector<Written> written;

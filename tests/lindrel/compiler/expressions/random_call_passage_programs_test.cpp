@@ -141,9 +141,9 @@ std::string Wrapped(const Expression &e, Wrap wrap) {
 }
 
 TEST(RandomCallPassagePrograms, ValuesPassedThroughCallsGiveWhatTheyGiveInPlace) {
-  randomexpr::Generator gen(45, Leaves(), Operators(), ResultType);
+  randomexpr::Generator gen(randomexpr::Seed(45), Leaves(), Operators(), ResultType);
   std::vector<Expression> rows;
-  for (int i = 0; i < 250; ++i) rows.push_back(gen.Make(1 + static_cast<int>(gen.Draw(3))));
+  for (int i = 0; i < randomexpr::Count(250); ++i) rows.push_back(gen.Make(1 + static_cast<int>(gen.Draw(3))));
   std::string functions, body;
   std::vector<size_t> parts;
   for (size_t i = 0; i < rows.size(); ++i) {

@@ -158,9 +158,9 @@ void ExpectAgreeing(const compilertest::ProgramRun &run, const std::vector<Expre
 }
 
 TEST(RandomFoldPrograms, ConstantsStatementsAndParametersAgree) {
-  randomexpr::Generator gen(41, Leaves(Form::kObject), Operators(Form::kObject), ResultType);
+  randomexpr::Generator gen(randomexpr::Seed(41), Leaves(Form::kObject), Operators(Form::kObject), ResultType);
   std::vector<Expression> rows;
-  for (int i = 0; i < 300; ++i) rows.push_back(gen.Make(1 + static_cast<int>(gen.Draw(3))));
+  for (int i = 0; i < randomexpr::Count(300); ++i) rows.push_back(gen.Make(1 + static_cast<int>(gen.Draw(3))));
   std::string constants, functions, body;
   for (size_t i = 0; i < rows.size(); ++i) {
     const Expression &e = rows[i];
@@ -191,9 +191,9 @@ int NakedResultType(const randomexpr::Operator &op, int a, int b) {
 }
 
 void ExpectNakedFormsAgree(Form form, std::uint64_t seed = 41) {
-  randomexpr::Generator gen(seed, Leaves(form), Operators(form), NakedResultType);
+  randomexpr::Generator gen(randomexpr::Seed(seed), Leaves(form), Operators(form), NakedResultType);
   std::vector<Expression> rows;
-  for (int i = 0; i < 300; ++i) rows.push_back(gen.Make(1 + static_cast<int>(gen.Draw(3))));
+  for (int i = 0; i < randomexpr::Count(300); ++i) rows.push_back(gen.Make(1 + static_cast<int>(gen.Draw(3))));
   std::string functions, body;
   for (size_t i = 0; i < rows.size(); ++i) {
     const Expression &e = rows[i];

@@ -243,3 +243,26 @@ EndFunc
   ASSERT_EQ(written.errors.size(), 1u) << written.Describe();
   EXPECT_EQ(written.errors[0].message, "不変オブジェクトへ変更を加えようとしています。");
 }
+
+// A reference variable of a number type bound to a number of the other type refers to a value
+// of its own type: it divides and stores as its type does, and the variable it was given keeps
+// its type and value. One bound to a variable of its own type refers to that variable.
+TEST(DeclarationStatementPrograms, AReferenceToANumberOfTheOtherTypeHoldsOneOfItsOwn) {
+  const ProgramRun run = RunProgram(LR"(
+Function void main( )
+	Integer k := 5
+	Real & t := k
+	Trace( String( t / 2 ) )
+	t := 2.5
+	Trace( String( t ) + " " + String( k ) )
+	Real x := 2.5
+	Integer & j := x
+	Trace( String( j * 2 ) + " " + String( x ) )
+	Integer & i := k
+	i := 7
+	Trace( String( k ) )
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"2.5", "2.5 5", "6 2.5", "7"}));
+}
