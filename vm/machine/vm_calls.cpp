@@ -117,11 +117,14 @@ int32_t StandardVM::WaitForThread(ProcessorContext *context, SSystem::SSynchroni
                                   int64_t timeoutMs) {
   if (context == nullptr || context->runState.load() != kRunning) return 2;
   const uint64_t start = SDL_GetTicks();
+  // Only -1 waits without limit; any other negative time-out has passed at the first look.
+  const bool limited = timeoutMs != -1;
   while (context->runState.load() == kRunning) {
     int64_t step = 10;
-    if (timeoutMs >= 0) {
+    if (limited) {
       // The rest of the time-out, in slices of at most 10 ms.
-      const int64_t rest = timeoutMs - static_cast<int64_t>(SDL_GetTicks() - start);
+      const int64_t elapsed = static_cast<int64_t>(SDL_GetTicks() - start);
+      const int64_t rest = timeoutMs < 0 ? 0 : timeoutMs - elapsed;
       step = rest < 1 ? 1 : rest > 10 ? 10 : rest;
     }
     if (waiter != nullptr) {
@@ -129,8 +132,7 @@ int32_t StandardVM::WaitForThread(ProcessorContext *context, SSystem::SSynchroni
     } else {
       SDL_Delay(static_cast<Uint32>(step));
     }
-    if (timeoutMs >= 0 &&
-        static_cast<int64_t>(SDL_GetTicks() - start) >= timeoutMs) {
+    if (limited && static_cast<int64_t>(SDL_GetTicks() - start) >= timeoutMs) {
       return 4;
     }
   }

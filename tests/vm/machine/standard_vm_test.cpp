@@ -338,6 +338,25 @@ TEST_F(StandardVMTest, WaitForThreadAnswersByRunStateSignalAndClock) {
     EXPECT_GE(ruxal_test::FakeClock::NowMs() - start, 25u);
     EXPECT_LT(ruxal_test::FakeClock::NowMs() - start, 40u);  // steps of at most 10 ms
   }
+
+  // Only -1 waits without limit: any other negative time-out has passed at the first look.
+  // (A script's GetExitCode hands its time-out on as it is.) The waiter never signals and
+  // stops the context after a few slices, so a wait without limit ends with 2.
+  struct StoppingWaiter : SSystem::SSynchronism {
+    BVSMovena2::ThreadObject *context = nullptr;
+    int calls = 0;
+    int32_t Wait(int64_t) override {
+      if (++calls == 20) context->runState.store(BVSMovena2Processor::kFinished);
+      return 4;
+    }
+  };
+  for (const int64_t timeout : {int64_t{-2}, int64_t{-1000}, INT64_MIN}) {
+    context->runState.store(BVSMovena2Processor::kRunning);
+    StoppingWaiter waiter;
+    waiter.context = context;
+    EXPECT_EQ(machine_->WaitForThread(context, &waiter, timeout), 4) << "time-out " << timeout;
+    EXPECT_EQ(waiter.calls, 1) << "time-out " << timeout;
+  }
   context->runState.store(BVSMovena2Processor::kFinished);
 }
 

@@ -282,6 +282,9 @@ TEST_F(NestedMachineTest, ReleaseStopsAMainThatNeverEnds) {
   int64_t code = 0;
   EXPECT_EQ(ExitCode(0, code), 4u);
   EXPECT_EQ(code, 0x55);  // nothing stored
+  // Only -1 waits without limit: any other negative time-out has passed already.
+  EXPECT_EQ(WithinTimeLimit("a wait with a negative time-out", [&] { return ExitCode(-2, code); }), 4u);
+  EXPECT_EQ(code, 0x55);
   EXPECT_EQ(Call(L"SSystem_Movena2VM_ReleaseVM", {nested_}), L"");
   EXPECT_EQ(ObjectAt<Movena2VMObject>(nested_)->GetLoadMode(), -1);
   EXPECT_EQ(ExitCode(0, code), 4u);
