@@ -178,12 +178,21 @@ inline bool LinksBelowFloor(const LStackBuffer &stack, int64_t base, const Regis
 }
 
 // A checked pop's pair right below what it popped (a call's receiver below its text
-// arguments), which the words behind drop plainly: given back as after the call where another
-// holder outlives it. Whether nothing is linked at or above the pop's floor then.
+// arguments), and any pair linked among the places below the new top that the words behind drop
+// plainly (an earlier call's receiver below its result), each given back as after the call where
+// another holder outlives it. Whether nothing is linked at or above the pop's floor then.
 [[gnu::noinline]] bool GaveBackPoppedPair(LStackBuffer &stack, const RegisterOp &pop, int64_t base) {
-  const int64_t pair = base + pop.b - 1;
-  return pop.b != 0 && stack.m_iHoldChain == pair && GiveBackCallPair(stack, pair, pop, base) &&
-         stack.m_iHoldChain < base + pop.floor;
+  const int64_t below = base + pop.b - 1, top = base + pop.depth - pop.imm;
+  const auto places = static_cast<uint32_t>(pop.b2);
+  while (stack.m_iHoldChain >= base + pop.floor) {
+    const int64_t pair = stack.m_iHoldChain;
+    const int64_t k = top - 1 - pair;
+    const bool plain = (pop.b != 0 && pair == below) || (k >= 0 && k < kPlainPairPlaces && ((places >> k) & 1u) != 0);
+    if (!plain || static_cast<uint64_t>(pair) + 1 >= stack.m_nCapacity) return false;
+    GiveBackCallPair(stack, pair, pop, base);
+    if (stack.m_iHoldChain == pair) return false;  // its object's last holder: the words' pop
+  }
+  return true;
 }
 
 // The same, looked up: only a call marked so has a pair behind it.

@@ -1085,6 +1085,14 @@ class Translator {
             // The pair right below what it pops, when the words behind drop it plainly
             // (`if (book.post("a" + x, "a" + y, n))`: the receiver below the texts).
             if (const int32_t pair = m_depth - w.imm32 - 2; pair >= 0 && PairDroppedPlainly(i + 1, pair)) r.b = pair + 1;
+            // And the places below the new top that the same words drop plainly, where an earlier
+            // call's receiver pair may wait (`a.asInteger() * b.asNumber()`: the first receiver
+            // stays below the first result until the operator's pop): bit k for the place k + 1
+            // below the new top.
+            const int32_t newTop = m_depth - w.imm32;
+            for (int32_t k = 0; k < kPlainPairPlaces && newTop - 1 - k >= std::max(m_frameEnd, 0); ++k) {
+              if (PairDroppedPlainly(i + 1, newTop - 1 - k)) r.b2 |= int32_t{1} << k;
+            }
             Emit(r);
           }
           PopPlaces(w.imm32);
@@ -1451,6 +1459,12 @@ class Translator {
           // `!queue.empty()`: the operators the form does itself, of a value above the pair.
           if (!PlainUnary(w) || w.op1 >= depth - pair - 2) return false;
           break;
+        case opIntToDouble: case opDoubleToInt: case opDoubleToUInt: case opUIntToDouble: {
+          // A number converted where it lies, no word of the pair (`a.length() * b.asNumber()`).
+          const int64_t from = depth - 1 - w.op1, to = depth - 1 - w.op2;
+          if (from == pair || from == pair + 1 || to == pair || to == pair + 1) return false;
+          break;
+        }
         case opJumpIfZero: case opJumpIfNonZero:
           // A test of the result that pops the pair on either edge (`if (ring.full())`).
           return depth - std::max<int32_t>(w.imm32, 0) <= pair && w.op1 < depth - pair - 2;

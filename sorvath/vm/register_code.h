@@ -78,6 +78,9 @@ enum RegisterOpcode : uint16_t {
   // whose edge is the jump's; where it cannot let go of what it drops in place, the words make
   // the jump, pop and all. b: the slot + 1 of a pair right below what it pops that the words
   // behind drop plainly, given back after the pop as a call's receiver pair is; 0 for none.
+  // b2: bit k set where a pair at the place k + 1 below the new top (kPlainPairPlaces at most)
+  // is dropped by those words plainly too (an earlier call's receiver below its result), given
+  // back so when it is linked there.
   regCheckedPop,
   // A word run in place as the words run it (b2: its opcode; its op1 in b, op2 in c, op3 in
   // kind, imm32 in a, imm64 in imm): NewObject, CloneObject, CastObject, ObjectToInteger,
@@ -177,6 +180,8 @@ inline constexpr int32_t kConvertDoubleToLong = 0, kConvertDoubleToULong = 1, kC
 
 // regCheckedPop's c: the pop is a Jump's.
 inline constexpr int32_t kCheckedPopOfAJump = 1;
+// regCheckedPop's b2: the places below the new top it has a bit for.
+inline constexpr int32_t kPlainPairPlaces = 31;
 
 // regReturn's c: LeaveFunction and Return alone (a function without a value, whose frame may
 // be popped first), the value register left as it is.

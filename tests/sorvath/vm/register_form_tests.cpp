@@ -3005,6 +3005,47 @@ TEST_F(RegisterFormPrograms, AReceiverBelowTextArgumentsIsGivenBackAtTheirPop) {
   }
 }
 
+// Two native calls' results in one operator (`a.length() * b.asNumber()`): the first call's
+// receiver pair waits below its result until the operator pops both, and the second call's pop
+// gives it back with its own, so the loop stays in the form; a fresh text as the first receiver
+// is its pair's last holder and is let go of by the words' pop. Each global keeps its count.
+TEST_F(RegisterFormPrograms, AnEarlierReceiverBelowACallsResultIsGivenBackAtTheNextPop) {
+  Compile("String sa = \"12\";\nString sb = \"3.5\";\nArray parts = [\"7\", \"2.5\"];\n"
+          "double mix(long n) { double t = 0.0; for (long i = 0; i < n; i++) {"
+          " t += sb.asNumber() * sb.asNumber(); t += sa.length() * sb.asNumber();"
+          " t += sb.asNumber() + sa.length(); long q = sa.asInteger(); t += q * sb.asNumber();"
+          " t += ((String) parts[0]).asInteger() * ((String) parts[1]).asNumber(); } return t; }\n"
+          "double fresh(long n) { double t = 0.0; for (long i = 0; i < n; i++) {"
+          " t += (\"1\" + i).asNumber() * sb.asNumber(); } return t; }\n");
+  struct Row {
+    const char32_t *name;
+    double expected;
+  };
+  const int64_t n = 40;
+  double fresh = 0.0;
+  for (int64_t i = 0; i < n; ++i) fresh += std::stod("1" + std::to_string(i)) * 3.5;
+  const Row rows[] = {{U"mix", n * (3.5 * 3.5 + 2 * 3.5 + (3.5 + 2) + 12 * 3.5 + 7 * 2.5)}, {U"fresh", fresh}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(std::string(row.name, row.name + std::char_traits<char32_t>::length(row.name)));
+    LFunctionObj *f = Find(row.name);
+    ASSERT_NE(f, nullptr);
+    const Outcome first = Run(f, n);
+    ASSERT_TRUE(first.exception.empty()) << first;
+    EXPECT_EQ(first.value, std::to_string(std::bit_cast<uint64_t>(row.expected)));
+    ExpectTheWordsGive(f, n, first);
+    EXPECT_EQ(GlobalCount(U"sa"), 1);
+    EXPECT_EQ(GlobalCount(U"sb"), 1);
+  }
+  // The shared receivers never leave the form: the loop's words spoilt, it gives the same.
+  LFunctionObj *mix = Find(U"mix");
+  const Outcome plain = Run(mix, n);
+  ASSERT_TRUE(SpoilEveryLoopWord(mix->m_spCode->m_code));
+  EXPECT_EQ(Run(mix, n), plain);
+  EXPECT_EQ(GlobalCount(U"sa"), 1);
+  EXPECT_EQ(GlobalCount(U"sb"), 1);
+  EXPECT_EQ(GlobalCount(U"parts"), 1);
+}
+
 // A body's end drops four object locals at once, some held besides by a global Array and some
 // held by the local alone, in every order along the hold chain: the shared ones are let go of
 // without a finaliser and the last holders finalise, each object once, as the words do it.
