@@ -181,18 +181,38 @@ inline bool LinksBelowFloor(const LStackBuffer &stack, int64_t base, const Regis
 // arguments), and any pair linked among the places below the new top that the words behind drop
 // plainly (an earlier call's receiver below its result), each given back as after the call where
 // another holder outlives it. Whether nothing is linked at or above the pop's floor then.
+void GiveBackPlainPairs(LStackBuffer &stack, int64_t top, uint32_t places);
+
 [[gnu::noinline]] bool GaveBackPoppedPair(LStackBuffer &stack, const RegisterOp &pop, int64_t base) {
-  const int64_t below = base + pop.b - 1, top = base + pop.depth - pop.imm;
-  const auto places = static_cast<uint32_t>(pop.b2);
-  while (stack.m_iHoldChain >= base + pop.floor) {
-    const int64_t pair = stack.m_iHoldChain;
-    const int64_t k = top - 1 - pair;
-    const bool plain = (pop.b != 0 && pair == below) || (k >= 0 && k < kPlainPairPlaces && ((places >> k) & 1u) != 0);
-    if (!plain || static_cast<uint64_t>(pair) + 1 >= stack.m_nCapacity) return false;
-    GiveBackCallPair(stack, pair, pop, base);
+  const int64_t pair = base + pop.b - 1;
+  if (pop.b != 0 && stack.m_iHoldChain == pair) {
+    if (GiveBackCallPair(stack, pair, pop, base) && stack.m_iHoldChain < base + pop.floor) return true;
     if (stack.m_iHoldChain == pair) return false;  // its object's last holder: the words' pop
   }
-  return true;
+  if (pop.b2 == 0) return false;
+  GiveBackPlainPairs(stack, base + pop.depth - pop.imm, static_cast<uint32_t>(pop.b2));
+  return stack.m_iHoldChain < base + pop.floor;
+}
+
+// After a native's call: the pairs linked at the places below `top` that `places` marks (bit k,
+// the place k + 1 below), which the words behind drop plainly (a global receiver below an
+// argument's pair, `backOrders.add(it.name)`), given back from the newest while another holder
+// keeps each object; a last holder is left to the words' pop.
+[[gnu::noinline]] void GiveBackPlainPairs(LStackBuffer &stack, int64_t top, uint32_t places) {
+  uint64_t *w = stack.m_pWords;
+  for (;;) {
+    const int64_t pair = stack.m_iHoldChain;
+    const int64_t k = top - 1 - pair;
+    if (pair < 0 || k < 0 || k >= kPlainPairPlaces || ((places >> k) & 1u) == 0 ||
+        static_cast<uint64_t>(pair) + 1 >= stack.m_nCapacity) {
+      return;
+    }
+    const auto next = static_cast<int64_t>(w[pair + 1]);
+    auto *object = reinterpret_cast<LObject *>(w[pair]);
+    if (next >= pair || (object != nullptr && !object->ReleaseShared())) return;
+    stack.m_iHoldChain = next;
+    w[pair + 1] = 0;
+  }
 }
 
 // The same, looked up: only a call marked so has a pair behind it.
@@ -1417,7 +1437,14 @@ h_call: {
     --budget;
     if ((op->c & 4) == 0 || budget <= 0 || m_bBreak.load(std::memory_order_relaxed) || stack.m_pWords != w ||
         m_pCodeBuf != running || stack.m_iFrameBase != fp || !enterable(*rc, *op->to0)) [[unlikely]] {
-      SORVATH_STOP();
+      // A pair in the way of the block after the call that the words behind drop plainly is
+      // given back, and the block asked again.
+      if ((op->c & 4) == 0 || op->nextBase == 0 || budget <= 0 || m_bBreak.load(std::memory_order_relaxed) ||
+          m_bRaised || stack.m_pWords != w || m_pCodeBuf != running || stack.m_iFrameBase != fp) {
+        SORVATH_STOP();
+      }
+      GiveBackPlainPairs(stack, fp + op->hereDepth, static_cast<uint32_t>(op->nextBase));
+      if (!enterable(*rc, *op->to0)) SORVATH_STOP();
     }
     op = op->to0;
     goto *kTable[op->code];

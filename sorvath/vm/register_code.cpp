@@ -1089,10 +1089,7 @@ class Translator {
             // call's receiver pair may wait (`a.asInteger() * b.asNumber()`: the first receiver
             // stays below the first result until the operator's pop): bit k for the place k + 1
             // below the new top.
-            const int32_t newTop = m_depth - w.imm32;
-            for (int32_t k = 0; k < kPlainPairPlaces && newTop - 1 - k >= std::max(m_frameEnd, 0); ++k) {
-              if (PairDroppedPlainly(i + 1, newTop - 1 - k)) r.b2 |= int32_t{1} << k;
-            }
+            r.b2 = PlacesDroppedPlainly(i + 1, m_depth - w.imm32);
             Emit(r);
           }
           PopPlaces(w.imm32);
@@ -1335,6 +1332,9 @@ class Translator {
           r.c |= kCallReceiverPairDroppedPlainly;
           r.b = pair + 1;
         }
+        // Any other place below the call's top whose pair the words behind drop plainly (a global
+        // receiver below an argument's pair): a native's call gives such a pair back too.
+        r.nextBase = PlacesDroppedPlainly(i + 1, m_depth);
         // The block's SetArgumentBase with only the arguments' moves after it, and the last
         // argument's move, are done by the call itself (before it may stop: the words expect
         // them done).
@@ -1420,6 +1420,28 @@ class Translator {
       if (m_wordDepth[j] < pair + 2) return -1;
     }
     return pair >= 0 ? static_cast<int32_t>(pair) : -1;
+  }
+
+  // The lowest stack depth the words from `from` reach within PairDroppedPlainly's look-ahead:
+  // no pair below it can be dropped by them, so no place below it needs asking.
+  int64_t DepthReachedFrom(uint32_t from, int64_t depth) const {
+    constexpr uint32_t kLookAhead = 8;
+    int64_t reached = depth;
+    for (uint32_t k = from; k + 1 < m_words.size() && k - from < kLookAhead && !m_target[k]; ++k) {
+      if (m_wordDepth[k] == kUnknownDepth || m_wordDepth[k + 1] == kUnknownDepth) break;
+      reached = std::min({reached, int64_t{m_wordDepth[k + 1]}, int64_t{m_wordDepth[k]} - std::max<int64_t>(m_words[k].imm32, 0)});
+    }
+    return reached;
+  }
+  // The places from the top down (kPlainPairPlaces at most, none below the frame end) whose pair
+  // the words from `from` would drop plainly: bit k for the place k + 1 below `top`.
+  int32_t PlacesDroppedPlainly(uint32_t from, int32_t top) const {
+    const int64_t lowest = std::max<int64_t>({DepthReachedFrom(from, top), int64_t{m_frameEnd}, 0});
+    int32_t places = 0;
+    for (int32_t k = 0; k < kPlainPairPlaces && top - 1 - k >= lowest; ++k) {
+      if (PairDroppedPlainly(from, top - 1 - k)) places |= int32_t{1} << k;
+    }
+    return places;
   }
 
   bool PairDroppedPlainly(uint32_t from, int32_t pair) const {

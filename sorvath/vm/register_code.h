@@ -33,7 +33,9 @@ enum RegisterOpcode : uint16_t {
   regResult,     // f[dst] = the value register's plain value
   regCall,       // a known script function, entered in its own register form; d2: the slot + 1
                  // of a global pointer argument's pair (regGlobalPointer), which only a frame
-                 // entry that counts it (c2) takes uncounted
+                 // entry that counts it (c2) takes uncounted; nextBase: bit k set where a pair
+                 // at the place k + 1 below the call's top (kPlainPairPlaces at most) is dropped
+                 // by the words behind plainly, given back after a native's call
   // LoadResult of f[a] as kind, LeaveFunction, Return; see kReturnKeepsResult and
   // kReturnObjectResult. d2: the top's slot + 1 when f[a] is a local whose value the words find
   // there, written only on leaving.

@@ -3046,6 +3046,58 @@ TEST_F(RegisterFormPrograms, AnEarlierReceiverBelowACallsResultIsGivenBackAtTheN
   EXPECT_EQ(GlobalCount(U"parts"), 1);
 }
 
+// A native called on a global receiver with a member object's text as its argument, in a loop
+// of a program's top level (`back.add(it.name); continue;`): the receiver's pair lies below the
+// argument's, both dropped plainly by the words behind, and the call gives both back (a top
+// level left the form at every such call before). A fresh receiver is its pair's last holder
+// and is let go of by the words' pop. What is printed is what the loop in a function prints.
+TEST(RegisterFormScripts, AGlobalReceiverBelowAnArgumentsPairIsGivenBackAfterANative) {
+  const std::string declarations =
+      "class Ware { public String name; public long stock; public long row;"
+      " public Ware(String n, long r) { name = n; stock = 20; row = r; }"
+      " public boolean enough(long q) { return stock >= q; } }\n"
+      "Map items = {};\nfor (long k = 0; k < 60; k++) items[\"item\" + k] = new Ware(\"item\" + k, k % 8);\n"
+      "Array back = [];\nlong* perRow = new long[8];\nlong seed = 29;\nlong missed = 0;\nlong fresh = 0;\n"
+      "Array two() { Array a = []; a.add(\"x\"); a.add(\"y\"); return a; }\n";
+  const std::string loop =
+      "for (long order = 0; order < 3000; order++) {\n"
+      "  seed = (seed * 1103515245 + 12345) % 2147483648;\n"
+      "  Ware it = (Ware) items[\"item\" + (seed % 60)];\n"
+      "  long q = 1 + (seed / 60) % 4;\n"
+      "  if (order % 7 == 3) { fresh += two().add(it.name); continue; }\n"
+      "  if (!it.enough(q)) { missed++; back.add(it.name); continue; }\n"
+      "  it.stock -= q;\n"
+      "  perRow[it.row] += q;\n"
+      "}\n";
+  const std::string print = "Console.print(\"\" + missed + \":\" + back.length() + \":\" + fresh + \":\" + perRow[3]);\n";
+  // By hand: the same orders, stocks and rows.
+  int64_t stock[60], perRow[8] = {}, seed = 29, missed = 0, fresh = 0;
+  for (int64_t &each : stock) each = 20;
+  for (int64_t order = 0; order < 3000; ++order) {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    const int64_t k = seed % 60, q = 1 + (seed / 60) % 4;
+    if (order % 7 == 3) {
+      fresh += 2;  // "add" gives the index
+      continue;
+    }
+    if (stock[k] < q) {
+      ++missed;
+      continue;
+    }
+    stock[k] -= q;
+    perRow[k % 8] += q;
+  }
+  const std::string expected = std::to_string(missed) + ":" + std::to_string(missed) + ":" + std::to_string(fresh) +
+                               ":" + std::to_string(perRow[3]);
+  for (const std::string &program : {declarations + loop + print,
+                                     declarations + "void run() {\n" + loop + "}\nrun();\n" + print}) {
+    SCOPED_TRACE(program);
+    const auto ran = SorvathTest::RunScript(program);
+    EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+    EXPECT_EQ(ran.out, expected);
+  }
+}
+
 // A body's end drops four object locals at once, some held besides by a global Array and some
 // held by the local alone, in every order along the hold chain: the shared ones are let go of
 // without a finaliser and the last holders finalise, each object once, as the words do it.
