@@ -224,6 +224,16 @@ void GiveBackPlainPairs(LStackBuffer &stack, int64_t top, uint32_t places);
   return stack.m_iHoldChain == pair && GiveBackCallPair(stack, pair, at, base);
 }
 
+// The same for the places a call marks (a receiver below a global argument's pair,
+// `stall.sell(product, q)`): whether the block after the call may be entered then.
+[[gnu::noinline]] bool GaveBackReturnPlaces(LStackBuffer &stack, int64_t base, const LRegisterCode &form,
+                                            const RegisterOp &at) {
+  const auto index = static_cast<size_t>(&at - form.m_vecOps.data());
+  if (index >= form.m_vecReturnPlaces.size() || form.m_vecReturnPlaces[index] == 0) return false;
+  GiveBackPlainPairs(stack, base + at.depth, static_cast<uint32_t>(form.m_vecReturnPlaces[index]));
+  return LinksBelowFloor(stack, base, at);
+}
+
 }  // namespace
 
 // A native's twin called on the call's words where they lie (see in_place_natives.h): it reads
@@ -1641,7 +1651,7 @@ h_return: {
     const RegisterOp *to = memo->to;
     if (top == savedFp + to->depth && frameEnd == savedFp + to->frameEnd &&
         (stack.m_iHoldChain < savedFp + to->floor || GaveBackCallPair(stack, savedFp, *memo->form, *to) ||
-         to->code == regCheckedPop)) [[likely]] {
+         to->code == regCheckedPop || GaveBackReturnPlaces(stack, savedFp, *memo->form, *to))) [[likely]] {
       fp = savedFp;
       stack.m_iFrameBase = fp;
       f = w + fp;
@@ -1667,7 +1677,15 @@ h_return: {
   const uint32_t entry = caller->m_vecEntries[static_cast<size_t>(ip)];
   if (entry == LRegisterCode::kNoEntry || budget <= 0 || m_bBreak.load(std::memory_order_relaxed)) SORVATH_STOP();
   const RegisterOp &at = caller->m_vecOps[entry];
-  if (at.code == regEnter || !enterable(*caller, at)) SORVATH_STOP();
+  if (at.code == regEnter) SORVATH_STOP();
+  // A return into a caller this run did not call from (a method called at a program's top level,
+  // whose run began in the callee) gives back the pairs in the way as a return to a call of the
+  // run does.
+  if (!enterable(*caller, at) &&
+      !((GaveBackCallPair(stack, fp, *caller, at) || GaveBackReturnPlaces(stack, fp, *caller, at)) &&
+        enterable(*caller, at))) {
+    SORVATH_STOP();
+  }
   rc = caller;
   op = &at;
   goto *kTable[op->code];

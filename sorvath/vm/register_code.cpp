@@ -3161,6 +3161,10 @@ class Translator {
         m_code.m_vecReturnPairs.resize(ops.size());
         m_code.m_vecReturnPairs[m_blockOp[after]] = pair;
       }
+      if (op.nextBase != 0) {
+        m_code.m_vecReturnPlaces.resize(ops.size());
+        m_code.m_vecReturnPlaces[m_blockOp[after]] = op.nextBase;
+      }
     }
   }
 

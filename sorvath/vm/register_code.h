@@ -268,6 +268,10 @@ class LRegisterCode {
   // (kCallPairDroppedPlainly, kCallReceiverPairDroppedPlainly): the pair's slot + 1, which a
   // script callee's return into it gives back; 0 for none. Empty when no call does.
   std::vector<int32_t> m_vecReturnPairs;
+  // By operation index, for the first operation after a call whose places below its top the
+  // words behind drop plainly (regCall's nextBase): those bits, at which a script callee's return
+  // into it gives back the pairs in the way of that block. Empty when no call has them.
+  std::vector<int32_t> m_vecReturnPlaces;
 };
 
 // Translates the words of `code` (fused or not) into their register form, or gives null when no

@@ -3098,6 +3098,58 @@ TEST(RegisterFormScripts, AGlobalReceiverBelowAnArgumentsPairIsGivenBackAfterANa
   }
 }
 
+// A script method called at a program's top level on an object local with a global text as an
+// argument (`double amount = stall.sell(product, q);`): the receiver's counted pair lies below the
+// argument's, and the method's return, which finds its caller without a call of its own run,
+// gives both back where the words behind drop them plainly. A method that lets go of the
+// receiver's other holder leaves its pair to the words' pop, which finalises it once. What is
+// printed is what the loop in a function prints.
+TEST(RegisterFormScripts, AMethodsReturnIntoTheTopLevelGivesBackTheReceiversPair) {
+  const std::string declarations =
+      "long gone = 0;\n"
+      "class Stall { public long stock; public double takings; public Stall(long s) { stock = s; takings = 0; }"
+      " public double sell(String product, long q) { stock -= q; double a = q * 1.5 + product.length();"
+      " takings += a; if (q == 4 && stock < 0) stalls = null; return a; }"
+      " public void finalize() { gone++; } }\n"
+      "Array stalls = null;\nArray names = [\"pears\", \"plums\"];\nlong seed = 5;\ndouble total = 0;\n";
+  const std::string loop =
+      "stalls = [new Stall(100), new Stall(100)];\n"
+      "for (long i = 0; i < 600; i++) {\n"
+      "  seed = (seed * 1103515245 + 12345) % 2147483648;\n"
+      "  if (stalls == null) stalls = [new Stall(100), new Stall(100)];\n"
+      "  Stall stall = (Stall) stalls[seed % 2];\n"
+      "  String product = (String) names[(seed / 8) % 2];\n"
+      "  long q = 1 + (seed / 2) % 4;\n"
+      "  double amount = stall.sell(product, q);\n"
+      "  total += amount;\n"
+      "}\n";
+  const std::string print = "Console.print(\"\" + (long) (total * 2) + \":\" + gone);\n";
+  // By hand: the same sales; a stall let go of with the Array when it sells 4 past its stock.
+  int64_t stock[2] = {100, 100}, seed = 5, gone = 0, twice = 0;
+  bool held = true;
+  for (int64_t i = 0; i < 600; ++i) {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    if (!held) {
+      stock[0] = stock[1] = 100;
+      held = true;
+    }
+    const int64_t k = seed % 2, q = 1 + (seed / 2) % 4;
+    stock[k] -= q;
+    twice += 3 * q + 2 * 5;
+    if (q == 4 && stock[k] < 0) {
+      held = false;
+      gone += 2;
+    }
+  }
+  for (const std::string &program : {declarations + loop + print,
+                                     declarations + "void run() {\n" + loop + "}\nrun();\n" + print}) {
+    SCOPED_TRACE(program);
+    const auto ran = SorvathTest::RunScript(program);
+    EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+    EXPECT_EQ(ran.out, std::to_string(twice) + ":" + std::to_string(gone));
+  }
+}
+
 // A body's end drops four object locals at once, some held besides by a global Array and some
 // held by the local alone, in every order along the hold chain: the shared ones are let go of
 // without a finaliser and the last holders finalise, each object once, as the words do it.
