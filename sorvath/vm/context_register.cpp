@@ -1651,7 +1651,7 @@ h_return: {
     const RegisterOp *to = memo->to;
     if (top == savedFp + to->depth && frameEnd == savedFp + to->frameEnd &&
         (stack.m_iHoldChain < savedFp + to->floor || GaveBackCallPair(stack, savedFp, *memo->form, *to) ||
-         to->code == regCheckedPop || GaveBackReturnPlaces(stack, savedFp, *memo->form, *to))) [[likely]] {
+         to->code == regCheckedPop)) [[likely]] {
       fp = savedFp;
       stack.m_iFrameBase = fp;
       f = w + fp;
