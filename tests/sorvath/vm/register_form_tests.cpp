@@ -3051,6 +3051,8 @@ TEST_F(RegisterFormPrograms, AnEarlierReceiverBelowACallsResultIsGivenBackAtTheN
 // argument's, both dropped plainly by the words behind, and the call gives both back (a top
 // level left the form at every such call before). A fresh receiver is its pair's last holder
 // and is let go of by the words' pop. What is printed is what the loop in a function prints.
+// (A plain test: the fixture's machine, named the process's current one, would type the
+// runner's program against its own classes.)
 TEST(RegisterFormScripts, AGlobalReceiverBelowAnArgumentsPairIsGivenBackAfterANative) {
   const std::string declarations =
       "class Ware { public String name; public long stock; public long row;"
