@@ -178,12 +178,41 @@ inline bool LinksBelowFloor(const LStackBuffer &stack, int64_t base, const Regis
 }
 
 // A checked pop's pair right below what it popped (a call's receiver below its text
-// arguments), which the words behind drop plainly: given back as after the call where another
-// holder outlives it. Whether nothing is linked at or above the pop's floor then.
+// arguments), and any pair linked among the places below the new top that the words behind drop
+// plainly (an earlier call's receiver below its result), each given back as after the call where
+// another holder outlives it. Whether nothing is linked at or above the pop's floor then.
+void GiveBackPlainPairs(LStackBuffer &stack, int64_t top, uint32_t places);
+
 [[gnu::noinline]] bool GaveBackPoppedPair(LStackBuffer &stack, const RegisterOp &pop, int64_t base) {
   const int64_t pair = base + pop.b - 1;
-  return pop.b != 0 && stack.m_iHoldChain == pair && GiveBackCallPair(stack, pair, pop, base) &&
-         stack.m_iHoldChain < base + pop.floor;
+  if (pop.b != 0 && stack.m_iHoldChain == pair) {
+    if (GiveBackCallPair(stack, pair, pop, base) && stack.m_iHoldChain < base + pop.floor) return true;
+    if (stack.m_iHoldChain == pair) return false;  // its object's last holder: the words' pop
+  }
+  if (pop.b2 == 0) return false;
+  GiveBackPlainPairs(stack, base + pop.depth - pop.imm, static_cast<uint32_t>(pop.b2));
+  return stack.m_iHoldChain < base + pop.floor;
+}
+
+// After a native's call: the pairs linked at the places below `top` that `places` marks (bit k,
+// the place k + 1 below), which the words behind drop plainly (a global receiver below an
+// argument's pair, `backOrders.add(it.name)`), given back from the newest while another holder
+// keeps each object; a last holder is left to the words' pop.
+[[gnu::noinline]] void GiveBackPlainPairs(LStackBuffer &stack, int64_t top, uint32_t places) {
+  uint64_t *w = stack.m_pWords;
+  for (;;) {
+    const int64_t pair = stack.m_iHoldChain;
+    const int64_t k = top - 1 - pair;
+    if (pair < 0 || k < 0 || k >= kPlainPairPlaces || ((places >> k) & 1u) == 0 ||
+        static_cast<uint64_t>(pair) + 1 >= stack.m_nCapacity) {
+      return;
+    }
+    const auto next = static_cast<int64_t>(w[pair + 1]);
+    auto *object = reinterpret_cast<LObject *>(w[pair]);
+    if (next >= pair || (object != nullptr && !object->ReleaseShared())) return;
+    stack.m_iHoldChain = next;
+    w[pair + 1] = 0;
+  }
 }
 
 // The same, looked up: only a call marked so has a pair behind it.
@@ -193,6 +222,16 @@ inline bool LinksBelowFloor(const LStackBuffer &stack, int64_t base, const Regis
   if (index >= form.m_vecReturnPairs.size() || form.m_vecReturnPairs[index] == 0) return false;
   const int64_t pair = base + form.m_vecReturnPairs[index] - 1;
   return stack.m_iHoldChain == pair && GiveBackCallPair(stack, pair, at, base);
+}
+
+// The same for the places a call marks (a receiver below a global argument's pair,
+// `stall.sell(product, q)`): whether the block after the call may be entered then.
+[[gnu::noinline]] bool GaveBackReturnPlaces(LStackBuffer &stack, int64_t base, const LRegisterCode &form,
+                                            const RegisterOp &at) {
+  const auto index = static_cast<size_t>(&at - form.m_vecOps.data());
+  if (index >= form.m_vecReturnPlaces.size() || form.m_vecReturnPlaces[index] == 0) return false;
+  GiveBackPlainPairs(stack, base + at.depth, static_cast<uint32_t>(form.m_vecReturnPlaces[index]));
+  return LinksBelowFloor(stack, base, at);
 }
 
 }  // namespace
@@ -1408,7 +1447,14 @@ h_call: {
     --budget;
     if ((op->c & 4) == 0 || budget <= 0 || m_bBreak.load(std::memory_order_relaxed) || stack.m_pWords != w ||
         m_pCodeBuf != running || stack.m_iFrameBase != fp || !enterable(*rc, *op->to0)) [[unlikely]] {
-      SORVATH_STOP();
+      // A pair in the way of the block after the call that the words behind drop plainly is
+      // given back, and the block asked again.
+      if ((op->c & 4) == 0 || op->nextBase == 0 || budget <= 0 || m_bBreak.load(std::memory_order_relaxed) ||
+          m_bRaised || stack.m_pWords != w || m_pCodeBuf != running || stack.m_iFrameBase != fp) {
+        SORVATH_STOP();
+      }
+      GiveBackPlainPairs(stack, fp + op->hereDepth, static_cast<uint32_t>(op->nextBase));
+      if (!enterable(*rc, *op->to0)) SORVATH_STOP();
     }
     op = op->to0;
     goto *kTable[op->code];
@@ -1631,7 +1677,15 @@ h_return: {
   const uint32_t entry = caller->m_vecEntries[static_cast<size_t>(ip)];
   if (entry == LRegisterCode::kNoEntry || budget <= 0 || m_bBreak.load(std::memory_order_relaxed)) SORVATH_STOP();
   const RegisterOp &at = caller->m_vecOps[entry];
-  if (at.code == regEnter || !enterable(*caller, at)) SORVATH_STOP();
+  if (at.code == regEnter) SORVATH_STOP();
+  // A return into a caller this run did not call from (a method called at a program's top level,
+  // whose run began in the callee) gives back the pairs in the way as a return to a call of the
+  // run does.
+  if (!enterable(*caller, at) &&
+      !((GaveBackCallPair(stack, fp, *caller, at) || GaveBackReturnPlaces(stack, fp, *caller, at)) &&
+        enterable(*caller, at))) {
+    SORVATH_STOP();
+  }
   rc = caller;
   op = &at;
   goto *kTable[op->code];

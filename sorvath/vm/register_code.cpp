@@ -1085,6 +1085,11 @@ class Translator {
             // The pair right below what it pops, when the words behind drop it plainly
             // (`if (book.post("a" + x, "a" + y, n))`: the receiver below the texts).
             if (const int32_t pair = m_depth - w.imm32 - 2; pair >= 0 && PairDroppedPlainly(i + 1, pair)) r.b = pair + 1;
+            // And the places below the new top that the same words drop plainly, where an earlier
+            // call's receiver pair may wait (`a.asInteger() * b.asNumber()`: the first receiver
+            // stays below the first result until the operator's pop): bit k for the place k + 1
+            // below the new top.
+            r.b2 = PlacesDroppedPlainly(i + 1, m_depth - w.imm32);
             Emit(r);
           }
           PopPlaces(w.imm32);
@@ -1327,6 +1332,9 @@ class Translator {
           r.c |= kCallReceiverPairDroppedPlainly;
           r.b = pair + 1;
         }
+        // Any other place below the call's top whose pair the words behind drop plainly (a global
+        // receiver below an argument's pair): a native's call gives such a pair back too.
+        r.nextBase = PlacesDroppedPlainly(i + 1, m_depth);
         // The block's SetArgumentBase with only the arguments' moves after it, and the last
         // argument's move, are done by the call itself (before it may stop: the words expect
         // them done).
@@ -1414,6 +1422,28 @@ class Translator {
     return pair >= 0 ? static_cast<int32_t>(pair) : -1;
   }
 
+  // The lowest stack depth the words from `from` reach within PairDroppedPlainly's look-ahead:
+  // no pair below it can be dropped by them, so no place below it needs asking.
+  int64_t DepthReachedFrom(uint32_t from, int64_t depth) const {
+    constexpr uint32_t kLookAhead = 8;
+    int64_t reached = depth;
+    for (uint32_t k = from; k + 1 < m_words.size() && k - from < kLookAhead && !m_target[k]; ++k) {
+      if (m_wordDepth[k] == kUnknownDepth || m_wordDepth[k + 1] == kUnknownDepth) break;
+      reached = std::min({reached, int64_t{m_wordDepth[k + 1]}, int64_t{m_wordDepth[k]} - std::max<int64_t>(m_words[k].imm32, 0)});
+    }
+    return reached;
+  }
+  // The places from the top down (kPlainPairPlaces at most, none below the frame end) whose pair
+  // the words from `from` would drop plainly: bit k for the place k + 1 below `top`.
+  int32_t PlacesDroppedPlainly(uint32_t from, int32_t top) const {
+    const int64_t lowest = std::max<int64_t>({DepthReachedFrom(from, top), int64_t{m_frameEnd}, 0});
+    int32_t places = 0;
+    for (int32_t k = 0; k < kPlainPairPlaces && top - 1 - k >= lowest; ++k) {
+      if (PairDroppedPlainly(from, top - 1 - k)) places |= int32_t{1} << k;
+    }
+    return places;
+  }
+
   bool PairDroppedPlainly(uint32_t from, int32_t pair) const {
     constexpr uint32_t kLookAhead = 8;
     for (uint32_t k = from; k < m_words.size() && k - from < kLookAhead && !m_target[k]; ++k) {
@@ -1451,6 +1481,12 @@ class Translator {
           // `!queue.empty()`: the operators the form does itself, of a value above the pair.
           if (!PlainUnary(w) || w.op1 >= depth - pair - 2) return false;
           break;
+        case opIntToDouble: case opDoubleToInt: case opDoubleToUInt: case opUIntToDouble: {
+          // A number converted where it lies, no word of the pair (`a.length() * b.asNumber()`).
+          const int64_t from = depth - 1 - w.op1, to = depth - 1 - w.op2;
+          if (from == pair || from == pair + 1 || to == pair || to == pair + 1) return false;
+          break;
+        }
         case opJumpIfZero: case opJumpIfNonZero:
           // A test of the result that pops the pair on either edge (`if (ring.full())`).
           return depth - std::max<int32_t>(w.imm32, 0) <= pair && w.op1 < depth - pair - 2;
@@ -3124,6 +3160,10 @@ class Translator {
       if (pair != 0) {
         m_code.m_vecReturnPairs.resize(ops.size());
         m_code.m_vecReturnPairs[m_blockOp[after]] = pair;
+      }
+      if (op.nextBase != 0) {
+        m_code.m_vecReturnPlaces.resize(ops.size());
+        m_code.m_vecReturnPlaces[m_blockOp[after]] = op.nextBase;
       }
     }
   }

@@ -33,7 +33,9 @@ enum RegisterOpcode : uint16_t {
   regResult,     // f[dst] = the value register's plain value
   regCall,       // a known script function, entered in its own register form; d2: the slot + 1
                  // of a global pointer argument's pair (regGlobalPointer), which only a frame
-                 // entry that counts it (c2) takes uncounted
+                 // entry that counts it (c2) takes uncounted; nextBase: bit k set where a pair
+                 // at the place k + 1 below the call's top (kPlainPairPlaces at most) is dropped
+                 // by the words behind plainly, given back after a native's call
   // LoadResult of f[a] as kind, LeaveFunction, Return; see kReturnKeepsResult and
   // kReturnObjectResult. d2: the top's slot + 1 when f[a] is a local whose value the words find
   // there, written only on leaving.
@@ -78,6 +80,9 @@ enum RegisterOpcode : uint16_t {
   // whose edge is the jump's; where it cannot let go of what it drops in place, the words make
   // the jump, pop and all. b: the slot + 1 of a pair right below what it pops that the words
   // behind drop plainly, given back after the pop as a call's receiver pair is; 0 for none.
+  // b2: bit k set where a pair at the place k + 1 below the new top (kPlainPairPlaces at most)
+  // is dropped by those words plainly too (an earlier call's receiver below its result), given
+  // back so when it is linked there.
   regCheckedPop,
   // A word run in place as the words run it (b2: its opcode; its op1 in b, op2 in c, op3 in
   // kind, imm32 in a, imm64 in imm): NewObject, CloneObject, CastObject, ObjectToInteger,
@@ -177,6 +182,8 @@ inline constexpr int32_t kConvertDoubleToLong = 0, kConvertDoubleToULong = 1, kC
 
 // regCheckedPop's c: the pop is a Jump's.
 inline constexpr int32_t kCheckedPopOfAJump = 1;
+// regCheckedPop's b2: the places below the new top it has a bit for.
+inline constexpr int32_t kPlainPairPlaces = 31;
 
 // regReturn's c: LeaveFunction and Return alone (a function without a value, whose frame may
 // be popped first), the value register left as it is.
@@ -261,6 +268,10 @@ class LRegisterCode {
   // (kCallPairDroppedPlainly, kCallReceiverPairDroppedPlainly): the pair's slot + 1, which a
   // script callee's return into it gives back; 0 for none. Empty when no call does.
   std::vector<int32_t> m_vecReturnPairs;
+  // By operation index, for the first operation after a call whose places below its top the
+  // words behind drop plainly (regCall's nextBase): those bits, at which a script callee's return
+  // into it gives back the pairs in the way of that block. Empty when no call has them.
+  std::vector<int32_t> m_vecReturnPlaces;
 };
 
 // Translates the words of `code` (fused or not) into their register form, or gives null when no

@@ -3025,6 +3025,153 @@ TEST_F(RegisterFormPrograms, AReceiverBelowTextArgumentsIsGivenBackAtTheirPop) {
   }
 }
 
+// Two native calls' results in one operator (`a.length() * b.asNumber()`): the first call's
+// receiver pair waits below its result until the operator pops both, and the second call's pop
+// gives it back with its own, so the loop stays in the form; a fresh text as the first receiver
+// is its pair's last holder and is let go of by the words' pop. Each global keeps its count.
+TEST_F(RegisterFormPrograms, AnEarlierReceiverBelowACallsResultIsGivenBackAtTheNextPop) {
+  Compile("String sa = \"12\";\nString sb = \"3.5\";\nArray parts = [\"7\", \"2.5\"];\n"
+          "double mix(long n) { double t = 0.0; for (long i = 0; i < n; i++) {"
+          " t += sb.asNumber() * sb.asNumber(); t += sa.length() * sb.asNumber();"
+          " t += sb.asNumber() + sa.length(); long q = sa.asInteger(); t += q * sb.asNumber();"
+          " t += ((String) parts[0]).asInteger() * ((String) parts[1]).asNumber(); } return t; }\n"
+          "double fresh(long n) { double t = 0.0; for (long i = 0; i < n; i++) {"
+          " t += (\"1\" + i).asNumber() * sb.asNumber(); } return t; }\n");
+  struct Row {
+    const char32_t *name;
+    double expected;
+  };
+  const int64_t n = 40;
+  double fresh = 0.0;
+  for (int64_t i = 0; i < n; ++i) fresh += std::stod("1" + std::to_string(i)) * 3.5;
+  const Row rows[] = {{U"mix", n * (3.5 * 3.5 + 2 * 3.5 + (3.5 + 2) + 12 * 3.5 + 7 * 2.5)}, {U"fresh", fresh}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(std::string(row.name, row.name + std::char_traits<char32_t>::length(row.name)));
+    LFunctionObj *f = Find(row.name);
+    ASSERT_NE(f, nullptr);
+    const Outcome first = Run(f, n);
+    ASSERT_TRUE(first.exception.empty()) << first;
+    EXPECT_EQ(first.value, std::to_string(std::bit_cast<uint64_t>(row.expected)));
+    ExpectTheWordsGive(f, n, first);
+    EXPECT_EQ(GlobalCount(U"sa"), 1);
+    EXPECT_EQ(GlobalCount(U"sb"), 1);
+  }
+  // The shared receivers never leave the form: the loop's words spoilt, it gives the same.
+  LFunctionObj *mix = Find(U"mix");
+  const Outcome plain = Run(mix, n);
+  ASSERT_TRUE(SpoilEveryLoopWord(mix->m_spCode->m_code));
+  EXPECT_EQ(Run(mix, n), plain);
+  EXPECT_EQ(GlobalCount(U"sa"), 1);
+  EXPECT_EQ(GlobalCount(U"sb"), 1);
+  EXPECT_EQ(GlobalCount(U"parts"), 1);
+}
+
+// A native called on a global receiver with a member object's text as its argument, in a loop
+// of a program's top level (`back.add(it.name); continue;`): the receiver's pair lies below the
+// argument's, both dropped plainly by the words behind, and the call gives both back (a top
+// level left the form at every such call before). A fresh receiver is its pair's last holder
+// and is let go of by the words' pop. What is printed is what the loop in a function prints.
+// (A plain test: the fixture's machine, named the process's current one, would type the
+// runner's program against its own classes.)
+TEST(RegisterFormScripts, AGlobalReceiverBelowAnArgumentsPairIsGivenBackAfterANative) {
+  const std::string declarations =
+      "class Ware { public String name; public long stock; public long row;"
+      " public Ware(String n, long r) { name = n; stock = 20; row = r; }"
+      " public boolean enough(long q) { return stock >= q; } }\n"
+      "Map items = {};\nfor (long k = 0; k < 60; k++) items[\"item\" + k] = new Ware(\"item\" + k, k % 8);\n"
+      "Array back = [];\nlong* perRow = new long[8];\nlong seed = 29;\nlong missed = 0;\nlong fresh = 0;\n"
+      "Array two() { Array a = []; a.add(\"x\"); a.add(\"y\"); return a; }\n";
+  const std::string loop =
+      "for (long order = 0; order < 3000; order++) {\n"
+      "  seed = (seed * 1103515245 + 12345) % 2147483648;\n"
+      "  Ware it = (Ware) items[\"item\" + (seed % 60)];\n"
+      "  long q = 1 + (seed / 60) % 4;\n"
+      "  if (order % 7 == 3) { fresh += two().add(it.name); continue; }\n"
+      "  if (!it.enough(q)) { missed++; back.add(it.name); continue; }\n"
+      "  it.stock -= q;\n"
+      "  perRow[it.row] += q;\n"
+      "}\n";
+  const std::string print = "Console.print(\"\" + missed + \":\" + back.length() + \":\" + fresh + \":\" + perRow[3]);\n";
+  // By hand: the same orders, stocks and rows.
+  int64_t stock[60], perRow[8] = {}, seed = 29, missed = 0, fresh = 0;
+  for (int64_t &each : stock) each = 20;
+  for (int64_t order = 0; order < 3000; ++order) {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    const int64_t k = seed % 60, q = 1 + (seed / 60) % 4;
+    if (order % 7 == 3) {
+      fresh += 2;  // "add" gives the index
+      continue;
+    }
+    if (stock[k] < q) {
+      ++missed;
+      continue;
+    }
+    stock[k] -= q;
+    perRow[k % 8] += q;
+  }
+  const std::string expected = std::to_string(missed) + ":" + std::to_string(missed) + ":" + std::to_string(fresh) +
+                               ":" + std::to_string(perRow[3]);
+  for (const std::string &program : {declarations + loop + print,
+                                     declarations + "void run() {\n" + loop + "}\nrun();\n" + print}) {
+    SCOPED_TRACE(program);
+    const auto ran = SorvathTest::RunScript(program);
+    EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+    EXPECT_EQ(ran.out, expected);
+  }
+}
+
+// A script method called at a program's top level on an object local with a global text as an
+// argument (`double amount = stall.sell(product, q);`): the receiver's counted pair lies below the
+// argument's, and the method's return, which finds its caller without a call of its own run,
+// gives both back where the words behind drop them plainly. A method that lets go of the
+// receiver's other holder leaves its pair to the words' pop, which finalises it once. What is
+// printed is what the loop in a function prints.
+TEST(RegisterFormScripts, AMethodsReturnIntoTheTopLevelGivesBackTheReceiversPair) {
+  const std::string declarations =
+      "long gone = 0;\n"
+      "class Stall { public long stock; public double takings; public Stall(long s) { stock = s; takings = 0; }"
+      " public double sell(String product, long q) { stock -= q; double a = q * 1.5 + product.length();"
+      " takings += a; if (q == 4 && stock < 0) stalls = null; return a; }"
+      " public void finalize() { gone++; } }\n"
+      "Array stalls = null;\nArray names = [\"pears\", \"plums\"];\nlong seed = 5;\ndouble total = 0;\n";
+  const std::string loop =
+      "stalls = [new Stall(100), new Stall(100)];\n"
+      "for (long i = 0; i < 600; i++) {\n"
+      "  seed = (seed * 1103515245 + 12345) % 2147483648;\n"
+      "  if (stalls == null) stalls = [new Stall(100), new Stall(100)];\n"
+      "  Stall stall = (Stall) stalls[seed % 2];\n"
+      "  String product = (String) names[(seed / 8) % 2];\n"
+      "  long q = 1 + (seed / 2) % 4;\n"
+      "  double amount = stall.sell(product, q);\n"
+      "  total += amount;\n"
+      "}\n";
+  const std::string print = "Console.print(\"\" + (long) (total * 2) + \":\" + gone);\n";
+  // By hand: the same sales; a stall let go of with the Array when it sells 4 past its stock.
+  int64_t stock[2] = {100, 100}, seed = 5, gone = 0, twice = 0;
+  bool held = true;
+  for (int64_t i = 0; i < 600; ++i) {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    if (!held) {
+      stock[0] = stock[1] = 100;
+      held = true;
+    }
+    const int64_t k = seed % 2, q = 1 + (seed / 2) % 4;
+    stock[k] -= q;
+    twice += 3 * q + 2 * 5;
+    if (q == 4 && stock[k] < 0) {
+      held = false;
+      gone += 2;
+    }
+  }
+  for (const std::string &program : {declarations + loop + print,
+                                     declarations + "void run() {\n" + loop + "}\nrun();\n" + print}) {
+    SCOPED_TRACE(program);
+    const auto ran = SorvathTest::RunScript(program);
+    EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+    EXPECT_EQ(ran.out, std::to_string(twice) + ":" + std::to_string(gone));
+  }
+}
+
 // A body's end drops four object locals at once, some held besides by a global Array and some
 // held by the local alone, in every order along the hold chain: the shared ones are let go of
 // without a finaliser and the last holders finalise, each object once, as the words do it.
