@@ -222,6 +222,9 @@ int32_t FileWriter::WriteMergedImage(MovenaGL::MGLImageObject *image) {
   const uint8_t *offsets = info.format == formatBGR ? bgrOffsets : rgbOffsets;
   bool ok = info.width == width_ && info.height == height_ && channels_ <= 4 &&
             info.pitchPixel >= int32_t(channels_);
+  // Every channel's byte lies inside the pixel: a grey image of one byte a pixel has none at
+  // the colour offsets, and reading there would take its neighbours' bytes and run past the rows.
+  for (uint32_t c = 0; c < channels_ && ok; ++c) ok = offsets[c] < info.pitchPixel;
   const uint8_t compression[2] = {0, 0};
   ok = ok && WriteAll(compression, 2);
   std::vector<uint8_t> row(info.width);

@@ -282,8 +282,9 @@ const char* BVSExecutionImageCompiler::EmitRegisterPair(std::uint8_t opcode, std
 }
 
 const char* BVSExecutionImageCompiler::EmitMove(std::uint32_t out, std::uint32_t in) {
-  // move a, b; move b, a: b holds a's value already, unless a jump lands between the two.
-  if (last_.opcode == 0x90 && last_.output == in && last_.input == out && EndsAtCode(3) &&
+  // move a, b; move b, a: b holds a's value already, unless a jump lands between the two. A
+  // move back into a register no instruction may write is refused all the same.
+  if (out <= kLastOutputRegister && last_.opcode == 0x90 && last_.output == in && last_.input == out && EndsAtCode(3) &&
       static_cast<std::uint32_t>(last_.offset) >= keptPosition_) {
     return nullptr;
   }

@@ -319,6 +319,21 @@ TEST(PsdWriter, JapaneseNameGroupsAndRoundTrip) {
   EXPECT_EQ(image_io_test::PixelBytes(mergedBack), image_io_test::PixelBytes(merged));
 }
 
+TEST(PsdWriter, AMergedImageMustHoldEveryChannelInItsPixels) {
+  MemoryFile file;
+  PSD::FileWriter writer;
+  PSD::DocumentInfo document;
+  document.mode = 1;
+  document.width = 4;
+  document.height = 2;
+  document.channels = 1;
+  ASSERT_EQ(writer.Open(document, &file.buffer, false), 0);
+  ASSERT_EQ(writer.WriteLayerImages(nullptr), 0);
+  MGLImage grey;
+  image_io_test::MakeImage(grey, MovenaGL::formatGray, 8, 4, 2, [](uint32_t x, uint32_t, uint8_t *p) { *p = uint8_t(x); });
+  EXPECT_EQ(writer.WriteMergedImage(&grey), 1) << "one byte a pixel holds no byte at the first channel's offset 2";
+}
+
 // A stream that refuses every write after a number of bytes.
 class PsdShortStream : public SSystem::SSmartBuffer {
  public:

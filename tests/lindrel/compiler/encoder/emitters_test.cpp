@@ -53,6 +53,8 @@ constexpr const char* kScale = "内部エラー：スケーリングファクタ
 TEST(InstructionEncoder, RegisterLimits) {
   RunRows({
       {"move into a constant register", [](auto& c) { return c.EmitMove(241, 3); }, kOutput, {}},
+      {"a move back into a constant register",
+       [](auto& c) { c.EmitMove(20, 241); return c.EmitMove(241, 20); }, kOutput, {}},
       {"move into 240 from 255", [](auto& c) { return c.EmitMove(240, 255); }, nullptr, {0x90, 0xF0, 0xFF}},
       {"move from 256", [](auto& c) { return c.EmitMove(1, 256); }, kInput, {}},
       {"maskmove may write 255", [](auto& c) { return c.EmitMaskMove(255, 1, 2); }, nullptr, {0x97, 0xFF, 0x01, 0x02}},

@@ -175,6 +175,29 @@ TEST(SpriteTone, ApplicationHonoursTheFlags) {
     EXPECT_EQ(BVSSpriteObjects::ApplyLegacyTone(image.get(), state, 1), 0) << row.name;
     EXPECT_EQ(Bytes(image.get(), 4), row.expected) << row.name;
   }
+  // Each byte goes through its own table; the alpha table only when both the image and the
+  // caller say the image has alpha.
+  LegacyToneState tables;
+  tables.blueTable[10] = 11;
+  tables.greenTable[20] = 22;
+  tables.redTable[30] = 33;
+  tables.alphaTable[40] = 44;
+  const struct {
+    const char *name;
+    uint32_t format;
+    int32_t useAlpha;
+    std::vector<uint8_t> expected;
+  } mappings[] = {
+      {"alpha mapped", kRGBA, 1, {11, 22, 33, 44}},
+      {"the caller says no alpha", kRGBA, 0, {11, 22, 33, 40}},
+      {"the image has no alpha", MovenaGL::formatRGB, 1, {11, 22, 33, 40}},
+  };
+  for (const auto &row : mappings) {
+    auto image = MakeImage(row.format, 32, {10, 20, 30, 40}, 1);
+    EXPECT_EQ(BVSSpriteObjects::ApplyLegacyTone(image.get(), tables, row.useAlpha), 0) << row.name;
+    EXPECT_EQ(Bytes(image.get(), 4), row.expected) << row.name;
+  }
+
   LegacyToneState multiply;
   multiply.flags = 2;
   auto noAlpha = MakeImage(kRGBA, 32, {200, 100, 50, 127}, 1);
