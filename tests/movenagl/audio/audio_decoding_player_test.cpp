@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <utility>
 
@@ -193,7 +194,18 @@ TEST_F(DecodingPlayerFixture, StreamLoopCutsTheBlockAtTheLoopEnd) {
   ASSERT_EQ(player.SetLoop(true, 1000, 5000), 0);
   ASSERT_EQ(player.Play(0), 0);
   DecodingRecordingPlatform *platform = PlatformOf(player);
+  // The position a script reads runs up to the loop end, then on from the loop start, while
+  // the output still plays the pass before the one being decoded.
+  const auto expectPositions = [&](std::initializer_list<std::pair<int64_t, int64_t>> rows) {
+    for (const auto &[played, reported] : rows) {
+      platform->position = played;
+      EXPECT_EQ(player.GetPosition(), reported) << "played " << played;
+    }
+  };
+  Feed(player, platform, 5000 * 4);  // the first pass, cut at the loop end
+  expectPositions({{0, 0}, {4999, 4999}, {5000, 1000}, {8999, 4999}});
   Feed(player, platform, (5000 + 4000 + 100) * 4);
+  expectPositions({{9500, 1500}, {12999, 4999}, {13000, 1000}});
   Bytes expected = audio_test::PcmBytes(std::vector<int16_t>(pcm.begin(), pcm.begin() + 5000 * 2));
   const Bytes again = audio_test::PcmBytes(std::vector<int16_t>(pcm.begin() + 1000 * 2, pcm.begin() + 5000 * 2));
   expected.insert(expected.end(), again.begin(), again.end());
