@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "common/movenagl/audio/mgl_audio_decoding_player.h"
+#include "common/movenagl/movie/mgl_media_player_interface.h"
 #include "tests/movenagl/audio/audio_test_support.h"
 
 namespace {
@@ -309,6 +310,28 @@ TEST_F(DecodingPlayerFixture, RefusedCreateDeletesTheFileItWasGiven) {
     EXPECT_NE(player.Create(&kept, false, 4), 0);
   }
   EXPECT_EQ(deletions, 0);
+}
+
+// What the sound file tells (loop points, texts) reaches the readers of the input stream, also
+// after a static sound has let its decoder go; a closed player tells nothing.
+TEST_F(DecodingPlayerFixture, OptionalInformationOutlivesTheDecoder) {
+  audio_test::ZPHSoundSpec spec;
+  spec.description = U"#title\r\nSong\r\n#composer\r\nSomeone\r\n#rewind-point\r\n100,2000\r\n";
+  const Bytes file = audio_test::MakeZPHSound(audio_test::MakeSignal(3000, 2), spec);
+  for (const int64_t mode : {int64_t{1}, int64_t{4}}) {
+    MGLAudioDecodingPlayer player;
+    ASSERT_EQ(player.Create(new MemoryFile(file), true, mode), 0) << mode;
+    MovenaGL::MGLMediaOptionalInfo info;
+    info.m_nFlags = 0xFF;
+    ASSERT_EQ(player.GetAudioOptinalInfo(info), 0) << mode;
+    EXPECT_EQ(info.m_nFlags, 0x17u) << mode;
+    EXPECT_EQ(info.m_nLoopStart, 100) << mode;
+    EXPECT_EQ(info.m_nLoopEnd, 2000) << mode;
+    EXPECT_EQ(info.m_strTitle.Compare(L"Song\r\n"), 0) << mode;
+    EXPECT_EQ(info.m_strComposer.Compare(L"Someone\r\n"), 0) << mode;
+    player.Close();
+    EXPECT_EQ(player.GetAudioOptinalInfo(info), 1) << mode;
+  }
 }
 
 }  // namespace
