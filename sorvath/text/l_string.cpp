@@ -12,6 +12,9 @@ namespace Sorvath {
 
 namespace {
 
+// Characters are 32-bit values read as signed: codes of 0x80000000 and above are blanks too.
+bool IsBlankCode(char32_t c) { return static_cast<int32_t>(c) <= 32; }
+
 size_t LengthOf(const char32_t *text) {
   if (text == nullptr) return 0;
   size_t n = 0;
@@ -128,8 +131,8 @@ LString LString::Replace(const char32_t *find, const char32_t *with) const {
 LString LString::Trim() const {
   size_t begin = 0;
   size_t end = m_str.size();
-  while (begin < end && m_str[begin] <= 32) ++begin;
-  while (end > begin && m_str[end - 1] <= 32) --end;
+  while (begin < end && IsBlankCode(m_str[begin])) ++begin;
+  while (end > begin && IsBlankCode(m_str[end - 1])) --end;
   return LString(m_str.substr(begin, end - begin));
 }
 
@@ -341,7 +344,7 @@ int64_t LString::AsInteger(bool *valid, int radix) const {
       negative = c == U'-';
       continue;
     }
-    if (c <= 32) continue;
+    if (IsBlankCode(c)) continue;
     break;
   }
   if (valid != nullptr) *valid = digitSeen;
@@ -383,7 +386,7 @@ double LString::AsNumber(bool *valid) const {
         negative = c == U'-';
         continue;
       }
-      if (c <= 32) continue;
+      if (IsBlankCode(c)) continue;
       break;
     }
     if (!inExponent && (c == U'E' || c == U'e')) {
@@ -396,7 +399,7 @@ double LString::AsNumber(bool *valid) const {
       continue;
     }
     if (digitSeen) break;
-    if (c <= 32) continue;
+    if (IsBlankCode(c)) continue;
     break;
   }
   if (valid != nullptr) *valid = digitSeen;

@@ -391,9 +391,10 @@ LString LStringParser::EscapeString(const char32_t *src, size_t length) {
         out += c;
         break;
       default:
-        if (c < 32) {
+        // Read as signed: codes of 0x80000000 and above are escaped by their low byte.
+        if (static_cast<int32_t>(c) < 32) {
           out += U"\\x";
-          out += kHex[c >> 4];
+          out += kHex[(c >> 4) & 15];
           out += kHex[c & 15];
         } else {
           out += c;

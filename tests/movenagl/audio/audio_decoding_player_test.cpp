@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <utility>
 
 #include "common/movenagl/audio/mgl_audio_decoding_player.h"
+#include "common/movenagl/movie/mgl_media_player_interface.h"
 #include "tests/movenagl/audio/audio_test_support.h"
 
 namespace {
@@ -193,7 +195,18 @@ TEST_F(DecodingPlayerFixture, StreamLoopCutsTheBlockAtTheLoopEnd) {
   ASSERT_EQ(player.SetLoop(true, 1000, 5000), 0);
   ASSERT_EQ(player.Play(0), 0);
   DecodingRecordingPlatform *platform = PlatformOf(player);
+  // The position a script reads runs up to the loop end, then on from the loop start, while
+  // the output still plays the pass before the one being decoded.
+  const auto expectPositions = [&](std::initializer_list<std::pair<int64_t, int64_t>> rows) {
+    for (const auto &[played, reported] : rows) {
+      platform->position = played;
+      EXPECT_EQ(player.GetPosition(), reported) << "played " << played;
+    }
+  };
+  Feed(player, platform, 5000 * 4);  // the first pass, cut at the loop end
+  expectPositions({{0, 0}, {4999, 4999}, {5000, 1000}, {8999, 4999}});
   Feed(player, platform, (5000 + 4000 + 100) * 4);
+  expectPositions({{9500, 1500}, {12999, 4999}, {13000, 1000}});
   Bytes expected = audio_test::PcmBytes(std::vector<int16_t>(pcm.begin(), pcm.begin() + 5000 * 2));
   const Bytes again = audio_test::PcmBytes(std::vector<int16_t>(pcm.begin() + 1000 * 2, pcm.begin() + 5000 * 2));
   expected.insert(expected.end(), again.begin(), again.end());
@@ -297,6 +310,28 @@ TEST_F(DecodingPlayerFixture, RefusedCreateDeletesTheFileItWasGiven) {
     EXPECT_NE(player.Create(&kept, false, 4), 0);
   }
   EXPECT_EQ(deletions, 0);
+}
+
+// What the sound file tells (loop points, texts) reaches the readers of the input stream, also
+// after a static sound has let its decoder go; a closed player tells nothing.
+TEST_F(DecodingPlayerFixture, OptionalInformationOutlivesTheDecoder) {
+  audio_test::ZPHSoundSpec spec;
+  spec.description = U"#title\r\nSong\r\n#composer\r\nSomeone\r\n#rewind-point\r\n100,2000\r\n";
+  const Bytes file = audio_test::MakeZPHSound(audio_test::MakeSignal(3000, 2), spec);
+  for (const int64_t mode : {int64_t{1}, int64_t{4}}) {
+    MGLAudioDecodingPlayer player;
+    ASSERT_EQ(player.Create(new MemoryFile(file), true, mode), 0) << mode;
+    MovenaGL::MGLMediaOptionalInfo info;
+    info.m_nFlags = 0xFF;
+    ASSERT_EQ(player.GetAudioOptinalInfo(info), 0) << mode;
+    EXPECT_EQ(info.m_nFlags, 0x17u) << mode;
+    EXPECT_EQ(info.m_nLoopStart, 100) << mode;
+    EXPECT_EQ(info.m_nLoopEnd, 2000) << mode;
+    EXPECT_EQ(info.m_strTitle.Compare(L"Song\r\n"), 0) << mode;
+    EXPECT_EQ(info.m_strComposer.Compare(L"Someone\r\n"), 0) << mode;
+    player.Close();
+    EXPECT_EQ(player.GetAudioOptinalInfo(info), 1) << mode;
+  }
 }
 
 }  // namespace

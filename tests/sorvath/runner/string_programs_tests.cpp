@@ -126,4 +126,23 @@ TEST(SorvathStringPrograms, LiteralOperandsAreReadAndLeftAsTheyWere) {
   EXPECT_EQ(kept.out, "2:changed:a");
 }
 
+// A character is a 32-bit value and texts compare and skip by its signed value: codes of
+// 0x80000000 and above (which the UTF-32 constructor stores as they are) are blanks to "trim"
+// and to the number readers, and the expression form escapes them by their low byte.
+TEST(SorvathStringPrograms, CodesPastTheSignedRangeAreBlanksAndEscapes) {
+  const auto ran = RunScript(
+      "String text(uint32 a, uint32 b, uint32 c, uint32 d) {\n"
+      "  uint32* u = new uint32[4]; u[0] = a; u[1] = b; u[2] = c; u[3] = d;\n"
+      "  return new String(u, 4);\n"
+      "}\n"
+      "String padded = text(0x80000041, 0x20, 0x41, 0xFFFFFFFF);\n"
+      "String trimmed = padded.trim();\n"
+      "Console.print(\"\" + trimmed.length() + trimmed + \"|\");\n"
+      "Console.print(\"\" + text(0x80000000, 0x2D, 0x34, 0x32).asInteger() + \"|\");\n"
+      "Console.print(\"\" + text(0xFFFFFFFF, 0x2D, 0x80000000, 0x35).asNumber() + \"|\");\n"
+      "Console.print(\"\" + [text(0x41, 0x80000042, 0xFFFFFFFF, 0x7F)]);\n");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "1A|-42|-5.|[ \"A\\x42\\xFF\x7F\" ]");
+}
+
 }  // namespace
