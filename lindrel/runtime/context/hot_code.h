@@ -4,8 +4,9 @@
 // which of them push one another out of the instruction cache.
 #pragma once
 
+// An attribute of the standard form: it may stand beside the others a declaration begins with.
 #if defined(__GNUC__)
-#define RUXAL_LINDREL_HOT __attribute__((hot))
+#define RUXAL_LINDREL_HOT [[gnu::hot]]
 #else
 #define RUXAL_LINDREL_HOT
 #endif
