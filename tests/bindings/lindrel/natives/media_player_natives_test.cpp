@@ -37,6 +37,26 @@ void CaptureLogLine(void *user, int, SDL_LogPriority, const char *message) {
   captured->lines.emplace_back(message);
 }
 
+// The runtime's quick lock, which the gated listener below waits for, held until Open (or the
+// end of the scope, so that a failed check does not leave the listener waiting).
+class HeldQuickLock {
+ public:
+  HeldQuickLock() : lock_(BVSMovena2::Runtime().quickLock) {
+    if (lock_ != nullptr) lock_->Lock();
+  }
+  ~HeldQuickLock() { Open(); }
+  HeldQuickLock(const HeldQuickLock &) = delete;
+  HeldQuickLock &operator=(const HeldQuickLock &) = delete;
+  bool Held() const { return lock_ != nullptr; }
+  void Open() {
+    if (lock_ != nullptr) lock_->Unlock();
+    lock_ = nullptr;
+  }
+
+ private:
+  SSystem::SCriticalSection *lock_;
+};
+
 class MediaPlayerNativesTest : public vmtest::NativeCallTest {
  protected:
   void SetUp() override {
@@ -298,14 +318,13 @@ TEST_F(MediaPlayerNativesTest, TheEngineEndWaitsForAListenerStillRunningAfterItD
   const std::string movie = WriteMovie(3, 30);
   const uint64_t calls = Block(16);
   const uint64_t listener = GatedSelfDeletingListener(calls);
-  SSystem::SCriticalSection *gate = BVSMovena2::Runtime().quickLock;
-  ASSERT_NE(gate, nullptr);
 
   const uint64_t player = New(L"MovenaGL_MediaPlayer");
   ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_Open", {player, Text(Units(movie)), 0}), L"");
   ASSERT_EQ(R0(), 0u);
   ASSERT_EQ(Call(L"MovenaGL_MediaPlayer_SetNotificationListener", {player, listener}), L"");
-  gate->Lock();
+  HeldQuickLock gate;
+  ASSERT_TRUE(gate.Held());
   ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_Play", {player, 0}), L"");
   ASSERT_TRUE(MediaEventually([&] { return ObjectAt<BVSMovena2::MediaPlayerObject>(player) == nullptr; }));
 
@@ -327,7 +346,7 @@ TEST_F(MediaPlayerNativesTest, TheEngineEndWaitsForAListenerStillRunningAfterItD
     changed.wait_for(hold, std::chrono::milliseconds(200), [&] { return ended; });
     EXPECT_FALSE(ended) << "the engine's end returned while the listener was still running";
   }
-  gate->Unlock();
+  gate.Open();
   engineEnd.join();
   EXPECT_EQ(descriptorsAtTheEnd, 0) << "the player was still reading its movie after the engine's end";
   EXPECT_EQ(vmtest::Quad(Context(), calls), 1u);
@@ -342,14 +361,13 @@ TEST_F(MediaPlayerNativesTest, AnEngineEndBehindAStuckListenerGivesUpAndKeepsThe
   const std::string movie = WriteMovie(3, 30);
   const uint64_t calls = Block(16);
   const uint64_t listener = GatedSelfDeletingListener(calls);
-  SSystem::SCriticalSection *gate = BVSMovena2::Runtime().quickLock;
-  ASSERT_NE(gate, nullptr);
 
   const uint64_t player = New(L"MovenaGL_MediaPlayer");
   ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_Open", {player, Text(Units(movie)), 0}), L"");
   ASSERT_EQ(R0(), 0u);
   ASSERT_EQ(Call(L"MovenaGL_MediaPlayer_SetNotificationListener", {player, listener}), L"");
-  gate->Lock();
+  HeldQuickLock gate;
+  ASSERT_TRUE(gate.Held());
   ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_Play", {player, 0}), L"");
   ASSERT_TRUE(MediaEventually([&] { return ObjectAt<BVSMovena2::MediaPlayerObject>(player) == nullptr; }));
 
@@ -374,7 +392,7 @@ TEST_F(MediaPlayerNativesTest, AnEngineEndBehindAStuckListenerGivesUpAndKeepsThe
     EXPECT_TRUE(reported);
   }
 
-  gate->Unlock();
+  gate.Open();
   MovenaGL::DestroyAudioLock();
   EXPECT_EQ(MovenaGL::AudioLock, nullptr);
   EXPECT_EQ(OpenDescriptorsOn(movie), 0);

@@ -421,7 +421,15 @@ TEST_F(SoundPullTest, TheEngineEndWaitsForAListenerThatWaitsForItsSystemLock) {
   ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_Open", {player, format}), L"");
   ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_PrepareStream", {player, 0}), L"");
   ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_SetListener", {player, listener}), L"");
-  ASSERT_EQ(SSystem::SystemLock->Wait(-1), 0);
+  // Held by this thread, the engine's end, until the end of the test.
+  struct HeldSystemLock {
+    HeldSystemLock() : held(SSystem::SystemLock->Wait(-1) == 0) {}
+    ~HeldSystemLock() {
+      if (held) SSystem::SystemLock->Unlock();
+    }
+    const bool held;
+  } systemLock;
+  ASSERT_TRUE(systemLock.held);
   ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_Play", {player, 0}), L"");
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (ObjectAt<BVSMovena2::SoundPlayerObject>(player) != nullptr) {
@@ -431,7 +439,6 @@ TEST_F(SoundPullTest, TheEngineEndWaitsForAListenerThatWaitsForItsSystemLock) {
   MovenaGL::DestroyAudioLock();
   EXPECT_EQ(vmtest::Quad(Context(), calls + 8), 1u) << "the listener's call was still in the machine";
   EXPECT_EQ(MovenaGL::AudioLock, nullptr);
-  SSystem::SystemLock->Unlock();
   EXPECT_EQ(vmtest::Quad(Context(), calls), 1u);
 }
 
