@@ -84,7 +84,9 @@ class NotifyingScope {
 void MediaPlayerObject::Notify(int32_t function) {
   const uint64_t listener = listener_.load();
   if (listener == 0 || machine_ == nullptr) return;
-  // The listener may delete this object: it ends after the call (the scope outlives the hold).
+  // The listener may delete this object: it ends after the call (the scopes outlive the hold),
+  // and the engine's end waits for the call and for the end the hold hands over.
+  MovenaGL::MGLNotificationScope notification;
   NotifyingScope scope(this);
   MachineObjectHold hold(owner_);
   const uint64_t arguments[2] = {listener, MakeAddress(GetSelector(), 0)};

@@ -1,5 +1,6 @@
 #include "bindings/lindrel/natives/sound_objects.h"
 
+#include "common/movenagl/object/mgl_deferred_ends.h"
 #include "vm/machine/standard_vm.h"
 #include "vm/objects/stream_io.h"
 
@@ -84,6 +85,9 @@ uint64_t SoundPlayerObject::SetListener(uint64_t listener) {
 void SoundPlayerObject::OnStreamRequest(MovenaGL::MGLSoundPlayerInterface *) {
   const uint64_t listener = listener_;
   if (listener == 0 || machine_ == nullptr) return;
+  // The listener may delete this object (its player's output ends after the request); the
+  // call goes on in the machine until it returns, and the engine's end waits for it.
+  MovenaGL::MGLNotificationScope notification;
   const uint64_t arguments[2] = {listener, MakeAddress(GetSelector(), 0)};
   machine_->CallVirtualFunctionOnPooledThread(listener, 0, arguments, 2);
 }

@@ -20,8 +20,10 @@ void CreateAudioLock() {
 }
 
 void DestroyAudioLock() {
-  // A player deleted after its own notification is still going away on another thread.
-  mglFinishDeferredEnds();
+  // A player its script deleted inside its own notification goes away after that call, on
+  // another thread, and still uses the audio system then. One that does not end in time keeps
+  // the audio system (the wait reports it) rather than end over a freed lock.
+  if (!mglFinishDeferredEnds()) return;
   MGLAudioDecoderInterface::ReleaseStandardDecoders();
   // A fade's service thread holds the lock for each pass: it ends before the lock goes. One
   // that does not end within the time-out keeps the lock alive rather than use a freed one.

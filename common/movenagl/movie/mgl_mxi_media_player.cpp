@@ -176,13 +176,11 @@ MGLError MGLMXIMediaPlayer::Close() {
 MGLError MGLMXIMediaPlayer::Play(uint64_t) {
   if (state_.load() != stateStopped) return 1;
   state_.store(statePlaying);
-  StartDecodeThread();
-  if (!threadRunning_) {
-    // No decode thread: nothing would play, so say so instead of pretending.
-    state_.store(stateStopped);
-    return 1;
-  }
-  return 0;
+  // Once the thread runs, a listener may delete this player: nothing here touches it after.
+  if (StartDecodeThread()) return 0;
+  // No decode thread: nothing would play, so say so instead of pretending.
+  state_.store(stateStopped);
+  return 1;
 }
 
 MGLError MGLMXIMediaPlayer::Stop() {
@@ -211,12 +209,9 @@ MGLError MGLMXIMediaPlayer::Pause() {
 MGLError MGLMXIMediaPlayer::Restart() {
   if (state_.load() != statePaused) return 1;
   state_.store(statePlaying);
-  StartDecodeThread();
-  if (!threadRunning_) {
-    state_.store(statePaused);
-    return 1;
-  }
-  return 0;
+  if (StartDecodeThread()) return 0;
+  state_.store(statePaused);
+  return 1;
 }
 
 MGLError MGLMXIMediaPlayer::GetVolume(float *volumes, uint32_t count) {
@@ -356,14 +351,19 @@ void MGLMXIMediaPlayer::StopSoundFeed() {
 
 // --- Decode thread -------------------------------------------------------------------
 
-void MGLMXIMediaPlayer::StartDecodeThread() {
-  if (threadRunning_) return;
+bool MGLMXIMediaPlayer::StartDecodeThread() {
+  // The thread waits for the lock before it does anything: a listener it calls may delete the
+  // player (its end on another thread stops and joins this thread), so the start is recorded
+  // whole first.
+  SSystem::SCriticalSection::ScopedLock hold(&lock_);
+  if (threadRunning_) return true;
   stopEvent_.ResetSignal();
   if (thread_.BeginThread(this) != 0) {
     thread_.EndThread();
-    return;
+    return false;
   }
   threadRunning_ = true;
+  return true;
 }
 
 void MGLMXIMediaPlayer::StopDecodeThread() {
@@ -400,6 +400,7 @@ void MGLMXIMediaPlayer::RestartLoop(uint64_t &base) {
 }
 
 void MGLMXIMediaPlayer::Execute() {
+  { SSystem::SCriticalSection::ScopedLock started(&lock_); }
   StartSoundFeed();
   uint64_t base = SDL_GetTicks() - FrameTime(GetDisplayedFrame());
   uint64_t drops = 0;

@@ -117,7 +117,8 @@ class MGLMXIMediaPlayer : public MGLMediaPlayerInterface,
 
  private:
   MGLError OpenFile(SSystem::SFileInterface *file, bool ownsFile);
-  void StartDecodeThread();
+  // False when no thread could be started.
+  bool StartDecodeThread();
   void StopDecodeThread();
   // Takes the synchronisation mutex in short tries; false when a stop was asked meanwhile.
   bool LockMutexUnlessStopped(SSystem::SSharableMutex *mutex);

@@ -1,20 +1,61 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <SDL3/SDL_log.h>
 
 #include "common/movenagl/audio/mgl_audio_lock.h"
 #include "common/movenagl/movie/mgl_media_player.h"
 #include "bindings/lindrel/natives/graphics_natives.h"
 #include "bindings/lindrel/natives/media_player_object.h"
 #include "system/file/s_smart_buffer.h"
+#include "system/thread/s_critical_section.h"
+#include "tests/system/fake_clock.h"
 #include "tests/movenagl/movie/movie_test_support.h"
 #include "tests/vm/natives/native_call_fixture.h"
+#include "vm/core/runtime.h"
 
 namespace {
+
+// The log lines written while it is installed as SDL's log output.
+struct CapturedLog {
+  std::mutex mutex;
+  std::vector<std::string> lines;
+};
+
+void CaptureLogLine(void *user, int, SDL_LogPriority, const char *message) {
+  auto *captured = static_cast<CapturedLog *>(user);
+  std::lock_guard<std::mutex> hold(captured->mutex);
+  captured->lines.emplace_back(message);
+}
+
+// The runtime's quick lock, which the gated listener below waits for, held until Open (or the
+// end of the scope, so that a failed check does not leave the listener waiting).
+class HeldQuickLock {
+ public:
+  HeldQuickLock() : lock_(BVSMovena2::Runtime().quickLock) {
+    if (lock_ != nullptr) lock_->Lock();
+  }
+  ~HeldQuickLock() { Open(); }
+  HeldQuickLock(const HeldQuickLock &) = delete;
+  HeldQuickLock &operator=(const HeldQuickLock &) = delete;
+  bool Held() const { return lock_ != nullptr; }
+  void Open() {
+    if (lock_ != nullptr) lock_->Unlock();
+    lock_ = nullptr;
+  }
+
+ private:
+  SSystem::SCriticalSection *lock_;
+};
 
 class MediaPlayerNativesTest : public vmtest::NativeCallTest {
  protected:
@@ -38,8 +79,23 @@ class MediaPlayerNativesTest : public vmtest::NativeCallTest {
     return path;
   }
   // A listener whose frame and end notifications both delete their player, counted at `calls`.
-  uint64_t SelfDeletingListener(uint64_t calls) {
-    const uint64_t function = SelfDeletingHandler(calls);
+  uint64_t SelfDeletingListener(uint64_t calls) { return ListenerCalling(SelfDeletingHandler(calls)); }
+  // The same listener, which after the deletion waits for the runtime's quick lock (held by the
+  // test) before it counts its return in the second quad at `calls`.
+  uint64_t GatedSelfDeletingListener(uint64_t calls) {
+    vmtest::Program code;
+    code.MoveImm(1, calls).Load(2, 1, 0).AddImm(2, 2, 1).Store(1, 2, 0);
+    code.Load(1, 8, 16).Push(1);
+    code.SyscallTo(u"object_delete").AddSp(8);
+    code.SyscallTo(u"SSystem::QuickLock");
+    code.SyscallTo(u"SSystem::QuickUnlock");
+    code.MoveImm(1, calls + 8).Load(2, 1, 0).AddImm(2, 2, 1).Store(1, 2, 0);
+    code.Ret();
+    BVSMovena2::ExecutableModule *module = Module(code.Spec());
+    EXPECT_EQ(machine_->AddModule(module, -1), nullptr);
+    return ListenerCalling(BVSMovena2::MakeAddress(module->GetCode().GetSelector(), 0));
+  }
+  uint64_t ListenerCalling(uint64_t function) {
     const uint64_t table = Block(16), listener = Block(8);
     vmtest::PutQuad(Context(), table, function);
     vmtest::PutQuad(Context(), table + 8, function);
@@ -253,6 +309,95 @@ TEST_F(MediaPlayerNativesTest, TheEngineEndWaitsForAPlayerDeletedInsideItsNotifi
   EXPECT_EQ(OpenDescriptorsOn(movie), 0);
   MovenaGL::CreateAudioLock();
   EXPECT_EQ(vmtest::Quad(Context(), calls), 1u);
+}
+
+// A listener that deletes its player and then, still inside the notification, waits for a
+// lock: the engine's end, arriving while the script has seen the player go but the call has not
+// returned, waits for the call and for the player's end before the audio system goes.
+TEST_F(MediaPlayerNativesTest, TheEngineEndWaitsForAListenerStillRunningAfterItDeletedItsPlayer) {
+  const std::string movie = WriteMovie(3, 30);
+  const uint64_t calls = Block(16);
+  const uint64_t listener = GatedSelfDeletingListener(calls);
+
+  const uint64_t player = New(L"MovenaGL_MediaPlayer");
+  ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_Open", {player, Text(Units(movie)), 0}), L"");
+  ASSERT_EQ(R0(), 0u);
+  ASSERT_EQ(Call(L"MovenaGL_MediaPlayer_SetNotificationListener", {player, listener}), L"");
+  HeldQuickLock gate;
+  ASSERT_TRUE(gate.Held());
+  ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_Play", {player, 0}), L"");
+  ASSERT_TRUE(MediaEventually([&] { return ObjectAt<BVSMovena2::MediaPlayerObject>(player) == nullptr; }));
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool ended = false;
+  int descriptorsAtTheEnd = -1;
+  std::thread engineEnd([&] {
+    MovenaGL::DestroyAudioLock();
+    const int descriptors = OpenDescriptorsOn(movie);
+    std::lock_guard<std::mutex> hold(mutex);
+    descriptorsAtTheEnd = descriptors;
+    ended = true;
+    changed.notify_all();
+  });
+  {
+    // An end that does not wait shows at once; one that waits ends only after the gate opens.
+    std::unique_lock<std::mutex> hold(mutex);
+    changed.wait_for(hold, std::chrono::milliseconds(200), [&] { return ended; });
+    EXPECT_FALSE(ended) << "the engine's end returned while the listener was still running";
+  }
+  gate.Open();
+  engineEnd.join();
+  EXPECT_EQ(descriptorsAtTheEnd, 0) << "the player was still reading its movie after the engine's end";
+  EXPECT_EQ(vmtest::Quad(Context(), calls), 1u);
+  EXPECT_EQ(vmtest::Quad(Context(), calls + 8), 1u) << "the listener's call had not returned";
+  MovenaGL::CreateAudioLock();
+}
+
+// The same listener waiting for a lock that the thread ending the engine holds itself: the end
+// does not hang. It gives up after its bound, says so in the log and keeps the audio system for
+// the player still on its way out; a later end, once the listener is through, finishes the job.
+TEST_F(MediaPlayerNativesTest, AnEngineEndBehindAStuckListenerGivesUpAndKeepsTheAudioSystem) {
+  const std::string movie = WriteMovie(3, 30);
+  const uint64_t calls = Block(16);
+  const uint64_t listener = GatedSelfDeletingListener(calls);
+
+  const uint64_t player = New(L"MovenaGL_MediaPlayer");
+  ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_Open", {player, Text(Units(movie)), 0}), L"");
+  ASSERT_EQ(R0(), 0u);
+  ASSERT_EQ(Call(L"MovenaGL_MediaPlayer_SetNotificationListener", {player, listener}), L"");
+  HeldQuickLock gate;
+  ASSERT_TRUE(gate.Held());
+  ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_Play", {player, 0}), L"");
+  ASSERT_TRUE(MediaEventually([&] { return ObjectAt<BVSMovena2::MediaPlayerObject>(player) == nullptr; }));
+
+  CapturedLog captured;
+  SDL_LogOutputFunction previous = nullptr;
+  void *previousUser = nullptr;
+  SDL_GetLogOutputFunction(&previous, &previousUser);
+  SDL_SetLogOutputFunction(&CaptureLogLine, &captured);
+  {
+    // The player's thread is parked in the listener; the bound passes within a few reads.
+    ruxal_test::FakeClock clock(1000 * 1000000ull);
+    MovenaGL::DestroyAudioLock();
+  }
+  SDL_SetLogOutputFunction(previous, previousUser);
+  EXPECT_NE(MovenaGL::AudioLock, nullptr) << "the audio lock went while the player was still to end";
+  {
+    std::lock_guard<std::mutex> hold(captured.mutex);
+    bool reported = false;
+    for (const std::string &line : captured.lines) {
+      reported = reported || line.find("1 player notification(s) still running after 5000 ms") != std::string::npos;
+    }
+    EXPECT_TRUE(reported);
+  }
+
+  gate.Open();
+  MovenaGL::DestroyAudioLock();
+  EXPECT_EQ(MovenaGL::AudioLock, nullptr);
+  EXPECT_EQ(OpenDescriptorsOn(movie), 0);
+  EXPECT_EQ(vmtest::Quad(Context(), calls + 8), 1u);
+  MovenaGL::CreateAudioLock();
 }
 
 }  // namespace

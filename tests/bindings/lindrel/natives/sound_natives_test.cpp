@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/movenagl/audio/mgl_audio_lock.h"
 #include "common/movenagl/audio/mgl_sound_player.h"
 #include "sdl3/drivers/pdsdl.h"
 #include "platform/sdl/audio/mgl_sdl_sound_player.h"
@@ -389,6 +390,56 @@ TEST_F(SoundPullTest, AListenerDeletingItsPlayerEndsItAfterTheRequest) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the feeder kept the deleted player's output";
     std::this_thread::yield();
   }
+}
+
+// A listener that deletes its player and then waits for the system lock, which the thread
+// ending the engine holds: the end gives the lock up while it waits for the listener's call,
+// and returns only once the call is out of the machine (which, like the host's audio, goes
+// after the engine's end).
+TEST_F(SoundPullTest, TheEngineEndWaitsForAListenerThatWaitsForItsSystemLock) {
+  vmtest::Program code;
+  const uint64_t calls = Block(16);
+  code.MoveImm(1, calls).Load(2, 1, 0).AddImm(2, 2, 1).Store(1, 2, 0);
+  code.Load(1, 8, 16).Push(1);
+  code.SyscallTo(u"object_delete").AddSp(8);
+  code.MoveImm(1, ~uint64_t{0}).Push(1);
+  code.SyscallTo(u"SSystem::LockSystem").AddSp(8);
+  code.SyscallTo(u"SSystem::UnlockSystem");
+  code.MoveImm(1, calls + 8).Load(2, 1, 0).AddImm(2, 2, 1).Store(1, 2, 0);
+  code.Ret();
+  BVSMovena2::ExecutableModule *module = Module(code.Spec());
+  ASSERT_EQ(machine_->AddModule(module, -1), nullptr);
+  const uint64_t table = Block(8), listener = Block(8);
+  vmtest::PutQuad(Context(), table, BVSMovena2::MakeAddress(module->GetCode().GetSelector(), 0));
+  vmtest::PutQuad(Context(), listener, table);
+  MovenaGL::CreateAudioLock();
+
+  const uint64_t player = New(L"MovenaGL_SoundPlayer");
+  const uint64_t format = Block(16);
+  const uint32_t fields[4] = {0, kRate, 2, 16};
+  std::memcpy(vmtest::Bytes(Context(), format, 16), fields, 16);
+  ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_Open", {player, format}), L"");
+  ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_PrepareStream", {player, 0}), L"");
+  ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_SetListener", {player, listener}), L"");
+  // Held by this thread, the engine's end, until the end of the test.
+  struct HeldSystemLock {
+    HeldSystemLock() : held(SSystem::SystemLock->Wait(-1) == 0) {}
+    ~HeldSystemLock() {
+      if (held) SSystem::SystemLock->Unlock();
+    }
+    const bool held;
+  } systemLock;
+  ASSERT_TRUE(systemLock.held);
+  ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_Play", {player, 0}), L"");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (ObjectAt<BVSMovena2::SoundPlayerObject>(player) != nullptr) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no stream request reached the listener";
+    std::this_thread::yield();
+  }
+  MovenaGL::DestroyAudioLock();
+  EXPECT_EQ(vmtest::Quad(Context(), calls + 8), 1u) << "the listener's call was still in the machine";
+  EXPECT_EQ(MovenaGL::AudioLock, nullptr);
+  EXPECT_EQ(vmtest::Quad(Context(), calls), 1u);
 }
 
 }  // namespace
