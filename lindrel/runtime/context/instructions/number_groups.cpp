@@ -1213,7 +1213,7 @@ RUXAL_LINDREL_HOT [[gnu::aligned(64)]] bool RunNumberGroupAt(BVSContext &c, cons
   uint32_t done = 0, next = position + 1;
   // The this object's class object and its view's offset, found at the first member.
   BVSStructure *self = nullptr;
-  uint32_t selfOffset;  // set with self
+  uint32_t selfOffset = 0;  // set with self
   // A taken jump that pushes its truth.
   bool pushTruth = false;
   int64_t truth = 0;

@@ -47,14 +47,14 @@ void WriteOneByOne(EMemoryFile& file, const Field& f) {
 TEST(RecordBytes, SameBytesAsTheFieldsWrittenOneByOne) {
   const std::wstring pairs(700, static_cast<wchar_t>(0x1F600));  // 2,804 bytes: fits a block
   const std::wstring longText(3000, L'\u3042');                   // past a block's size
-  const std::vector<Field> fields = {{Field::kWord, 0x01020304},
+  const std::vector<Field> fields = {{Field::kWord, 0x01020304, {}},
                                      {Field::kText, 0, L"Integer::operator +="},
-                                     {Field::kLong, 0x1122334455667788ull},
+                                     {Field::kLong, 0x1122334455667788ull, {}},
                                      {Field::kRaw, 0, std::wstring(500, L'r')},
                                      {Field::kText, 0, pairs},
                                      {Field::kText, 0, L""},
                                      {Field::kText, 0, longText},
-                                     {Field::kWord, 0xFFFFFFFFu},
+                                     {Field::kWord, 0xFFFFFFFFu, {}},
                                      {Field::kRaw, 0, std::wstring(1500, L'R')}};
   EMemoryFile gathered, direct;
   gathered.SetBufferLength(0);

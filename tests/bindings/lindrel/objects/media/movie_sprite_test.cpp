@@ -178,7 +178,7 @@ TEST(MovieSpriteSaving, AStoppedMovieComesBackAtItsFrameAndAPlayingOneResumes) {
     ASSERT_EQ(f.Open(sprite), 0);
     ASSERT_EQ(f.Call(sprite, L"SeekFrame", {new BVSInteger(7)}), 0);
     if (playing) { ASSERT_EQ(sprite.PlayMovie(0x0002, -1), 0); }
-    MovieRound round{f};
+    MovieRound round{f, {}};
     ASSERT_EQ(round.Save(sprite), "");
     if (!playing) { EXPECT_EQ(sprite.GetCurrentFrame(), 7u); }
     EXPECT_NE(sprite.GetPlayer(), nullptr) << "the sound is put back after the save";
@@ -202,7 +202,7 @@ TEST(MovieSpriteSaving, ReadRecordsAreChecked) {
   MovieFixture f;
   BVSMovieSprite sprite;
   ASSERT_EQ(f.Open(sprite), 0);
-  MovieRound round{f};
+  MovieRound round{f, {}};
   ASSERT_EQ(round.Save(sprite), "");
   std::vector<uint8_t> good(round.saved.GetLength());
   round.saved.Read(good.data(), good.size());
@@ -248,7 +248,7 @@ TEST(MovieSpriteSaving, ACommitThatCannotReopenStaysPending) {
   BVSMovieSprite sprite;
   ASSERT_EQ(f.Open(sprite), 0);
   ASSERT_EQ(f.Call(sprite, L"SeekFrame", {new BVSInteger(3)}), 0);
-  MovieRound round{f};
+  MovieRound round{f, {}};
   ASSERT_EQ(round.Save(sprite), "");
   ASSERT_EQ(round.Read(), "");
   std::remove((f.folder + "/clip.mxi").c_str());
