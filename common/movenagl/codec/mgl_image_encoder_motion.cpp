@@ -262,8 +262,9 @@ int32_t MGLImageEncoder::AnalyzeMotion(Picture &picture, const Picture &first, u
         const uint32_t sad2 = MeasureBlockDifference(block, p2);
         error = (error + std::sqrt(double(e2) / n)) / 2.0;
         bool averaged = false;
-        Picture pa = ba.Describe(current, 16, 16);
-        if (p1.info.width == 16 && p1.info.height == 16 && p2.info.width == 16 && p2.info.height == 16) {
+        // A macroblock cut by the picture's edge is matched and averaged over its visible part.
+        Picture pa = ba.Describe(current, w, h);
+        if (p1.info.width == w && p1.info.height == h && p2.info.width == w && p2.info.height == h) {
           AveragePictures(pa, p1, p2);
           const uint64_t ea = MeasureBlockVariance(block, pa);
           const uint32_t sada = MeasureBlockDifference(block, pa);

@@ -203,6 +203,26 @@ TEST(OLBAnalysis, TwoReferencesChooseAndClearTheUnusedVector) {
   EXPECT_EQ(encoder.GetMotionBytes()[3], 0);
 }
 
+// The averaged prediction is taken where it matches best, in the macroblock cut by the
+// picture's edge as in a whole one: a flat picture, a first reference one step brighter and a
+// second equal to the picture average (rounded down) to the picture itself.
+TEST(OLBAnalysis, TheAveragedPredictionServesTheMacroblockAtThePicturesEdge) {
+  TestPicture picture = codec_test::MakePicture(mgl::formatRGB, 32, 24, 16);
+  TestPicture brighter = picture;
+  for (size_t i = 0; i < picture.bytes.size(); ++i) {
+    picture.bytes[i] = uint8_t(i % 4 == 3 ? 255 : 100);
+    brighter.bytes[i] = uint8_t(i % 4 == 3 ? 255 : 101);
+  }
+  TestPicture second = picture;
+  OLBIN::MGLImageEncoder encoder;
+  ASSERT_EQ(encoder.Initialize(LossyInfo(24, 16)), 0);
+  Picture p = Of(picture), secondView = Of(second);
+  uint32_t measure = 99;
+  ASSERT_EQ(encoder.AnalyzeMotion(p, Of(brighter), &measure, &secondView), 0);
+  EXPECT_EQ(encoder.GetMacroblockModes(), (std::vector<uint8_t>{2, 2}));
+  EXPECT_EQ(measure, 0u);
+}
+
 // A flat macroblock whose best prediction errs more than its own (zero) spread, and more than
 // 0xC0000, is coded from its own pixels even below the 0x180000 limit.
 TEST(OLBAnalysis, APredictionWorseThanTheBlocksOwnSpreadIsNotUsed) {
