@@ -230,4 +230,36 @@ TEST(SequencerKeyframeOrder, UnsortedKeyframesAreReadAndSortedInLinearWork) {
   }
 }
 
+
+// A script's normalizeKeyFrameOrder is one pass of neighbour swaps, the values moving with
+// their keyframes: a descending list needs a call per keyframe, and the pass after the last
+// swap reports nothing moved.
+TEST(SequencerKeyframeOrder, NormalizingIsOnePassOfNeighbourSwaps) {
+  CountingTrack track;
+  const int32_t frames[] = {30, 20, 10};
+  for (int i = 0; i < 3; ++i) {
+    Sequencer::KeyFrame keyframe;
+    keyframe.frame = frames[i];
+    track.InsertKeyFrame(i, keyframe);
+    track.SetRealValue(i, frames[i] / 10);
+  }
+  const struct {
+    bool moved;
+    int32_t order[3];
+  } passes[] = {{true, {20, 10, 30}}, {true, {10, 20, 30}}, {false, {10, 20, 30}}};
+  for (const auto &pass : passes) {
+    EXPECT_EQ(track.NormalizeKeyFrameOrder(), pass.moved) << pass.order[0];
+    for (int k = 0; k < 3; ++k) {
+      Sequencer::KeyFrame keyframe;
+      ASSERT_TRUE(track.GetKeyFrame(k, keyframe));
+      EXPECT_EQ(keyframe.frame, pass.order[k]) << k;
+      EXPECT_EQ(track.GetRealValue(k), pass.order[k] / 10) << "the value moves with its keyframe";
+    }
+  }
+  EXPECT_EQ(track.swaps, 3u);
+  CountingTrack one;
+  one.InsertKeyFrame(0, Sequencer::KeyFrame{});
+  EXPECT_FALSE(one.NormalizeKeyFrameOrder());
+}
+
 }  // namespace

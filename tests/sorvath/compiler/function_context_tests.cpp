@@ -163,6 +163,16 @@ TEST_F(SorvathFunctionContext, ClosingANestFreesItsLocalsAndLinksItsJumps) {
   Diagnostics().clear();
   EXPECT_EQ(m_compiler.CloseNest(loop), nullptr);
   EXPECT_EQ(Diagnostics(), (std::vector<Diagnostic>{{158, 0}}));
+
+  // Opened without a context: the same error, and a nest of its kind linked to nothing.
+  m_compiler.m_nPendingError = 0;
+  Diagnostics().clear();
+  const auto orphan = m_compiler.OpenNest(LCompiler::nestBlock);
+  ASSERT_NE(orphan, nullptr);
+  EXPECT_EQ(orphan->m_nestType, LCompiler::nestBlock);
+  EXPECT_EQ(orphan->m_spParent, nullptr);
+  EXPECT_EQ(orphan->m_spStartPoint, nullptr);
+  EXPECT_EQ(Diagnostics(), (std::vector<Diagnostic>{{158, 0}}));
 }
 
 TEST_F(SorvathFunctionContext, ClosingANestLeavesTheEntriesOfTheStatementAroundIt) {

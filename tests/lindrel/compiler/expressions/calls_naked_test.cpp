@@ -167,6 +167,36 @@ TEST(NakedCalls, IndirectCallsGoThroughAFunctionPointerRegister) {
   EXPECT_EQ(m.c.TempRegisterCount, 3);
 }
 
+// A runtime function is reached as a system call through the pointer: the temporaries below
+// stay where they are (no save, no restore) and the register cache is not reloaded.
+TEST(NakedCalls, ANativeFunctionPointerIsCalledAsASystemCall) {
+  CallModule m(true);
+  auto* function = new BVSFunction;
+  function->GetPrototype().Flags = kNaked | P::kNative;
+  function->GetPrototype().AddArgument(new BVSTypeInfo(0, IntegerType()), L"a");
+  BVSTypeInfo ir(0, IntegerType());
+  function->GetPrototype().SetResultType(ir);
+  BVSTypeInfo pointer(BVSTypeInfo::kNaked, MakeTypePointer(function, false));
+  m.c.TempRegisterCount = 3;
+  OperandLocation::SetInRegister(pointer, 18);
+  BVSTypeInfo result;
+  BVSSourceStream stream(L"7 )");
+  ASSERT_EQ(m.c.CompileIndirectCall(stream, result, pointer), nullptr);
+  Expected e;
+  e.out.EmitMoveImmediate(19, 7);
+  e.out.EmitPush(19);
+  e.out.EmitSyscallIndirect(18);
+  e.out.EmitAddSP(8);
+  e.out.EmitMove(18, 0);
+  const std::string code = Hex(CodeFrom(*m.c.Output, 0));
+  EXPECT_NE(code.find(Hex(e.Bytes())), std::string::npos) << code << "\n" << Hex(e.Bytes());
+  Expected saved;
+  saved.out.EmitPushRange(16, 2);
+  EXPECT_EQ(code.find(Hex(saved.Bytes())), std::string::npos) << code;
+  EXPECT_EQ(OperandLocation::ValueRegister(result), 18);
+  EXPECT_EQ(m.c.TempRegisterCount, 3);
+}
+
 TEST(NakedCalls, IndirectCallFaults) {
   auto objected = [] {
     auto* f = new BVSFunction;
