@@ -243,9 +243,49 @@ RXS_HOT_CODE tRXSCustomObject::tRXSCustomObject(int hashBits)
   // Made on the first object, so that they outlive every object; later objects pass one test.
   static const bool namesMade = (FinalizeName(), MissingName(), true);
   (void)namesMade;
+  if (tRXSObjectRegistry *registry = t_listingRegistry) [[likely]] {
+    const uint32_t slot = registry->Add(this);
+    if (slot != tRXSObjectRegistry::kNoSlot) [[likely]] {
+      registrySlot_ = slot;
+      registry_ = registry;
+    }
+  }
 }
 
-RXS_HOT_CODE tRXSCustomObject::~tRXSCustomObject() { TearDown(); }
+RXS_HOT_CODE tRXSCustomObject::~tRXSCustomObject() {
+  if (registry_) registry_->Remove(registrySlot_);
+  TearDown();
+}
+
+bool tRXSCustomObject::RunFinalizerAtEngineEnd(std::exception_ptr &error) {
+  if (invalidated_ || invalidating_ || !callFinalize_ || !MayCallFinalize()) return false;
+  const tRXSString name = FinalizeNameRecord();
+  callFinalize_ = false;
+  try {
+    FuncCall(0, name.c_str(), name.Record() ? &name.Record()->HashHint : nullptr, nullptr, 0, nullptr, this);
+  } catch (...) {
+    if (!error) error = std::current_exception();
+  }
+  return true;
+}
+
+void tRXSCustomObject::InvalidateAtEngineEnd(std::exception_ptr &error) {
+  if (invalidated_ || invalidating_) return;
+  callFinalize_ = false;
+  // The releases of members and elements may throw (their own objects' finalizers) with the
+  // table already empty: a second round finishes.
+  for (int round = 0; round < 3 && !invalidated_; ++round) {
+    try {
+      Invalidate(0, nullptr, nullptr, this);
+    } catch (...) {
+      if (!error) error = std::current_exception();
+    }
+  }
+  if (!invalidated_ && !invalidating_) {
+    invalidated_ = true;
+    RememberNothing();
+  }
+}
 
 RXS_HOT_CODE void tRXSCustomObject::TearDown() {
   // A class instance is torn down twice (its own destructor, then this class's), and a

@@ -59,6 +59,8 @@ tRXS::tRXS() {
   // Made outside the lock: a new object interns its special names under the same mutex.
   tRXSCustomObject *words = nullptr;
   try {
+    // Shared by every engine: no engine's end may take it.
+    tRXSListingScope nobodys(nullptr);
     words = new tRXSCustomObject(3);
   } catch (...) {
     delete frames_;
@@ -76,6 +78,8 @@ tRXS::tRXS() {
   if (words) words->Release();
   AttachGlobalStringMap();
   joined_ = true;
+  // The global object and the classes are this engine's.
+  tRXSListingScope listing(&objects_);
   try {
     cache_ = new tRXSScriptCache(this, 64);
     conditions_ = new tRXSOrderedHashTable<int32_t, 64>;
@@ -104,7 +108,11 @@ tRXS::tRXS() {
   }
 }
 
-tRXS::~tRXS() { Shutdown(); }
+tRXS::~tRXS() {
+  Shutdown();
+  // No code of this engine runs any more; what this thread makes now is nobody's.
+  if (t_listingRegistry == &objects_) t_listingRegistry = nullptr;
+}
 
 void tRXS::EnableCallStackTrace() {
   if (!callStack_) callStack_ = std::make_unique<tRXSCallStackTrace>();
@@ -119,10 +127,17 @@ void tRXS::Release() {
   --refCount_;
 }
 
-void tRXS::DeleteScriptCache() {
+void tRXS::DropScriptCache() {
   tRXSScriptCache *c = cache_;
   cache_ = nullptr;
   delete c;
+}
+
+void tRXS::DeleteScriptCache() {
+  DropScriptCache();
+  // The owner's teardown has taken the global object and now the cache: what is left alive
+  // is held by rings alone (or by the host, which keeps an invalidated object).
+  if (!global_) (void)EndLiveObjects(false);
 }
 
 void tRXS::Shutdown() {
@@ -131,7 +146,10 @@ void tRXS::Shutdown() {
   if (tRXSCustomObject *g = TakeGlobal()) g->Release();
   delete conditions_;
   conditions_ = nullptr;
-  DeleteScriptCache();
+  DropScriptCache();
+  // Before the shared state goes: an object left may hold a RegExp of the library that ends
+  // below. Errors have nowhere to go from here (a destructor may be running this).
+  (void)EndLiveObjects(false);
   if (!joined_) return;
   joined_ = false;
   bool last = false;

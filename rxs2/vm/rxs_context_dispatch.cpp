@@ -213,6 +213,8 @@ RXS_HOT_CODE int32_t tRXSInterCodeContext::CreateNew(uint32_t flags, const char1
     });
   }
   if (ContextKind != kContextClass) return InvalidType;
+  // The instance, and what its body and constructor make, are the class's engine's.
+  tRXSListingScope listing(OwnerBlock && OwnerBlock->Owner() ? OwnerBlock->Owner()->Objects() : t_listingRegistry);
   auto *instance = new tRXSClassInstance;
   try {
     // An instance given the class's fresh image makes its table from the image.
