@@ -59,8 +59,7 @@ tRXS::tRXS() {
   // Made outside the lock: a new object interns its special names under the same mutex.
   tRXSCustomObject *words = nullptr;
   try {
-    // Shared by every engine: no engine's end may take it.
-    tRXSListingScope nobodys(nullptr);
+    // Shared by every engine, and made while none is alive, so no code runs and it is nobody's.
     words = new tRXSCustomObject(3);
   } catch (...) {
     delete frames_;

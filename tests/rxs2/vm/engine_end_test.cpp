@@ -166,20 +166,26 @@ TEST_F(RxsEngineEndHost, AnObjectTheHostHoldsOutlivesTheEngineInvalidated) {
   EXPECT_EQ(HeapBytesInUse(), before_);
 }
 
-TEST_F(RxsEngineEndHost, WhatAnEnginesFunctionMakesDuringAnothersRunIsItsOwn) {
-  tRXS *a = Run(u"class N { var v; } var kept; function make() { kept = new N(); kept.v = 7; kept.self = kept; }");
+TEST_F(RxsEngineEndHost, WhatAnEnginesCodeMakesDuringAnothersRunIsItsOwn) {
+  tRXS *a = Run(u"class N { var v = 7; } var made, held;"
+                u" function make() { made = %[ 'v' => 8 ]; made.self = made; }"
+                u" function hold(x) { held = x; x.self = x; }");
   tRXS *b = new tRXS;
-  tRXSVariant make = Global(a, u"make");
-  b->GetGlobal()->PropSet(MemberFlag::MemberEnsure, u"makeInA", nullptr, &make, b->GetGlobal());
-  make.Clear();
-  RunOn(b, u"class R { var next; } var r = new R(); r.next = r; makeInA();");
+  for (const char16_t *name : {u"make", u"hold", u"N"}) {
+    tRXSVariant v = Global(a, name);
+    b->GetGlobal()->PropSet(MemberFlag::MemberEnsure, name, nullptr, &v, b->GetGlobal());
+  }
+  // A function of the other engine run by this one's code, and an instance of its class made
+  // by this one's code; the process's Array class, made in this run, outlives it.
+  RunOn(b, u"class R { var next; } var r = new R(); r.next = [r]; make(); hold(new N());");
   EndAsOwner(b);
   // The other engine's objects stay as they were; its own end takes them.
-  tRXSVariant kept = Global(a, u"kept"), v;
-  ASSERT_NE(kept.Object(), nullptr);
-  EXPECT_EQ(kept.Object()->PropGet(0, u"v", nullptr, &v, kept.Object()), Ok);
-  EXPECT_EQ(v.AsInteger(), 7);
-  kept.Clear();
+  for (const char16_t *name : {u"made", u"held"}) {
+    tRXSVariant kept = Global(a, name), v;
+    ASSERT_NE(kept.Object(), nullptr) << U8(name);
+    EXPECT_EQ(kept.Object()->PropGet(0, u"v", nullptr, &v, kept.Object()), Ok) << U8(name);
+    EXPECT_EQ(v.AsInteger(), U8(name) == "made" ? 8 : 7) << U8(name);
+  }
   RunOn(a, u"var fresh = [1, 2]; fresh.add(fresh);");
   EndAsOwner(a);
   EXPECT_EQ(LiveEngineCount(), 0);
