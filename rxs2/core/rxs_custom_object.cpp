@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -1537,6 +1538,41 @@ RXS_HOT_CODE void tRXSCustomObject::PrepareDestruction() {
     invalidated_ = true;
     RememberNothing();
   }
+}
+
+// The registry of the objects an engine made (rxs_object_registry.h).
+
+thread_local constinit tRXSObjectRegistry *t_listingRegistry = nullptr;
+
+tRXSObjectRegistry::~tRXSObjectRegistry() {
+  for (uint32_t i = 0; live_ != 0 && i < used_; ++i)
+    if (tRXSCustomObject *o = entries_[i]) {
+      o->ForgetRegistry();
+      --live_;
+    }
+  std::free(entries_);
+}
+
+uint32_t tRXSObjectRegistry::AddMakingRoom(tRXSCustomObject *object) {
+  if (!walking_ && live_ <= room_ / 2 && room_ != 0) {
+    // Half the slots or more are free: the live ones close up, in order.
+    uint32_t to = 0;
+    for (uint32_t from = 0; from < used_; ++from)
+      if (tRXSCustomObject *o = entries_[from]) {
+        entries_[to] = o;
+        o->MovedToSlot(to++);
+      }
+    used_ = to;
+  } else {
+    // The last number stays the mark of no slot; an object that finds no room is nobody's.
+    const uint64_t room = room_ ? uint64_t(room_) * 2 : 1024;
+    if (room >= kNoSlot) return kNoSlot;
+    void *grown = std::realloc(entries_, size_t(room) * sizeof(tRXSCustomObject *));
+    if (!grown) return kNoSlot;
+    entries_ = static_cast<tRXSCustomObject **>(grown);
+    room_ = uint32_t(room);
+  }
+  return Add(object);
 }
 
 }  // namespace RXS

@@ -383,6 +383,8 @@ class tRXSCustomObject : public tRXSDispatch {
   tRXSObjectRegistry *Registry() const { return registry_; }
   // The object outlives its registry.
   void ForgetRegistry() { registry_ = nullptr; }
+  // The registry closed up its slots.
+  void MovedToSlot(uint32_t slot) { registrySlot_ = slot; }
   // The first step of the object's end with its engine's: its script finalizer called now, while
   // every object is whole, and never again (its invalidation and last release then skip it).
   // True when there was one to call; its error, the first, lands in `error`.

@@ -1,12 +1,11 @@
 // The script objects an engine made that are still alive, so that its end reaches the ones
 // that only hold one another (rings of members, elements, bound functions and code), which no
-// count frees. Making an object takes a slot, its end gives the slot back; the object keeps the
+// count frees. Making an object takes the next slot, its end empties it; the object keeps the
 // slot's number. A registry is used by its engine's thread alone, as the engine is.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace RXS {
 
@@ -19,45 +18,49 @@ extern thread_local constinit tRXSObjectRegistry *t_listingRegistry;
 
 class tRXSObjectRegistry {
  public:
+  // Answered by Add when the registry has no room left: the object is then nobody's.
+  static constexpr uint32_t kNoSlot = UINT32_MAX;
+
   tRXSObjectRegistry() = default;
   tRXSObjectRegistry(const tRXSObjectRegistry &) = delete;
   tRXSObjectRegistry &operator=(const tRXSObjectRegistry &) = delete;
   // Objects still listed outlive the registry: they forget it.
   ~tRXSObjectRegistry();
 
-  // Answered by Add when the registry has no room left: the object is then nobody's.
-  static constexpr uint32_t kNoSlot = UINT32_MAX;
-
-  // The slot the object now holds.
+  // The slot the object now holds. Slots are taken in order; when they run out, the ones
+  // freed since are closed up (the objects moved told their new slots) or the room grows.
   uint32_t Add(tRXSCustomObject *object) {
-    const uint32_t slot = free_;
-    if (slot != kNoSlot) [[likely]] {
-      free_ = uint32_t(entries_[slot] >> 1);
-      entries_[slot] = reinterpret_cast<uintptr_t>(object);
+    const uint32_t slot = used_;
+    if (slot != room_) [[likely]] {
+      entries_[slot] = object;
+      used_ = slot + 1;
+      ++live_;
       return slot;
     }
-    return Append(object);
+    return AddMakingRoom(object);
   }
   void Remove(uint32_t slot) {
-    entries_[slot] = uintptr_t{free_} << 1 | 1u;
-    free_ = slot;
+    entries_[slot] = nullptr;
+    --live_;
   }
-  // Slots in use or free, in order. A walk reads the count afresh at each step: objects made
-  // meanwhile take free slots or come at the end.
-  size_t SlotCount() const { return entries_.size(); }
-  // The object in a slot; null for a free one.
-  tRXSCustomObject *At(size_t slot) const {
-    const uintptr_t e = entries_[slot];
-    return e & 1u ? nullptr : reinterpret_cast<tRXSCustomObject *>(e);
-  }
-  size_t LiveCount() const;
+  // Slots taken so far, in order; a walk reads the count afresh at each step, and objects made
+  // meanwhile come at the end (no slot moves while a walk runs: see Walking).
+  size_t SlotCount() const { return used_; }
+  // The object in a slot; null for one freed.
+  tRXSCustomObject *At(size_t slot) const { return entries_[slot]; }
+  // Objects listed now.
+  size_t LiveCount() const { return live_; }
+  // While set, slots are not closed up (the room grows instead), so a walk misses none.
+  void Walking(bool walking) { walking_ = walking; }
 
  private:
-  uint32_t Append(tRXSCustomObject *object);
+  uint32_t AddMakingRoom(tRXSCustomObject *object);
 
-  // An object's address, or a free slot: the next free slot's number shifted up, bit 0 set.
-  std::vector<uintptr_t> entries_;
-  uint32_t free_ = kNoSlot;
+  tRXSCustomObject **entries_ = nullptr;
+  uint32_t used_ = 0;
+  uint32_t room_ = 0;
+  uint32_t live_ = 0;
+  bool walking_ = false;
 };
 
 // While it lives, the objects this thread makes are listed in `registry` (in none for null);

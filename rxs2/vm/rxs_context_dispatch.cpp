@@ -213,8 +213,13 @@ RXS_HOT_CODE int32_t tRXSInterCodeContext::CreateNew(uint32_t flags, const char1
     });
   }
   if (ContextKind != kContextClass) return InvalidType;
-  // The instance, and what its body and constructor make, are the class's engine's.
-  tRXSListingScope listing(OwnerBlock && OwnerBlock->Owner() ? OwnerBlock->Owner()->Objects() : t_listingRegistry);
+  // The instance, and what its body and constructor make, are the class's engine's: a `new` by
+  // the host or by another engine's code lists them there first.
+  if (tRXS *engine = OwnerBlock ? OwnerBlock->Owner() : nullptr; engine && t_listingRegistry != engine->Objects())
+      [[unlikely]] {
+    tRXSListingScope listing(engine->Objects());
+    return CreateNew(flags, membername, hint, result, numparams, params, objthis);
+  }
   auto *instance = new tRXSClassInstance;
   try {
     // An instance given the class's fresh image makes its table from the image.

@@ -50,6 +50,9 @@ TEST(RxsEngineEnd, RingsGoWithTheEngine) {
        u" a.other = b.get; b.other = a; } f();"},
       {"a class holding itself", u"class C { var x; } C.self = C; var c = new C(); c.x = c;"},
       {"a RegExp and its match Array", u"var re = /a/; var m = re.exec('a'); m.add(re);"},
+      {"rings among many objects made and dropped", u"class N { var next; } function f() { var keep = [];"
+       u" for (var i = 0; i < 20000; i++) { var t = new N(); if (i % 50 == 0) { t.next = t; keep.add(t); } }"
+       u" keep.add(keep); } f(); f();"},
       {"a long ring", u"class N { var next; } function f() { var first = new N(), p = first;"
                       u" for (var i = 0; i < 50000; i++) { var q = new N(); p.next = q; p = q; } p.next = first; } f();"},
   };
