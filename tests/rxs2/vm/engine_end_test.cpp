@@ -195,4 +195,16 @@ TEST_F(RxsEngineEndHost, WhatAnEnginesCodeMakesDuringAnothersRunIsItsOwn) {
   EXPECT_EQ(HeapBytesInUse(), before_);
 }
 
+TEST_F(RxsEngineEndHost, ProcessClassesOutliveTheEngineThatMadeThemFirst) {
+  // The classes that literals and native results are made from are made by the first run that
+  // needs them, here the second engine's, and stay for every engine.
+  tRXS *a = new tRXS;
+  tRXS *b = Run(u"var s = 'x,y'.split(','), d = %[]; d.s = s; s.add(d);");
+  EndAsOwner(b);
+  RunOn(a, u"var t = 'p,q,r'.split(','), e = %[]; e.n = t.count; if (e.n != 3) throw 'count';");
+  EndAsOwner(a);
+  EXPECT_EQ(LiveEngineCount(), 0);
+  EXPECT_EQ(HeapBytesInUse(), before_);
+}
+
 }  // namespace
