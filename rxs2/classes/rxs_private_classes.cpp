@@ -14,6 +14,8 @@ tRXSNativeClass *g_classes[2] = {};
 tRXSNativeClass *PrivateClass(int kind, tRXSNativeClass *(*make)()) {
   std::lock_guard<std::mutex> lock(g_mutex);
   if (!g_classes[kind]) {
+    // Shared by every engine: no engine's end may take them.
+    tRXSListingScope nobodys(nullptr);
     tRXSNativeClass *cls = make();
     // One instance made here, under the lock, settles what making one caches on the class (its
     // member list, the constructor's place in its table, the instance's type and size), so

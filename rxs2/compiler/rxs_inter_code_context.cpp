@@ -70,7 +70,10 @@ tRXSInterCodeContext::tRXSInterCodeContext(tRXSInterCodeContext *parent, const c
   tRXSCodeContextBase::ClassInstanceInfo(2, 0, &noFinalizer);
   if (block) {
     block->AddContext(this);
-    if (block->Owner()) RegisterStackPool = block->Owner()->GetFrameStack();
+    if (block->Owner()) {
+      RegisterStackPool = block->Owner()->GetFrameStack();
+      ListingRegistry = block->Owner()->Objects();
+    }
     if (kind != kContextTopLevel) block->AddRef();
   }
   if (kind == kContextClass) {

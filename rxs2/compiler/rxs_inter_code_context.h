@@ -314,6 +314,8 @@ class tRXSInterCodeContext : public tRXSCodeContextBase {
   // is found among the class's remembered records.
   tRXSString ConstructorName;
   tRXSRegisterFrameStack *RegisterStackPool = nullptr;
+  // Where the objects the code makes are listed: its engine's registry (null without an engine).
+  tRXSObjectRegistry *ListingRegistry = nullptr;
 
   // Code and data areas. Constant indexes are places in PendingConstants while compiling; the
   // finishing pass copies them in order into Constants.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -243,9 +244,49 @@ RXS_HOT_CODE tRXSCustomObject::tRXSCustomObject(int hashBits)
   // Made on the first object, so that they outlive every object; later objects pass one test.
   static const bool namesMade = (FinalizeName(), MissingName(), true);
   (void)namesMade;
+  if (tRXSObjectRegistry *registry = t_listingRegistry) [[likely]] {
+    const uint32_t slot = registry->Add(this);
+    if (slot != tRXSObjectRegistry::kNoSlot) [[likely]] {
+      registrySlot_ = slot;
+      registry_ = registry;
+    }
+  }
 }
 
-RXS_HOT_CODE tRXSCustomObject::~tRXSCustomObject() { TearDown(); }
+RXS_HOT_CODE tRXSCustomObject::~tRXSCustomObject() {
+  if (registry_) registry_->Remove(registrySlot_);
+  TearDown();
+}
+
+bool tRXSCustomObject::RunFinalizerAtEngineEnd(std::exception_ptr &error) {
+  if (invalidated_ || invalidating_ || !callFinalize_ || !MayCallFinalize()) return false;
+  const tRXSString name = FinalizeNameRecord();
+  callFinalize_ = false;
+  try {
+    FuncCall(0, name.c_str(), name.Record() ? &name.Record()->HashHint : nullptr, nullptr, 0, nullptr, this);
+  } catch (...) {
+    if (!error) error = std::current_exception();
+  }
+  return true;
+}
+
+void tRXSCustomObject::InvalidateAtEngineEnd(std::exception_ptr &error) {
+  if (invalidated_ || invalidating_) return;
+  callFinalize_ = false;
+  // The releases of members and elements may throw (their own objects' finalizers) with the
+  // table already empty: a second round finishes.
+  for (int round = 0; round < 3 && !invalidated_; ++round) {
+    try {
+      Invalidate(0, nullptr, nullptr, this);
+    } catch (...) {
+      if (!error) error = std::current_exception();
+    }
+  }
+  if (!invalidated_ && !invalidating_) {
+    invalidated_ = true;
+    RememberNothing();
+  }
+}
 
 RXS_HOT_CODE void tRXSCustomObject::TearDown() {
   // A class instance is torn down twice (its own destructor, then this class's), and a
@@ -1497,6 +1538,41 @@ RXS_HOT_CODE void tRXSCustomObject::PrepareDestruction() {
     invalidated_ = true;
     RememberNothing();
   }
+}
+
+// The registry of the objects an engine made (rxs_object_registry.h).
+
+thread_local constinit tRXSObjectRegistry *t_listingRegistry = nullptr;
+
+tRXSObjectRegistry::~tRXSObjectRegistry() {
+  for (uint32_t i = 0; live_ != 0 && i < used_; ++i)
+    if (tRXSCustomObject *o = entries_[i]) {
+      o->ForgetRegistry();
+      --live_;
+    }
+  std::free(entries_);
+}
+
+uint32_t tRXSObjectRegistry::AddMakingRoom(tRXSCustomObject *object) {
+  if (!walking_ && live_ <= room_ / 2 && room_ != 0) {
+    // Half the slots or more are free: the live ones close up, in order.
+    uint32_t to = 0;
+    for (uint32_t from = 0; from < used_; ++from)
+      if (tRXSCustomObject *o = entries_[from]) {
+        entries_[to] = o;
+        o->MovedToSlot(to++);
+      }
+    used_ = to;
+  } else {
+    // The last number stays the mark of no slot; an object that finds no room is nobody's.
+    const uint64_t room = room_ ? uint64_t(room_) * 2 : 1024;
+    if (room >= kNoSlot) return kNoSlot;
+    void *grown = std::realloc(entries_, size_t(room) * sizeof(tRXSCustomObject *));
+    if (!grown) return kNoSlot;
+    entries_ = static_cast<tRXSCustomObject **>(grown);
+    room_ = uint32_t(room);
+  }
+  return Add(object);
 }
 
 }  // namespace RXS

@@ -5,11 +5,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <vector>
 
 #include "rxs2/core/rxs_dispatch.h"
 #include "rxs2/core/rxs_heap_account.h"
 #include "rxs2/core/rxs_member_template.h"
+#include "rxs2/core/rxs_object_registry.h"
 #include "rxs2/core/rxs_string.h"
 #include "rxs2/core/rxs_variant.h"
 
@@ -375,6 +377,22 @@ class tRXSCustomObject : public tRXSDispatch {
   // The table's planned size; a table of one member or none may hold fewer records.
   int32_t BucketCount() const { return int32_t{1} << bucketBits_; }
   bool IsInvalidated() const { return invalidated_; }
+  // Its finalizer runs now, as an invalidation or the last release runs it.
+  bool IsBeingInvalidated() const { return invalidating_; }
+  // The registry of the engine that listed the object when it was made; null for nobody's.
+  tRXSObjectRegistry *Registry() const { return registry_; }
+  // The object outlives its registry.
+  void ForgetRegistry() { registry_ = nullptr; }
+  // The registry closed up its slots.
+  void MovedToSlot(uint32_t slot) { registrySlot_ = slot; }
+  // The first step of the object's end with its engine's: its script finalizer called now, while
+  // every object is whole, and never again (its invalidation and last release then skip it).
+  // True when there was one to call; its error, the first, lands in `error`.
+  bool RunFinalizerAtEngineEnd(std::exception_ptr &error);
+  // The second: the object invalidated without its finalizer, whatever the releases of what it
+  // holds raise (the first error in `error`): its native parts, members and elements are let go
+  // of in every case, so that no ring through it holds.
+  void InvalidateAtEngineEnd(std::exception_ptr &error);
   // Whether a member not there is asked of the missing-member handler.
   bool CallsMissing() const { return callMissing_; }
   // What a native class's construction records on its instance, the class name and its native
@@ -589,6 +607,8 @@ class tRXSCustomObject : public tRXSDispatch {
   // TableSize() - 1, kept as it changes (NoteTableShape): a look-up by name masks its hash
   // with it, with no shift of its own.
   uint32_t hashMask_;
+  // The object's slot in registry_ (in the room the fields above leave before the pointers).
+  uint32_t registrySlot_ = 0;
   // Most objects hold one member or none: the table is made at the first member, as one
   // record, and takes its planned size when a second member comes. A lone member sits
   // where the full table would hold it, so the order members are visited in is the same.
@@ -600,6 +620,7 @@ class tRXSCustomObject : public tRXSDispatch {
   int32_t classNameCount_ = 0;
   tRXSString className0_;
   tExtras *extras_ = nullptr;
+  tRXSObjectRegistry *registry_ = nullptr;
 };
 
 // An instance of a script class: most hold a few members, and their table sits in the object's

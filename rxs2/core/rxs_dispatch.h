@@ -165,6 +165,9 @@ class tRXSDispatch : public iRXSDispatch2 {
   ~tRXSDispatch() override { preDestructionDone_ = true; }
 
   int32_t RefCount() const { return refCount_; }
+  // Set once the last release has begun (the object may still live on when its pre-destruction
+  // step took a hold).
+  bool PreDestructionDone() const { return preDestructionDone_; }
   // Lets go of n references at once where none of them is the last; false, with nothing let
   // go of, otherwise.
   bool ReleaseUnlessLast(int32_t n) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -91,7 +92,20 @@ class tRXS {
     return g;
   }
   tRXSScriptCache *GetScriptCache() const { return cache_; }
+  // The cache deleted; once the owner has taken the global object too, the engine's objects
+  // still alive are invalidated as at its end (EndLiveObjects, no finalizer run).
   void DeleteScriptCache();
+  // The end of the engine's objects, for an owner's teardown between clearing the global
+  // object's members and letting it go: every object the engine made that is still alive and
+  // not invalidated (the global object aside) is invalidated once, script finalizers called
+  // while the engine can run them, so that objects holding one another in rings are freed by
+  // their counts. The first error a finalizer raised is raised when all are done. Shutdown
+  // and DeleteScriptCache (the global object taken) do the same without finalizers, and
+  // without any script code run, for the objects still left.
+  void InvalidateLiveObjects();
+  // The objects the engine made that are still alive (the global object and the classes too).
+  const tRXSObjectRegistry &LiveObjects() const { return objects_; }
+  tRXSObjectRegistry *Objects() { return &objects_; }
   iRXSConsole *GetConsole() const { return console_; }
   void SetConsole(iRXSConsole *console) { console_ = console; }
   tRXSRegisterFrameStack *GetFrameStack() const { return frames_; }
@@ -116,6 +130,14 @@ class tRXS {
   const std::vector<tRXSScriptBlock *> &Blocks() const { return blocks_; }
 
  private:
+  // The first error of a finalizer; finalizers run only with `runFinalizers` and while the
+  // global object and the frames are there.
+  std::exception_ptr EndLiveObjects(bool runFinalizers);
+  void DropScriptCache();
+
+  // First, so that it goes last: objects the other members let go of leave it as they go.
+  tRXSObjectRegistry objects_;
+  bool endingObjects_ = false;
   int32_t refCount_ = 1;
   tRXSOrderedHashTable<int32_t, 64> *conditions_ = nullptr;
   std::vector<tRXSScriptBlock *> blocks_;

@@ -61,6 +61,8 @@ void tRXSScriptBlock::CompileAndRun(tRXSVariant *result, const char16_t *text, i
   BuildLineTable();
   errorCount_ = 0;
   if (!Hooks().Compile) ThrowError(RXSInternalError().GetText());
+  // The contexts and the literals' objects are the engine's.
+  tRXSListingScope listing(owner_->Objects());
   compiling_ = true;
   // Inner contexts hold the block, and the top level holds them: whatever ends the
   // compilation or the run early, the block lets go of its contexts or the ring stays.

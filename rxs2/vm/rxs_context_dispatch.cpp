@@ -213,6 +213,12 @@ RXS_HOT_CODE int32_t tRXSInterCodeContext::CreateNew(uint32_t flags, const char1
     });
   }
   if (ContextKind != kContextClass) return InvalidType;
+  // The instance, and what its body and constructor make, are the class's engine's: a `new` by
+  // the host or by another engine's code lists them there first.
+  if (t_listingRegistry != ListingRegistry && ListingRegistry) [[unlikely]] {
+    tRXSListingScope listing(ListingRegistry);
+    return CreateNew(flags, membername, hint, result, numparams, params, objthis);
+  }
   auto *instance = new tRXSClassInstance;
   try {
     // An instance given the class's fresh image makes its table from the image.

@@ -730,6 +730,8 @@ void tRXSInterCodeContext::RunAsFunction(iRXSDispatch2 *objthis, tRXSVariant **a
   if (start != 0 && !IsInstructionStart(CodeWords, start)) ThrowError(RXSInvalidOpecode().GetText());
   if (engine->ScriptStopRequested()) throw eRXSSilent();
   tNesting nesting(engine);
+  // What the code makes is this engine's, whoever called it.
+  tRXSListingScope listing(engine->Objects());
   tRXSCallStackEntry traced(engine->CallStackTrace(), this, false);
 
   const int32_t below = ReservedRegisterCount + VariableCount;

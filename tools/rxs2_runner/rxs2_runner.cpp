@@ -99,13 +99,20 @@ int ReportError(const std::string &name, const std::function<void(const std::str
 // Clearing the program's globals releases its objects, and their "finalize" methods are script
 // code: they run while the global object is still in place, and what they raise is reported
 // like any other error rather than escaping the teardown; the time limit still holds for them.
-// Answers the exit code of the teardown.
+// Then the objects that only hold one another are ended the same way. Answers the exit code of
+// the teardown.
 int ReleaseGlobals(tRXS *engine, const std::string &name, const std::function<void(const std::string &)> &err) {
   int code = 0;
   try {
     if (tRXSCustomObject *g = engine->GetGlobal()) g->ClearMembers();
   } catch (...) {
     code = ReportError(name, err);
+  }
+  try {
+    engine->InvalidateLiveObjects();
+  } catch (...) {
+    int c = ReportError(name, err);
+    if (code == 0) code = c;
   }
   if (tRXSCustomObject *g = engine->TakeGlobal()) {
     try {
