@@ -78,7 +78,9 @@ TEST_F(MemberRegistration, CopiesInstanceMembersAndBindsMethodsToTheInstance) {
     for (const ByNameOnly::Stored &member : byName->stored) {
       SCOPED_TRACE(rxs2test::U8(tRXSVariant::FromText(member.name.c_str()).AsStringValue()));
       EXPECT_EQ(member.flags & 0xA00u, 0xA00u);
-      if (member.name == u"m") EXPECT_EQ(member.value.Context(), byName);
+      if (member.name == u"m") {
+        EXPECT_EQ(member.value.Context(), byName);
+      }
     }
     byName->stored.clear();
     byName->Release();
