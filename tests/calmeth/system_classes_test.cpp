@@ -196,6 +196,29 @@ TEST_F(SystemClasses, ReadablePlacesStayInsideTheHostsFolders) {
   std::filesystem::remove_all(outside);
 }
 
+// Without an identifier the place removed is the first one added without one.
+TEST_F(SystemClasses, NoIdentifierRemovesTheFirstUnnamedPlace) {
+  const std::filesystem::path root = std::filesystem::temp_directory_path() / ("calmeth_unnamed_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root);
+  SSystem::SetConfinementRoots({SSystem::ResolveNativePath(root.string())}, {});
+  SSystem::SEnvironment environment;
+  SSystem::CurrentEnvironment.store(&environment);
+  const std::string dir = root.string();
+  EXPECT_EQ(Run("return System.addReadableFilePath(\"" + dir + "\", \"d\");"), "true");
+  EXPECT_EQ(Run("return System.addReadableFilePath(\"" + dir + "\");"), "true");
+  EXPECT_EQ(Run("return System.addReadableFilePath(\"" + dir + "\");"), "true");
+  ASSERT_EQ(environment.GetOpenerCount(), 3u);
+  EXPECT_EQ(Run("return System.removeReadableFilePath(null);"), "true");
+  EXPECT_EQ(environment.GetOpenerCount(), 2u);
+  EXPECT_EQ(Run("String none = null; return System.removeReadableFilePath(none);"), "true");
+  EXPECT_EQ(environment.GetOpenerCount(), 1u);
+  EXPECT_LT(environment.FindOpener(nullptr), 0);
+  EXPECT_GE(environment.FindOpener(L"d"), 0);
+  SSystem::CurrentEnvironment.store(nullptr);
+  SSystem::ClearConfinementRoots();
+  std::filesystem::remove_all(root);
+}
+
 TEST_F(SystemClasses, MathRoundsHalvesAwayAndPassesOverNaN) {
   const Row rows[] = {
       {"return Math.round(2.5);", "3"},

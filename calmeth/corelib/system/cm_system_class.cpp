@@ -133,7 +133,9 @@ CMObject *RemoveReadableFilePath(CMContext *ctx, void *, CMObject *, CMObject **
   SSystem::SEnvironment *environment = Environment();
   if (environment == nullptr) return ctx->NewBoolean(false);
   SSystem::SString id;
-  if (CMNativeArguments(arguments, count).GetText(0, id)) environment->RemoveOpener(id.GetWideCharArray());
+  // No identifier names the first place added without one, as adding without one made it.
+  const bool named = CMNativeArguments(arguments, count).GetText(0, id);
+  environment->RemoveOpener(named ? id.GetWideCharArray() : nullptr);
   return ctx->NewBoolean(true);
 }
 
