@@ -4,6 +4,7 @@
 #include <spdlog/spdlog.h>
 
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
@@ -711,6 +712,7 @@ void tRXSInterCodeContext::RunAsFunction(iRXSDispatch2 *objthis, tRXSVariant **a
       FrameScalarKind = !FrameKeepsToScalars     ? kFrameHoldsAny
                         : FrameReadSlots.empty() ? kFrameOfNumbers
                                                  : kFrameOfNumbersButReads;
+      BorrowsArguments = OnlyReadsItsArguments(*this);
     }
     // A class's body runs once for every instance, on the instance: the same frame serves it.
     if (CollectedArgumentsBase < 0 && ReservedRegisterCount >= 2 && below + 1 + MaxTempRegister < kHeapFrameValues &&
@@ -1283,6 +1285,23 @@ __attribute__((noinline)) bool CopyOtherArgumentCount(tRXSVariant *first, tRXSVa
   return references;
 }
 
+// The arguments of a call whose callee only reads them in place (BorrowsArguments), lent to
+// its frame uncounted: the caller's registers hold them, unchanged, until the call returns.
+// False, with nothing copied, where the call's result goes into one of those registers.
+RXS_ALWAYS_INLINE inline bool LendArguments(tRXSVariant *first, tRXSVariant *base, const int32_t *words,
+                                            int32_t count, const tRXSVariant *result) {
+  for (int32_t i = 0; i < count; ++i)
+    if (&RegisterAt(base, words[i]) == result) return false;
+  for (int32_t i = 0; i < count; ++i)
+    std::memcpy(static_cast<void *>(first - i), &RegisterAt(base, words[i]), sizeof(tRXSVariant));
+  return true;
+}
+
+// The lent arguments of a frame that goes: forgotten, as no count of theirs is the frame's.
+RXS_ALWAYS_INLINE inline void ForgetLentArguments(tRXSVariant *base, int32_t lent) {
+  for (int32_t i = 0; i < lent; ++i) base[kFirstLocalRegister - i].ForgetObject();
+}
+
 // The arithmetic opcode `op` (one of kFusedArithmetic) on two integers, as its inline case
 // gives it; on two reals for +, - and * (IsRealArithmetic).
 RXS_ALWAYS_INLINE inline uint64_t IntegerArithmetic(int32_t op, uint64_t a, uint64_t b) {
@@ -1524,6 +1543,7 @@ RXS_HOT_CODE __attribute__((noinline)) void LeaveLoopCallFrameFully(const tRXSMa
 // A plain call the loop ran, left while an error passes: its frame let go of, a finalizer's
 // error there dropped, as a frame unwinding drops it.
 __attribute__((noinline)) void DropLoopCallFrame(const tRXSMachineRun &run) {
+  ForgetLentArguments(run.Base, run.Borrowed);
   std::exception_ptr dropped;
   LeavePlainFrame(run.Engine, *run.Context, run.Base, dropped, run.ScalarFrame, run.Proxy);
   ReleaseKeepingError(run.Held, dropped);
@@ -1633,6 +1653,7 @@ RXS_HOT_CODE __attribute__((noinline)) void LeaveLoopCallFrameOfNumbers(const tR
 // reads, by the leave above, any other by the full one. Both are its tail calls, so the loop's
 // own code for a return stays one call.
 RXS_HOT_CODE __attribute__((noinline)) void LeaveLoopCallFrame(const tRXSMachineRun &run) {
+  ForgetLentArguments(run.Base, run.Borrowed);
   if (run.ScalarFrame != tRXSInterCodeContext::kFrameHoldsAny) LeaveLoopCallFrameOfNumbers(run);
   else LeaveLoopCallFrameFully(run);
 }
@@ -1895,7 +1916,7 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
              uint8_t(!ThisProxyStays ? kProxyHoldsUnknown
                      : HoldsGlobalObject(base[kThisProxyRegister], OwnerBlock->Owner()->GetGlobal()) ? kProxyHoldsGlobal
                                                                                                      : kProxyHoldsOther),
-             Constants.data(), nullptr, 0, nullptr};
+             Constants.data(), nullptr, 0, nullptr, 0};
   // The record is read by nearly every call, return and stop check: kept in a register too.
   RXS_DECLARE_LOOP_REGISTER(tRXSMachineRun *, run, runs, "r13");
   // The last record a call the loop ran has used.
@@ -2287,7 +2308,7 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
     if (run >= prepared) [[unlikely]] {                                                                       \
       if (run == runs + kLoopCallDepth) goto fallback;                                                        \
       run[1] = {nullptr, engine, nullptr, nullptr, nullptr, nullptr, 0, nullptr, false, false, false, false,   \
-                tRXSInterCodeContext::kProxyHoldsUnknown, nullptr, nullptr, 0, nullptr};                      \
+                tRXSInterCodeContext::kProxyHoldsUnknown, nullptr, nullptr, 0, nullptr, 0};                   \
       new (proxyRoom[run - runs]) tRXSObjectProxy;                                                            \
       prepared = run + 1;                                                                                     \
     }                                                                                                         \
@@ -2318,8 +2339,12 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
     /* aside (checked): so it stays while no argument holds references. A method's return lets go  */        \
     /* of its this registers and proxy, then of nothing else.                                       */        \
     uint8_t scalars = callee->FrameScalarKind;                                                                \
+    int32_t lent = 0;                                                                                         \
     if (count == callee->ArgumentCount) [[likely]] {                                                          \
-      if (count > 0) {                                                                                        \
+      /* A callee that only reads its arguments borrows them: no counts taken or given back. */             \
+      if (callee->BorrowsArguments && LendArguments(first, base, (argumentWords), count, callResult)) {       \
+        lent = count;                                                                                         \
+      } else if (count > 0) {                                                                                 \
         if (CopyArgument(first, Reg(base, (argumentWords)[0]))) scalars = 0;                                    \
         if (count > 1) {                                                                                      \
           if (CopyArgument(first - 1, Reg(base, (argumentWords)[1]))) scalars = 0;                              \
@@ -2346,6 +2371,7 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
     run->Constants = callee->Constants.data();                                                                \
     run->Held = (held) ? callee : nullptr;                                                                    \
     run->Proxy = proxy;                                                                                       \
+    run->Borrowed = lent;                                                                                     \
     base = calleeBase;                                                                                        \
     ip = code;                                                                                                \
     run->Flag = false;                                                                                        \
@@ -2570,6 +2596,7 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
         [[likely]] {
       // Nothing in the frame to let go of, so no finalizer and no error (a frame of scalars
       // runs on the global object, whose counts its this registers held are none its last).
+      ForgetLentArguments(base, run->Borrowed);
       PopPlainFrame(engine, *run->Context);
       tRXSInterCodeContext *held = run->Held;
       tRXSVariant *result = run->Result;

@@ -65,6 +65,11 @@ struct tRXSMachineRun {
   // the this-proxy its this-proxy register holds, whose objects go as the call returns; null
   // otherwise.
   tRXSObjectProxy *Proxy;
+  // For a call the loop runs itself, in the callee's record: how many of its first argument
+  // registers hold the caller's values uncounted (the caller's registers keep them alive for
+  // the whole call, and the code only reads them: OnlyReadsItsArguments). They are forgotten,
+  // not let go of, as the frame goes. Zero for any other run.
+  int32_t Borrowed;
 
   // Operand k (1 = the word after the opcode) as a register or a constant.
   tRXSVariant &R(int k) const { return RegisterAt(Base, Ip[k]); }
