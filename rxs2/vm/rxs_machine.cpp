@@ -1285,21 +1285,36 @@ __attribute__((noinline)) bool CopyOtherArgumentCount(tRXSVariant *first, tRXSVa
   return references;
 }
 
-// The arguments of a call whose callee only reads them in place (BorrowsArguments), lent to
-// its frame uncounted: the caller's registers hold them, unchanged, until the call returns.
-// False, with nothing copied, where the call's result goes into one of those registers.
-RXS_ALWAYS_INLINE inline bool LendArguments(tRXSVariant *first, tRXSVariant *base, const int32_t *words,
-                                            int32_t count, const tRXSVariant *result) {
-  for (int32_t i = 0; i < count; ++i)
-    if (&RegisterAt(base, words[i]) == result) return false;
-  for (int32_t i = 0; i < count; ++i)
-    std::memcpy(static_cast<void *>(first - i), &RegisterAt(base, words[i]), sizeof(tRXSVariant));
-  return true;
+// An argument holding references copied into a frame the loop pushed, or, where `lends` (a
+// callee that only reads its arguments in place, BorrowsArguments, and a result that goes
+// elsewhere), lent: it goes in uncounted, as the caller's register holds it, unchanged, until
+// the call returns. Answers the frame's kind: no longer one of numbers for a counted copy,
+// marked as lent to for a lent one (kFrameLendsArguments, below).
+RXS_ALWAYS_INLINE inline uint8_t CopyOrLendReference(tRXSVariant *slot, const tRXSVariant &argument, bool lends,
+                                                     uint8_t kind);
+
+// Beside a frame's kind in tRXSMachineRun::ScalarFrame: the caller lent the argument registers
+// their values (CopyOrLendArgument). A frame that holds any kind with it is not the usual one of
+// numbers, so the return's own leave leaves it to LeaveLoopCallFrame.
+constexpr uint8_t kFrameLendsArguments = 0x80;
+
+RXS_ALWAYS_INLINE inline uint8_t CopyOrLendReference(tRXSVariant *slot, const tRXSVariant &argument, bool lends,
+                                                     uint8_t kind) {
+  if (lends) {
+    std::memcpy(static_cast<void *>(slot), &argument, sizeof(tRXSVariant));
+    return kind | kFrameLendsArguments;
+  }
+  new (slot) tRXSVariant(argument);
+  return kind & kFrameLendsArguments;
 }
 
-// The lent arguments of a frame that goes: forgotten, as no count of theirs is the frame's.
-RXS_ALWAYS_INLINE inline void ForgetLentArguments(tRXSVariant *base, int32_t lent) {
-  for (int32_t i = 0; i < lent; ++i) base[kFirstLocalRegister - i].ForgetObject();
+// The argument registers of a frame that goes, where the caller lent them: forgotten, as no
+// count of theirs is the frame's (a number or void among them needs nothing either), and the
+// frame's kind left alone.
+RXS_ALWAYS_INLINE inline void ForgetLentArguments(tRXSMachineRun &run) {
+  if (!(run.ScalarFrame & kFrameLendsArguments)) [[likely]] return;
+  for (int32_t i = 0; i < run.Context->ArgumentCount; ++i) run.Base[kFirstLocalRegister - i].ForgetObject();
+  run.ScalarFrame &= uint8_t(~kFrameLendsArguments);
 }
 
 // The arithmetic opcode `op` (one of kFusedArithmetic) on two integers, as its inline case
@@ -1542,8 +1557,8 @@ RXS_HOT_CODE __attribute__((noinline)) void LeaveLoopCallFrameFully(const tRXSMa
 
 // A plain call the loop ran, left while an error passes: its frame let go of, a finalizer's
 // error there dropped, as a frame unwinding drops it.
-__attribute__((noinline)) void DropLoopCallFrame(const tRXSMachineRun &run) {
-  ForgetLentArguments(run.Base, run.Borrowed);
+__attribute__((noinline)) void DropLoopCallFrame(tRXSMachineRun &run) {
+  ForgetLentArguments(run);
   std::exception_ptr dropped;
   LeavePlainFrame(run.Engine, *run.Context, run.Base, dropped, run.ScalarFrame, run.Proxy);
   ReleaseKeepingError(run.Held, dropped);
@@ -1552,7 +1567,7 @@ __attribute__((noinline)) void DropLoopCallFrame(const tRXSMachineRun &run) {
 // A frame of scalars (ScalarFrame) holds numbers and voids but for its calls' results: one
 // that holds anything else ends it.
 RXS_ALWAYS_INLINE inline void KeepTrackOfResult(tRXSMachineRun &run, const tRXSVariant *result) {
-  if (result && HoldsReferences(*result)) [[unlikely]] run.ScalarFrame = tRXSInterCodeContext::kFrameHoldsAny;
+  if (result && HoldsReferences(*result)) [[unlikely]] run.ScalarFrame &= kFrameLendsArguments;
 }
 // The same after a handler ran the instruction at `at`.
 __attribute__((noinline)) void KeepTrackOfCall(tRXSMachineRun &run, const int32_t *at) {
@@ -1652,8 +1667,8 @@ RXS_HOT_CODE __attribute__((noinline)) void LeaveLoopCallFrameOfNumbers(const tR
 // A plain call the loop ran, left as it returns: a frame of numbers, or of numbers but for its
 // reads, by the leave above, any other by the full one. Both are its tail calls, so the loop's
 // own code for a return stays one call.
-RXS_HOT_CODE __attribute__((noinline)) void LeaveLoopCallFrame(const tRXSMachineRun &run) {
-  ForgetLentArguments(run.Base, run.Borrowed);
+RXS_HOT_CODE __attribute__((noinline)) void LeaveLoopCallFrame(tRXSMachineRun &run) {
+  ForgetLentArguments(run);
   if (run.ScalarFrame != tRXSInterCodeContext::kFrameHoldsAny) LeaveLoopCallFrameOfNumbers(run);
   else LeaveLoopCallFrameFully(run);
 }
@@ -1916,7 +1931,7 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
              uint8_t(!ThisProxyStays ? kProxyHoldsUnknown
                      : HoldsGlobalObject(base[kThisProxyRegister], OwnerBlock->Owner()->GetGlobal()) ? kProxyHoldsGlobal
                                                                                                      : kProxyHoldsOther),
-             Constants.data(), nullptr, 0, nullptr, 0};
+             Constants.data(), nullptr, 0, nullptr};
   // The record is read by nearly every call, return and stop check: kept in a register too.
   RXS_DECLARE_LOOP_REGISTER(tRXSMachineRun *, run, runs, "r13");
   // The last record a call the loop ran has used.
@@ -2303,12 +2318,23 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
   // record set already is one compare. Past the last record, or where the frame needs a new
   // segment or the nesting is at its limit, the call goes to `fallback`. `held` is taken once
   // the call is sure to enter.
+// One argument of a call RXS_ENTER_LOOP_CALL makes: a number or void copied as CopyArgument
+// copies it, anything else counted or lent (CopyOrLendReference).
+#define RXS_LOOP_CALL_ARGUMENT(i, argumentWords, result)                                               \
+  do {                                                                                                 \
+    const tRXSVariant &argument = Reg(base, (argumentWords)[i]);                                       \
+    if (!HoldsReferences(argument)) [[likely]]                                                         \
+      new (first - (i)) tRXSVariant(argument);                                                         \
+    else                                                                                               \
+      scalars = CopyOrLendReference(first - (i), argument, callee->BorrowsArguments && &argument != (result), \
+                                    scalars);                                                          \
+  } while (0)
 #define RXS_ENTER_LOOP_CALL(callee, objthis, argumentWords, count, callResult, callWords, held, fallback)     \
   do {                                                                                                        \
     if (run >= prepared) [[unlikely]] {                                                                       \
       if (run == runs + kLoopCallDepth) goto fallback;                                                        \
       run[1] = {nullptr, engine, nullptr, nullptr, nullptr, nullptr, 0, nullptr, false, false, false, false,   \
-                tRXSInterCodeContext::kProxyHoldsUnknown, nullptr, nullptr, 0, nullptr, 0};                   \
+                tRXSInterCodeContext::kProxyHoldsUnknown, nullptr, nullptr, 0, nullptr};                      \
       new (proxyRoom[run - runs]) tRXSObjectProxy;                                                            \
       prepared = run + 1;                                                                                     \
     }                                                                                                         \
@@ -2339,18 +2365,14 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
     /* aside (checked): so it stays while no argument holds references. A method's return lets go  */        \
     /* of its this registers and proxy, then of nothing else.                                       */        \
     uint8_t scalars = callee->FrameScalarKind;                                                                \
-    int32_t lent = 0;                                                                                         \
     if (count == callee->ArgumentCount) [[likely]] {                                                          \
-      /* A callee that only reads its arguments borrows them: no counts taken or given back. */             \
-      if (callee->BorrowsArguments && LendArguments(first, base, (argumentWords), count, callResult)) {       \
-        lent = count;                                                                                         \
-      } else if (count > 0) {                                                                                 \
-        if (CopyArgument(first, Reg(base, (argumentWords)[0]))) scalars = 0;                                    \
+      /* A callee that only reads its arguments borrows those holding references: no counts. */            \
+      if (count > 0) {                                                                                        \
+        RXS_LOOP_CALL_ARGUMENT(0, argumentWords, callResult);                                                             \
         if (count > 1) {                                                                                      \
-          if (CopyArgument(first - 1, Reg(base, (argumentWords)[1]))) scalars = 0;                              \
+          RXS_LOOP_CALL_ARGUMENT(1, argumentWords, callResult);                                                           \
           if (count > 2) {                                                                                    \
-            for (int32_t i = 2; i < count; ++i)                                                               \
-              if (CopyArgument(first - i, Reg(base, (argumentWords)[i]))) scalars = 0;                          \
+            for (int32_t i = 2; i < count; ++i) RXS_LOOP_CALL_ARGUMENT(i, argumentWords, callResult);                     \
           }                                                                                                   \
         }                                                                                                     \
       }                                                                                                       \
@@ -2371,7 +2393,6 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
     run->Constants = callee->Constants.data();                                                                \
     run->Held = (held) ? callee : nullptr;                                                                    \
     run->Proxy = proxy;                                                                                       \
-    run->Borrowed = lent;                                                                                     \
     base = calleeBase;                                                                                        \
     ip = code;                                                                                                \
     run->Flag = false;                                                                                        \
@@ -2460,6 +2481,7 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
     }
     goto table;
 #undef RXS_ENTER_LOOP_CALL
+#undef RXS_LOOP_CALL_ARGUMENT
   getGlobal: {
     // A number read from a top-level variable whose record its name's site keeps, into a
     // register that holds no reference: the copy alone.
@@ -2596,7 +2618,6 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
         [[likely]] {
       // Nothing in the frame to let go of, so no finalizer and no error (a frame of scalars
       // runs on the global object, whose counts its this registers held are none its last).
-      ForgetLentArguments(base, run->Borrowed);
       PopPlainFrame(engine, *run->Context);
       tRXSInterCodeContext *held = run->Held;
       tRXSVariant *result = run->Result;

@@ -45,7 +45,8 @@ struct tRXSMachineRun {
   bool Flag;
   bool Done;
   // For a plain call the loop runs (tRXSInterCodeContext::tFrameScalars): its frame can hold
-  // nothing but numbers and voids, or nothing else but in the values its reads may write.
+  // nothing but numbers and voids, or nothing else but in the values its reads may write; with
+  // kFrameLendsArguments beside, its argument registers hold values the caller lent uncounted.
   uint8_t ScalarFrame;
   // What the this-proxy register holds for the whole run (tRXSInterCodeContext::tProxyHolds):
   // the global object or another, where the code never writes the register (ThisProxyStays), so
@@ -65,11 +66,6 @@ struct tRXSMachineRun {
   // the this-proxy its this-proxy register holds, whose objects go as the call returns; null
   // otherwise.
   tRXSObjectProxy *Proxy;
-  // For a call the loop runs itself, in the callee's record: how many of its first argument
-  // registers hold the caller's values uncounted (the caller's registers keep them alive for
-  // the whole call, and the code only reads them: OnlyReadsItsArguments). They are forgotten,
-  // not let go of, as the frame goes. Zero for any other run.
-  int32_t Borrowed;
 
   // Operand k (1 = the word after the opcode) as a register or a constant.
   tRXSVariant &R(int k) const { return RegisterAt(Base, Ip[k]); }
