@@ -1297,6 +1297,8 @@ RXS_ALWAYS_INLINE inline uint8_t CopyOrLendReference(tRXSVariant *slot, const tR
 // their values (CopyOrLendArgument). A frame that holds any kind with it is not the usual one of
 // numbers, so the return's own leave leaves it to LeaveLoopCallFrame.
 constexpr uint8_t kFrameLendsArguments = 0x80;
+// The frame's kind alone: a frame that holds any kind needs no look at what its handlers leave.
+constexpr uint8_t kFrameKindBits = 0x7f;
 
 RXS_ALWAYS_INLINE inline uint8_t CopyOrLendReference(tRXSVariant *slot, const tRXSVariant &argument, bool lends,
                                                      uint8_t kind) {
@@ -2318,13 +2320,13 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
   // record set already is one compare. Past the last record, or where the frame needs a new
   // segment or the nesting is at its limit, the call goes to `fallback`. `held` is taken once
   // the call is sure to enter.
-// One argument of a call RXS_ENTER_LOOP_CALL makes: a number or void copied as CopyArgument
-// copies it, anything else counted or lent (CopyOrLendReference).
+// One argument of a call RXS_ENTER_LOOP_CALL makes: a number or void copied as it stands (no
+// count to take), anything else counted or lent (CopyOrLendReference).
 #define RXS_LOOP_CALL_ARGUMENT(i, argumentWords, result)                                               \
   do {                                                                                                 \
     const tRXSVariant &argument = Reg(base, (argumentWords)[i]);                                       \
     if (!HoldsReferences(argument)) [[likely]]                                                         \
-      new (first - (i)) tRXSVariant(argument);                                                         \
+      std::memcpy(static_cast<void *>(first - (i)), &argument, sizeof(tRXSVariant));                   \
     else                                                                                               \
       scalars = CopyOrLendReference(first - (i), argument, callee->BorrowsArguments && &argument != (result), \
                                     scalars);                                                          \
@@ -2460,7 +2462,7 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
         run->Ip = ip;
         CallStringMethodOfRegister(RXS_R(2), *RXS_K(3).StringRecord(), list, count, ip[1] ? &RXS_R(1) : nullptr);
         // A frame of scalars sees the text its result register may now hold.
-        if (run->ScalarFrame) [[unlikely]] KeepTrackOfCall(*run, ip);
+        if (run->ScalarFrame & kFrameKindBits) [[unlikely]] KeepTrackOfCall(*run, ip);
         RXS_NEXT(5 + count);
       }
       iRXSDispatch2 *objthis;
@@ -2656,7 +2658,7 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
     // for the whole loop.
     kHandlers[uint32_t(*ip)](*run);
     // A frame of scalars takes nothing but calls to the handlers that may leave other values.
-    if (run->ScalarFrame) [[unlikely]] KeepTrackOfCall(*run, ip);
+    if (run->ScalarFrame & kFrameKindBits) [[unlikely]] KeepTrackOfCall(*run, ip);
     ip = run->Ip;
     if (run->Done) [[unlikely]] {
       if (run == runs) return run->Position();
