@@ -339,6 +339,25 @@ bool OnlyReadsItsArguments(const tRXSInterCodeContext &context) {
   return true;
 }
 
+bool ResultGoesIntoAnArgument(const std::vector<int32_t> &code) {
+  for (size_t at = 0; at < code.size();) {
+    const size_t length = InstructionLength(code.data() + at, code.size() - at);
+    if (length == 0) return true;
+    if (HasArgumentList(code[at]) && code[at + 1] != 0) {
+      const size_t list = at + size_t(FixedWords(code[at]));
+      const int32_t a = code[list];
+      // The registers of a plain list follow its count; an expanded one's pairs, each a kind and
+      // a register, follow its marker and count.
+      const size_t first = a == kArgumentsExpanded ? list + 3 : list + 1, step = a == kArgumentsExpanded ? 2 : 1;
+      if (a != kArgumentsOmitted)
+        for (size_t word = first; word < at + length; word += step)
+          if (code[word] == code[at + 1]) return true;
+    }
+    at += length;
+  }
+  return false;
+}
+
 bool PassesOnItsArguments(const std::vector<int32_t> &code) {
   for (size_t at = 0; at < code.size();) {
     const size_t length = InstructionLength(code.data() + at, code.size() - at);

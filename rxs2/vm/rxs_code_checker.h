@@ -32,6 +32,9 @@ bool UsesThisRegisters(const std::vector<int32_t> &code);
 // them. A caller's registers then may lend it their values for the call, uncounted.
 bool OnlyReadsItsArguments(const tRXSInterCodeContext &context);
 
+// Whether one of the checked code's calls names its result register among its arguments.
+bool ResultGoesIntoAnArgument(const std::vector<int32_t> &code);
+
 // Whether the checked code, given frames of numbers and voids only, never puts anything else
 // in them but its calls' results: every instruction makes numbers of numbers (register moves
 // and tests, jumps, arithmetic, numeric conversions, returns), loads a constant that is no

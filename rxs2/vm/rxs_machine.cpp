@@ -722,6 +722,7 @@ void tRXSInterCodeContext::RunAsFunction(iRXSDispatch2 *objthis, tRXSVariant **a
       ReadsThisRegisters = UsesThisRegisters(CodeWords);
     }
     MethodCallEngine = PlainFrameValues > 0 ? engine : nullptr;
+    SomeCallResultIsAnArgument = ResultGoesIntoAnArgument(CodeWords);
     ThisProxyStays = ReservedRegisterCount >= 2 && !MayWriteThisProxy(CodeWords);
     // A plain call's entry puts the global object there; a method's, its proxy.
     ProxyOnGlobalCall = ThisProxyStays ? kProxyHoldsGlobal : kProxyHoldsUnknown;
@@ -1286,8 +1287,8 @@ __attribute__((noinline)) bool CopyOtherArgumentCount(tRXSVariant *first, tRXSVa
 }
 
 // An argument holding references copied into a frame the loop pushed, or, where `lends` (a
-// callee that only reads its arguments in place, BorrowsArguments, and a result that goes
-// elsewhere), lent: it goes in uncounted, as the caller's register holds it, unchanged, until
+// callee that only reads its arguments in place, BorrowsArguments, called by code none of whose
+// calls puts its result into a register of its arguments), lent: it goes in uncounted, as the caller's register holds it, unchanged, until
 // the call returns. Answers the frame's kind: no longer one of numbers for a counted copy,
 // marked as lent to for a lent one (kFrameLendsArguments, below).
 RXS_ALWAYS_INLINE inline uint8_t CopyOrLendReference(tRXSVariant *slot, const tRXSVariant &argument, bool lends,
@@ -2321,14 +2322,16 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
   // segment or the nesting is at its limit, the call goes to `fallback`. `held` is taken once
   // the call is sure to enter.
 // One argument of a call RXS_ENTER_LOOP_CALL makes: a number or void copied as it stands (no
-// count to take), anything else counted or lent (CopyOrLendReference).
-#define RXS_LOOP_CALL_ARGUMENT(i, argumentWords, result)                                               \
+// count to take), anything else counted or lent (CopyOrLendReference). Code with a call whose
+// result goes into a register of its own arguments lends none (the return writes over one).
+#define RXS_LOOP_CALL_ARGUMENT(i, argumentWords)                                                       \
   do {                                                                                                 \
     const tRXSVariant &argument = Reg(base, (argumentWords)[i]);                                       \
     if (!HoldsReferences(argument)) [[likely]]                                                         \
       std::memcpy(static_cast<void *>(first - (i)), &argument, sizeof(tRXSVariant));                   \
     else                                                                                               \
-      scalars = CopyOrLendReference(first - (i), argument, callee->BorrowsArguments && &argument != (result), \
+      scalars = CopyOrLendReference(first - (i), argument,                                              \
+                                    callee->BorrowsArguments && !run->Context->SomeCallResultIsAnArgument, \
                                     scalars);                                                          \
   } while (0)
 #define RXS_ENTER_LOOP_CALL(callee, objthis, argumentWords, count, callResult, callWords, held, fallback)     \
@@ -2370,11 +2373,11 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
     if (count == callee->ArgumentCount) [[likely]] {                                                          \
       /* A callee that only reads its arguments borrows those holding references: no counts. */            \
       if (count > 0) {                                                                                        \
-        RXS_LOOP_CALL_ARGUMENT(0, argumentWords, callResult);                                                             \
+        RXS_LOOP_CALL_ARGUMENT(0, argumentWords);                                                             \
         if (count > 1) {                                                                                      \
-          RXS_LOOP_CALL_ARGUMENT(1, argumentWords, callResult);                                                           \
+          RXS_LOOP_CALL_ARGUMENT(1, argumentWords);                                                           \
           if (count > 2) {                                                                                    \
-            for (int32_t i = 2; i < count; ++i) RXS_LOOP_CALL_ARGUMENT(i, argumentWords, callResult);                     \
+            for (int32_t i = 2; i < count; ++i) RXS_LOOP_CALL_ARGUMENT(i, argumentWords);                     \
           }                                                                                                   \
         }                                                                                                     \
       }                                                                                                       \
