@@ -201,6 +201,12 @@ class tRXSInterCodeContext : public tRXSCodeContextBase {
   // return then looks at alone. Set with FrameKeepsToScalars.
   enum tFrameScalars : uint8_t { kFrameHoldsAny = 0, kFrameOfNumbers = 1, kFrameOfNumbersButReads = 2 };
   tFrameScalars FrameScalarKind = kFrameHoldsAny;
+  // Set with PlainCallEngine where the code only reads its declared arguments in place: a call
+  // the loop runs lends it the caller's values.
+  bool BorrowsArguments = false;
+  // Set with CodeChecked where one of the code's calls puts its result into a register that
+  // holds one of its arguments: its calls lend nothing.
+  bool SomeCallResultIsAnArgument = true;
   std::vector<int32_t> FrameReadSlots;
   // Set with CodeChecked where RunAsMethod may run the code on a frame of the top segment (a
   // function of PlainCallEngine's, or a class body of the same shape): the engine it runs in.

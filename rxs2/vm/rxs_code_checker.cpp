@@ -287,6 +287,77 @@ bool KeepsToScalars(const tRXSInterCodeContext &context) {
   return KeepsToScalarsBut(context, slots) && slots.empty();
 }
 
+namespace {
+
+// Whether the instruction's word at `word` (1 = the first operand) is a register it only reads,
+// making no value of the frame from it: a read's holder and key, every word of a store, a
+// compare or a test, a call's callee and argument list (the callee copies what it keeps), and
+// the return value (copied into the caller's register).
+bool OnlyReadsRegisterAt(int32_t op, size_t word) {
+  switch (op) {
+    case VM_GPD: case VM_GPDS: case VM_GPI: case VM_GPIS:
+    case VM_CALL: case VM_CALLD: case VM_CALLI: case VM_NEW:
+      return word >= 2;
+    case VM_SPD: case VM_SPDE: case VM_SPDEH: case VM_SPDS: case VM_SPI: case VM_SPIE: case VM_SPIS:
+    case VM_CEQ: case VM_CDEQ: case VM_CLT: case VM_CGT: case VM_TT: case VM_TF: case VM_SRV:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool OnlyReadsItsArguments(const tRXSInterCodeContext &context) {
+  const std::vector<int32_t> &code = context.CodeWords;
+  const int32_t count = context.ArgumentCount;
+  if (count <= 0) return false;
+  const int32_t lowest = kFirstLocalRegister - count + 1;
+  // List counts, kinds and markers are small numbers or unscaled: never an argument's word.
+  const auto isArgument = [&](int32_t word) {
+    const int32_t reg = OperandNumber(word);
+    return word % kOperandScale == 0 && reg <= kFirstLocalRegister && reg >= lowest;
+  };
+  for (size_t at = 0; at < code.size();) {
+    const size_t length = InstructionLength(code.data() + at, code.size() - at);
+    if (length == 0) return false;
+    const int32_t op = code[at];
+    if (op == VM_CCL) {
+      const int64_t first = OperandNumber(code[at + 1]), last = first + int64_t(code[at + 2]) - 1;
+      if (first <= kFirstLocalRegister && last >= lowest) return false;
+      at += length;
+      continue;
+    }
+    const char *kind = OpcodeInfo(op).operands;
+    const size_t fixed = size_t(FixedWords(op));
+    for (size_t word = 1; word < length; ++word) {
+      if (word <= fixed && kind[word - 1] != kOperandRegister) continue;
+      if (isArgument(code[at + word]) && !OnlyReadsRegisterAt(op, word)) return false;
+    }
+    at += length;
+  }
+  return true;
+}
+
+bool ResultGoesIntoAnArgument(const std::vector<int32_t> &code) {
+  for (size_t at = 0; at < code.size();) {
+    const size_t length = InstructionLength(code.data() + at, code.size() - at);
+    if (length == 0) return true;
+    if (HasArgumentList(code[at]) && code[at + 1] != 0) {
+      const size_t list = at + size_t(FixedWords(code[at]));
+      const int32_t a = code[list];
+      // The registers of a plain list follow its count; an expanded one's pairs, each a kind and
+      // a register, follow its marker and count.
+      const size_t first = a == kArgumentsExpanded ? list + 3 : list + 1, step = a == kArgumentsExpanded ? 2 : 1;
+      if (a != kArgumentsOmitted)
+        for (size_t word = first; word < at + length; word += step)
+          if (code[word] == code[at + 1]) return true;
+    }
+    at += length;
+  }
+  return false;
+}
+
 bool PassesOnItsArguments(const std::vector<int32_t> &code) {
   for (size_t at = 0; at < code.size();) {
     const size_t length = InstructionLength(code.data() + at, code.size() - at);

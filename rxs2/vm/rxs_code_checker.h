@@ -26,6 +26,15 @@ bool IsInstructionStart(const std::vector<int32_t> &code, int32_t position);
 // every instruction touches no register but those it names, none of them these two.
 bool UsesThisRegisters(const std::vector<int32_t> &code);
 
+// Whether the checked code names its declared arguments' registers only where it reads them in
+// place: as a member's or element's holder or key, in stores, compares, tests, calls and the
+// return value; never where an instruction writes them or makes another value of the frame from
+// them. A caller's registers then may lend it their values for the call, uncounted.
+bool OnlyReadsItsArguments(const tRXSInterCodeContext &context);
+
+// Whether one of the checked code's calls names its result register among its arguments.
+bool ResultGoesIntoAnArgument(const std::vector<int32_t> &code);
+
 // Whether the checked code, given frames of numbers and voids only, never puts anything else
 // in them but its calls' results: every instruction makes numbers of numbers (register moves
 // and tests, jumps, arithmetic, numeric conversions, returns), loads a constant that is no

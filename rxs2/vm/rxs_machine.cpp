@@ -4,6 +4,7 @@
 #include <spdlog/spdlog.h>
 
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
@@ -711,6 +712,7 @@ void tRXSInterCodeContext::RunAsFunction(iRXSDispatch2 *objthis, tRXSVariant **a
       FrameScalarKind = !FrameKeepsToScalars     ? kFrameHoldsAny
                         : FrameReadSlots.empty() ? kFrameOfNumbers
                                                  : kFrameOfNumbersButReads;
+      BorrowsArguments = OnlyReadsItsArguments(*this);
     }
     // A class's body runs once for every instance, on the instance: the same frame serves it.
     if (CollectedArgumentsBase < 0 && ReservedRegisterCount >= 2 && below + 1 + MaxTempRegister < kHeapFrameValues &&
@@ -720,6 +722,7 @@ void tRXSInterCodeContext::RunAsFunction(iRXSDispatch2 *objthis, tRXSVariant **a
       ReadsThisRegisters = UsesThisRegisters(CodeWords);
     }
     MethodCallEngine = PlainFrameValues > 0 ? engine : nullptr;
+    SomeCallResultIsAnArgument = ResultGoesIntoAnArgument(CodeWords);
     ThisProxyStays = ReservedRegisterCount >= 2 && !MayWriteThisProxy(CodeWords);
     // A plain call's entry puts the global object there; a method's, its proxy.
     ProxyOnGlobalCall = ThisProxyStays ? kProxyHoldsGlobal : kProxyHoldsUnknown;
@@ -1285,6 +1288,40 @@ __attribute__((noinline)) bool CopyOtherArgumentCount(tRXSVariant *first, tRXSVa
   return references;
 }
 
+// An argument holding references copied into a frame the loop pushed, or, where `lends` (a
+// callee that only reads its arguments in place, BorrowsArguments, called by code none of whose
+// calls puts its result into a register of its arguments), lent: it goes in uncounted, as the caller's register holds it, unchanged, until
+// the call returns. Answers the frame's kind: no longer one of numbers for a counted copy,
+// marked as lent to for a lent one (kFrameLendsArguments, below).
+RXS_ALWAYS_INLINE inline uint8_t CopyOrLendReference(tRXSVariant *slot, const tRXSVariant &argument, bool lends,
+                                                     uint8_t kind);
+
+// Beside a frame's kind in tRXSMachineRun::ScalarFrame: the caller lent the argument registers
+// their values (CopyOrLendArgument). A frame that holds any kind with it is not the usual one of
+// numbers, so the return's own leave leaves it to LeaveLoopCallFrame.
+constexpr uint8_t kFrameLendsArguments = 0x80;
+// The frame's kind alone: a frame that holds any kind needs no look at what its handlers leave.
+constexpr uint8_t kFrameKindBits = 0x7f;
+
+RXS_ALWAYS_INLINE inline uint8_t CopyOrLendReference(tRXSVariant *slot, const tRXSVariant &argument, bool lends,
+                                                     uint8_t kind) {
+  if (lends) {
+    std::memcpy(static_cast<void *>(slot), &argument, sizeof(tRXSVariant));
+    return kind | kFrameLendsArguments;
+  }
+  new (slot) tRXSVariant(argument);
+  return kind & kFrameLendsArguments;
+}
+
+// The argument registers of a frame that goes, where the caller lent them: forgotten, as no
+// count of theirs is the frame's (a number or void among them needs nothing either), and the
+// frame's kind left alone.
+RXS_ALWAYS_INLINE inline void ForgetLentArguments(tRXSMachineRun &run) {
+  if (!(run.ScalarFrame & kFrameLendsArguments)) [[likely]] return;
+  for (int32_t i = 0; i < run.Context->ArgumentCount; ++i) run.Base[kFirstLocalRegister - i].ForgetObject();
+  run.ScalarFrame &= uint8_t(~kFrameLendsArguments);
+}
+
 // The arithmetic opcode `op` (one of kFusedArithmetic) on two integers, as its inline case
 // gives it; on two reals for +, - and * (IsRealArithmetic).
 RXS_ALWAYS_INLINE inline uint64_t IntegerArithmetic(int32_t op, uint64_t a, uint64_t b) {
@@ -1525,7 +1562,8 @@ RXS_HOT_CODE __attribute__((noinline)) void LeaveLoopCallFrameFully(const tRXSMa
 
 // A plain call the loop ran, left while an error passes: its frame let go of, a finalizer's
 // error there dropped, as a frame unwinding drops it.
-__attribute__((noinline)) void DropLoopCallFrame(const tRXSMachineRun &run) {
+__attribute__((noinline)) void DropLoopCallFrame(tRXSMachineRun &run) {
+  ForgetLentArguments(run);
   std::exception_ptr dropped;
   LeavePlainFrame(run.Engine, *run.Context, run.Base, dropped, run.ScalarFrame, run.Proxy);
   ReleaseKeepingError(run.Held, dropped);
@@ -1534,7 +1572,7 @@ __attribute__((noinline)) void DropLoopCallFrame(const tRXSMachineRun &run) {
 // A frame of scalars (ScalarFrame) holds numbers and voids but for its calls' results: one
 // that holds anything else ends it.
 RXS_ALWAYS_INLINE inline void KeepTrackOfResult(tRXSMachineRun &run, const tRXSVariant *result) {
-  if (result && HoldsReferences(*result)) [[unlikely]] run.ScalarFrame = tRXSInterCodeContext::kFrameHoldsAny;
+  if (result && HoldsReferences(*result)) [[unlikely]] run.ScalarFrame &= kFrameLendsArguments;
 }
 // The same after a handler ran the instruction at `at`.
 __attribute__((noinline)) void KeepTrackOfCall(tRXSMachineRun &run, const int32_t *at) {
@@ -1634,7 +1672,8 @@ RXS_HOT_CODE __attribute__((noinline)) void LeaveLoopCallFrameOfNumbers(const tR
 // A plain call the loop ran, left as it returns: a frame of numbers, or of numbers but for its
 // reads, by the leave above, any other by the full one. Both are its tail calls, so the loop's
 // own code for a return stays one call.
-RXS_HOT_CODE __attribute__((noinline)) void LeaveLoopCallFrame(const tRXSMachineRun &run) {
+RXS_HOT_CODE __attribute__((noinline)) void LeaveLoopCallFrame(tRXSMachineRun &run) {
+  ForgetLentArguments(run);
   if (run.ScalarFrame != tRXSInterCodeContext::kFrameHoldsAny) LeaveLoopCallFrameOfNumbers(run);
   else LeaveLoopCallFrameFully(run);
 }
@@ -2284,6 +2323,19 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
   // record set already is one compare. Past the last record, or where the frame needs a new
   // segment or the nesting is at its limit, the call goes to `fallback`. `held` is taken once
   // the call is sure to enter.
+// One argument of a call RXS_ENTER_LOOP_CALL makes: a number or void copied as it stands (no
+// count to take), anything else counted or lent (CopyOrLendReference). Code with a call whose
+// result goes into a register of its own arguments lends none (the return writes over one).
+#define RXS_LOOP_CALL_ARGUMENT(i, argumentWords)                                                       \
+  do {                                                                                                 \
+    const tRXSVariant &argument = Reg(base, (argumentWords)[i]);                                       \
+    if (!HoldsReferences(argument)) [[likely]]                                                         \
+      std::memcpy(static_cast<void *>(first - (i)), &argument, sizeof(tRXSVariant));                   \
+    else                                                                                               \
+      scalars = CopyOrLendReference(first - (i), argument,                                              \
+                                    callee->BorrowsArguments && !run->Context->SomeCallResultIsAnArgument, \
+                                    scalars);                                                          \
+  } while (0)
 #define RXS_ENTER_LOOP_CALL(callee, objthis, argumentWords, count, callResult, callWords, held, fallback)     \
   do {                                                                                                        \
     if (run >= prepared) [[unlikely]] {                                                                       \
@@ -2321,13 +2373,13 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
     /* of its this registers and proxy, then of nothing else.                                       */        \
     uint8_t scalars = callee->FrameScalarKind;                                                                \
     if (count == callee->ArgumentCount) [[likely]] {                                                          \
+      /* A callee that only reads its arguments borrows those holding references: no counts. */            \
       if (count > 0) {                                                                                        \
-        if (CopyArgument(first, Reg(base, (argumentWords)[0]))) scalars = 0;                                    \
+        RXS_LOOP_CALL_ARGUMENT(0, argumentWords);                                                             \
         if (count > 1) {                                                                                      \
-          if (CopyArgument(first - 1, Reg(base, (argumentWords)[1]))) scalars = 0;                              \
+          RXS_LOOP_CALL_ARGUMENT(1, argumentWords);                                                           \
           if (count > 2) {                                                                                    \
-            for (int32_t i = 2; i < count; ++i)                                                               \
-              if (CopyArgument(first - i, Reg(base, (argumentWords)[i]))) scalars = 0;                          \
+            for (int32_t i = 2; i < count; ++i) RXS_LOOP_CALL_ARGUMENT(i, argumentWords);                     \
           }                                                                                                   \
         }                                                                                                     \
       }                                                                                                       \
@@ -2415,7 +2467,7 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
         run->Ip = ip;
         CallStringMethodOfRegister(RXS_R(2), *RXS_K(3).StringRecord(), list, count, ip[1] ? &RXS_R(1) : nullptr);
         // A frame of scalars sees the text its result register may now hold.
-        if (run->ScalarFrame) [[unlikely]] KeepTrackOfCall(*run, ip);
+        if (run->ScalarFrame & kFrameKindBits) [[unlikely]] KeepTrackOfCall(*run, ip);
         RXS_NEXT(5 + count);
       }
       iRXSDispatch2 *objthis;
@@ -2436,6 +2488,7 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
     }
     goto table;
 #undef RXS_ENTER_LOOP_CALL
+#undef RXS_LOOP_CALL_ARGUMENT
   getGlobal: {
     // A number read from a top-level variable whose record its name's site keeps, into a
     // register that holds no reference: the copy alone.
@@ -2610,7 +2663,7 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
     // for the whole loop.
     kHandlers[uint32_t(*ip)](*run);
     // A frame of scalars takes nothing but calls to the handlers that may leave other values.
-    if (run->ScalarFrame) [[unlikely]] KeepTrackOfCall(*run, ip);
+    if (run->ScalarFrame & kFrameKindBits) [[unlikely]] KeepTrackOfCall(*run, ip);
     ip = run->Ip;
     if (run->Done) [[unlikely]] {
       if (run == runs) return run->Position();

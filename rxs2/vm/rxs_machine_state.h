@@ -45,7 +45,8 @@ struct tRXSMachineRun {
   bool Flag;
   bool Done;
   // For a plain call the loop runs (tRXSInterCodeContext::tFrameScalars): its frame can hold
-  // nothing but numbers and voids, or nothing else but in the values its reads may write.
+  // nothing but numbers and voids, or nothing else but in the values its reads may write; with
+  // kFrameLendsArguments beside, its argument registers hold values the caller lent uncounted.
   uint8_t ScalarFrame;
   // What the this-proxy register holds for the whole run (tRXSInterCodeContext::tProxyHolds):
   // the global object or another, where the code never writes the register (ThisProxyStays), so

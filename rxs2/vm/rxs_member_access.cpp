@@ -982,8 +982,10 @@ __attribute__((noinline)) bool ReadArrayCountInPlace(const tRXSVariant &target, 
                                                      tRXSVariant &out) {
   tRXSArrayObject *array = AsArrayObject(target);
   if (!array) return target.Type() == tRXSVariant::kString && ReadTextLengthInPlace(target, name, out);
+  // The register often holds an element the loop's body read (its test reads into the same
+  // temporary): that count goes inline too, none of it the last, after the count is read.
   int64_t count;
-  if (HoldsNoReference(out) && array->ListedCount(name, count)) [[likely]] {
+  if (array->ListedCount(name, count) && (HoldsNoReference(out) || LetGoOfKnownObject(out))) [[likely]] {
     out.SetInteger(count);
     return true;
   }

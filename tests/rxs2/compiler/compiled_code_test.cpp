@@ -189,6 +189,48 @@ TEST_F(CompiledCode, CodeThatKeepsToNumbersIsToldApart) {
   }
 }
 
+// A call the loop runs lends its arguments uncounted only to code that reads them where they
+// stand: as holders and keys of reads, in stores, compares, tests, calls and the return value.
+// Any write of one, or any other value made from one in the frame, needs counted copies.
+TEST_F(CompiledCode, CodeThatOnlyReadsItsArgumentsIsToldApart) {
+  struct Row {
+    const char *name;
+    const char16_t *source;
+    bool reads;
+  } rows[] = {
+      {"members, elements, stores, tests and calls",
+       u"function f(p, a, k) { var d = p.x - a[k]; a[k] = p; p.y = k; if (p === null || !k) return a;\n"
+       u" if (p.x < k) g(p, a); return p.m(k); }", true},
+      {"no arguments", u"function f() { return 1; }", false},
+      {"a copy of one", u"function f(p) { var q = p; return q.x; }", false},
+      {"an operation on one", u"function f(p) { var q = 1 + p; return q; }", false},
+      {"a write of one", u"function f(p) { p = p.next; return p; }", false},
+      {"a step of one", u"function f(p) { p++; return 0; }", false},
+      {"a compound assignment to one", u"function f(p) { p += 2; return 0; }", false},
+      {"a text conversion of one", u"function f(p) { return string(p); }", false},
+      {"one as a with's object", u"function f(p) { with (p) return .x; }", false},
+      {"one as a call's result", u"function f(p) { p = g(); return 0; }", false},
+  };
+  for (const Row &row : rows) {
+    bool found = false, reads = !row.reads;
+    CompileWith(u"test", row.source, [&](tRXSScriptBlock *block) {
+      CompileScript(block, row.source, false, false);
+      auto *top = static_cast<tRXSInterCodeContext *>(block->TopLevel());
+      for (int32_t i = 0; top && i < top->ConstantCount(); ++i) {
+        const tRXSVariant &v = top->ConstantAt(i);
+        auto *f = v.Type() == tRXSVariant::kObject ? dynamic_cast<tRXSInterCodeContext *>(v.Object()) : nullptr;
+        if (f && U8(f->ContextName) == "f") {
+          found = true;
+          reads = OnlyReadsItsArguments(*f);
+        }
+      }
+      throw rxs2test::StopBeforeRun{};
+    });
+    EXPECT_TRUE(found) << row.name;
+    EXPECT_EQ(reads, row.reads) << row.name;
+  }
+}
+
 TEST_F(CompiledCode, MemberReadsReachTheRegistersTheirValuesAreWrittenInto) {
   // Whether the argument's value is among those a member read may leave a reference in: only
   // where the read's value is copied or combined into it, not where it is only read beside it.

@@ -149,4 +149,51 @@ TEST(RxsFrameRelease, ReturnsLetGoOfTheFrameAsTheFullLeaveDoes) {
   RunRows(prelude, rows, std::size(rows));
 }
 
+// A call the loop runs lends its arguments to code that only reads them where they stand: the
+// frame takes no counts of them and gives none back. What the caller's registers hold must live
+// and go exactly as with counted copies, on a return, through nested calls and on an error.
+TEST(RxsFrameRelease, ArgumentsLentToCodeThatOnlyReadsThemKeepTheirCounts) {
+  const std::u16string prelude =
+      u"class F { var id; function F(i) { id = i; } function finalize() { log('fin ' + id); } }\n"
+      u"function see(o) { return o.id; }\n";
+  const Row rows[] = {
+      {"objects made for the call alone, their last count the caller's",
+       u"var s = ''; for (var i = 0; i < 3; i++) s += see(new F('t' + i)); log(s); log('end');",
+       "fin t0|fin t1|fin t2|t0t1t2|end"},
+      {"lent on to a second call, and the same object in two arguments",
+       u"function both(a, b) { return see(a) + see(b) + (a === b); }\n"
+       u"var s = ''; for (var i = 0; i < 3; i++) { var f = new F('b' + i); s += both(f, f); f = void; } log(s);",
+       "fin b0|fin b1|fin b2|b0b01b1b11b2b21"},
+      {"returned, stored into a member and an element, then let go of by the caller",
+       u"var box = %[], list = [];\n"
+       u"function keep(o, k) { box.item = o; list[k] = o; return o; }\n"
+       u"for (var i = 0; i < 3; i++) { var r = keep(new F('k' + i), i); log(r.id); r = void; }\n"
+       u"box.item = void; log('box'); list = void; log('end');",
+       "k0|k1|k2|box|fin k0|fin k1|end|fin k2"},
+      {"an error leaving frames that borrowed, through a caller the loop ran",
+       u"function bad(o, n) { if (n > 0) throw 'thrown ' + o.id; return o.id; }\n"
+       u"function via(o, n) { return bad(o, n) + see(o); }\n"
+       u"for (var i = 0; i < 3; i++) { try { log(via(new F('e' + i), i)); } catch (x) { log(x); } }\n"
+       u"log('end');",
+       "e0e0|fin e0|fin e1|thrown e1|fin e2|thrown e2|end"},
+      {"texts, Dictionaries and numbers lent",
+       u"function pick(d, t, n) { return d[t] + n; }\n"
+       u"var d = %[ 'k' => 'v' ]; var s = '';\n"
+       u"for (var i = 0; i < 3; i++) s += pick(d, 'k', i) + pick(d, 'k' + '', i * 0.5); log(s);",
+       "v0v+0.0v1v0.5v2v1"},
+      {"a frame of numbers that borrowed, its place taken by the next call's numbers",
+       u"function mark(o, k) { o.seen = k; }\n"
+       u"function fill(n) { var x = n, y = n * 2, z = x + y; return z; }\n"
+       u"for (var i = 0; i < 3; i++) { var f = new F('z' + i); mark(f, i); log(fill(i)); log('still ' + f.id + f.seen);"
+       u" f = void; log('let go'); }\n"
+       u"log('end');",
+       "0|still z00|fin z0|let go|3|still z11|fin z1|let go|6|still z22|fin z2|let go|end"},
+      {"code that writes an argument takes counted copies",
+       u"function next(o) { o = new F('w' + o.id); return o.id; }\n"
+       u"var s = ''; for (var i = 0; i < 3; i++) { var f = new F('n' + i); s += next(f); f = void; } log(s);",
+       "fin wn0|fin n0|fin wn1|fin n1|fin wn2|fin n2|wn0wn1wn2"},
+  };
+  RunRows(prelude, rows, std::size(rows));
+}
+
 }  // namespace

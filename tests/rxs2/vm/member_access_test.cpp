@@ -181,6 +181,12 @@ TEST(RxsMemberAccess, NumbersAndNullReadOverAHeldObjectKeepItsCounts) {
        u" t += x['e'].time; x = 2; t += x; } log(t); } run(); function last() { var x = %[]; x['e'] = new E(2);"
        u" x = 3; log(x); } last(); log('end');",
        "60|fin1|fin2|3|end"},
+      {"an Array's count read by a loop's test over the element its body read, and over a last count",
+       u"function run() { var items = [new E(1), new E(2), new E(3)], t = 0; for (var k = 0; k < 10; k++)"
+       u" for (var i = 0; i < items.count; i++) { var e = items[i]; t += e.time; } log(t); } run();"
+       u" function last() { var items = [5, 6, 7], t = 0; for (var i = 0; i < items.count; i++) t += (new E(i)).time;"
+       u" log(t); } last(); log('end');",
+       "60|fin1|fin2|fin3|fin0|fin1|fin2|3|end"},
       {"null tested, then a number over it",
        u"function run() { var e = new E(4), t = 0; for (var i = 0; i < 20; i++) { var x = e.next; if (x === null)"
        u" x = e.time; t += x; } log(t); } run(); log('end');",

@@ -831,6 +831,27 @@ TEST(RunnableCode, CodeThatNeverReachesTheThisRegistersIsToldApart) {
   for (const Row &row : rows) EXPECT_EQ(UsesThisRegisters(row.code), row.uses) << row.name;
 }
 
+// A caller lends its arguments only where no call of its code puts the result into a register
+// one of its arguments stands in, in a plain or an expanded list.
+TEST(RunnableCode, CallsWhoseResultGoesIntoAnArgumentAreToldApart) {
+  const int32_t r = kOperandScale;
+  struct Row {
+    const char *name;
+    std::vector<int32_t> code;
+    bool into;
+  } rows[] = {
+      {"results apart from the arguments",
+       {VM_CALLD, 3 * r, 1 * r, 0, 2, 1 * r, -3 * r, VM_CALL, 0, 2 * r, 1, 0, VM_RET}, false},
+      {"a result into the second argument", {VM_CALLD, 2 * r, 1 * r, 0, 2, 1 * r, 2 * r, VM_RET}, true},
+      {"a result into an argument of new", {VM_NEW, -3 * r, 1 * r, 1, -3 * r, VM_RET}, true},
+      {"an expanded list's register", {VM_CALLI, 4 * r, 1 * r, 2 * r, kArgumentsExpanded, 2, 0, 3 * r, 1, 4 * r, VM_RET},
+       true},
+      {"an expanded list's kinds and count", {VM_CALL, 2, 1 * r, kArgumentsExpanded, 1, 2, 3 * r, VM_RET}, false},
+      {"the caller's own arguments passed on", {VM_CALL, 1 * r, 2 * r, kArgumentsOmitted, VM_RET}, false},
+  };
+  for (const Row &row : rows) EXPECT_EQ(ResultGoesIntoAnArgument(row.code), row.into) << row.name;
+}
+
 // A run keeps what its entry put in the this-proxy register only where no instruction can write
 // it: read as the holder of a member by a constant name and nowhere else.
 TEST(RunnableCode, CodeThatMayWriteTheThisProxyIsToldApart) {
