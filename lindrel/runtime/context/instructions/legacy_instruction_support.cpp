@@ -321,7 +321,7 @@ RUXAL_LINDREL_HOT void UnwindToCaller(BVSContext &c) {
     if (frame != nullptr) ReleaseQuietTop(c, frame->base);
     c.objectStack.PopBlock(nullptr, &c);
   }
-  c.objectStack.UpdateCurrentFrame();
+  c.objectStack.UpdateFrameAfterReturn();
 }
 
 RUXAL_LINDREL_HOT const char *PopReturnAddress(BVSContext &c, bool *present, int64_t *address) {
@@ -534,11 +534,7 @@ BVSObject *CopyMemberOfLeavingObject(BVSContext &c, BVSObject *value, uint64_t f
 
 }  // namespace
 
-RUXAL_LINDREL_HOT BVSObject *KeepMemberOfLeavingObject(BVSContext &c, BVSObject *value) {
-  // Most returns hand back a value of their own.
-  if (value == nullptr || (value->GetKind() != BVSKind::kReference && value->GetKind() != BVSKind::kPointerReference)) {
-    return value;
-  }
+BVSObject *KeepReferencedMemberOfLeavingObject(BVSContext &c, BVSObject *value) {
   // A parameter or `this` the frame refers through hands its referrers on to what it names.
   return CopyMemberOfLeavingObject(c, value, FunctionBase(c), StackReferences::kPassed);
 }

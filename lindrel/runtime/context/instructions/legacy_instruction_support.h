@@ -333,7 +333,15 @@ BVSObject *KeepReturnedLocalAlive(BVSContext &c, BVSObject *value, uint32_t posi
 // left (a temporary receiver or argument the frame holds alone, a local structure, array or
 // hash, at any depth), or a view of a naked local's bytes, becomes a copy of what it names, as
 // a returned local does; anything else is handed back as it is.
-BVSObject *KeepMemberOfLeavingObject(BVSContext &c, BVSObject *value);
+BVSObject *KeepReferencedMemberOfLeavingObject(BVSContext &c, BVSObject *value);
+// Most returns hand back a value of their own: told in line, before the look out of line sets up
+// its frame.
+inline BVSObject *KeepMemberOfLeavingObject(BVSContext &c, BVSObject *value) {
+  if (value == nullptr || (value->GetKind() != BVSKind::kReference && value->GetKind() != BVSKind::kPointerReference)) {
+    return value;
+  }
+  return KeepReferencedMemberOfLeavingObject(c, value);
+}
 // Both for a value that leaves by a throw: objects of the stack from `kept` up are the ones
 // the unwinding releases.
 BVSObject *KeepUnwoundLocalAlive(BVSContext &c, BVSObject *value, uint64_t kept);
