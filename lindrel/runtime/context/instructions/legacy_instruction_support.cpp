@@ -324,27 +324,9 @@ RUXAL_LINDREL_HOT void UnwindToCaller(BVSContext &c) {
   c.objectStack.UpdateFrameAfterReturn();
 }
 
-RUXAL_LINDREL_HOT const char *PopReturnAddress(BVSContext &c, bool *present, int64_t *address) {
-  *present = false;
-  ObjectList &elements = c.objectStack.Elements();
-  if (elements.count == 0 || elements.count <= FrameFloor(c)) return nullptr;
-  BVSObject *top = elements.items[elements.count - 1];
-  elements.items[--elements.count] = nullptr;
-  // Only the Integer class has the Integer kind: no cast needed.
-  BVSInteger *integer = AsInteger(top);
-  if (integer == nullptr) {
-    delete top;
-    return kBadReturnAddress;
-  }
-  *present = true;
-  *address = integer->GetValue();
-  // A call's own return address nobody refers to goes straight back to the pool.
-  if (integer->GetReferrers() == nullptr) {
-    c.ReleaseNumber(integer, BVSKind::kInteger);
-  } else {
-    c.ReleaseTemporary(integer);
-  }
-  return nullptr;
+const char *DropBadReturnAddress(BVSObject *top) {
+  delete top;
+  return kBadReturnAddress;
 }
 
 uint32_t FunctionBase(BVSContext &c) {
