@@ -325,6 +325,16 @@ bool CallMemberWithValuesInPlace(BVSContext &c, uint32_t count, uint32_t index, 
                                  MemberFunctionHandle *looked, InPlaceRefusal *refusal);
 // Pops frames to the innermost call boundary, whose bit is cleared.
 void UnwindToCaller(BVSContext &c);
+// The Integer a call pushes as its return address: taken from the pool in line, made out of
+// line (NewInteger) when the pool is empty.
+inline BVSInteger *NewReturnAddress(BVSContext &c, int64_t address) {
+  if (BVSObject *pooled = c.GetPool(BVSContext::kIntegerPool).Take()) {
+    auto *integer = static_cast<BVSInteger *>(pooled);
+    integer->Set(address, BVSInteger::kFull);
+    return integer;
+  }
+  return NewInteger(c, address);
+}
 // A popped return address that is no Integer: deleted, with the failure.
 const char *DropBadReturnAddress(BVSObject *top);
 // The return address, popped; *present false when there is none. Fails for a non-integer. In
