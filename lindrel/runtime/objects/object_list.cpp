@@ -13,8 +13,7 @@ uint64_t ObjectList::GrownCapacity(uint32_t capacity, uint64_t needed) {
   return grown >= needed ? grown : rounded;
 }
 
-bool ObjectList::Reserve(uint64_t needed) {
-  if (needed <= capacity) return true;
+bool ObjectList::Grow(uint64_t needed) {
   // No list a script can grow passes the element limit: one element reference or append
   // must not take gigabytes.
   const uint64_t limit = SSystem::MaxScriptElements();

@@ -48,7 +48,10 @@ struct ObjectList {
 
  private:
   int32_t AddGrowing(BVSObject *object);
+  bool Grow(uint64_t needed);
 
  public:
-  bool Reserve(uint64_t needed);
+  // Room for `needed` elements; in line while there is room already (every call pushes its
+  // return address after asking).
+  bool Reserve(uint64_t needed) { return needed <= capacity || Grow(needed); }
 };

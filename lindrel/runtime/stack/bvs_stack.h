@@ -121,6 +121,18 @@ class BVSStack : public BVSArray {
   }
   void Clear();
   void UpdateCurrentFrame();
+  // UpdateCurrentFrame after a return, in line where the caller's block is the first of its
+  // frame (a function that called from its outermost block, as every recursion does): the block
+  // below it ends the frame of the caller's caller.
+  void UpdateFrameAfterReturn() {
+    const size_t count = blocks_.size();
+    if (count >= 2 && blocks_[count - 2] != nullptr && (blocks_[count - 2]->flags & EStackBlock::kFrameBegins) != 0) {
+      currentBlock_ = blocks_[count - 1];
+      visibleBlocks_ = 1;
+      return;
+    }
+    UpdateCurrentFrame();
+  }
 
   uint32_t GetBlockCount() const { return static_cast<uint32_t>(blocks_.size()); }
   EStackBlock *GetBlock(uint32_t i) const { return i < blocks_.size() ? blocks_[i] : nullptr; }

@@ -416,7 +416,7 @@ RUXAL_LINDREL_HOT bool CallWithPlainIntegers(BVSContext &c, uint32_t call, uint3
   }
   // The failures the general steps report are theirs to report.
   if (frames >= SSystem::MaxScriptCallDepth() || !elements.Reserve(uint64_t{elements.count} + 1)) return false;
-  BVSInteger *back = NewInteger(c, c.ip);
+  BVSInteger *back = NewReturnAddress(c, c.ip);
   if (back == nullptr) return false;
   // Nothing fails from here on.
   c.ip = address + 1;
@@ -487,7 +487,7 @@ RUXAL_LINDREL_HOT bool CallMemberInPlace(BVSContext &c, uint32_t count, uint32_t
   }
   // The failures the general steps report are theirs to report.
   if (frames >= SSystem::MaxScriptCallDepth() || !elements.Reserve(uint64_t{elements.count} + 1)) return false;
-  BVSInteger *back = NewInteger(c, c.ip);
+  BVSInteger *back = NewReturnAddress(c, c.ip);
   if (back == nullptr) return false;
   // Nothing fails from here on: the receiver takes the member's view, as the general path
   // points it, and is bound as the this parameter, the Integers as themselves.

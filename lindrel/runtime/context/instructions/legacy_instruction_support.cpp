@@ -321,30 +321,12 @@ RUXAL_LINDREL_HOT void UnwindToCaller(BVSContext &c) {
     if (frame != nullptr) ReleaseQuietTop(c, frame->base);
     c.objectStack.PopBlock(nullptr, &c);
   }
-  c.objectStack.UpdateCurrentFrame();
+  c.objectStack.UpdateFrameAfterReturn();
 }
 
-RUXAL_LINDREL_HOT const char *PopReturnAddress(BVSContext &c, bool *present, int64_t *address) {
-  *present = false;
-  ObjectList &elements = c.objectStack.Elements();
-  if (elements.count == 0 || elements.count <= FrameFloor(c)) return nullptr;
-  BVSObject *top = elements.items[elements.count - 1];
-  elements.items[--elements.count] = nullptr;
-  // Only the Integer class has the Integer kind: no cast needed.
-  BVSInteger *integer = AsInteger(top);
-  if (integer == nullptr) {
-    delete top;
-    return kBadReturnAddress;
-  }
-  *present = true;
-  *address = integer->GetValue();
-  // A call's own return address nobody refers to goes straight back to the pool.
-  if (integer->GetReferrers() == nullptr) {
-    c.ReleaseNumber(integer, BVSKind::kInteger);
-  } else {
-    c.ReleaseTemporary(integer);
-  }
-  return nullptr;
+const char *DropBadReturnAddress(BVSObject *top) {
+  delete top;
+  return kBadReturnAddress;
 }
 
 uint32_t FunctionBase(BVSContext &c) {
@@ -534,11 +516,7 @@ BVSObject *CopyMemberOfLeavingObject(BVSContext &c, BVSObject *value, uint64_t f
 
 }  // namespace
 
-RUXAL_LINDREL_HOT BVSObject *KeepMemberOfLeavingObject(BVSContext &c, BVSObject *value) {
-  // Most returns hand back a value of their own.
-  if (value == nullptr || (value->GetKind() != BVSKind::kReference && value->GetKind() != BVSKind::kPointerReference)) {
-    return value;
-  }
+BVSObject *KeepReferencedMemberOfLeavingObject(BVSContext &c, BVSObject *value) {
   // A parameter or `this` the frame refers through hands its referrers on to what it names.
   return CopyMemberOfLeavingObject(c, value, FunctionBase(c), StackReferences::kPassed);
 }

@@ -10,6 +10,7 @@
 #include "lindrel/runtime/context/instructions/legacy_code_reader.h"
 #include "lindrel/runtime/context/instructions/loaded_number.h"
 #include "lindrel/runtime/context/instructions/legacy_opcodes.h"
+#include "lindrel/runtime/numbers/bvs_integer.h"
 
 class BVSClassInfo;
 class BVSInteger;
@@ -324,8 +325,39 @@ bool CallMemberWithValuesInPlace(BVSContext &c, uint32_t count, uint32_t index, 
                                  MemberFunctionHandle *looked, InPlaceRefusal *refusal);
 // Pops frames to the innermost call boundary, whose bit is cleared.
 void UnwindToCaller(BVSContext &c);
-// The return address, popped; *present false when there is none. Fails for a non-integer.
-const char *PopReturnAddress(BVSContext &c, bool *present, int64_t *address);
+// The Integer a call pushes as its return address: taken from the pool in line, made out of
+// line (NewInteger) when the pool is empty.
+inline BVSInteger *NewReturnAddress(BVSContext &c, int64_t address) {
+  if (BVSObject *pooled = c.GetPool(BVSContext::kIntegerPool).Take()) {
+    auto *integer = static_cast<BVSInteger *>(pooled);
+    integer->Set(address, BVSInteger::kFull);
+    return integer;
+  }
+  return NewInteger(c, address);
+}
+// A popped return address that is no Integer: deleted, with the failure.
+const char *DropBadReturnAddress(BVSObject *top);
+// The return address, popped; *present false when there is none. Fails for a non-integer. In
+// line: every return pops one.
+inline const char *PopReturnAddress(BVSContext &c, bool *present, int64_t *address) {
+  *present = false;
+  ObjectList &elements = c.objectStack.Elements();
+  if (elements.count == 0 || elements.count <= FrameFloor(c)) return nullptr;
+  BVSObject *top = elements.items[elements.count - 1];
+  elements.items[--elements.count] = nullptr;
+  // Only the Integer class has the Integer kind: no cast needed.
+  if (top == nullptr || top->GetKind() != BVSKind::kInteger) return DropBadReturnAddress(top);
+  auto *integer = static_cast<BVSInteger *>(top);
+  *present = true;
+  *address = integer->GetValue();
+  // A call's own return address nobody refers to goes straight back to the pool.
+  if (integer->GetReferrers() == nullptr) {
+    c.ReleaseNumber(integer, BVSKind::kInteger);
+  } else {
+    c.ReleaseTemporary(integer);
+  }
+  return nullptr;
+}
 // A reference to a local of the frames being left becomes a copy of the local; `position` is
 // where the value stood on the stack.
 BVSObject *KeepReturnedLocalAlive(BVSContext &c, BVSObject *value, uint32_t position);
@@ -333,7 +365,15 @@ BVSObject *KeepReturnedLocalAlive(BVSContext &c, BVSObject *value, uint32_t posi
 // left (a temporary receiver or argument the frame holds alone, a local structure, array or
 // hash, at any depth), or a view of a naked local's bytes, becomes a copy of what it names, as
 // a returned local does; anything else is handed back as it is.
-BVSObject *KeepMemberOfLeavingObject(BVSContext &c, BVSObject *value);
+BVSObject *KeepReferencedMemberOfLeavingObject(BVSContext &c, BVSObject *value);
+// Most returns hand back a value of their own: told in line, before the look out of line sets up
+// its frame.
+inline BVSObject *KeepMemberOfLeavingObject(BVSContext &c, BVSObject *value) {
+  if (value == nullptr || (value->GetKind() != BVSKind::kReference && value->GetKind() != BVSKind::kPointerReference)) {
+    return value;
+  }
+  return KeepReferencedMemberOfLeavingObject(c, value);
+}
 // Both for a value that leaves by a throw: objects of the stack from `kept` up are the ones
 // the unwinding releases.
 BVSObject *KeepUnwoundLocalAlive(BVSContext &c, BVSObject *value, uint64_t kept);

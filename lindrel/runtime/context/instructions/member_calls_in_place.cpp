@@ -166,7 +166,7 @@ void GiveBackCopies(BVSContext &c, BVSObject *const *copies, uint32_t count) {
                                                                   uint32_t frames, BVSObject *const *copies,
                                                                   uint32_t count) {
   BVSInteger *back = frames < SSystem::MaxScriptCallDepth() && elements.Reserve(uint64_t{elements.count} + 1)
-                         ? NewInteger(c, c.ip)
+                         ? NewReturnAddress(c, c.ip)
                          : nullptr;
   if (back == nullptr) GiveBackCopies(c, copies, count);
   return back;

@@ -116,6 +116,49 @@ TEST_F(ControlTest, EachCallNamesItsOwnParameters) {
   EXPECT_EQ(IntegerOf(context.resultObject), 1418);
 }
 
+TEST_F(ControlTest, AfterAReturnTheCallerSeesItsOwnBlocksByNameAndNoOthers) {
+  // main declares x = 7 and calls f; f declares y = 5 and calls g (which returns 0) from its
+  // first block or from a scope inside it, then reads a name and returns it from there: its own
+  // y (outside the scope too) is seen after g's return, main's x is not.
+  struct Row {
+    const char *name;
+    bool fromScope;
+    const char16_t *read;
+    const char *failure;  // null: the run returns 5
+  } rows[] = {
+      {"y after a call from f's first block", false, u"y", nullptr},
+      {"y after a call from a scope of f", true, u"y", nullptr},
+      {"x after a call from f's first block", false, u"x", "変数参照：x\nスタック上に変数が見つかりませんでした。"},
+      {"x after a call from a scope of f", true, u"x", "変数参照：x\nスタック上に変数が見つかりませんでした。"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    LegacyAssembler code;
+    auto declare = [&code](const char16_t *name, int32_t value) {
+      code.Op(BVSLegacy::kOpCreateVariable).U8(1).U8(4).Name(name);
+      code.Op(BVSLegacy::kOpLoad).U8(1).U8(6).Name(name).LoadInt(value);
+      code.Op(BVSLegacy::kOpStore).U8(255).Op(BVSLegacy::kOpDiscard);
+    };
+    code.EnterNamespace(u"main");
+    declare(u"x", 7);
+    code.Op(BVSLegacy::kOpCallDirect).U32(0).U8(0).U8(4).Address("f").Return(0);
+    code.Here("f").EnterNamespace(u"f");
+    declare(u"y", 5);
+    if (row.fromScope) code.EnterNamespace(u"");
+    code.Op(BVSLegacy::kOpCallDirect).U32(0).U8(0).U8(4).Address("g").Op(BVSLegacy::kOpDiscard);
+    code.Op(BVSLegacy::kOpLoad).U8(1).U8(6).Name(row.read);
+    code.Return(0);
+    code.Here("g").EnterNamespace(u"g").LoadInt(0).Return(0);
+    const char *result = Run(code);
+    if (row.failure != nullptr) {
+      EXPECT_EQ(Text(result), row.failure);
+      continue;
+    }
+    ASSERT_EQ(result, nullptr) << context.GetErrorText();
+    EXPECT_EQ(IntegerOf(context.resultObject), 5);
+  }
+}
+
 TEST_F(ControlTest, CallsByNameReachScriptFunctionsAndSystemNatives) {
   // main: Trace("hi"), whose value is discarded; then return f(41) where f(n) returns n + 1.
   LegacyAssembler code;
