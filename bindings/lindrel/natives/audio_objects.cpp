@@ -102,6 +102,10 @@ void *AudioPlayerObject::DynamicCast(const BSLClassRecord *cls) {
 
 AudioPlayerObject::~AudioPlayerObject() { DropPlayer(); }
 
+void AudioPlayerObject::Discard() {
+  if (owner_.LetGo()) delete this;
+}
+
 void AudioPlayerObject::DropPlayer() {
   player_.reset();
   file_.reset();
