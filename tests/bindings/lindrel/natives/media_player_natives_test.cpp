@@ -16,6 +16,7 @@
 #include "common/movenagl/movie/mgl_media_player.h"
 #include "bindings/lindrel/natives/graphics_natives.h"
 #include "bindings/lindrel/natives/media_player_object.h"
+#include "bindings/lindrel/natives/sound_objects.h"
 #include "system/file/s_smart_buffer.h"
 #include "system/thread/s_critical_section.h"
 #include "tests/system/fake_clock.h"
@@ -398,6 +399,81 @@ TEST_F(MediaPlayerNativesTest, AnEngineEndBehindAStuckListenerGivesUpAndKeepsThe
   EXPECT_EQ(OpenDescriptorsOn(movie), 0);
   EXPECT_EQ(vmtest::Quad(Context(), calls + 8), 1u);
   MovenaGL::CreateAudioLock();
+}
+
+// A native that stops the player's thread, called on another thread while the player's frame
+// notification is under way, and the listener then deleting the player: the native waits for
+// the thread to leave the listener and returns on a player still whole; the player ends after
+// it, once, and has gone (its movie closed) by the engine's end.
+TEST_F(MediaPlayerNativesTest, ANativeStoppingThePlayerWhileItsListenerDeletesIt) {
+  const std::string movie = WriteMovie(30, 300);
+  const struct {
+    const char *name;
+    const wchar_t *native;
+    uint64_t argument;
+  } rows[] = {
+      {"stop", L"MovenaGL_AudioPlayer_Stop", 0},
+      {"pause", L"MovenaGL_AudioPlayer_Pause", 0},
+      {"seek", L"MovenaGL_AudioPlayer_SeekPosition", 2},
+  };
+  for (const auto &row : rows) {
+    // The listener deletes a mark as it enters, waits for the runtime's quick lock (held by the
+    // test), then deletes its player.
+    const uint64_t mark = New(L"MovenaGL_SoundRecorder");
+    vmtest::Program code;
+    code.MoveImm(1, mark).Push(1);
+    code.SyscallTo(u"object_delete").AddSp(8);
+    code.SyscallTo(u"SSystem::QuickLock");
+    code.SyscallTo(u"SSystem::QuickUnlock");
+    code.Load(1, 8, 16).Push(1);
+    code.SyscallTo(u"object_delete").AddSp(8);
+    code.Ret();
+    BVSMovena2::ExecutableModule *module = Module(code.Spec());
+    ASSERT_EQ(machine_->AddModule(module, -1), nullptr);
+    const uint64_t listener = ListenerCalling(BVSMovena2::MakeAddress(module->GetCode().GetSelector(), 0));
+
+    const uint64_t player = New(L"MovenaGL_MediaPlayer");
+    ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_Open", {player, Text(Units(movie)), 0}), L"") << row.name;
+    ASSERT_EQ(R0(), 0u) << row.name;
+    ASSERT_EQ(Call(L"MovenaGL_MediaPlayer_SetNotificationListener", {player, listener}), L"") << row.name;
+    HeldQuickLock gate;
+    ASSERT_TRUE(gate.Held());
+    ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_Play", {player, 0}), L"") << row.name;
+    ASSERT_TRUE(MediaEventually([&] { return ObjectAt<BVSMovena2::SoundRecorderObject>(mark) == nullptr; }))
+        << row.name << ": no notification reached the listener";
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool calling = false, returned = false;
+    std::wstring message = L"(not called)";
+    std::thread caller([&] {
+      {
+        std::lock_guard<std::mutex> hold(mutex);
+        calling = true;
+      }
+      changed.notify_all();
+      const std::wstring answer = Call(row.native, {player, row.argument});
+      std::lock_guard<std::mutex> hold(mutex);
+      message = answer;
+      returned = true;
+      changed.notify_all();
+    });
+    {
+      // The native cannot return while the player's thread is held in the listener.
+      std::unique_lock<std::mutex> hold(mutex);
+      changed.wait(hold, [&] { return calling; });
+      changed.wait_for(hold, std::chrono::milliseconds(100), [&] { return returned; });
+      EXPECT_FALSE(returned) << row.name << ": the native did not wait for the player's thread";
+    }
+    gate.Open();
+    caller.join();
+    EXPECT_EQ(message, L"") << row.name;
+    ASSERT_TRUE(MediaEventually([&] { return ObjectAt<BVSMovena2::MediaPlayerObject>(player) == nullptr; }))
+        << row.name;
+    MovenaGL::DestroyAudioLock();
+    EXPECT_EQ(OpenDescriptorsOn(movie), 0) << row.name << ": the deleted player outlived the engine's end";
+    MovenaGL::CreateAudioLock();
+  }
 }
 
 }  // namespace
