@@ -476,4 +476,52 @@ TEST_F(MediaPlayerNativesTest, ANativeStoppingThePlayerWhileItsListenerDeletesIt
   }
 }
 
+// Natives that look at the player or set its volume, called over and over on one thread
+// while the player's listener deletes it on another: each call finds the player whole or finds
+// no player, never one half ended.
+TEST_F(MediaPlayerNativesTest, QueriesAndVolumeRacingADeletionFromTheListener) {
+  const std::string movie = WriteMovie(3, 30);
+  const uint64_t calls = Block(8);
+  const uint64_t listener = SelfDeletingListener(calls);
+  const uint64_t volumes = Block(8), size = Block(8);
+  const float pair[2] = {0.5f, 0.25f};
+  std::memcpy(vmtest::Bytes(Context(), volumes, 8), pair, 8);
+  const struct {
+    const wchar_t *native;
+    std::vector<uint64_t> tail;
+  } rows[] = {
+      {L"MovenaGL_AudioPlayer_SetVolume", {volumes, 2}}, {L"MovenaGL_AudioPlayer_GetVolume", {volumes, 2}},
+      {L"MovenaGL_AudioPlayer_IsPlaying", {}},          {L"MovenaGL_AudioPlayer_GetPosition", {}},
+      {L"MovenaGL_MediaPlayer_GetVideoSize", {size}},
+  };
+  for (int round = 0; round < 5; ++round) {
+    const uint64_t player = New(L"MovenaGL_MediaPlayer");
+    ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_Open", {player, Text(Units(movie)), 0}), L"");
+    ASSERT_EQ(Call(L"MovenaGL_MediaPlayer_SetNotificationListener", {player, listener}), L"");
+    ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_Play", {player, 0}), L"");
+    std::wstring last;
+    std::thread caller([&] {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (last.empty() && std::chrono::steady_clock::now() < deadline) {
+        for (const auto &row : rows) {
+          std::vector<uint64_t> slots{player};
+          slots.insert(slots.end(), row.tail.begin(), row.tail.end());
+          slots.resize(slots.size() + 8, 0);
+          const wchar_t *message = machine_->FindSystemCall(row.native)(Context(), slots.data());
+          if (message != nullptr) {
+            last = message;
+            break;
+          }
+        }
+      }
+    });
+    caller.join();
+    EXPECT_EQ(last.rfind(L"invalid this pointer at ", 0), 0u) << "round " << round << ": the player was never deleted";
+  }
+  MovenaGL::DestroyAudioLock();
+  EXPECT_EQ(OpenDescriptorsOn(movie), 0);
+  MovenaGL::CreateAudioLock();
+  EXPECT_EQ(vmtest::Quad(Context(), calls), 5u);
+}
+
 }  // namespace

@@ -583,4 +583,53 @@ TEST_F(SoundPullTest, TheEngineEndWaitsForTheFeederToReleaseADeletedPlayersStrea
   ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_SetListener", {players[1], 0}), L"");
 }
 
+// Natives that look at the player or set its volume, called over and over on one thread
+// while the player's listener deletes it on the feeder: each call finds the player whole or
+// finds no player.
+TEST_F(SoundPullTest, QueriesAndVolumeRacingADeletionFromTheListener) {
+  const uint64_t calls = Block(8);
+  const uint64_t table = Block(8), listener = Block(8);
+  vmtest::PutQuad(Context(), table, SelfDeletingHandler(calls));
+  vmtest::PutQuad(Context(), listener, table);
+  const uint64_t format = Block(16);
+  const uint32_t fields[4] = {0, kRate, 2, 16};
+  std::memcpy(vmtest::Bytes(Context(), format, 16), fields, 16);
+  const uint64_t volumes = Block(8);
+  const float pair[2] = {0.5f, 0.25f};
+  std::memcpy(vmtest::Bytes(Context(), volumes, 8), pair, 8);
+  const struct {
+    const wchar_t *native;
+    std::vector<uint64_t> tail;
+  } rows[] = {
+      {L"MovenaGL_SoundPlayer_SetVolume", {volumes, 2}}, {L"MovenaGL_SoundPlayer_GetVolume", {volumes, 2}},
+      {L"MovenaGL_SoundPlayer_IsPlaying", {}},          {L"MovenaGL_SoundPlayer_GetPlayingPosition", {}},
+  };
+  for (int round = 0; round < 5; ++round) {
+    const uint64_t player = New(L"MovenaGL_SoundPlayer");
+    ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_Open", {player, format}), L"");
+    ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_PrepareStream", {player, 0}), L"");
+    ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_SetListener", {player, listener}), L"");
+    ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_Play", {player, 0}), L"");
+    std::wstring last;
+    std::thread caller([&] {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (last.empty() && std::chrono::steady_clock::now() < deadline) {
+        for (const auto &row : rows) {
+          std::vector<uint64_t> slots{player};
+          slots.insert(slots.end(), row.tail.begin(), row.tail.end());
+          slots.resize(slots.size() + 8, 0);
+          const wchar_t *message = machine_->FindSystemCall(row.native)(Context(), slots.data());
+          if (message != nullptr) {
+            last = message;
+            break;
+          }
+        }
+      }
+    });
+    caller.join();
+    EXPECT_EQ(last.rfind(L"invalid this pointer at ", 0), 0u) << "round " << round << ": the player was never deleted";
+  }
+  EXPECT_EQ(vmtest::Quad(Context(), calls), 5u);
+}
+
 }  // namespace
