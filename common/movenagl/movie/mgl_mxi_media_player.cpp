@@ -160,6 +160,9 @@ MGLAudioPlayerInterface *MGLMXIMediaPlayer::ClonePlayer() {
 MGLError MGLMXIMediaPlayer::Close() {
   const int32_t state = state_.load();
   if (state == statePlaying || state == statePaused) Stop();
+  // A thread its listener stopped may still be on its way out: it is joined before the movie
+  // goes from under it.
+  StopDecodeThread();
   if (state_.load() > stateClosed) {
     OLBIN::MGLMovieFilePlayer::Close();
     state_.store(stateClosed);
@@ -446,7 +449,9 @@ bool MGLMXIMediaPlayer::TakeListenerRestart(uint64_t &base, uint64_t &drops) {
 }
 
 bool MGLMXIMediaPlayer::LockMutexUnlessStopped(SSystem::SSharableMutex *mutex) {
-  if (mutex == nullptr) return !StopRequested();
+  // A stop asked by a listener on this thread signals no event: it is seen here.
+  if (StopRequested()) return false;
+  if (mutex == nullptr) return true;
   while (mutex->Lock(kMutexTryMs) != 0) {
     if (StopRequested()) return false;
   }

@@ -521,6 +521,8 @@ TEST_F(MXIMediaPlayerFixture, AListenersOwnStopSeekAndPlayTakeEffectOnItsLoop) {
   EXPECT_EQ(listener.answers[1].load(), 0);
   EXPECT_EQ(player.GetDisplayedFrame(), 9u);
 
+  // From here on an end only counts (the count is past the first).
+  listener.ends.store(1);
   listener.stopAtFrame.store(true);
   listener.frames.store(0);
   listener.answers[0].store(-1);
@@ -530,12 +532,15 @@ TEST_F(MXIMediaPlayerFixture, AListenersOwnStopSeekAndPlayTakeEffectOnItsLoop) {
   ASSERT_TRUE(Eventually([&] { return player.GetState() == MGLMXIMediaPlayer::stateStopped; }));
   EXPECT_EQ(listener.answers[0].load(), 0);
   EXPECT_FALSE(player.IsPlaying());
-  EXPECT_LT(player.GetDisplayedFrame(), 9u) << "the stop inside the notification did not end the loop";
-  // The thread that ended on its own is joined by the next play, which plays again.
+  // A loop that went on would notify its next frames within a few of its 20 ms.
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_EQ(listener.frames.load(), 3) << "the stop inside the notification did not end the loop";
+  // The next play joins the thread that ended on its own, then plays to the end: one end in
+  // all, none from a loop that went on after its listener's stop.
   listener.stopAtFrame.store(false);
-  listener.ends.store(1);
   ASSERT_EQ(player.Play(0), 0);
-  EXPECT_TRUE(Eventually([&] { return listener.ends.load() == 2 && !player.IsPlaying(); }));
+  EXPECT_TRUE(Eventually([&] { return listener.ends.load() >= 2 && !player.IsPlaying(); }));
+  EXPECT_EQ(listener.ends.load(), 2);
   EXPECT_EQ(player.GetDisplayedFrame(), 9u);
   player.SetNotificationListener(nullptr);
 }
