@@ -112,7 +112,9 @@ void AudioPlayerObject::DropPlayer() {
 }
 
 void AudioPlayerObject::ReleaseResources(VirtualMachine *machine, ProcessorContext *context) {
-  if (player_ != nullptr) player_->Stop();
+  // With a native or a notification still running on the player (on another thread), the stop
+  // comes with the end the last hold gives, rather than race that call or wait for it.
+  if (player_ != nullptr && !owner_.IsHeld()) player_->Stop();
   BVSVolatileObject::ReleaseResources(machine, context);
 }
 

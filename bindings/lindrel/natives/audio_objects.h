@@ -59,7 +59,8 @@ class AudioPlayerObject : public BVSVolatileObject {
   ~AudioPlayerObject() override;
 
   const wchar_t *GetTypeName() const override { return typeName_; }
-  // Stops and closes the player before the machine frees the object.
+  // Stops the player before the machine frees the object (or, while a hold is out, leaves the
+  // stop to the object's end).
   void ReleaseResources(VirtualMachine *machine, ProcessorContext *context) override;
   // Deleted now, or by the last hold out on it (a native or a notification still running).
   void Discard() override;

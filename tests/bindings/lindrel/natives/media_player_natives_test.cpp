@@ -524,4 +524,51 @@ TEST_F(MediaPlayerNativesTest, QueriesAndVolumeRacingADeletionFromTheListener) {
   EXPECT_EQ(vmtest::Quad(Context(), calls), 5u);
 }
 
+// The script deleting the player on its thread while the player's frame notification is under
+// way on the player's own: the deletion returns at once (it neither races the listener's call
+// nor waits for it), and the player ends after the call, before the engine's end.
+TEST_F(MediaPlayerNativesTest, ADeletionDuringANotificationLeavesTheStopToThePlayersEnd) {
+  const std::string movie = WriteMovie(30, 300);
+  const uint64_t mark = New(L"MovenaGL_SoundRecorder");
+  vmtest::Program code;
+  code.MoveImm(1, mark).Push(1);
+  code.SyscallTo(u"object_delete").AddSp(8);
+  code.SyscallTo(u"SSystem::QuickLock");
+  code.SyscallTo(u"SSystem::QuickUnlock");
+  code.Ret();
+  BVSMovena2::ExecutableModule *module = Module(code.Spec());
+  ASSERT_EQ(machine_->AddModule(module, -1), nullptr);
+  const uint64_t listener = ListenerCalling(BVSMovena2::MakeAddress(module->GetCode().GetSelector(), 0));
+
+  const uint64_t player = New(L"MovenaGL_MediaPlayer");
+  ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_Open", {player, Text(Units(movie)), 0}), L"");
+  ASSERT_EQ(Call(L"MovenaGL_MediaPlayer_SetNotificationListener", {player, listener}), L"");
+  HeldQuickLock gate;
+  ASSERT_TRUE(gate.Held());
+  ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_Play", {player, 0}), L"");
+  ASSERT_TRUE(MediaEventually([&] { return ObjectAt<BVSMovena2::SoundRecorderObject>(mark) == nullptr; }))
+      << "no notification reached the listener";
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool deleted = false;
+  std::thread script([&] {
+    machine_->RemoveObject(player, Context());
+    std::lock_guard<std::mutex> hold(mutex);
+    deleted = true;
+    changed.notify_all();
+  });
+  {
+    std::unique_lock<std::mutex> hold(mutex);
+    changed.wait_for(hold, std::chrono::seconds(5), [&] { return deleted; });
+    EXPECT_TRUE(deleted) << "the deletion waited for the listener on the player's thread";
+  }
+  EXPECT_EQ(ObjectAt<BVSMovena2::MediaPlayerObject>(player), nullptr);
+  gate.Open();
+  script.join();
+  MovenaGL::DestroyAudioLock();
+  EXPECT_EQ(OpenDescriptorsOn(movie), 0) << "the deleted player outlived the engine's end";
+  MovenaGL::CreateAudioLock();
+}
+
 }  // namespace
