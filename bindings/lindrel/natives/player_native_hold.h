@@ -1,6 +1,6 @@
 // The object a player native runs on, looked up and held for the native's call. A script may
-// delete the player meanwhile, on another thread or from the player's own listener: the
-// deletion stops the player at once, and the object itself ends when the native has returned.
+// delete the player meanwhile, on another thread or from the player's own listener: the script
+// loses it at once, and the object is stopped and ends when the native has returned.
 // The look-up and the hold are one step under the machine's lock, under which a deletion takes
 // the object out of its heap, so a native either finds no object or holds the one it found.
 #pragma once
