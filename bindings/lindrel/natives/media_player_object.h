@@ -25,8 +25,8 @@ class MediaPlayerObject : public AudioPlayerObject, public MovenaGL::MGLMediaPla
   int32_t SaveObject(SSystem::SFileInterface *stream, VirtualMachine *machine, ProcessorContext *context) override;
   // A short record fails the load; the listener is offered to the new player.
   int32_t LoadObject(SSystem::SFileInterface *stream, VirtualMachine *machine, ProcessorContext *context) override;
-  // The player forgets the listener and stops before the object goes (inside a notification
-  // on this thread, the stop comes with the deletion, from another thread).
+  // The player forgets the listener and stops before the object goes (while a notification or
+  // a native runs on it, the stop comes with its end, after that call, from another thread).
   void ReleaseResources(VirtualMachine *machine, ProcessorContext *context) override;
   AudioPlayerObject *ClonePlayer() override;
 
