@@ -1,11 +1,13 @@
 // The AudioDecoder and AudioPlayer class natives. A decoder made from a machine file object
-// reads its own copy of that file, so closing the file object cannot pull it away.
+// reads its own copy of that file, so closing the file object cannot pull it away. A player
+// native holds its player object for the call (player_native_hold.h).
 #include <cstring>
 #include <memory>
 
 #include "common/movenagl/audio/mgl_audio_decoder_interface.h"
 #include "bindings/lindrel/natives/audio_objects.h"
 #include "bindings/lindrel/natives/graphics_natives.h"
+#include "bindings/lindrel/natives/player_native_hold.h"
 #include "vm/natives/family_support.h"
 #include "vm/natives/native_tables.h"
 #include "system/file/s_file_interface.h"
@@ -39,9 +41,6 @@ AudioDecoderObject *DecoderObjectThis(ProcessorContext *c, uint64_t address) {
 }
 MGLAudioDecoderInterface *DecoderThis(ProcessorContext *c, uint64_t address) {
   return LookUpObject<MGLAudioDecoderInterface>(c, address);
-}
-AudioPlayerObject *AudioPlayerThis(ProcessorContext *c, uint64_t address) {
-  return LookUpObject<AudioPlayerObject>(c, address);
 }
 
 Object *NewAudioDecoderObject(ProcessorContext *, uint32_t) { return new AudioDecoderObject; }
@@ -186,7 +185,8 @@ const wchar_t *DecoderNative_ReadDecodedBuffer(ProcessorContext *c, uint64_t *a)
 
 const wchar_t *PlayerNative_Open(ProcessorContext *c, uint64_t *a) {
   NativeArguments args(c, a);
-  AudioPlayerObject *object = AudioPlayerThis(c, args[0]);
+  PlayerNativeHold held(c, args[0]);
+  AudioPlayerObject *object = held.As<AudioPlayerObject>();
   if (object == nullptr) return L"invalid this pointer at AudioPlayer::Open";
   std::u16string path;
   bool present = false;  // no path opens nothing
@@ -199,7 +199,8 @@ const wchar_t *PlayerNative_Open(ProcessorContext *c, uint64_t *a) {
 
 const wchar_t *PlayerNative_Create(ProcessorContext *c, uint64_t *a) {
   NativeArguments args(c, a);
-  AudioPlayerObject *object = AudioPlayerThis(c, args[0]);
+  PlayerNativeHold held(c, args[0]);
+  AudioPlayerObject *object = held.As<AudioPlayerObject>();
   if (object == nullptr) return L"invalid this pointer at AudioPlayer::Create";
   SetAudioResult(c, object->Create(LookUpObject<SSystem::SFileInterface>(c, args[1]), static_cast<int64_t>(args[2])));
   return nullptr;
@@ -207,7 +208,8 @@ const wchar_t *PlayerNative_Create(ProcessorContext *c, uint64_t *a) {
 
 const wchar_t *PlayerNative_ClonePlayer(ProcessorContext *c, uint64_t *a) {
   NativeArguments args(c, a);
-  AudioPlayerObject *object = AudioPlayerThis(c, args[0]);
+  PlayerNativeHold held(c, args[0]);
+  AudioPlayerObject *object = held.As<AudioPlayerObject>();
   if (object == nullptr) return L"invalid this pointer at AudioPlayer::ClonePlayer";
   ResultRegister(c) = RegisterNewObject(c, object->ClonePlayer(), 0);
   return nullptr;
@@ -215,16 +217,16 @@ const wchar_t *PlayerNative_ClonePlayer(ProcessorContext *c, uint64_t *a) {
 
 const wchar_t *PlayerNative_Close(ProcessorContext *c, uint64_t *a) {
   NativeArguments args(c, a);
-  AudioPlayerObject *object = AudioPlayerThis(c, args[0]);
+  PlayerNativeHold held(c, args[0]);
+  AudioPlayerObject *object = held.As<AudioPlayerObject>();
   if (object == nullptr) return L"invalid this pointer at AudioPlayer::Close";
   SetAudioResult(c, object->Close());
   return nullptr;
 }
 
-// The player of `this`, or null with the message in `message`.
-MGLAudioPlayerInterface *PlayerOf(ProcessorContext *c, uint64_t address, const wchar_t *thisMessage,
-                                  const wchar_t *&message) {
-  AudioPlayerObject *object = AudioPlayerThis(c, address);
+// The player of the held `this`, or null with the message in `message`.
+MGLAudioPlayerInterface *PlayerOf(const PlayerNativeHold &held, const wchar_t *thisMessage, const wchar_t *&message) {
+  AudioPlayerObject *object = held.As<AudioPlayerObject>();
   message = object == nullptr ? thisMessage : nullptr;
   return object != nullptr ? object->GetPlayer() : nullptr;
 }
@@ -235,7 +237,8 @@ const wchar_t *PlayerStatus(ProcessorContext *c, uint64_t *a, const wchar_t *thi
                             Operation operation) {
   NativeArguments args(c, a);
   const wchar_t *message = nullptr;
-  MGLAudioPlayerInterface *player = PlayerOf(c, args[0], thisMessage, message);
+  PlayerNativeHold held(c, args[0]);
+  MGLAudioPlayerInterface *player = PlayerOf(held, thisMessage, message);
   if (message != nullptr) return message;
   ResultRegister(c) = player != nullptr ? operation(player, args) : none;
   return nullptr;
@@ -297,7 +300,8 @@ const wchar_t *PlayerNative_GetPosition(ProcessorContext *c, uint64_t *a) {
 const wchar_t *PlayerNative_SeekPosition(ProcessorContext *c, uint64_t *a) {
   NativeArguments args(c, a);
   const wchar_t *message = nullptr;
-  MGLAudioPlayerInterface *player = PlayerOf(c, args[0], L"invalid this pointer at AudioPlayer::SeekPosition", message);
+  PlayerNativeHold held(c, args[0]);
+  MGLAudioPlayerInterface *player = PlayerOf(held, L"invalid this pointer at AudioPlayer::SeekPosition", message);
   if (message != nullptr) return message;
   if (player != nullptr) player->SeekPosition(static_cast<int64_t>(args[1]));
   return nullptr;
@@ -310,7 +314,8 @@ const wchar_t *PlayerVolume(ProcessorContext *c, uint64_t *a, const wchar_t *thi
                             const wchar_t *pointerMessage) {
   NativeArguments args(c, a);
   const wchar_t *message = nullptr;
-  MGLAudioPlayerInterface *player = PlayerOf(c, args[0], thisMessage, message);
+  PlayerNativeHold held(c, args[0]);
+  MGLAudioPlayerInterface *player = PlayerOf(held, thisMessage, message);
   if (message != nullptr) return message;
   const auto channels = static_cast<uint32_t>(args[2]);
   auto *volumes = channels != 0 ? reinterpret_cast<float *>(CheckPointer(c, args[1], uint64_t{channels} * 4)) : nullptr;

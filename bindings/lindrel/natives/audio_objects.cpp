@@ -102,13 +102,19 @@ void *AudioPlayerObject::DynamicCast(const BSLClassRecord *cls) {
 
 AudioPlayerObject::~AudioPlayerObject() { DropPlayer(); }
 
+void AudioPlayerObject::Discard() {
+  if (owner_.LetGo()) delete this;
+}
+
 void AudioPlayerObject::DropPlayer() {
   player_.reset();
   file_.reset();
 }
 
 void AudioPlayerObject::ReleaseResources(VirtualMachine *machine, ProcessorContext *context) {
-  if (player_ != nullptr) player_->Stop();
+  // With a native or a notification still running on the player (on another thread), the stop
+  // comes with the end the last hold gives, rather than race that call or wait for it.
+  if (player_ != nullptr && !owner_.IsHeld()) player_->Stop();
   BVSVolatileObject::ReleaseResources(machine, context);
 }
 

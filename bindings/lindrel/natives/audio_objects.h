@@ -10,6 +10,7 @@
 
 #include "common/movenagl/audio/mgl_audio_decoder_interface.h"
 #include "common/movenagl/audio/mgl_audio_player_interface.h"
+#include "bindings/lindrel/natives/machine_object_owner.h"
 #include "vm/objects/volatile_object.h"
 
 namespace SSystem {
@@ -52,12 +53,19 @@ class AudioPlayerObject : public BVSVolatileObject {
   BSL_DECLARE_RUNTIME_CLASS(AudioPlayerObject)
 
  public:
-  explicit AudioPlayerObject(const wchar_t *typeName = L"MovenaGL::AudioPlayer") : typeName_(typeName) {}
+  explicit AudioPlayerObject(const wchar_t *typeName = L"MovenaGL::AudioPlayer",
+                             MachineObjectOwner::EndFunction end = nullptr)
+      : typeName_(typeName), owner_(this, end) {}
   ~AudioPlayerObject() override;
 
   const wchar_t *GetTypeName() const override { return typeName_; }
-  // Stops and closes the player before the machine frees the object.
+  // Stops the player before the machine frees the object (or, while a hold is out, leaves the
+  // stop to the object's end).
   void ReleaseResources(VirtualMachine *machine, ProcessorContext *context) override;
+  // Deleted now, or by the last hold out on it (a native or a notification still running).
+  void Discard() override;
+  // What a native holds for its call, and a notification for its length.
+  MachineObjectOwner &GetOwner() { return owner_; }
 
   // 0 success.
   virtual int32_t Open(const wchar_t *path, int64_t flags, SSystem::SEnvironmentInterface *environment);
@@ -79,6 +87,9 @@ class AudioPlayerObject : public BVSVolatileObject {
   const wchar_t *typeName_;
   std::unique_ptr<MovenaGL::MGLAudioPlayerInterface> player_;
   std::unique_ptr<SSystem::SFileInterface> file_;
+
+ private:
+  MachineObjectOwner owner_;
 };
 
 // An owned copy of the file at the file's position; null when the file cannot be copied.

@@ -25,6 +25,11 @@ void MachineObjectOwner::DropOwner() {
   }
 }
 
+bool MachineObjectOwner::IsHeld() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return holds_ != 0;
+}
+
 bool MachineObjectOwner::LetGo() {
   std::lock_guard<std::mutex> lock(mutex_);
   letGo_ = true;

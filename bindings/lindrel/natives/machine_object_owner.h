@@ -30,6 +30,8 @@ class MachineObjectOwner final : public MovenaGL::MGLObjectOwner {
   // The machine lets go of the object (from its Discard): true when nothing holds it and the
   // caller deletes it now; false leaves the deletion to the last hold.
   bool LetGo();
+  // True while a hold is out (a native or a notification is running on the object).
+  bool IsHeld();
 
  private:
   std::mutex mutex_;

@@ -8,6 +8,7 @@
 #include "common/movenagl/window/mgl_abstract_window.h"
 #include "bindings/lindrel/natives/graphics_natives.h"
 #include "bindings/lindrel/natives/media_player_object.h"
+#include "bindings/lindrel/natives/player_native_hold.h"
 #include "vm/machine/standard_vm.h"
 #include "vm/natives/family_support.h"
 #include "vm/natives/native_tables.h"
@@ -32,7 +33,7 @@ void *MediaPlayerObject::DynamicCast(const BSLClassRecord *cls) {
 }
 
 MediaPlayerObject::MediaPlayerObject(StandardVM *machine)
-    : AudioPlayerObject(L"MovenaGL::MediaPlayer"), machine_(machine) {
+    : AudioPlayerObject(L"MovenaGL::MediaPlayer", &EndAfterNotification), machine_(machine) {
   player_.reset(NewPlayer());
 }
 
@@ -88,13 +89,9 @@ void MediaPlayerObject::Notify(int32_t function) {
   // and the engine's end waits for the call and for the end the hold hands over.
   MovenaGL::MGLNotificationScope notification;
   NotifyingScope scope(this);
-  MachineObjectHold hold(owner_);
+  MachineObjectHold hold(GetOwner());
   const uint64_t arguments[2] = {listener, MakeAddress(GetSelector(), 0)};
   machine_->CallVirtualFunctionOnPooledThread(listener, function, arguments, 2);
-}
-
-void MediaPlayerObject::Discard() {
-  if (owner_.LetGo()) delete this;
 }
 
 void MediaPlayerObject::EndAfterNotification(Object *object) {
@@ -138,10 +135,6 @@ void SetMediaResult(ProcessorContext *context, int32_t result) {
   ResultRegister(context) = static_cast<uint64_t>(static_cast<int64_t>(result));
 }
 
-MovenaGL::MGLMediaPlayerInterface *MediaThis(ProcessorContext *c, uint64_t address) {
-  return LookUpObject<MovenaGL::MGLMediaPlayerInterface>(c, address);
-}
-
 // A video rectangle; null pointers are refused like short ones.
 bool MediaRectangle(ProcessorContext *c, uint64_t address, MovenaGL::MGLRect &rect) {
   const uint8_t *bytes = CheckPointer(c, address, 16);
@@ -156,7 +149,8 @@ Object *NewMediaPlayerObject(ProcessorContext *c, uint32_t) { return new MediaPl
 
 const wchar_t *MediaNative_GetVideoSize(ProcessorContext *c, uint64_t *a) {
   NativeArguments args(c, a);
-  MovenaGL::MGLMediaPlayerInterface *player = MediaThis(c, args[0]);
+  PlayerNativeHold held(c, args[0]);
+  auto *player = held.As<MovenaGL::MGLMediaPlayerInterface>();
   if (player == nullptr) return L"invalid this pointer at MediaPlayer::GetVideoSize";
   uint8_t *bytes = CheckPointer(c, args[1], 8);
   if (bytes == nullptr) return L"invalid pointer for sizeVideo at MediaPlayer::GetVideoSize";
@@ -172,7 +166,8 @@ const wchar_t *MediaNative_GetVideoSize(ProcessorContext *c, uint64_t *a) {
 
 const wchar_t *MediaNative_SetVideoView(ProcessorContext *c, uint64_t *a) {
   NativeArguments args(c, a);
-  MovenaGL::MGLMediaPlayerInterface *player = MediaThis(c, args[0]);
+  PlayerNativeHold held(c, args[0]);
+  auto *player = held.As<MovenaGL::MGLMediaPlayerInterface>();
   if (player == nullptr) return L"invalid this pointer at MediaPlayer::SetVideoView";
   MovenaGL::MGLRect rect{};
   if (!MediaRectangle(c, args[2], rect)) return L"invalid pointer for rectVideo at MediaPlayer::SetVideoView";
@@ -183,7 +178,8 @@ const wchar_t *MediaNative_SetVideoView(ProcessorContext *c, uint64_t *a) {
 
 const wchar_t *MediaNative_DrawVideo(ProcessorContext *c, uint64_t *a) {
   NativeArguments args(c, a);
-  MovenaGL::MGLMediaPlayerInterface *player = MediaThis(c, args[0]);
+  PlayerNativeHold held(c, args[0]);
+  auto *player = held.As<MovenaGL::MGLMediaPlayerInterface>();
   if (player == nullptr) return L"invalid this pointer at MediaPlayer::DrawVideo";
   MovenaGL::MGLRect rect{};
   if (!MediaRectangle(c, args[2], rect)) return L"invalid pointer for rectDst at MediaPlayer::DrawVideo";
@@ -194,7 +190,8 @@ const wchar_t *MediaNative_DrawVideo(ProcessorContext *c, uint64_t *a) {
 
 const wchar_t *MediaNative_SetNotificationListener(ProcessorContext *c, uint64_t *a) {
   NativeArguments args(c, a);
-  auto *object = LookUpObject<MediaPlayerObject>(c, args[0]);
+  PlayerNativeHold held(c, args[0]);
+  auto *object = held.As<MediaPlayerObject>();
   if (object == nullptr) return L"invalid this pointer at MediaPlayer::SetNotificationListener";
   ResultRegister(c) = object->SetNotificationListener(args[1]);
   return nullptr;

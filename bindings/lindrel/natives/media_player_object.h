@@ -25,12 +25,9 @@ class MediaPlayerObject : public AudioPlayerObject, public MovenaGL::MGLMediaPla
   int32_t SaveObject(SSystem::SFileInterface *stream, VirtualMachine *machine, ProcessorContext *context) override;
   // A short record fails the load; the listener is offered to the new player.
   int32_t LoadObject(SSystem::SFileInterface *stream, VirtualMachine *machine, ProcessorContext *context) override;
-  // The player forgets the listener and stops before the object goes (inside a notification
-  // on this thread, the stop comes with the deletion, from another thread).
+  // The player forgets the listener and stops before the object goes (while a notification or
+  // a native runs on it, the stop comes with its end, after that call, from another thread).
   void ReleaseResources(VirtualMachine *machine, ProcessorContext *context) override;
-  // Deleted now; inside a notification, after it, from another thread.
-  void Discard() override;
-
   AudioPlayerObject *ClonePlayer() override;
 
   // Function 0 (a frame) or 1 (the end) of the listener, with (listener, this object).
@@ -47,14 +44,14 @@ class MediaPlayerObject : public AudioPlayerObject, public MovenaGL::MGLMediaPla
 
  private:
   void Notify(int32_t function);
-  // The end left to a notification's last hold: the notifying thread is the player's own, whose
-  // loop goes on over the player after the call, so another thread stops and deletes it.
+  // The end left to the last hold (a notification's or a native's): the notifying thread is the
+  // player's own, whose loop goes on over the player after the call, so another thread stops
+  // and deletes it.
   static void EndAfterNotification(Object *object);
 
   StandardVM *machine_;
   // Read on the movie player's playing thread.
   std::atomic<uint64_t> listener_{0};
-  MachineObjectOwner owner_{this, &EndAfterNotification};
 };
 
 }  // namespace BVSMovena2

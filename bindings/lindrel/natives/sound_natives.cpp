@@ -1,8 +1,10 @@
 // The SoundPlayer and SoundRecorder class natives: raw PCM written by machine code, stream
 // requests handed to a machine-side listener, and a recorder that has nothing to record from.
+// A player native holds its player object for the call (player_native_hold.h).
 #include <cstring>
 
 #include "bindings/lindrel/natives/graphics_natives.h"
+#include "bindings/lindrel/natives/player_native_hold.h"
 #include "bindings/lindrel/natives/sound_objects.h"
 #include "vm/natives/family_support.h"
 #include "vm/natives/native_tables.h"
@@ -21,9 +23,6 @@ void SetSoundResult(ProcessorContext *context, int32_t result) {
 Object *NewSoundPlayerObject(ProcessorContext *c, uint32_t) { return new SoundPlayerObject(MachineOf(c)); }
 Object *NewSoundRecorderObject(ProcessorContext *, uint32_t) { return new SoundRecorderObject; }
 
-MGLSoundPlayerInterface *SoundThis(ProcessorContext *c, uint64_t address) {
-  return LookUpObject<MGLSoundPlayerInterface>(c, address);
-}
 MGLSoundRecorderInterface *RecorderThis(ProcessorContext *c, uint64_t address) {
   return LookUpObject<MGLSoundRecorderInterface>(c, address);
 }
@@ -46,7 +45,8 @@ bool SoundFormat(ProcessorContext *c, uint64_t address, MGLSoundFormat &format) 
 
 const wchar_t *SoundNative_Open(ProcessorContext *c, uint64_t *a) {
   NativeArguments args(c, a);
-  MGLSoundPlayerInterface *player = SoundThis(c, args[0]);
+  PlayerNativeHold held(c, args[0]);
+  auto *player = held.As<MGLSoundPlayerInterface>();
   if (player == nullptr) return L"invalid this pointer at SoundPlayer::Open";
   // No record is no format: the player's refusal of an unusable format, not a message.
   if (args[1] == 0) {
@@ -61,7 +61,8 @@ const wchar_t *SoundNative_Open(ProcessorContext *c, uint64_t *a) {
 
 const wchar_t *SoundNative_Close(ProcessorContext *c, uint64_t *a) {
   NativeArguments args(c, a);
-  MGLSoundPlayerInterface *player = SoundThis(c, args[0]);
+  PlayerNativeHold held(c, args[0]);
+  auto *player = held.As<MGLSoundPlayerInterface>();
   if (player == nullptr) return L"invalid this pointer at SoundPlayer::Close";
   SetSoundResult(c, player->Close());
   return nullptr;
@@ -69,7 +70,8 @@ const wchar_t *SoundNative_Close(ProcessorContext *c, uint64_t *a) {
 
 const wchar_t *SoundNative_WriteStatic(ProcessorContext *c, uint64_t *a) {
   NativeArguments args(c, a);
-  MGLSoundPlayerInterface *player = SoundThis(c, args[0]);
+  PlayerNativeHold held(c, args[0]);
+  auto *player = held.As<MGLSoundPlayerInterface>();
   if (player == nullptr) return L"invalid this pointer at SoundPlayer::WriteStatic";
   bool ok = false;
   const uint8_t *bytes = SoundBuffer(c, args[1], args[2], ok);
@@ -80,7 +82,8 @@ const wchar_t *SoundNative_WriteStatic(ProcessorContext *c, uint64_t *a) {
 
 const wchar_t *SoundNative_PrepareStream(ProcessorContext *c, uint64_t *a) {
   NativeArguments args(c, a);
-  MGLSoundPlayerInterface *player = SoundThis(c, args[0]);
+  PlayerNativeHold held(c, args[0]);
+  auto *player = held.As<MGLSoundPlayerInterface>();
   if (player == nullptr) return L"invalid this pointer at SoundPlayer::PrepareStream";
   SetSoundResult(c, player->PrepareStream(args[1]));
   return nullptr;
@@ -88,7 +91,8 @@ const wchar_t *SoundNative_PrepareStream(ProcessorContext *c, uint64_t *a) {
 
 const wchar_t *SoundNative_Write(ProcessorContext *c, uint64_t *a) {
   NativeArguments args(c, a);
-  MGLSoundPlayerInterface *player = SoundThis(c, args[0]);
+  PlayerNativeHold held(c, args[0]);
+  auto *player = held.As<MGLSoundPlayerInterface>();
   if (player == nullptr) return L"invalid this pointer at SoundPlayer::Write";
   bool ok = false;
   const uint8_t *bytes = SoundBuffer(c, args[1], args[2], ok);
@@ -100,7 +104,8 @@ const wchar_t *SoundNative_Write(ProcessorContext *c, uint64_t *a) {
 template <MovenaGL::MGLError (MGLSoundPlayerInterface::*Operation)()>
 const wchar_t *SoundPlain(ProcessorContext *c, uint64_t *a, const wchar_t *thisMessage) {
   NativeArguments args(c, a);
-  MGLSoundPlayerInterface *player = SoundThis(c, args[0]);
+  PlayerNativeHold held(c, args[0]);
+  auto *player = held.As<MGLSoundPlayerInterface>();
   if (player == nullptr) return thisMessage;
   SetSoundResult(c, (player->*Operation)());
   return nullptr;
@@ -117,7 +122,8 @@ const wchar_t *SoundNative_Restart(ProcessorContext *c, uint64_t *a) {
 
 const wchar_t *SoundNative_Play(ProcessorContext *c, uint64_t *a) {
   NativeArguments args(c, a);
-  MGLSoundPlayerInterface *player = SoundThis(c, args[0]);
+  PlayerNativeHold held(c, args[0]);
+  auto *player = held.As<MGLSoundPlayerInterface>();
   if (player == nullptr) return L"invalid this pointer at SoundPlayer::Play";
   SetSoundResult(c, player->Play(static_cast<uint32_t>(args[1])));
   return nullptr;
@@ -126,7 +132,8 @@ const wchar_t *SoundNative_Play(ProcessorContext *c, uint64_t *a) {
 template <bool Get>
 const wchar_t *SoundVolume(ProcessorContext *c, uint64_t *a, const wchar_t *thisMessage, const wchar_t *pointerMessage) {
   NativeArguments args(c, a);
-  MGLSoundPlayerInterface *player = SoundThis(c, args[0]);
+  PlayerNativeHold held(c, args[0]);
+  auto *player = held.As<MGLSoundPlayerInterface>();
   if (player == nullptr) return thisMessage;
   const auto channels = static_cast<uint32_t>(args[2]);
   bool ok = false;
@@ -146,7 +153,8 @@ const wchar_t *SoundNative_SetVolume(ProcessorContext *c, uint64_t *a) {
 
 const wchar_t *SoundNative_IsPlaying(ProcessorContext *c, uint64_t *a) {
   NativeArguments args(c, a);
-  MGLSoundPlayerInterface *player = SoundThis(c, args[0]);
+  PlayerNativeHold held(c, args[0]);
+  auto *player = held.As<MGLSoundPlayerInterface>();
   if (player == nullptr) return L"invalid this pointer at SoundPlayer::IsPlaying";
   ResultRegister(c) = player->IsPlaying() ? ~uint64_t{0} : 0;
   return nullptr;
@@ -154,7 +162,8 @@ const wchar_t *SoundNative_IsPlaying(ProcessorContext *c, uint64_t *a) {
 
 const wchar_t *SoundNative_IsPaused(ProcessorContext *c, uint64_t *a) {
   NativeArguments args(c, a);
-  MGLSoundPlayerInterface *player = SoundThis(c, args[0]);
+  PlayerNativeHold held(c, args[0]);
+  auto *player = held.As<MGLSoundPlayerInterface>();
   if (player == nullptr) return L"invalid this pointer at SoundPlayer::IsPaused";
   ResultRegister(c) = player->IsPaused() ? ~uint64_t{0} : 0;
   return nullptr;
@@ -162,7 +171,8 @@ const wchar_t *SoundNative_IsPaused(ProcessorContext *c, uint64_t *a) {
 
 const wchar_t *SoundNative_GetPlayingPosition(ProcessorContext *c, uint64_t *a) {
   NativeArguments args(c, a);
-  MGLSoundPlayerInterface *player = SoundThis(c, args[0]);
+  PlayerNativeHold held(c, args[0]);
+  auto *player = held.As<MGLSoundPlayerInterface>();
   if (player == nullptr) return L"invalid this pointer at SoundPlayer::GetPlayingPosition";
   ResultRegister(c) = static_cast<uint64_t>(player->GetPlayingPosition());
   return nullptr;
@@ -170,7 +180,8 @@ const wchar_t *SoundNative_GetPlayingPosition(ProcessorContext *c, uint64_t *a) 
 
 const wchar_t *SoundNative_SeekPosition(ProcessorContext *c, uint64_t *a) {
   NativeArguments args(c, a);
-  MGLSoundPlayerInterface *player = SoundThis(c, args[0]);
+  PlayerNativeHold held(c, args[0]);
+  auto *player = held.As<MGLSoundPlayerInterface>();
   if (player == nullptr) return L"invalid this pointer at SoundPlayer::SeekPosition";
   SetSoundResult(c, player->SeekPosition(args[1]));
   return nullptr;
@@ -178,7 +189,8 @@ const wchar_t *SoundNative_SeekPosition(ProcessorContext *c, uint64_t *a) {
 
 const wchar_t *SoundNative_SetListener(ProcessorContext *c, uint64_t *a) {
   NativeArguments args(c, a);
-  auto *object = LookUpObject<SoundPlayerObject>(c, args[0]);
+  PlayerNativeHold held(c, args[0]);
+  auto *object = held.As<SoundPlayerObject>();
   if (object == nullptr) return L"invalid this pointer at SoundPlayer::SetListener";
   ResultRegister(c) = object->SetListener(args[1]);
   return nullptr;

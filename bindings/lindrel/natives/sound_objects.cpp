@@ -76,6 +76,10 @@ SoundPlayerObject::~SoundPlayerObject() {
   delete player_;
 }
 
+void SoundPlayerObject::Discard() {
+  if (owner_.LetGo()) delete this;
+}
+
 uint64_t SoundPlayerObject::SetListener(uint64_t listener) {
   const uint64_t previous = listener_.exchange(listener);
   player_->SetListener(listener != 0 ? this : nullptr);

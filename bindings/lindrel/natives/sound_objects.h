@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "common/movenagl/audio/mgl_sound_player.h"
+#include "bindings/lindrel/natives/machine_object_owner.h"
 #include "vm/objects/volatile_object.h"
 
 namespace MovenaGL {
@@ -73,6 +74,10 @@ class SoundPlayerObject : public BVSVolatileObject, public MovenaGL::MGLSoundPla
   int32_t LoadObject(SSystem::SFileInterface *stream, VirtualMachine *machine, ProcessorContext *context) override;
   // The player forgets the listener and stops before the object goes.
   void ReleaseResources(VirtualMachine *machine, ProcessorContext *context) override;
+  // Deleted now, or by the last hold out on it (a native still running on another thread).
+  void Discard() override;
+  // What a native holds for its call.
+  MachineObjectOwner &GetOwner() { return owner_; }
 
   // Calls function 0 of the listener object with (listener, this object).
   void OnStreamRequest(MovenaGL::MGLSoundPlayerInterface *player) override;
@@ -87,6 +92,7 @@ class SoundPlayerObject : public BVSVolatileObject, public MovenaGL::MGLSoundPla
   MovenaGL::MGLSoundPlayer *player_;
   // Read on the player's feeder thread.
   std::atomic<uint64_t> listener_{0};
+  MachineObjectOwner owner_{this};
 };
 
 class SoundRecorderObject : public BVSVolatileObject {

@@ -160,6 +160,9 @@ MGLAudioPlayerInterface *MGLMXIMediaPlayer::ClonePlayer() {
 MGLError MGLMXIMediaPlayer::Close() {
   const int32_t state = state_.load();
   if (state == statePlaying || state == statePaused) Stop();
+  // A thread its listener stopped may still be on its way out: it is joined before the movie
+  // goes from under it.
+  StopDecodeThread();
   if (state_.load() > stateClosed) {
     OLBIN::MGLMovieFilePlayer::Close();
     state_.store(stateClosed);
@@ -174,19 +177,40 @@ MGLError MGLMXIMediaPlayer::Close() {
 }
 
 MGLError MGLMXIMediaPlayer::Play(uint64_t) {
+  if (OnDecodeThread()) {
+    // A listener replaying its player after a stop in the same notification: the loop it runs
+    // on goes on from the displayed frame, unless another thread is stopping it.
+    if (state_.load() != stateStopped || stopEvent_.GetState() > 0) return 1;
+    state_.store(statePlaying);
+    selfStop_.store(false);
+    listenerRestart_.store(true);
+    return 0;
+  }
+  std::lock_guard<std::mutex> control(threadControl_);
   if (state_.load() != stateStopped) return 1;
   state_.store(statePlaying);
-  // Once the thread runs, a listener may delete this player: nothing here touches it after.
-  if (StartDecodeThread()) return 0;
+  // Once the thread runs, a listener may delete this player: its end waits for the control
+  // lock, and nothing here touches the player after that.
+  if (StartDecodeThreadLocked()) return 0;
   // No decode thread: nothing would play, so say so instead of pretending.
   state_.store(stateStopped);
   return 1;
 }
 
 MGLError MGLMXIMediaPlayer::Stop() {
+  if (OnDecodeThread()) {
+    // The loop ends when the listener has returned; the next start or the end joins it.
+    const int32_t state = state_.load();
+    if (state != statePlaying && state != statePaused) return 1;
+    selfStop_.store(true);
+    listenerRestart_.store(false);
+    state_.store(stateStopped);
+    return 0;
+  }
+  std::lock_guard<std::mutex> control(threadControl_);
   const int32_t state = state_.load();
   if (state != statePlaying && state != statePaused) return 1;
-  StopDecodeThread();
+  StopDecodeThreadLocked();
   state_.store(stateStopped);
   return 0;
 }
@@ -200,16 +224,32 @@ MGLError MGLMXIMediaPlayer::SetLoop(bool loop, int64_t loopStart, int64_t loopEn
 }
 
 MGLError MGLMXIMediaPlayer::Pause() {
+  if (OnDecodeThread()) {
+    if (state_.load() != statePlaying) return 1;
+    selfStop_.store(true);
+    listenerRestart_.store(false);
+    state_.store(statePaused);
+    return 0;
+  }
+  std::lock_guard<std::mutex> control(threadControl_);
   if (state_.load() != statePlaying) return 1;
-  StopDecodeThread();
+  StopDecodeThreadLocked();
   state_.store(statePaused);
   return 0;
 }
 
 MGLError MGLMXIMediaPlayer::Restart() {
+  if (OnDecodeThread()) {
+    if (state_.load() != statePaused || stopEvent_.GetState() > 0) return 1;
+    state_.store(statePlaying);
+    selfStop_.store(false);
+    listenerRestart_.store(true);
+    return 0;
+  }
+  std::lock_guard<std::mutex> control(threadControl_);
   if (state_.load() != statePaused) return 1;
   state_.store(statePlaying);
-  if (StartDecodeThread()) return 0;
+  if (StartDecodeThreadLocked()) return 0;
   state_.store(statePaused);
   return 1;
 }
@@ -227,7 +267,7 @@ MGLError MGLMXIMediaPlayer::SetVolume(const float *volumes, uint32_t count) {
 bool MGLMXIMediaPlayer::IsPlaying() {
   const int32_t state = state_.load();
   if (state == statePaused) return true;
-  return state == statePlaying && threadRunning_ && thread_.Wait(0) != 0;
+  return state == statePlaying && threadRunning_.load() && thread_.Wait(0) != 0;
 }
 
 int64_t MGLMXIMediaPlayer::GetPosition() {
@@ -238,18 +278,29 @@ int64_t MGLMXIMediaPlayer::GetPosition() {
 }
 
 void MGLMXIMediaPlayer::SeekPosition(int64_t frame) {
+  // On the decode thread (a listener's seek) the thread is not stopped: the loop, held in the
+  // listener, starts again at the new frame once the listener has returned.
+  const bool listening = OnDecodeThread();
+  std::unique_lock<std::mutex> control(threadControl_, std::defer_lock);
+  if (!listening) control.lock();
   if (state_.load() == stateClosed) return;
   const uint64_t target = frame < 0 ? 0 : static_cast<uint64_t>(frame);
   const bool playing = state_.load() == statePlaying;
-  if (playing) StopDecodeThread();
+  if (playing && !listening) StopDecodeThreadLocked();
   SSystem::SSharableMutex *mutex = mutex_.load();
   if (mutex != nullptr) mutex->Lock(-1);
   {
     SSystem::SCriticalSection::ScopedLock hold(&lock_);
+    if (listening && IsFeeding()) StopSoundFeed();
     GoToFrame(target);
   }
   if (mutex != nullptr) mutex->Unlock();
-  if (playing) StartDecodeThread();
+  if (!playing) return;
+  if (listening) {
+    listenerRestart_.store(true);
+  } else {
+    StartDecodeThreadLocked();
+  }
 }
 
 MGLMXIMediaInputStream *MGLMXIMediaPlayer::MakeInputStream() {
@@ -351,30 +402,56 @@ void MGLMXIMediaPlayer::StopSoundFeed() {
 
 // --- Decode thread -------------------------------------------------------------------
 
-bool MGLMXIMediaPlayer::StartDecodeThread() {
+bool MGLMXIMediaPlayer::StartDecodeThreadLocked() {
+  if (threadRunning_.load()) {
+    if (!StopRequested()) return true;
+    // One that its listener stopped ends on its own: it is joined before the next begins.
+    StopDecodeThreadLocked();
+  }
   // The thread waits for the lock before it does anything: a listener it calls may delete the
   // player (its end on another thread stops and joins this thread), so the start is recorded
   // whole first.
   SSystem::SCriticalSection::ScopedLock hold(&lock_);
-  if (threadRunning_) return true;
   stopEvent_.ResetSignal();
+  selfStop_.store(false);
+  listenerRestart_.store(false);
   if (thread_.BeginThread(this) != 0) {
     thread_.EndThread();
     return false;
   }
-  threadRunning_ = true;
+  threadRunning_.store(true);
   return true;
 }
 
-void MGLMXIMediaPlayer::StopDecodeThread() {
-  if (!threadRunning_) return;
+void MGLMXIMediaPlayer::StopDecodeThreadLocked() {
+  if (!threadRunning_.load()) return;
   stopEvent_.SetSignal();
   thread_.EndThread();
-  threadRunning_ = false;
+  threadRunning_.store(false);
+}
+
+void MGLMXIMediaPlayer::StopDecodeThread() {
+  if (OnDecodeThread()) {
+    selfStop_.store(true);
+    return;
+  }
+  std::lock_guard<std::mutex> control(threadControl_);
+  StopDecodeThreadLocked();
+}
+
+bool MGLMXIMediaPlayer::TakeListenerRestart(uint64_t &base, uint64_t &drops) {
+  if (!listenerRestart_.exchange(false) || StopRequested()) return false;
+  StopSoundFeed();
+  StartSoundFeed();
+  base = SDL_GetTicks() - FrameTime(GetDisplayedFrame());
+  drops = 0;
+  return true;
 }
 
 bool MGLMXIMediaPlayer::LockMutexUnlessStopped(SSystem::SSharableMutex *mutex) {
-  if (mutex == nullptr) return !StopRequested();
+  // A stop asked by a listener on this thread signals no event: it is seen here.
+  if (StopRequested()) return false;
+  if (mutex == nullptr) return true;
   while (mutex->Lock(kMutexTryMs) != 0) {
     if (StopRequested()) return false;
   }
@@ -415,14 +492,18 @@ void MGLMXIMediaPlayer::Execute() {
     const bool restart = loop_ && (!more || (loopEnd_ >= 0 && static_cast<int64_t>(f) + h + 1 >= loopEnd_));
     if (restart) {
       if (listener_ != nullptr) listener_->OnPlayEnd(this);
-      RestartLoop(base);
+      // A listener's own seek or replay wins over the loop's start.
+      if (!TakeListenerRestart(base, drops)) RestartLoop(base);
     } else {
       if (h >= 0) AdvanceFrames(static_cast<uint64_t>(h));
       if (!more) {
         if (listener_ != nullptr) listener_->OnPlayEnd(this);
-        lock_.Unlock();
-        if (mutex != nullptr) mutex->Unlock();
-        break;
+        // Played out, unless the listener replayed it (a seek, or a stop and a play).
+        if (!TakeListenerRestart(base, drops)) {
+          lock_.Unlock();
+          if (mutex != nullptr) mutex->Unlock();
+          break;
+        }
       }
     }
     const uint64_t now = SDL_GetTicks();
@@ -443,6 +524,10 @@ void MGLMXIMediaPlayer::Execute() {
     if (listener != nullptr) {
       if (!LockMutexUnlessStopped(mutex)) break;
       listener->OnFrameNotify(this);
+      if (listenerRestart_.load()) {
+        SSystem::SCriticalSection::ScopedLock hold(&lock_);
+        TakeListenerRestart(base, drops);
+      }
       if (mutex != nullptr) mutex->Unlock();
     }
     if (window != nullptr) {

@@ -117,12 +117,22 @@ class MGLMXIMediaPlayer : public MGLMediaPlayerInterface,
 
  private:
   MGLError OpenFile(SSystem::SFileInterface *file, bool ownsFile);
-  // False when no thread could be started.
-  bool StartDecodeThread();
+  // Starts and stops of the decode thread, under threadControl_ (held by the caller), from any
+  // thread but the decode thread itself. Start answers false when no thread could be started.
+  bool StartDecodeThreadLocked();
+  void StopDecodeThreadLocked();
+  // Both lock threadControl_ for the call.
   void StopDecodeThread();
+  // True on the decode thread: a listener calling back into its player, which cannot join the
+  // thread it runs on (nor wait for a stop that joins it).
+  bool OnDecodeThread() const { return SSystem::SThread::GetCurrentThread() == &thread_; }
+  // A seek or a replay asked by a listener on the decode thread: the loop takes it up when the
+  // listener has returned (its clock and sound feed start again at the displayed frame).
+  // False when the loop is to end instead.
+  bool TakeListenerRestart(uint64_t &base, uint64_t &drops);
   // Takes the synchronisation mutex in short tries; false when a stop was asked meanwhile.
   bool LockMutexUnlessStopped(SSystem::SSharableMutex *mutex);
-  bool StopRequested() { return stopEvent_.GetState() > 0; }
+  bool StopRequested() { return stopEvent_.GetState() > 0 || selfStop_.load(); }
   MGLMXIMediaInputStream *MakeInputStream();
   // The sound-player part of the loop: back to the loop start.
   void RestartLoop(uint64_t &base);
@@ -138,9 +148,17 @@ class MGLMXIMediaPlayer : public MGLMediaPlayerInterface,
   MGLSoundPlayer soundPlayer_;
   SoundStreamBuffer streamBuffer_;
   SSystem::SCriticalSection lock_;
-  bool threadRunning_ = false;
+  // Held for every change of the playing state that starts or stops the decode thread (and
+  // across the join), so that two threads never join it both; never taken on that thread.
+  std::mutex threadControl_;
+  // Set while a thread has been begun and not yet joined (read without the control lock).
+  std::atomic<bool> threadRunning_{false};
   SSystem::SThread thread_;
   SSystem::SSignalEvent stopEvent_;
+  // A stop and a restart asked on the decode thread itself (which no stop event may carry:
+  // a stop from another thread must not be taken back).
+  std::atomic<bool> selfStop_{false};
+  std::atomic<bool> listenerRestart_{false};
   bool loop_ = false;
   int64_t loopStart_ = 0;
   int64_t loopEnd_ = -1;

@@ -82,7 +82,7 @@ struct DeferredEnds {
   // Process exit waits too, for a while: a thread left running would delete over freed
   // statics. One that does not end in time (stuck behind a thread the exit parked) is left
   // rather than hang the exit.
-  ~DeferredEnds() {
+  void WaitAtExit() {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(kExitWaitMs);
     std::lock_guard<std::mutex> hold(mutex);
     for (const std::shared_ptr<PendingEnd> &end : pending) {
@@ -198,13 +198,19 @@ struct DeferredEnds {
   }
 };
 
+// Never destroyed: threads that outlive the statics (the sound feeder, which lives as long as
+// the process) still enter and leave their notifications at exit.
 DeferredEnds &Ends() {
-  static DeferredEnds ends;
-  return ends;
+  static DeferredEnds *ends = new DeferredEnds;
+  return *ends;
 }
 
-// Made while the library's statics are made, so that it goes after those made later.
-const bool kEndsMadeEarly = (Ends(), true);
+// Made while the library's statics are made, so that its exit wait runs after the ends of
+// statics made later.
+struct ExitWait {
+  ExitWait() { Ends(); }
+  ~ExitWait() { Ends().WaitAtExit(); }
+} exitWait;
 
 }  // namespace
 

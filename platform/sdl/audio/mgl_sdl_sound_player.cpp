@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/movenagl/object/mgl_deferred_ends.h"
 #include "platform/sdl/audio/sdl_master_volume.h"
 #include "platform/sdl/audio/sound_log_throttle.h"
 #include "system/thread/s_thread.h"
@@ -362,6 +363,10 @@ void FeedSoundOutput(const std::shared_ptr<SDLSoundOutput> &shared) {
     out.callbackGeneration = generation;
     out.callbackRunning = true;
     lock.unlock();
+    // The listener may end the player inside the call: the output's stream, and the audio
+    // subsystem it started, then go below on this thread, and the engine's end waits for that
+    // as it waits for the call.
+    MGLNotificationScope notification;
     bool threw = false;
     try {
       refill();
@@ -373,6 +378,7 @@ void FeedSoundOutput(const std::shared_ptr<SDLSoundOutput> &shared) {
     out.callbackRunning = false;
     out.wake.notify_all();
     if (out.abandoned) {
+      ReleaseSoundStream(out);
       lock.unlock();
       UnregisterSoundOutput(&out);
       return;

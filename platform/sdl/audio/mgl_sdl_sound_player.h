@@ -24,7 +24,8 @@ class MGLSDLSoundPlayer : public MGLSoundPlayerInterface {
 
   MGLSDLSoundPlayer();
   // Closes the output. Inside the player's own refill callback (a listener releasing its
-  // player) the output is left to the feeder, which frees it when the callback returns.
+  // player) the output is left to the feeder, which releases its stream when the callback
+  // returns, within the notification the engine's end waits for.
   ~MGLSDLSoundPlayer() override;
 
   MGLError Open(const MGLSoundFormat &format) override;

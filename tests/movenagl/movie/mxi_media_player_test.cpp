@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -433,6 +434,115 @@ TEST_F(MXIMediaPlayerFixture, AStopIsNoticedWhileAnotherThreadHoldsTheSystemLock
   SSystem::SystemLock->Unlock();
   EXPECT_LT(took, std::chrono::seconds(2));
   EXPECT_FALSE(player.IsPlaying());
+}
+
+// A listener that holds the decode thread in its first frame notification until let go.
+class HoldingListener : public MovenaGL::MGLMediaPlayerFrameNotification {
+ public:
+  void OnFrameNotify(MovenaGL::MGLMediaPlayerInterface *) override {
+    std::unique_lock<std::mutex> hold(mutex_);
+    entered_ = true;
+    changed_.notify_all();
+    changed_.wait(hold, [&] { return released_; });
+  }
+  void OnPlayEnd(MovenaGL::MGLMediaPlayerInterface *) override {}
+  bool WaitEntered() {
+    std::unique_lock<std::mutex> hold(mutex_);
+    return changed_.wait_for(hold, std::chrono::seconds(20), [&] { return entered_; });
+  }
+  void Release() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool entered_ = false;
+  bool released_ = false;
+};
+
+// Two threads stopping the player while its thread is held in a notification: the thread is
+// joined once, by the first; the second finds the player already stopped.
+TEST_F(MXIMediaPlayerFixture, TwoThreadsStoppingAtOnceJoinTheDecodeThreadOnce) {
+  MGLMXIMediaPlayer player;
+  ASSERT_EQ(player.Create(new MemoryFile(movie_test::MakeMovie(Small(30, 300))), true, 0), 0);
+  HoldingListener listener;
+  player.SetNotificationListener(&listener);
+  ASSERT_EQ(player.Play(0), 0);
+  ASSERT_TRUE(listener.WaitEntered());
+  std::atomic<int> returned{0};
+  MovenaGL::MGLError answers[2] = {-1, -1};
+  std::thread stoppers[2];
+  for (int i = 0; i < 2; ++i) {
+    stoppers[i] = std::thread([&, i] {
+      answers[i] = player.Stop();
+      returned.fetch_add(1);
+    });
+  }
+  // Neither can return while the thread is held; both are under way meanwhile.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(returned.load(), 0);
+  listener.Release();
+  for (std::thread &stopper : stoppers) stopper.join();
+  EXPECT_EQ(answers[0] + answers[1], 1) << "both found the player playing";
+  EXPECT_FALSE(player.IsPlaying());
+  EXPECT_EQ(player.GetState(), MGLMXIMediaPlayer::stateStopped);
+  player.SetNotificationListener(nullptr);
+}
+
+// A listener that replays its player at the end (a stop, a seek to the start and a play inside
+// the end notification) plays it again from the start; one that stops it inside a frame
+// notification ends the loop, and a play from outside afterwards plays the movie again.
+TEST_F(MXIMediaPlayerFixture, AListenersOwnStopSeekAndPlayTakeEffectOnItsLoop) {
+  ruxal_test::FakeClock clock(2000000);
+  struct Replaying : MovenaGL::MGLMediaPlayerFrameNotification {
+    void OnFrameNotify(MovenaGL::MGLMediaPlayerInterface *player) override {
+      if (stopAtFrame.load() && frames.fetch_add(1) == 2) answers[0] = player->Stop();
+    }
+    void OnPlayEnd(MovenaGL::MGLMediaPlayerInterface *player) override {
+      if (ends.fetch_add(1) != 0 || stopAtFrame.load()) return;
+      answers[0] = player->Stop();
+      player->SeekPosition(0);
+      answers[1] = player->Play(0);
+    }
+    std::atomic<bool> stopAtFrame{false};
+    std::atomic<int> frames{0}, ends{0};
+    std::atomic<MovenaGL::MGLError> answers[2] = {-1, -1};
+  } listener;
+  MGLMXIMediaPlayer player;
+  ASSERT_EQ(player.Create(new MemoryFile(movie_test::MakeMovie(Small(10, 200))), true, 0), 0);
+  player.SetNotificationListener(&listener);
+  ASSERT_EQ(player.Play(0), 0);
+  EXPECT_TRUE(Eventually([&] { return listener.ends.load() == 2 && !player.IsPlaying(); }))
+      << "the replay did not play to its end";
+  EXPECT_EQ(listener.answers[0].load(), 0);
+  EXPECT_EQ(listener.answers[1].load(), 0);
+  EXPECT_EQ(player.GetDisplayedFrame(), 9u);
+
+  // From here on an end only counts (the count is past the first).
+  listener.ends.store(1);
+  listener.stopAtFrame.store(true);
+  listener.frames.store(0);
+  listener.answers[0].store(-1);
+  ASSERT_EQ(player.Stop(), 0);
+  player.SeekPosition(0);
+  ASSERT_EQ(player.Play(0), 0);
+  ASSERT_TRUE(Eventually([&] { return player.GetState() == MGLMXIMediaPlayer::stateStopped; }));
+  EXPECT_EQ(listener.answers[0].load(), 0);
+  EXPECT_FALSE(player.IsPlaying());
+  // A loop that went on would notify its next frames within a few of its 20 ms.
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_EQ(listener.frames.load(), 3) << "the stop inside the notification did not end the loop";
+  // The next play joins the thread that ended on its own, then plays to the end: one end in
+  // all, none from a loop that went on after its listener's stop.
+  listener.stopAtFrame.store(false);
+  ASSERT_EQ(player.Play(0), 0);
+  EXPECT_TRUE(Eventually([&] { return listener.ends.load() >= 2 && !player.IsPlaying(); }));
+  EXPECT_EQ(listener.ends.load(), 2);
+  EXPECT_EQ(player.GetDisplayedFrame(), 9u);
+  player.SetNotificationListener(nullptr);
 }
 
 TEST_F(MXIMediaPlayerFixture, InputStreamsReadTheirOwnCopyOfTheFile) {

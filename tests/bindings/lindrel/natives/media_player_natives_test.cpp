@@ -16,6 +16,7 @@
 #include "common/movenagl/movie/mgl_media_player.h"
 #include "bindings/lindrel/natives/graphics_natives.h"
 #include "bindings/lindrel/natives/media_player_object.h"
+#include "bindings/lindrel/natives/sound_objects.h"
 #include "system/file/s_smart_buffer.h"
 #include "system/thread/s_critical_section.h"
 #include "tests/system/fake_clock.h"
@@ -397,6 +398,176 @@ TEST_F(MediaPlayerNativesTest, AnEngineEndBehindAStuckListenerGivesUpAndKeepsThe
   EXPECT_EQ(MovenaGL::AudioLock, nullptr);
   EXPECT_EQ(OpenDescriptorsOn(movie), 0);
   EXPECT_EQ(vmtest::Quad(Context(), calls + 8), 1u);
+  MovenaGL::CreateAudioLock();
+}
+
+// A native that stops the player's thread, called on another thread while the player's frame
+// notification is under way, and the listener then deleting the player: the native waits for
+// the thread to leave the listener and returns on a player still whole; the player ends after
+// it, once, and has gone (its movie closed) by the engine's end.
+TEST_F(MediaPlayerNativesTest, ANativeStoppingThePlayerWhileItsListenerDeletesIt) {
+  const std::string movie = WriteMovie(30, 300);
+  const struct {
+    const char *name;
+    const wchar_t *native;
+    uint64_t argument;
+  } rows[] = {
+      {"stop", L"MovenaGL_AudioPlayer_Stop", 0},
+      {"pause", L"MovenaGL_AudioPlayer_Pause", 0},
+      {"seek", L"MovenaGL_AudioPlayer_SeekPosition", 2},
+  };
+  for (const auto &row : rows) {
+    // The listener deletes a mark as it enters, waits for the runtime's quick lock (held by the
+    // test), then deletes its player.
+    const uint64_t mark = New(L"MovenaGL_SoundRecorder");
+    vmtest::Program code;
+    code.MoveImm(1, mark).Push(1);
+    code.SyscallTo(u"object_delete").AddSp(8);
+    code.SyscallTo(u"SSystem::QuickLock");
+    code.SyscallTo(u"SSystem::QuickUnlock");
+    code.Load(1, 8, 16).Push(1);
+    code.SyscallTo(u"object_delete").AddSp(8);
+    code.Ret();
+    BVSMovena2::ExecutableModule *module = Module(code.Spec());
+    ASSERT_EQ(machine_->AddModule(module, -1), nullptr);
+    const uint64_t listener = ListenerCalling(BVSMovena2::MakeAddress(module->GetCode().GetSelector(), 0));
+
+    const uint64_t player = New(L"MovenaGL_MediaPlayer");
+    ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_Open", {player, Text(Units(movie)), 0}), L"") << row.name;
+    ASSERT_EQ(R0(), 0u) << row.name;
+    ASSERT_EQ(Call(L"MovenaGL_MediaPlayer_SetNotificationListener", {player, listener}), L"") << row.name;
+    HeldQuickLock gate;
+    ASSERT_TRUE(gate.Held());
+    ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_Play", {player, 0}), L"") << row.name;
+    ASSERT_TRUE(MediaEventually([&] { return ObjectAt<BVSMovena2::SoundRecorderObject>(mark) == nullptr; }))
+        << row.name << ": no notification reached the listener";
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool calling = false, returned = false;
+    std::wstring message = L"(not called)";
+    std::thread caller([&] {
+      {
+        std::lock_guard<std::mutex> hold(mutex);
+        calling = true;
+      }
+      changed.notify_all();
+      const std::wstring answer = Call(row.native, {player, row.argument});
+      std::lock_guard<std::mutex> hold(mutex);
+      message = answer;
+      returned = true;
+      changed.notify_all();
+    });
+    {
+      // The native cannot return while the player's thread is held in the listener.
+      std::unique_lock<std::mutex> hold(mutex);
+      changed.wait(hold, [&] { return calling; });
+      changed.wait_for(hold, std::chrono::milliseconds(100), [&] { return returned; });
+      EXPECT_FALSE(returned) << row.name << ": the native did not wait for the player's thread";
+    }
+    gate.Open();
+    caller.join();
+    EXPECT_EQ(message, L"") << row.name;
+    ASSERT_TRUE(MediaEventually([&] { return ObjectAt<BVSMovena2::MediaPlayerObject>(player) == nullptr; }))
+        << row.name;
+    MovenaGL::DestroyAudioLock();
+    EXPECT_EQ(OpenDescriptorsOn(movie), 0) << row.name << ": the deleted player outlived the engine's end";
+    MovenaGL::CreateAudioLock();
+  }
+}
+
+// Natives that look at the player or set its volume, called over and over on one thread
+// while the player's listener deletes it on another: each call finds the player whole or finds
+// no player, never one half ended.
+TEST_F(MediaPlayerNativesTest, QueriesAndVolumeRacingADeletionFromTheListener) {
+  const std::string movie = WriteMovie(3, 30);
+  const uint64_t calls = Block(8);
+  const uint64_t listener = SelfDeletingListener(calls);
+  const uint64_t volumes = Block(8), size = Block(8);
+  const float pair[2] = {0.5f, 0.25f};
+  std::memcpy(vmtest::Bytes(Context(), volumes, 8), pair, 8);
+  const struct {
+    const wchar_t *native;
+    std::vector<uint64_t> tail;
+  } rows[] = {
+      {L"MovenaGL_AudioPlayer_SetVolume", {volumes, 2}}, {L"MovenaGL_AudioPlayer_GetVolume", {volumes, 2}},
+      {L"MovenaGL_AudioPlayer_IsPlaying", {}},          {L"MovenaGL_AudioPlayer_GetPosition", {}},
+      {L"MovenaGL_MediaPlayer_GetVideoSize", {size}},
+  };
+  for (int round = 0; round < 5; ++round) {
+    const uint64_t player = New(L"MovenaGL_MediaPlayer");
+    ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_Open", {player, Text(Units(movie)), 0}), L"");
+    ASSERT_EQ(Call(L"MovenaGL_MediaPlayer_SetNotificationListener", {player, listener}), L"");
+    ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_Play", {player, 0}), L"");
+    std::wstring last;
+    std::thread caller([&] {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (last.empty() && std::chrono::steady_clock::now() < deadline) {
+        for (const auto &row : rows) {
+          std::vector<uint64_t> slots{player};
+          slots.insert(slots.end(), row.tail.begin(), row.tail.end());
+          slots.resize(slots.size() + 8, 0);
+          const wchar_t *message = machine_->FindSystemCall(row.native)(Context(), slots.data());
+          if (message != nullptr) {
+            last = message;
+            break;
+          }
+        }
+      }
+    });
+    caller.join();
+    EXPECT_EQ(last.rfind(L"invalid this pointer at ", 0), 0u) << "round " << round << ": the player was never deleted";
+  }
+  MovenaGL::DestroyAudioLock();
+  EXPECT_EQ(OpenDescriptorsOn(movie), 0);
+  MovenaGL::CreateAudioLock();
+  EXPECT_EQ(vmtest::Quad(Context(), calls), 5u);
+}
+
+// The script deleting the player on its thread while the player's frame notification is under
+// way on the player's own: the deletion returns at once (it neither races the listener's call
+// nor waits for it), and the player ends after the call, before the engine's end.
+TEST_F(MediaPlayerNativesTest, ADeletionDuringANotificationLeavesTheStopToThePlayersEnd) {
+  const std::string movie = WriteMovie(30, 300);
+  const uint64_t mark = New(L"MovenaGL_SoundRecorder");
+  vmtest::Program code;
+  code.MoveImm(1, mark).Push(1);
+  code.SyscallTo(u"object_delete").AddSp(8);
+  code.SyscallTo(u"SSystem::QuickLock");
+  code.SyscallTo(u"SSystem::QuickUnlock");
+  code.Ret();
+  BVSMovena2::ExecutableModule *module = Module(code.Spec());
+  ASSERT_EQ(machine_->AddModule(module, -1), nullptr);
+  const uint64_t listener = ListenerCalling(BVSMovena2::MakeAddress(module->GetCode().GetSelector(), 0));
+
+  const uint64_t player = New(L"MovenaGL_MediaPlayer");
+  ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_Open", {player, Text(Units(movie)), 0}), L"");
+  ASSERT_EQ(Call(L"MovenaGL_MediaPlayer_SetNotificationListener", {player, listener}), L"");
+  HeldQuickLock gate;
+  ASSERT_TRUE(gate.Held());
+  ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_Play", {player, 0}), L"");
+  ASSERT_TRUE(MediaEventually([&] { return ObjectAt<BVSMovena2::SoundRecorderObject>(mark) == nullptr; }))
+      << "no notification reached the listener";
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool deleted = false;
+  std::thread script([&] {
+    machine_->RemoveObject(player, Context());
+    std::lock_guard<std::mutex> hold(mutex);
+    deleted = true;
+    changed.notify_all();
+  });
+  {
+    std::unique_lock<std::mutex> hold(mutex);
+    changed.wait_for(hold, std::chrono::seconds(5), [&] { return deleted; });
+    EXPECT_TRUE(deleted) << "the deletion waited for the listener on the player's thread";
+  }
+  EXPECT_EQ(ObjectAt<BVSMovena2::MediaPlayerObject>(player), nullptr);
+  gate.Open();
+  script.join();
+  MovenaGL::DestroyAudioLock();
+  EXPECT_EQ(OpenDescriptorsOn(movie), 0) << "the deleted player outlived the engine's end";
   MovenaGL::CreateAudioLock();
 }
 

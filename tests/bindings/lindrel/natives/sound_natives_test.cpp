@@ -2,6 +2,7 @@
 
 #include <SDL3/SDL.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -12,12 +13,16 @@
 #include "common/movenagl/audio/mgl_audio_lock.h"
 #include "common/movenagl/audio/mgl_sound_player.h"
 #include "sdl3/drivers/pdsdl.h"
+#include "sdl3/internal/sdl_clock.h"
 #include "platform/sdl/audio/mgl_sdl_sound_player.h"
+#include "platform/sdl/audio/sdl_master_volume.h"
 #include "bindings/lindrel/natives/graphics_natives.h"
 #include "bindings/lindrel/natives/sound_objects.h"
 #include "system/file/s_smart_buffer.h"
+#include "system/thread/s_critical_section.h"
 #include "system/thread/system_locks.h"
 #include "tests/vm/natives/native_call_fixture.h"
+#include "vm/core/runtime.h"
 
 namespace {
 
@@ -440,6 +445,191 @@ TEST_F(SoundPullTest, TheEngineEndWaitsForAListenerThatWaitsForItsSystemLock) {
   EXPECT_EQ(vmtest::Quad(Context(), calls + 8), 1u) << "the listener's call was still in the machine";
   EXPECT_EQ(MovenaGL::AudioLock, nullptr);
   EXPECT_EQ(vmtest::Quad(Context(), calls), 1u);
+}
+
+
+// The real clock, counting the reads that one thread makes (the engine's end reads it as it
+// waits, once it knows what it waits for).
+struct ReadCountingClock {
+  static inline std::atomic<std::thread::id> watched{};
+  static inline std::atomic<int> reads{0};
+  static Uint64 Now() {
+    if (std::this_thread::get_id() == watched.load()) reads.fetch_add(1);
+    return static_cast<Uint64>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
+  }
+  static void Delay(Uint64 ns) { std::this_thread::sleep_for(std::chrono::nanoseconds(ns)); }
+  static constexpr sdl3::ClockSource kSource = {Now, Delay};
+};
+
+// Two streamed players fed in one step of the feeder: the first one's listener deletes its
+// player and waits for the runtime's quick lock, the second one's waits for the system lock
+// (both held by the test). The engine's end, arriving while the first listener runs, returns
+// only once the deleted player's stream has gone, although the feeder is still held in the
+// second player's request.
+TEST_F(SoundPullTest, TheEngineEndWaitsForTheFeederToReleaseADeletedPlayersStream) {
+  auto listenerOf = [&](const vmtest::Program &code) {
+    BVSMovena2::ExecutableModule *module = Module(code.Spec());
+    EXPECT_EQ(machine_->AddModule(module, -1), nullptr);
+    const uint64_t table = Block(8), listener = Block(8);
+    vmtest::PutQuad(Context(), table, BVSMovena2::MakeAddress(module->GetCode().GetSelector(), 0));
+    vmtest::PutQuad(Context(), listener, table);
+    return listener;
+  };
+  vmtest::Program deleting;
+  deleting.Load(1, 8, 16).Push(1);
+  deleting.SyscallTo(u"object_delete").AddSp(8);
+  deleting.SyscallTo(u"SSystem::QuickLock");
+  deleting.SyscallTo(u"SSystem::QuickUnlock");
+  deleting.Ret();
+  const uint64_t mark = New(L"MovenaGL_SoundRecorder");  // deleted when the second request began
+  vmtest::Program waiting;
+  waiting.MoveImm(1, mark).Push(1);
+  waiting.SyscallTo(u"object_delete").AddSp(8);
+  waiting.MoveImm(1, ~uint64_t{0}).Push(1);
+  waiting.SyscallTo(u"SSystem::LockSystem").AddSp(8);
+  waiting.SyscallTo(u"SSystem::UnlockSystem");
+  waiting.Ret();
+  MovenaGL::CreateAudioLock();
+
+  // One step feeds both outputs in turn on a thread of the test's.
+  MovenaGL::MGLSDLSoundPlayer::SetFeederStepped(true);
+  struct Unstep {
+    ~Unstep() { MovenaGL::MGLSDLSoundPlayer::SetFeederStepped(false); }
+  } unstep;
+  const size_t streamsBefore = kestrin::platform::sdl::CountMasterVolumeStreams();
+  const uint64_t format = Block(16);
+  const uint32_t fields[4] = {0, kRate, 2, 16};
+  std::memcpy(vmtest::Bytes(Context(), format, 16), fields, 16);
+  const uint64_t players[2] = {New(L"MovenaGL_SoundPlayer"), New(L"MovenaGL_SoundPlayer")};
+  const uint64_t listeners[2] = {listenerOf(deleting), listenerOf(waiting)};
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_Open", {players[i], format}), L"");
+    ASSERT_EQ(R0(), 0u);
+    ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_PrepareStream", {players[i], 0}), L"");
+    ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_SetListener", {players[i], listeners[i]}), L"");
+  }
+  ASSERT_EQ(kestrin::platform::sdl::CountMasterVolumeStreams(), streamsBefore + 2);
+
+  SSystem::SCriticalSection *quickLock = BVSMovena2::Runtime().quickLock;
+  ASSERT_NE(quickLock, nullptr);
+  quickLock->Lock();
+  ASSERT_EQ(SSystem::SystemLock->Wait(-1), 0);
+  // The gates open at the end of the scope whatever fails, so that no listener is left waiting.
+  struct Gates {
+    SSystem::SCriticalSection *quick;
+    bool system = true;
+    void OpenQuick() {
+      if (quick != nullptr) quick->Unlock();
+      quick = nullptr;
+    }
+    void OpenSystem() {
+      if (system) SSystem::SystemLock->Unlock();
+      system = false;
+    }
+    ~Gates() {
+      OpenQuick();
+      OpenSystem();
+    }
+  } gates{quickLock};
+  for (uint64_t player : players) {
+    ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_Play", {player, 0}), L"");
+    ASSERT_EQ(R0(), 0u);
+  }
+  std::thread feeding([] { MovenaGL::MGLSDLSoundPlayer::FeedStep(); });
+  struct Joined {
+    std::thread &thread;
+    ~Joined() {
+      if (thread.joinable()) thread.join();
+    }
+  } feedingJoined{feeding};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (ObjectAt<BVSMovena2::SoundPlayerObject>(players[0]) != nullptr) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no stream request reached the first listener";
+    std::this_thread::yield();
+  }
+
+  ReadCountingClock::reads.store(0);
+  const sdl3::ClockSource *previousClock = sdl3::SetClockSourceForTesting(&ReadCountingClock::kSource);
+  struct ClockBack {
+    const sdl3::ClockSource *previous;
+    ~ClockBack() { sdl3::SetClockSourceForTesting(previous); }
+  } clockBack{previousClock};
+  size_t streamsAtTheEnd = 0;
+  std::thread engineEnd([&] {
+    ReadCountingClock::watched.store(std::this_thread::get_id());
+    MovenaGL::DestroyAudioLock();
+    streamsAtTheEnd = kestrin::platform::sdl::CountMasterVolumeStreams();
+  });
+  // The end has taken the notifications to wait for (the first listener's, still running) once
+  // it reads the clock for its time-out a second time.
+  while (ReadCountingClock::reads.load() < 2) {
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::yield();
+  }
+  EXPECT_GE(ReadCountingClock::reads.load(), 2) << "the engine's end did not wait for the listener";
+  gates.OpenQuick();
+  while (ObjectAt<BVSMovena2::SoundRecorderObject>(mark) != nullptr) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no stream request reached the second listener";
+    std::this_thread::yield();
+  }
+  engineEnd.join();
+  EXPECT_EQ(MovenaGL::AudioLock, nullptr);
+  EXPECT_EQ(streamsAtTheEnd, streamsBefore + 1) << "the deleted player's stream outlived the engine's end";
+  gates.OpenSystem();
+  feeding.join();
+  EXPECT_EQ(kestrin::platform::sdl::CountMasterVolumeStreams(), streamsBefore + 1);
+  ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_SetListener", {players[1], 0}), L"");
+}
+
+// Natives that look at the player or set its volume, called over and over on one thread
+// while the player's listener deletes it on the feeder: each call finds the player whole or
+// finds no player.
+TEST_F(SoundPullTest, QueriesAndVolumeRacingADeletionFromTheListener) {
+  const uint64_t calls = Block(8);
+  const uint64_t table = Block(8), listener = Block(8);
+  vmtest::PutQuad(Context(), table, SelfDeletingHandler(calls));
+  vmtest::PutQuad(Context(), listener, table);
+  const uint64_t format = Block(16);
+  const uint32_t fields[4] = {0, kRate, 2, 16};
+  std::memcpy(vmtest::Bytes(Context(), format, 16), fields, 16);
+  const uint64_t volumes = Block(8);
+  const float pair[2] = {0.5f, 0.25f};
+  std::memcpy(vmtest::Bytes(Context(), volumes, 8), pair, 8);
+  const struct {
+    const wchar_t *native;
+    std::vector<uint64_t> tail;
+  } rows[] = {
+      {L"MovenaGL_SoundPlayer_SetVolume", {volumes, 2}}, {L"MovenaGL_SoundPlayer_GetVolume", {volumes, 2}},
+      {L"MovenaGL_SoundPlayer_IsPlaying", {}},          {L"MovenaGL_SoundPlayer_GetPlayingPosition", {}},
+  };
+  for (int round = 0; round < 5; ++round) {
+    const uint64_t player = New(L"MovenaGL_SoundPlayer");
+    ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_Open", {player, format}), L"");
+    ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_PrepareStream", {player, 0}), L"");
+    ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_SetListener", {player, listener}), L"");
+    ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_Play", {player, 0}), L"");
+    std::wstring last;
+    std::thread caller([&] {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (last.empty() && std::chrono::steady_clock::now() < deadline) {
+        for (const auto &row : rows) {
+          std::vector<uint64_t> slots{player};
+          slots.insert(slots.end(), row.tail.begin(), row.tail.end());
+          slots.resize(slots.size() + 8, 0);
+          const wchar_t *message = machine_->FindSystemCall(row.native)(Context(), slots.data());
+          if (message != nullptr) {
+            last = message;
+            break;
+          }
+        }
+      }
+    });
+    caller.join();
+    EXPECT_EQ(last.rfind(L"invalid this pointer at ", 0), 0u) << "round " << round << ": the player was never deleted";
+  }
+  EXPECT_EQ(vmtest::Quad(Context(), calls), 5u);
 }
 
 }  // namespace
