@@ -164,7 +164,8 @@ const char *BVSAudioPlayer::ReadMarkFile(BVSContextServices *context, const wcha
   if (read != 0) return BVSContext::ResultCode(read);
   const int32_t replaced = ReplaceMarkPortions(context, marks, names);
   if (replaced != 0) return BVSContext::ResultCode(replaced);
-  if (!names_.empty()) marksFileName_ = markFile;
+  // Without marks nothing was spliced: a record kept from an earlier splice stays as it was.
+  if (!marks.empty() && !names_.empty()) marksFileName_ = markFile;
   return nullptr;
 }
 

@@ -291,6 +291,26 @@ TEST(AudioPlayerMarksFile, TheRootIsFoundInAnyCaseAndOnlyMarkElementsCount) {
   EXPECT_EQ(std::wstring(player.GetMarksFileName().GetText()), L"marks.xml");
 }
 
+// A marks file without marks splices nothing: the record of an earlier splice must still name
+// how it was made, or a saved game could not rebuild it.
+TEST(AudioPlayerMarksFile, AFileWithoutMarksLeavesAnEarlierRecordAsItWas) {
+  AudioFixture f;
+  f.PutSounds();
+  f.Put("none.xml", std::string("<marks></marks>"));
+  BVSAudioPlayer player;
+  ASSERT_EQ(player.LoadSound(L"base.wav", 0xFFFFFFFFu, &f.context), nullptr);
+  ASSERT_EQ(f.ReplaceArray(player, {10, 5, 50, 0}, {L"one.wav", L"two.wav"}), 0);
+  EXPECT_EQ(f.ReplaceFromFile(player, L"none.xml", {}), 0);
+  EXPECT_EQ(player.GetMarksFileName().GetLength(), 0u);
+  EMemoryFile saved;
+  saved.SetBufferLength(512);
+  ASSERT_EQ(Outcome(player.Serialize(&saved, &f.context)), "");
+  saved.Seek(0, 0);
+  BVSAudioPlayer loaded;
+  ASSERT_EQ(Outcome(loaded.Deserialize(&saved, &f.context)), "");
+  EXPECT_EQ(PlayedPcm(loaded), ExpectedSplice());
+}
+
 TEST(AudioPlayerMarksFile, MalformedDocumentsAreRefused) {
   const struct Row {
     const char *name;
