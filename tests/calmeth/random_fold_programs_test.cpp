@@ -161,8 +161,8 @@ struct AssignmentRow {
 
 bool IsStep(const std::string &op) { return op.find('x') != std::string::npos; }
 
-// The body of one way: `site` 0 a local, 1 a member, 2 an element; `loop` inside a for loop
-// run once; `spelled` the operator written out (the store of the binary operator, or for a
+// The body of one way: `site` 0 a local, 1 a member, 2 an element; `loop` the step three
+// times inside a for loop, else three times in a row; `spelled` the operator written out (the store of the binary operator, or for a
 // step of an integer kind "+= 1" beside a copy of the old value); `computed` from parameters.
 std::string AssignmentWay(const AssignmentRow &row, int site, bool loop, bool spelled, bool computed) {
   const std::string type = kTypeNames[row.type];
@@ -186,11 +186,11 @@ std::string AssignmentWay(const AssignmentRow &row, int site, bool loop, bool sp
       step = "r = \"\" + (" + written + ");";
     } else {
       const std::string change = v + (up ? " += 1;" : " -= 1;");
-      step = before ? change + " r = \"\" + " + v + ";" : type + " w = " + v + "; " + change + " r = \"\" + w;";
+      step = before ? change + " r = \"\" + " + v + ";" : "w = " + v + "; " + change + " r = \"\" + w;";
     }
   }
-  body += "String r = \"\"; ";
-  body += loop ? "for (int k = 0; k < 1; k++) { " + step + " } " : step + " ";
+  body += "String r = \"\"; " + type + " w; ";
+  body += loop ? "for (int k = 0; k < 3; k++) { " + step + " } " : step + " " + step + " " + step + " ";
   return "{ try { " + body + "return r + \",\" + " + v + "; } catch (e) { return \"fault \" + e; } }\n";
 }
 
