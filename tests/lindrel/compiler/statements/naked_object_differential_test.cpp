@@ -210,7 +210,7 @@ TEST(NakedObjectDifferential, RandomCallsReadingAnArgumentAgainGiveTheObjectCode
 
 TEST(NakedObjectDifferential, RandomNestedLoopsGiveTheObjectCodesValues) {
   // A run of seeds, and those that once told a fault apart.
-  std::vector<unsigned> seeds = {315, 2555, 5179, 6500, 6921, 7652};
+  std::vector<unsigned> seeds = {315, 2555, 5179, 6500, 6921, 7652, 31000524};
   for (const unsigned seed : SweptSeeds(150)) seeds.push_back(seed);
   int compared = 0;
   for (const unsigned seed : seeds) {
