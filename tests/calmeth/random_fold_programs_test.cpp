@@ -76,6 +76,13 @@ int ResultType(const randomexpr::Operator &op, int a, int b) {
   const std::string o = p.substr(4, p.size() - 8);
   if (o == "+" && (a == kString || b == kString)) return a != kBoolean && b != kBoolean ? kString : -1;
   if (o == "&&" || o == "||") return a == kBoolean && b == kBoolean ? kBoolean : -1;
+  const bool order = o == "==" || o == "!=" || o == "<" || o == ">" || o == "<=" || o == ">=";
+  if (order && (a == kString || b == kString)) {
+    // A text orders by texts, a number beside a text by the text's number.
+    return (a == kString || IsNumber(a)) && (b == kString || IsNumber(b)) ? kBoolean : -1;
+  }
+  // A number minus, times or over a text works with the text's number.
+  if ((o == "-" || o == "*" || o == "/") && IsNumber(a) && b == kString) return kDouble;
   if (o == "==" || o == "!=") return (IsNumber(a) && IsNumber(b)) || (a == kBoolean && b == kBoolean) ? kBoolean : -1;
   if (o == "<" || o == ">" || o == "<=" || o == ">=") return IsNumber(a) && IsNumber(b) ? kBoolean : -1;
   if (o == "&" || o == "|" || o == "^" || o == "<<" || o == ">>" || o == ">>>")
