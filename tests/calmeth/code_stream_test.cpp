@@ -61,6 +61,13 @@ TEST_F(CodeStream, SkipExpressionStopsWhereTheEvaluatorWould) {
       {"&& a", 0, "op(&&) a"},
       {"else x", 0, "kw(else) x"},
       {"{ k : 1 } . m", 0, ""},
+      // A round group before an operand is a cast: the operand goes with it.
+      {"(int) 3 : x", 2, "op(:) x"},
+      {"(int) p . q * 2 : x", 2, "op(:) x"},
+      {"(T) ! a : x", 2, "op(:) x"},
+      {"(T) this : x", 2, "op(:) x"},
+      {"(a) ++ b", 0, "b"},
+      {"(f) (1) c", 0, "c"},
   };
   for (const Row &row : rows) {
     std::string source = row.source;

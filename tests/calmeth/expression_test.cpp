@@ -111,6 +111,22 @@ TEST_F(Expression, ShortCircuitsEvaluateOneSide) {
   EXPECT_EQ(g_calls, 2);
 }
 
+// The side not taken is passed over whole when it holds a cast: its operand goes with it.
+TEST_F(Expression, SidesNotTakenPassOverCasts) {
+  const struct {
+    const char *source, *value;
+  } rows[] = {
+      {"a ? x : (int)c", "6"},
+      {"b ? (int)c : x", "6"},
+      {"a ? x : (long)-c * 2", "6"},
+      {"b ? (int)!a : (int)c", "2"},
+      {"b && (int)f(1) > 0", "false"},
+      {"a || (int)f(1) > 0", "true"},
+  };
+  for (const auto &row : rows) EXPECT_EQ(Eval(row.source), row.value) << row.source;
+  EXPECT_EQ(g_calls, 0);
+}
+
 TEST_F(Expression, MembersIndexingAndCalls) {
   EXPECT_EQ(Eval("o.n"), "5");
   EXPECT_EQ(Eval("o[\"n\"]"), "5");

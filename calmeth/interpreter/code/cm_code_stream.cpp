@@ -117,6 +117,9 @@ void CMCodeStream::SkipExpressionAt(int32_t level, uint32_t depth) {
     }
   } else {
     ++cursor_;  // literal, symbol or group
+    // A round group right before an operand can only be a cast (the evaluator finds its
+    // class when it runs): its operand goes with it, as the evaluator reads it.
+    if (BracketOf(first) == CMParenthesis::kRound && StartsCastOperand()) SkipExpressionAt(15, depth + 1);
   }
   for (;;) {
     SkipLineMarkers();
@@ -151,6 +154,29 @@ void CMCodeStream::SkipExpressionAt(int32_t level, uint32_t depth) {
       continue;
     }
     return;
+  }
+}
+
+bool CMCodeStream::StartsCastOperand() {
+  SkipLineMarkers();
+  CMCode *node = At(0);
+  if (node == nullptr) return false;
+  switch (node->GetKind()) {
+    case CMCode::kindLiteral:
+    case CMCode::kindSymbol:
+      return true;
+    case CMCode::kindControl: {
+      const int32_t word = WordCode(node);
+      return word == static_cast<int32_t>(kWordFunction) || word == 40 || word == 41;  // function, this, super
+    }
+    default: {
+      // An operator that only stands before an operand ("!", "~", new); one that may also
+      // stand between or after operands goes on as the group's binary or postfix operator.
+      const int32_t code = OperatorCode(node);
+      if (code < 0) return false;
+      const CMOperatorProperties &row = kOperatorProperties[code];
+      return (row.flags & kOperatorPrefix) != 0 && (row.flags & (kOperatorBinary | kOperatorPostfix)) == 0;
+    }
   }
 }
 

@@ -73,6 +73,8 @@ class CMCodeStream : public BSLObject {
     return owner_->GetChildAt(static_cast<uint32_t>(index));
   }
   void SkipExpressionAt(int32_t level, uint32_t depth);
+  // Whether the node after a round group begins an operand, which makes the group a cast.
+  bool StartsCastOperand();
   void SkipStatementAt(uint32_t depth);
   void SkipToStatementEnd();
 

@@ -192,7 +192,8 @@ void BVSExecutionImageCompiler::RestoreRegisterCache(const RegisterCache& snapsh
       NoteLoopMemoryUse(i);
     }
     const bool dirty = snapshot[i].mapped != 0 && (snapshot[i].dirty != 0 || (joining && cache_[i].dirty != 0));
-    const bool taken = dirty && snapshot[i].dirty == 0;
+    // Either way may be the one that left the register as bound, not newer than its slot.
+    const bool taken = dirty && (snapshot[i].dirty == 0 || (joining && cache_[i].dirty == 0));
     cache_[i] = snapshot[i];
     cache_[i].dirty = dirty ? 1 : 0;
     // Marked newer than its slot for the other way's sake, the register is written back on this

@@ -262,6 +262,10 @@ TEST(NarrowOperandForms, FoundExpressionsGiveTheirValueEveryWay) {
       {"static_cast<Uint16>( ( p0 | p1 ) ) ^ p2", {{kUint8, "255"}, {kInt8, "-128"}, {kInt16, "1000"}}, "64535", "64535"},
       // (An Int8 object keeps the sign and the low 7 bits of 200; a register of one is cut as C cuts.)
       {"static_cast<Int8>( p0 & p1 )", {{kInt8, "-1"}, {kUint8, "200"}}, "72", "-56"},
+      // The same at 32 bits, then a whole product: the Int32 object holds 3000000000's sign and
+      // low 31 bits (852516352), the register the sign-extended low 32 (-1294967296).
+      {"static_cast<Int32>( p0 ) * ( 2147483647 ^ p1 )", {{kUint32, "3000000000"}, {kUint32, "3000000000"}},
+       "2934745719865319936", "-4457861389269360128"},
       // A literal folded past 32 bits kept the Int8 range of its left operand, to which the
       // sum was cut (8).
       {"p0 + ( 7 ^ 4294967296 )", {{kInt8, "1"}}, "4294967304", "4294967304"},

@@ -1989,6 +1989,48 @@ Function Integer F( ) naked
 	Return H( 3, 5 ) * 10000 + H( 11, 2 )
 EndFunc
 )", "10431077"},
+      // The empty Else goes on with b's register as the head bound it, which the join takes to
+      // be newer than b's slot: the way back must bind it again after the inner loop used it.
+      {"an empty Else joined with a Then branch that wrote a local, an inner loop using its register", LR"(
+Function Integer G( Integer v ) naked
+	Integer t := 0
+	Integer j := 0
+	Return t % 13
+EndFunc
+Function Integer H( Integer p, Integer q ) naked
+	Integer a := p
+	Integer b := q
+	Integer c := 0
+	Integer s := 0
+	Integer i := 0
+	While i < 5
+		If s == i
+			b := ( c - 7 + 1009 ) % 1009
+		Else
+		EndIf
+		Integer j := 0
+		While j < 3
+			If i == i
+			Else
+				a += G( p )
+			EndIf
+			Integer k := 0
+			While k < 1
+				If q > i
+				EndIf
+				s := ( a + k * 3 ) % 1009
+				k += 1
+			EndWhile
+			j += 1
+		EndWhile
+		i += 1
+	EndWhile
+	Return ( s * 7 + a * 5 + b * 3 + c ) % 100003
+EndFunc
+Function Integer F( ) naked
+	Return H( 3, 5 ) * 10000 + H( 11, 2 )
+EndFunc
+)", "30423138"},
   });
 }
 

@@ -12,11 +12,21 @@
 #include <vector>
 
 #include "tests/lindrel/compiler/support/whole_program.h"
+#include "tests/support/random_expressions.h"
 
 using compilertest::ProgramRun;
 using compilertest::RunProgram;
 
 namespace {
+
+// The seeds a loop runs: 1 to `own`, or, for a sweep (RUXAL_RANDOM_SEED, RUXAL_RANDOM_SCALE),
+// `own` times the scale of them from the sweep's own start.
+std::vector<unsigned> SweptSeeds(unsigned own) {
+  const unsigned first = static_cast<unsigned>(randomexpr::Seed(1));
+  std::vector<unsigned> seeds;
+  for (unsigned k = 0; k < static_cast<unsigned>(randomexpr::Count(static_cast<int>(own))); ++k) seeds.push_back(first + k);
+  return seeds;
+}
 
 struct Gen {
   std::mt19937 rng;
@@ -159,8 +169,8 @@ struct RecursionGen {
 
 TEST(NakedObjectDifferential, RandomRecursionsGiveTheObjectCodesValues) {
   int compared = 0;
-  const unsigned last = 150;
-  for (unsigned seed = 1; seed <= last; ++seed) {
+  const std::vector<unsigned> seeds = SweptSeeds(150);
+  for (const unsigned seed : seeds) {
     RecursionGen g1(seed), g2(seed);
     const std::wstring main = L"Function Integer main( String argument )\n\tTrace( R( 3, 5 ).Format( ) )\n\tTrace( R( 4, 2 ).Format( ) )\n\tReturn 0\nEndFunc\n";
     const std::wstring naked = g1.Program(true), object = g2.Program(false);
@@ -173,13 +183,13 @@ TEST(NakedObjectDifferential, RandomRecursionsGiveTheObjectCodesValues) {
     ++compared;
     EXPECT_EQ(a.trace, b.trace) << "seed " << seed << "\n" << std::string(naked.begin(), naked.end());
   }
-  EXPECT_EQ(compared, static_cast<int>(last));
+  EXPECT_EQ(compared, static_cast<int>(seeds.size()));
 }
 
 TEST(NakedObjectDifferential, RandomCallsReadingAnArgumentAgainGiveTheObjectCodesValues) {
   int compared = 0;
-  const unsigned last = 150;
-  for (unsigned seed = 1; seed <= last; ++seed) {
+  const std::vector<unsigned> seeds = SweptSeeds(150);
+  for (const unsigned seed : seeds) {
     RecursionGen g1(seed), g2(seed);
     g1.three = g2.three = true;
     const std::wstring main =
@@ -195,13 +205,13 @@ TEST(NakedObjectDifferential, RandomCallsReadingAnArgumentAgainGiveTheObjectCode
     ++compared;
     EXPECT_EQ(a.trace, b.trace) << "seed " << seed << "\n" << std::string(naked.begin(), naked.end());
   }
-  EXPECT_EQ(compared, static_cast<int>(last));
+  EXPECT_EQ(compared, static_cast<int>(seeds.size()));
 }
 
 TEST(NakedObjectDifferential, RandomNestedLoopsGiveTheObjectCodesValues) {
   // A run of seeds, and those that once told a fault apart.
-  std::vector<unsigned> seeds = {315, 2555, 5179, 6500, 6921, 7652};
-  for (unsigned seed = 1; seed <= 150; ++seed) seeds.push_back(seed);
+  std::vector<unsigned> seeds = {315, 2555, 5179, 6500, 6921, 7652, 31000524};
+  for (const unsigned seed : SweptSeeds(150)) seeds.push_back(seed);
   int compared = 0;
   for (const unsigned seed : seeds) {
     Gen g1(seed), g2(seed);
