@@ -227,6 +227,7 @@ TEST_F(NativeObjects, AMemberWrapperBorrowsItsEngineObject) {
 enum class Pause { kAtTheCast, kInTheNotice };
 
 struct EndRace {
+  explicit EndRace(Pause at) : pause(at) {}
   Pause pause;
   std::mutex lock;
   std::condition_variable changed;
