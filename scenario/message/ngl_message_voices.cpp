@@ -117,7 +117,8 @@ NGLMessageProcessor::Voice NGLMessageProcessor::PlayVoice(const wchar_t *path, u
   SSystem::SString full(path != nullptr ? path : L"");
   const SSystem::SString fileName = FileNameOf(full);
   if (!HasExtension(fileName)) full += L".zph";
-  Character *character = FindSpeaker(FileNameOf(full));
+  // The speaker's rules read the name as the script wrote it, before the default extension.
+  Character *character = FindSpeaker(fileName);
   VoicePlayer *player = CreateVoicePlayer(NGLWide(full), character, flags);
   if (player == nullptr) return Voice();
   Voice voice(player);

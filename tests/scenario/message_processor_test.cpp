@@ -142,13 +142,16 @@ TEST_F(MessageProcessor, ConfigurationReadsRulesAndCharacters) {
       "<voice_file_filter><filter usage='%s*'/></voice_file_filter>"
       "<voice_file_filter><filter usage='never'/></voice_file_filter>"
       "<voice_file_exception><filter usage='ab_900%s*'/></voice_file_exception></character>"
+      // Anchored at the end: it reads the name as written, before the default extension.
+      "<character index='3' id='cd' voice_file_lead='cd'>"
+      "<voice_file_filter><filter usage='&amp;cd_&amp;%n\\'/></voice_file_filter></character>"
       "<character index='2' id='any'><voice_file_filter><filter usage='%s*'/></voice_file_filter></character>"
       "</character_definition>"
       "<message skip_effect_speed='250' base_char_vol_line='3' save_in_log='0' stop_skip_no_read='1'/>");
   EXPECT_EQ(message->skipEffectSpeed_, 100);
   EXPECT_EQ(message->baseCharacterVolumeLine_, 10);
   EXPECT_EQ(message->GetMessageFlags(), (0x71E1Eu & ~0x1000u) | 0x1u);
-  ASSERT_EQ(message->GetCharacters().size(), 3u);
+  ASSERT_EQ(message->GetCharacters().size(), 4u);
   const auto &abe = *message->GetCharacters()[1];
   EXPECT_EQ(abe.textColor, 0xFF102030u);
   ASSERT_NE(abe.FindName(0), nullptr);
@@ -156,7 +159,7 @@ TEST_F(MessageProcessor, ConfigurationReadsRulesAndCharacters) {
   Configure("<message skip_effect_speed='-5'/>");
   EXPECT_EQ(message->skipEffectSpeed_, 0);
   EXPECT_EQ(message->baseCharacterVolumeLine_, 10);  // kept when the attribute is missing
-  EXPECT_EQ(message->GetCharacters().size(), 3u);   // kept without a definition element
+  EXPECT_EQ(message->GetCharacters().size(), 4u);   // kept without a definition element
 
   // The speaker of a voice file: lead without regard to case, exceptions passed over.
   struct Row {
@@ -166,7 +169,9 @@ TEST_F(MessageProcessor, ConfigurationReadsRulesAndCharacters) {
   } rows[] = {{L"v/ab_001", "v/ab_001.zph", 1},
               {L"v/Ab_002.zph", "v/Ab_002.zph", 1},
               {L"xab_003.", "xab_003..zph", 2},
-              {L"ab_900", "ab_900.zph", 2}};
+              {L"ab_900", "ab_900.zph", 2},
+              {L"v/cd_5", "v/cd_5.zph", 3},
+              {L"v/cd_6.zph", "v/cd_6.zph", 2}};
   message->baseCharacterVolumeLine_ = 7;
   for (const Row &row : rows) {
     NGLMessageProcessor::Voice voice = message->PlayVoice(row.path, 0);
