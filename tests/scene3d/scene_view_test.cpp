@@ -155,6 +155,67 @@ TEST_F(SceneView, TheFirstLayeredPhaseIsShownOverTheViewUnlessAnEffectorTakesIt)
   delete layered;
 }
 
+// A work context that notes the image bound last on the first environment channel.
+class ScreenNotingContext : public FrameContext {
+ public:
+  MGLImageObject *firstChannel = nullptr;
+  int32_t SetEnvironmentMappingImage(MGLImageObject *image, uint32_t flags) override {
+    if ((flags & 0x300) == 0) firstChannel = image;
+    return FrameContext::SetEnvironmentMappingImage(image, flags);
+  }
+};
+
+// An item of the field phase that notes, each time the work context draws it, what that
+// context reads as its screen texture.
+class ScreenReadingItem : public LookingItem {
+ public:
+  ScreenReadingItem(S3DScene &scene, ScreenNotingContext *work) : LookingItem(8), scene_(scene), work_(work) {}
+  std::vector<MGLImageObject *> seen;
+  void Render(S3DScene *scene, MovenaGL::S3DRenderContextInterface *context, uint64_t flags) override {
+    if (context == &scene_.GetWorkContext()) seen.push_back(work_->firstChannel);
+    LookingItem::Render(scene, context, flags);
+  }
+
+ private:
+  S3DScene &scene_;
+  ScreenNotingContext *work_;
+};
+
+// A space without screen-texture modes of its own draws with the scene's modes for layered
+// spaces, not with those of the space drawn before it.
+TEST_F(SceneView, ALayeredSpaceWithoutModesOfItsOwnTakesTheScenesModes) {
+  MGLImage work;
+  scene_test::MakeImage(work, 64, 48);
+  scene.workColorImage_ = &work;
+  scene.alternateImage_ = &work;
+  auto *recorder = new ScreenNotingContext;
+  scene.GetWorkContext().AttachContext(recorder);
+  S3DScene::Space reading, plain;
+  for (S3DScene::Space *space : {&reading, &plain}) {
+    space->phaseMask_ = 0x8000;
+    space->excludedPhases_ = 1u << 8;
+    scene.GetRootSpace().AddChildSpace(space);
+  }
+  reading.layerOrder_ = 9;  // drawn first
+  plain.layerOrder_ = 5;
+  reading.screenColorMode_ = 1;  // the view's colour as its screen texture
+  auto *first = new ScreenReadingItem(scene, recorder);
+  auto *second = new ScreenReadingItem(scene, recorder);
+  reading.AddItem(first);
+  plain.AddItem(second);
+  scene.Draw(&camera, 0);
+  scene.DrawSecondaryViews(nullptr, -1);
+  ASSERT_EQ(first->seen.size(), 1u);
+  ASSERT_EQ(second->seen.size(), 1u);
+  EXPECT_EQ(first->seen[0], target.GetImageObject()) << "the first space reads the view";
+  EXPECT_EQ(second->seen[0], nullptr) << "the second is back on the scene's modes, which bind no view";
+  reading.UnlinkItems();
+  plain.UnlinkItems();
+  scene.GetRootSpace().UnlinkChildSpaces();
+  delete first;
+  delete second;
+}
+
 TEST_F(SceneView, AViewLeavesTheBaseProjectionAndNoViewBehind) {
   camera.cameraFlags_ = 1;  // fixed field of view
   camera.horizontalFov_ = 90;

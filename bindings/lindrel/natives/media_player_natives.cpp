@@ -135,7 +135,10 @@ void SetMediaResult(ProcessorContext *context, int32_t result) {
   ResultRegister(context) = static_cast<uint64_t>(static_cast<int64_t>(result));
 }
 
-// A video rectangle; null pointers are refused like short ones.
+// Answered for a null record or rectangle: the operation needs one, so it is not done.
+constexpr int32_t kAbsentRecordStatus = 1;
+
+// A video rectangle at a pointer that is not null; one that does not translate is refused.
 bool MediaRectangle(ProcessorContext *c, uint64_t address, MovenaGL::MGLRect &rect) {
   const uint8_t *bytes = CheckPointer(c, address, 16);
   if (bytes == nullptr) return false;
@@ -152,6 +155,10 @@ const wchar_t *MediaNative_GetVideoSize(ProcessorContext *c, uint64_t *a) {
   PlayerNativeHold held(c, args[0]);
   auto *player = held.As<MovenaGL::MGLMediaPlayerInterface>();
   if (player == nullptr) return L"invalid this pointer at MediaPlayer::GetVideoSize";
+  if (args[1] == 0) {
+    SetMediaResult(c, kAbsentRecordStatus);
+    return nullptr;
+  }
   uint8_t *bytes = CheckPointer(c, args[1], 8);
   if (bytes == nullptr) return L"invalid pointer for sizeVideo at MediaPlayer::GetVideoSize";
   uint32_t width = 0, height = 0;
@@ -169,6 +176,10 @@ const wchar_t *MediaNative_SetVideoView(ProcessorContext *c, uint64_t *a) {
   PlayerNativeHold held(c, args[0]);
   auto *player = held.As<MovenaGL::MGLMediaPlayerInterface>();
   if (player == nullptr) return L"invalid this pointer at MediaPlayer::SetVideoView";
+  if (args[2] == 0) {
+    SetMediaResult(c, kAbsentRecordStatus);
+    return nullptr;
+  }
   MovenaGL::MGLRect rect{};
   if (!MediaRectangle(c, args[2], rect)) return L"invalid pointer for rectVideo at MediaPlayer::SetVideoView";
   SetMediaResult(c, player->SetVideoView(LookUpObject<MovenaGL::MGLAbstractWindow>(c, args[1]), rect,
@@ -181,6 +192,10 @@ const wchar_t *MediaNative_DrawVideo(ProcessorContext *c, uint64_t *a) {
   PlayerNativeHold held(c, args[0]);
   auto *player = held.As<MovenaGL::MGLMediaPlayerInterface>();
   if (player == nullptr) return L"invalid this pointer at MediaPlayer::DrawVideo";
+  if (args[2] == 0) {
+    SetMediaResult(c, kAbsentRecordStatus);
+    return nullptr;
+  }
   MovenaGL::MGLRect rect{};
   if (!MediaRectangle(c, args[2], rect)) return L"invalid pointer for rectDst at MediaPlayer::DrawVideo";
   SetMediaResult(c, player->DrawVideo(LookUpObject<MovenaGL::MGLPaintContextInterface>(c, args[1]), rect,

@@ -210,8 +210,11 @@ void S3DScene::RunPostEffects(S3DRenderContextInterface *context, EffectState &s
       work->AttachMultiTargetImages(nullptr, 0);
       work->FillClearTarget(0, 1);
       work->Finish();
-      const uint32_t modes[2] = {space->screenColorMode_ != 0 ? static_cast<uint32_t>(space->screenColorMode_) : bound[0],
-                                 space->screenDepthMode_ != 0 ? static_cast<uint32_t>(space->screenDepthMode_) : bound[1]};
+      // A space without modes of its own takes the scene's modes for layered spaces, whatever
+      // the space before it bound.
+      const uint32_t modes[2] = {
+          space->screenColorMode_ != 0 ? static_cast<uint32_t>(space->screenColorMode_) : screenColorModes_[0],
+          space->screenDepthMode_ != 0 ? static_cast<uint32_t>(space->screenDepthMode_) : screenSecondModes_[0]};
       if (modes[0] != bound[0] || modes[1] != bound[1]) {
         BindScreenTextures(work, state.sources[0], workDepthImage_, modes[0], modes[1]);
         bound[0] = modes[0];

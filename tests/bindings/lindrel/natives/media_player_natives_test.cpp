@@ -233,6 +233,13 @@ TEST_F(MediaPlayerNativesTest, VideoSizeRecordsAndRectanglesAreChecked) {
             L"invalid pointer for rectVideo at MediaPlayer::SetVideoView");
   EXPECT_EQ(Call(L"MovenaGL_MediaPlayer_DrawVideo", {player, 0, ExactBlock(15), 0, 0}),
             L"invalid pointer for rectDst at MediaPlayer::DrawVideo");
+  // A null record or rectangle is no machine error: the operation is not done and answers 1.
+  for (const wchar_t *native :
+       {L"MovenaGL_MediaPlayer_GetVideoSize", L"MovenaGL_MediaPlayer_SetVideoView", L"MovenaGL_MediaPlayer_DrawVideo"}) {
+    SetR0(7);
+    EXPECT_EQ(Call(native, {player}), L"") << native;
+    EXPECT_EQ(R0(), 1u) << native;
+  }
   const uint64_t audio = New(L"MovenaGL_AudioPlayer");
   EXPECT_EQ(Call(L"MovenaGL_MediaPlayer_GetVideoSize", {audio, size}),
             L"invalid this pointer at MediaPlayer::GetVideoSize");
