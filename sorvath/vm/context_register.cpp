@@ -352,17 +352,25 @@ bool WentOnAtResult(const LContext &context, const LStackBuffer &stack, const ui
   auto *receiver = at >= 0 && at < calleeFp + g.receiverBound ? reinterpret_cast<LObject *>(w[at]) : nullptr;
   // A null receiver raises in the callee's words.
   if (receiver == nullptr) return 0;
-  const uint8_t *address =
-      DirectMemberAddress(receiver, static_cast<uint64_t>(g.offset), s_nPrimitiveSize[g.memberKind]);
-  if (address == nullptr) return 0;
-  const uint64_t member = LoadKindAt(g.memberKind, address);
+  uint64_t member[2] = {0, 0};
+  for (int k = 0; k < g.members; ++k) {
+    const uint8_t *address =
+        DirectMemberAddressOutOfLine(receiver, static_cast<uint64_t>(g.offset[k]), s_nPrimitiveSize[g.memberKind[k]]);
+    if (address == nullptr) return 0;
+    member[k] = LoadKindAt(g.memberKind[k], address);
+  }
   uint64_t argument = 0;
   if (g.argumentAt >= 0) {
     const int64_t from = base + g.argumentAt;
     argument = from >= 0 && from < calleeFp + g.argumentBound ? w[from] : 0;
   }
   const auto source = [&](uint8_t s) {
-    return s == GetterShape::kMember ? member : s == GetterShape::kArgument ? argument : static_cast<uint64_t>(g.constant);
+    switch (s) {
+      case GetterShape::kMember: return member[0];
+      case GetterShape::kSecondMember: return member[1];
+      case GetterShape::kArgument: return argument;
+      default: return static_cast<uint64_t>(g.constant);
+    }
   };
   const uint64_t result = g.preOp != 0 ? ApplyFusedOperation(g.preOp, source(g.left), source(g.right)) : 0;
   if (g.resultKind != resultKind) {

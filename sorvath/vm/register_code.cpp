@@ -55,29 +55,30 @@ GetterShape GetterOf(const RegisterOp &enter) {
   // Then the other argument's read, moves of what is read, and the member's read, in any order,
   // up to the return.
   const RegisterOp *at = link->to0;
-  bool member = false;
   for (int steps = 0; at->code != regReturn; ++steps, at = at->to0) {
-    if (steps == 6 || at->jumps0 != 0 || at->to0 == nullptr) return g;
+    if (steps == 8 || at->jumps0 != 0 || at->to0 == nullptr) return g;
     if (at->code == regArgument && g.argumentAt < 0) {
       g.argumentAt = static_cast<int32_t>(at->imm);
       g.argumentBound = at->b;
       write(at->dst, S::kArgument);
     } else if (at->code == regMove || at->code == regMoveInOrder) {
       write(at->dst, read(at->a));
-    } else if (at->code == regMemberLoad && !member && at->b2 == 0 && at->imm >= 0 && at->kind < LContext::kKinds &&
-               read(at->a) == S::kReceiver) {
-      member = true;
-      g.memberKind = at->kind;
-      g.offset = at->imm;
-      write(at->dst, S::kMember);
+    } else if (at->code == regMemberLoad && g.members < 2 && at->b2 == 0 && at->imm >= 0 &&
+               at->kind < LContext::kKinds && read(at->a) == S::kReceiver) {
+      g.memberKind[g.members] = at->kind;
+      g.offset[g.members] = at->imm;
+      write(at->dst, g.members == 0 ? S::kMember : S::kSecondMember);
+      ++g.members;
     } else {
       return g;
     }
   }
-  if (!member) return g;
+  if (g.members == 0) return g;
   const RegisterOp &r = *at;
   if (r.code != regReturn || r.imm != 0 || r.c != 0) return g;
-  const auto operand = [](uint8_t source) { return source == S::kMember || source == S::kArgument; };
+  const auto operand = [](uint8_t source) {
+    return source == S::kMember || source == S::kSecondMember || source == S::kArgument;
+  };
   if (r.preOp != 0) {
     g.preOp = r.preOp;
     g.left = read(r.preA);

@@ -1297,13 +1297,13 @@ TEST_F(RegisterFormPrograms, MethodsReturnInTheFormReleasingWhatTheirFramesLink)
   ExpectTheWordsGive(f, 200, first);
 }
 
-// Methods that read one member of their receiver and give it back, or one operator of it with
-// an argument or a constant: every kind of member, either side of the operator, a receiver a
+// Methods that read one or two members of their receiver and give one back, or one operator of
+// them with an argument or a constant: every kind of member, either side of the operator, a receiver a
 // global holds and one a local holds, calls through a base class whose override is no such
 // method, receivers replaced as the loop goes, and a null receiver.
 constexpr const char *kGetterProgram =
-    "class Cell { public long n; public int small; public double x; public boolean on; public byte b;\n"
-    "  public Cell(long v) { n = v; small = (int) (v * 3 - 7); x = v * 0.5; on = v % 2 == 0; b = (byte) (v * 37); }\n"
+    "class Cell { public long n; public int small; public double x; public boolean on; public byte b; public double k;\n"
+    "  public Cell(long v) { n = v; small = (int) (v * 3 - 7); x = v * 0.5; on = v % 2 == 0; b = (byte) (v * 37); k = 1.25; }\n"
     "  public long count() { return n; }\n"
     "  public int tiny() { return small; }\n"
     "  public double half() { return x; }\n"
@@ -1314,6 +1314,8 @@ constexpr const char *kGetterProgram =
     "  public long plus() { return n + 5; }\n"
     "  public double scaled(double k) { return x * k; }\n"
     "  public long both() { return n + small; }\n"
+    "  public double area() { return x * k; }\n"
+    "  public long all() { return n + small + b; }\n"
     "  public void bump() { n++; } }\n"
     "class Wide extends Cell { public Wide(long v) { n = v; small = 2; x = 0.25; on = true; b = 9; }\n"
     "  public long count() { return n * 2 + 1; } }\n"
@@ -1321,7 +1323,8 @@ constexpr const char *kGetterProgram =
     "long run(long m) { Cell c = new Cell(m); held = new Wide(m + 3); long s = 0;\n"
     "  for (long i = 0; i < 40; i++) {\n"
     "    s = s * 7 + c.count() + c.tiny() + (long) (c.half() * 4.0) + (c.even() ? 1 : 0) + c.low();\n"
-    "    s = s + (c.below(i) ? 3 : 0) + c.ahead(i) + c.plus() + (long) c.scaled(i * 1.5) + c.both();\n"
+    "    s = s + (c.below(i) ? 3 : 0) + c.ahead(i) + c.plus() + (long) c.scaled(i * 1.5);\n"
+    "    s = s + (long) c.area() + c.all() + c.both();\n"
     "    s = (s + held.count() + held.ahead(i) + (held.even() ? 11 : 0)) % 1000003;\n"
     "    if (i % 5 == 0) { c = new Cell(m + i); held.bump(); }\n"
     "    if (i % 7 == 0) { if (i % 14 == 0) held = new Cell(i); else held = new Wide(i); } }\n"
@@ -1333,15 +1336,16 @@ TEST_F(RegisterFormPrograms, GettersGiveWhatTheirWordsGive) {
   LFunctionObj *f = Find(U"run");
   ASSERT_NE(f, nullptr);
   std::vector<LFunctionObj *> methods;
-  for (const char32_t *name : {U"count", U"tiny", U"half", U"even", U"low", U"below", U"ahead", U"plus", U"scaled"}) {
+  for (const char32_t *name : {U"count", U"tiny", U"half", U"even", U"low", U"below", U"ahead", U"plus", U"scaled",
+                               U"both", U"area"}) {
     SCOPED_TRACE(std::u32string(name).size());
     LFunctionObj *method = Method(U"Cell", name);
     ASSERT_NE(method, nullptr);
     EXPECT_TRUE(method->m_spCode->RegisterForm()->m_getter.valid);
     methods.push_back(method);
   }
-  // Two members, a store, and an override that computes.
-  for (const char32_t *name : {U"both", U"bump"}) {
+  // Two operators, a store, and an override that computes.
+  for (const char32_t *name : {U"all", U"bump"}) {
     LFunctionObj *method = Method(U"Cell", name);
     ASSERT_NE(method, nullptr);
     EXPECT_FALSE(method->m_spCode->RegisterForm()->m_getter.valid) << "no getter of " << std::u32string(name).size();
@@ -1370,7 +1374,7 @@ TEST_F(RegisterFormPrograms, GettersAreCalledWithoutTheirFrames) {
   const Outcome first = Run(f, 9);
   ASSERT_TRUE(first.exception.empty()) << first;
   int spoiled = 0;
-  for (const char32_t *name : {U"count", U"ahead", U"below", U"even"}) {
+  for (const char32_t *name : {U"count", U"ahead", U"below", U"even", U"both"}) {
     LFunctionObj *method = Method(U"Cell", name);
     ASSERT_NE(method, nullptr);
     for (const RegisterOp &op : method->m_spCode->RegisterForm()->m_vecOps) {
@@ -1379,7 +1383,7 @@ TEST_F(RegisterFormPrograms, GettersAreCalledWithoutTheirFrames) {
       ++spoiled;
     }
   }
-  EXPECT_EQ(spoiled, 4);
+  EXPECT_EQ(spoiled, 6);
   EXPECT_EQ(Run(f, 9), first);
 }
 
