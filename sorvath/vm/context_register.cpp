@@ -337,11 +337,12 @@ bool WentOnAtResult(const LContext &context, const LStackBuffer &stack, const ui
   const GetterShape &g = form->m_getter;
   const int64_t calleeTop = form->m_nTop;
   // What the frame's entry, the member's read and the return would check: the frame's room (an
-  // overflow raises in the words), pins, pointers to the stack, the value register, the receiver
-  // and its data; the block after the call as the return would enter it.
+  // overflow raises in the words), pointers to the stack, the value register, the receiver and
+  // its data; the block after the call as the return would enter it. The caller's pins stay as
+  // they are (the return lets go only of the callee's own, and a getter makes none).
   const RegisterOp &to = *op.to0;
   const int64_t calleeFp = fp + op.hereDepth + 4;
-  if (static_cast<uint64_t>(calleeFp + calleeTop) > stack.m_nCapacity || !m_vecPins.empty() || stack.HasLinks() ||
+  if (static_cast<uint64_t>(calleeFp + calleeTop) > stack.m_nCapacity || stack.HasLinks() ||
       (g.resultKind != resultKind && m_valResult.m_pObject) || to.depth != op.hereDepth ||
       to.frameEnd != op.hereFrameEnd) {
     return 0;

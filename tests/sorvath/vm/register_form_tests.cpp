@@ -1329,6 +1329,10 @@ constexpr const char *kGetterProgram =
     "    if (i % 5 == 0) { c = new Cell(m + i); held.bump(); }\n"
     "    if (i % 7 == 0) { if (i % 14 == 0) held = new Cell(i); else held = new Wide(i); } }\n"
     "  if (m < 0) { Cell none = null; s += none.count(); }\n"
+    "  return s; }\n"
+    // Calls beside a pointer's elements, which the run keeps pinned across them.
+    "long pinned(long m) { long* a = new long[8]; Cell c = new Cell(m); long s = 0;\n"
+    "  for (long i = 0; i < 30; i++) { a[i % 8] += c.count(); s = s * 3 + a[(i + 3) % 8] + c.ahead(i); s %= 1000003; }\n"
     "  return s; }\n";
 
 TEST_F(RegisterFormPrograms, GettersGiveWhatTheirWordsGive) {
@@ -1355,12 +1359,15 @@ TEST_F(RegisterFormPrograms, GettersGiveWhatTheirWordsGive) {
   ASSERT_NE(wide, nullptr);
   EXPECT_FALSE(wide->m_spCode->RegisterForm()->m_getter.valid);
   methods.push_back(wide);
+  LFunctionObj *pinned = Find(U"pinned");
+  ASSERT_NE(pinned, nullptr);
   for (int64_t m : {0, 5, 41, -3}) {
     SCOPED_TRACE(m);
     const Outcome first = Run(f, m);
     EXPECT_EQ(first.exception.empty(), m >= 0) << first;
     ExpectTheWordsGive(f, m, first, methods);
     EXPECT_EQ(GlobalCount(U"held"), 1);
+    ExpectTheWordsGive(pinned, m, Run(pinned, m), methods);
   }
 }
 
