@@ -333,7 +333,10 @@ bool WentOnAtResult(const LContext &context, const LStackBuffer &stack, const ui
 [[gnu::noinline]] int LContext::GetterInPlace(LStackBuffer &stack, const LFunctionObj &function, const RegisterOp &op,
                                             int64_t fp, int &resultKind) {
   const LRegisterCode *form = function.m_spCode->RegisterForm();
-  if (form == nullptr || !form->m_getter.valid) return 0;
+  if (form == nullptr || !form->m_getter.valid ||
+      form->m_vecEntries[static_cast<size_t>(function.m_iEntry)] != form->m_nGetterEnter) {
+    return 0;
+  }
   const GetterShape &g = form->m_getter;
   const int64_t calleeTop = form->m_nTop;
   // What the frame's entry, the member's read and the return would check: the frame's room (an
@@ -530,7 +533,6 @@ int LContext::RunRegisterCode(int64_t &jumpBudget) {
     const LRegisterCode *callee;
     const RegisterOp *entry;
     const RegisterOp *leaf;
-    bool getter;  // the callee is its form's getter from this entry
   };
   // Only the functions are cleared, which no call matches while null (a run's entry is on the
   // path of every call that leaves to the words and comes back, and most runs call nothing).
@@ -1554,12 +1556,12 @@ h_call: {
     if (at == LRegisterCode::kNoEntry || form->m_vecOps[at].code != regEnter) goto call_leave;
     const RegisterOp *start = &form->m_vecOps[at];
     CalleeMemo &memo = callees[nextCallee++ % kCalleeMemo];
-    memo = CalleeMemo{function, form, start, LeafReturn(*start), form->m_getter.valid && at == form->m_nGetterEnter};
+    memo = CalleeMemo{function, form, start, LeafReturn(*start)};
     known = &memo;
   }
   // A getter done in place, where the frame would be made: a global receiver's pair left
   // uncounted (d2) stays so, as nothing runs that could let go of it.
-  if (known->getter && (op->c & 4) != 0 && (op->d2 == 0 || known->entry->c2 != 0) &&
+  if (known->callee->m_getter.valid && (op->c & 4) != 0 && (op->d2 == 0 || known->entry->c2 != 0) &&
       (inPlace = GetterInPlace(stack, *function, *op, fp, resultKind)) != 0) {
     --budget;  // the call; the return's is counted as a native's
     goto done_in_place;
