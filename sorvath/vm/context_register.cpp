@@ -332,6 +332,7 @@ bool WentOnAtResult(const LContext &context, const LStackBuffer &stack, const ui
 // the compiler keep more of the loop's values around the call.
 [[gnu::noinline]] int LContext::GetterInPlace(LStackBuffer &stack, const LFunctionObj &function, const RegisterOp &op,
                                             int64_t fp, int &resultKind) {
+  // The call's memo checked the entry against the code's size, which every form of the code has.
   const LRegisterCode *form = function.m_spCode->RegisterForm();
   if (form == nullptr || !form->m_getter.valid ||
       form->m_vecEntries[static_cast<size_t>(function.m_iEntry)] != form->m_nGetterEnter) {

@@ -96,7 +96,6 @@ GetterShape GetterOf(const RegisterOp &enter) {
   return g;
 }
 
-
 // The code of one operation in a family of register operations.
 constexpr uint16_t FamilyCode(RegisterOpcode family, FusedOperation operation) {
   return static_cast<uint16_t>(static_cast<uint16_t>(family) + static_cast<uint16_t>(operation));
