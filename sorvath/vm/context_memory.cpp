@@ -125,6 +125,10 @@ LPointerObj *PlainPointer(LObject *object) {
 
 }  // namespace
 
+uint8_t *DirectMemberAddressOutOfLine(LObject *object, uint64_t offset, uint64_t bytes) {
+  return DirectMemberAddress(object, offset, bytes);
+}
+
 uint8_t *LContext::GetPointerAddress(uint64_t slot, uint64_t offset, uint64_t bytes,
                                      bool nullCheck) {
   LStackBuffer &stack = *m_spStack;

@@ -328,6 +328,83 @@ bool WentOnAtResult(const LContext &context, const LStackBuffer &stack, const ui
   return LinksBelowFloor(stack, fp, to) ? 1 : 2;
 }
 
+// Its form is looked up again rather than handed over: a shape passed from the run loop made
+// the compiler keep more of the loop's values around the call.
+[[gnu::noinline]] int LContext::GetterInPlace(LStackBuffer &stack, const LFunctionObj &function, const RegisterOp &op,
+                                            int64_t fp, int &resultKind) {
+  // The call's memo checked the entry against the code's size, which every form of the code has.
+  const LRegisterCode *form = function.m_spCode->RegisterForm();
+  if (form == nullptr || !form->m_getter.valid ||
+      form->m_vecEntries[static_cast<size_t>(function.m_iEntry)] != form->m_nGetterEnter) {
+    return 0;
+  }
+  const GetterShape &g = form->m_getter;
+  const int64_t calleeTop = form->m_nTop;
+  // What the frame's entry, the member's read and the return would check: the frame's room (an
+  // overflow raises in the words), pointers to the stack, the value register, the receiver and
+  // its data; the block after the call as the return would enter it. The caller's pins stay as
+  // they are (the return lets go only of the callee's own, and a getter makes none).
+  const RegisterOp &to = *op.to0;
+  const int64_t calleeFp = fp + op.hereDepth + 4;
+  if (static_cast<uint64_t>(calleeFp + calleeTop) > stack.m_nCapacity || stack.HasLinks() ||
+      (g.resultKind != resultKind && m_valResult.m_pObject) || to.depth != op.hereDepth ||
+      to.frameEnd != op.hereFrameEnd) {
+    return 0;
+  }
+  uint64_t *w = stack.m_pWords;
+  const int64_t base = stack.m_iArgBase;
+  const int64_t at = base + g.receiverAt;
+  auto *receiver = at >= 0 && at < calleeFp + g.receiverBound ? reinterpret_cast<LObject *>(w[at]) : nullptr;
+  // A null receiver raises in the callee's words.
+  if (receiver == nullptr) return 0;
+  uint64_t member[2] = {0, 0};
+  for (int k = 0; k < g.members; ++k) {
+    const uint8_t *address =
+        DirectMemberAddressOutOfLine(receiver, static_cast<uint64_t>(g.offset[k]), s_nPrimitiveSize[g.memberKind[k]]);
+    if (address == nullptr) return 0;
+    member[k] = LoadKindAt(g.memberKind[k], address);
+  }
+  uint64_t argument = 0;
+  if (g.argumentAt >= 0) {
+    const int64_t from = base + g.argumentAt;
+    argument = from >= 0 && from < calleeFp + g.argumentBound ? w[from] : 0;
+  }
+  const auto source = [&](uint8_t s) {
+    switch (s) {
+      case GetterShape::kMember: return member[0];
+      case GetterShape::kSecondMember: return member[1];
+      case GetterShape::kArgument: return argument;
+      default: return static_cast<uint64_t>(g.constant);
+    }
+  };
+  const uint64_t result = g.preOp != 0 ? ApplyFusedOperation(g.preOp, source(g.left), source(g.right)) : 0;
+  if (g.resultKind != resultKind) {
+    MakePlainType(m_valResult.m_type, g.resultKind);
+    resultKind = g.resultKind;
+  }
+  m_valResult.m_value = g.returned == GetterShape::kOperator ? result : source(g.returned);
+  m_bRaised = false;
+  // The stack as the return leaves it, which the words in place behind it start from.
+  stack.m_nTop = static_cast<uint64_t>(fp + op.hereDepth);
+  stack.m_iFrameEnd = fp + op.hereFrameEnd;
+  // The call's counted pair (a global receiver's) that the words behind drop plainly, given back
+  // as the return gives it back where another holder keeps the object; else the words go on
+  // behind the call.
+  const int32_t place = (op.c & kCallReceiverPairDroppedPlainly) != 0 ? op.b
+                        : (op.c & kCallPairDroppedPlainly) != 0       ? op.d2
+                                                                      : 0;
+  const int64_t pair = fp + place - 1;
+  if (place != 0 && stack.m_iHoldChain == pair) {
+    const auto next = static_cast<int64_t>(w[pair + 1]);
+    auto *object = reinterpret_cast<LObject *>(w[pair]);
+    if (next < pair && (object == nullptr || object->ReleaseShared())) {
+      stack.m_iHoldChain = next;
+      w[pair + 1] = 0;
+    }
+  }
+  return LinksBelowFloor(stack, fp, to) ? 1 : 2;
+}
+
 // The operations in the order of FusedOperation, from fusedLongAdd.
 #define SORVATH_REGISTER_OPERATIONS(X)                                                        \
   X(LongAdd, a + b)                                                                           \
@@ -1364,6 +1441,8 @@ h_call: {
   if ((op->c & 1) != 0) stack.m_iArgBase = fp + op->imm2;
   if ((op->c & 2) != 0) f[op->dst] = f[op->a];
   LFunctionObj *function;
+  // 1: the call was done in place and the run goes on behind it; 2: done, the words go on.
+  int inPlace = 0;
   if ((op->c & 8) != 0) {
     // A virtual call: the receiver's class picks the function, as the words' call does; the
     // words raise whatever stands in the way.
@@ -1396,11 +1475,11 @@ h_call: {
     // form after its word when nothing it did needs the words (a raise, a stop, a grown stack).
     if (!function->m_vecCaptures.empty()) goto call_leave;
     // Out of line, so that the loop's other handlers keep their registers.
-    int inPlace = 0;
     if (function->m_pfnInPlace != nullptr && op->d2 == 0 && (op->c & 4) != 0) {
       inPlace = CalledInPlace(stack, *function, *op, fp, resultKind);
     }
     if (inPlace != 0) [[likely]] {
+    done_in_place:
       --budget;
       if (inPlace != 1 || budget <= 0 || m_bBreak.load(std::memory_order_relaxed)) [[unlikely]] {
         stack.m_nTop = static_cast<uint64_t>(fp + op->hereDepth);
@@ -1480,6 +1559,13 @@ h_call: {
     CalleeMemo &memo = callees[nextCallee++ % kCalleeMemo];
     memo = CalleeMemo{function, form, start, LeafReturn(*start)};
     known = &memo;
+  }
+  // A getter done in place, where the frame would be made: a global receiver's pair left
+  // uncounted (d2) stays so, as nothing runs that could let go of it.
+  if (known->callee->m_getter.valid && (op->c & 4) != 0 && (op->d2 == 0 || known->entry->c2 != 0) &&
+      (inPlace = GetterInPlace(stack, *function, *op, fp, resultKind)) != 0) {
+    --budget;  // the call; the return's is counted as a native's
+    goto done_in_place;
   }
   const LRegisterCode *callee = known->callee;
   const RegisterOp *entry = known->entry;

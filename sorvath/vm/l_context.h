@@ -209,6 +209,12 @@ class LContext : public Object {
   // A native's twin called by the register form on the words where they lie (context_register.cpp).
   int CalledInPlace(LStackBuffer &stack, const LFunctionObj &function, const RegisterOp &op, int64_t fp,
                     int &resultKind);
+  // A method that reads a member of its receiver and returns it (or an operator of it), done by
+  // the register form where the call's words lie (context_register.cpp): 0 where the call is to
+  // make the frame, else the value register holds the result, and 1 where the run goes on behind
+  // the call, 2 where the words do.
+  int GetterInPlace(LStackBuffer &stack, const LFunctionObj &function, const RegisterOp &op, int64_t fp,
+                    int &resultKind);
   // A return of the register form that lets go of what may be an object's last hold, as the
   // words' LoadResult and pops let go of it (context_register.cpp): the value register made the
   // result (`object` counted, `toObject`; else plain), or the frame's links let go of down to

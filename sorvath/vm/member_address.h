@@ -38,4 +38,8 @@ inline uint8_t *DirectMemberAddress(LObject *object, uint64_t offset, uint64_t b
   return data->data() + offset;
 }
 
+// The same out of line, for callers beside the run loop: a second caller in its file made the
+// compiler stop putting the loop's own member reads in line.
+uint8_t *DirectMemberAddressOutOfLine(LObject *object, uint64_t offset, uint64_t bytes);
+
 }  // namespace Sorvath

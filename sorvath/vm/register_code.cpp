@@ -21,6 +21,81 @@ namespace Sorvath {
 
 namespace {
 
+// The getter a callee is, from its frame entry on; not valid for any other callee.
+GetterShape GetterOf(const RegisterOp &enter) {
+  GetterShape g;
+  using S = GetterShape;
+  if (enter.code != regEnter || enter.c != 1 || enter.jumps0 != 0 || enter.to0 == nullptr) return g;
+  const RegisterOp *link = enter.to0;
+  if (link->code != regArgumentLink || link->a != enter.dst || link->jumps0 != 0 || link->to0 == nullptr) return g;
+  // What each slot the callee writes holds by then; a slot it has not written reads as another.
+  struct Held {
+    int64_t slot;
+    uint8_t source;
+  } held[12];
+  int count = 0;
+  const auto write = [&held, &count](int64_t slot, uint8_t source) {
+    for (int k = 0; k < count; ++k) {
+      if (held[k].slot == slot) {
+        held[k].source = source;
+        return;
+      }
+    }
+    held[count++] = {slot, source};
+  };
+  const auto read = [&held, &count](int64_t slot) -> uint8_t {
+    for (int k = 0; k < count; ++k) {
+      if (held[k].slot == slot) return held[k].source;
+    }
+    return S::kOther;
+  };
+  write(enter.dst, S::kReceiver);
+  write(link->dst, S::kReceiver);
+  write(link->imm, S::kOther);  // the hold chain's word
+  // Then the other argument's read, moves of what is read, and the member's read, in any order,
+  // up to the return.
+  const RegisterOp *at = link->to0;
+  for (int steps = 0; at->code != regReturn; ++steps, at = at->to0) {
+    if (steps == 8 || at->jumps0 != 0 || at->to0 == nullptr) return g;
+    if (at->code == regArgument && g.argumentAt < 0) {
+      g.argumentAt = static_cast<int32_t>(at->imm);
+      g.argumentBound = at->b;
+      write(at->dst, S::kArgument);
+    } else if (at->code == regMove || at->code == regMoveInOrder) {
+      write(at->dst, read(at->a));
+    } else if (at->code == regMemberLoad && g.members < 2 && at->b2 == 0 && at->imm >= 0 &&
+               at->kind < LContext::kKinds && read(at->a) == S::kReceiver) {
+      g.memberKind[g.members] = at->kind;
+      g.offset[g.members] = at->imm;
+      write(at->dst, g.members == 0 ? S::kMember : S::kSecondMember);
+      ++g.members;
+    } else {
+      return g;
+    }
+  }
+  if (g.members == 0) return g;
+  const RegisterOp &r = *at;
+  if (r.code != regReturn || r.imm != 0 || r.c != 0) return g;
+  const auto operand = [](uint8_t source) {
+    return source == S::kMember || source == S::kSecondMember || source == S::kArgument;
+  };
+  if (r.preOp != 0) {
+    g.preOp = r.preOp;
+    g.left = read(r.preA);
+    g.right = r.preImmediate != 0 ? S::kConstant : read(r.preB);
+    g.constant = r.preImm;
+    if (!operand(g.left) || !(operand(g.right) || g.right == S::kConstant)) return g;
+    write(r.preDst, S::kOperator);
+  }
+  g.returned = read(r.a);
+  if (!operand(g.returned) && g.returned != S::kOperator) return g;
+  g.resultKind = r.kind;
+  g.receiverAt = static_cast<int32_t>(enter.imm2);
+  g.receiverBound = enter.b;
+  g.valid = true;
+  return g;
+}
+
 // The code of one operation in a family of register operations.
 constexpr uint16_t FamilyCode(RegisterOpcode family, FusedOperation operation) {
   return static_cast<uint16_t>(static_cast<uint16_t>(family) + static_cast<uint16_t>(operation));
@@ -177,6 +252,12 @@ class Translator {
       if (SumKeptInRegisters(op)) op.code = static_cast<uint16_t>(op.code - regStepBranch + regStepSum);
       if ((op.back & 4) != 0 && op.code == regMove) op.code = regMoveInOrder;
       if ((op.back & 4) != 0 && op.code == regMoveImm) op.code = regMoveImmInOrder;
+    }
+    for (const RegisterOp &op : made->m_vecOps) {
+      if (op.code != regEnter) continue;
+      made->m_getter = GetterOf(op);
+      made->m_nGetterEnter = static_cast<uint32_t>(&op - made->m_vecOps.data());
+      break;
     }
     return made;
   }

@@ -252,6 +252,27 @@ struct RegisterOp {
   LClass *CastTo() const { return reinterpret_cast<LClass *>(preImm); }
 };
 
+// A method whose frame entry reads its receiver and links it, reads at most one other (plain)
+// argument and goes on without a jump to reads of one or two of the receiver's plain members and
+// a return of a member or of one operator over them, the argument or a constant (`return count;`,
+// `return busyUntil <= t;`, `return w * h;`). Nothing else runs in it, so a call that finds the
+// receiver's data in place gives its value without the frame, its count of the receiver and the
+// return's checks.
+struct GetterShape {
+  // Where an operand or the returned value comes from.
+  enum Source : uint8_t { kMember, kSecondMember, kArgument, kConstant, kOperator, kReceiver, kOther };
+  bool valid = false;
+  uint8_t members = 0;  // 1 or 2
+  uint8_t memberKind[2] = {0, 0};
+  uint8_t resultKind = 0, preOp = 0;
+  uint8_t left = kOther, right = kOther, returned = kOther;
+  // The frame entry's read of the receiver and the other argument's read (-1 for none): offsets
+  // from the argument base, and the bounds from the callee's frame base below which they read.
+  int32_t receiverAt = 0, receiverBound = 0, argumentAt = -1, argumentBound = 0;
+  int64_t offset[2] = {0, 0};
+  int64_t constant = 0;
+};
+
 class LRegisterCode {
  public:
   static constexpr uint32_t kNoEntry = ~uint32_t{0};
@@ -272,6 +293,9 @@ class LRegisterCode {
   // words behind drop plainly (regCall's nextBase): those bits, at which a script callee's return
   // into it gives back the pairs in the way of that block. Empty when no call has them.
   std::vector<int32_t> m_vecReturnPlaces;
+  // The getter the function is from its frame entry at m_nGetterEnter, where valid.
+  GetterShape m_getter;
+  uint32_t m_nGetterEnter = 0;
 };
 
 // Translates the words of `code` (fused or not) into their register form, or gives null when no

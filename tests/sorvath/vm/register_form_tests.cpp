@@ -529,11 +529,12 @@ TEST_F(RegisterFormPrograms, ALeafCallAtTheStackLimitOverflowsAsItsWordsDo) {
   limits.maxStackWords = 1000;
   SetSorvathLimits(limits);
   // The recursion starts from frames of 1 to 12 more words, so that its last frame ends at every
-  // place below the limit.
+  // place below the limit; its last call is a leaf's and a getter's.
   std::string program = "long leaf(long v) { return v + 1; }\n"
-                        "long down(long v) { if (v == 0) return leaf(0); return down(v - 1) + 1; }\n";
+                        "class K { public long v; public long get() { return v; } }\n"
+                        "long down(long v, K k) { if (v == 0) return leaf(0) + k.get(); return down(v - 1, k) + 1; }\n";
   for (int k = 1; k <= 12; ++k) {
-    program += "long start" + std::to_string(k) + "(long n) { long p[" + std::to_string(k) + "]; return down(n); }\n";
+    program += "long start" + std::to_string(k) + "(long n) { long p[" + std::to_string(k) + "]; return down(n, new K()); }\n";
   }
   Compile(program);
   int overflows = 0, runs = 0;
@@ -1294,6 +1295,103 @@ TEST_F(RegisterFormPrograms, MethodsReturnInTheFormReleasingWhatTheirFramesLink)
   }
   EXPECT_EQ(GlobalCount(U"kept"), 1);
   ExpectTheWordsGive(f, 200, first);
+}
+
+// Methods that read one or two members of their receiver and give one back, or one operator of
+// them with an argument or a constant: every kind of member, either side of the operator, a receiver a
+// global holds and one a local holds, calls through a base class whose override is no such
+// method, receivers replaced as the loop goes, and a null receiver.
+constexpr const char *kGetterProgram =
+    "class Cell { public long n; public int small; public double x; public boolean on; public byte b; public double k;\n"
+    "  public Cell(long v) { n = v; small = (int) (v * 3 - 7); x = v * 0.5; on = v % 2 == 0; b = (byte) (v * 37); k = 1.25; }\n"
+    "  public long count() { return n; }\n"
+    "  public int tiny() { return small; }\n"
+    "  public double half() { return x; }\n"
+    "  public boolean even() { return on; }\n"
+    "  public byte low() { return b; }\n"
+    "  public boolean below(long t) { return n < t; }\n"
+    "  public long ahead(long t) { return t - n; }\n"
+    "  public long plus() { return n + 5; }\n"
+    "  public double scaled(double k) { return x * k; }\n"
+    "  public long both() { return n + small; }\n"
+    "  public double area() { return x * k; }\n"
+    "  public long all() { return n + small + b; }\n"
+    "  public void bump() { n++; } }\n"
+    "class Wide extends Cell { public Wide(long v) { n = v; small = 2; x = 0.25; on = true; b = 9; }\n"
+    "  public long count() { return n * 2 + 1; } }\n"
+    "Cell held = null;\n"
+    "long run(long m) { Cell c = new Cell(m); held = new Wide(m + 3); long s = 0;\n"
+    "  for (long i = 0; i < 40; i++) {\n"
+    "    s = s * 7 + c.count() + c.tiny() + (long) (c.half() * 4.0) + (c.even() ? 1 : 0) + c.low();\n"
+    "    s = s + (c.below(i) ? 3 : 0) + c.ahead(i) + c.plus() + (long) c.scaled(i * 1.5);\n"
+    "    s = s + (long) c.area() + c.all() + c.both();\n"
+    "    s = (s + held.count() + held.ahead(i) + (held.even() ? 11 : 0)) % 1000003;\n"
+    "    if (i % 5 == 0) { c = new Cell(m + i); held.bump(); }\n"
+    "    if (i % 7 == 0) { if (i % 14 == 0) held = new Cell(i); else held = new Wide(i); } }\n"
+    "  if (m < 0) { Cell none = null; s += none.count(); }\n"
+    "  return s; }\n"
+    // Calls beside a pointer's elements, which the run keeps pinned across them.
+    "long pinned(long m) { long* a = new long[8]; Cell c = new Cell(m); long s = 0;\n"
+    "  for (long i = 0; i < 30; i++) { a[i % 8] += c.count(); s = s * 3 + a[(i + 3) % 8] + c.ahead(i); s %= 1000003; }\n"
+    "  return s; }\n";
+
+TEST_F(RegisterFormPrograms, GettersGiveWhatTheirWordsGive) {
+  Compile(kGetterProgram);
+  LFunctionObj *f = Find(U"run");
+  ASSERT_NE(f, nullptr);
+  std::vector<LFunctionObj *> methods;
+  for (const char32_t *name : {U"count", U"tiny", U"half", U"even", U"low", U"below", U"ahead", U"plus", U"scaled",
+                               U"both", U"area"}) {
+    SCOPED_TRACE(std::u32string(name).size());
+    LFunctionObj *method = Method(U"Cell", name);
+    ASSERT_NE(method, nullptr);
+    EXPECT_TRUE(method->m_spCode->RegisterForm()->m_getter.valid);
+    methods.push_back(method);
+  }
+  // Two operators, a store, and an override that computes.
+  for (const char32_t *name : {U"all", U"bump"}) {
+    LFunctionObj *method = Method(U"Cell", name);
+    ASSERT_NE(method, nullptr);
+    EXPECT_FALSE(method->m_spCode->RegisterForm()->m_getter.valid) << "no getter of " << std::u32string(name).size();
+    methods.push_back(method);
+  }
+  LFunctionObj *wide = Method(U"Wide", U"count");
+  ASSERT_NE(wide, nullptr);
+  EXPECT_FALSE(wide->m_spCode->RegisterForm()->m_getter.valid);
+  methods.push_back(wide);
+  LFunctionObj *pinned = Find(U"pinned");
+  ASSERT_NE(pinned, nullptr);
+  for (int64_t m : {0, 5, 41, -3}) {
+    SCOPED_TRACE(m);
+    const Outcome first = Run(f, m);
+    EXPECT_EQ(first.exception.empty(), m >= 0) << first;
+    ExpectTheWordsGive(f, m, first, methods);
+    EXPECT_EQ(GlobalCount(U"held"), 1);
+    ExpectTheWordsGive(pinned, m, Run(pinned, m), methods);
+  }
+}
+
+// A getter called where the run goes on behind the call is done without entering its frame:
+// with the member reads of the callees' forms pointed at other members, the calls still give
+// the members they read when they were translated.
+TEST_F(RegisterFormPrograms, GettersAreCalledWithoutTheirFrames) {
+  Compile(kGetterProgram);
+  LFunctionObj *f = Find(U"run");
+  ASSERT_NE(f, nullptr);
+  const Outcome first = Run(f, 9);
+  ASSERT_TRUE(first.exception.empty()) << first;
+  int spoiled = 0;
+  for (const char32_t *name : {U"count", U"ahead", U"below", U"even", U"both"}) {
+    LFunctionObj *method = Method(U"Cell", name);
+    ASSERT_NE(method, nullptr);
+    for (const RegisterOp &op : method->m_spCode->RegisterForm()->m_vecOps) {
+      if (op.code != regMemberLoad) continue;
+      const_cast<RegisterOp &>(op).imm += 8;  // the next member's place
+      ++spoiled;
+    }
+  }
+  EXPECT_EQ(spoiled, 6);
+  EXPECT_EQ(Run(f, 9), first);
 }
 
 // Objects made with a constructor in a loop, kept in an object local, passed with a global
