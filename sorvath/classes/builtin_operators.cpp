@@ -18,13 +18,16 @@ enum Op : int32_t {
 constexpr int32_t kEnd = -1;
 
 // The codes are the rows of the compiler's operator table, which the records carry.
-static_assert(kAdd == kOpAdd && kSub == kOpSub && kMul == kOpMul && kDiv == kOpDiv && kMod == kOpMod);
-static_assert(kAnd == kOpAnd && kOr == kOpOr && kXor == kOpXor && kNot == kOpNot && kShr == kOpShr &&
-              kShl == kOpShl);
-static_assert(kEq == kOpEqual && kNe == kOpNotEqual && kLe == kOpLessEqual && kLt == kOpLess &&
-              kGe == kOpGreaterEqual && kGt == kOpGreater && kSame == kOpSame && kNotSame == kOpNotSame);
-static_assert(kLogAnd == kOpLogicalAnd && kLogOr == kOpLogicalOr && kLogNot == kOpLogicalNot &&
-              kInc == kOpIncrement && kDec == kOpDecrement);
+constexpr bool IsRow(Op op, OperatorRow row) { return static_cast<int32_t>(op) == static_cast<int32_t>(row); }
+static_assert(IsRow(kAdd, kOpAdd) && IsRow(kSub, kOpSub) && IsRow(kMul, kOpMul) && IsRow(kDiv, kOpDiv) &&
+              IsRow(kMod, kOpMod));
+static_assert(IsRow(kAnd, kOpAnd) && IsRow(kOr, kOpOr) && IsRow(kXor, kOpXor) && IsRow(kNot, kOpNot) &&
+              IsRow(kShr, kOpShr) && IsRow(kShl, kOpShl));
+static_assert(IsRow(kEq, kOpEqual) && IsRow(kNe, kOpNotEqual) && IsRow(kLe, kOpLessEqual) && IsRow(kLt, kOpLess) &&
+              IsRow(kGe, kOpGreaterEqual) && IsRow(kGt, kOpGreater) && IsRow(kSame, kOpSame) &&
+              IsRow(kNotSame, kOpNotSame));
+static_assert(IsRow(kLogAnd, kOpLogicalAnd) && IsRow(kLogOr, kOpLogicalOr) && IsRow(kLogNot, kOpLogicalNot) &&
+              IsRow(kInc, kOpIncrement) && IsRow(kDec, kOpDecrement));
 
 int64_t S(uint64_t w) { return static_cast<int64_t>(w); }
 uint64_t W(int64_t v) { return static_cast<uint64_t>(v); }

@@ -2205,7 +2205,7 @@ class Translator {
     r.code = regGlobalElement;
     r.imm = m_words[i].imm64;
     r.imm2 = m_words[i + 3].imm64;
-    const auto free = [this, i](uint32_t k) { return k < m_words.size() && !m_target[k]; };
+    const auto free = [this](uint32_t k) { return k < m_words.size() && !m_target[k]; };
     uint32_t at = i + 6;
     int32_t keyPlaces = 1;
     const Word &key = m_words[at];
