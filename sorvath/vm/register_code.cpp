@@ -82,7 +82,7 @@ GetterShape GetterOf(const RegisterOp &enter) {
   if (r.preOp != 0) {
     g.preOp = r.preOp;
     g.left = read(r.preA);
-    g.right = r.preImmediate != 0 ? S::kConstant : read(r.preB);
+    g.right = r.preImmediate != 0 ? static_cast<uint8_t>(S::kConstant) : read(r.preB);
     g.constant = r.preImm;
     if (!operand(g.left) || !(operand(g.right) || g.right == S::kConstant)) return g;
     write(r.preDst, S::kOperator);
