@@ -146,8 +146,8 @@ void MGLImageMemory::AddReference(MGLImageMemory *block) {
 MGLImageMemory *MGLImageMemory::Create(const MGLImageBufferInfo &source, uint64_t flags) {
   MGLImageBufferInfo info = source;
   if ((info.format & formatTypeMask) == 0) {
+    // The default format brings its own depth; the texture layout stays recorded in the flags.
     mglGetDefaultImageFormat(&info.format, &info.depth);
-    flags &= ~uint64_t{memoryTextureLayout};
   } else if ((flags & memoryTextureLayout) != 0) {
     info.depth = 32;
   }

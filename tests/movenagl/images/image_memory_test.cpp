@@ -64,6 +64,14 @@ TEST(ImageMemory, RowPitchAndSizes) {
   EXPECT_EQ(padded->parent->info.height, 64u);
   EXPECT_EQ(padded->parent->referenceCount, 1) << "the view is the root's only holder";
   MGLImageMemory::Release(padded);
+  // The default format brings its own depth; the texture layout asked for is still recorded,
+  // so the image answers as a texture's.
+  MGLImageMemory *byDefault = MGLImageMemory::Create(Info(0, 0, 6, 2), memoryTextureLayout | memoryExactPitch);
+  ASSERT_NE(byDefault, nullptr);
+  EXPECT_EQ(byDefault->info.depth, 32u);
+  EXPECT_NE(byDefault->memoryFlags & memoryTextureLayout, 0u);
+  EXPECT_NE(mglBufferFlagsFromMemoryFlags(byDefault->memoryFlags, true) & bufferForTexture, 0u);
+  MGLImageMemory::Release(byDefault);
 }
 
 TEST(ImageMemory, RefusesBlocksThatMissTheirFields) {
