@@ -158,8 +158,9 @@ RUXAL_LINDREL_HOT BVSObject *BVSContext::PopAboveFrame() {
 }
 
 bool BVSContext::RunPlainSystemCall(BVSMovena2Processor::Context &processor) {
-  BVSContext *context = FromProcessor(&processor);
-  return context != nullptr && context->RunPlainCall();
+  // Only a context's constructor installs this call, on its own processor state: no look-up
+  // of the class (the in-place calls are the crossings of every call from object code).
+  return static_cast<BVSContext &>(*BVSMovena2Processor::ShellOf(&processor)).RunPlainCall();
 }
 
 uint8_t BVSContext::PlainCallAt(uint32_t index) {
