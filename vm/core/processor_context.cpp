@@ -56,14 +56,4 @@ void Context::Initialize(uint64_t stackPointer, TranslateFunction translateOpera
   for (int i = 0; i < 256; ++i) dispatch[i] = BVSMovena2::kDispatchTable[i];
 }
 
-void Context::ClearCaches() {
-  for (int i = 0; i < 4; ++i) {
-    readCache[i].selector = 0;
-    readCache[i].length = 0;
-    writeCache[i].selector = 0;
-    writeCache[i].length = 0;
-  }
-  translationMask = 0;
-}
-
 }  // namespace BVSMovena2Processor

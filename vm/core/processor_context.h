@@ -117,8 +117,17 @@ class Context {
     nativeImage = image;
     nativeImageLength = image != nullptr ? imageLength : 0;
   }
-  // Clears the read and write caches and the translation table's valid mask.
-  void ClearCaches();
+  // Clears the read and write caches and the translation table's valid mask (in line: every
+  // in-place system call clears them).
+  void ClearCaches() {
+    for (int i = 0; i < 4; ++i) {
+      readCache[i].selector = 0;
+      readCache[i].length = 0;
+      writeCache[i].selector = 0;
+      writeCache[i].length = 0;
+    }
+    translationMask = 0;
+  }
 
   // Raises status bits; safe from any thread.
   void RaiseStatus(uint32_t bits) { status.fetch_or(bits, std::memory_order_relaxed); }

@@ -27,10 +27,6 @@ using BVSMovena2::SelectorOf;
 constexpr uint64_t kReturnMarker = ~uint64_t{0};
 constexpr uint32_t kGroupBits = 0xF000000F;
 
-uint32_t TranslationSlot(uint64_t address) {
-  return static_cast<uint32_t>((address >> 32) ^ (address >> 53)) & 31;
-}
-
 const wchar_t kStackOverflowMessage[] = L"スタックオーバーフローが発生しました";
 
 }  // namespace
@@ -85,7 +81,7 @@ namespace {
 
 bool ContextShell::TranslateCached(Context &context, SegmentDescriptor &segment, uint64_t address) {
   const uint32_t selector = SelectorOf(address);
-  const uint32_t slot = TranslationSlot(address);
+  const uint32_t slot = TranslationSlotOf(address);
   const SegmentDescriptor &entry = context.translationTable[slot];
   if ((context.translationMask & (1u << slot)) == 0 || entry.selector != selector) [[unlikely]] {
     return TranslateMissed(context, segment, selector, slot);
@@ -123,17 +119,6 @@ void ContextShell::PrepareRun() {
     }
   }
   if (!TranslateCached(*this, stack, registers[Register::kSp])) stack.length = 0;
-}
-
-void ContextShell::ResumeMapped() {
-  // The native may have let go of an object whose translation is cached; the stack it did not
-  // touch keeps its own, so the next stack access takes no lock.
-  const uint64_t sp = registers[Register::kSp];
-  const uint32_t slot = TranslationSlot(sp);
-  const bool stackKept = (translationMask & (1u << slot)) != 0 &&
-                         translationTable[slot].selector == SelectorOf(sp);
-  ClearCaches();
-  if (stackKept) translationMask |= 1u << slot;
 }
 
 int32_t ContextShell::PassHold() {

@@ -19,6 +19,11 @@ namespace BVSMovena2Processor {
 // Run states.
 enum : int32_t { kFinished = 0, kRunning = 1, kSuspended = 2, kHeld = 3 };
 
+// The translation table's entry for an address.
+inline uint32_t TranslationSlotOf(uint64_t address) {
+  return static_cast<uint32_t>((address >> 32) ^ (address >> 53)) & 31;
+}
+
 class ContextShell : public BSLObject, public Context {
   BSL_DECLARE_RUNTIME_CLASS(ContextShell)
 
@@ -93,7 +98,16 @@ class ContextShell : public BSLObject, public Context {
 
  protected:
   // The run's start after such a native: the caches are cleared but for the stack's translation.
-  void ResumeMapped();
+  // The native may have let go of an object whose translation is cached; the stack it did not
+  // touch keeps its own, so the next stack access takes no lock.
+  void ResumeMapped() {
+    const uint64_t sp = registers[Register::kSp];
+    const uint32_t slot = TranslationSlotOf(sp);
+    const bool stackKept = (translationMask & (1u << slot)) != 0 &&
+                           translationTable[slot].selector == static_cast<uint32_t>(sp >> 32);  // its selector
+    ClearCaches();
+    if (stackKept) translationMask |= 1u << slot;
+  }
 
   bool failureReported_ = false;
   bool mappingKept_ = false;

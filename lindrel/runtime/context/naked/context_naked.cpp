@@ -158,8 +158,9 @@ RUXAL_LINDREL_HOT BVSObject *BVSContext::PopAboveFrame() {
 }
 
 bool BVSContext::RunPlainSystemCall(BVSMovena2Processor::Context &processor) {
-  BVSContext *context = FromProcessor(&processor);
-  return context != nullptr && context->RunPlainCall();
+  // Only a context's constructor installs this call, on its own processor state: no look-up
+  // of the class (the in-place calls are the crossings of every call from object code).
+  return static_cast<BVSContext &>(*BVSMovena2Processor::ShellOf(&processor)).RunPlainCall();
 }
 
 uint8_t BVSContext::PlainCallAt(uint32_t index) {
@@ -185,25 +186,30 @@ bool BVSContext::RunPlainCall() {
   using BVSNaked::PlainCall;
   const auto call = static_cast<PlainCall>(PlainCallAt(systemCallNumber));
   if (call == PlainCall::kNone) return false;
+  BVSObject *popped = nullptr;
+  uint64_t word = 0;
   if (call == PlainCall::kPopInt || call == PlainCall::kPopDouble) {
     // Letting go of a number nobody refers to runs nothing of the script's and touches no
     // machine object; any other element takes the whole way.
-    BVSObject *top = TopAboveFrame();
-    if (top == nullptr || top->GetReferrers() != nullptr) return false;
-    const int32_t kind = top->GetKind();
+    popped = TopAboveFrame();
+    if (popped == nullptr || popped->GetReferrers() != nullptr) return false;
+    const int32_t kind = popped->GetKind();
     if (kind != BVSKind::kInteger && kind != BVSKind::kReal) return false;
+    ObjectList &elements = objectStack.Elements();
+    elements.items[--elements.count] = nullptr;
+  } else {
+    // A push's word on top of the machine stack; none there reads as 0, as for the native.
+    BVSMovena2Processor::SegmentDescriptor segment{};
+    const uint64_t sp = registers[kSp];
+    if (TranslateCached(*this, segment, sp)) {
+      if (const uint8_t *bytes = BVSMovena2::SegmentBytes(segment, BVSMovena2::OffsetOf(sp), sizeof word)) {
+        __builtin_memcpy(&word, bytes, sizeof word);
+      }
+    }
   }
   // The bit is this thread's own, raised by the fetch loop without the lock.
   status.fetch_and(~Status::kSystemCall);
-  BVSMovena2Processor::SegmentDescriptor segment{};
-  uint64_t *words = nullptr;
-  const uint64_t sp = registers[kSp];
-  if (TranslateCached(*this, segment, sp)) {
-    words = reinterpret_cast<uint64_t *>(
-        BVSMovena2::SegmentBytes(segment, BVSMovena2::OffsetOf(sp), 0));
-  }
-  const wchar_t *failure = BVSNaked::RunPlainCall(call, this, words);
-  mappingKept_ = false;
+  const wchar_t *failure = BVSNaked::RunPlainCall(call, *this, word, popped);
   // As after any native: the caches go but for the stack's own translation.
   ResumeMapped();
   if (failure != nullptr) {

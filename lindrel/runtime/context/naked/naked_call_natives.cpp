@@ -47,20 +47,26 @@ BVSObject *ScriptObjectAt(BVSContext &context, uint64_t address) {
   BVSContext *context = BVSContext::FromProcessor(processor);      \
   if (context == nullptr) return kNoContext
 
+void PushIntOnto(BVSContext &context, uint64_t word) {
+  context.PushObject(BVSInteger::Create(&context, static_cast<int64_t>(word), BVSInteger::kFull));
+}
+
+void PushDoubleOnto(BVSContext &context, uint64_t bits) {
+  double value;
+  __builtin_memcpy(&value, &bits, sizeof value);
+  context.PushObject(BVSReal::Create(&context, value));
+}
+
 const wchar_t *PushInt(Processor *processor, uint64_t *arguments) {
   NAKED_CONTEXT(processor);
-  const auto value = static_cast<int64_t>(Argument(processor, arguments, 0));
-  context->PushObject(BVSInteger::Create(context, value, BVSInteger::kFull));
+  PushIntOnto(*context, Argument(processor, arguments, 0));
   context->KeepMappingAcrossCall();
   return nullptr;
 }
 
 const wchar_t *PushDouble(Processor *processor, uint64_t *arguments) {
   NAKED_CONTEXT(processor);
-  const uint64_t bits = Argument(processor, arguments, 0);
-  double value;
-  __builtin_memcpy(&value, &bits, sizeof value);
-  context->PushObject(BVSReal::Create(context, value));
+  PushDoubleOnto(*context, Argument(processor, arguments, 0));
   context->KeepMappingAcrossCall();
   return nullptr;
 }
@@ -201,6 +207,24 @@ const wchar_t *Convert(BVSObject *object, Conversion conversion, uint64_t &word)
   return kNoSize;
 }
 
+// Converts a popped element into r0 and gives it back whatever the conversion gave.
+const wchar_t *ConvertAndRelease(BVSContext &context, BVSObject *top, Conversion conversion) {
+  uint64_t word = 0;
+  const wchar_t *failure = Convert(top, conversion, word);
+  context.ReleaseTemporary(top);
+  if (failure == nullptr) context.registers[0] = word;
+  return failure;
+}
+
+// The same for an Integer or Real nobody refers to, let go in line.
+const wchar_t *ConvertNumber(BVSContext &context, BVSObject *number, Conversion conversion) {
+  uint64_t word = 0;
+  const wchar_t *failure = Convert(number, conversion, word);
+  context.ReleaseNumber(number, number->GetKind());
+  if (failure == nullptr) context.registers[0] = word;
+  return failure;
+}
+
 // Pops an element, converts it into r0 and gives it back whatever the conversion gave.
 const wchar_t *PopConverted(Processor *processor, Conversion conversion) {
   NAKED_CONTEXT(processor);
@@ -210,10 +234,7 @@ const wchar_t *PopConverted(Processor *processor, Conversion conversion) {
   // another object's may do either.
   const int32_t kind = top->GetKind();
   const bool plain = kind == BVSKind::kInteger || kind == BVSKind::kReal;
-  uint64_t word = 0;
-  const wchar_t *failure = Convert(top, conversion, word);
-  context->ReleaseTemporary(top);
-  if (failure == nullptr) processor->registers[0] = word;
+  const wchar_t *failure = ConvertAndRelease(*context, top, conversion);
   if (plain) context->KeepMappingAcrossCall();
   return failure;
 }
@@ -351,12 +372,12 @@ PlainCall PlainCallOf(const void *native) {
   return PlainCall::kNone;
 }
 
-const wchar_t *RunPlainCall(PlainCall call, Processor *processor, uint64_t *arguments) {
+const wchar_t *RunPlainCall(PlainCall call, BVSContext &context, uint64_t word, BVSObject *popped) {
   switch (call) {
-    case PlainCall::kPushInt: return PushInt(processor, arguments);
-    case PlainCall::kPushDouble: return PushDouble(processor, arguments);
-    case PlainCall::kPopInt: return PopInt(processor, arguments);
-    case PlainCall::kPopDouble: return PopDouble(processor, arguments);
+    case PlainCall::kPushInt: context.BVSContext::PushNewInteger(static_cast<int64_t>(word)); return nullptr;
+    case PlainCall::kPushDouble: PushDoubleOnto(context, word); return nullptr;
+    case PlainCall::kPopInt: return ConvertNumber(context, popped, Conversion::kInteger);
+    case PlainCall::kPopDouble: return ConvertNumber(context, popped, Conversion::kReal);
     default: return nullptr;
   }
 }

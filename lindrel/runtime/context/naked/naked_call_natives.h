@@ -8,6 +8,9 @@
 
 #include "vm/core/processor_context.h"
 
+class BVSContext;
+class BVSObject;
+
 namespace BVSMovena2 {
 class StandardVM;
 }
@@ -29,8 +32,10 @@ NakedCall ObjectNakedCall(int index);
 // counted as running (a pop only when its element is a number nobody refers to).
 enum class PlainCall : uint8_t { kNotKnown = 0, kNone, kPushInt, kPushDouble, kPopInt, kPopDouble };
 PlainCall PlainCallOf(const void *native);
-// Runs one of them; its failure text or null.
-const wchar_t *RunPlainCall(PlainCall call, BVSMovena2Processor::Context *context, uint64_t *arguments);
+// Runs one of them for a context that took its operand itself: a push the word on top of the
+// machine stack, a pop the element it took off the object stack (a number nobody refers to),
+// which is converted into r0 and let go. Its failure text or null.
+const wchar_t *RunPlainCall(PlainCall call, BVSContext &context, uint64_t word, BVSObject *popped);
 // Its name, for the table's users.
 const wchar_t *NakedCallName(int index);
 

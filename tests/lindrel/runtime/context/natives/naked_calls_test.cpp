@@ -300,6 +300,89 @@ TEST_F(NakedCalls, OnlyNumberCrossingsRunInsideTheRun) {
   holder.SetReference(nullptr, &context, 0, -1, 0, nullptr, 0);
 }
 
+// Run in place, the number crossings leave the object stack, r0 and the number pools as the
+// natives leave them: a push takes the word on top of the machine stack (0 when it holds none),
+// a pop converts what it finds, and what it let go is the next number made.
+TEST_F(NakedCalls, InPlaceNumberCrossingsGiveWhatTheNativesGive) {
+  auto number = [this](const char16_t *name) {
+    return image.GetSystemCallImports().FindOrAdd(name, static_cast<uint32_t>(std::char_traits<char16_t>::length(name)));
+  };
+  auto bitsOf = [](double value) {
+    uint64_t bits;
+    std::memcpy(&bits, &value, 8);
+    return bits;
+  };
+  struct Outcome {
+    bool failed;
+    uint64_t r0;
+    int32_t kind;  // of the element left on top, or 0 for none
+    uint64_t bits;  // its value's bits
+  };
+  // What one call leaves, in place or through the native, from a fresh stack each time.
+  struct Row {
+    const char *what;
+    Call call;
+    const char16_t *name;
+    bool word;           // a word on the machine stack
+    uint64_t argument;   // that word
+    BVSObject *(*top)(BVSContext &);  // the element to pop, or null
+  };
+  const Row rows[] = {
+      {"an Integer pushed", kPushInt, u"object_push_int", true, static_cast<uint64_t>(-5), nullptr},
+      {"a Real pushed", kPushDouble, u"object_push_double", true, bitsOf(2.75), nullptr},
+      {"a push with no word", kPushInt, u"object_push_int", false, 0, nullptr},
+      {"a Real popped as an Integer", kPopInt, u"object_pop_int", false, 0,
+       [](BVSContext &c) -> BVSObject * { return BVSReal::Create(&c, -2.75); }},
+      {"an Integer popped as a Real", kPopDouble, u"object_pop_double", false, 0,
+       [](BVSContext &c) -> BVSObject * { return BVSInteger::Create(&c, 7, BVSInteger::kFull); }},
+      {"a narrow Integer popped", kPopInt, u"object_pop_int", false, 0,
+       [](BVSContext &c) -> BVSObject * { return BVSInteger::Create(&c, 300, BVSInteger::kUInt8); }},
+  };
+  auto run = [&](const Row &row, bool inPlace) {
+    if (row.top != nullptr) context.PushObject(row.top(context));
+    if (row.word) EXPECT_EQ(context.PushArguments(&row.argument, 1), nullptr);
+    context.registers[0] = 99;
+    bool failed;
+    if (inPlace) {
+      context.systemCallNumber = number(row.name);
+      EXPECT_TRUE(context.RunPlainCall()) << row.what;
+      failed = (context.GetStatus() & 0x10000) != 0;
+    } else {
+      uint64_t word = row.argument;
+      failed = BVSNaked::ObjectNakedCall(row.call)(&context, row.word ? &word : nullptr) != nullptr;
+    }
+    if (row.word) context.ReleaseStackWords(1);
+    Outcome outcome{failed, R0(), 0, 0};
+    if (context.objectStack.GetCount() != 0) {
+      std::unique_ptr<BVSObject> left(Pop());
+      outcome.kind = left->GetKind();
+      if (outcome.kind == BVSKind::kInteger) outcome.bits = static_cast<uint64_t>(static_cast<BVSInteger *>(left.get())->GetValue());
+      if (outcome.kind == BVSKind::kReal) outcome.bits = bitsOf(static_cast<BVSReal *>(left.get())->GetValue());
+    }
+    return outcome;
+  };
+  for (const Row &row : rows) {
+    const Outcome native = run(row, false);
+    const Outcome inPlace = run(row, true);
+    EXPECT_FALSE(inPlace.failed || native.failed) << row.what;
+    EXPECT_EQ(inPlace.r0, native.r0) << row.what;
+    EXPECT_EQ(inPlace.kind, native.kind) << row.what;
+    EXPECT_EQ(inPlace.bits, native.bits) << row.what;
+  }
+  const Outcome none = run(rows[2], true);
+  EXPECT_EQ(none.kind, BVSKind::kInteger);
+  EXPECT_EQ(none.bits, 0u);
+
+  // The popped number goes back to its pool: the next one made is the same object.
+  BVSObject *popped = BVSInteger::Create(&context, 11, BVSInteger::kFull);
+  context.PushObject(popped);
+  context.systemCallNumber = number(u"object_pop_int");
+  ASSERT_TRUE(context.RunPlainCall());
+  EXPECT_EQ(R0(), 11u);
+  std::unique_ptr<BVSObject> again(BVSInteger::Create(&context, 1, BVSInteger::kFull));
+  EXPECT_EQ(again.get(), popped);
+}
+
 }  // namespace
 
 namespace {
