@@ -10,6 +10,7 @@
 #include "system/environment/s_environment_interface.h"
 #include "system/file/s_file.h"
 #include "system/file/s_file_interface.h"
+#include "system/file/s_file_opener.h"
 #include "system/platform/trace.h"
 #include "system/thread/system_locks.h"
 
@@ -94,6 +95,10 @@ SSystem::SFileInterface *EnvironmentVM::OpenProgramCache(const wchar_t *path) {
     if (const SSystem::SFileOpenerHandle opener = environment->GetDefaultOpener()) {
       if (SSystem::SFileInterface *file = opener->OpenFile(path, kReadShared)) return file;
     }
+  }
+  // The process's opener reaches the URL roots when no environment is current or it gave nothing.
+  if (SSystem::SFileOpener *opener = SSystem::DefaultFileOpener.load()) {
+    if (SSystem::SFileInterface *file = opener->OpenFile(path, kReadShared)) return file;
   }
   // The last resort stays inside the host's folders.
   return SSystem::OpenConfinedNativeFile(path, kReadShared);

@@ -202,6 +202,38 @@ TEST_F(BatteryItem, SceneFileCountsOutOfRangeAreRefusedOrBounded) {
   EXPECT_FALSE(gun->IsParameterActive(S3DBatteryItemSerializer::indexZoom));
 }
 
+// A saved battery writes the pattern settings only for the patterns that read them, and none of
+// the common item's look, collision and class settings.
+TEST_F(BatteryItem, ASavedBatteryWritesOnlyTheSettingsItsPatternReads) {
+  struct Row {
+    const char *pattern;
+    bool subDirection, scatterAngle, coneAngle;
+  } rows[] = {
+      {"1way", false, false, false},     {"1way_beam", false, false, false}, {"odd_x_way", true, false, false},
+      {"event_x_way", true, false, false}, {"2d_random", true, true, false},  {"3d_random", false, true, false},
+      {"cone_3d_random", false, true, true},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.pattern);
+    Make(std::string("<scatter_type value=\"") + row.pattern + "\"/>");
+    SSystem::SXMLDocument element;
+    gun->WriteXML(nullptr, element, false);
+    const auto written = [&element](const wchar_t *key) {
+      return element.FindElement(SSystem::SXMLDocument::xmlTag, key) != nullptr;
+    };
+    EXPECT_EQ(written(L"sub_direction"), row.subDirection);
+    EXPECT_EQ(written(L"scatter_angle"), row.scatterAngle);
+    EXPECT_EQ(written(L"cone_angle"), row.coneAngle);
+    for (const wchar_t *always : {L"bullet_item", L"scatter_type", L"direction", L"speed", L"thickness"}) {
+      EXPECT_TRUE(written(always)) << always;
+    }
+    for (const wchar_t *never : {L"zoom", L"transparency", L"visible", L"use_collision", L"hide_near", L"hide_far",
+                                 L"item_class"}) {
+      EXPECT_FALSE(written(never)) << never;
+    }
+  }
+}
+
 TEST_F(BatteryItem, APathNamingNoBulletItemFiresNothingAndStaysUnresolved) {
   composition = Build("<battery id=\"g\"><bullet_item value=\"nowhere\"/></battery><model id=\"m\"/>");
   ASSERT_NE(composition, nullptr);

@@ -9,6 +9,7 @@
 #include "vm/fonts/bitmap_font_loader.h"
 #include "vm/threads/thread_object.h"
 #include "system/file/s_memory_reference_file.h"
+#include "system/xml/s_xml_document.h"
 #include "tests/vm/support/dialog_recorder.h"
 #include "tests/vm/support/font_writer.h"
 #include "tests/vm/support/module_writer.h"
@@ -226,6 +227,18 @@ TEST_F(EnvironmentVMTest, OpenGLSectionSetsSwitchesAndLoadsSmallProgramCaches) {
   EXPECT_TRUE(BVSMovena2::GetOpenGLSettings().nonPowerOf2Disabled);  // "yes" left it set
   EXPECT_EQ(BVSMovena2::GetOpenGLSettings().limitBone, 20);
   EXPECT_EQ(g_current, nullptr);  // the machine's library went with it
+
+  // With no environment current, the process's own opener still reaches the URL roots.
+  std::ofstream(root_ + "/local/cache.bin", std::ios::binary) << "cache";
+  ASSERT_EQ(SSystem::CurrentEnvironment.load(), nullptr);
+  ruxal_test::LogCapture log;
+  EnvironmentVM machine;
+  SSystem::SXMLDocument section;
+  section.SetTag(L"opengl");
+  section.SetAttrString(L"program_cache", L"local://cache.bin");
+  machine.ReadOpenGLSection(section);
+  const std::vector<std::string> lines = log.Texts();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "loaded OpenGL program chache 'local://cache.bin'."), lines.end());
 }
 
 std::vector<std::wstring> g_aliases;
