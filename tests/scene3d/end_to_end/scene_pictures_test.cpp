@@ -95,8 +95,9 @@ RunResult RenderScene(const fs::path &folder, const std::string &name, const std
   if ((renderers & scene_render::rendererSoftware) != 0) {
     EXPECT_EQ(run.software.size(), 1u) << name << err.str();
   }
-  if ((renderers & scene_render::rendererOpenGL) != 0)
+  if ((renderers & scene_render::rendererOpenGL) != 0) {
     EXPECT_EQ(run.gl.size(), 1u) << name << ": no OpenGL frame (EGL missing?)\n" << err.str();
+  }
   return run;
 }
 

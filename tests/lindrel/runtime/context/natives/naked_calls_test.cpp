@@ -340,7 +340,9 @@ TEST_F(NakedCalls, InPlaceNumberCrossingsGiveWhatTheNativesGive) {
   };
   auto run = [&](const Row &row, bool inPlace) {
     if (row.top != nullptr) context.PushObject(row.top(context));
-    if (row.word) EXPECT_EQ(context.PushArguments(&row.argument, 1), nullptr);
+    if (row.word) {
+      EXPECT_EQ(context.PushArguments(&row.argument, 1), nullptr);
+    }
     context.registers[0] = 99;
     bool failed;
     if (inPlace) {
