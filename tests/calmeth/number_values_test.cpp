@@ -107,6 +107,8 @@ TEST_F(NumberValues, DoublesAreWrittenWithAutomaticPrecision) {
       {0.000015, "1.5E-5"}, {NAN, "0.0"},             {9.5e9, "9500000000."},
       {9.3e9, "9300000000."}, {2.5, "2.5"},           {-0.1, "-0.1"},
       {-0.0, "0."},         {0.0001, "0.0001"},       {123456.75, "123456.75"},
+      // Past 2^53 the scaled value is rounded: a whole number stays whole.
+      {9223372037.0, "9223372037."}, {9999999999.5, "9999999999.5"},
   };
   for (const auto &row : rows) {
     SSystem::SString text;

@@ -62,11 +62,19 @@ void FormatNumberText(double value, SSystem::SString &out) {
   const double scale = std::pow(10.0, digits);
   // Up to 10^10 with nine digits needs more than 63 bits.
   const auto scaled = static_cast<unsigned __int128>(value * scale + 0.5);
-  const auto integerPart = static_cast<uint64_t>(scaled / static_cast<unsigned __int128>(scale));
+  auto integerPart = static_cast<uint64_t>(scaled / static_cast<unsigned __int128>(scale));
+  const double fraction = (value - static_cast<double>(integerPart)) * scale + 0.5;
+  auto f = fraction > 0 ? static_cast<uint64_t>(fraction) : 0;
+  // Past 2^53 the scaled product is rounded and may fall just below a whole number: the
+  // fraction then holds a whole unit, which belongs to the integer part (9223372037 is not
+  // 9223372036.1).
+  const auto unit = static_cast<uint64_t>(scale);
+  if (f >= unit) {
+    ++integerPart;
+    f -= unit;
+  }
   text += std::to_string(integerPart);
   text += '.';
-  const double fraction = (value - static_cast<double>(integerPart)) * scale + 0.5;
-  const auto f = fraction > 0 ? static_cast<uint64_t>(fraction) : 0;
   if (f >= 1) {
     std::string fractionDigits = std::to_string(f);
     if (fractionDigits.size() < static_cast<size_t>(digits)) {
