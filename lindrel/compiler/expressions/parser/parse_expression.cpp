@@ -336,10 +336,13 @@ const char* BVSCompiler::ParseOtherWord(BVSTypeInfo& result, BVSSourceStream& st
   if (lead == L'@' && (IsStreamWord(word, L"@") || CompareReservedWord(L"@Compile", text) == 0)) {
     return CompileTextExpression(result, stream);
   }
-  // A function macro runs now; what it returns is a constant of the expression.
+  // A function macro runs now; what it returns is a constant of the expression. A named
+  // constant of the same name is found first and stands for the name.
   if (storageClass == 5) {
     EMacroBlock* macro = Macros.FindValue(text);
-    if (macro != nullptr && macro->FunctionMacro != 0) return ExpandMacroOperand(*this, result, stream, *macro);
+    if (macro != nullptr && macro->FunctionMacro != 0 && FindNamedConstant(name) == nullptr) {
+      return ExpandMacroOperand(*this, result, stream, *macro);
+    }
   }
   // Most words are names: the gate settles them without the operator reader.
   if (MayReadAsPrefixOperator(text)) {

@@ -343,6 +343,22 @@ TEST(ExpressionParser, ConstantWords) {
   EXPECT_EQ(n.operand.TypeObject->GetKind(), BVSKind::kReference);
 }
 
+// A named constant is looked up before a function macro of the same name: the name is the
+// constant, and the macro is expanded only where no constant answers.
+TEST(ExpressionParser, ANamedConstantComesBeforeAFunctionMacro) {
+  Module m;
+  m.c.Compile(L"@Macro F(a)\n@ExitMacro 9\n@EndMacro\n@Macro G(a)\n@ExitMacro 8\n@EndMacro");
+  ASSERT_TRUE(m.c.errors.empty()) << m.c.FirstError();
+  m.c.Define(L"F", 5);
+  Module direct;
+  const Compiled constant = m.Run(L"F + 1");
+  EXPECT_EQ(constant.message, "");
+  EXPECT_EQ(Hex(constant.code), Hex(direct.Run(L"5 + 1").code));
+  const Compiled macro = m.Run(L"G(1) + 1");
+  EXPECT_EQ(macro.message, "");
+  EXPECT_EQ(Hex(macro.code), Hex(direct.Run(L"8 + 1").code));
+}
+
 // "@Compile( text )" compiles the constant text as an expression in its place: the same code
 // as the text written there.
 TEST(ExpressionParser, CompileWordCompilesItsText) {
