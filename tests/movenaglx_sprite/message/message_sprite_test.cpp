@@ -577,6 +577,26 @@ TEST_F(MessageSpriteTest, SetTextFontLaysTheMarkupOutAgain) {
   EXPECT_EQ(std::wstring(message->GetText().GetWideCharArray()), L"AB\r\n<br/>\r\nC\r\n");
 }
 
+// The new layout starts from the style's font, as one after clearing does: a font the lettering
+// state left behind (bold, another size) is not carried into it.
+TEST_F(MessageSpriteTest, SetTextFontLaysOutFromTheStyleFont) {
+  auto message = MakeMessage(16, 400, 400);
+  message->AddMessageXML(L"AB");
+  MGLSpriteMessage::LetteringState state;
+  message->GetLetteringState(&state);
+  state.fontStyle.nSize = 40;
+  state.fontStyle.nStyles = MGLSpriteMessage::FontStyle::styleBold;
+  message->SetLetteringState(state);
+  MovenaGL::MGLFont::SetFontAlias(L"Hollow", L"");
+  message->SetTextFont(L"Hollow;Default", 0);
+  ASSERT_EQ(message->GetItemCount(), 2u);
+  EXPECT_EQ(Item(*message, 0).size[1], 16);
+  MGLSpriteMessage::LetteringState after;
+  message->GetLetteringState(&after);
+  EXPECT_EQ(after.fontStyle.nSize, 16u);
+  EXPECT_EQ(after.fontStyle.nStyles, 0u);
+}
+
 TEST_F(MessageSpriteTest, DuplicateCopiesTheMessageButNotTheSprite) {
   auto message = MakeMessage(16, 200, 200);
   message->SetPosition(100, 50);

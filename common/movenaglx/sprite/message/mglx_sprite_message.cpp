@@ -411,11 +411,12 @@ void MGLSpriteMessage::SetTextFont(const wchar_t *fontName, int32_t size) {
     MGLSpriteTextStyle::ResolveFontFace(faceHolder_);
     rubyFaceHolder_ = faceHolder_;
     RepointStyleStrings();
+    if (size != 0) style_.font.nSize = static_cast<uint32_t>(size);
+    // The layout starts again from the style's font, as after a clear: what a lettering state
+    // left in the current font is not carried into it.
     SetCurrentFace(faceHolder_);
-    if (size != 0) {
-      style_.font.nSize = static_cast<uint32_t>(size);
-      fontStyle_.nSize = static_cast<uint32_t>(size);
-    }
+    fontStyle_.nStyles = style_.font.nStyles;
+    fontStyle_.nSize = style_.font.nSize;
     CreateCurrentFont();
   }
   LayoutMarkupAgain();

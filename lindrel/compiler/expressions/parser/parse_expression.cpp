@@ -49,18 +49,17 @@ constexpr char kRuntimeMacroNoValue[] = "マクロ関数に返り値がありま
 using machine_registers::kThisRegister;
 constexpr std::uint32_t kPrivateAccess = 0x200;
 
-// A function macro met in an expression: its arguments read, the macro expanded, the value it
-// returns loaded as a constant operand.
-const char* ExpandMacroOperand(BVSCompiler& c, BVSTypeInfo& result, BVSSourceStream& stream,
-                               BVSCompiler::EMacroBlock& macro) {
+// A function macro met in an expression: its arguments read and the macro expanded; the value
+// it returns (owned by the caller) is a constant of the expression.
+const char* ExpandMacroValue(BVSCompiler& c, BVSSourceStream& stream, BVSCompiler::EMacroBlock& macro,
+                             std::unique_ptr<BVSObject>& value) {
   EObjArray<EWideString> arguments;
   if (const char* m = c.ReadMacroArguments(stream, arguments)) return m;
-  BVSObject* value = nullptr;
-  if (const char* m = c.ExpandMacro(macro, arguments, &value)) return m;
-  if (value == nullptr) return kRuntimeMacroNoValue;
-  const char* m = c.LoadConstant(result, value);
-  delete value;
-  return m;
+  BVSObject* returned = nullptr;
+  const char* m = c.ExpandMacro(macro, arguments, &returned);
+  value.reset(returned);
+  if (m != nullptr) return m;
+  return value == nullptr ? kRuntimeMacroNoValue : nullptr;
 }
 
 
@@ -310,9 +309,8 @@ const char* BVSCompiler::ParseOtherWord(BVSTypeInfo& result, BVSSourceStream& st
     } else {
       constant = new BVSInteger(IsStreamWord(word, L"true") ? -1 : 0, BVSInteger::kBoolean);
     }
-    const char* m = LoadConstant(result, constant);
-    delete constant;
-    return m;
+    const std::unique_ptr<BVSObject> owned(constant);
+    return LoadNamedConstant(result, stream, constant);
   }
   if ((lead == L's' || lead == L'd') && (IsStreamWord(word, L"static_cast") || IsStreamWord(word, L"dynamic_cast"))) {
     return CompileNamedCast(result, stream, EWideString::FromChars(word.chars, word.length));
@@ -336,10 +334,15 @@ const char* BVSCompiler::ParseOtherWord(BVSTypeInfo& result, BVSSourceStream& st
   if (lead == L'@' && (IsStreamWord(word, L"@") || CompareReservedWord(L"@Compile", text) == 0)) {
     return CompileTextExpression(result, stream);
   }
-  // A function macro runs now; what it returns is a constant of the expression.
+  // A function macro runs now; what it returns is a constant of the expression. A named
+  // constant of the same name is found first and stands for the name.
   if (storageClass == 5) {
     EMacroBlock* macro = Macros.FindValue(text);
-    if (macro != nullptr && macro->FunctionMacro != 0) return ExpandMacroOperand(*this, result, stream, *macro);
+    if (macro != nullptr && macro->FunctionMacro != 0 && FindNamedConstant(name) == nullptr) {
+      std::unique_ptr<BVSObject> value;
+      if (const char* m = ExpandMacroValue(*this, stream, *macro, value)) return m;
+      return LoadNamedConstant(result, stream, value.get());
+    }
   }
   // Most words are names: the gate settles them without the operator reader.
   if (MayReadAsPrefixOperator(text)) {

@@ -341,6 +341,48 @@ TEST(ExpressionParser, ConstantWords) {
   const Compiled n = m.Run(L"null");
   ASSERT_EQ(n.message, "");
   EXPECT_EQ(n.operand.TypeObject->GetKind(), BVSKind::kReference);
+  // They are constants of the compiler: an index after one is taken while compiling.
+  EXPECT_EQ(m.Run(L"false[0]").message, "定数式の参照している配列要素がありません。");
+}
+
+// A named constant is looked up before a function macro of the same name: the name is the
+// constant, and the macro is expanded only where no constant answers.
+TEST(ExpressionParser, ANamedConstantComesBeforeAFunctionMacro) {
+  Module m;
+  m.c.Compile(L"@Macro F(a)\n@ExitMacro 9\n@EndMacro\n@Macro G(a)\n@ExitMacro 8\n@EndMacro");
+  ASSERT_TRUE(m.c.errors.empty()) << m.c.FirstError();
+  m.c.Define(L"F", 5);
+  Module direct;
+  const Compiled constant = m.Run(L"F + 1");
+  EXPECT_EQ(constant.message, "");
+  EXPECT_EQ(Hex(constant.code), Hex(direct.Run(L"5 + 1").code));
+  const Compiled macro = m.Run(L"G(1) + 1");
+  EXPECT_EQ(macro.message, "");
+  EXPECT_EQ(Hex(macro.code), Hex(direct.Run(L"8 + 1").code));
+}
+
+// What a function macro gives is a constant like a named one: an index after it selects the
+// element while compiling.
+TEST(ExpressionParser, AFunctionMacroValueIsIndexedAsAConstant) {
+  const struct {
+    const wchar_t* text;
+    const char* message;
+    const wchar_t* same;
+  } rows[] = {
+      {L"Pair()[1] + 1", "", L"20 + 1"},
+      {L"Pair()[0][0]", "定数式の参照している配列要素がありません。", nullptr},
+  };
+  for (const auto& row : rows) {
+    Module m;
+    m.c.Compile(L"@Macro Pair()\n@ExitMacro { 10, 20 }\n@EndMacro");
+    ASSERT_TRUE(m.c.errors.empty()) << m.c.FirstError();
+    const Compiled c = m.Run(row.text);
+    EXPECT_EQ(c.message, row.message) << NameToUTF8(row.text);
+    if (row.same != nullptr) {
+      Module direct;
+      EXPECT_EQ(Hex(c.code), Hex(direct.Run(row.same).code)) << NameToUTF8(row.text);
+    }
+  }
 }
 
 // "@Compile( text )" compiles the constant text as an expression in its place: the same code
