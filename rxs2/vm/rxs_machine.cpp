@@ -366,7 +366,7 @@ RXS_ALWAYS_INLINE inline void EnterMethodFrame(tRXS *engine, tRXSVariant *base, 
   base[0].ForgetObject();
 }
 
-// EnterMethodFrame where the caller lends this (tRXSObjectProxy::FirstObjectLent): the this registers
+// EnterMethodFrame where the caller lends this (tRXSMachineRun::ThisLent): the this registers
 // and the proxy hold it with no count of their own, the proxy's count on the global object
 // taken as ever.
 RXS_ALWAYS_INLINE inline void EnterLentMethodFrame(tRXS *engine, tRXSVariant *base, iRXSDispatch2 *objthis,
@@ -543,13 +543,14 @@ RXS_ALWAYS_INLINE inline void PopPlainFrame(tRXS *engine, const tRXSInterCodeCon
 RXS_ALWAYS_INLINE inline void LeavePlainFrame(tRXS *engine, const tRXSInterCodeContext &callee, tRXSVariant *base,
                                               std::exception_ptr &error,
                                               uint8_t holds = tRXSInterCodeContext::kFrameHoldsAny,
-                                              tRXSObjectProxy *thisProxy = nullptr) {
+                                              tRXSObjectProxy *thisProxy = nullptr, bool thisLent = false) {
   if (callee.ReadsThisRegisters) {
     tRXSCustomObject *global = engine->GetGlobal();
     tRXSVariant &proxy = base[kThisProxyRegister], &self = base[kThisRegister];
     // What the code left in them is nearly always what was set: three counts of the global
     // object, none of them its last.
-    if (thisProxy && thisProxy->FirstObjectLent()) {
+    // `thisLent` means nothing without a proxy.
+    if (thisProxy && thisLent) {
       // Lent by the caller: nothing of this is the frame's, but the proxy's global object.
       iRXSDispatch2 *first = nullptr, *second = nullptr;
       thisProxy->TakeObjects(first, second);
@@ -1599,7 +1600,7 @@ constexpr int32_t kLoopCallDepth = 6;
 // jumps leave a scope.
 RXS_HOT_CODE __attribute__((noinline)) void LeaveLoopCallFrameFully(const tRXSMachineRun &run) {
   std::exception_ptr error;
-  LeavePlainFrame(run.Engine, *run.Context, run.Base, error, run.ScalarFrame, run.Proxy);
+  LeavePlainFrame(run.Engine, *run.Context, run.Base, error, run.ScalarFrame, run.Proxy, run.ThisLent);
   // The function's count is nearly never its last: taken back inline.
   if (run.Held && !run.Held->ReleaseUnlessLast(1)) [[unlikely]] ReleaseKeepingError(run.Held, error);
   if (error) [[unlikely]] std::rethrow_exception(error);
@@ -1610,7 +1611,7 @@ RXS_HOT_CODE __attribute__((noinline)) void LeaveLoopCallFrameFully(const tRXSMa
 __attribute__((noinline)) void DropLoopCallFrame(tRXSMachineRun &run) {
   ForgetLentArguments(run);
   std::exception_ptr dropped;
-  LeavePlainFrame(run.Engine, *run.Context, run.Base, dropped, run.ScalarFrame, run.Proxy);
+  LeavePlainFrame(run.Engine, *run.Context, run.Base, dropped, run.ScalarFrame, run.Proxy, run.ThisLent);
   ReleaseKeepingError(run.Held, dropped);
 }
 
@@ -1666,7 +1667,7 @@ RXS_ALWAYS_INLINE inline bool ReadSlotsHoldNoReferences(const tRXSInterCodeConte
 // method's proxy too); false, with nothing done, for anything else.
 RXS_ALWAYS_INLINE inline bool ForgetEntryThis(const tRXSMachineRun &run) {
   if (!run.Proxy) return ForgetGlobalThis(run.Engine, *run.Context, run.Base);
-  if (run.Proxy->FirstObjectLent()) return ForgetLentThis(run.Base, *run.Proxy, run.Engine->GetGlobal());
+  if (run.ThisLent) return ForgetLentThis(run.Base, *run.Proxy, run.Engine->GetGlobal());
   return LetGoOfMethodRegisters(run.Base[kThisProxyRegister], run.Base[kThisRegister], *run.Proxy,
                                 run.Engine->GetGlobal());
 }
@@ -1982,7 +1983,7 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
              uint8_t(!ThisProxyStays ? kProxyHoldsUnknown
                      : HoldsGlobalObject(base[kThisProxyRegister], OwnerBlock->Owner()->GetGlobal()) ? kProxyHoldsGlobal
                                                                                                      : kProxyHoldsOther),
-             Constants.data(), nullptr, 0, nullptr};
+             false, Constants.data(), nullptr, 0, nullptr};
   // The record is read by nearly every call, return and stop check: kept in a register too.
   RXS_DECLARE_LOOP_REGISTER(tRXSMachineRun *, run, runs, "r13");
   // The last record a call the loop ran has used.
@@ -2387,7 +2388,7 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
     if (run >= prepared) [[unlikely]] {                                                                       \
       if (run == runs + kLoopCallDepth) goto fallback;                                                        \
       run[1] = {nullptr, engine, nullptr, nullptr, nullptr, nullptr, 0, nullptr, false, false, false, false,   \
-                tRXSInterCodeContext::kProxyHoldsUnknown, nullptr, nullptr, 0, nullptr};                      \
+                tRXSInterCodeContext::kProxyHoldsUnknown, false, nullptr, nullptr, 0, nullptr};               \
       new (proxyRoom[run - runs]) tRXSObjectProxy;                                                            \
       prepared = run + 1;                                                                                     \
     }                                                                                                         \
@@ -2408,7 +2409,7 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
       proxy = std::launder(reinterpret_cast<tRXSObjectProxy *>(proxyRoom[run - runs]));                       \
       /* Code that only reads its this, called by a caller holding it, borrows it uncounted. */               \
       const bool thisLent = callee->BorrowsThis && (lendThis);                                                \
-      proxy->SetFirstObjectLent(thisLent);                                                                    \
+      run[1].ThisLent = thisLent;                                                                             \
       if (thisLent) EnterLentMethodFrame(engine, calleeBase, (objthis), *proxy);                              \
       else EnterMethodFrame(engine, calleeBase, (objthis), *proxy);                                           \
       run[1].ProxyHolds = callee->ProxyInMethodCall;                                                          \

@@ -18,7 +18,7 @@ class tRXSObjectProxy : public iRXSDispatch2 {
   // first where a finalizer's error can go on; here it cannot, so it is dropped.
   virtual ~tRXSObjectProxy() {
     try {
-      if (FirstObject && !FirstLent) FirstObject->Release();
+      if (FirstObject) FirstObject->Release();
     } catch (...) {
       DropHandledError();
     }
@@ -50,10 +50,6 @@ class tRXSObjectProxy : public iRXSDispatch2 {
     SecondObject = second;
   }
   iRXSDispatch2 *GetFirstObject() const { return FirstObject; }
-  // Set where the caller of the frame this proxy serves lends it this: the first object is
-  // then held with no count of the proxy's, and the frame's leave takes it back uncounted.
-  bool FirstObjectLent() const { return FirstLent; }
-  void SetFirstObjectLent(bool lent) { FirstLent = lent; }
   iRXSDispatch2 *GetSecondObject() const { return SecondObject; }
 
   uint32_t AddRef() override { return 1; }
@@ -102,7 +98,6 @@ class tRXSObjectProxy : public iRXSDispatch2 {
 
   iRXSDispatch2 *FirstObject = nullptr;
   iRXSDispatch2 *SecondObject = nullptr;
-  bool FirstLent = false;
 };
 
 }  // namespace RXS
