@@ -382,12 +382,13 @@ RXS_ALWAYS_INLINE inline void EnterLentMethodFrame(tRXS *engine, tRXSVariant *ba
 
 // Whether a call's caller holds `objthis` in a register for the whole call: the call's holder
 // or function register (a result into it takes the handler) or the caller's own this register,
-// neither of which the callee can reach.
+// neither of which the callee can reach. A result into the this register (code the compiler
+// never makes) would be written there before the callee's frame goes: no lending through it.
 RXS_ALWAYS_INLINE inline bool CallerHoldsThis(const tRXSVariant *base, const tRXSVariant &holder,
-                                              const iRXSDispatch2 *objthis) {
+                                              const iRXSDispatch2 *objthis, const tRXSVariant *result) {
   const tRXSVariant &self = base[kThisRegister];
   return (holder.Type() == tRXSVariant::kObject && (holder.Object() == objthis || holder.Context() == objthis)) ||
-         (self.Type() == tRXSVariant::kObject && self.Object() == objthis);
+         (self.Type() == tRXSVariant::kObject && self.Object() == objthis && result != &self);
 }
 
 // The this registers and proxy of a frame whose caller lent this, as its code left them (it
@@ -2482,8 +2483,8 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
           goto callEntry;
         }
         if (callee->LoopCallEngine == engine)
-          RXS_ENTER_LOOP_CALL(callee, objthis, CallerHoldsThis(base, target, objthis), ip + 4, count, callResult,
-                              4 + count, false, callEntry);
+          RXS_ENTER_LOOP_CALL(callee, objthis, CallerHoldsThis(base, target, objthis, callResult), ip + 4, count,
+                              callResult, 4 + count, false, callEntry);
       callEntry:
         tRXSVariant *list[kDirectCallArguments];
         for (int32_t i = 0; i < count; ++i) list[i] = &RXS_R(4 + i);
@@ -2528,8 +2529,8 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
         tRXSVariant *callResult = ip[1] ? &RXS_R(1) : nullptr;
         // A result into the holder's own register needs the handler's hold on the holder.
         if (engine->CallsNeedTheirEntry() || callResult == &RXS_R(2)) [[unlikely]] goto table;
-        RXS_ENTER_LOOP_CALL(callee, objthis, CallerHoldsThis(base, RXS_R(2), objthis), ip + 5, count, callResult,
-                            5 + count, true, callByNameEntry);
+        RXS_ENTER_LOOP_CALL(callee, objthis, CallerHoldsThis(base, RXS_R(2), objthis, callResult), ip + 5, count,
+                            callResult, 5 + count, true, callByNameEntry);
       callByNameEntry:
         tRXSVariant *list[kDirectCallArguments];
         for (int32_t i = 0; i < count; ++i) list[i] = &RXS_R(5 + i);
