@@ -548,17 +548,17 @@ RXS_ALWAYS_INLINE inline void LeavePlainFrame(tRXS *engine, const tRXSInterCodeC
   if (callee.ReadsThisRegisters) {
     tRXSCustomObject *global = engine->GetGlobal();
     tRXSVariant &proxy = base[kThisProxyRegister], &self = base[kThisRegister];
-    // What the code left in them is nearly always what was set: three counts of the global
-    // object, none of them its last.
-    // `thisLent` means nothing without a proxy.
+    // Lent by the caller (`thisLent` means nothing without a proxy): nothing of this is the
+    // frame's, but the proxy's count on the global object.
     if (thisProxy && thisLent) {
-      // Lent by the caller: nothing of this is the frame's, but the proxy's global object.
       iRXSDispatch2 *first = nullptr, *second = nullptr;
       thisProxy->TakeObjects(first, second);
       proxy.ForgetObject();
       self.ForgetObject();
       thisProxy = nullptr;
       ReleaseKeepingError(second, error);
+      // What the code left in them is nearly always what was set: three counts of the global
+      // object, none of them its last.
     } else if (HoldsObject(proxy, global, nullptr) && HoldsObject(self, global, global) && global->ReleaseUnlessLast(3))
         [[likely]] {
       proxy.ForgetObject();
