@@ -204,6 +204,10 @@ class tRXSInterCodeContext : public tRXSCodeContextBase {
   // Set with PlainCallEngine where the code only reads its declared arguments in place: a call
   // the loop runs lends it the caller's values.
   bool BorrowsArguments = false;
+  // Set with PlainCallEngine where the code reads its this register only in place and never
+  // writes its this-proxy register (OnlyReadsItsThis): a method call the loop runs, whose caller
+  // holds this in a register for the whole call, lends it the object uncounted.
+  bool BorrowsThis = false;
   // Set with CodeChecked where one of the code's calls puts its result into a register that
   // holds one of its arguments: its calls lend nothing.
   bool SomeCallResultIsAnArgument = true;

@@ -308,15 +308,15 @@ bool OnlyReadsRegisterAt(int32_t op, size_t word) {
 
 }  // namespace
 
-bool OnlyReadsItsArguments(const tRXSInterCodeContext &context) {
-  const std::vector<int32_t> &code = context.CodeWords;
-  const int32_t count = context.ArgumentCount;
-  if (count <= 0) return false;
-  const int32_t lowest = kFirstLocalRegister - count + 1;
-  // List counts, kinds and markers are small numbers or unscaled: never an argument's word.
-  const auto isArgument = [&](int32_t word) {
+namespace {
+
+// Whether the code names the registers from `lowest` to `highest` only where it reads them in
+// place (OnlyReadsRegisterAt), no run of cleared registers taking one in.
+bool OnlyReadsRegisters(const std::vector<int32_t> &code, int32_t lowest, int32_t highest) {
+  // List counts, kinds and markers are small numbers or unscaled: never a register's word.
+  const auto isWatched = [&](int32_t word) {
     const int32_t reg = OperandNumber(word);
-    return word % kOperandScale == 0 && reg <= kFirstLocalRegister && reg >= lowest;
+    return word % kOperandScale == 0 && reg <= highest && reg >= lowest;
   };
   for (size_t at = 0; at < code.size();) {
     const size_t length = InstructionLength(code.data() + at, code.size() - at);
@@ -324,7 +324,7 @@ bool OnlyReadsItsArguments(const tRXSInterCodeContext &context) {
     const int32_t op = code[at];
     if (op == VM_CCL) {
       const int64_t first = OperandNumber(code[at + 1]), last = first + int64_t(code[at + 2]) - 1;
-      if (first <= kFirstLocalRegister && last >= lowest) return false;
+      if (first <= highest && last >= lowest) return false;
       at += length;
       continue;
     }
@@ -332,11 +332,24 @@ bool OnlyReadsItsArguments(const tRXSInterCodeContext &context) {
     const size_t fixed = size_t(FixedWords(op));
     for (size_t word = 1; word < length; ++word) {
       if (word <= fixed && kind[word - 1] != kOperandRegister) continue;
-      if (isArgument(code[at + word]) && !OnlyReadsRegisterAt(op, word)) return false;
+      if (isWatched(code[at + word]) && !OnlyReadsRegisterAt(op, word)) return false;
     }
     at += length;
   }
   return true;
+}
+
+}  // namespace
+
+bool OnlyReadsItsArguments(const tRXSInterCodeContext &context) {
+  const int32_t count = context.ArgumentCount;
+  if (count <= 0) return false;
+  return OnlyReadsRegisters(context.CodeWords, kFirstLocalRegister - count + 1, kFirstLocalRegister);
+}
+
+bool OnlyReadsItsThis(const tRXSInterCodeContext &context) {
+  return OnlyReadsRegisters(context.CodeWords, kThisRegister, kThisRegister) &&
+         !MayWriteThisProxy(context.CodeWords);
 }
 
 bool ResultGoesIntoAnArgument(const std::vector<int32_t> &code) {

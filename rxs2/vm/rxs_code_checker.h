@@ -32,6 +32,11 @@ bool UsesThisRegisters(const std::vector<int32_t> &code);
 // them. A caller's registers then may lend it their values for the call, uncounted.
 bool OnlyReadsItsArguments(const tRXSInterCodeContext &context);
 
+// The same for the this register, where the code never writes its this-proxy register either
+// (MayWriteThisProxy): a method call whose caller holds its this for the whole call may then lend
+// the this registers and the proxy their object, uncounted.
+bool OnlyReadsItsThis(const tRXSInterCodeContext &context);
+
 // Whether one of the checked code's calls names its result register among its arguments.
 bool ResultGoesIntoAnArgument(const std::vector<int32_t> &code);
 

@@ -366,6 +366,43 @@ RXS_ALWAYS_INLINE inline void EnterMethodFrame(tRXS *engine, tRXSVariant *base, 
   base[0].ForgetObject();
 }
 
+// EnterMethodFrame where the caller lends this (tRXSMachineRun::ThisLent): the this registers
+// and the proxy hold it with no count of their own, the proxy's count on the global object
+// taken as ever.
+RXS_ALWAYS_INLINE inline void EnterLentMethodFrame(tRXS *engine, tRXSVariant *base, iRXSDispatch2 *objthis,
+                                                   tRXSObjectProxy &proxy) {
+  ++engine->CallNesting;
+  tRXSCustomObject *global = engine->GetGlobal();
+  global->AddRef();
+  proxy.AdoptObjects(objthis, global);
+  base[kThisProxyRegister].AdoptObject(&proxy, nullptr);
+  base[kThisRegister].AdoptObject(objthis, objthis);
+  base[0].ForgetObject();
+}
+
+// Whether a call's caller holds `objthis` in a register for the whole call: the call's holder
+// or function register (a result into it takes the handler) or the caller's own this register,
+// neither of which the callee can reach. A result into the this register (code the compiler
+// never makes) would be written there before the callee's frame goes: no lending through it.
+RXS_ALWAYS_INLINE inline bool CallerHoldsThis(const tRXSVariant *base, const tRXSVariant &holder,
+                                              const iRXSDispatch2 *objthis, const tRXSVariant *result) {
+  const tRXSVariant &self = base[kThisRegister];
+  return (holder.Type() == tRXSVariant::kObject && (holder.Object() == objthis || holder.Context() == objthis)) ||
+         (self.Type() == tRXSVariant::kObject && self.Object() == objthis && result != &self);
+}
+
+// The this registers and proxy of a frame whose caller lent this, as its code left them (it
+// never writes them: BorrowsThis): forgotten, with the proxy's count on the global object
+// given back inline. False, with nothing done, where that count is the global object's last.
+RXS_ALWAYS_INLINE inline bool ForgetLentThis(tRXSVariant *base, tRXSObjectProxy &proxy, tRXSCustomObject *global) {
+  if (!global->ReleaseUnlessLast(1)) return false;
+  iRXSDispatch2 *first = nullptr, *second = nullptr;
+  proxy.TakeObjects(first, second);
+  base[kThisProxyRegister].ForgetObject();
+  base[kThisRegister].ForgetObject();
+  return true;
+}
+
 // What a method's code left in its this registers and proxy is nearly always what its entry
 // set: let go of here, inline, where this is of a class whose counts are known and none of the
 // counts is its last or the global object's. False, with nothing changed, for anything else.
@@ -507,13 +544,22 @@ RXS_ALWAYS_INLINE inline void PopPlainFrame(tRXS *engine, const tRXSInterCodeCon
 RXS_ALWAYS_INLINE inline void LeavePlainFrame(tRXS *engine, const tRXSInterCodeContext &callee, tRXSVariant *base,
                                               std::exception_ptr &error,
                                               uint8_t holds = tRXSInterCodeContext::kFrameHoldsAny,
-                                              tRXSObjectProxy *thisProxy = nullptr) {
+                                              tRXSObjectProxy *thisProxy = nullptr, bool thisLent = false) {
   if (callee.ReadsThisRegisters) {
     tRXSCustomObject *global = engine->GetGlobal();
     tRXSVariant &proxy = base[kThisProxyRegister], &self = base[kThisRegister];
-    // What the code left in them is nearly always what was set: three counts of the global
-    // object, none of them its last.
-    if (HoldsObject(proxy, global, nullptr) && HoldsObject(self, global, global) && global->ReleaseUnlessLast(3))
+    // Lent by the caller (`thisLent` means nothing without a proxy): nothing of this is the
+    // frame's, but the proxy's count on the global object.
+    if (thisProxy && thisLent) {
+      iRXSDispatch2 *first = nullptr, *second = nullptr;
+      thisProxy->TakeObjects(first, second);
+      proxy.ForgetObject();
+      self.ForgetObject();
+      thisProxy = nullptr;
+      ReleaseKeepingError(second, error);
+      // What the code left in them is nearly always what was set: three counts of the global
+      // object, none of them its last.
+    } else if (HoldsObject(proxy, global, nullptr) && HoldsObject(self, global, global) && global->ReleaseUnlessLast(3))
         [[likely]] {
       proxy.ForgetObject();
       self.ForgetObject();
@@ -713,6 +759,7 @@ void tRXSInterCodeContext::RunAsFunction(iRXSDispatch2 *objthis, tRXSVariant **a
                         : FrameReadSlots.empty() ? kFrameOfNumbers
                                                  : kFrameOfNumbersButReads;
       BorrowsArguments = OnlyReadsItsArguments(*this);
+      BorrowsThis = ReadsThisRegisters && OnlyReadsItsThis(*this);
     }
     // A class's body runs once for every instance, on the instance: the same frame serves it.
     if (CollectedArgumentsBase < 0 && ReservedRegisterCount >= 2 && below + 1 + MaxTempRegister < kHeapFrameValues &&
@@ -1554,7 +1601,7 @@ constexpr int32_t kLoopCallDepth = 6;
 // jumps leave a scope.
 RXS_HOT_CODE __attribute__((noinline)) void LeaveLoopCallFrameFully(const tRXSMachineRun &run) {
   std::exception_ptr error;
-  LeavePlainFrame(run.Engine, *run.Context, run.Base, error, run.ScalarFrame, run.Proxy);
+  LeavePlainFrame(run.Engine, *run.Context, run.Base, error, run.ScalarFrame, run.Proxy, run.ThisLent);
   // The function's count is nearly never its last: taken back inline.
   if (run.Held && !run.Held->ReleaseUnlessLast(1)) [[unlikely]] ReleaseKeepingError(run.Held, error);
   if (error) [[unlikely]] std::rethrow_exception(error);
@@ -1565,7 +1612,7 @@ RXS_HOT_CODE __attribute__((noinline)) void LeaveLoopCallFrameFully(const tRXSMa
 __attribute__((noinline)) void DropLoopCallFrame(tRXSMachineRun &run) {
   ForgetLentArguments(run);
   std::exception_ptr dropped;
-  LeavePlainFrame(run.Engine, *run.Context, run.Base, dropped, run.ScalarFrame, run.Proxy);
+  LeavePlainFrame(run.Engine, *run.Context, run.Base, dropped, run.ScalarFrame, run.Proxy, run.ThisLent);
   ReleaseKeepingError(run.Held, dropped);
 }
 
@@ -1620,9 +1667,10 @@ RXS_ALWAYS_INLINE inline bool ReadSlotsHoldNoReferences(const tRXSInterCodeConte
 // The this registers a frame's entry set let go of inline, none of their counts the last (the
 // method's proxy too); false, with nothing done, for anything else.
 RXS_ALWAYS_INLINE inline bool ForgetEntryThis(const tRXSMachineRun &run) {
-  return run.Proxy ? LetGoOfMethodRegisters(run.Base[kThisProxyRegister], run.Base[kThisRegister], *run.Proxy,
-                                            run.Engine->GetGlobal())
-                   : ForgetGlobalThis(run.Engine, *run.Context, run.Base);
+  if (!run.Proxy) return ForgetGlobalThis(run.Engine, *run.Context, run.Base);
+  if (run.ThisLent) return ForgetLentThis(run.Base, *run.Proxy, run.Engine->GetGlobal());
+  return LetGoOfMethodRegisters(run.Base[kThisProxyRegister], run.Base[kThisRegister], *run.Proxy,
+                                run.Engine->GetGlobal());
 }
 
 // A frame of numbers but for reads that left objects: where its this registers hold what the
@@ -1936,7 +1984,7 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
              uint8_t(!ThisProxyStays ? kProxyHoldsUnknown
                      : HoldsGlobalObject(base[kThisProxyRegister], OwnerBlock->Owner()->GetGlobal()) ? kProxyHoldsGlobal
                                                                                                      : kProxyHoldsOther),
-             Constants.data(), nullptr, 0, nullptr};
+             false, Constants.data(), nullptr, 0, nullptr};
   // The record is read by nearly every call, return and stop check: kept in a register too.
   RXS_DECLARE_LOOP_REGISTER(tRXSMachineRun *, run, runs, "r13");
   // The last record a call the loop ran has used.
@@ -2336,12 +2384,12 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
                                     callee->BorrowsArguments && !run->Context->SomeCallResultIsAnArgument, \
                                     scalars);                                                          \
   } while (0)
-#define RXS_ENTER_LOOP_CALL(callee, objthis, argumentWords, count, callResult, callWords, held, fallback)     \
+#define RXS_ENTER_LOOP_CALL(callee, objthis, lendThis, argumentWords, count, callResult, callWords, held, fallback) \
   do {                                                                                                        \
     if (run >= prepared) [[unlikely]] {                                                                       \
       if (run == runs + kLoopCallDepth) goto fallback;                                                        \
       run[1] = {nullptr, engine, nullptr, nullptr, nullptr, nullptr, 0, nullptr, false, false, false, false,   \
-                tRXSInterCodeContext::kProxyHoldsUnknown, nullptr, nullptr, 0, nullptr};                      \
+                tRXSInterCodeContext::kProxyHoldsUnknown, false, nullptr, nullptr, 0, nullptr};               \
       new (proxyRoom[run - runs]) tRXSObjectProxy;                                                            \
       prepared = run + 1;                                                                                     \
     }                                                                                                         \
@@ -2360,7 +2408,11 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
       run[1].ProxyHolds = callee->ProxyOnGlobalCall;                                                          \
     } else {                                                                                                  \
       proxy = std::launder(reinterpret_cast<tRXSObjectProxy *>(proxyRoom[run - runs]));                       \
-      EnterMethodFrame(engine, calleeBase, (objthis), *proxy);                                                \
+      /* Code that only reads its this, called by a caller holding it, borrows it uncounted. */               \
+      const bool thisLent = callee->BorrowsThis && (lendThis);                                                \
+      run[1].ThisLent = thisLent;                                                                             \
+      if (thisLent) EnterLentMethodFrame(engine, calleeBase, (objthis), *proxy);                              \
+      else EnterMethodFrame(engine, calleeBase, (objthis), *proxy);                                           \
       run[1].ProxyHolds = callee->ProxyInMethodCall;                                                          \
     }                                                                                                         \
     /* The argument registers hold no references yet (see EnterPlainFrame): each is made a copy in  */        \
@@ -2431,7 +2483,8 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
           goto callEntry;
         }
         if (callee->LoopCallEngine == engine)
-          RXS_ENTER_LOOP_CALL(callee, objthis, ip + 4, count, callResult, 4 + count, false, callEntry);
+          RXS_ENTER_LOOP_CALL(callee, objthis, CallerHoldsThis(base, target, objthis, callResult), ip + 4, count,
+                              callResult, 4 + count, false, callEntry);
       callEntry:
         tRXSVariant *list[kDirectCallArguments];
         for (int32_t i = 0; i < count; ++i) list[i] = &RXS_R(4 + i);
@@ -2476,7 +2529,8 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
         tRXSVariant *callResult = ip[1] ? &RXS_R(1) : nullptr;
         // A result into the holder's own register needs the handler's hold on the holder.
         if (engine->CallsNeedTheirEntry() || callResult == &RXS_R(2)) [[unlikely]] goto table;
-        RXS_ENTER_LOOP_CALL(callee, objthis, ip + 5, count, callResult, 5 + count, true, callByNameEntry);
+        RXS_ENTER_LOOP_CALL(callee, objthis, CallerHoldsThis(base, RXS_R(2), objthis, callResult), ip + 5, count,
+                            callResult, 5 + count, true, callByNameEntry);
       callByNameEntry:
         tRXSVariant *list[kDirectCallArguments];
         for (int32_t i = 0; i < count; ++i) list[i] = &RXS_R(5 + i);

@@ -52,6 +52,10 @@ struct tRXSMachineRun {
   // the global object or another, where the code never writes the register (ThisProxyStays), so
   // an access by name on it needs no look at it; unknown otherwise.
   uint8_t ProxyHolds;
+  // Read only with Proxy set, and written with it: the caller holds this in a register for the
+  // whole call, and the this registers and the proxy hold it with no count of their own (the
+  // proxy's count on the global object stays).
+  bool ThisLent;
   // The context's constants, which the loop reads through the record it runs: a call and its
   // return then have no pointer of their own to keep.
   const tRXSVariant *Constants;

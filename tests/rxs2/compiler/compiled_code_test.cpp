@@ -231,6 +231,41 @@ TEST_F(CompiledCode, CodeThatOnlyReadsItsArgumentsIsToldApart) {
   }
 }
 
+TEST_F(CompiledCode, CodeThatOnlyReadsItsThisIsToldApart) {
+  struct Row {
+    const char *name;
+    const char16_t *source;
+    bool reads;
+  } rows[] = {
+      {"members by name and through this, stores, tests, calls and the return",
+       u"function f(k) { var d = x - this.y; this.z = k; n = d; if (this === null) return this;\n"
+       u" g(this); return this.m(k); }", true},
+      {"no this at all", u"function f(k) { return k + 1; }", true},
+      {"a copy of this", u"function f() { var me = this; return me.x; }", false},
+      {"this as a with's object", u"function f() { with (this) return .x; }", false},
+      {"this converted to a text", u"function f() { return string(this); }", false},
+      {"a call's result into a member of this", u"function f() { x = g(); return 0; }", true},
+  };
+  for (const Row &row : rows) {
+    bool found = false, reads = !row.reads;
+    CompileWith(u"test", row.source, [&](tRXSScriptBlock *block) {
+      CompileScript(block, row.source, false, false);
+      auto *top = static_cast<tRXSInterCodeContext *>(block->TopLevel());
+      for (int32_t i = 0; top && i < top->ConstantCount(); ++i) {
+        const tRXSVariant &v = top->ConstantAt(i);
+        auto *f = v.Type() == tRXSVariant::kObject ? dynamic_cast<tRXSInterCodeContext *>(v.Object()) : nullptr;
+        if (f && U8(f->ContextName) == "f") {
+          found = true;
+          reads = OnlyReadsItsThis(*f);
+        }
+      }
+      throw rxs2test::StopBeforeRun{};
+    });
+    EXPECT_TRUE(found) << row.name;
+    EXPECT_EQ(reads, row.reads) << row.name;
+  }
+}
+
 TEST_F(CompiledCode, MemberReadsReachTheRegistersTheirValuesAreWrittenInto) {
   // Whether the argument's value is among those a member read may leave a reference in: only
   // where the read's value is copied or combined into it, not where it is only read beside it.

@@ -196,4 +196,43 @@ TEST(RxsFrameRelease, ArgumentsLentToCodeThatOnlyReadsThemKeepTheirCounts) {
   RunRows(prelude, rows, std::size(rows));
 }
 
+TEST(RxsFrameRelease, ThisLentToMethodsThatOnlyReadItKeepsItsCounts) {
+  // Each method reads this only in place, so a caller holding the object lends it.
+  const std::u16string prelude =
+      u"var box = %[], list = [];\n"
+      u"class F { var id, n = 0; function F(i) { id = i; } function finalize() { log('fin ' + id); }\n"
+      u"  function name() { return id; }\n"
+      u"  function depth(k) { n++; return k == 0 ? id + n : depth(k - 1); }\n"
+      u"  function keep() { box.item = this; list.add(this); return id; }\n"
+      u"  function bad(k) { if (k > 0) throw 'thrown ' + id; return id; }\n"
+      u"  function via(k) { return bad(k) + name(); }\n"
+      u"  function drop() { box.item = void; return id; }\n"
+      u"  function see(o) { return o.name() + id; } }\n";
+  const Row rows[] = {
+      {"objects made for the call alone, their last count the caller's",
+       u"var s = ''; for (var i = 0; i < 3; i++) s += (new F('t' + i)).name(); log(s); log('end');",
+       "fin t0|fin t1|fin t2|t0t1t2|end"},
+      {"a method of this by its name, recursively, lent through the caller's this",
+       u"var s = ''; for (var i = 0; i < 3; i++) s += (new F('r' + i)).depth(i); log(s);",
+       "fin r0|fin r1|fin r2|r01r12r23"},
+      {"stored into a member and an element, then let go of by the caller",
+       u"for (var i = 0; i < 3; i++) { var f = new F('k' + i); log(f.keep()); f = void; }\n"
+       u"box.item = void; log('box'); list = void; log('end');",
+       "k0|k1|k2|box|fin k0|fin k1|fin k2|end"},
+      {"an error leaving two frames that borrowed this",
+       u"for (var i = 0; i < 3; i++) { try { log((new F('e' + i)).via(i)); } catch (x) { log(x); } }\n"
+       u"log('end');",
+       "e0e0|fin e0|fin e1|thrown e1|fin e2|thrown e2|end"},
+      {"the object's other holder let go of during the call (the caller's temporary keeps it)",
+       u"for (var i = 0; i < 3; i++) { box.item = new F('d' + i); log(box.item.drop()); log('after'); }\n"
+       u"log('end');",
+       "d0|after|fin d0|d1|after|fin d1|d2|after|end|fin d2"},
+      {"a method handed another object, both lent",
+       u"var a = new F('a'), s = ''; for (var i = 0; i < 3; i++) s += a.see(new F('b' + i)); log(s);\n"
+       u"a = void; log('end');",
+       "fin b0|fin b1|fin b2|b0ab1ab2a|end|fin a"},
+  };
+  RunRows(prelude, rows, std::size(rows));
+}
+
 }  // namespace
