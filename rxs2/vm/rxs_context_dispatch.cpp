@@ -55,10 +55,10 @@ bool RunConstructorDirectly(tRXSInterCodeContext &c, tRXSClassInstance *instance
   if (!name) return false;
   tRXSCustomObject::Member *member = c.FindRemembered(name, &name->HashHint);
   const tRXSVariant *value = member ? &member->Value : nullptr;
-  if (!value || value->Type() != tRXSVariant::kObject || value->Context() || !value->Object() ||
-      &typeid(*value->Object()) != &typeid(tRXSInterCodeContext))
-    return false;
-  auto *constructor = static_cast<tRXSInterCodeContext *>(value->Object());
+  if (!value || value->Type() != tRXSVariant::kObject || value->Context() || !value->Object()) return false;
+  iRXSDispatch2 *object = value->Object();
+  if (&typeid(*object) != &typeid(tRXSInterCodeContext)) return false;
+  auto *constructor = static_cast<tRXSInterCodeContext *>(object);
   if (constructor->IsInvalidated() ||
       (constructor->ContextKind != kContextFunction && constructor->ContextKind != kContextExpressionFunction))
     return false;

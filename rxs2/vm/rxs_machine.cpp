@@ -479,10 +479,10 @@ RXS_HOT_CODE __attribute__((noinline)) void LetGoOfOtherValue(tRXSVariant &v, st
 RXS_HOT_CODE __attribute__((noinline)) int32_t FirstReference(const tRXSVariant *values, int32_t n) {
   // Objects, strings and octets are the tags 1 to 3: four values at a time with one branch, as
   // a frame of numbers and voids, the usual one, is passed over whole.
-  const auto held = [](const tRXSVariant &v) { return uint32_t(v.Type()) - 1u < 3u; };
+  const auto held = [](const tRXSVariant &v) { return uint32_t(uint32_t(v.Type()) - 1u < 3u); };
   int32_t i = 0;
   for (; i + 4 <= n; i += 4)
-    if (held(values[i]) | held(values[i + 1]) | held(values[i + 2]) | held(values[i + 3])) break;
+    if ((held(values[i]) | held(values[i + 1]) | held(values[i + 2]) | held(values[i + 3])) != 0) break;
   for (; i < n; ++i)
     if (held(values[i])) return i;
   return n;
