@@ -239,12 +239,13 @@ int32_t S3DStdModelSaver::WriteMeshes(SSystem::SChunkFile &file, S3DModelBuffer 
     };
     if (!writePool("vertex  ", model->positionPool, record->positionIndex)) return 1;
     if (!writePool("normal  ", model->normalPool, record->normalIndex)) return 1;
-    if (record->texCoords.size() / 2 >= vertices && vertices != 0) {
+    // "At least vertex count" holds for a mesh of no vertices too: its records are there, empty.
+    if (record->texCoords.size() / 2 >= vertices) {
       if (file.DescendChunk("uv_map  ") != 0) return 1;
       Put(file, record->texCoords.data(), vertices * 8);
       file.AscendChunk();
     }
-    if (record->colours.size() >= vertices * 2 && vertices != 0) {
+    if (record->colours.size() >= vertices * 2) {
       if (file.DescendChunk("color   ") != 0) return 1;
       Put(file, record->colours.data(), vertices * 8);
       file.AscendChunk();
@@ -332,7 +333,7 @@ int32_t S3DStdModelSaver::WriteMorphMeshes(SSystem::SChunkFile &file, S3DModelBu
     Put(file, meshes.data(), meshes.size() * 4);
     file.AscendChunk();
     const auto put = [&](const char *id, const void *data, uint64_t have, uint64_t perVertex, uint64_t bytes) {
-      if (vertices == 0 || have < vertices * perVertex) return true;
+      if (have < vertices * perVertex) return true;
       if (file.DescendChunk(id) != 0) return false;
       Put(file, data, vertices * bytes);
       file.AscendChunk();

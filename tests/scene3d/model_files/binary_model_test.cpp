@@ -313,6 +313,29 @@ TEST_F(BinaryModelTest, MeshesLeftOutMoveLaterIndicesDown) {
   EXPECT_EQ(targets, (std::vector<uint32_t>{1}));
 }
 
+// "Holds at least vertex count" holds for a mesh of no vertices: its per-vertex records are
+// there, empty, as the format lists them.
+TEST_F(BinaryModelTest, MeshesWithoutVerticesKeepTheirEmptyPerVertexRecords) {
+  S3DModelBuffer model;
+  S3DMaterial *material = AddMaterial(model, L"mat");
+  ASSERT_GE(model.AddIndexedTriangleList(material, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  model.RegisterMeshName(L"empty", new S3DModelBuffer::MorphMesh);
+  const std::string file = Write(model);
+  const std::string records = Records(file);
+  const auto ids = [](const std::string &body) {
+    std::string joined;
+    for (auto &[id, child] : Children(body)) joined += id + (child.empty() ? "()" : "(...)") + "|";
+    return joined;
+  };
+  EXPECT_EQ(ids(ChildBody(ChildBody(records, "mesh    "), "itrilist")),
+            "strings (...)|meshinfo(...)|vertex  ()|normal  ()|uv_map  ()|color   ()|ex_attr ()|index   ()|");
+  EXPECT_EQ(ids(ChildBody(ChildBody(records, "morphmsh"), "mesh    ")),
+            "meshinfo(...)|vertex  ()|normal  ()|uv_map  ()|color   ()|weight  ()|");
+  S3DModelBuffer back;
+  EXPECT_EQ(Read(back, file), 0);
+  EXPECT_EQ(Write(back), file);
+}
+
 TEST_F(BinaryModelTest, WriteFailsWhenTheStreamRefusesBytes) {
   class FullFile : public model_test::ByteFile {
    public:
