@@ -118,8 +118,9 @@ TEST_F(MultiModelPixelsGL, TwoOfThreeInstancesDrawAsTheGoldenShowsAndTheSoftware
   const std::string path = std::string(RUXAL_FIXTURE_DIR) + "/scene3d/multi_model_gl_128.png";
   FILE *existing = std::fopen(path.c_str(), "rb");
   if (existing != nullptr) std::fclose(existing);
-  if (existing == nullptr || golden_png::RewriteRequested("RUXAL_WRITE_SCENE_GOLDEN"))
+  if (existing == nullptr || golden_png::RewriteRequested("RUXAL_WRITE_SCENE_GOLDEN")) {
     ASSERT_TRUE(golden_png::WriteARGB(path, kSize, kSize, gl));
+  }
   const std::vector<uint32_t> golden = golden_png::ReadARGB(path, kSize, kSize);
   ASSERT_EQ(golden.size(), gl.size()) << path;
   EXPECT_EQ(golden_png::MatchingPixels(gl, golden, 2), golden.size());
