@@ -22,11 +22,10 @@ namespace Sorvath {
 
 using namespace codegen_errors;
 
-namespace {
+// Thread-local pointers given back on every path out of a compile (named: the compile-time
+// run, a class with linkage, holds one).
+namespace top_level_code {
 
-constexpr uint32_t kSourceNotFound = 132;
-
-// Thread-local pointers given back on every path out of a compile.
 template <typename T>
 class Restore {
  public:
@@ -39,6 +38,14 @@ class Restore {
   T *&m_slot;
   T *m_saved;
 };
+
+}  // namespace top_level_code
+
+using top_level_code::Restore;
+
+namespace {
+
+constexpr uint32_t kSourceNotFound = 132;
 
 LFunctionObj *MakeFunction(LVirtualMachine &vm, const std::shared_ptr<LPrototype> &prototype,
                            const std::shared_ptr<LCodeBuffer> &code) {
