@@ -130,6 +130,7 @@ TEST_F(MemberTable, SlotsAndRemovalsKeepTheRestInOrder) {
   table.InsertEmptySlots(7, 2);  // at the end
   EXPECT_EQ(table.GetMemberCount(), 3u);
   EXPECT_EQ(table.GetEntry(1), nullptr);
+  EXPECT_EQ(table.GetMemberValueAt(1), nullptr);
   table.RemoveMembers(1, 2);
   table.RemoveAllMembers();
   EXPECT_EQ(table.GetMemberCount(), 0u);

@@ -113,6 +113,22 @@ TEST_F(ValueRecords, AnUnknownClassReadsAsNullAndTheNextMemberStillReads) {
   CMObject::ReleaseDirect(gone);
 }
 
+// Only 0 to 6, 13 and 14 are written, but every other kind byte but 0xFF names its class as
+// 14 does, and the name is read before the value.
+TEST_F(ValueRecords, KindBytesNoWriterUsesNameTheirClass) {
+  for (const uint8_t kind : {7, 12, 15, 254}) {
+    std::vector<uint8_t> bytes = {kind, 6, 0, 0, 0};
+    for (const char c : std::string("Object")) bytes.insert(bytes.end(), {static_cast<uint8_t>(c), 0});
+    bytes.insert(bytes.end(), {1, 0, 0, 0, 1, 0, 0, 0, 'k', 0, 1, 0, 0, 0, 0xFF});
+    CMObject *read = Read(bytes);
+    ASSERT_NE(read, nullptr) << int{kind};
+    EXPECT_EQ(std::wstring(read->GetScriptClassName()), L"Object") << int{kind};
+    EXPECT_EQ(read->GetElementCount(), 1u) << int{kind};
+    ctx_->ReleaseObject(read);
+  }
+  EXPECT_EQ(Read({9, 4, 0, 0, 0, 'G', 0, 'o', 0, 'n', 0, 'e', 0, 0, 0, 0, 0}), nullptr);
+}
+
 TEST_F(ValueRecords, HostileCountsAndDepthsAllocateNothingLarge) {
   // 0x40000000 members announced in 20 bytes: refused before any entry is made.
   std::vector<uint8_t> many = {13, 0, 0, 0, 0x40};

@@ -359,7 +359,8 @@ CMObject *CMScriptOwner::GetMemberValue(const wchar_t *name) {
 CMObject *CMScriptOwner::GetMemberValueAt(uint32_t index) {
   if (index >= count_) return nullptr;
   Settle();
-  CMObject *value = entries_[index]->value;
+  // An opened slot holds no entry yet.
+  CMObject *value = entries_[index] != nullptr ? entries_[index]->value : nullptr;
   CMObject::AddRef(value);
   return value;
 }

@@ -54,7 +54,8 @@ CMObject *CMContext::ReadObjectBinary(CMContext *ctx, SSystem::SFileInterface *f
     case kKindReference: value = ctx->NewReference(nullptr); break;
     case kKindPointer: value = ctx->NewPointer(nullptr, nullptr); break;
     case 13: value = new CMDynamicObject(ctx->GetCachedClass(kCachedHashMap)); break;
-    case 14: {
+    default: {
+      // 14 and every byte no writer uses: the class is named.
       uint32_t n = 0;
       SSystem::SString name;
       if (!ReadU32(file, n)) return nullptr;
@@ -67,7 +68,6 @@ CMObject *CMContext::ReadObjectBinary(CMContext *ctx, SSystem::SFileInterface *f
       if (value == nullptr) return nullptr;
       break;
     }
-    default: return nullptr;
   }
   ++t_readDepth;
   const int32_t result = value->ReadBinary(ctx, file);
