@@ -176,6 +176,8 @@ TEST(MovieSpriteSaving, AStoppedMovieComesBackAtItsFrameAndAPlayingOneResumes) {
     MovieFixture f;
     BVSMovieSprite sprite;
     ASSERT_EQ(f.Open(sprite), 0);
+    // The stopped one was played looping before the seek stopped it: its flags are saved too.
+    if (!playing) { ASSERT_EQ(sprite.PlayMovie(0x0002, -1), 0); }
     ASSERT_EQ(f.Call(sprite, L"SeekFrame", {new BVSInteger(7)}), 0);
     if (playing) { ASSERT_EQ(sprite.PlayMovie(0x0002, -1), 0); }
     MovieRound round{f, {}};
@@ -193,7 +195,7 @@ TEST(MovieSpriteSaving, AStoppedMovieComesBackAtItsFrameAndAPlayingOneResumes) {
     EXPECT_FALSE(round.loaded->IsMovieRestorePending());
     EXPECT_EQ(round.loaded->IsMoviePlaying(), playing);
     if (!playing) { EXPECT_EQ(round.loaded->GetCurrentFrame(), 7u); }
-    EXPECT_EQ(round.loaded->GetPlayFlags(), playing ? 0x0002u : 0u);
+    EXPECT_EQ(round.loaded->GetPlayFlags(), 0x0002u);
     round.loaded->StopMovie();
   }
 }
