@@ -270,11 +270,15 @@ TEST(MovieSpriteObject, TheFactoryAndTheTypeTests) {
   BVSMovieSprite source;
   ASSERT_EQ(f.Open(source), 0);
   ASSERT_EQ(f.Call(source, L"SeekFrame", {new BVSInteger(5)}), 0);
+  ASSERT_EQ(source.SetVolume(0.25f, 0.75f), nullptr);
   std::unique_ptr<BVSObject> copy(source.Duplicate());
   auto *twin = BSLCast<BVSMovieSprite>(copy.get());
   ASSERT_NE(twin, nullptr);
   EXPECT_EQ(twin->GetCurrentFrame(), 5u);
   EXPECT_FALSE(twin->IsMoviePlaying());
+  // The copy plays its sound as loud as the source.
+  EXPECT_EQ(twin->GetVolumeLeft(), 0.25f);
+  EXPECT_EQ(twin->GetVolumeRight(), 0.75f);
   BVSSprite plain(nullptr);
   EXPECT_EQ(Outcome(sprite->Assign(nullptr, &plain)), "MovieSprite assignment requires MovieSprite");
 }
