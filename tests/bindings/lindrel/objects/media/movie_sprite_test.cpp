@@ -283,4 +283,19 @@ TEST(MovieSpriteObject, TheFactoryAndTheTypeTests) {
   EXPECT_EQ(Outcome(sprite->Assign(nullptr, &plain)), "MovieSprite assignment requires MovieSprite");
 }
 
+TEST(MovieSpriteObject, AssigningTakesTheMovieAtItsFrameOrClosesIt) {
+  MovieFixture f;
+  BVSMovieSprite source, target, empty;
+  ASSERT_EQ(f.Open(source), 0);
+  ASSERT_EQ(f.Call(source, L"SeekFrame", {new BVSInteger(5)}), 0);
+  ASSERT_EQ(Outcome(target.Assign(nullptr, &source)), "");
+  ASSERT_TRUE(target.GetMovieNative()->HasMovie());
+  EXPECT_EQ(target.GetCurrentFrame(), 5u);
+  EXPECT_EQ(std::wstring(target.GetFileName().GetText()), L"clip.mxi");
+  // A MovieSprite without a movie leaves none behind.
+  ASSERT_EQ(Outcome(target.Assign(nullptr, &empty)), "");
+  EXPECT_FALSE(target.GetMovieNative()->HasMovie());
+  EXPECT_EQ(target.GetFileName().GetLength(), 0u);
+}
+
 }  // namespace
