@@ -724,6 +724,48 @@ TEST_F(LegacyGameRunner, UncaughtExceptionInMainIsExitSix) {
   EXPECT_EQ(LegacyStatus().RuntimeError().rfind("main: ", 0), 0u) << LegacyStatus().RuntimeError();
 }
 
+// The image's initialiser runs before "main"; when it fails, "main" does not run.
+TEST_F(LegacyGameRunner, TheInitialiserRunsFirstAndItsFailureKeepsMainFromRunning) {
+  const struct {
+    const char *name;
+    bool initFails;
+    int exit;
+  } rows[] = {{"initialiser runs", false, 0}, {"initialiser fails", true, 6}};
+  for (const auto &row : rows) {
+    LegacyAssembler init;
+    if (row.initFails) {
+      init.EnterNamespace(u"init").LoadInt(5).CallByName(0, 1, u"f").Return(3);  // no "f": it throws
+    } else {
+      init.EnterNamespace(u"init").LoadString(u"init ran").CallByName(0, 1, u"Trace").Op(BVSLegacy::kOpDiscard)
+          .LoadInt(0).Return(0);
+    }
+    const Bytes mainCode = TracingMain(u"main ran").Code();
+    Bytes code = init.Code();
+    const auto mainAt = static_cast<std::uint32_t>(code.size());
+    code.insert(code.end(), mainCode.begin(), mainCode.end());
+    ImageWriter w;
+    w.Header({1, 64, 0x101, 0, 4096, 4096, 0xFFFFFFFF, 0, 0xFFFFFFFF});
+    w.Begin("funcinfo").U32(2).FunctionEntry(0x10, 0, mainAt, u"init")
+        .FunctionEntry(0x10, mainAt, static_cast<std::uint32_t>(code.size()) - mainAt, u"main").End();
+    w.Begin("image").Raw(code).End();
+    WriteImage(w.Finish());
+    ruxal_test::LogCapture log;
+    EXPECT_EQ(Run(Config()), row.exit) << row.name << ": " << LegacyStatus().RuntimeError();
+    const auto lines = log.Texts();
+    const auto at = [&](const char *text) {
+      return std::find_if(lines.begin(), lines.end(), [&](const std::string &line) { return line.find(text) != std::string::npos; });
+    };
+    if (row.initFails) {
+      EXPECT_EQ(at("main ran"), lines.end()) << row.name;
+      EXPECT_EQ(LegacyStatus().RuntimeError().rfind("main: ", 0), 0u) << row.name;
+    } else {
+      ASSERT_NE(at("init ran"), lines.end()) << row.name;
+      ASSERT_NE(at("main ran"), lines.end()) << row.name;
+      EXPECT_LT(at("init ran"), at("main ran")) << row.name;
+    }
+  }
+}
+
 TEST_F(LegacyGameRunner, OlderPointerLayoutLoadsOnTheSecondRead) {
   const LegacyAssembler code = TracingMain(u"old layout");
   ImageWriter w;

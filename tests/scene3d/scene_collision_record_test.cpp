@@ -234,6 +234,13 @@ TEST_F(SceneCollisionRecord, AnUpdateRebuildsTheMeshOfThatPrimitive) {
   ASSERT_TRUE(RayHits(set, {0.25, 0.25, 5}, {0.25, 0.25, -5}, result));
   EXPECT_NEAR(result.distance, 3.0f, 1e-5);
   EXPECT_EQ(result.object, set.GetObjectAt(1));
+  // Moved out of the bounds the set's tree had for it: the tree is refitted, so a query there
+  // reaches it.
+  const std::vector<float> away = Vertices({{20, 20, 0}, {21, 20, 0}, {20, 21, 0}});
+  ASSERT_EQ(set.UpdateIndexedPrimitiveList(1, 0, 3, 3, away.data(), nullptr, nullptr, nullptr, nullptr), 0);
+  ASSERT_TRUE(RayHits(set, {20.25, 20.25, 5}, {20.25, 20.25, -5}, result));
+  EXPECT_NEAR(result.distance, 5.0f, 1e-5);
+  EXPECT_EQ(result.object, set.GetObjectAt(1));
 
   // An update with fewer indices keeps only the triangles they name.
   S3DCollision shrinking;

@@ -125,6 +125,45 @@ TEST_F(ScenePrepare, ChildFlagsDecideWhatReachesTheParent) {
   }
 }
 
+// An item may become drawable, or join another render phase, while it prepares (its
+// controllers decide that then): what it shows afterwards counts for this frame.
+TEST_F(ScenePrepare, WhatAnItemShowsAfterPreparingCounts) {
+  class ChangedWhenPrepared : public S3DScene::Item {
+   public:
+    ChangedWhenPrepared(uint32_t before, uint32_t after, uint32_t phases) : after_(after), phases_(phases) {
+      SetItemFlags(before);
+    }
+    void PrepareInScene(S3DScene *) override {
+      SetItemFlags(after_);
+      SetExtraPhaseMask(phases_);
+    }
+
+   private:
+    uint32_t after_, phases_;
+  };
+  constexpr uint32_t kPrepare = MovenaGL::sceneItemPrepare, kRender = MovenaGL::sceneItemRender;
+  const struct {
+    const char *name;
+    uint32_t before, after, extraPhases;
+    bool visible;
+    uint32_t flags, phases;  // the space's effective masks (its own are 0)
+  } rows[] = {
+      {"turns drawable", kPrepare, kPrepare | kRender, 0, true, kRender, 1u << 9},
+      {"joins render class 3", kPrepare | kRender, kPrepare | kRender, 1u << 3, true, kRender, (1u << 9) | (1u << 3)},
+      {"in a hidden space", kPrepare, kPrepare | kRender, 1u << 3, false, 0, 0},
+  };
+  for (const auto &row : rows) {
+    S3DScene scene;
+    S3DScene::Space &root = scene.GetRootSpace();
+    ChangedWhenPrepared item(row.before, row.after, row.extraPhases);
+    root.AddItem(&item);
+    scene.PrepareSpace(&root, row.visible);
+    EXPECT_EQ(root.effectiveFlags_, row.flags) << row.name;
+    EXPECT_EQ(root.effectivePhaseMask_, row.phases) << row.name;
+    root.DetachItem(&item);
+  }
+}
+
 TEST_F(ScenePrepare, ExcludedPhasesAndDeferredObjectsAreDropped) {
   S3DScene scene;
   S3DScene::Space &root = scene.GetRootSpace();

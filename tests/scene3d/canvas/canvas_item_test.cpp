@@ -131,8 +131,11 @@ TEST_F(CanvasItem, TheSceneFileHoldsOnlyTheSettingsValidInTheMode) {
     EXPECT_EQ(text.find(absent), std::string::npos) << absent << " in " << text;
   EXPECT_NE(text.find("view2d_angle"), std::string::npos) << text;
 
-  // In the 3D frame the angle is left out; the depth operation is written without a buffer.
+  // In the 3D frame the angle is left out; the depth operation is written only without a
+  // buffer (a buffered canvas, the default, draws through its buffer).
   canvas->SetStringValue(C::indexCoordsMode, L"frame_3d");
+  text = CanvasText(*canvas);
+  EXPECT_EQ(text.find("depth_mask_op"), std::string::npos) << text;
   canvas->SetBooleanValue(C::indexFrameBuffer, false);
   text = CanvasText(*canvas);
   EXPECT_EQ(text.find("view2d_angle"), std::string::npos) << text;

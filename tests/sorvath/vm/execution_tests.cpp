@@ -101,6 +101,27 @@ TEST_F(Execution, AWaitPollsItsPredicateAndGoesOnAfterTheWord) {
   EXPECT_EQ(m_record.m_valResult.GetInt(), 42);
 }
 
+void RaiseWhileWaiting(LContext &context) {
+  context.BeginWaiting([](int64_t) { return false; });
+  context.ThrowException(U"woken", nullptr);
+}
+
+// A raise on its own thread ends the wait: a catch of the waiting function runs in the same run
+// and the function returns, instead of the run answering that the context still waits.
+TEST_F(Execution, ARaiseWhileWaitingRunsItsCatchInTheSameRun) {
+  LFunctionObj *raise = Native(&RaiseWhileWaiting);
+  Begin(Function({
+      Enter(), Imm(10), Imm(-1), W(opEnterTry),  // catch at 10
+      W(opCall, 0, Ptr(raise)), W(opPopTry), Imm(1), ResultLong(), Leave(), Ret(),
+      W(opClearException), W(opPopTry), Imm(7), ResultLong(), Leave(), Ret(),  // 10: the catch
+  }));
+  EXPECT_EQ(m_context->Run(-1), 0);
+  EXPECT_FALSE(m_context->m_fnWaitPredicate);
+  m_context->EndCall(m_record);
+  EXPECT_FALSE(m_record.m_pException);
+  EXPECT_EQ(m_record.m_valResult.GetInt(), 7);
+}
+
 TEST_F(Execution, AnAbortWhileWaitingDropsThePredicateAndTheValueRegister) {
   g_waitOver = false;
   LFunctionObj *wait = Native(&WaitNative);

@@ -176,6 +176,8 @@ TEST(MovieSpriteSaving, AStoppedMovieComesBackAtItsFrameAndAPlayingOneResumes) {
     MovieFixture f;
     BVSMovieSprite sprite;
     ASSERT_EQ(f.Open(sprite), 0);
+    // The stopped one was played looping before the seek stopped it: its flags are saved too.
+    if (!playing) { ASSERT_EQ(sprite.PlayMovie(0x0002, -1), 0); }
     ASSERT_EQ(f.Call(sprite, L"SeekFrame", {new BVSInteger(7)}), 0);
     if (playing) { ASSERT_EQ(sprite.PlayMovie(0x0002, -1), 0); }
     MovieRound round{f, {}};
@@ -193,7 +195,7 @@ TEST(MovieSpriteSaving, AStoppedMovieComesBackAtItsFrameAndAPlayingOneResumes) {
     EXPECT_FALSE(round.loaded->IsMovieRestorePending());
     EXPECT_EQ(round.loaded->IsMoviePlaying(), playing);
     if (!playing) { EXPECT_EQ(round.loaded->GetCurrentFrame(), 7u); }
-    EXPECT_EQ(round.loaded->GetPlayFlags(), playing ? 0x0002u : 0u);
+    EXPECT_EQ(round.loaded->GetPlayFlags(), 0x0002u);
     round.loaded->StopMovie();
   }
 }
@@ -268,13 +270,32 @@ TEST(MovieSpriteObject, TheFactoryAndTheTypeTests) {
   BVSMovieSprite source;
   ASSERT_EQ(f.Open(source), 0);
   ASSERT_EQ(f.Call(source, L"SeekFrame", {new BVSInteger(5)}), 0);
+  ASSERT_EQ(source.SetVolume(0.25f, 0.75f), nullptr);
   std::unique_ptr<BVSObject> copy(source.Duplicate());
   auto *twin = BSLCast<BVSMovieSprite>(copy.get());
   ASSERT_NE(twin, nullptr);
   EXPECT_EQ(twin->GetCurrentFrame(), 5u);
   EXPECT_FALSE(twin->IsMoviePlaying());
+  // The copy plays its sound as loud as the source.
+  EXPECT_EQ(twin->GetVolumeLeft(), 0.25f);
+  EXPECT_EQ(twin->GetVolumeRight(), 0.75f);
   BVSSprite plain(nullptr);
   EXPECT_EQ(Outcome(sprite->Assign(nullptr, &plain)), "MovieSprite assignment requires MovieSprite");
+}
+
+TEST(MovieSpriteObject, AssigningTakesTheMovieAtItsFrameOrClosesIt) {
+  MovieFixture f;
+  BVSMovieSprite source, target, empty;
+  ASSERT_EQ(f.Open(source), 0);
+  ASSERT_EQ(f.Call(source, L"SeekFrame", {new BVSInteger(5)}), 0);
+  ASSERT_EQ(Outcome(target.Assign(nullptr, &source)), "");
+  ASSERT_TRUE(target.GetMovieNative()->HasMovie());
+  EXPECT_EQ(target.GetCurrentFrame(), 5u);
+  EXPECT_EQ(std::wstring(target.GetFileName().GetText()), L"clip.mxi");
+  // A MovieSprite without a movie leaves none behind.
+  ASSERT_EQ(Outcome(target.Assign(nullptr, &empty)), "");
+  EXPECT_FALSE(target.GetMovieNative()->HasMovie());
+  EXPECT_EQ(target.GetFileName().GetLength(), 0u);
 }
 
 }  // namespace
