@@ -478,9 +478,6 @@ TEST_F(RegisterFormPrograms, ProgramsGiveWhatTheirWordsGive) {
   }
 }
 
-// A length read in a loop is answered by the native's twin, without the native: the native is
-// swapped for one that counts its calls and answers 1000, and only the calls the twin declines
-// (on a buffer, which is no String of its own class, and on null, which raises) reach it.
 // A `with` subject is a pair the words link on the stack; a branch inside the statement (an if,
 // a return, a continue) starts the block where its paths meet, and the pop that ends the
 // statement there lets go of the subject as the words do: the frame's end finds no link to a
@@ -523,6 +520,9 @@ TEST_F(RegisterFormPrograms, AWithSubjectIsLetGoOfWhereTheBranchesInsideItMeet) 
   }
 }
 
+// A length read in a loop is answered by the native's twin, without the native: the native is
+// swapped for one that counts its calls and answers 1000, and only the calls the twin declines
+// (on a buffer, which is no String of its own class, and on null, which raises) reach it.
 TEST_F(RegisterFormPrograms, ALengthInTheFormIsReadWithoutItsNative) {
   LObjPtr found = vm().GetGlobal()->GetClassAs(U"String");
   auto *cls = dynamic_cast<LClass *>(found.Get());
