@@ -617,26 +617,33 @@ class Translator {
     }
   }
 
-  // Whether the pop at word i drops a pair the form linked in place shortly before it in the
-  // same straight run of words (an object argument read from a global, a new object): such a pop
-  // starts a block of its own, as a linked local's does, and lets go of the pair there. The
-  // pairs the form keeps unlinked (a held global's, a receiver's, a global pointer's) are not
-  // looked at.
+  // Whether the pop at word i drops a pair the form linked in place before it (an object
+  // argument read from a global, a new object, a `with` subject): such a pop starts a block of
+  // its own, as a linked local's does, and lets go of the pair there. The pairs the form keeps
+  // unlinked (a held global's, a receiver's, a global pointer's) are not looked at. The look goes
+  // on past jumps and returns: a pair linked before a branch (`with (o) { if (c) ...; long n; }`)
+  // is still on the stack where the branch's paths meet, and the form's own edge into the block
+  // there checks nothing.
   bool DropsLinkedPair(uint32_t i) const {
     constexpr uint32_t kLookBack = 256;
     if (m_wordDepth[i] == kUnknownDepth || m_wordMixed[i]) return false;
     const int64_t top = int64_t{m_wordDepth[i]} - std::max<int32_t>(m_words[i].imm32, 0);
     int64_t lowest = m_wordDepth[i];  // the lowest stack top from a word after k up to i
+    bool branched = false;            // a jump or a return lies between k and i
     for (uint32_t k = i; k-- > 0;) {
       // A long statement (`o.q = ...` over many words) may have linked a pair the pop drops
       // before the words looked at: one that stayed on the stack since is taken as linked.
       if (i - k > kLookBack) return lowest >= top + 2;
       const uint8_t opcode = m_words[k].opcode;
-      if (opcode == opJump || opcode == opJumpIfZero || opcode == opJumpIfNonZero || opcode == opEnterFunction ||
-          opcode == opReturn) {
-        return false;
+      if (opcode == opEnterFunction) return false;
+      if (opcode == opJump || opcode == opJumpIfZero || opcode == opJumpIfNonZero || opcode == opReturn ||
+          opcode == opFreeStackJump) {
+        branched = true;
       }
-      if (m_linkedInPlace[k] && m_wordDepth[k] != kUnknownDepth && !m_wordMixed[k] && m_wordDepth[k] - 1 >= top) {
+      // Past a branch only a pair the stack kept all the way counts: the words looked at there
+      // may be another path's, whose own pairs came and went.
+      if (m_linkedInPlace[k] && m_wordDepth[k] != kUnknownDepth && !m_wordMixed[k] && m_wordDepth[k] - 1 >= top &&
+          (!branched || lowest >= m_wordDepth[k])) {
         return true;
       }
       if (m_wordDepth[k] != kUnknownDepth) lowest = std::min<int64_t>(lowest, m_wordDepth[k]);

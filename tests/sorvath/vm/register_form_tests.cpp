@@ -478,6 +478,48 @@ TEST_F(RegisterFormPrograms, ProgramsGiveWhatTheirWordsGive) {
   }
 }
 
+// A `with` subject is a pair the words link on the stack; a branch inside the statement (an if,
+// a return, a continue) starts the block where its paths meet, and the pop that ends the
+// statement there lets go of the subject as the words do: the frame's end finds no link to a
+// place the form has written over since, and the subject keeps the count its global gives it.
+TEST_F(RegisterFormPrograms, AWithSubjectIsLetGoOfWhereTheBranchesInsideItMeet) {
+  const struct {
+    const char *name;
+    const char *source;
+  } rows[] = {
+      {"an if and a local after it",
+       "long f@(long n) { long s = 0; with (kept@) { if (v == n) s = 100; long q = v + n; s += q; }"
+       " long w = 9; return s + w; }"},
+      {"a throw on one path", "long f@(long n) { with (kept@) { if (v == n) throw \"a\"; long q = v * 2; n += q; }"
+                              " long w = n; return w; }"},
+      {"a return on one path", "long f@(long n) { with (kept@) { if (v == n) { return 1; } long q = 7; n += q; }"
+                               " long w = n; return w; }"},
+      {"a continue in a loop", "long f@(long n) { long s = 0; for (long i = 0; i < n; i++) { with (kept@) {"
+                               " if (v == i) { continue; } long q = v + i; s += q; } long w = s; s = w + 1; }"
+                               " return s; }"},
+  };
+  int index = 0;
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string suffix = "w" + std::to_string(index++);
+    std::string program = "class Held@ { public long v = 3; }\nHeld@ kept@ = new Held@();\n" + std::string(row.source);
+    for (size_t at = program.find('@'); at != std::string::npos; at = program.find('@', at)) program.replace(at, 1, suffix);
+    Compile(program);
+    const std::u32string name = U"f" + std::u32string(suffix.begin(), suffix.end());
+    const std::u32string kept = U"kept" + std::u32string(suffix.begin(), suffix.end());
+    LFunctionObj *f = Find(name.c_str());
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->m_spCode->RegisterForm());
+    for (int64_t n : {3, 5}) {
+      SCOPED_TRACE(n);
+      const Outcome first = Run(f, n);
+      EXPECT_EQ(GlobalCount(kept.c_str()), 1);
+      ExpectTheWordsGive(f, n, first);
+      EXPECT_EQ(GlobalCount(kept.c_str()), 1);
+    }
+  }
+}
+
 // A length read in a loop is answered by the native's twin, without the native: the native is
 // swapped for one that counts its calls and answers 1000, and only the calls the twin declines
 // (on a buffer, which is no String of its own class, and on null, which raises) reach it.
