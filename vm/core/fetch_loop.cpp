@@ -8,7 +8,6 @@
 #include "vm/core/runtime.h"
 #include "vm/core/stack_window.h"
 #include "system/platform/trace.h"
-#include "system/thread/s_critical_section.h"
 
 namespace BVSMovena2 {
 
@@ -417,12 +416,19 @@ template <bool Budgeted>
 uint32_t Run(Context &context, uint64_t budget) {
   RuntimeState &runtime = Runtime();
   {
-    // Counting in under the lock closes the race with BeginObjectHeapAccess: a pause set
-    // before this point is seen here, one set after it waits for this processor.
-    SSystem::SCriticalSection::ScopedLock lock(runtime.processorLock);
+    // One exchange with BeginObjectHeapAccess's: an access that closed the entry first is
+    // seen here, one that comes after waits for this processor. A pause asked meanwhile (its
+    // accessor waiting for other processors) stops the loop at its entry test.
     const uint32_t global = runtime.globalStatus.load(std::memory_order_relaxed);
     if ((global & Status::kHeapAccessPause) != 0) return global | context.GetStatus();
-    runtime.runningCount.fetch_add(1, std::memory_order_relaxed);
+    int32_t running = runtime.runningCount.load(std::memory_order_acquire);
+    do {
+      // Closed: an access works, and its pause is this run's answer.
+      if ((running & RuntimeState::kEntryClosed) != 0) {
+        return runtime.globalStatus.load(std::memory_order_relaxed) | Status::kHeapAccessPause | context.GetStatus();
+      }
+    } while (!runtime.runningCount.compare_exchange_weak(running, running + 1, std::memory_order_acquire,
+                                                          std::memory_order_acquire));
   }
   uint32_t status;
   try {
@@ -436,10 +442,8 @@ uint32_t Run(Context &context, uint64_t budget) {
     context.RaiseStatus(Status::kInvalidInstruction);
     status = context.GetStatus();
   }
-  {
-    SSystem::SCriticalSection::ScopedLock lock(runtime.processorLock);
-    runtime.runningCount.fetch_sub(1, std::memory_order_relaxed);
-  }
+  // No access can close the entry while this processor is counted in.
+  runtime.runningCount.fetch_sub(1, std::memory_order_release);
   // Stopped for a pause: tell the heap accessor at once rather than at its next poll.
   if ((status & Status::kHeapAccessPause) != 0) SignalProcessorStopped();
   return status;

@@ -119,7 +119,9 @@ class Context {
   }
   // Clears the read and write caches and the translation table's valid mask (in line: every
   // in-place system call clears them).
+  // Unrolled: sixteen stores and no loop (several clears a call from object code).
   void ClearCaches() {
+#pragma GCC unroll 4
     for (int i = 0; i < 4; ++i) {
       readCache[i].selector = 0;
       readCache[i].length = 0;

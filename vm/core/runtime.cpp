@@ -115,10 +115,13 @@ void BeginObjectHeapAccess() {
     {
       Lock lock(g_runtime.processorLock);
       g_runtime.globalStatus.fetch_or(BVSMovena2Processor::Status::kHeapAccessPause);
-      // Counted in under the same hold that saw no processor running: were it a second hold,
-      // another accessor's last end could lift the pause in between, and a processor start
-      // while this access works.
-      if (g_runtime.runningCount.load() == 0) {
+      // The entry closes only while no processor is counted in (or stays closed by another
+      // access); counted in under the same hold: were it a second hold, another accessor's
+      // last end could reopen the entry in between, and a processor start while this access
+      // works.
+      int32_t running = 0;
+      if (g_runtime.runningCount.compare_exchange_strong(running, RuntimeState::kEntryClosed) ||
+          running == RuntimeState::kEntryClosed) {
         g_runtime.heapAccessCount.fetch_add(1);
         g_runtime.heapAccessesBegun.fetch_add(1);
         return;
@@ -137,6 +140,7 @@ void EndObjectHeapAccess() {
   if (count <= 0) return;  // an end without a begin changes nothing
   g_runtime.heapAccessCount.store(count - 1);
   if (count != 1) return;
+  g_runtime.runningCount.fetch_and(~RuntimeState::kEntryClosed);
   g_runtime.globalStatus.fetch_and(~BVSMovena2Processor::Status::kHeapAccessPause);
   if (g_runtime.resumeEvent != nullptr) g_runtime.resumeEvent->SetSignal();
 }

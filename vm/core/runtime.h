@@ -33,12 +33,19 @@ struct RuntimeState {
   SSystem::SSignalEvent *stoppedEvent = nullptr;       // a processor stopped for a pause
   SSystem::SSignalEvent *resumeEvent = nullptr;        // the last heap accessor finished
   std::atomic<uint32_t> globalStatus{0};               // bit 0x10000000: pause
-  std::atomic<int32_t> runningCount{0};                // processors inside their fetch loop
+  // Processors inside their fetch loop, and kEntryClosed while a heap access works: a
+  // processor counts itself in by one exchange that fails once the entry is closed, so a
+  // run's start and end take no lock, and an access never sees a processor counted in.
+  std::atomic<int32_t> runningCount{0};
   std::atomic<int32_t> heapAccessCount{0};             // threads inside Begin/End
   std::atomic<uint32_t> heapAccessesBegun{0};          // grows by one at every Begin let in
   std::atomic<int32_t> startCount{0};                  // InitializeRuntime calls not yet ended
   RuntimeNativeRow *nativeTable = nullptr;
   uint32_t runtimeNativeCount = 0;
+
+  static constexpr int32_t kEntryClosed = 0x40000000;
+  // The processors counted in, without the closed mark.
+  int32_t RunningProcessors() const { return runningCount.load() & ~kEntryClosed; }
 };
 
 // The one process-wide state (the fetch loop reads its global status word).

@@ -173,7 +173,7 @@ TEST_F(RuntimeTest, SpinningProcessorStopsAtAnInstructionBoundary) {
   while (g_ticks.load() < 100) std::this_thread::yield();
 
   BVSMovena2::BeginObjectHeapAccess();
-  EXPECT_EQ(Runtime().runningCount.load(), 0);
+  EXPECT_EQ(Runtime().RunningProcessors(), 0);
   EXPECT_TRUE(machine.ip == 0 || machine.ip == 1) << machine.ip;
   const uint64_t ticksAtPause = g_ticks.load();
   BVSMovena2::EndObjectHeapAccess();
@@ -219,7 +219,7 @@ TEST_F(RuntimeTest, ConcurrentAccessorsAlwaysWorkWithEveryProcessorStopped) {
       for (int i = 0; i < kAccessesEach; ++i) {
         BVSMovena2::BeginObjectHeapAccess();
         if (!Paused()) unpaused.fetch_add(1);
-        if (Runtime().runningCount.load() != 0) running.fetch_add(1);
+        if (Runtime().RunningProcessors() != 0) running.fetch_add(1);
         BVSMovena2::EndObjectHeapAccess();
       }
     });
@@ -237,6 +237,25 @@ TEST_F(RuntimeTest, ConcurrentAccessorsAlwaysWorkWithEveryProcessorStopped) {
   EXPECT_EQ(running.load(), 0) << "of " << 3 * kAccessesEach << " accesses";
   EXPECT_FALSE(Paused());
   BVSMovena2::UnregisterNativeEscape(Tick);
+}
+
+// A run whose pause test passed just before an access began (the pause word read, then the
+// access's pause set and its entry closed) must still not enter: it answers the pause without
+// running an instruction, and runs once the access has ended.
+TEST_F(RuntimeTest, ARunThatMissedThePauseDoesNotEnterWhileAnAccessWorks) {
+  ruxal_test::TestMachine machine;
+  ASSERT_EQ(machine.LoadSource("inc r1\nbytes 0xFD"), "");
+  BVSMovena2::BeginObjectHeapAccess();
+  Runtime().globalStatus.fetch_and(~Status::kHeapAccessPause);  // as the run saw it
+  const uint32_t during = machine.Run();
+  Runtime().globalStatus.fetch_or(Status::kHeapAccessPause);
+  EXPECT_NE(during & Status::kHeapAccessPause, 0u);
+  EXPECT_EQ(machine.registers[1], 0u);
+  EXPECT_EQ(Runtime().RunningProcessors(), 0);
+  BVSMovena2::EndObjectHeapAccess();
+  EXPECT_EQ(Runtime().runningCount.load(), 0);  // the entry open again
+  machine.Run();
+  EXPECT_EQ(machine.registers[1], 1u);
 }
 
 namespace {
@@ -309,7 +328,7 @@ TEST_F(RuntimeTest, RegisterOnlyLoopStopsForAPauseOrAnInterrupt) {
       Status::kHeapAccessPause,
       [](ruxal_test::TestMachine &) {
         BVSMovena2::BeginObjectHeapAccess();
-        EXPECT_EQ(Runtime().runningCount.load(), 0);
+        EXPECT_EQ(Runtime().RunningProcessors(), 0);
       },
       [](ruxal_test::TestMachine &) { BVSMovena2::EndObjectHeapAccess(); });
 }
