@@ -65,6 +65,9 @@ std::shared_ptr<LExprValue> LCompiler::CompileElementAccess(std::shared_ptr<LExp
     index = CastExprTo(std::move(index), LType(LType::typeInt64), true);
     if (m_nPendingError != 0 || !index) return left;
     LType element = PointedTypeOf(type);
+    // The pointer's own const (S* const p, a pointer member of a const object) keeps the
+    // pointer from moving, not its elements from being written: only a pointer to const
+    // elements (const S*) makes them read only.
     const uint32_t size = element.GetSizeOf();
     if (size != 1) index = CompileBinaryOperator(std::move(index), kOpMul, LExprValue::MakeInteger(size));
     const bool constant = left->IsConstExpr();
