@@ -382,6 +382,8 @@ void S3DBulletItemInterface::HitTest(S3DCollider *scene, Bullet *bullet, const d
     const double length = Length(d);
     if (length != 0)
       for (double &x : d) x /= length;
+    // The hit lies in world space and the beam in the bullets' own: the first hit is brought
+    // back before it cuts the beam (the two agree without enable_transform).
     double first[3], firstLocal[3];
     for (int i = 0; i < 3; ++i) first[i] = list.records[0].position[i] - T[i];
     SceneApply(firstLocal, inverse, first);
