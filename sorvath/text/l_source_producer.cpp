@@ -50,6 +50,8 @@ std::shared_ptr<LSourceFile> LSourceProducer::GetSourceFileOf(LStringParser *par
     if (found != m_mapAnonymous.end()) return found->second;
   }
   auto file = std::make_shared<LSourceFile>(parser != nullptr ? LString(parser->Text()) : LString());
+  // A text read from a file outside the registry (a script the tool compiles) keeps its file's
+  // name, so an error raised in its code names the file; a text given as such has none.
   if (parser != nullptr) file->m_strFileName = parser->GetFileName();
   if (!noRegister && parser != nullptr) m_mapAnonymous.emplace(parser->GetSerial(), file);
   return file;
