@@ -60,7 +60,7 @@ uint32_t RootPixelAt(MGLImageMemory *block, int32_t x, int32_t y) {
 
 Subject ReleaseLastReference() {
   MGLImageMemory *block = MGLImageMemory::Create(Info(formatARGB, 32, 8, 8), 0);
-  return {block, [block] { MGLImageMemory::Release(block); }, nullptr};
+  return {block, [block] { MGLImageMemory::Release(block); }, nullptr, {}};
 }
 
 Subject WritePixels() {
@@ -76,14 +76,14 @@ Subject ReadPixels() {
             MGLImageBufferInfo info{};
             if (image->LockBuffer(&info, lockRead, nullptr) != nullptr) image->UnlockBuffer(lockRead);
           },
-          image};
+          image, {}};
 }
 
 Subject DeleteImage() {
   auto *image = new MGLSmartImage;
   const MGLImageBufferInfo info = Info(formatARGB, 32, 8, 8);
   EXPECT_EQ(image->CreateBuffer(&info, 0, 1, 0), 0);
-  return {image->GetImageMemory(), [image] { delete image; }, nullptr};
+  return {image->GetImageMemory(), [image] { delete image; }, nullptr, {}};
 }
 
 Subject RecreateBuffer() {

@@ -384,6 +384,60 @@ TEST(DirectlyRendererGL, NoColorEffectMaterialKeepsItsColours) {
   EXPECT_TRUE(RendererColourNear(target.At(48, 16), 0xFFFFFF));
 }
 
+// A perspective the game gives as a matrix draws into an image as the one built from the
+// projection screen does: the same way up and with its centre in the same place. The centre
+// sits off the middle (y 20 of 64), so a matrix only turned upside down, or not mirrored at
+// all, lands elsewhere.
+TEST(DirectlyRendererGL, AGivenPerspectiveDrawsIntoAnImageAsTheBuiltOne) {
+  gltest::Rig rig;
+  constexpr float kNear = 10, kFar = 1000, kDistance = 512, kHalf = 32, kCentreY = 20;
+  // The view's perspective, row by row: x and y over the half sides (y down the view), the
+  // centre's offset from the middle, depth from near to far.
+  MovenaGL::S3DMatrix given{{kDistance / kHalf, 0, 0, 0,  //
+                             0, -kDistance / kHalf, -(kCentreY - kHalf) / kHalf, 0,
+                             0, 0, (kFar + kNear) / (kFar - kNear), -2 * kFar * kNear / (kFar - kNear),  //
+                             0, 0, 1, 0}};
+  const auto draw = [&](RendererImage &target, bool useGiven) {
+    rig.RunGL([&] {
+      S3DOpenGLDirectlyRenderer renderer;
+      renderer.AttachTargetImage(&target.image, nullptr, nullptr);
+      const float screen[3] = {32, kCentreY, kDistance};
+      renderer.SetProjectionScreen(screen, 1.0, 1.0);
+      renderer.SetZClipRange(kNear, kFar);
+      if (useGiven) renderer.SetPerspectiveMatrix(-1, &given, true);
+      renderer.SetShadingFlag(0);
+      renderer.Begin3DRenderer(0);
+      renderer.FillClearTarget(kDirectBlack, 0);
+      MovenaGL::S3DMaterial material;
+      // A triangle above the centre: view y -16..-4 is rows 4..16, widest at the top.
+      const float positions[12] = {-16, -16, 512, 0, 16, -16, 512, 0, 0, -4, 512, 0};
+      const uint32_t colours[6] = {0xFF000000u, 0x00FF00, 0xFF000000u, 0x00FF00, 0xFF000000u, 0x00FF00};
+      const uint32_t corners[3] = {0, 1, 2};
+      EXPECT_EQ(renderer.AddIndexedPrimitiveList(&material, 0, 4, 3, 3, positions, nullptr, nullptr, colours, corners), 0);
+      renderer.End3DRenderer(0);
+      renderer.Finish();
+      renderer.DetachTargetImage();
+    });
+  };
+  RendererImage built(64, 64), fromMatrix(64, 64);
+  ASSERT_TRUE(built.ok && fromMatrix.ok);
+  draw(built, false);
+  draw(fromMatrix, true);
+  EXPECT_TRUE(RendererColourNear(built.At(32, 6), 0x00FF00));
+  EXPECT_TRUE(RendererColourNear(built.At(32, 20), 0));
+  EXPECT_TRUE(RendererColourNear(built.At(32, 40), 0));
+  uint32_t differing = 0, lit = 0;
+  for (uint32_t y = 0; y < 64; ++y) {
+    for (uint32_t x = 0; x < 64; ++x) {
+      const bool a = (built.At(x, y) & 0xFF00) > 0x8000, b = (fromMatrix.At(x, y) & 0xFF00) > 0x8000;
+      lit += a;
+      differing += a != b;
+    }
+  }
+  EXPECT_GT(lit, 100u);
+  EXPECT_LE(differing, 4u) << "of " << lit << " lit pixels";
+}
+
 TEST(DirectlyRendererGL, FeaturesCapacityAndLiveFog) {
   gltest::Rig rig;
   MovenaGL::S3DRenderContextInterface::RenderingCapacity capacity{};

@@ -309,7 +309,7 @@ std::vector<std::unique_ptr<HeldMaterial>> DistinctVariantMaterials() {
     SurfaceAttribute a = DefaultSurfaceAttribute();
     // 32 lit sets (toon, rim light, trimming, fog refused, a spot light), then 4 unlit ones.
     const bool lit = bits < 32;
-    a.flagsShading = lit ? shadingMethodPhong : 0;
+    a.flagsShading = lit ? uint64_t{shadingMethodPhong} : 0;
     if (lit && (bits & 1)) a.flagsShading |= shadingMethodToon;
     if (lit && (bits & 2)) a.nExFlags |= shadingExRimLight;
     if (bits & 4) a.flagsShading |= shadingTextureTriming;

@@ -55,6 +55,16 @@ void InverseDirect3x3(const double m[9], float out[9]) {
   for (int k = 0; k < 9; ++k) out[k] = static_cast<float>(r[k]);
 }
 
+// An image target is drawn upside down (its rows run up in GL), and the 3D model-view mirrors
+// view y for it. A perspective the game gives as a whole matrix is conjugated by that mirror,
+// so it places its centre where the mirrored view puts it, as the built perspective does by
+// mirroring its centre: row 1 and column 1 negated, the element they share twice. Flipping
+// only the row would undo the model-view's mirror and draw the scene the wrong way up.
+void MirrorForFlippedTarget(S3DMatrix &m) {
+  for (int c = 0; c < 4; ++c) m.m[4 + c] = -m.m[4 + c];
+  for (int r = 0; r < 4; ++r) m.m[r * 4 + 1] = -m.m[r * 4 + 1];
+}
+
 }  // namespace
 
 S3DOpenGLDirectlyRenderer::S3DOpenGLDirectlyRenderer() {
@@ -366,10 +376,7 @@ void S3DOpenGLDirectlyRenderer::Apply3DProjection() {
   const float screenY = flipY_ ? static_cast<float>(view_.viewHeight) - screen_[1] : screen_[1];
   if (explicitPerspective_) {
     S3DMatrix m = perspective_[selectedView_ == stereoViewLeft ? 1 : 0];
-    if (flipY_) {
-      // The same projection seen through the mirrored target.
-      for (int c = 0; c < 4; ++c) m.m[4 + c] = -m.m[4 + c];
-    }
+    if (flipY_) MirrorForFlippedTarget(m);
     const float metrics[3] = {screen_[0], screenY, static_cast<float>(screen_[2] * zScale_)};
     LoadPerspectiveProjection(&view_, program_, &m, metrics);
   } else if (screen_[2] != 0.0f) {
@@ -378,6 +385,9 @@ void S3DOpenGLDirectlyRenderer::Apply3DProjection() {
   } else {
     const double f = zScale_ != 0 ? 1.0 / zScale_ : 1.0;
     S3DMatrix m;
+    // Drawn into an image the other way up from the perspective views (the row flip and the
+    // model-view's mirror cancel): the directional shadow maps are drawn so, and their reading
+    // in the default programs expects it.
     BuildOrthoMatrix(&m, flipY_ ? 1u : 0u, nullptr, static_cast<float>((view_.left - screen_[0]) * f),
                      static_cast<float>((view_.right - screen_[0]) * f),
                      static_cast<float>((view_.bottom - screen_[1]) * f),
