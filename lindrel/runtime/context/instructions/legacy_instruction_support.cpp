@@ -319,7 +319,7 @@ RUXAL_LINDREL_HOT void UnwindToCaller(BVSContext &c) {
       break;
     }
     if (frame != nullptr) ReleaseQuietTop(c, frame->base);
-    c.objectStack.PopBlock(nullptr, &c);
+    if (!c.objectStack.PopEmptiedBlock()) c.objectStack.PopBlock(nullptr, &c);
   }
   c.objectStack.UpdateFrameAfterReturn();
 }
