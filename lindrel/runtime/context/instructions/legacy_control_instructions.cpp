@@ -403,7 +403,7 @@ RUXAL_LINDREL_HOT bool CallWithPlainIntegers(BVSContext &c, uint32_t call, uint3
     return peeked->valueParameters && CallWithValuesInPlace(c, call, count, address, result);
   }
   if (peeked->parameters.size() != count) return false;
-  const FrameEntryRecipe *recipe = c.FrameRecipes().Find(c.GetCode(), c.GetCodeLength(), address + 1);
+  const FrameEntryRecipe *recipe = c.FrameRecipes().Confirm(peeked, c.GetCode(), c.GetCodeLength(), address + 1);
   if (recipe == nullptr || !recipe->replays) return false;
   ObjectList &elements = c.objectStack.Elements();
   const uint32_t frames = c.objectStack.GetBlockCount();
