@@ -62,6 +62,25 @@ class BVSReference : public BVSObject {
     index_ = 0;
     return true;
   }
+  // RepointPlain gives a reference that holds nothing another target that is no reference, with
+  // the view and the links SetReference would give it (unlinked from the old target, linked at
+  // the head of the new one's referrers), without its look at chains and held objects; false,
+  // nothing changed, where that look is needed or script threads run.
+  bool RepointPlain(BVSObject *target, int32_t memberOffset, int32_t memberCount, int32_t functionOffset) {
+    if (held_ != nullptr || target == nullptr || target->kind_ == BVSKind::kReference ||
+        LegacyThreadHost::LiveHostCount() != 0) {
+      return false;
+    }
+    Unlink();
+    memberOffset_ = memberOffset;
+    memberCount_ = memberCount;
+    functionOffset_ = functionOffset;
+    container_ = nullptr;
+    index_ = 0;
+    target_ = target;
+    LinkTo(target);
+    return true;
+  }
   bool ClearAsOperand() {
     if (held_ != nullptr || referrers_ != nullptr || declared_ != 0 || storageClass_ != 0 || !path_.empty() ||
         LegacyThreadHost::LiveHostCount() != 0) {

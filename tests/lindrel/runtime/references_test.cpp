@@ -70,6 +70,34 @@ TEST(Reference, DestroyingTheTargetLeavesReferencesWithoutTarget) {
   EXPECT_STREQ(a.ToInteger(&value), "参照先の無い整数値ロードです");
 }
 
+// A call's receiver pointed at the this parameter is moved to the object itself: it leaves the
+// parameter's referrers, heads the object's and goes without target with it. A reference that
+// holds its object, or a reference as the new target, is left to SetReference.
+TEST(Reference, RepointedPlainlyItMovesBetweenTheTargetsReferrers) {
+  ContextDouble context;
+  auto object = std::make_unique<BVSInteger>(3);
+  BVSReference self, receiver, other;
+  self.SetReference(object.get(), &context);
+  self.SetDeclared(true);
+  receiver.SetReference(&self, &context);
+  ASSERT_EQ(receiver.GetTarget(), &self);
+  EXPECT_FALSE(receiver.RepointPlain(&other, 0, -1, 0)) << "a reference as the target";
+  std::unique_ptr<BVSReference> holder(Holding(new BVSInteger(9)));
+  EXPECT_FALSE(holder->RepointPlain(object.get(), 0, -1, 0)) << "a reference that holds its object";
+  EXPECT_EQ(receiver.GetTarget(), &self);
+
+  ASSERT_TRUE(receiver.RepointPlain(object.get(), 0, -1, 0));
+  EXPECT_EQ(receiver.GetTarget(), object.get());
+  EXPECT_EQ(self.GetReferrers(), nullptr);
+  EXPECT_EQ(object->GetReferrers(), &receiver);
+  int64_t value = 0;
+  ASSERT_EQ(receiver.ToInteger(&value), nullptr);
+  EXPECT_EQ(value, 3);
+  object.reset();
+  EXPECT_EQ(receiver.GetTarget(), nullptr);
+  EXPECT_EQ(self.GetTarget(), nullptr);
+}
+
 TEST(Reference, DeclaredReferencesPointedAtEachOtherEndWithoutTarget) {
   ContextDouble context;
   BVSReference a, b;

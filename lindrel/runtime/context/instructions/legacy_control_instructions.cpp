@@ -492,7 +492,8 @@ RUXAL_LINDREL_HOT bool CallMemberInPlace(BVSContext &c, uint32_t count, uint32_t
   if (back == nullptr) return false;
   // Nothing fails from here on: the receiver takes the member's view, as the general path
   // points it, and is bound as the this parameter, the Integers as themselves.
-  if (!self->ViewSameTarget(object, record.memberOffset, record.memberCount, record.functionOffset)) {
+  if (!self->ViewSameTarget(object, record.memberOffset, record.memberCount, record.functionOffset) &&
+      !self->RepointPlain(object, record.memberOffset, record.memberCount, record.functionOffset)) {
     self->SetReference(object, &c, record.memberOffset, record.memberCount, record.functionOffset);
   }
   // The entry is a step of its own in the trace, as when dispatched.

@@ -235,7 +235,8 @@ RUXAL_LINDREL_HOT bool CallMemberWithValuesInPlace(BVSContext &c, uint32_t count
   // Nothing fails from here on: the copies take their arguments' places, the receiver the
   // member's view; the rest as CallMemberInPlace binds them.
   PlaceCopies(c, elements, first, count, copies);
-  if (!self->ViewSameTarget(object, record.memberOffset, record.memberCount, record.functionOffset)) {
+  if (!self->ViewSameTarget(object, record.memberOffset, record.memberCount, record.functionOffset) &&
+      !self->RepointPlain(object, record.memberOffset, record.memberCount, record.functionOffset)) {
     self->SetReference(object, &c, record.memberOffset, record.memberCount, record.functionOffset);
   }
   c.NoteJoinedStep(address, kOpEnterNamespace);
