@@ -47,6 +47,19 @@ class BVSReference : public BVSObject {
     if (target != nullptr) LinkTo(target);
     return true;
   }
+  // PointFreshAtReference does the same for a reference as the target whose own target is no
+  // reference (a parameter, `this`, a reference local pointed at a value): its chain has nothing
+  // to collapse and closes no cycle, so the general pointing leaves the fresh one at it too.
+  bool PointFreshAtReference(BVSReference *target) {
+    if (target_ != nullptr || held_ != nullptr || target == this || LegacyThreadHost::LiveHostCount() != 0) {
+      return false;
+    }
+    if (target->target_ != nullptr && target->target_->kind_ == BVSKind::kReference) return false;
+    ClearView();
+    target_ = target;
+    LinkTo(target);
+    return true;
+  }
   // ViewSameTarget gives a reference that holds nothing and is pointed at `target`, first among
   // its referrers, the view SetReference would give it (unlinked and linked again at the head:
   // the same list), without the relinking.

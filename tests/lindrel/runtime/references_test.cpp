@@ -98,6 +98,36 @@ TEST(Reference, RepointedPlainlyItMovesBetweenTheTargetsReferrers) {
   EXPECT_EQ(self.GetTarget(), nullptr);
 }
 
+// A fresh operand pushed for a parameter stands at the parameter, as the general pointing leaves
+// it: at the head of its referrers, handed on to its value once it is gone. A parameter pointed at
+// another reference (a chain to collapse), and an operand already pointed, are refused.
+TEST(Reference, AFreshOperandOfAParameterStandsAtTheParameter) {
+  ContextDouble context;
+  BVSInteger value(4);
+  BVSReference other;
+  other.SetReference(&value, &context);
+  auto parameter = std::make_unique<BVSReference>();
+  parameter->SetReference(&value, &context);
+  BVSReference chained, pointed, operand;
+  chained.SetReference(parameter.get(), &context);
+  chained.SetDeclared(true);
+  EXPECT_FALSE(operand.PointFreshAtReference(&chained)) << "a chain to collapse";
+  pointed.SetReference(&value, &context);
+  EXPECT_FALSE(pointed.PointFreshAtReference(parameter.get())) << "an operand already pointed";
+
+  ASSERT_TRUE(operand.PointFreshAtReference(parameter.get()));
+  EXPECT_EQ(operand.GetTarget(), parameter.get());
+  EXPECT_EQ(parameter->GetReferrers(), &operand);
+  EXPECT_EQ(operand.GetNextReferrer(), &chained);
+  int64_t read = 0;
+  ASSERT_EQ(operand.ToInteger(&read), nullptr);
+  EXPECT_EQ(read, 4);
+  chained.SetReference(nullptr, &context);
+  parameter.reset();
+  EXPECT_EQ(operand.GetTarget(), &value);
+  EXPECT_EQ(value.GetReferrers(), &operand);
+}
+
 TEST(Reference, DeclaredReferencesPointedAtEachOtherEndWithoutTarget) {
   ContextDouble context;
   BVSReference a, b;
