@@ -4,10 +4,17 @@
 #include <cstdio>
 #include <mutex>
 
+#include "system/memory/script_call_depth.h"
 #include "system/memory/script_stop_listener.h"
 #include "system/platform/port_log.h"
 
 namespace SSystem {
+
+namespace limits_detail {
+constinit std::atomic<uint32_t> g_limitCallDepth{ScriptLimits{}.maxCallDepth};
+}  // namespace limits_detail
+
+using limits_detail::g_limitCallDepth;
 
 namespace {
 
@@ -16,7 +23,6 @@ const ScriptLimits kScriptLimitDefaults;
 std::atomic<uint32_t> g_limitThreads{kScriptLimitDefaults.maxThreads};
 std::atomic<uint32_t> g_limitElements{kScriptLimitDefaults.maxElements};
 std::atomic<uint32_t> g_limitStringUnits{kScriptLimitDefaults.maxStringUnits};
-std::atomic<uint32_t> g_limitCallDepth{kScriptLimitDefaults.maxCallDepth};
 std::atomic<uint32_t> g_limitNativeNesting{kScriptLimitDefaults.maxNativeNesting};
 std::atomic<uint64_t> g_limitHeapBytes{kScriptLimitDefaults.maxHeapBytes};
 std::atomic<uint64_t> g_limitImageBytes{kScriptLimitDefaults.maxImageBytes};

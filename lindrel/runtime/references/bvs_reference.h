@@ -47,6 +47,19 @@ class BVSReference : public BVSObject {
     if (target != nullptr) LinkTo(target);
     return true;
   }
+  // PointFreshAtReference does the same for a reference as the target whose own target is no
+  // reference (a parameter, `this`, a reference local pointed at a value): its chain has nothing
+  // to collapse and closes no cycle, so the general pointing leaves the fresh one at it too.
+  bool PointFreshAtReference(BVSReference *target) {
+    if (target_ != nullptr || held_ != nullptr || target == this || LegacyThreadHost::LiveHostCount() != 0) {
+      return false;
+    }
+    if (target->target_ != nullptr && target->target_->kind_ == BVSKind::kReference) return false;
+    ClearView();
+    target_ = target;
+    LinkTo(target);
+    return true;
+  }
   // ViewSameTarget gives a reference that holds nothing and is pointed at `target`, first among
   // its referrers, the view SetReference would give it (unlinked and linked again at the head:
   // the same list), without the relinking.
@@ -60,6 +73,25 @@ class BVSReference : public BVSObject {
     functionOffset_ = functionOffset;
     container_ = nullptr;
     index_ = 0;
+    return true;
+  }
+  // RepointPlain gives a reference that holds nothing another target that is no reference, with
+  // the view and the links SetReference would give it (unlinked from the old target, linked at
+  // the head of the new one's referrers), without its look at chains and held objects; false,
+  // nothing changed, where that look is needed or script threads run.
+  bool RepointPlain(BVSObject *target, int32_t memberOffset, int32_t memberCount, int32_t functionOffset) {
+    if (held_ != nullptr || target == nullptr || target->kind_ == BVSKind::kReference ||
+        LegacyThreadHost::LiveHostCount() != 0) {
+      return false;
+    }
+    Unlink();
+    memberOffset_ = memberOffset;
+    memberCount_ = memberCount;
+    functionOffset_ = functionOffset;
+    container_ = nullptr;
+    index_ = 0;
+    target_ = target;
+    LinkTo(target);
     return true;
   }
   bool ClearAsOperand() {

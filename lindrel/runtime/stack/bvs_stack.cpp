@@ -22,6 +22,9 @@ BVSStack::BVSStack() : BVSArray(BVSKind::kByName) {
   // A push that fails would leave the machine's operands out of step: the call depth bounds
   // the stack, not the script heap.
   Elements().heapExempt = true;
+  // The in-line pop keeps blocks without growing these.
+  spareBlocks_.reserve(kSpareBlocks);
+  namedSpares_.reserve(kNamedSpares);
 }
 
 BVSStack::~BVSStack() {

@@ -68,6 +68,32 @@ class BVSStack : public BVSArray {
   // pushed and given back for it.
   bool PushFrameWithNames(const wchar_t *name, uint64_t serial, const EStackBlock &model);
   const char *PopBlock(const wchar_t **name, BVSContextServices *context);
+  // PopBlock in line for an innermost block with no elements left above its base (a return
+  // lets go of the quiet ones first) whose keeping needs no spare to be deleted or moved: a
+  // frame that keeps its entry's names for the next frame of that entry, or a block without
+  // names. False, with nothing changed, for any other (PopBlock's then).
+  bool PopEmptiedBlock() {
+    if (blocks_.empty()) return false;
+    EStackBlock *block = blocks_.back();
+    if (block == nullptr || Elements().count > block->base) return false;
+    const bool named = block->namesSerial != 0 && block->GetLength() >= block->namesCount;
+    if (named ? namedSpares_.size() >= kNamedSpares : block->GetLength() != 0 || spareBlocks_.size() >= kSpareBlocks) {
+      return false;
+    }
+    blocks_.pop_back();
+    if (currentBlock_ == block) currentBlock_ = nullptr;
+    if (named) {
+      block->KeepEntryNames();
+      ClearPlace(block);
+      namedSpares_.push_back(block);
+    } else {
+      ClearPlace(block);
+      block->namesSerial = 0;
+      block->namesCount = 0;
+      spareBlocks_.push_back(block);
+    }
+    return true;
+  }
   // PopBlock of the innermost block with the current frame brought up to date, as leaving a
   // namespace does.
   const char *LeaveBlock(BVSContextServices *context);

@@ -70,6 +70,64 @@ TEST(Reference, DestroyingTheTargetLeavesReferencesWithoutTarget) {
   EXPECT_STREQ(a.ToInteger(&value), "参照先の無い整数値ロードです");
 }
 
+// A call's receiver pointed at the this parameter is moved to the object itself: it leaves the
+// parameter's referrers, heads the object's and goes without target with it. A reference that
+// holds its object, or a reference as the new target, is left to SetReference.
+TEST(Reference, RepointedPlainlyItMovesBetweenTheTargetsReferrers) {
+  ContextDouble context;
+  auto object = std::make_unique<BVSInteger>(3);
+  BVSReference self, receiver, other;
+  self.SetReference(object.get(), &context);
+  self.SetDeclared(true);
+  receiver.SetReference(&self, &context);
+  ASSERT_EQ(receiver.GetTarget(), &self);
+  EXPECT_FALSE(receiver.RepointPlain(&other, 0, -1, 0)) << "a reference as the target";
+  std::unique_ptr<BVSReference> holder(Holding(new BVSInteger(9)));
+  EXPECT_FALSE(holder->RepointPlain(object.get(), 0, -1, 0)) << "a reference that holds its object";
+  EXPECT_EQ(receiver.GetTarget(), &self);
+
+  ASSERT_TRUE(receiver.RepointPlain(object.get(), 0, -1, 0));
+  EXPECT_EQ(receiver.GetTarget(), object.get());
+  EXPECT_EQ(self.GetReferrers(), nullptr);
+  EXPECT_EQ(object->GetReferrers(), &receiver);
+  int64_t value = 0;
+  ASSERT_EQ(receiver.ToInteger(&value), nullptr);
+  EXPECT_EQ(value, 3);
+  object.reset();
+  EXPECT_EQ(receiver.GetTarget(), nullptr);
+  EXPECT_EQ(self.GetTarget(), nullptr);
+}
+
+// A fresh operand pushed for a parameter stands at the parameter, as the general pointing leaves
+// it: at the head of its referrers, handed on to its value once it is gone. A parameter pointed at
+// another reference (a chain to collapse), and an operand already pointed, are refused.
+TEST(Reference, AFreshOperandOfAParameterStandsAtTheParameter) {
+  ContextDouble context;
+  BVSInteger value(4);
+  BVSReference other;
+  other.SetReference(&value, &context);
+  auto parameter = std::make_unique<BVSReference>();
+  parameter->SetReference(&value, &context);
+  BVSReference chained, pointed, operand;
+  chained.SetReference(parameter.get(), &context);
+  chained.SetDeclared(true);
+  EXPECT_FALSE(operand.PointFreshAtReference(&chained)) << "a chain to collapse";
+  pointed.SetReference(&value, &context);
+  EXPECT_FALSE(pointed.PointFreshAtReference(parameter.get())) << "an operand already pointed";
+
+  ASSERT_TRUE(operand.PointFreshAtReference(parameter.get()));
+  EXPECT_EQ(operand.GetTarget(), parameter.get());
+  EXPECT_EQ(parameter->GetReferrers(), &operand);
+  EXPECT_EQ(operand.GetNextReferrer(), &chained);
+  int64_t read = 0;
+  ASSERT_EQ(operand.ToInteger(&read), nullptr);
+  EXPECT_EQ(read, 4);
+  chained.SetReference(nullptr, &context);
+  parameter.reset();
+  EXPECT_EQ(operand.GetTarget(), &value);
+  EXPECT_EQ(value.GetReferrers(), &operand);
+}
+
 TEST(Reference, DeclaredReferencesPointedAtEachOtherEndWithoutTarget) {
   ContextDouble context;
   BVSReference a, b;

@@ -75,7 +75,11 @@ class FrameEntryRecipes {
   // read from (a context bound again may run other code at the same address). The code does
   // not change while it stays bound, so its bytes are compared once a binding.
   const FrameEntryRecipe *Find(const uint8_t *code, uint32_t length, uint32_t position) const {
-    const FrameEntryRecipe *recipe = Peek(code, position);
+    return Confirm(Peek(code, position), code, length, position);
+  }
+  // Find of a recipe Peek gave for the same entry (null stays null), without looking it up again.
+  const FrameEntryRecipe *Confirm(const FrameEntryRecipe *recipe, const uint8_t *code, uint32_t length,
+                                  uint32_t position) const {
     if (recipe == nullptr) return nullptr;
     if (recipe->seenInBinding == binding_) return recipe;
     const size_t size = recipe->operands.size();

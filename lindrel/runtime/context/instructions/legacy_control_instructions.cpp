@@ -15,6 +15,7 @@
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/numbers/bvs_real.h"
 #include "lindrel/runtime/references/bvs_reference.h"
+#include "system/memory/script_call_depth.h"
 #include "system/memory/script_limits.h"
 #include "lindrel/runtime/strings/bvs_string.h"
 #include "lindrel/runtime/structures/bvs_structure.h"
@@ -281,7 +282,7 @@ BVSObject *CreateParameter(BVSContext &c, const FrameEntryRecipe::Parameter &par
 const char *EnterRemembered(BVSContext &c, const FrameEntryRecipe &recipe) {
   const FrameEntryRecipes::Hold hold(c.FrameRecipes());
   c.ip = recipe.countEnd;
-  if (c.objectStack.GetBlockCount() >= SSystem::MaxScriptCallDepth()) {
+  if (c.objectStack.GetBlockCount() >= SSystem::MaxScriptCallDepthInLine()) {
     SSystem::NoteScriptLimitReached(SSystem::ScriptLimit::kCallDepth, SSystem::ScriptLanguage::kLindrel);
     return kCallDepthOverflow;
   }
@@ -403,7 +404,7 @@ RUXAL_LINDREL_HOT bool CallWithPlainIntegers(BVSContext &c, uint32_t call, uint3
     return peeked->valueParameters && CallWithValuesInPlace(c, call, count, address, result);
   }
   if (peeked->parameters.size() != count) return false;
-  const FrameEntryRecipe *recipe = c.FrameRecipes().Find(c.GetCode(), c.GetCodeLength(), address + 1);
+  const FrameEntryRecipe *recipe = c.FrameRecipes().Confirm(peeked, c.GetCode(), c.GetCodeLength(), address + 1);
   if (recipe == nullptr || !recipe->replays) return false;
   ObjectList &elements = c.objectStack.Elements();
   const uint32_t frames = c.objectStack.GetBlockCount();
@@ -415,7 +416,7 @@ RUXAL_LINDREL_HOT bool CallWithPlainIntegers(BVSContext &c, uint32_t call, uint3
     if (!IsPlainFullInteger(elements.items[first + i])) return false;
   }
   // The failures the general steps report are theirs to report.
-  if (frames >= SSystem::MaxScriptCallDepth() || !elements.Reserve(uint64_t{elements.count} + 1)) return false;
+  if (frames >= SSystem::MaxScriptCallDepthInLine() || !elements.Reserve(uint64_t{elements.count} + 1)) return false;
   BVSInteger *back = NewReturnAddress(c, c.ip);
   if (back == nullptr) return false;
   // Nothing fails from here on.
@@ -486,12 +487,13 @@ RUXAL_LINDREL_HOT bool CallMemberInPlace(BVSContext &c, uint32_t count, uint32_t
     return false;
   }
   // The failures the general steps report are theirs to report.
-  if (frames >= SSystem::MaxScriptCallDepth() || !elements.Reserve(uint64_t{elements.count} + 1)) return false;
+  if (frames >= SSystem::MaxScriptCallDepthInLine() || !elements.Reserve(uint64_t{elements.count} + 1)) return false;
   BVSInteger *back = NewReturnAddress(c, c.ip);
   if (back == nullptr) return false;
   // Nothing fails from here on: the receiver takes the member's view, as the general path
   // points it, and is bound as the this parameter, the Integers as themselves.
-  if (!self->ViewSameTarget(object, record.memberOffset, record.memberCount, record.functionOffset)) {
+  if (!self->ViewSameTarget(object, record.memberOffset, record.memberCount, record.functionOffset) &&
+      !self->RepointPlain(object, record.memberOffset, record.memberCount, record.functionOffset)) {
     self->SetReference(object, &c, record.memberOffset, record.memberCount, record.functionOffset);
   }
   // The entry is a step of its own in the trace, as when dispatched.
@@ -517,7 +519,7 @@ namespace {
 const char *EnterScope(BVSContext &c, const RememberedDeclaration &scope) {
   const uint32_t entry = scope.position - 1;
   c.ip = scope.end;
-  if (c.objectStack.GetBlockCount() >= SSystem::MaxScriptCallDepth()) {
+  if (c.objectStack.GetBlockCount() >= SSystem::MaxScriptCallDepthInLine()) {
     SSystem::NoteScriptLimitReached(SSystem::ScriptLimit::kCallDepth, SSystem::ScriptLanguage::kLindrel);
     return kCallDepthOverflow;
   }
@@ -551,7 +553,7 @@ RUXAL_LINDREL_HOT const char *OpEnterNamespace(BVSContext &c) {
   if (!ReadName(c, in, name) || !in.Int32(count)) return OutsideCode();
   // Every call enters a namespace: the limit on nested namespaces bounds the object stack of
   // a recursion that never ends.
-  if (c.objectStack.GetBlockCount() >= SSystem::MaxScriptCallDepth()) {
+  if (c.objectStack.GetBlockCount() >= SSystem::MaxScriptCallDepthInLine()) {
     SSystem::NoteScriptLimitReached(SSystem::ScriptLimit::kCallDepth, SSystem::ScriptLanguage::kLindrel);
     return kCallDepthOverflow;
   }
@@ -641,7 +643,7 @@ RUXAL_LINDREL_HOT bool LeaveQuietScope(BVSContext &c) {
 
 bool EnterScopeInRun(BVSContext &c, uint32_t position, uint32_t end) {
   const RememberedDeclaration *scope = c.Scopes().Find(c.GetCode(), position);
-  if (scope == nullptr || scope->end != end || c.objectStack.GetBlockCount() >= SSystem::MaxScriptCallDepth()) {
+  if (scope == nullptr || scope->end != end || c.objectStack.GetBlockCount() >= SSystem::MaxScriptCallDepthInLine()) {
     return false;
   }
   c.objectStack.PushScope(scope->name);

@@ -40,12 +40,24 @@ const char kSwapFailed[] = "swap 命令が失敗しました。";
 namespace {
 
 // A number or text local as the context's creation makes it, without the way through the kinds;
-// null for another type (or without memory).
-BVSObject *NewValueLocal(BVSContext &c, uint8_t type) {
-  return type == kTypeInt32 || type == kTypeInt64 ? NewInteger(c, 0)
-         : type == kTypeReal                      ? NewReal(c, 0.0)
-         : type == kTypeString                    ? c.NewTemporary(BVSKind::kString)
-                                                  : nullptr;
+// null for another type (or without memory). A number comes from its pool in line, as NewInteger
+// and NewReal take it: most locals are numbers, declared on every pass of their scope.
+inline BVSObject *NewValueLocal(BVSContext &c, uint8_t type) {
+  if (type == kTypeInt32 || type == kTypeInt64) {
+    if (BVSObject *pooled = c.GetPool(BVSContext::kIntegerPool).Take()) [[likely]] {
+      static_cast<BVSInteger *>(pooled)->Set(0, BVSInteger::kFull);
+      return pooled;
+    }
+    return NewInteger(c, 0);
+  }
+  if (type == kTypeReal) {
+    if (BVSObject *pooled = c.GetPool(BVSContext::kRealPool).Take()) [[likely]] {
+      static_cast<BVSReal *>(pooled)->SetValue(0.0);
+      return pooled;
+    }
+    return NewReal(c, 0.0);
+  }
+  return type == kTypeString ? c.NewTemporary(BVSKind::kString) : nullptr;
 }
 
 }  // namespace
@@ -64,27 +76,14 @@ RUXAL_LINDREL_HOT bool DeclareLocal(BVSContext &c, const RememberedDeclaration &
 
 namespace {
 
-// A local of a remembered declaration: made as the declaration makes it, without reading it.
-const char *DeclareRemembered(BVSContext &c, const RememberedDeclaration &declaration) {
-  const uint8_t type = declaration.type;
+// A local of a remembered declaration of a type the kinds make (or a number without memory for
+// it): made as the declaration makes it, without reading it. Out of line: the kinds' creation
+// takes the address of a local.
+[[gnu::noinline]] const char *DeclareRemembered(BVSContext &c, const RememberedDeclaration &declaration) {
   int32_t constructor = -1;
-  // A class's object is taken by its index every time: the class table is the image's.
-  BVSObject *object = NewValueLocal(c, type);
-  if (object == nullptr) {
-    if (type == kTypeClass) {
-      BVSClassInfo *info = ClassAt(c, declaration.classIndex);
-      if (info == nullptr) return kBadClass;
-      object = c.CreateClassObject(info);
-      if (object == nullptr) return kClassNotCreated;
-    } else {
-      object = c.CreateObject(type, nullptr, &constructor);
-      if (object == nullptr) {
-        c.ip = declaration.end;
-        return kVariableNotCreated;
-      }
-    }
-  }
+  BVSObject *object = c.CreateObject(declaration.type, nullptr, &constructor);
   c.ip = declaration.end;
+  if (object == nullptr) return kVariableNotCreated;
   if (const char *failed = c.objectStack.AddNamedElement(declaration.name, object)) {
     c.ReleaseTemporary(object);
     return failed;
@@ -96,13 +95,9 @@ const char *DeclareRemembered(BVSContext &c, const RememberedDeclaration &declar
   return NextIs(c, kOpLoad) ? RunJoinedAfter(c, declaration.position - 1, kOpLoad, LoadJoined) : nullptr;
 }
 
-}  // namespace
-
-RUXAL_LINDREL_HOT const char *OpCreateVariable(BVSContext &c) {
+// A declaration read from the code, remembered for next time where it can be.
+[[gnu::noinline]] const char *CreateVariableFromCode(BVSContext &c) {
   const uint32_t position = c.ip;
-  if (const RememberedDeclaration *declaration = c.Declarations().Find(c.GetCode(), position)) {
-    return DeclareRemembered(c, *declaration);
-  }
   CodeReader in = Operands(c);
   uint8_t storage = 0;
   uint8_t type = 0;
@@ -153,6 +148,31 @@ RUXAL_LINDREL_HOT const char *OpCreateVariable(BVSContext &c) {
   }
   if (object->GetKind() == BVSKind::kReference) static_cast<BVSReference *>(object)->SetDeclared(true);
   return constructor != -1 ? CallConstructor(c, object, constructor) : nullptr;
+}
+
+}  // namespace
+
+// A remembered number, text or class local is made here (no reference to mark declared, no
+// constructor to call), so that the load the declaration's statement starts with ends this step
+// without a frame of its own; other types as DeclareRemembered makes them.
+RUXAL_LINDREL_HOT const char *OpCreateVariable(BVSContext &c) {
+  const RememberedDeclaration *declaration = c.Declarations().Find(c.GetCode(), c.ip);
+  if (declaration == nullptr) [[unlikely]] return CreateVariableFromCode(c);
+  BVSObject *object = NewValueLocal(c, declaration->type);
+  if (object == nullptr) {
+    if (declaration->type != kTypeClass) return DeclareRemembered(c, *declaration);
+    // A class's object is taken by its index every time: the class table is the image's.
+    BVSClassInfo *info = ClassAt(c, declaration->classIndex);
+    if (info == nullptr) return kBadClass;
+    object = c.CreateClassObject(info);
+    if (object == nullptr) return kClassNotCreated;
+  }
+  c.ip = declaration->end;
+  if (const char *failed = c.objectStack.AddNamedElement(declaration->name, object)) [[unlikely]] {
+    c.ReleaseTemporary(object);
+    return failed;
+  }
+  return NextIs(c, kOpLoad) ? RunJoinedAfter(c, declaration->position - 1, kOpLoad, LoadJoined) : nullptr;
 }
 
 RUXAL_LINDREL_HOT const char *OpDiscard(BVSContext &c) {

@@ -45,7 +45,13 @@ const char *PushFailed(BVSContext &c, BVSObject *object) {
 RUXAL_LINDREL_HOT BVSReference *NewReference(BVSContext &c, BVSObject *target) {
   BVSObject *pooled = c.GetPool(BVSContext::kReferencePool).Take();
   auto *reference = static_cast<BVSReference *>(pooled != nullptr ? pooled : c.NewTemporary(BVSKind::kReference));
-  if (reference != nullptr && !reference->PointFreshAt(target)) reference->SetReference(target, &c);
+  if (reference == nullptr || reference->PointFreshAt(target)) return reference;
+  // A parameter or `this` pushed as an operand.
+  if (target != nullptr && target->GetKind() == BVSKind::kReference &&
+      reference->PointFreshAtReference(static_cast<BVSReference *>(target))) {
+    return reference;
+  }
+  reference->SetReference(target, &c);
   return reference;
 }
 
@@ -319,7 +325,7 @@ RUXAL_LINDREL_HOT void UnwindToCaller(BVSContext &c) {
       break;
     }
     if (frame != nullptr) ReleaseQuietTop(c, frame->base);
-    c.objectStack.PopBlock(nullptr, &c);
+    if (!c.objectStack.PopEmptiedBlock()) c.objectStack.PopBlock(nullptr, &c);
   }
   c.objectStack.UpdateFrameAfterReturn();
 }

@@ -13,6 +13,7 @@
 #include "lindrel/runtime/objects/object_list.h"
 #include "lindrel/runtime/references/bvs_reference.h"
 #include "lindrel/runtime/strings/bvs_string.h"
+#include "system/memory/script_call_depth.h"
 #include "system/memory/script_limits.h"
 
 namespace BVSLegacy {
@@ -165,7 +166,7 @@ void GiveBackCopies(BVSContext &c, BVSObject *const *copies, uint32_t count) {
 [[gnu::always_inline]] inline BVSInteger *ReturnAddressOrGiveBack(BVSContext &c, ObjectList &elements,
                                                                   uint32_t frames, BVSObject *const *copies,
                                                                   uint32_t count) {
-  BVSInteger *back = frames < SSystem::MaxScriptCallDepth() && elements.Reserve(uint64_t{elements.count} + 1)
+  BVSInteger *back = frames < SSystem::MaxScriptCallDepthInLine() && elements.Reserve(uint64_t{elements.count} + 1)
                          ? NewReturnAddress(c, c.ip)
                          : nullptr;
   if (back == nullptr) GiveBackCopies(c, copies, count);
@@ -234,7 +235,8 @@ RUXAL_LINDREL_HOT bool CallMemberWithValuesInPlace(BVSContext &c, uint32_t count
   // Nothing fails from here on: the copies take their arguments' places, the receiver the
   // member's view; the rest as CallMemberInPlace binds them.
   PlaceCopies(c, elements, first, count, copies);
-  if (!self->ViewSameTarget(object, record.memberOffset, record.memberCount, record.functionOffset)) {
+  if (!self->ViewSameTarget(object, record.memberOffset, record.memberCount, record.functionOffset) &&
+      !self->RepointPlain(object, record.memberOffset, record.memberCount, record.functionOffset)) {
     self->SetReference(object, &c, record.memberOffset, record.memberCount, record.functionOffset);
   }
   c.NoteJoinedStep(address, kOpEnterNamespace);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "system/memory/script_limits.h"
 #include "tests/lindrel/compiler/support/whole_program.h"
 
 using compilertest::ProgramRun;
@@ -76,6 +77,78 @@ EndFunc
 )");
   EXPECT_NE(run.failure.find("スタックオーバーフロー例外が発生しました"), std::string::npos) << run.Describe();
   EXPECT_TRUE(run.trace.empty());
+}
+
+// The depth limit the host sets is the one every way of calling meets, read when the call is
+// made: a function and a method, each given Integers and given a Real, recurse 60 deep under a
+// limit of 300 namespaces and fail past it.
+TEST(FunctionEntryPrograms, RecursionMeetsTheDepthLimitTheHostSet) {
+  const std::wstring program = LR"(
+Function Integer Down( Integer n )
+	If n == 0
+		Return 0
+	EndIf
+	Return Down( n - 1 ) + 1
+EndFunc
+Function Integer DownReal( Real x, Integer n )
+	If n == 0
+		Return 0
+	EndIf
+	Return DownReal( x * 0.5, n - 1 ) + 1
+EndFunc
+Class Walker
+Public
+	Function Integer Down( Integer n, Integer step )
+		If n == 0
+			Return 0
+		EndIf
+		Walker other
+		Return other.Down( n - step, step ) + 1
+	EndFunc
+	Function Integer DownReal( Real x, Integer n )
+		If n == 0
+			Return 0
+		EndIf
+		Walker other
+		Return other.DownReal( x * 0.5, n - 1 ) + 1
+	EndFunc
+EndClass
+Function Integer main( )
+	Walker w
+	Trace( String( CALL ) )
+	Return 0
+EndFunc
+)";
+  struct Case {
+    const wchar_t *call;
+    const char *deep;
+  };
+  const Case cases[] = {
+      {L"Down( DEPTH )", "function of an Integer"},
+      {L"DownReal( 1.5, DEPTH )", "function of a Real"},
+      {L"w.Down( DEPTH, 1 )", "method of Integers"},
+      {L"w.DownReal( 1.5, DEPTH )", "method of a Real"},
+  };
+  SSystem::ScriptLimits limits;
+  limits.maxCallDepth = 300;
+  SSystem::SetScriptLimits(limits);
+  for (const Case &one : cases) {
+    for (const bool past : {false, true}) {
+      std::wstring call = one.call;
+      call.replace(call.find(L"DEPTH"), 5, past ? L"400" : L"60");
+      std::wstring source = program;
+      source.replace(source.find(L"CALL"), 4, call);
+      const ProgramRun run = compilertest::RunProgram(source);
+      if (past) {
+        EXPECT_NE(run.failure.find("スタックオーバーフロー例外が発生しました"), std::string::npos)
+            << one.deep << "\n" << run.Describe();
+      } else {
+        ASSERT_TRUE(run.Ok()) << one.deep << "\n" << run.Describe();
+        EXPECT_EQ(run.trace, (std::vector<std::string>{"60"})) << one.deep;
+      }
+    }
+  }
+  SSystem::SetScriptLimits(SSystem::ScriptLimits{});
 }
 
 // Arguments made of variables are copies of their values: a callee that changes its parameter

@@ -27,25 +27,45 @@ TEST(FrameEntryRecipes, AnyTwoEntriesAreKeptTogether) {
 
 // An entry's operands are compared with the code once a binding: the same binding takes the
 // recipe as it stands, a new one compares again and refuses code that changed under it, and
-// takes it again once the code holds the operands again.
+// takes it again once the code holds the operands again. A recipe peeked at first and then
+// confirmed (a call in place's quick look before it binds) is taken or refused as Find takes it.
 TEST(FrameEntryRecipes, EachBindingComparesTheOperandsOnce) {
-  uint8_t code[8] = {9, 1, 2, 3, 4, 9, 9, 9};
-  BVSLegacy::FrameEntryRecipes recipes;
-  BVSLegacy::FrameEntryRecipe &made = recipes.Renew(1);
-  made.code = code;
-  made.operands.assign(code + 1, code + 5);
-  EXPECT_EQ(recipes.Find(code, sizeof code, 1), &made);
+  struct Way {
+    const char *name;
+    const BVSLegacy::FrameEntryRecipe *(*find)(const BVSLegacy::FrameEntryRecipes &, const uint8_t *, uint32_t);
+  };
+  const Way ways[] = {
+      {"found", [](const BVSLegacy::FrameEntryRecipes &r, const uint8_t *code, uint32_t length) {
+         return r.Find(code, length, 1);
+       }},
+      {"peeked, then confirmed", [](const BVSLegacy::FrameEntryRecipes &r, const uint8_t *code, uint32_t length) {
+         return r.Confirm(r.Peek(code, 1), code, length, 1);
+       }},
+  };
+  for (const Way &way : ways) {
+    SCOPED_TRACE(way.name);
+    uint8_t code[8] = {9, 1, 2, 3, 4, 9, 9, 9};
+    BVSLegacy::FrameEntryRecipes recipes;
+    BVSLegacy::FrameEntryRecipe &made = recipes.Renew(1);
+    made.code = code;
+    made.operands.assign(code + 1, code + 5);
+    EXPECT_EQ(way.find(recipes, code, sizeof code), &made);
 
-  code[3] = 7;
-  EXPECT_EQ(recipes.Find(code, sizeof code, 1), &made);  // the code bound does not change
-  recipes.CodeBound();
-  EXPECT_EQ(recipes.Find(code, sizeof code, 1), nullptr);
-  EXPECT_EQ(recipes.Find(code, sizeof code, 1), nullptr);  // refused until the bytes match
+    code[3] = 7;
+    EXPECT_EQ(way.find(recipes, code, sizeof code), &made);  // the code bound does not change
+    recipes.CodeBound();
+    EXPECT_EQ(way.find(recipes, code, sizeof code), nullptr);
+    EXPECT_EQ(way.find(recipes, code, sizeof code), nullptr);  // refused until the bytes match
 
-  code[3] = 3;
-  recipes.CodeBound();
-  EXPECT_EQ(recipes.Find(code, sizeof code, 1), &made);
-  // Operands that would run past the code bound now are refused.
-  recipes.CodeBound();
-  EXPECT_EQ(recipes.Find(code, 4, 1), nullptr);
+    code[3] = 3;
+    recipes.CodeBound();
+    EXPECT_EQ(way.find(recipes, code, sizeof code), &made);
+    // Operands that would run past the code bound now are refused.
+    recipes.CodeBound();
+    EXPECT_EQ(way.find(recipes, code, 4), nullptr);
+  }
+  // Nothing peeked is nothing confirmed.
+  const uint8_t other[2] = {0, 0};
+  BVSLegacy::FrameEntryRecipes none;
+  EXPECT_EQ(none.Confirm(none.Peek(other, 1), other, sizeof other, 1), nullptr);
 }
