@@ -114,6 +114,27 @@ TEST_F(CompiledFunctions, ConditionalValues) {
   RunCases(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
+// Locals of the narrower kinds take every store narrowed as their assignment narrows: the
+// value bits kept, the sign bit replicated upwards for the signed kinds, "char" unsigned.
+TEST_F(CompiledFunctions, NarrowLocalsWrapAtTheirKindsBounds) {
+  CALMETH_RUN_UNSHARED();
+  const Case cases[] = {
+      {"long f(long x) { byte v = 0; long k = 0; while (k < 1) { v = x; k++; } long a = v; v++; return a * 1000 + v; }\n"
+       "return \"\" + f(127) + \",\" + f(255) + \",\" + f(-129) + \",\" + f(384);",
+       "126872,-1000,126872,-128127", true},
+      {"long f(long x) { short v = 0; long k = 0; while (k < 1) { v = x; k++; } long a = v; v += 1; return a * 100000 + v; }\n"
+       "return \"\" + f(32767) + \",\" + f(65535) + \",\" + f(-32769) + \",\" + f(98304);",
+       "3276667232,-100000,3276667232,-3276832767", true},
+      {"long f(long x) { char v = 0; long k = 0; while (k < 1) { v = x; k++; } long a = v; v--; return a * 100000 + v; }\n"
+       "return \"\" + f(0) + \",\" + f(65535) + \",\" + f(-1) + \",\" + f(65537);",
+       "65535,6553565534,6553565534,100000", true},
+      {"long f(long x) { int v = 0; long k = 0; while (k < 1) { v = x; k++; } long a = v; v = v * 2; return a * 10 + v; }\n"
+       "return \"\" + f(2147483647) + \",\" + f(4294967295) + \",\" + f(-2147483649) + \",\" + f(6442450944);",
+       "21474836468,-12,21474836468,-21474836480", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
 // Functions of double parameters and results, called by the walker and by one another: a
 // whole number handed to a double parameter, and a result read where a whole number is
 // wanted, are the walker's.
