@@ -135,6 +135,45 @@ TEST_F(CompiledFunctions, NarrowLocalsWrapAtTheirKindsBounds) {
   RunCases(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
+// Both sides of every whole-number operator are read left first, as the walker reads them:
+// calls that note their order in a global show it, with arithmetic, a zero divisor and
+// comparisons over calls, elements and members.
+TEST_F(CompiledFunctions, OperatorSidesRunLeftFirst) {
+  CALMETH_RUN_UNSHARED();
+  const char *kNote = "long g = 0; long f(long x) { g = g * 10 + x; return x; }\n";
+  const Case cases[] = {
+      {"long h(long n) { long s = 0; while (n > 0) { s = s + (f(1) - f(2)) * (f(3) + f(4)); n--; } return s; }\n"
+       "return \"\" + h(1) + \":\" + g;",
+       "-7:1234", true},
+      {"long h(long n) { long s = 0; while (n > 0) { s = (f(9) / f(2)) % f(3) + (f(1) << f(2)) - (f(6) & f(3)); n--; }"
+       " return s; }\nreturn \"\" + h(1) + \":\" + g;",
+       "3:9231263", true},
+      {"long h(long n) { long s = 0; while (n > 0) { if (f(1) < f(2) && f(3) >= f(3)) s = s + 1; n--; } return s; }\n"
+       "return \"\" + h(2) + \":\" + g;",
+       "2:12331233", true},
+      {"double d(double x, long k) { f(k); return x; }\n"
+       "double h(long n) { double s = 0.5; while (n > 0) { s = s + (d(1.5, 1) - d(2.5, 2)) * d(1.25, 3);"
+       " if (d(3.5, 4) < d(1.5, 5)) s = 0; n--; } return s; }\nreturn \"\" + h(1) + \":\" + g;",
+       "-0.75:12345", true},
+      // A zero divisor read after its dividend's call: the walker's exception, its calls made once.
+      {"long h(long n) { long s = 0; while (n > 0) { s = f(4) % f(0); n--; } return s; }\n"
+       "return \"\" + h(1);",
+       "!零除算エラー", true},
+      {"class C { long[] v; long m; C() { v = new long[4]; m = 2; }\n"
+       "  long run(long n) { long s = 0; while (n > 0) { v[f(1)] = f(5); s = s * 10 + (v[f(1)] - f(2)) * (m + f(3)); n--; }"
+       " return s; } }\n"
+       "C c = new C(); return \"\" + c.run(2) + \":\" + g;",
+       "165:1512315123", true},
+  };
+  std::string sources[sizeof(cases) / sizeof(cases[0])];
+  Case noted[sizeof(cases) / sizeof(cases[0])];
+  for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
+    sources[i] = std::string(kNote) + cases[i].source;
+    noted[i] = Case{sources[i].c_str(), cases[i].expected, cases[i].compiled};
+  }
+  RunCases(noted, sizeof(noted) / sizeof(noted[0]));
+}
+
 // Functions of double parameters and results, called by the walker and by one another: a
 // whole number handed to a double parameter, and a result read where a whole number is
 // wanted, are the walker's.
