@@ -135,9 +135,10 @@ TEST_F(CompiledFunctions, NarrowLocalsWrapAtTheirKindsBounds) {
   RunCases(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
-// Both sides of every whole-number operator are read left first, as the walker reads them:
-// calls that note their order in a global show it, with arithmetic, a zero divisor and
-// comparisons over calls, elements and members.
+// Both sides of every whole-number operator are read left first, as the walker reads them,
+// and the right side of "&&" and "||" only when needed: calls that note their order in a
+// global show it, with arithmetic, a zero divisor and comparisons over calls, elements and
+// members.
 TEST_F(CompiledFunctions, OperatorSidesRunLeftFirst) {
   CALMETH_RUN_UNSHARED();
   const char *kNote = "long g = 0; long f(long x) { g = g * 10 + x; return x; }\n";
@@ -155,6 +156,11 @@ TEST_F(CompiledFunctions, OperatorSidesRunLeftFirst) {
        "double h(long n) { double s = 0.5; while (n > 0) { s = s + (d(1.5, 1) - d(2.5, 2)) * d(1.25, 3);"
        " if (d(3.5, 4) < d(1.5, 5)) s = 0; n--; } return s; }\nreturn \"\" + h(1) + \":\" + g;",
        "-0.75:12345", true},
+      // "&&" and "||" run their right side only when the left does not decide.
+      {"long h(long n) { long s = 0; while (n > 0) { if (f(2) < f(1) && f(3) > 0) s = s + 1;"
+       " if (f(4) > 0 || f(5) > 0) s = s + 10; if (!(f(6) > 0) && f(7) > 0) s = s + 100; n--; } return s; }\n"
+       "return \"\" + h(2) + \":\" + g;",
+       "20:21462146", true},
       // A zero divisor read after its dividend's call: the walker's exception, its calls made once.
       {"long h(long n) { long s = 0; while (n > 0) { s = f(4) % f(0); n--; } return s; }\n"
        "return \"\" + h(1);",

@@ -706,6 +706,10 @@ int32_t CMCompiledFunction::AddNode(const Node &node) {
     nodes_[nodeCount_].handler = static_cast<uint8_t>(kBinaryHandler + node.how);
   }
   if (node.op == kCompare && node.how < 6) nodes_[nodeCount_].handler = static_cast<uint8_t>(kBinaryHandler + 11 + node.how);
+  if (node.op == kAnd) nodes_[nodeCount_].handler = kLogicalHandler;
+  if (node.op == kOr) nodes_[nodeCount_].handler = kLogicalHandler + 1;
+  if (node.op == kNot) nodes_[nodeCount_].handler = kLogicalHandler + 2;
+  if (node.op == kNarrow) nodes_[nodeCount_].handler = kLogicalHandler + 3;
   if (node.op == kRealArithmetic && node.how < kRealArithmeticHandlers) {
     nodes_[nodeCount_].handler = static_cast<uint8_t>(kRealArithmeticHandler + node.how);
   }
@@ -2953,6 +2957,22 @@ int64_t CMCompiledFunction::RunBinary(const CMCompiledFunction &self, const Node
     }
     return ApplyInteger(static_cast<CMArithmetic>(kOp), left, right);
   }
+}
+
+int64_t CMCompiledFunction::RunAnd(const CMCompiledFunction &self, const Node &node, int64_t *frame) {
+  return self.Operand(node.a, frame) != 0 && self.Operand(node.b, frame) != 0 ? 1 : 0;
+}
+
+int64_t CMCompiledFunction::RunOr(const CMCompiledFunction &self, const Node &node, int64_t *frame) {
+  return self.Operand(node.a, frame) != 0 || self.Operand(node.b, frame) != 0 ? 1 : 0;
+}
+
+int64_t CMCompiledFunction::RunNot(const CMCompiledFunction &self, const Node &node, int64_t *frame) {
+  return self.Operand(node.a, frame) == 0 ? 1 : 0;
+}
+
+int64_t CMCompiledFunction::RunNarrow(const CMCompiledFunction &self, const Node &node, int64_t *frame) {
+  return CMInteger::Narrow(self.Operand(node.a, frame), node.how);
 }
 
 const std::array<CMCompiledFunction::NodeHandler, CMCompiledFunction::kNodeHandlerCount>

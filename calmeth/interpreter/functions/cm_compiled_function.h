@@ -716,7 +716,10 @@ class CMCompiledFunction {
   // node of their own), by the kLeaf operator: Operand's call of the evaluator, its switches
   // and saved registers were most of what such a node cost.
   static constexpr uint8_t kBinaryHandler = kArrayLengthHandler + 1;
-  static constexpr uint32_t kNodeHandlerCount = kBinaryHandler + kLeafOperators;
+  // "&&", "||", "!" and a cast to a narrower whole number ("(int)(seed / 65536 % 8)"), by
+  // their Op's order in that list.
+  static constexpr uint8_t kLogicalHandler = kBinaryHandler + kLeafOperators;
+  static constexpr uint32_t kNodeHandlerCount = kLogicalHandler + 4;
   static_assert(kNodeHandlerCount <= 256);
   template <uint32_t kIndex>
   static int64_t RunLeaf(const CMCompiledFunction &self, const Node &node, int64_t *frame);
@@ -728,12 +731,17 @@ class CMCompiledFunction {
   static int64_t RunArrayLength(const CMCompiledFunction &self, const Node &node, int64_t *frame);
   template <uint32_t kOp>
   static int64_t RunBinary(const CMCompiledFunction &self, const Node &node, int64_t *frame);
+  static int64_t RunAnd(const CMCompiledFunction &self, const Node &node, int64_t *frame);
+  static int64_t RunOr(const CMCompiledFunction &self, const Node &node, int64_t *frame);
+  static int64_t RunNot(const CMCompiledFunction &self, const Node &node, int64_t *frame);
+  static int64_t RunNarrow(const CMCompiledFunction &self, const Node &node, int64_t *frame);
   template <size_t... kIndices, size_t... kOps>
   static constexpr std::array<NodeHandler, kNodeHandlerCount> NodeHandlersOf(std::index_sequence<kIndices...>,
                                                                                std::index_sequence<kOps...>) {
     return {nullptr,           &RunLeaf<kIndices>..., &RunMemberNumber,     &RunSharedInteger, &RunSharedReal,
             &RunRealArithmetic<0>, &RunRealArithmetic<1>, &RunRealArithmetic<2>, &RunRealArithmetic<3>,
-            &RunArrayLength,   &RunBinary<kOps>...};
+            &RunArrayLength,   &RunBinary<kOps>...,  &RunAnd,              &RunOr,            &RunNot,
+            &RunNarrow};
   }
   static const std::array<NodeHandler, kNodeHandlerCount> kNodeHandlers;
   int64_t RunHandler(const Node &node, int64_t *frame) const { return kNodeHandlers[node.handler](*this, node, frame); }
