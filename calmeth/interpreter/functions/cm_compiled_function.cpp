@@ -2435,7 +2435,7 @@ int32_t CMCompiledFunction::ListArguments(const int32_t *arguments, uint32_t cou
 
 bool CMCompiledFunction::RunSuperCall(const Node &node, int64_t *frame) const {
   int64_t arguments[kMaxArguments];
-  for (int32_t i = 0; i < node.c; ++i) arguments[i] = Evaluate(nodes_[node.b + i].a, frame);
+  for (int32_t i = 0; i < node.c; ++i) arguments[i] = Operand(nodes_[node.b + i].a, frame);
   // The constructor declared again since it was read, or a chain too long: the walker's.
   CMFunctionPrototype *prototype =
       failed_ || superDepth_ >= kMaxSuperDepth ? nullptr : SuperConstructor(static_cast<uint32_t>(node.c));
@@ -2586,7 +2586,7 @@ CMObject *CMCompiledFunction::RunReturnNew(const Node &node, int64_t *frame) con
   int64_t arguments[kMaxArguments];
   uint32_t texts = 0;  // the arguments that are Strings of this call's own, let go of after it
   for (int32_t i = 0; i < node.c; ++i) {
-    arguments[i] = Evaluate(nodes_[node.b + i].a, frame);
+    arguments[i] = Operand(nodes_[node.b + i].a, frame);
     if (IsText(nodes_[node.b + i].a)) texts |= uint32_t{1} << i;
   }
   CMObject *instance = RunConstructor(made, node, arguments, texts);
@@ -3317,7 +3317,9 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
     switch (node.op) {
       case kReturn:
         if (node.a < 0) return Flow::kReturnedNothing;
-        result = Evaluate(node.a, frame);
+        // Values, arguments and stored values are read as operands: a slot, a constant or a
+        // node with a handler ("return fib(n - 1) + fib(n - 2);") without the evaluator's call.
+        result = Operand(node.a, frame);
         if (node.how == 1) {
           // A method's object, one reference for its caller; null is the walker's to return.
           if (failed_ || result == 0) return Flow::kFailed;
@@ -3403,7 +3405,7 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
           if (!StoreShared(node, frame)) return Flow::kFailed;
           break;
         }
-        const int64_t value = Evaluate(node.c, frame);
+        const int64_t value = Operand(node.c, frame);
         void *element = failed_ ? nullptr : ElementAt(node.a, node.b, node.how, frame);
         if (element == nullptr) return Flow::kFailed;
         if (node.how == kBooleanArray) {
@@ -3577,7 +3579,7 @@ CMCompiledFunction::Flow CMCompiledFunction::CallOf(const Node &node, int64_t *f
   int64_t arguments[kMaxArguments];
   uint32_t texts = 0;  // the arguments that are Strings of this call's own
   for (int32_t i = 0; i < node.c; ++i) {
-    arguments[i] = Evaluate(nodes_[node.b + i].a, frame);
+    arguments[i] = Operand(nodes_[node.b + i].a, frame);
     if (IsText(nodes_[node.b + i].a)) texts |= uint32_t{1} << i;
   }
   const Function &callee = functions_[node.a];
