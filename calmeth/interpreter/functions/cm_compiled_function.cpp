@@ -3044,6 +3044,7 @@ int64_t CMCompiledFunction::Evaluate(int32_t index, int64_t *frame) const {
   switch (node.op) {
     case kSlot: return frame[node.a];
     case kConstant: return node.constant;
+    case kTruth: return node.constant;  // "true" stored into a boolean[]'s element
     // Each side read in a statement of its own: as arguments of one call their order is the
     // compiler's, and a side may call a function that stores what the other reads.
     case kArithmetic: {
