@@ -251,6 +251,10 @@ RUXAL_OTHER_PROGRAM(league_table);
 // member array of objects, noted by a method handed their names (a null remark for light ones),
 // labelled by a function handed a dock's name or null.
 RUXAL_OTHER_PROGRAM(warehouse);
+// Written as an author writes one: a cinema's shows as objects holding their seats in a long[],
+// booked and cancelled by methods at a price a function gives, customers counted in a map by a
+// joined name.
+RUXAL_OTHER_PROGRAM(cinema_bookings);
 
 int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);

@@ -114,6 +114,72 @@ TEST_F(CompiledFunctions, ConditionalValues) {
   RunCases(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
+// Locals of the narrower kinds take every store narrowed as their assignment narrows: the
+// value bits kept, the sign bit replicated upwards for the signed kinds, "char" unsigned.
+TEST_F(CompiledFunctions, NarrowLocalsWrapAtTheirKindsBounds) {
+  CALMETH_RUN_UNSHARED();
+  const Case cases[] = {
+      {"long f(long x) { byte v = 0; long k = 0; while (k < 1) { v = x; k++; } long a = v; v++; return a * 1000 + v; }\n"
+       "return \"\" + f(127) + \",\" + f(255) + \",\" + f(-129) + \",\" + f(384);",
+       "126872,-1000,126872,-128127", true},
+      {"long f(long x) { short v = 0; long k = 0; while (k < 1) { v = x; k++; } long a = v; v += 1; return a * 100000 + v; }\n"
+       "return \"\" + f(32767) + \",\" + f(65535) + \",\" + f(-32769) + \",\" + f(98304);",
+       "3276667232,-100000,3276667232,-3276832767", true},
+      {"long f(long x) { char v = 0; long k = 0; while (k < 1) { v = x; k++; } long a = v; v--; return a * 100000 + v; }\n"
+       "return \"\" + f(0) + \",\" + f(65535) + \",\" + f(-1) + \",\" + f(65537);",
+       "65535,6553565534,6553565534,100000", true},
+      {"long f(long x) { int v = 0; long k = 0; while (k < 1) { v = x; k++; } long a = v; v = v * 2; return a * 10 + v; }\n"
+       "return \"\" + f(2147483647) + \",\" + f(4294967295) + \",\" + f(-2147483649) + \",\" + f(6442450944);",
+       "21474836468,-12,21474836468,-21474836480", true},
+  };
+  RunCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
+// Both sides of every whole-number operator are read left first, as the walker reads them,
+// and the right side of "&&" and "||" only when needed: calls that note their order in a
+// global show it, with arithmetic, a zero divisor and comparisons over calls, elements and
+// members.
+TEST_F(CompiledFunctions, OperatorSidesRunLeftFirst) {
+  CALMETH_RUN_UNSHARED();
+  const char *kNote = "long g = 0; long f(long x) { g = g * 10 + x; return x; }\n";
+  const Case cases[] = {
+      {"long h(long n) { long s = 0; while (n > 0) { s = s + (f(1) - f(2)) * (f(3) + f(4)); n--; } return s; }\n"
+       "return \"\" + h(1) + \":\" + g;",
+       "-7:1234", true},
+      {"long h(long n) { long s = 0; while (n > 0) { s = (f(9) / f(2)) % f(3) + (f(1) << f(2)) - (f(6) & f(3)); n--; }"
+       " return s; }\nreturn \"\" + h(1) + \":\" + g;",
+       "3:9231263", true},
+      {"long h(long n) { long s = 0; while (n > 0) { if (f(1) < f(2) && f(3) >= f(3)) s = s + 1; n--; } return s; }\n"
+       "return \"\" + h(2) + \":\" + g;",
+       "2:12331233", true},
+      {"double d(double x, long k) { f(k); return x; }\n"
+       "double h(long n) { double s = 0.5; while (n > 0) { s = s + (d(1.5, 1) - d(2.5, 2)) * d(1.25, 3);"
+       " if (d(3.5, 4) < d(1.5, 5)) s = 0; n--; } return s; }\nreturn \"\" + h(1) + \":\" + g;",
+       "-0.75:12345", true},
+      // "&&" and "||" run their right side only when the left does not decide.
+      {"long h(long n) { long s = 0; while (n > 0) { if (f(2) < f(1) && f(3) > 0) s = s + 1;"
+       " if (f(4) > 0 || f(5) > 0) s = s + 10; if (!(f(6) > 0) && f(7) > 0) s = s + 100; n--; } return s; }\n"
+       "return \"\" + h(2) + \":\" + g;",
+       "20:21462146", true},
+      // A zero divisor read after its dividend's call: the walker's exception, its calls made once.
+      {"long h(long n) { long s = 0; while (n > 0) { s = f(4) % f(0); n--; } return s; }\n"
+       "return \"\" + h(1);",
+       "!零除算エラー", true},
+      {"class C { long[] v; long m; C() { v = new long[4]; m = 2; }\n"
+       "  long run(long n) { long s = 0; while (n > 0) { v[f(1)] = f(5); s = s * 10 + (v[f(1)] - f(2)) * (m + f(3)); n--; }"
+       " return s; } }\n"
+       "C c = new C(); return \"\" + c.run(2) + \":\" + g;",
+       "165:1512315123", true},
+  };
+  std::string sources[sizeof(cases) / sizeof(cases[0])];
+  Case noted[sizeof(cases) / sizeof(cases[0])];
+  for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
+    sources[i] = std::string(kNote) + cases[i].source;
+    noted[i] = Case{sources[i].c_str(), cases[i].expected, cases[i].compiled};
+  }
+  RunCases(noted, sizeof(noted) / sizeof(noted[0]));
+}
+
 // Functions of double parameters and results, called by the walker and by one another: a
 // whole number handed to a double parameter, and a result read where a whole number is
 // wanted, are the walker's.

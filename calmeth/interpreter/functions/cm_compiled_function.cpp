@@ -702,6 +702,14 @@ int32_t CMCompiledFunction::AddNode(const Node &node) {
   if (node.op == kElement && node.how == kSharedIntegers) nodes_[nodeCount_].handler = kSharedIntegerHandler;
   if (node.op == kElement && node.how == kSharedReals) nodes_[nodeCount_].handler = kSharedRealHandler;
   if (node.op == kArrayLength) nodes_[nodeCount_].handler = kArrayLengthHandler;
+  if ((node.op == kArithmetic || node.op == kDivide) && node.how < 11) {
+    nodes_[nodeCount_].handler = static_cast<uint8_t>(kBinaryHandler + node.how);
+  }
+  if (node.op == kCompare && node.how < 6) nodes_[nodeCount_].handler = static_cast<uint8_t>(kBinaryHandler + 11 + node.how);
+  if (node.op == kAnd) nodes_[nodeCount_].handler = kLogicalHandler;
+  if (node.op == kOr) nodes_[nodeCount_].handler = kLogicalHandler + 1;
+  if (node.op == kNot) nodes_[nodeCount_].handler = kLogicalHandler + 2;
+  if (node.op == kNarrow) nodes_[nodeCount_].handler = kLogicalHandler + 3;
   if (node.op == kRealArithmetic && node.how < kRealArithmeticHandlers) {
     nodes_[nodeCount_].handler = static_cast<uint8_t>(kRealArithmeticHandler + node.how);
   }
@@ -2427,7 +2435,7 @@ int32_t CMCompiledFunction::ListArguments(const int32_t *arguments, uint32_t cou
 
 bool CMCompiledFunction::RunSuperCall(const Node &node, int64_t *frame) const {
   int64_t arguments[kMaxArguments];
-  for (int32_t i = 0; i < node.c; ++i) arguments[i] = Evaluate(nodes_[node.b + i].a, frame);
+  for (int32_t i = 0; i < node.c; ++i) arguments[i] = Operand(nodes_[node.b + i].a, frame);
   // The constructor declared again since it was read, or a chain too long: the walker's.
   CMFunctionPrototype *prototype =
       failed_ || superDepth_ >= kMaxSuperDepth ? nullptr : SuperConstructor(static_cast<uint32_t>(node.c));
@@ -2578,7 +2586,7 @@ CMObject *CMCompiledFunction::RunReturnNew(const Node &node, int64_t *frame) con
   int64_t arguments[kMaxArguments];
   uint32_t texts = 0;  // the arguments that are Strings of this call's own, let go of after it
   for (int32_t i = 0; i < node.c; ++i) {
-    arguments[i] = Evaluate(nodes_[node.b + i].a, frame);
+    arguments[i] = Operand(nodes_[node.b + i].a, frame);
     if (IsText(nodes_[node.b + i].a)) texts |= uint32_t{1} << i;
   }
   CMObject *instance = RunConstructor(made, node, arguments, texts);
@@ -2931,8 +2939,45 @@ int64_t CMCompiledFunction::RunArrayLength(const CMCompiledFunction &self, const
   return self.shared_[frame[node.a]].array->GetElementCount();
 }
 
+template <uint32_t kOp>
+int64_t CMCompiledFunction::RunBinary(const CMCompiledFunction &self, const Node &node, int64_t *frame) {
+  // The left side first, as the walker reads them.
+  const int64_t left = self.Operand(node.a, frame);
+  const int64_t right = self.Operand(node.b, frame);
+  if constexpr (kOp >= 11) {
+    return Compare(static_cast<CMComparison>(kOp - 11), left, right) ? 1 : 0;
+  } else {
+    if constexpr (kOp == static_cast<uint32_t>(CMArithmetic::kDivide) ||
+                  kOp == static_cast<uint32_t>(CMArithmetic::kModulo)) {
+      if (right == 0) {
+        // The class raises: the walker makes the whole call again and does.
+        self.failed_ = true;
+        return 0;
+      }
+    }
+    return ApplyInteger(static_cast<CMArithmetic>(kOp), left, right);
+  }
+}
+
+int64_t CMCompiledFunction::RunAnd(const CMCompiledFunction &self, const Node &node, int64_t *frame) {
+  return self.Operand(node.a, frame) != 0 && self.Operand(node.b, frame) != 0 ? 1 : 0;
+}
+
+int64_t CMCompiledFunction::RunOr(const CMCompiledFunction &self, const Node &node, int64_t *frame) {
+  return self.Operand(node.a, frame) != 0 || self.Operand(node.b, frame) != 0 ? 1 : 0;
+}
+
+int64_t CMCompiledFunction::RunNot(const CMCompiledFunction &self, const Node &node, int64_t *frame) {
+  return self.Operand(node.a, frame) == 0 ? 1 : 0;
+}
+
+int64_t CMCompiledFunction::RunNarrow(const CMCompiledFunction &self, const Node &node, int64_t *frame) {
+  return CMInteger::Narrow(self.Operand(node.a, frame), node.how);
+}
+
 const std::array<CMCompiledFunction::NodeHandler, CMCompiledFunction::kNodeHandlerCount>
-    CMCompiledFunction::kNodeHandlers = NodeHandlersOf(std::make_index_sequence<kLeafHandlers>());
+    CMCompiledFunction::kNodeHandlers =
+        NodeHandlersOf(std::make_index_sequence<kLeafHandlers>(), std::make_index_sequence<kLeafOperators>());
 
 int32_t CMCompiledFunction::ParseExpression(CMCodeStream &stream, int32_t level, uint32_t depth) {
   const int32_t value = ParseAny(stream, level, depth);
@@ -2999,16 +3044,24 @@ int64_t CMCompiledFunction::Evaluate(int32_t index, int64_t *frame) const {
   switch (node.op) {
     case kSlot: return frame[node.a];
     case kConstant: return node.constant;
-    case kArithmetic:
-      return ApplyInteger(static_cast<CMArithmetic>(node.how), Operand(node.a, frame), Operand(node.b, frame));
-    case kCompare:
-      return Compare(static_cast<CMComparison>(node.how), Operand(node.a, frame), Operand(node.b, frame)) ? 1 : 0;
+    case kTruth: return node.constant;  // "true" stored into a boolean[]'s element
+    // Each side read in a statement of its own: as arguments of one call their order is the
+    // compiler's, and a side may call a function that stores what the other reads.
+    case kArithmetic: {
+      const int64_t left = Operand(node.a, frame);
+      return ApplyInteger(static_cast<CMArithmetic>(node.how), left, Operand(node.b, frame));
+    }
+    case kCompare: {
+      const int64_t left = Operand(node.a, frame);
+      return Compare(static_cast<CMComparison>(node.how), left, Operand(node.b, frame)) ? 1 : 0;
+    }
     // The nodes of loops over numbers and their arrays, kept here too: each saves the call of
     // EvaluateNode and its second switch.
-    case kRealArithmetic:
-      return std::bit_cast<int64_t>(ApplyDouble(static_cast<CMArithmetic>(node.how),
-                                                std::bit_cast<double>(Operand(node.a, frame)),
-                                                std::bit_cast<double>(Operand(node.b, frame))));
+    case kRealArithmetic: {
+      const double left = std::bit_cast<double>(Operand(node.a, frame));
+      return std::bit_cast<int64_t>(
+          ApplyDouble(static_cast<CMArithmetic>(node.how), left, std::bit_cast<double>(Operand(node.b, frame))));
+    }
     case kBoundRead:
       // A whole-number variable from outside, read where it lives.
       if (node.how != 4 && node.how != 5 && node.how != kBoundTruthRead) return BoundWord(frame[node.a]);
@@ -3022,11 +3075,12 @@ int64_t CMCompiledFunction::Evaluate(int32_t index, int64_t *frame) const {
     case kLeaf: return RunHandler(node, frame);
     // Texts and maps: EvaluateText's own choice follows, so EvaluateNode's is saved.
     case kText: return EvaluateText(node, frame);
-    case kRealCompare:
-      return Compare<double>(static_cast<CMComparison>(node.how), std::bit_cast<double>(Operand(node.a, frame)),
-                             std::bit_cast<double>(Operand(node.b, frame)))
+    case kRealCompare: {
+      const double left = std::bit_cast<double>(Operand(node.a, frame));
+      return Compare<double>(static_cast<CMComparison>(node.how), left, std::bit_cast<double>(Operand(node.b, frame)))
                  ? 1
                  : 0;
+    }
     case kAnd: return Evaluate(node.a, frame) != 0 && Evaluate(node.b, frame) != 0 ? 1 : 0;
     case kDivide: {
       const int64_t a = Operand(node.a, frame);
@@ -3165,10 +3219,11 @@ __attribute__((noinline)) int64_t CMCompiledFunction::EvaluateNode(int32_t index
     case kRealMath:
       return std::bit_cast<int64_t>(reinterpret_cast<CMMathClass::UnaryFunction>(node.constant)(
           std::bit_cast<double>(Operand(node.a, frame))));
-    case kRealArithmetic:
-      return std::bit_cast<int64_t>(ApplyDouble(static_cast<CMArithmetic>(node.how),
-                                                std::bit_cast<double>(Operand(node.a, frame)),
-                                                std::bit_cast<double>(Operand(node.b, frame))));
+    case kRealArithmetic: {
+      const double left = std::bit_cast<double>(Operand(node.a, frame));
+      return std::bit_cast<int64_t>(
+          ApplyDouble(static_cast<CMArithmetic>(node.how), left, std::bit_cast<double>(Operand(node.b, frame))));
+    }
     case kMemberField: {
       CMObject *member = MemberFieldAt(node, false);
       if (member == nullptr) return 0;
@@ -3263,7 +3318,9 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
     switch (node.op) {
       case kReturn:
         if (node.a < 0) return Flow::kReturnedNothing;
-        result = Evaluate(node.a, frame);
+        // Values, arguments and stored values are read as operands: a slot, a constant or a
+        // node with a handler ("return fib(n - 1) + fib(n - 2);") without the evaluator's call.
+        result = Operand(node.a, frame);
         if (node.how == 1) {
           // A method's object, one reference for its caller; null is the walker's to return.
           if (failed_ || result == 0) return Flow::kFailed;
@@ -3349,7 +3406,7 @@ CMCompiledFunction::Flow CMCompiledFunction::Execute(int32_t statement, int64_t 
           if (!StoreShared(node, frame)) return Flow::kFailed;
           break;
         }
-        const int64_t value = Evaluate(node.c, frame);
+        const int64_t value = Operand(node.c, frame);
         void *element = failed_ ? nullptr : ElementAt(node.a, node.b, node.how, frame);
         if (element == nullptr) return Flow::kFailed;
         if (node.how == kBooleanArray) {
@@ -3523,7 +3580,7 @@ CMCompiledFunction::Flow CMCompiledFunction::CallOf(const Node &node, int64_t *f
   int64_t arguments[kMaxArguments];
   uint32_t texts = 0;  // the arguments that are Strings of this call's own
   for (int32_t i = 0; i < node.c; ++i) {
-    arguments[i] = Evaluate(nodes_[node.b + i].a, frame);
+    arguments[i] = Operand(nodes_[node.b + i].a, frame);
     if (IsText(nodes_[node.b + i].a)) texts |= uint32_t{1} << i;
   }
   const Function &callee = functions_[node.a];

@@ -712,7 +712,14 @@ class CMCompiledFunction {
   static constexpr uint32_t kRealArithmeticHandlers = 4;
   // A handed array's length ("xs.length()", read in a loop's every condition).
   static constexpr uint8_t kArrayLengthHandler = kLeafHandlers + 4 + kRealArithmeticHandlers;
-  static constexpr uint32_t kNodeHandlerCount = kArrayLengthHandler + 1;
+  // Whole-number arithmetic and comparisons over any other sides (an element, a member, a
+  // node of their own), by the kLeaf operator: Operand's call of the evaluator, its switches
+  // and saved registers were most of what such a node cost.
+  static constexpr uint8_t kBinaryHandler = kArrayLengthHandler + 1;
+  // "&&", "||", "!" and a cast to a narrower whole number ("(int)(seed / 65536 % 8)"), by
+  // their Op's order in that list.
+  static constexpr uint8_t kLogicalHandler = kBinaryHandler + kLeafOperators;
+  static constexpr uint32_t kNodeHandlerCount = kLogicalHandler + 4;
   static_assert(kNodeHandlerCount <= 256);
   template <uint32_t kIndex>
   static int64_t RunLeaf(const CMCompiledFunction &self, const Node &node, int64_t *frame);
@@ -722,11 +729,19 @@ class CMCompiledFunction {
   template <uint32_t kOperator>
   static int64_t RunRealArithmetic(const CMCompiledFunction &self, const Node &node, int64_t *frame);
   static int64_t RunArrayLength(const CMCompiledFunction &self, const Node &node, int64_t *frame);
-  template <size_t... kIndices>
-  static constexpr std::array<NodeHandler, kNodeHandlerCount> NodeHandlersOf(std::index_sequence<kIndices...>) {
+  template <uint32_t kOp>
+  static int64_t RunBinary(const CMCompiledFunction &self, const Node &node, int64_t *frame);
+  static int64_t RunAnd(const CMCompiledFunction &self, const Node &node, int64_t *frame);
+  static int64_t RunOr(const CMCompiledFunction &self, const Node &node, int64_t *frame);
+  static int64_t RunNot(const CMCompiledFunction &self, const Node &node, int64_t *frame);
+  static int64_t RunNarrow(const CMCompiledFunction &self, const Node &node, int64_t *frame);
+  template <size_t... kIndices, size_t... kOps>
+  static constexpr std::array<NodeHandler, kNodeHandlerCount> NodeHandlersOf(std::index_sequence<kIndices...>,
+                                                                               std::index_sequence<kOps...>) {
     return {nullptr,           &RunLeaf<kIndices>..., &RunMemberNumber,     &RunSharedInteger, &RunSharedReal,
             &RunRealArithmetic<0>, &RunRealArithmetic<1>, &RunRealArithmetic<2>, &RunRealArithmetic<3>,
-            &RunArrayLength};
+            &RunArrayLength,   &RunBinary<kOps>...,  &RunAnd,              &RunOr,            &RunNot,
+            &RunNarrow};
   }
   static const std::array<NodeHandler, kNodeHandlerCount> kNodeHandlers;
   int64_t RunHandler(const Node &node, int64_t *frame) const { return kNodeHandlers[node.handler](*this, node, frame); }

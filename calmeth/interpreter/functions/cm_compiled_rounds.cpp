@@ -304,7 +304,7 @@ CMObject *CMCompiledFunction::FieldOf(const Node &node, int64_t *frame) const {
 int64_t CMCompiledFunction::RunMethod(const Node &node, int64_t *frame, bool dropped) const {
   auto *self = reinterpret_cast<CMScriptInstance *>(Evaluate(node.a, frame));
   int64_t arguments[kMaxArguments];
-  for (int32_t i = 0; i < node.c; ++i) arguments[i] = Evaluate(nodes_[node.b + i].a, frame);
+  for (int32_t i = 0; i < node.c; ++i) arguments[i] = Operand(nodes_[node.b + i].a, frame);
   // The texts handed to String parameters are Strings of this call's own (a null literal none),
   // let go of after it however it ends.
   struct HandedTexts {

@@ -16,15 +16,6 @@ BSL_IMPLEMENT_RUNTIME_CLASS(CMInteger, "Calmeth::CMInteger", CMObject)
 
 namespace {
 
-struct KindRow {
-  uint64_t mask;
-  uint64_t signBit;
-};
-constexpr KindRow kKinds[8] = {
-    {0, 1},      {0x7F, 0x80},           {0xFF, 0},        {0x7FFF, 0x8000},
-    {0xFFFF, 0}, {0x7FFFFFFF, 0x80000000}, {0xFFFFFFFF, 0}, {~uint64_t{0}, 0},
-};
-
 CMObject *Arithmetic(CMContext *ctx, CMInteger *self, CMObject *other, CMArithmetic op) {
   if (other == nullptr) return nullptr;
   if (other->IsInteger()) {
@@ -60,12 +51,6 @@ CMObject *Comparison(CMContext *ctx, CMInteger *self, CMObject *other, CMCompari
 }
 
 }  // namespace
-
-int64_t CMInteger::Narrow(int64_t value, int32_t integerKind) {
-  const KindRow &row = kKinds[CheckedKind(integerKind)];
-  const uint64_t bits = static_cast<uint64_t>(value);
-  return static_cast<int64_t>((bits & row.mask) | (uint64_t{0} - (bits & row.signBit)));
-}
 
 const wchar_t *CMInteger::GetScriptClassName() { return L"Integer"; }
 

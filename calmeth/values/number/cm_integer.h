@@ -12,9 +12,19 @@ class CMInteger : public CMObject {
  public:
   explicit CMInteger(CMClass *cls) : CMObject(kKindInteger, cls) {}
 
+  // The value bits and the sign bit of the kinds below long (0 a boolean's: its low bit only).
+  static constexpr uint64_t kNarrowMasks[7] = {0, 0x7F, 0xFF, 0x7FFF, 0xFFFF, 0x7FFFFFFF, 0xFFFFFFFF};
+  static constexpr uint64_t kNarrowSigns[7] = {1, 0x80, 0, 0x8000, 0, 0x80000000, 0};
+
   // v narrowed to the kind: the value bits stay, the sign bit is replicated upwards. A kind
   // outside 0..7 is taken as 7.
-  static int64_t Narrow(int64_t value, int32_t integerKind);
+  // In line: nearly every compiled store of a whole number narrows, most often to a long.
+  static int64_t Narrow(int64_t value, int32_t integerKind) {
+    const auto kind = static_cast<uint32_t>(integerKind);
+    if (kind >= 7) return value;
+    const uint64_t bits = static_cast<uint64_t>(value);
+    return static_cast<int64_t>((bits & kNarrowMasks[kind]) | (uint64_t{0} - (bits & kNarrowSigns[kind])));
+  }
   static int32_t CheckedKind(int32_t integerKind) {
     return integerKind >= 0 && integerKind <= 7 ? integerKind : 7;
   }
