@@ -1333,6 +1333,10 @@ constexpr const char *kGetterProgram =
     // Calls beside a pointer's elements, which the run keeps pinned across them.
     "long pinned(long m) { long* a = new long[8]; Cell c = new Cell(m); long s = 0;\n"
     "  for (long i = 0; i < 30; i++) { a[i % 8] += c.count(); s = s * 3 + a[(i + 3) % 8] + c.ahead(i); s %= 1000003; }\n"
+    "  return s; }\n"
+    // A receiver whose data a pointer reaches, its first member written through the pointer.
+    "long windowed(long m) { Cell c = new Cell(m); long* p = (long*)(void*) c; long s = 0;\n"
+    "  for (long i = 0; i < 30; i++) { p[0] = i * 5 - m; s = s * 3 + c.count() + c.both() + c.ahead(i); s %= 1000003; }\n"
     "  return s; }\n";
 
 TEST_F(RegisterFormPrograms, GettersGiveWhatTheirWordsGive) {
@@ -1361,6 +1365,8 @@ TEST_F(RegisterFormPrograms, GettersGiveWhatTheirWordsGive) {
   methods.push_back(wide);
   LFunctionObj *pinned = Find(U"pinned");
   ASSERT_NE(pinned, nullptr);
+  LFunctionObj *windowed = Find(U"windowed");
+  ASSERT_NE(windowed, nullptr);
   for (int64_t m : {0, 5, 41, -3}) {
     SCOPED_TRACE(m);
     const Outcome first = Run(f, m);
@@ -1368,6 +1374,7 @@ TEST_F(RegisterFormPrograms, GettersGiveWhatTheirWordsGive) {
     ExpectTheWordsGive(f, m, first, methods);
     EXPECT_EQ(GlobalCount(U"held"), 1);
     ExpectTheWordsGive(pinned, m, Run(pinned, m), methods);
+    ExpectTheWordsGive(windowed, m, Run(windowed, m), methods);
   }
 }
 
