@@ -385,14 +385,21 @@ bool WentOnAtResult(const LContext &context, const LStackBuffer &stack, const ui
     const int64_t from = base + g.argumentAt;
     argument = from >= 0 && from < calleeFp + g.argumentBound ? w[from] : 0;
   }
+  uint64_t first = 0;
   const auto source = [&](uint8_t s) {
     switch (s) {
       case GetterShape::kMember: return member[0];
       case GetterShape::kSecondMember: return member[1];
       case GetterShape::kArgument: return argument;
+      case GetterShape::kFirst: return first;
       default: return static_cast<uint64_t>(g.constant);
     }
   };
+  if (g.firstOp != 0) {
+    const uint64_t right =
+        g.firstRight == GetterShape::kConstant ? static_cast<uint64_t>(g.firstConstant) : source(g.firstRight);
+    first = ApplyFusedOperation(g.firstOp, source(g.firstLeft), right);
+  }
   const uint64_t result = g.preOp != 0 ? ApplyFusedOperation(g.preOp, source(g.left), source(g.right)) : 0;
   if (g.resultKind != resultKind) {
     MakePlainType(m_valResult.m_type, g.resultKind);
