@@ -41,6 +41,12 @@ class LArrayObj : public LObject {
     }
     return GetElementLockedAt(index);
   }
+  // GetElementAt's plain step, inside one the caller has open (a BeginPlain that gave true).
+  LObject *GetElementInPlainStep(uint64_t index) {
+    LObject *element = index < m_vecElements.size() ? m_vecElements[index] : nullptr;
+    if (element != nullptr) element->AddRefInPlainStep();
+    return element;
+  }
   // The element's word as GetElementAt reads it, uncounted: only for a test of what it is (its
   // identity), never to hold it.
   LObject *PeekElementAt(uint64_t index);

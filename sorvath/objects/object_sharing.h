@@ -42,6 +42,17 @@ class LObjectSharing {
     return false;
   }
   [[gnu::always_inline]] static void EndPlain() { s_bInStep.store(false, std::memory_order_release); }
+  // BeginPlain for a caller with another way to go: false, without a call, on any thread but the
+  // home thread (whose choosing BeginPlain makes), as for a locked step.
+  [[gnu::always_inline]] static bool BeginPlainAtHome() {
+    if (s_bSharing.load(std::memory_order_relaxed)) return false;
+    if (ThisThread() != s_nHome.load(std::memory_order_relaxed)) return false;
+    s_bInStep.store(true, std::memory_order_relaxed);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (!s_bSharing.load(std::memory_order_relaxed)) return true;
+    EndPlain();
+    return false;
+  }
 
   // Begins a plain hold of the lock whose word (0 free, 1 held) is given: true on the home
   // thread while nothing is shared, the word then reading 1 until EndPlainHold; false when the

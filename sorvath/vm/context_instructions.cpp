@@ -1692,7 +1692,53 @@ bool LContext::IsInlinedOperator(uint64_t function) {
   return false;
 }
 
+int PlainContainerKindAsked(const LObject *object) {
+  PlainContainerTables &kept = g_plainContainerTables;
+  uintptr_t table;
+  std::memcpy(&table, static_cast<const void *>(object), sizeof table);
+  const std::type_info &type = typeid(*object);
+  if (type == typeid(LGenericObj)) {
+    kept.generic.store(table, std::memory_order_relaxed);
+    return 2;
+  }
+  if (type == typeid(LArrayObj)) {
+    kept.array.store(table, std::memory_order_relaxed);
+    return 1;
+  }
+  if (type == typeid(LMapObj)) {
+    kept.map.store(table, std::memory_order_relaxed);
+    return 2;
+  }
+  kept.other.store(table, std::memory_order_relaxed);
+  return 0;
+}
+
+// An element of an Array by its index on the home thread, the usual read, without the registers
+// and frame the other ways take: a call in it would make it save them each time.
 bool LContext::GetPlainElementInPlace(const Word &w, int how) {
+  if (how != 0) return GetPlainElementOutOfLine(w, how);
+  LStackBuffer &stack = *m_spStack;
+  const uint64_t top = stack.m_nTop;
+  const int32_t popped = w.imm32;
+  if (popped <= 0 || static_cast<uint64_t>(popped) > top || w.op1 >= top || w.op2 >= top) {
+    return GetPlainElementOutOfLine(w, how);
+  }
+  uint64_t *words = stack.m_pWords;
+  auto *object = reinterpret_cast<LObject *>(words[top - 1 - w.op1]);
+  const auto k = static_cast<int64_t>(top) - popped;
+  if (object == nullptr || stack.m_iHoldChain >= k || (!m_vecPins.empty() && m_vecPins.back().frame > k) ||
+      PlainContainerKindKept(object) <= 0 || !LObjectSharing::BeginPlainAtHome()) {
+    return GetPlainElementOutOfLine(w, how);
+  }
+  LObject *element = static_cast<LArrayObj *>(object)->GetElementInPlainStep(words[top - 1 - w.op2]);
+  LObjectSharing::EndPlain();
+  if (stack.m_iFrameEnd > k) stack.m_iFrameEnd = k;
+  words[k] = reinterpret_cast<uint64_t>(element);
+  stack.m_nTop = static_cast<uint64_t>(k) + 1;
+  return true;
+}
+
+bool LContext::GetPlainElementOutOfLine(const Word &w, int how) {
   LStackBuffer &stack = *m_spStack;
   const uint64_t top = stack.m_nTop;
   const int32_t popped = w.imm32;

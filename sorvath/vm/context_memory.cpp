@@ -125,8 +125,45 @@ LPointerObj *PlainPointer(LObject *object) {
 
 }  // namespace
 
-uint8_t *DirectMemberAddressOutOfLine(LObject *object, uint64_t offset, uint64_t bytes) {
-  return DirectMemberAddress(object, offset, bytes);
+bool ReadMembersInPlace(LObject *object, const int64_t *offsets, const uint8_t *kinds, int count, uint64_t *out) {
+  // A script object whose data no pointer has reached yet (the usual receiver) is looked at
+  // once; a pointer's window member by member, as its own reads find it.
+  const uint8_t *data = nullptr;
+  uint64_t size = 0;
+  bool window = true;
+  if (&typeid(*object) == &typeid(LGenericObj)) {
+    auto *generic = static_cast<LGenericObj *>(object);
+    if (generic->m_pBufPointer.load(std::memory_order_acquire) == nullptr) {
+      const LArrayBufStorage *buf = generic->m_pBuf.get();
+      if (buf == nullptr || buf->empty()) return false;
+      data = buf->data();
+      size = buf->size();
+      window = false;
+    }
+  }
+  for (int k = 0; k < count; ++k) {
+    const uint8_t kind = kinds[k];
+    const auto offset = static_cast<uint64_t>(offsets[k]);
+    const uint64_t bytes = LContext::s_nPrimitiveSize[kind];
+    const uint8_t *address;
+    if (!window) {
+      if (bytes > size || offset > size - bytes) return false;
+      address = data + offset;
+    } else {
+      address = DirectMemberAddress(object, offset, bytes);
+      if (address == nullptr) return false;
+    }
+    // As a member's load reads it: a word as a relaxed atomic where aligned.
+    if (kind >= 7 && kind != 9 && reinterpret_cast<uintptr_t>(address) % 8 == 0) {
+      out[k] = std::atomic_ref<uint64_t>(*reinterpret_cast<uint64_t *>(const_cast<uint8_t *>(address)))
+                   .load(std::memory_order_relaxed);
+    } else if (kind >= 7 && kind != 9) {
+      std::memcpy(&out[k], address, 8);
+    } else {
+      out[k] = LContext::s_pfnLoadValue[kind](address);
+    }
+  }
+  return true;
 }
 
 uint8_t *LContext::GetPointerAddress(uint64_t slot, uint64_t offset, uint64_t bytes,

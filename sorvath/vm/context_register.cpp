@@ -358,25 +358,48 @@ bool WentOnAtResult(const LContext &context, const LStackBuffer &stack, const ui
   // A null receiver raises in the callee's words.
   if (receiver == nullptr) return 0;
   uint64_t member[2] = {0, 0};
-  for (int k = 0; k < g.members; ++k) {
-    const uint8_t *address =
-        DirectMemberAddressOutOfLine(receiver, static_cast<uint64_t>(g.offset[k]), s_nPrimitiveSize[g.memberKind[k]]);
-    if (address == nullptr) return 0;
-    member[k] = LoadKindAt(g.memberKind[k], address);
+  // The usual receiver, an object whose data no pointer has reached, read here; any other
+  // through the members' own look-up.
+  const LArrayBufStorage *data = nullptr;
+  if (&typeid(*receiver) == &typeid(LGenericObj) &&
+      static_cast<LGenericObj *>(receiver)->m_pBufPointer.load(std::memory_order_acquire) == nullptr) {
+    data = static_cast<LGenericObj *>(receiver)->m_pBuf.get();
+  }
+  if (data != nullptr) {
+    const uint64_t size = data->size();
+    const auto at0 = static_cast<uint64_t>(g.offset[0]);
+    const uint64_t bytes0 = s_nPrimitiveSize[g.memberKind[0]];
+    if (bytes0 > size || at0 > size - bytes0) return 0;
+    member[0] = LoadKindAt(g.memberKind[0], data->data() + at0);
+    if (g.members > 1) {
+      const auto at1 = static_cast<uint64_t>(g.offset[1]);
+      const uint64_t bytes1 = s_nPrimitiveSize[g.memberKind[1]];
+      if (bytes1 > size || at1 > size - bytes1) return 0;
+      member[1] = LoadKindAt(g.memberKind[1], data->data() + at1);
+    }
+  } else if (!ReadMembersInPlace(receiver, g.offset, g.memberKind, g.members, member)) {
+    return 0;
   }
   uint64_t argument = 0;
   if (g.argumentAt >= 0) {
     const int64_t from = base + g.argumentAt;
     argument = from >= 0 && from < calleeFp + g.argumentBound ? w[from] : 0;
   }
+  uint64_t first = 0;
   const auto source = [&](uint8_t s) {
     switch (s) {
       case GetterShape::kMember: return member[0];
       case GetterShape::kSecondMember: return member[1];
       case GetterShape::kArgument: return argument;
+      case GetterShape::kFirst: return first;
       default: return static_cast<uint64_t>(g.constant);
     }
   };
+  if (g.firstOp != 0) {
+    const uint64_t right =
+        g.firstRight == GetterShape::kConstant ? static_cast<uint64_t>(g.firstConstant) : source(g.firstRight);
+    first = ApplyFusedOperation(g.firstOp, source(g.firstLeft), right);
+  }
   const uint64_t result = g.preOp != 0 ? ApplyFusedOperation(g.preOp, source(g.left), source(g.right)) : 0;
   if (g.resultKind != resultKind) {
     MakePlainType(m_valResult.m_type, g.resultKind);

@@ -285,6 +285,9 @@ class LContext : public Object {
   // lets go of nothing: the read runs no script code and raises nothing, so the pop and the
   // push are done in place. False, and nothing done, for anything else.
   bool GetPlainElementInPlace(const Word &w, int how);
+  // The same for the reads the short way leaves: by a key, a read that keeps its operands, a
+  // container read for the first time, a read off the home thread.
+  bool GetPlainElementOutOfLine(const Word &w, int how);
 
   std::vector<Pin> m_vecPins;
   // The buffer of the last pin let go of, kept (unpinned) so that a function called in a loop

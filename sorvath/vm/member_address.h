@@ -38,8 +38,11 @@ inline uint8_t *DirectMemberAddress(LObject *object, uint64_t offset, uint64_t b
   return data->data() + offset;
 }
 
-// The same out of line, for callers beside the run loop: a second caller in its file made the
+// The `count` (1 or 2) plain members of `object` at `offsets`, of the machine kinds `kinds`, read
+// into `out` as a member's load reads them, the object's data found once for all of them: false,
+// with nothing read, where one is not in place (another kind of object, a member past its data).
+// Out of line, for callers beside the run loop: a second caller in line in its file made the
 // compiler stop putting the loop's own member reads in line.
-uint8_t *DirectMemberAddressOutOfLine(LObject *object, uint64_t offset, uint64_t bytes);
+bool ReadMembersInPlace(LObject *object, const int64_t *offsets, const uint8_t *kinds, int count, uint64_t *out);
 
 }  // namespace Sorvath

@@ -14,29 +14,30 @@ namespace Sorvath {
 
 // The tables of the three, and the last table found to be none of them, are kept, so that the
 // type is asked once a table and not at each read.
-inline int PlainContainerKind(const LObject *object) {
-  static std::atomic<uintptr_t> s_array{0}, s_map{0}, s_generic{0}, s_other{0};
+struct PlainContainerTables {
+  std::atomic<uintptr_t> array{0}, map{0}, generic{0}, other{0};
+};
+inline PlainContainerTables g_plainContainerTables;
+
+// A table none of the kept ones is: its type asked, and the table kept.
+int PlainContainerKindAsked(const LObject *object);
+
+// The kind by a kept table, or -1 where the table is none of them: in line, so that a read of a
+// kept table costs its compares and no call.
+[[gnu::always_inline]] inline int PlainContainerKindKept(const LObject *object) {
+  const PlainContainerTables &kept = g_plainContainerTables;
   uintptr_t table;
   std::memcpy(&table, static_cast<const void *>(object), sizeof table);
-  if (table == s_generic.load(std::memory_order_relaxed)) return 2;
-  if (table == s_array.load(std::memory_order_relaxed)) return 1;
-  if (table == s_map.load(std::memory_order_relaxed)) return 2;
-  if (table == s_other.load(std::memory_order_relaxed)) return 0;
-  const std::type_info &type = typeid(*object);
-  if (type == typeid(LGenericObj)) {
-    s_generic.store(table, std::memory_order_relaxed);
-    return 2;
-  }
-  if (type == typeid(LArrayObj)) {
-    s_array.store(table, std::memory_order_relaxed);
-    return 1;
-  }
-  if (type == typeid(LMapObj)) {
-    s_map.store(table, std::memory_order_relaxed);
-    return 2;
-  }
-  s_other.store(table, std::memory_order_relaxed);
-  return 0;
+  if (table == kept.generic.load(std::memory_order_relaxed)) return 2;
+  if (table == kept.array.load(std::memory_order_relaxed)) return 1;
+  if (table == kept.map.load(std::memory_order_relaxed)) return 2;
+  if (table == kept.other.load(std::memory_order_relaxed)) return 0;
+  return -1;
+}
+
+[[gnu::always_inline]] inline int PlainContainerKind(const LObject *object) {
+  const int kind = PlainContainerKindKept(object);
+  return kind >= 0 ? kind : PlainContainerKindAsked(object);
 }
 
 }  // namespace Sorvath

@@ -52,8 +52,11 @@ GetterShape GetterOf(const RegisterOp &enter) {
   write(enter.dst, S::kReceiver);
   write(link->dst, S::kReceiver);
   write(link->imm, S::kOther);  // the hold chain's word
-  // Then the other argument's read, moves of what is read, and the member's read, in any order,
-  // up to the return.
+  const auto operand = [](uint8_t source) {
+    return source == S::kMember || source == S::kSecondMember || source == S::kArgument || source == S::kFirst;
+  };
+  // Then the other argument's read, moves of what is read, the members' reads and at most one
+  // operator over them, in any order, up to the return.
   const RegisterOp *at = link->to0;
   for (int steps = 0; at->code != regReturn; ++steps, at = at->to0) {
     if (steps == 8 || at->jumps0 != 0 || at->to0 == nullptr) return g;
@@ -69,6 +72,20 @@ GetterShape GetterOf(const RegisterOp &enter) {
       g.offset[g.members] = at->imm;
       write(at->dst, g.members == 0 ? S::kMember : S::kSecondMember);
       ++g.members;
+    } else if (g.firstOp == 0 && at->code > regBinary && at->code < regBinary + fusedOperationCount &&
+               operand(read(at->a)) && operand(read(at->b))) {
+      // The operators raise nothing (a long's division is an operation of its own).
+      g.firstOp = static_cast<uint8_t>(at->code - regBinary);
+      g.firstLeft = read(at->a);
+      g.firstRight = read(at->b);
+      write(at->dst, S::kFirst);
+    } else if (g.firstOp == 0 && at->code > regBinaryImm && at->code < regBinaryImm + fusedOperationCount &&
+               operand(read(at->a))) {
+      g.firstOp = static_cast<uint8_t>(at->code - regBinaryImm);
+      g.firstLeft = read(at->a);
+      g.firstRight = S::kConstant;
+      g.firstConstant = at->imm;
+      write(at->dst, S::kFirst);
     } else {
       return g;
     }
@@ -76,9 +93,6 @@ GetterShape GetterOf(const RegisterOp &enter) {
   if (g.members == 0) return g;
   const RegisterOp &r = *at;
   if (r.code != regReturn || r.imm != 0 || r.c != 0) return g;
-  const auto operand = [](uint8_t source) {
-    return source == S::kMember || source == S::kSecondMember || source == S::kArgument;
-  };
   if (r.preOp != 0) {
     g.preOp = r.preOp;
     g.left = read(r.preA);

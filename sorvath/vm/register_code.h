@@ -254,18 +254,22 @@ struct RegisterOp {
 
 // A method whose frame entry reads its receiver and links it, reads at most one other (plain)
 // argument and goes on without a jump to reads of one or two of the receiver's plain members and
-// a return of a member or of one operator over them, the argument or a constant (`return count;`,
-// `return busyUntil <= t;`, `return w * h;`). Nothing else runs in it, so a call that finds the
+// a return of a member or of one or two operators over them, the argument or a constant (`return
+// count;`, `return busyUntil <= t;`, `return w * h;`, `return arrived + stay <= now;`). Nothing else runs in it, so a call that finds the
 // receiver's data in place gives its value without the frame, its count of the receiver and the
 // return's checks.
 struct GetterShape {
   // Where an operand or the returned value comes from.
-  enum Source : uint8_t { kMember, kSecondMember, kArgument, kConstant, kOperator, kReceiver, kOther };
+  enum Source : uint8_t { kMember, kSecondMember, kArgument, kConstant, kOperator, kReceiver, kOther, kFirst };
   bool valid = false;
   uint8_t members = 0;  // 1 or 2
   uint8_t memberKind[2] = {0, 0};
   uint8_t resultKind = 0, preOp = 0;
   uint8_t left = kOther, right = kOther, returned = kOther;
+  // An operator before the return's (`arrived + stay <= now`): its operands, members, the
+  // argument or a constant of its own; its value is kFirst. firstOp 0 for none.
+  uint8_t firstOp = 0, firstLeft = kOther, firstRight = kOther;
+  int64_t firstConstant = 0;
   // The frame entry's read of the receiver and the other argument's read (-1 for none): offsets
   // from the argument base, and the bounds from the callee's frame base below which they read.
   int32_t receiverAt = 0, receiverBound = 0, argumentAt = -1, argumentBound = 0;

@@ -1339,8 +1339,8 @@ TEST_F(RegisterFormPrograms, MethodsReturnInTheFormReleasingWhatTheirFramesLink)
   ExpectTheWordsGive(f, 200, first);
 }
 
-// Methods that read one or two members of their receiver and give one back, or one operator of
-// them with an argument or a constant: every kind of member, either side of the operator, a receiver a
+// Methods that read one or two members of their receiver and give one back, or one or two
+// operators of them with an argument or a constant: every kind of member, either side of the operator, a receiver a
 // global holds and one a local holds, calls through a base class whose override is no such
 // method, receivers replaced as the loop goes, and a null receiver.
 constexpr const char *kGetterProgram =
@@ -1358,15 +1358,18 @@ constexpr const char *kGetterProgram =
     "  public long both() { return n + small; }\n"
     "  public double area() { return x * k; }\n"
     "  public long all() { return n + small + b; }\n"
+    "  public boolean gone(long t) { return n + small <= t; }\n"
+    "  public double spread() { return x * k - 0.5; }\n"
+    "  public long three() { return n + small + b + 1; }\n"
     "  public void bump() { n++; } }\n"
     "class Wide extends Cell { public Wide(long v) { n = v; small = 2; x = 0.25; on = true; b = 9; }\n"
-    "  public long count() { return n * 2 + 1; } }\n"
+    "  public long count() { return n * 2 + small * 3; } }\n"
     "Cell held = null;\n"
     "long run(long m) { Cell c = new Cell(m); held = new Wide(m + 3); long s = 0;\n"
     "  for (long i = 0; i < 40; i++) {\n"
     "    s = s * 7 + c.count() + c.tiny() + (long) (c.half() * 4.0) + (c.even() ? 1 : 0) + c.low();\n"
     "    s = s + (c.below(i) ? 3 : 0) + c.ahead(i) + c.plus() + (long) c.scaled(i * 1.5);\n"
-    "    s = s + (long) c.area() + c.all() + c.both();\n"
+    "    s = s + (long) c.area() + c.all() + c.both() + (c.gone(i * 3) ? 5 : 0) + (long) (c.spread() * 8.0) + c.three();\n"
     "    s = (s + held.count() + held.ahead(i) + (held.even() ? 11 : 0)) % 1000003;\n"
     "    if (i % 5 == 0) { c = new Cell(m + i); held.bump(); }\n"
     "    if (i % 7 == 0) { if (i % 14 == 0) held = new Cell(i); else held = new Wide(i); } }\n"
@@ -1375,6 +1378,10 @@ constexpr const char *kGetterProgram =
     // Calls beside a pointer's elements, which the run keeps pinned across them.
     "long pinned(long m) { long* a = new long[8]; Cell c = new Cell(m); long s = 0;\n"
     "  for (long i = 0; i < 30; i++) { a[i % 8] += c.count(); s = s * 3 + a[(i + 3) % 8] + c.ahead(i); s %= 1000003; }\n"
+    "  return s; }\n"
+    // A receiver whose data a pointer reaches, its first member written through the pointer.
+    "long windowed(long m) { Cell c = new Cell(m); long* p = (long*)(void*) c; long s = 0;\n"
+    "  for (long i = 0; i < 30; i++) { p[0] = i * 5 - m; s = s * 3 + c.count() + c.both() + c.ahead(i); s %= 1000003; }\n"
     "  return s; }\n";
 
 TEST_F(RegisterFormPrograms, GettersGiveWhatTheirWordsGive) {
@@ -1383,15 +1390,15 @@ TEST_F(RegisterFormPrograms, GettersGiveWhatTheirWordsGive) {
   ASSERT_NE(f, nullptr);
   std::vector<LFunctionObj *> methods;
   for (const char32_t *name : {U"count", U"tiny", U"half", U"even", U"low", U"below", U"ahead", U"plus", U"scaled",
-                               U"both", U"area"}) {
+                               U"both", U"area", U"gone", U"spread"}) {
     SCOPED_TRACE(std::u32string(name).size());
     LFunctionObj *method = Method(U"Cell", name);
     ASSERT_NE(method, nullptr);
     EXPECT_TRUE(method->m_spCode->RegisterForm()->m_getter.valid);
     methods.push_back(method);
   }
-  // Two operators, a store, and an override that computes.
-  for (const char32_t *name : {U"all", U"bump"}) {
+  // Three members, three operators, a store, and an override that computes.
+  for (const char32_t *name : {U"all", U"three", U"bump"}) {
     LFunctionObj *method = Method(U"Cell", name);
     ASSERT_NE(method, nullptr);
     EXPECT_FALSE(method->m_spCode->RegisterForm()->m_getter.valid) << "no getter of " << std::u32string(name).size();
@@ -1403,6 +1410,8 @@ TEST_F(RegisterFormPrograms, GettersGiveWhatTheirWordsGive) {
   methods.push_back(wide);
   LFunctionObj *pinned = Find(U"pinned");
   ASSERT_NE(pinned, nullptr);
+  LFunctionObj *windowed = Find(U"windowed");
+  ASSERT_NE(windowed, nullptr);
   for (int64_t m : {0, 5, 41, -3}) {
     SCOPED_TRACE(m);
     const Outcome first = Run(f, m);
@@ -1410,6 +1419,7 @@ TEST_F(RegisterFormPrograms, GettersGiveWhatTheirWordsGive) {
     ExpectTheWordsGive(f, m, first, methods);
     EXPECT_EQ(GlobalCount(U"held"), 1);
     ExpectTheWordsGive(pinned, m, Run(pinned, m), methods);
+    ExpectTheWordsGive(windowed, m, Run(windowed, m), methods);
   }
 }
 
