@@ -72,14 +72,14 @@ GetterShape GetterOf(const RegisterOp &enter) {
       g.offset[g.members] = at->imm;
       write(at->dst, g.members == 0 ? S::kMember : S::kSecondMember);
       ++g.members;
-    } else if (g.firstOp == 0 && at->code > regBinary && at->code < regBinary + fusedOperationCount &&
+    } else if (g.firstOp == 0 && at->code > regBinary && at->code < int{regBinary} + int{fusedOperationCount} &&
                operand(read(at->a)) && operand(read(at->b))) {
       // The operators raise nothing (a long's division is an operation of its own).
       g.firstOp = static_cast<uint8_t>(at->code - regBinary);
       g.firstLeft = read(at->a);
       g.firstRight = read(at->b);
       write(at->dst, S::kFirst);
-    } else if (g.firstOp == 0 && at->code > regBinaryImm && at->code < regBinaryImm + fusedOperationCount &&
+    } else if (g.firstOp == 0 && at->code > regBinaryImm && at->code < int{regBinaryImm} + int{fusedOperationCount} &&
                operand(read(at->a))) {
       g.firstOp = static_cast<uint8_t>(at->code - regBinaryImm);
       g.firstLeft = read(at->a);

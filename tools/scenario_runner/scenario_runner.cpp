@@ -29,7 +29,8 @@
 
 namespace ScenarioRunner {
 
-namespace {
+// The stage's parts: named, as the stage that holds them is a member of an exported class.
+namespace stage_parts {
 
 // Stepped time: the threads' clocks move with the steps, so a run gives the same trace on any
 // machine however busy it is.
@@ -138,7 +139,9 @@ MovenaGL::MGLSprite *MakeMenuItem(const wchar_t *) {
   return item;
 }
 
-}  // namespace
+}  // namespace stage_parts
+
+using namespace stage_parts;
 
 // Members in the order they are needed: the clock and the machines outlive the host, the
 // screens' sprites outlive the windows that point at them.

@@ -23,7 +23,11 @@ constexpr char32_t kImageClass[] = U"RuxalTez4.Image";
 // Scripts see the attribute record as 128 bytes: the packed 124 and the surface's padding
 // before its layers, so the pointer never reaches a layer's image pointer.
 constexpr uint64_t kAttributeBytes = 128;
+// GCC and Clang place the members of this record as a plain one; the check only reads it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 static_assert(offsetof(S3DMaterial::Surface, layers) >= kAttributeBytes);
+#pragma GCC diagnostic pop
 // The slots the wrapper keeps texture images in: face layers 0-4, back layers 5-9.
 constexpr size_t kBackKeepBase = S3DMaterial::kLayerCount;
 
