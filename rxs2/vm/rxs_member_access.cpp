@@ -544,7 +544,8 @@ inline bool HoldsNoReference(const tRXSVariant &v) { return uint32_t(v.Type()) -
 // instance or an Array as itself (no context, or itself as context) whose counts there are not
 // its last: taken back inline and the value left void. False, with nothing changed, for
 // anything else (LetGoOfKnownObject then looks at the other classes).
-inline bool ForgetInstanceOrArrayInline(tRXSVariant &out) {
+// Forced in line, so that the hot reads calling it stay leaves that save no registers.
+RXS_HOT_CODE __attribute__((always_inline)) inline bool ForgetInstanceOrArrayInline(tRXSVariant &out) {
   iRXSDispatch2 *o = out.Object(), *context = out.Context();
   if (!o) [[unlikely]] {
     if (context) return false;
@@ -673,6 +674,18 @@ RXS_HOT_CODE void ReplaceRegisterValue(tRXSVariant &out, const tRXSVariant &valu
   if (out.Type() == tRXSVariant::kObject) LetGoOfKnownObject(out);
   if (value.Type() == tRXSVariant::kObject && value.Object() && CopySelfReadingObject(value, out)) return;
   out.Assign(value);
+}
+
+RXS_HOT_CODE bool ReadElementOverVariable(const tRXSVariant &element, tRXSVariant &out) {
+  const bool object = element.Type() == tRXSVariant::kObject;
+  // An object the element read does not give as it is (a property, a native's) is the handler's.
+  if (object && (!element.Object() || !SelfReadingObject(element))) return false;
+  // A last count let go of could run a finalizer: that stays with the copy's own step.
+  if (out.Type() == tRXSVariant::kObject && !ForgetInstanceOrArrayInline(out)) return false;
+  if (object) return CopySelfReadingObject(element, out);
+  // Assign copies the element before it lets go of a text the variable held.
+  out.Assign(element);
+  return true;
 }
 
 void RunGetByName(tRXSMachineRun &r) { RunGetByNameWithFlags(r, OpcodeInfo(r.Ip[0]).memberFlags); }

@@ -109,6 +109,10 @@ enum tRXSFusedOpcode : int32_t {
   // kFusedMemberElementReadDead whose element read is such a pair: gpd %r, %h.*n, gpi %t, %r.%k
   // then gpd %o, %t.*m, as a top-level Array's board[j].score.
   kFusedMemberElementMemberReadDead,
+  // gpi %t, %a.%k then cp %x, %t (t neither a nor x; x neither a nor k) where every path on
+  // writes %t over before it reads it, with nothing but tests, jumps and arithmetic between (as
+  // kFusedMemberReadCopyDead's test): the element straight into %x, as var s = shelves[i].
+  kFusedElementReadCopyDead,
   kFusedOpcodeEnd,
 };
 
