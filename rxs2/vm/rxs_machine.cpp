@@ -2951,17 +2951,7 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
   // element goes straight into the variable where the temporary holds no count (nothing there
   // lives longer); anything else runs the element read alone, then the copy.
   elementReadCopyDead:
-    if (HoldsNoCount(RXS_R(1))) {
-      if (const tRXSVariant *element = ArrayElementInline(RXS_R(2), RXS_R(3))) {
-        // A number over a number in line, as the read and the copy each take it.
-        tRXSVariant &out = RXS_R(5);
-        if (!HoldsReferences(*element) && !HoldsReferences(out)) {
-          out.AssignInline(*element);
-          RXS_NEXT(7);
-        }
-        if (ReadElementOverVariable(*element, out)) RXS_NEXT(7);
-      }
-    }
+    if (ReadElementIntoVariable(base, ip)) RXS_NEXT(7);
     goto elementRead;
 #undef RXS_STEP_JUMP_TEST
 #undef RXS_K

@@ -177,13 +177,14 @@ void RunGetByNameWithFlags(tRXSMachineRun &r, uint32_t flags);
 // The by-name, by-key and property forms of inc, dec and the binary families.
 void RunMemberOperator(tRXSMachineRun &run, uint32_t code);
 
-// An Array's element read straight into the variable `out` a copy of the read's temporary
-// would write (the temporary written over before any read, holding no count): what the read and
-// the copy leave in `out`, where neither letting go of what `out` held nor the read runs anything
-// (an instance or Array held as itself whose counts there are not its last, the null object, a
-// text, a number) and the element is a value the in-place element read reads itself. False,
-// with nothing changed, for anything else (the read and the copy then run one by one).
-bool ReadElementOverVariable(const tRXSVariant &element, tRXSVariant &out);
+// The fused gpi %t, %a.%k then cp %x, %t (operands at ip[1..3] and ip[5..6]) where %t is
+// written over before any read: where %t holds no count and %a holds an Array as itself with an
+// element at the integer key, that element into %x, where neither letting go of what %x held
+// nor the read runs anything (an instance or Array held as itself whose counts there are not
+// its last, the null object, a text, a number) and the element is a value the in-place element
+// read reads itself. False, with nothing changed, for anything else (the read and the copy then
+// run one by one). Out of line, so the run loop's own code and frame stay as they were.
+bool ReadElementIntoVariable(tRXSVariant *base, const int32_t *ip);
 // Assign for the loop's register writes of a value that holds a reference or over a register
 // that holds one: an object of a class the machine knows (an Array, a class instance, ...)
 // whose counts are not its last is let go of, and such an object is counted, inline; the rest

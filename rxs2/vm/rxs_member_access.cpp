@@ -676,7 +676,29 @@ RXS_HOT_CODE void ReplaceRegisterValue(tRXSVariant &out, const tRXSVariant &valu
   out.Assign(value);
 }
 
-RXS_HOT_CODE bool ReadElementOverVariable(const tRXSVariant &element, tRXSVariant &out) {
+namespace {
+
+// ReadElementIntoVariable's read of an element that is not a number over a number.
+RXS_HOT_CODE inline bool ReadElementOverVariable(const tRXSVariant &element, tRXSVariant &out) {
+  // First what a walk reads most: an instance or Array as itself over the one read the round
+  // before (not its last count), a number or void.
+  iRXSDispatch2 *o = element.Object();
+  if (element.Type() == tRXSVariant::kObject && o && element.Context() == o) [[likely]] {
+    const std::type_info *type = &typeid(*o);
+    if (type == &typeid(tRXSClassInstance) || type == &typeid(tRXSArrayObject)) {
+      if (out.Type() == tRXSVariant::kObject) {
+        if (out.Object() == o && out.Context() == o) return true;
+        if (!ForgetInstanceOrArrayInline(out)) return false;
+      }
+      if (HoldsNoReference(out)) {
+        auto *object = static_cast<tRXSCustomObject *>(o);
+        object->AddRef();
+        object->AddRef();
+        out.AdoptObject(o, o);
+        return true;
+      }
+    }
+  }
   const bool object = element.Type() == tRXSVariant::kObject;
   // An object the element read does not give as it is (a property, a native's) is the handler's.
   if (object && (!element.Object() || !SelfReadingObject(element))) return false;
@@ -686,6 +708,28 @@ RXS_HOT_CODE bool ReadElementOverVariable(const tRXSVariant &element, tRXSVarian
   // Assign copies the element before it lets go of a text the variable held.
   out.Assign(element);
   return true;
+}
+
+}  // namespace
+
+RXS_HOT_CODE bool ReadElementIntoVariable(tRXSVariant *base, const int32_t *ip) {
+  const tRXSVariant &held = RegisterAt(base, ip[1]), &target = RegisterAt(base, ip[2]), &key = RegisterAt(base, ip[3]);
+  // A count in the temporary would live on past the read: the two steps let go of it there.
+  if ((!HoldsNoReference(held) && (held.Type() != tRXSVariant::kObject || held.Object() || held.Context())) ||
+      key.Type() != tRXSVariant::kInteger)
+    return false;
+  iRXSDispatch2 *o = target.Object();
+  if (target.Type() != tRXSVariant::kObject || !o || target.Context() != o || &typeid(*o) != &typeid(tRXSArrayObject))
+    return false;
+  const tRXSVariant *element = static_cast<tRXSArrayObject *>(o)->OwnElementInside(int32_t(key.Integer()));
+  if (!element) return false;
+  tRXSVariant &out = RegisterAt(base, ip[5]);
+  // A number over a number, as the read and the copy each take it in line.
+  if (HoldsNoReference(*element) && HoldsNoReference(out)) {
+    out.AssignInline(*element);
+    return true;
+  }
+  return ReadElementOverVariable(*element, out);
 }
 
 void RunGetByName(tRXSMachineRun &r) { RunGetByNameWithFlags(r, OpcodeInfo(r.Ip[0]).memberFlags); }
