@@ -1302,6 +1302,44 @@ RXS_HOT_CODE RXS_INLINE_CALLEES int32_t ReadMemberArrayElementOverDead(tRXSVaria
   return ReadMemberArrayElement(base, value, ip);
 }
 
+RXS_HOT_CODE int32_t ReadMemberElementIntoVariable(tRXSVariant *base, const tRXSVariant &value, const int32_t *ip) {
+  // A count in the element's temporary would live on past the read: the steps let go of it there.
+  tRXSVariant &temporary = RegisterAt(base, ip[5]);
+  if (!HoldsNoReference(temporary) && !IsNullObject(temporary)) return 0;
+  tRXSArrayObject *array = AsArrayObject(value);
+  const tRXSVariant &key = RegisterAt(base, ip[7]);
+  if (!array || value.Context() != array || key.Type() != tRXSVariant::kInteger) return 0;
+  const tRXSVariant *element = array->OwnElementInside(int32_t(key.Integer()));
+  if (!element) return 0;
+  tRXSVariant &held = RegisterAt(base, ip[1]), &out = RegisterAt(base, ip[9]);
+  // First a number over a number, the member read's register holding no count.
+  if (HoldsNoReference(*element) && HoldsNoReference(out) && (HoldsNoReference(held) || HoldsSameObject(held, value))) {
+    out.AssignInline(*element);
+    return 11;
+  }
+  if (!HoldsSameObject(held, value) && !LetGoOfDeadRegister(held)) return 0;
+  // Where letting go of what the variable holds may run something (its last count, as a ring's
+  // slot read before it is replaced), the element goes into the temporary, which holds no
+  // count, and the copy runs on its own.
+  if (element->Type() == tRXSVariant::kObject) {
+    tRXSCustomObject *object = ArrayOrInstanceAsItself(*element);
+    if (!object) return 0;
+    if (HoldsSameObject(out, *element)) return 11;
+    tRXSVariant &into = (out.Type() == tRXSVariant::kObject ? ForgetObjectInline(out) : HoldsNoReference(out)) ? out : temporary;
+    object->AddRef();
+    object->AddRef();
+    into.AdoptObject(object, object);
+    return &into == &out ? 11 : 8;
+  }
+  // A text let go of runs nothing, and Assign copies the element first.
+  if (out.Type() == tRXSVariant::kObject && !ForgetObjectInline(out)) {
+    temporary.Assign(*element);
+    return 8;
+  }
+  out.Assign(*element);
+  return 11;
+}
+
 RXS_HOT_CODE bool LetGoOfDeadRegister(tRXSVariant &r) {
   // The instance or Array a loop's temporary held the round before goes in line first.
   return HoldsNoReference(r) || (r.Type() == tRXSVariant::kObject && ForgetInstanceOrArrayInline(r)) ||

@@ -113,6 +113,12 @@ enum tRXSFusedOpcode : int32_t {
   // writes %t over before it reads it, with nothing but tests, jumps and arithmetic between (as
   // kFusedMemberReadCopyDead's test): the element straight into %x, as var s = shelves[i].
   kFusedElementReadCopyDead,
+  // kFusedMemberElementReadDead then cp %x, %t (gpd %r, %h.*n, gpi %t, %r.%k, cp %x, %t; x none
+  // of r, h, t and k) where every path on writes %t over before it reads it and before %x is
+  // written or the frame left, with nothing but tests, jumps, arithmetic, register writes and
+  // member reads, steps and stores between (%x holds the element past them): the element of the
+  // member's Array straight into %x, as a method's var loan = loans[i].
+  kFusedMemberElementReadCopyDead,
   kFusedOpcodeEnd,
 };
 

@@ -517,6 +517,18 @@ TEST_F(FusedGroups, AnElementReadIntoAVariableGivesTheElementOverAnyValue) {
   EXPECT_TRUE(RunsFused(declared, kFusedElementReadCopyDead));
 }
 
+// The same for an element of a top-level Array, read where the Array stays in its member.
+TEST_F(FusedGroups, AMembersArrayElementReadIntoAVariableGivesTheElementOverAnyValue) {
+  const tRXSVariant f = Define(
+      "var items = []; function f(a, b) { items = [b, a, b, a]; var n = 0, last;"
+      " for (var i = 0; i < items.count; i++) { var x = items[i]; n = i + 1; last = x; } return last; }");
+  for (const auto &[a, b] : OperandPairs()) {
+    SCOPED_TRACE(Describe(a) + ", then " + Describe(b));
+    ExpectSame(Call(f, a, b), {a, ""});
+  }
+  EXPECT_TRUE(RunsFused(f, kFusedMemberElementReadCopyDead));
+}
+
 // Two constant operations on one copy run as one step, the value kept between them: every
 // pair of operations on every operand kind gives what the five (or six) instructions give.
 TEST_F(FusedGroups, ChainedConstantOperationsGiveTheValueOperationsResults) {
@@ -1123,6 +1135,49 @@ TEST(ElementReadCopyFusion, GoesStraightIntoTheVariableOnlyWhereNothingElseMoves
   std::vector<int32_t> run = overKey;
   FuseRunWords(overKey, run);
   EXPECT_EQ(run[0], kFusedElementReadCopyDead) << "a read over its key's register";
+}
+
+// A member's Array element read copied on into a variable (var loan = loans[i] in a method)
+// goes straight there where the element read's register is written over before any read and
+// before the variable is written or the frame left; member reads, member steps and stores on
+// the way are allowed, as the variable holds the element past them. Nothing on the way may be
+// an instruction the test does not know (a call).
+TEST(MemberElementReadCopyFusion, GoesStraightIntoTheVariableWhileTheVariableHoldsTheElement) {
+  // After gpd %1, %2.*0, gpi %3, %1.%4 and cp %6, %3 (words 0 to 10).
+  struct Row {
+    const char *what;
+    std::vector<int32_t> after;
+    bool fused;
+  } rows[] = {
+      {"written by a constant", {VM_CONST, 3, 0, VM_RET}, true},
+      {"a member of the variable read into another register first", {VM_GPD, 1, 6, 0, VM_CONST, 3, 0, VM_RET}, true},
+      {"a member step and a member store first",
+       {VM_CONST, 1, 0, VM_INCPD, 0, 6, 0, VM_SPD, 6, 0, 5, VM_CONST, 3, 0, VM_RET}, true},
+      {"a store into the Array first", {VM_SPI, 2, 4, 5, VM_CONST, 3, 0, VM_RET}, true},
+      {"a jump back onto the read", {VM_JMP, -44}, true},
+      {"read again", {VM_ADD, 6, 3, VM_RET}, false},
+      {"the variable written first", {VM_CONST, 6, 0, VM_CONST, 3, 0, VM_RET}, false},
+      {"the variable stepped first", {VM_INC, 6, VM_CONST, 3, 0, VM_RET}, false},
+      {"a member step's result into the variable first", {VM_CONST, 1, 0, VM_INCPD, 6, 7, 0, VM_CONST, 3, 0, VM_RET}, false},
+      {"a return, which lets go of the frame", {VM_RET}, false},
+      {"a call first", {VM_CONST, 1, 0, VM_CALL, 0, 7, 0, VM_CONST, 3, 0, VM_RET}, false},
+      {"the member read's register read", {VM_ADD, 5, 1, VM_CONST, 3, 0, VM_RET}, false},
+  };
+  for (const Row &row : rows) {
+    std::vector<int32_t> code = {VM_GPD, 1, 2, 0, VM_GPI, 3, 1, 4, VM_CP, 6, 3};
+    code.insert(code.end(), row.after.begin(), row.after.end());
+    std::vector<int32_t> run = code;
+    FuseRunWords(code, run);
+    EXPECT_EQ(run[0] == kFusedMemberElementReadCopyDead, row.fused) << row.what;
+  }
+  // The copy into a register the group reads or writes (the member read's, its holder's, the
+  // key's, the element read's own), or of another register.
+  for (const auto &[x, from] : std::vector<std::pair<int32_t, int32_t>>{{1, 3}, {2, 3}, {4, 3}, {3, 3}, {6, 5}}) {
+    const std::vector<int32_t> code = {VM_GPD, 1, 2, 0, VM_GPI, 3, 1, 4, VM_CP, x, from, VM_CONST, 3, 0, VM_CONST, 1, 0, VM_RET};
+    std::vector<int32_t> run = code;
+    FuseRunWords(code, run);
+    EXPECT_NE(run[0], kFusedMemberElementReadCopyDead) << "cp %" << x << ", %" << from;
+  }
 }
 
 // An element read whose register a member read takes as its holder at once is one step, and
