@@ -1317,14 +1317,15 @@ RXS_HOT_CODE int32_t ReadMemberElementIntoVariable(tRXSVariant *base, const tRXS
     out.AssignInline(*element);
     return 11;
   }
-  if (!HoldsSameObject(held, value) && !LetGoOfDeadRegister(held)) return 0;
+  if (!HoldsNoReference(held) && !HoldsSameObject(held, value) && !LetGoOfDeadRegister(held)) return 0;
   // Where letting go of what the variable holds may run something (its last count, as a ring's
   // slot read before it is replaced), the element goes into the temporary, which holds no
   // count, and the copy runs on its own.
   if (element->Type() == tRXSVariant::kObject) {
     tRXSCustomObject *object = ArrayOrInstanceAsItself(*element);
     if (!object) return 0;
-    if (HoldsSameObject(out, *element)) return 11;
+    iRXSDispatch2 *self = element->Object();
+    if (out.Type() == tRXSVariant::kObject && out.Object() == self && out.Context() == self) return 11;
     tRXSVariant &into = (out.Type() == tRXSVariant::kObject ? ForgetObjectInline(out) : HoldsNoReference(out)) ? out : temporary;
     object->AddRef();
     object->AddRef();
