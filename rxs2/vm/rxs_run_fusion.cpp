@@ -313,12 +313,14 @@ void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run, c
       run[starts[i]] = kFusedMemberReadCopyDead;
   }
   // An element read copied on into a variable, the read's register a temporary: the element
-  // never sits in the temporary, so the next read into it has no count to give back.
+  // never sits in the temporary, so the next read into it has no count to give back. The
+  // variable's count outlives the one the temporary would have held, so only what may write the
+  // variable (or run anything) before the temporary is written keeps the two steps.
   for (size_t i = 0; i + 1 < starts.size(); ++i) {
     if (op(i) != VM_GPI || run[starts[i]] != VM_GPI || op(i + 1) != VM_CP) continue;
     const int32_t t = word(i, 1), a = word(i, 2), k = word(i, 3), x = word(i + 1, 1);
     if (word(i + 1, 2) == t && x != t && a != t && x != a && x != k &&
-        !MayBeRead(code, starts, i + 2, t, true))
+        !MayBeRead(code, starts, i + 2, t, false, x))
       run[starts[i]] = kFusedElementReadCopyDead;
   }
   // A member's Array element read copied on into a variable, the element read's register a

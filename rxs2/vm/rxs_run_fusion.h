@@ -110,14 +110,13 @@ enum tRXSFusedOpcode : int32_t {
   // then gpd %o, %t.*m, as a top-level Array's board[j].score.
   kFusedMemberElementMemberReadDead,
   // gpi %t, %a.%k then cp %x, %t (t neither a nor x; x neither a nor k) where every path on
-  // writes %t over before it reads it, with nothing but tests, jumps and arithmetic between (as
-  // kFusedMemberReadCopyDead's test): the element straight into %x, as var s = shelves[i].
+  // writes %t over before it reads it and before %x is written or the frame left, with nothing
+  // but tests, jumps, arithmetic, register writes and member reads, steps and stores between
+  // (%x holds the element past them): the element straight into %x, as var s = shelves[i].
   kFusedElementReadCopyDead,
   // kFusedMemberElementReadDead then cp %x, %t (gpd %r, %h.*n, gpi %t, %r.%k, cp %x, %t; x none
-  // of r, h, t and k) where every path on writes %t over before it reads it and before %x is
-  // written or the frame left, with nothing but tests, jumps, arithmetic, register writes and
-  // member reads, steps and stores between (%x holds the element past them): the element of the
-  // member's Array straight into %x, as a method's var loan = loans[i].
+  // of r, h, t and k) where %t is written over as kFusedElementReadCopyDead's is: the element of
+  // the member's Array straight into %x, as a method's var loan = loans[i].
   kFusedMemberElementReadCopyDead,
   kFusedOpcodeEnd,
 };

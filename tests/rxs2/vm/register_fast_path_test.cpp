@@ -1089,10 +1089,11 @@ TEST(MemberReadCopyFusion, GoesStraightIntoTheVariableOnlyWhereNothingElseMoves)
 }
 
 // An element read copied on into a variable goes straight there only where the read's register
-// is written over before any read, with nothing on the way that may let go of a value, and the
-// copy writes neither the Array's register nor the key's (the read may write over its key's, as
-// items[i % 2] reads into the key's temporary).
-TEST(ElementReadCopyFusion, GoesStraightIntoTheVariableOnlyWhereNothingElseMoves) {
+// is written over before any read and before the variable is written or the frame left (the
+// variable holds the element past anything else on the way), and the copy writes neither the
+// Array's register nor the key's (the read may write over its key's, as items[i % 2] reads into
+// the key's temporary).
+TEST(ElementReadCopyFusion, GoesStraightIntoTheVariableOnlyWhileTheVariableHoldsTheElement) {
   // After gpi %1, %2.%3 and cp %6, %1 (words 0 to 6).
   struct Row {
     const char *what;
@@ -1102,10 +1103,13 @@ TEST(ElementReadCopyFusion, GoesStraightIntoTheVariableOnlyWhereNothingElseMoves
       {"written by a constant", {VM_CONST, 1, 0, VM_RET}, true},
       {"written by a member read of the variable", {VM_GPD, 1, 6, 0, VM_RET}, true},
       {"a jump back onto the read", {VM_JMP, -28}, true},
+      {"another register written first", {VM_CONST, 7, 0, VM_CONST, 1, 0, VM_RET}, true},
+      {"an element store and a member step first", {VM_SPIE, 6, 7, 8, VM_INCPD, 0, 6, 0, VM_CONST, 1, 0, VM_RET}, true},
       {"read again", {VM_ADD, 6, 1, VM_RET}, false},
       {"a return, which lets go of the frame", {VM_RET}, false},
-      {"another register written first", {VM_CONST, 7, 0, VM_CONST, 1, 0, VM_RET}, false},
-      {"an element store first", {VM_SPIE, 6, 7, 8, VM_CONST, 1, 0, VM_RET}, false},
+      {"the variable written first", {VM_CONST, 6, 0, VM_CONST, 1, 0, VM_RET}, false},
+      {"the variable stepped first", {VM_INC, 6, VM_CONST, 1, 0, VM_RET}, false},
+      {"a call first", {VM_CALL, 0, 7, 0, VM_CONST, 1, 0, VM_RET}, false},
   };
   for (const Row &row : rows) {
     std::vector<int32_t> code = {VM_GPI, 1, 2, 3, VM_CP, 6, 1};
