@@ -1968,7 +1968,7 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
       &&memberKeyElementRead, &&memberKeyElementRead, &&memberKeyElementWrite, &&memberKeyElementWrite,
       &&memberPairKeyElementRead, &&memberPairKeyElementRead, &&memberPairKeyElementWrite,
       &&memberPairKeyElementWrite,
-      &&elementMemberRead, &&memberElementMemberReadDead,
+      &&elementMemberRead, &&memberElementMemberReadDead, &&elementReadCopyDead, &&memberElementReadCopyDead,
   };
 #undef RXS_TABLE3
 #undef RXS_TABLE
@@ -2937,6 +2937,14 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
     }
     goto memberElementReadDead;
   }
+  // memberElementReadDead whose element is copied on into a variable: the element straight
+  // there where the element's temporary holds no count (or into the temporary, the copy left to
+  // run); anything else runs as memberElementReadDead runs it, then the copy.
+  memberElementReadCopyDead:
+    if (const tRXSVariant *value = FusedMemberValue(*run, engine, base, ip)) {
+      if (const int32_t done = ReadMemberElementIntoVariable(base, *value, ip)) RXS_NEXT(done);
+    }
+    goto memberElementReadDead;
   // An element read and a member read of the instance it reads: one step where the element is
   // a class instance of an Array held as itself; anything else runs the element read as its
   // own label would (elementRead: the opcode word is the pair's), then the member read as its
@@ -2947,6 +2955,12 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
     }
     goto elementRead;
   }
+  // An element read copied into a variable, its temporary written over before any read: the
+  // element goes straight into the variable where the temporary holds no count (nothing there
+  // lives longer); anything else runs the element read alone, then the copy.
+  elementReadCopyDead:
+    if (ReadElementIntoVariable(base, ip)) RXS_NEXT(7);
+    goto elementRead;
 #undef RXS_STEP_JUMP_TEST
 #undef RXS_K
 #undef RXS_R

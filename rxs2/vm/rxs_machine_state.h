@@ -125,6 +125,14 @@ int32_t ReadMemberArrayElement(tRXSVariant *base, const tRXSVariant &value, cons
 // where the member holds it (what %r held is let go of, as the member read would, where that
 // runs nothing) and %r is left holding no count.
 int32_t ReadMemberArrayElementOverDead(tRXSVariant *base, const tRXSVariant &value, const int32_t *ip);
+// The fused gpd %r, %h.*n, gpi %t, %r.%k then cp %x, %t (operands at ip[1..3], ip[5..7] and
+// ip[9..10]) where %r and %t are written over before any read and the member holds `value`: where
+// %t holds no count and `value` is an Array as itself with an element at the integer key that is
+// a number, a text or an instance or Array as itself, and letting go of what %r held runs
+// nothing, the element into %x, the Array left where the member holds it (11, the words done);
+// where letting go of what %x holds might run something, the element into %t instead, the copy
+// left to run (8). 0 for anything else, with nothing changed but %r let go of.
+int32_t ReadMemberElementIntoVariable(tRXSVariant *base, const tRXSVariant &value, const int32_t *ip);
 // The fused gpd %r, %h.*n then spi %r.%k, %v (operands at ip[1..3] and ip[5..7]) where the
 // member holds `value`, an Array of the class itself: the Array into %r as ReadMemberArrayElement
 // counts it (left where the member holds it, what %r held let go of, where `heldDead`: %r is
@@ -177,6 +185,14 @@ void RunGetByNameWithFlags(tRXSMachineRun &r, uint32_t flags);
 // The by-name, by-key and property forms of inc, dec and the binary families.
 void RunMemberOperator(tRXSMachineRun &run, uint32_t code);
 
+// The fused gpi %t, %a.%k then cp %x, %t (operands at ip[1..3] and ip[5..6]) where %t is
+// written over before any read: where %t holds no count and %a holds an Array as itself with an
+// element at the integer key, that element into %x, where neither letting go of what %x held
+// nor the read runs anything (an instance or Array held as itself whose counts there are not
+// its last, the null object, a text, a number) and the element is a value the in-place element
+// read reads itself. False, with nothing changed, for anything else (the read and the copy then
+// run one by one). Out of line, so the run loop's own code and frame stay as they were.
+bool ReadElementIntoVariable(tRXSVariant *base, const int32_t *ip);
 // Assign for the loop's register writes of a value that holds a reference or over a register
 // that holds one: an object of a class the machine knows (an Array, a class instance, ...)
 // whose counts are not its last is let go of, and such an object is counted, inline; the rest

@@ -544,7 +544,8 @@ inline bool HoldsNoReference(const tRXSVariant &v) { return uint32_t(v.Type()) -
 // instance or an Array as itself (no context, or itself as context) whose counts there are not
 // its last: taken back inline and the value left void. False, with nothing changed, for
 // anything else (LetGoOfKnownObject then looks at the other classes).
-inline bool ForgetInstanceOrArrayInline(tRXSVariant &out) {
+// Forced in line, so that the hot reads calling it stay leaves that save no registers.
+RXS_HOT_CODE __attribute__((always_inline)) inline bool ForgetInstanceOrArrayInline(tRXSVariant &out) {
   iRXSDispatch2 *o = out.Object(), *context = out.Context();
   if (!o) [[unlikely]] {
     if (context) return false;
@@ -673,6 +674,62 @@ RXS_HOT_CODE void ReplaceRegisterValue(tRXSVariant &out, const tRXSVariant &valu
   if (out.Type() == tRXSVariant::kObject) LetGoOfKnownObject(out);
   if (value.Type() == tRXSVariant::kObject && value.Object() && CopySelfReadingObject(value, out)) return;
   out.Assign(value);
+}
+
+namespace {
+
+// ReadElementIntoVariable's read of an element that is not a number over a number.
+RXS_HOT_CODE inline bool ReadElementOverVariable(const tRXSVariant &element, tRXSVariant &out) {
+  // First what a walk reads most: an instance or Array as itself over the one read the round
+  // before (not its last count), a number or void.
+  iRXSDispatch2 *o = element.Object();
+  if (element.Type() == tRXSVariant::kObject && o && element.Context() == o) [[likely]] {
+    const std::type_info *type = &typeid(*o);
+    if (type == &typeid(tRXSClassInstance) || type == &typeid(tRXSArrayObject)) {
+      if (out.Type() == tRXSVariant::kObject) {
+        if (out.Object() == o && out.Context() == o) return true;
+        if (!ForgetInstanceOrArrayInline(out)) return false;
+      }
+      if (HoldsNoReference(out)) {
+        auto *object = static_cast<tRXSCustomObject *>(o);
+        object->AddRef();
+        object->AddRef();
+        out.AdoptObject(o, o);
+        return true;
+      }
+    }
+  }
+  const bool object = element.Type() == tRXSVariant::kObject;
+  // An object the element read does not give as it is (a property, a native's) is the handler's.
+  if (object && (!element.Object() || !SelfReadingObject(element))) return false;
+  // A last count let go of could run a finalizer: that stays with the copy's own step.
+  if (out.Type() == tRXSVariant::kObject && !ForgetInstanceOrArrayInline(out)) return false;
+  if (object) return CopySelfReadingObject(element, out);
+  // Assign copies the element before it lets go of a text the variable held.
+  out.Assign(element);
+  return true;
+}
+
+}  // namespace
+
+RXS_HOT_CODE bool ReadElementIntoVariable(tRXSVariant *base, const int32_t *ip) {
+  const tRXSVariant &held = RegisterAt(base, ip[1]), &target = RegisterAt(base, ip[2]), &key = RegisterAt(base, ip[3]);
+  // A count in the temporary would live on past the read: the two steps let go of it there.
+  if ((!HoldsNoReference(held) && (held.Type() != tRXSVariant::kObject || held.Object() || held.Context())) ||
+      key.Type() != tRXSVariant::kInteger)
+    return false;
+  iRXSDispatch2 *o = target.Object();
+  if (target.Type() != tRXSVariant::kObject || !o || target.Context() != o || &typeid(*o) != &typeid(tRXSArrayObject))
+    return false;
+  const tRXSVariant *element = static_cast<tRXSArrayObject *>(o)->OwnElementInside(int32_t(key.Integer()));
+  if (!element) return false;
+  tRXSVariant &out = RegisterAt(base, ip[5]);
+  // A number over a number, as the read and the copy each take it in line.
+  if (HoldsNoReference(*element) && HoldsNoReference(out)) {
+    out.AssignInline(*element);
+    return true;
+  }
+  return ReadElementOverVariable(*element, out);
 }
 
 void RunGetByName(tRXSMachineRun &r) { RunGetByNameWithFlags(r, OpcodeInfo(r.Ip[0]).memberFlags); }
@@ -1243,6 +1300,45 @@ RXS_HOT_CODE RXS_INLINE_CALLEES int32_t ReadMemberArrayElementOverDead(tRXSVaria
       ReadElementOfHeldArray(base, *array, value, ip))
     return 8;
   return ReadMemberArrayElement(base, value, ip);
+}
+
+RXS_HOT_CODE int32_t ReadMemberElementIntoVariable(tRXSVariant *base, const tRXSVariant &value, const int32_t *ip) {
+  // A count in the element's temporary would live on past the read: the steps let go of it there.
+  tRXSVariant &temporary = RegisterAt(base, ip[5]);
+  if (!HoldsNoReference(temporary) && !IsNullObject(temporary)) return 0;
+  tRXSArrayObject *array = AsArrayObject(value);
+  const tRXSVariant &key = RegisterAt(base, ip[7]);
+  if (!array || value.Context() != array || key.Type() != tRXSVariant::kInteger) return 0;
+  const tRXSVariant *element = array->OwnElementInside(int32_t(key.Integer()));
+  if (!element) return 0;
+  tRXSVariant &held = RegisterAt(base, ip[1]), &out = RegisterAt(base, ip[9]);
+  // First a number over a number, the member read's register holding no count.
+  if (HoldsNoReference(*element) && HoldsNoReference(out) && (HoldsNoReference(held) || HoldsSameObject(held, value))) {
+    out.AssignInline(*element);
+    return 11;
+  }
+  if (!HoldsNoReference(held) && !HoldsSameObject(held, value) && !LetGoOfDeadRegister(held)) return 0;
+  // Where letting go of what the variable holds may run something (its last count, as a ring's
+  // slot read before it is replaced), the element goes into the temporary, which holds no
+  // count, and the copy runs on its own.
+  if (element->Type() == tRXSVariant::kObject) {
+    tRXSCustomObject *object = ArrayOrInstanceAsItself(*element);
+    if (!object) return 0;
+    iRXSDispatch2 *self = element->Object();
+    if (out.Type() == tRXSVariant::kObject && out.Object() == self && out.Context() == self) return 11;
+    tRXSVariant &into = (out.Type() == tRXSVariant::kObject ? ForgetObjectInline(out) : HoldsNoReference(out)) ? out : temporary;
+    object->AddRef();
+    object->AddRef();
+    into.AdoptObject(object, object);
+    return &into == &out ? 11 : 8;
+  }
+  // A text let go of runs nothing, and Assign copies the element first.
+  if (out.Type() == tRXSVariant::kObject && !ForgetObjectInline(out)) {
+    temporary.Assign(*element);
+    return 8;
+  }
+  out.Assign(*element);
+  return 11;
 }
 
 RXS_HOT_CODE bool LetGoOfDeadRegister(tRXSVariant &r) {

@@ -1,6 +1,7 @@
 #include "rxs2/vm/rxs_run_fusion.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdio>
 
@@ -31,8 +32,23 @@ int32_t CompareIndex(int32_t op) {
 // variable whose object the register would have kept alive until it is written over.
 // `strict`: nothing on the way may let go of a value either (a write of another register, a
 // store, a return), so no object the register would have held can lose its last other count.
+// `kept`: the register that holds the same value with a count of its own (a copy's); where it
+// is neither written nor named first by any instruction on the way and no return comes first,
+// that count outlives the one the register would have held, so other writes and stores are
+// allowed. kNotKept for none.
+constexpr int32_t kNotKept = INT32_MIN;
+// A member operation of a family (by name, by key, property) or a member store by name.
+bool IsMemberStep(int32_t opcode) {
+  return (opcode >= VM_INC && opcode < VM_BNOT && (opcode - VM_INC) % 4 != 0) || opcode == VM_SPD ||
+         opcode == VM_SPDE || opcode == VM_SPDEH;
+}
+// Whether the instruction writes its first operand (a store's names the object it stores into).
+bool WritesFirstOperand(int32_t opcode) {
+  return (opcode >= VM_INC && opcode < VM_BNOT) || opcode == VM_CONST || opcode == VM_CP || opcode == VM_CL ||
+         opcode == VM_SETF || opcode == VM_SETNF || opcode == VM_GPD || opcode == VM_GPI || opcode == VM_LNOT;
+}
 bool MayBeRead(const std::vector<int32_t> &code, const std::vector<size_t> &starts, size_t from, int32_t r,
-               bool strict = false) {
+               bool strict = false, int32_t kept = kNotKept) {
   constexpr int kMostSteps = 256;
   std::vector<size_t> pending{from};
   std::vector<bool> seen(starts.size(), false);
@@ -61,7 +77,7 @@ bool MayBeRead(const std::vector<int32_t> &code, const std::vector<size_t> &star
         case VM_MOD: case VM_DIV: case VM_IDIV: case VM_MUL:
           break;
         case VM_RET:
-          if (strict) return true;
+          if (strict || kept != kNotKept) return true;
           goto nextPath;
         case VM_JMP: case VM_JF: case VM_JNF: {
           const int64_t target = int64_t(starts[i]) + at[1] / kCodeWordBytes;
@@ -76,9 +92,13 @@ bool MayBeRead(const std::vector<int32_t> &code, const std::vector<size_t> &star
           continue;
         }
         default:
-          return true;
+          // With a kept copy, a member operation or store on a register may let go of values
+          // too: what it names is all it reads.
+          if (kept == kNotKept || !IsMemberStep(opcode)) return true;
+          break;
       }
       const char *kinds = OpcodeInfo(opcode).operands;
+      if (kept != kNotKept && WritesFirstOperand(opcode) && at[1] == kept) return true;
       for (int32_t k = writesFirst ? 1 : 0; kinds[k]; ++k)
         if (kinds[k] == kOperandRegister && at[k + 1] == r) return true;
       if (writesFirst && at[1] == r) break;
@@ -291,6 +311,25 @@ void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run, c
     const int32_t t = word(i, 1);
     if (word(i + 1, 2) == t && word(i + 1, 1) != t && word(i, 2) != t && !MayBeRead(code, starts, i + 2, t, true))
       run[starts[i]] = kFusedMemberReadCopyDead;
+  }
+  // An element read copied on into a variable, the read's register a temporary: the element
+  // never sits in the temporary, so the next read into it has no count to give back. The
+  // variable's count outlives the one the temporary would have held, so only what may write the
+  // variable (or run anything) before the temporary is written keeps the two steps.
+  for (size_t i = 0; i + 1 < starts.size(); ++i) {
+    if (op(i) != VM_GPI || run[starts[i]] != VM_GPI || op(i + 1) != VM_CP) continue;
+    const int32_t t = word(i, 1), a = word(i, 2), k = word(i, 3), x = word(i + 1, 1);
+    if (word(i + 1, 2) == t && x != t && a != t && x != a && x != k &&
+        !MayBeRead(code, starts, i + 2, t, false, x))
+      run[starts[i]] = kFusedElementReadCopyDead;
+  }
+  // A member's Array element read copied on into a variable, the element read's register a
+  // temporary: the element goes neither into the member read's register nor into that one.
+  for (size_t i = 0; i + 2 < starts.size(); ++i) {
+    if (run[starts[i]] != kFusedMemberElementReadDead || op(i + 2) != VM_CP) continue;
+    const int32_t r = word(i, 1), h = word(i, 2), t = word(i + 1, 1), k = word(i + 1, 3), x = word(i + 2, 1);
+    if (word(i + 2, 2) == t && x != t && x != r && x != h && x != k && !MayBeRead(code, starts, i + 3, t, false, x))
+      run[starts[i]] = kFusedMemberElementReadCopyDead;
   }
   // The same followed by a store into an element of what it read.
   for (size_t i = 0; i + 1 < starts.size(); ++i) {

@@ -109,6 +109,15 @@ enum tRXSFusedOpcode : int32_t {
   // kFusedMemberElementReadDead whose element read is such a pair: gpd %r, %h.*n, gpi %t, %r.%k
   // then gpd %o, %t.*m, as a top-level Array's board[j].score.
   kFusedMemberElementMemberReadDead,
+  // gpi %t, %a.%k then cp %x, %t (t neither a nor x; x neither a nor k) where every path on
+  // writes %t over before it reads it and before %x is written or the frame left, with nothing
+  // but tests, jumps, arithmetic, register writes and member reads, steps and stores between
+  // (%x holds the element past them): the element straight into %x, as var s = shelves[i].
+  kFusedElementReadCopyDead,
+  // kFusedMemberElementReadDead then cp %x, %t (gpd %r, %h.*n, gpi %t, %r.%k, cp %x, %t; x none
+  // of r, h, t and k) where %t is written over as kFusedElementReadCopyDead's is: the element of
+  // the member's Array straight into %x, as a method's var loan = loans[i].
+  kFusedMemberElementReadCopyDead,
   kFusedOpcodeEnd,
 };
 

@@ -262,6 +262,89 @@ TEST(RxsMemberAccess, ObjectElementsReadOverEachKindOfRegister) {
   }
 }
 
+// An element read into a variable whose read's temporary the next statement writes over (var s
+// = shelves[i] in a walk) goes straight into the variable: the element is counted there as the
+// copy counts it, what the variable held is let go of where the copy let go of it (a last count's
+// finalizer at the copy), and the Array's other holders come and go as before.
+TEST(RxsMemberAccess, ElementsReadStraightIntoVariablesKeepTheirCounts) {
+  const std::u16string prelude =
+      u"class E { var time; function E(t) { time = t; } function finalize() { log('fin' + time); } }";
+  struct Row {
+    const char *name;
+    std::u16string source;
+    const char *log;
+  } rows[] = {
+      {"the Array's count let go of after the copy, the variable's the last",
+       u"function run() { var items = [new E(1), new E(2), new E(3)], t = 0; for (var i = 0; i < 3; i++)"
+       u" { var e = items[i]; t += e.time; items[i] = null; log('read' + e.time); } log(t); } run(); log('end');",
+       "read1|fin1|read2|fin2|read3|6|fin3|end"},
+      {"the Array itself let go of while the variable holds an element",
+       u"function run() { var items = [new E(4), new E(5)], e; for (var i = 0; i < 2; i++) { e = items[i];"
+       u" var t = e.time; } items = null; log('dropped'); log(e.time); } run(); log('end');",
+       "fin4|dropped|5|fin5|end"},
+      {"over the variable's own Array, a text, a Dictionary and a number, and the same instance again",
+       u"function run() { var items = [new E(6), 7, 'eight', new E(9)], x = items, s = '';"
+       u" for (var k = 0; k < 2; k++) { x = items; for (var i = 0; i < 4; i++) { x = items[i]; var n = i;"
+       u" s += (i == 0 || i == 3 ? x.time : x) + ','; } x = %[]; x = items[3]; s += x.time + ';'; }"
+       u" log(s); } run(); log('end');",
+       "6,7,eight,9,9;6,7,eight,9,9;|fin6|fin9|end"},
+      {"a method's walk of an Array it is handed, the instance kept past the walk",
+       u"class W { var best; function W() { best = null; } function walk(list) { var top = 0;"
+       u" for (var i = 0; i < list.count; i++) { var e = list[i]; if (e.time > top) { top = e.time; best = e; } }"
+       u" return top; } } function run() { var w = new W(), a = [new E(2), new E(3), new E(8)];"
+       u" log(w.walk(a) + w.walk(a)); a = null; log(w.best.time); } run(); log('end');",
+       "16|fin2|fin3|8|fin8|end"},
+  };
+  for (const Row &row : rows) {
+    Outcome o = RunProgram(prelude + row.source);
+    EXPECT_EQ(o.code, 0) << row.name << ": " << Joined(o.err);
+    EXPECT_EQ(Joined(o.log), row.log) << row.name;
+  }
+}
+
+// Elements of a member's Array (a member of this, a top-level variable) read into a variable
+// whose read's temporary is written over later go straight into the variable: each element is
+// counted there as the copy counts it, what the variable held is let go of where the copy let go
+// of it (a last count's finalizer at the copy, as a ring's slot read and then replaced), and
+// the Array's other holders come and go as before.
+TEST(RxsMemberAccess, ElementsOfAMembersArrayReadStraightIntoVariablesKeepTheirCounts) {
+  const std::u16string prelude =
+      u"class E { var time; function E(t) { time = t; } function finalize() { log('fin' + time); } }";
+  struct Row {
+    const char *name;
+    std::u16string source;
+    const char *log;
+  } rows[] = {
+      {"a method's walk that clears each slot it read, a member stepped on the way",
+       u"class D { var items, seen = 0; function D(n) { items = []; for (var i = 0; i < n; i++) items.push(new E(i + 1)); }"
+       u" function walk() { for (var i = 0; i < items.count; i++) { var e = items[i]; var t = e.time; items[i] = null;"
+       u" seen++; log('read' + t); } log('walked' + seen); } } var d = new D(3); d.walk(); log('end');",
+       "read1|fin1|read2|fin2|read3|walked3|fin3|end"},
+      {"the same instance in three slots, numbers, a text and a Dictionary, walked twice",
+       u"class D { var items; function D(a, b) { items = [a, a, 3, 'four', %[], a, b]; }"
+       u" function walk() { var n = 0; for (var i = 0; i < items.count; i++) { var e = items[i]; var k = i; n++; }"
+       u" return n; } } var d = new D(new E(1), new E(2)); log(d.walk() + d.walk()); d.items = void; log('end');",
+       "14|fin1|fin2|end"},
+      {"a ring's slots read, then replaced, in a method",
+       u"class R { var ring; function R() { ring = [new E(1), new E(2)]; } function turn(k) {"
+       u" for (var i = 0; i < 4; i++) { var slot = i % 2; var old = ring[slot]; var t = old.time;"
+       u" ring[slot] = new E(k + i); log('old' + t); } } }"
+       u" var r = new R(); r.turn(10); log('turned'); r = void; log('end');",
+       "old1|fin1|old2|fin2|old10|fin10|old11|fin11|turned|end|fin12|fin13"},
+      {"a top-level Array's elements over the variable's own Array, a text, a Dictionary and a number",
+       u"var items = [new E(6), 7, 'eight', new E(9)]; function run() { var s = '', x = items;"
+       u" for (var k = 0; k < 2; k++) { x = items; for (var i = 0; i < items.count; i++) { x = items[i]; var n = i;"
+       u" s += (i == 0 || i == 3 ? x.time : x) + ','; } x = %[]; x = items[3]; s += x.time + ';'; } return s; }"
+       u" log(run()); items = void; log('dropped'); log('end');",
+       "6,7,eight,9,9;6,7,eight,9,9;|fin6|dropped|end|fin9"},
+  };
+  for (const Row &row : rows) {
+    Outcome o = RunProgram(prelude + row.source);
+    EXPECT_EQ(o.code, 0) << row.name << ": " << Joined(o.err);
+    EXPECT_EQ(Joined(o.log), row.log) << row.name;
+  }
+}
+
 // Elements of a member's Array of instances (a top-level variable, a member of this) read for
 // one of their members and stored, where the Array's register is written over before it is read
 // again: the Array is left where the member holds it, and what the register held before is let

@@ -497,6 +497,38 @@ TEST_F(FusedGroups, AnAssignmentBeforeTheWayBackCopiesEveryValue) {
   EXPECT_TRUE(RunsFused(made, kFusedCopyJump));
 }
 
+// An element read into a variable, its temporary written over by the next statement, goes
+// straight into the variable: every kind of element arrives over every kind of value the
+// variable held (the same object included) as the read and the copy give it.
+TEST_F(FusedGroups, AnElementReadIntoAVariableGivesTheElementOverAnyValue) {
+  const tRXSVariant f = Define(
+      "function f(a, b) { var items = [b, a, b, a], x = b, n = 0;"
+      " for (var i = 0; i < 4; i++) { x = items[i]; n = i + 1; } return x; }");
+  // ... declared in the loop's body, at a key worked out just before.
+  const tRXSVariant declared = Define(
+      "function f(a, b) { var items = [a, b], n = 0, last;"
+      " for (var i = 0; i < 4; i++) { var j = i % 2; var x = items[j]; n = i + 1; last = x; } return last; }");
+  for (const auto &[a, b] : OperandPairs()) {
+    SCOPED_TRACE(Describe(a) + ", then " + Describe(b));
+    ExpectSame(Call(f, a, b), {a, ""});
+    ExpectSame(Call(declared, a, b), {b, ""});
+  }
+  EXPECT_TRUE(RunsFused(f, kFusedElementReadCopyDead));
+  EXPECT_TRUE(RunsFused(declared, kFusedElementReadCopyDead));
+}
+
+// The same for an element of a top-level Array, read where the Array stays in its member.
+TEST_F(FusedGroups, AMembersArrayElementReadIntoAVariableGivesTheElementOverAnyValue) {
+  const tRXSVariant f = Define(
+      "var items = []; function f(a, b) { items = [b, a, b, a]; var n = 0, last;"
+      " for (var i = 0; i < items.count; i++) { var x = items[i]; n = i + 1; last = x; } return last; }");
+  for (const auto &[a, b] : OperandPairs()) {
+    SCOPED_TRACE(Describe(a) + ", then " + Describe(b));
+    ExpectSame(Call(f, a, b), {a, ""});
+  }
+  EXPECT_TRUE(RunsFused(f, kFusedMemberElementReadCopyDead));
+}
+
 // Two constant operations on one copy run as one step, the value kept between them: every
 // pair of operations on every operand kind gives what the five (or six) instructions give.
 TEST_F(FusedGroups, ChainedConstantOperationsGiveTheValueOperationsResults) {
@@ -1053,6 +1085,102 @@ TEST(MemberReadCopyFusion, GoesStraightIntoTheVariableOnlyWhereNothingElseMoves)
     std::vector<int32_t> run = code;
     FuseRunWords(code, run);
     EXPECT_EQ(run[0], VM_GPD);
+  }
+}
+
+// An element read copied on into a variable goes straight there only where the read's register
+// is written over before any read and before the variable is written or the frame left (the
+// variable holds the element past anything else on the way), and the copy writes neither the
+// Array's register nor the key's (the read may write over its key's, as items[i % 2] reads into
+// the key's temporary).
+TEST(ElementReadCopyFusion, GoesStraightIntoTheVariableOnlyWhileTheVariableHoldsTheElement) {
+  // After gpi %1, %2.%3 and cp %6, %1 (words 0 to 6).
+  struct Row {
+    const char *what;
+    std::vector<int32_t> after;
+    bool fused;
+  } rows[] = {
+      {"written by a constant", {VM_CONST, 1, 0, VM_RET}, true},
+      {"written by a member read of the variable", {VM_GPD, 1, 6, 0, VM_RET}, true},
+      {"a jump back onto the read", {VM_JMP, -28}, true},
+      {"another register written first", {VM_CONST, 7, 0, VM_CONST, 1, 0, VM_RET}, true},
+      {"an element store and a member step first", {VM_SPIE, 6, 7, 8, VM_INCPD, 0, 6, 0, VM_CONST, 1, 0, VM_RET}, true},
+      {"read again", {VM_ADD, 6, 1, VM_RET}, false},
+      {"a return, which lets go of the frame", {VM_RET}, false},
+      {"the variable written first", {VM_CONST, 6, 0, VM_CONST, 1, 0, VM_RET}, false},
+      {"the variable stepped first", {VM_INC, 6, VM_CONST, 1, 0, VM_RET}, false},
+      {"a call first", {VM_CALL, 0, 7, 0, VM_CONST, 1, 0, VM_RET}, false},
+  };
+  for (const Row &row : rows) {
+    std::vector<int32_t> code = {VM_GPI, 1, 2, 3, VM_CP, 6, 1};
+    code.insert(code.end(), row.after.begin(), row.after.end());
+    std::vector<int32_t> run = code;
+    FuseRunWords(code, run);
+    EXPECT_EQ(run[0], row.fused ? int32_t(kFusedElementReadCopyDead) : VM_GPI) << row.what;
+  }
+  struct Shape {
+    const char *what;
+    std::vector<int32_t> code;
+  } shapes[] = {
+      {"a copy of another register", {VM_GPI, 1, 2, 3, VM_CP, 6, 5}},
+      {"a copy into the Array's register", {VM_GPI, 1, 2, 3, VM_CP, 2, 1}},
+      {"a copy into the key's register", {VM_GPI, 1, 2, 3, VM_CP, 3, 1}},
+      {"a copy into the read's own register", {VM_GPI, 1, 2, 3, VM_CP, 1, 1}},
+      {"a read over its Array's register", {VM_GPI, 2, 2, 3, VM_CP, 6, 2}},
+  };
+  for (const Shape &shape : shapes) {
+    std::vector<int32_t> code = shape.code;
+    code.insert(code.end(), {VM_CONST, code[1], 0, VM_RET});
+    std::vector<int32_t> run = code;
+    FuseRunWords(code, run);
+    EXPECT_EQ(run[0], VM_GPI) << shape.what;
+  }
+  const std::vector<int32_t> overKey = {VM_GPI, 3, 2, 3, VM_CP, 6, 3, VM_CONST, 3, 0, VM_RET};
+  std::vector<int32_t> run = overKey;
+  FuseRunWords(overKey, run);
+  EXPECT_EQ(run[0], kFusedElementReadCopyDead) << "a read over its key's register";
+}
+
+// A member's Array element read copied on into a variable (var loan = loans[i] in a method)
+// goes straight there where the element read's register is written over before any read and
+// before the variable is written or the frame left; member reads, member steps and stores on
+// the way are allowed, as the variable holds the element past them. Nothing on the way may be
+// an instruction the test does not know (a call).
+TEST(MemberElementReadCopyFusion, GoesStraightIntoTheVariableWhileTheVariableHoldsTheElement) {
+  // After gpd %1, %2.*0, gpi %3, %1.%4 and cp %6, %3 (words 0 to 10).
+  struct Row {
+    const char *what;
+    std::vector<int32_t> after;
+    bool fused;
+  } rows[] = {
+      {"written by a constant", {VM_CONST, 3, 0, VM_RET}, true},
+      {"a member of the variable read into another register first", {VM_GPD, 1, 6, 0, VM_CONST, 3, 0, VM_RET}, true},
+      {"a member step and a member store first",
+       {VM_CONST, 1, 0, VM_INCPD, 0, 6, 0, VM_SPD, 6, 0, 5, VM_CONST, 3, 0, VM_RET}, true},
+      {"a store into the Array first", {VM_SPI, 2, 4, 5, VM_CONST, 3, 0, VM_RET}, true},
+      {"a jump back onto the read", {VM_JMP, -44}, true},
+      {"read again", {VM_ADD, 6, 3, VM_RET}, false},
+      {"the variable written first", {VM_CONST, 6, 0, VM_CONST, 3, 0, VM_RET}, false},
+      {"the variable stepped first", {VM_INC, 6, VM_CONST, 3, 0, VM_RET}, false},
+      {"a member step's result into the variable first", {VM_CONST, 1, 0, VM_INCPD, 6, 7, 0, VM_CONST, 3, 0, VM_RET}, false},
+      {"a return, which lets go of the frame", {VM_RET}, false},
+      {"a call first", {VM_CONST, 1, 0, VM_CALL, 0, 7, 0, VM_CONST, 3, 0, VM_RET}, false},
+      {"the member read's register read", {VM_ADD, 5, 1, VM_CONST, 3, 0, VM_RET}, false},
+  };
+  for (const Row &row : rows) {
+    std::vector<int32_t> code = {VM_GPD, 1, 2, 0, VM_GPI, 3, 1, 4, VM_CP, 6, 3};
+    code.insert(code.end(), row.after.begin(), row.after.end());
+    std::vector<int32_t> run = code;
+    FuseRunWords(code, run);
+    EXPECT_EQ(run[0] == kFusedMemberElementReadCopyDead, row.fused) << row.what;
+  }
+  // The copy into a register the group reads or writes (the member read's, its holder's, the
+  // key's, the element read's own), or of another register.
+  for (const auto &[x, from] : std::vector<std::pair<int32_t, int32_t>>{{1, 3}, {2, 3}, {4, 3}, {3, 3}, {6, 5}}) {
+    const std::vector<int32_t> code = {VM_GPD, 1, 2, 0, VM_GPI, 3, 1, 4, VM_CP, x, from, VM_CONST, 3, 0, VM_CONST, 1, 0, VM_RET};
+    std::vector<int32_t> run = code;
+    FuseRunWords(code, run);
+    EXPECT_NE(run[0], kFusedMemberElementReadCopyDead) << "cp %" << x << ", %" << from;
   }
 }
 
