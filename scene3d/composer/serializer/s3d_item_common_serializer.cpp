@@ -72,9 +72,6 @@ void S3DSceneComposer::ItemCommonSerializer::SetItemFlags(uint32_t flags) {
   if (item_ != nullptr) item_->SetItemFlags(flags);
 }
 
-
-
-
 int32_t S3DSceneComposer::ItemCommonSerializer::GetIntegerValue(int64_t index) {
   if (item_ == nullptr || index != indexRenderPriority) return Parameter::GetIntegerValue(index);
   return item_->GetOrderPriority();
@@ -84,9 +81,6 @@ const wchar_t *S3DSceneComposer::ItemCommonSerializer::GetStringValue(int64_t in
   if (item_ == nullptr || index != indexItemClass) return Parameter::GetStringValue(index);
   return GetRenderClassName(item_->GetRenderClass());
 }
-
-
-
 
 void S3DSceneComposer::ItemCommonSerializer::SetIntegerValue(int64_t index, int32_t value) {
   if (item_ != nullptr && index == indexRenderPriority) item_->SetOrderPriority(value);
