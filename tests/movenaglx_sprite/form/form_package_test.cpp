@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "common/movenagl/audio/mgl_audio_decoding_player.h"
 #include "common/movenagl/audio/mgl_audio_player.h"
 #include "common/movenaglx/sprite/form/mglx_basic_form_parser.h"
 #include "system/file/file_confinement.h"
@@ -61,7 +62,13 @@ TEST_F(FormPackageTest, DocumentsAndResourcesComeFromTheOpenPackage) {
   MovenaGL::MGLImageObject *picture = parser.FindImage(L"pic", nullptr);
   ASSERT_NE(picture, nullptr);
   EXPECT_EQ(ImageWidth(picture), 6);
-  EXPECT_NE(parser.FindSound(L"beep", nullptr), nullptr);
+  MovenaGL::MGLAudioPlayer *beep = parser.FindSound(L"beep", nullptr);
+  ASSERT_NE(beep, nullptr);
+  // A packaged sound is read into memory and, being short, decoded whole before it plays.
+  auto *decoding = BSLCast<MovenaGL::MGLAudioDecodingPlayer>(beep->GetInnerPlayer());
+  ASSERT_NE(decoding, nullptr);
+  EXPECT_EQ(decoding->GetSourceKind(), MovenaGL::MGLAudioDecodingPlayer::kSourceStatic);
+  EXPECT_EQ(beep->GetTotalLength(), 200);
   EXPECT_EQ(parser.FindImage(L"beep", nullptr), nullptr);  // a sound is no image
   EXPECT_EQ(parser.GetResource(L"lost"), nullptr);
 

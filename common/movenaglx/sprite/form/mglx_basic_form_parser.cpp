@@ -229,7 +229,9 @@ SSystem::SObject *MGLBasicFormParser::CreateResource(const SSystem::SString &typ
     SSystem::SFileInterface *file = path != nullptr ? opener_->OpenFile(path, 18) : nullptr;
     if (file == nullptr) return nullptr;
     auto *player = new MGLAudioPlayer();
-    if (player->Create(file, true, 1 | 2) == 0) return player;
+    // The player owns the file; the whole stream is read into memory, and a short sound is
+    // decoded whole before it first plays.
+    if (player->Create(file, true, MGLAudioPlayerInterface::modeOpenAutoStatic) == 0) return player;
     delete player;
     return nullptr;
   }
