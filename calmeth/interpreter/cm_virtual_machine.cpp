@@ -474,9 +474,20 @@ CMObject *CMVirtualMachine::SetMember(CMContext *ctx, const wchar_t *name, CMObj
   return stored;
 }
 
+// A name defined twice is refused once the lock is left: the refused value is released then, and
+// its release may run a script's finalizer, which must not hold up every other script thread.
 CMObject *CMVirtualMachine::DefineMember(CMContext *ctx, const wchar_t *name, CMObject *value) {
-  CMValueLock lock;
-  return CMNamespace::DefineMember(ctx, name, value);
+  {
+    CMValueLock lock;
+    const CMScriptOwner::Entry *entry = CMScriptOwner::FindEntry(name);
+    if (entry == nullptr || entry->value == nullptr) {
+      SetMemberValue(ctx, name, value);
+      return value;
+    }
+  }
+  RaiseNamed(ctx, name, L" は二重定義です");
+  ctx->ReleaseObject(value);
+  return nullptr;
 }
 
 CMContext *CMVirtualMachine::GetMainContext() {

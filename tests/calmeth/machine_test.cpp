@@ -11,6 +11,8 @@
 #include "calmeth/interpreter/cm_virtual_machine.h"
 #include "calmeth/values/class/cm_class.h"
 #include "calmeth/values/objects/cm_dynamic_object.h"
+#include "calmeth/corelib/cm_exception_value.h"
+#include "calmeth/values/object/cm_value_lock.h"
 #include "code_dump.h"
 #include "vm/machine/standard_vm.h"
 #include "vm/module/executable_module_maker.h"
@@ -322,6 +324,38 @@ TEST(Machine, SettingATopLevelNameKeepsTheHandedValue) {
     EXPECT_EQ(read, value) << "the member is the value handed over, not a copy into the old one";
     ctx->ReleaseObject(read);
   }
+  machine.TerminateThreads();
+}
+
+// A top-level name defined twice keeps the first value, and the refused one is released with the
+// machine unlocked: its release may run a script's finalizer.
+TEST(Machine, ANameDefinedTwiceReleasesTheRefusedValueUnlocked) {
+  OwnSystemLocks locks;
+  struct DepthAtEnd : Calmeth::CMDynamicObject {
+    int *seen;
+    DepthAtEnd(Calmeth::CMClass *cls, int *out) : CMDynamicObject(cls), seen(out) {}
+    ~DepthAtEnd() override { *seen = SSystem::ReferenceLockDepth(); }
+  };
+  CMVirtualMachine machine;
+  machine.Initialize(0);
+  Calmeth::CMContext *ctx = machine.GetMainContext();
+  // Values are shared between threads: the machine's members are locked.
+  Calmeth::CMValueLock::StartSharing();
+  Calmeth::CMClass *cls = ctx->GetCachedClass(Calmeth::kCachedClass);
+  int firstSeen = -1, secondSeen = -1;
+  auto *first = new DepthAtEnd(cls, &firstSeen);
+  ctx->ReleaseObject(machine.DefineMember(ctx, L"twice", first));
+  EXPECT_EQ(ctx->GetPendingException(), nullptr);
+  EXPECT_EQ(machine.DefineMember(ctx, L"twice", new DepthAtEnd(cls, &secondSeen)), nullptr);
+  EXPECT_EQ(secondSeen, 0) << "the refused value went while the machine was locked";
+  auto *refusal = BSLCast<Calmeth::CMExceptionValue>(ctx->GetPendingException());
+  ASSERT_NE(refusal, nullptr);
+  SSystem::SByteArray bytes;
+  EXPECT_STREQ(refusal->GetMessage().GetUTF8(bytes), "twice は二重定義です");
+  ctx->ClearPendingException();
+  Calmeth::CMObject *kept = machine.GetMember(ctx, L"twice");
+  EXPECT_EQ(kept, first);
+  ctx->ReleaseObject(kept);
   machine.TerminateThreads();
 }
 
