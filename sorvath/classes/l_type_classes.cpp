@@ -85,12 +85,33 @@ LPointerClass::LPointerClass(LVirtualMachine *vm, const LObjPtr &parent, LClass 
   m_pPrototype = LObjPtr::Adopt(new LPointerObj(this));
 }
 
+namespace {
+
+// Two data-array classes of one shape whose elements differ only in const: 1 when the second's
+// element is the const one, 2 when the first's is; else 0 (classes of one shape and the same
+// element stay apart).
+int SameShapeUpToConst(const LClass *from, const LClass *into) {
+  const auto *a = dynamic_cast<const LDataArrayClass *>(from);
+  const auto *b = dynamic_cast<const LDataArrayClass *>(into);
+  if (a == nullptr || b == nullptr || a->m_vecDims != b->m_vecDims) return 0;
+  const LType &x = a->m_typeElement;
+  const LType &y = b->m_typeElement;
+  if (x.m_type != y.m_type || x.m_pClass != y.m_pClass) return 0;
+  const bool fromConst = (x.m_accMod & LType::modConst) != 0;
+  const bool intoConst = (y.m_accMod & LType::modConst) != 0;
+  if (fromConst == intoConst) return 0;
+  return fromConst ? 2 : 1;
+}
+
+}  // namespace
+
 int LPointerClass::IsInstanceOf(const LClass *target) const {
   const auto *to = dynamic_cast<const LPointerClass *>(target);
   if (to == nullptr) return LClass::IsInstanceOf(target);
   const LType &ts = m_typePointed;
   const LType &tt = to->m_typePointed;
   bool allowed = false;
+  bool dropsConst = false;
   if (tt.m_type == LType::typeObject && tt.m_pClass == nullptr) {
     allowed = true;  // anything converts to an untyped pointer
   } else if (ts.IsPrimitive()) {
@@ -105,6 +126,13 @@ int LPointerClass::IsInstanceOf(const LClass *target) const {
     if ((tt.m_type == LType::typeObject || tt.m_type == LType::typeDataArray) &&
         tt.m_pClass != nullptr) {
       allowed = source != nullptr && tt.m_pClass == source;
+      if (!allowed) {
+        // A pointer at an array of const elements takes an array of plain ones of its shape
+        // (a const data-array argument); the other way drops const.
+        const int shaped = SameShapeUpToConst(source, tt.m_pClass);
+        allowed = shaped != 0;
+        dropsConst = shaped == 2;
+      }
     } else if (tt.m_type == LType::typeDataArray) {
       allowed = source != nullptr && source == StandardClass(LType::typeObject);
     }
@@ -112,7 +140,7 @@ int LPointerClass::IsInstanceOf(const LClass *target) const {
   if (!allowed) return LClass::IsInstanceOf(target);
   const bool sourceConst = (ts.m_accMod & LType::modConst) != 0;
   const bool targetConst = (tt.m_accMod & LType::modConst) != 0;
-  return sourceConst && !targetConst ? 2 : 1;
+  return (sourceConst && !targetConst) || dropsConst ? 2 : 1;
 }
 
 }  // namespace Sorvath

@@ -93,6 +93,15 @@ TEST_F(SorvathTypeClasses, ConversionsFollowThePointedTypesAndTheClasses) {
   EXPECT_EQ(toGrid->IsInstanceOf(PointerTo(LType(LType::typeDataArray, 0, grid))), 1);
   EXPECT_EQ(toGrid->IsInstanceOf(PointerTo(LType(LType::typeObject, 0, twin))), 0) << "the same shape, another class";
   EXPECT_EQ(toGrid->IsInstanceOf(PointerTo(intType)), 0);
+  // Only the elements' const may differ: const is added freely and dropped with code 2.
+  auto *constGrid = Keep(new Sorvath::LDataArrayClass(nullptr, LObjPtr(), nullptr, U"", constInt, {2, 3}));
+  auto *longGrid = Keep(new Sorvath::LDataArrayClass(nullptr, LObjPtr(), nullptr, U"", LType(LType::typeInt64), {2, 3}));
+  auto *wideGrid = Keep(new Sorvath::LDataArrayClass(nullptr, LObjPtr(), nullptr, U"", constInt, {2, 4}));
+  Sorvath::LPointerClass *toConstGrid = PointerTo(LType(LType::typeObject, 0, constGrid));
+  EXPECT_EQ(toGrid->IsInstanceOf(toConstGrid), 1);
+  EXPECT_EQ(toConstGrid->IsInstanceOf(toGrid), 2);
+  EXPECT_EQ(PointerTo(LType(LType::typeObject, 0, longGrid))->IsInstanceOf(toConstGrid), 0);
+  EXPECT_EQ(toGrid->IsInstanceOf(PointerTo(LType(LType::typeObject, 0, wideGrid))), 0);
 
   // A structure value converts to a pointer at its own structure (or a base) as a value in
   // memory, const dropped or not; to an untyped pointer as any object reference does.

@@ -96,4 +96,38 @@ TEST(SorvathConstStructures, StructuresBehindAPointerToConstAreNotWritten) {
   EXPECT_EQ(written.out, "735 73");
 }
 
+// A data array declared const as an argument is held through a pointer to its const first
+// element: the caller's array of the same shape is passed, read, and not written. With two
+// dimensions the element is itself a data array, const only on the callee's side.
+TEST(SorvathConstStructures, ConstDataArrayArgumentsTakeTheCallersArray) {
+  const auto read = RunScript(
+      "int f(const int[4][3] a) { return a[1][2] + a[3][0]; }\n"
+      "int g(const int[4] a) { return a[1]; }\n"
+      "void h(const int[3]* p) { Console.print(\" \" + p[1][2]); }\n"
+      "int[4][3] b; b[1][2] = 5; b[3][0] = 2; int[4] c; c[1] = 7;\n"
+      "Console.print(\"\" + f(b) + g(c)); int[3]* q = b; h(q);\n");
+  EXPECT_EQ(read.exitCode, 0) << read.AllErrors();
+  EXPECT_EQ(read.out, "77 5");
+
+  struct Row {
+    const char *program;
+    int exitCode;
+    const char *message;
+  } rows[] = {
+      {"void f(const int[4][3] a) { a[1][2] = 9; }", 1,
+       "script.sv(1:39):error: const 修飾された記憶領域へ書き込もうとしています\n"},
+      // Dropping const is told, as for a pointer to a const int.
+      {"void f(const int[4][3] a) { int[3]* p = a; }", 0,
+       "script.sv(1:41):warning: 'const int[3]*' を 'int[3]*' に暗黙に変換しています\n"},
+      {"void f(const int* a) { int* p = a; }", 0, "script.sv(1:33):warning: 'const int*' を 'int*' に暗黙に変換しています\n"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.program);
+    const auto ran = RunScript(row.program);
+    EXPECT_EQ(ran.exitCode, row.exitCode);
+    ASSERT_FALSE(ran.errors.empty());
+    EXPECT_EQ(ran.errors[0], row.message);
+  }
+}
+
 }  // namespace
