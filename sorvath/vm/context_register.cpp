@@ -156,29 +156,6 @@ const RegisterOp *LeafReturn(const RegisterOp &enter) {
   return operands && value ? &r : nullptr;
 }
 
-// A call's counted pair of its receiver, linked at the top of the hold chain, that the words
-// behind the call drop without reading it: its count moves into the callee's local of the same
-// object (the receiver the call reads off the pair), where the frame entry's next operation would
-// take one more. The pair is unlinked (an unwinding then meets only the local), the local linked,
-// and the return's release of the local is the one the pair's give-back would have made. The
-// operation to go on from: that next operation's, done, or the entry's own where it is no such.
-[[gnu::noinline]] const RegisterOp *ReceiverHandedOver(LStackBuffer &stack, const RegisterOp &enter, int64_t pair,
-                                                      int64_t base) {
-  uint64_t *w = stack.m_pWords;
-  uint64_t *f = w + base;
-  const RegisterOp *link = (enter.back & 4u) != 0 ? &enter + 1 : enter.to0;
-  const auto next = static_cast<int64_t>(w[pair + 1]);
-  if (link == nullptr || link->code != regArgumentLink || enter.c == 0 || link->a != enter.dst ||
-      enter.jumps0 != 0 || (enter.back & 17u) != 0 || f[link->a] != w[pair] || next >= pair) {
-    return &enter;
-  }
-  w[pair + 1] = 0;
-  f[link->dst] = f[link->a];
-  f[link->imm] = static_cast<uint64_t>(next);
-  stack.m_iHoldChain = base + link->dst;
-  return link;
-}
-
 // Whether a run may enter `at` with the hold chain as it is: nothing linked at or above its
 // floor, which a pop of the form would drop unreleased; a checked pop looks at that itself.
 inline bool LinksBelowFloor(const LStackBuffer &stack, int64_t base, const RegisterOp &at) {
@@ -1665,6 +1642,7 @@ h_call: {
   m_pCodeBuf = function->m_spCode.get();
   m_bRaised = false;
   rc = callee;
+  op = entry;
   // Calls count like jumps.
   if (--budget <= 0 || m_bBreak.load(std::memory_order_relaxed)) [[unlikely]] {
     stack.m_nTop = sp + 2;
@@ -1677,23 +1655,9 @@ h_call: {
     // The words make the room, or raise the overflow.
     stack.m_nTop = sp + 2;
     stack.m_iFrameEnd = frameEnd;
-    m_ip = entry->word;
+    m_ip = op->word;
     SORVATH_STOP();
   }
-  if ((op->c & (kCallReceiverPairDroppedPlainly | kCallPairDroppedPlainly)) != 0) [[unlikely]] {
-    // The caller's counted pair of the receiver, which the words behind drop plainly.
-    const int64_t pair = fp + ((op->c & kCallReceiverPairDroppedPlainly) != 0 ? op->b : op->d2) - 1;
-    op = entry;
-    w[sp + 2] = static_cast<uint64_t>(frameEnd);
-    w[sp + 3] = static_cast<uint64_t>(fp);
-    fp = static_cast<int64_t>(sp + 4);
-    stack.m_iFrameBase = fp;
-    f = w + fp;
-    SORVATH_ENTER_LOCALS();
-    if (stack.m_iHoldChain == pair) op = ReceiverHandedOver(stack, *op, pair, fp);
-    SORVATH_EDGE(0);
-  }
-  op = entry;
   w[sp + 2] = static_cast<uint64_t>(frameEnd);
   w[sp + 3] = static_cast<uint64_t>(fp);
   fp = static_cast<int64_t>(sp + 4);
