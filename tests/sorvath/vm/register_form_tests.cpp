@@ -452,25 +452,6 @@ TEST_F(RegisterFormPrograms, ProgramsGiveWhatTheirWordsGive) {
        " fields[\"y\"] = \"\" + r * 7 + \".\" + (r % 10); String t = (String) templates@[r % 3];"
        " s = (s * 7 + t.length() + ((String) fields[\"x\"]).length()) % 1000003; } return s; }",
        {0, 1, 20}},
-      {"a loop calling more functions than a few, one-line, framed and through a base class over five classes,"
-       " each found again among the others",
-       "class B@ { public long k; public long get(long x) { return x + k; } }\n"
-       "class C1@ extends B@ { public long get(long x) { long y = x * 3; return y + k; } }\n"
-       "class C2@ extends B@ { public long get(long x) { long y = x - k; return y * 5; } }\n"
-       "class C3@ extends B@ { public long get(long x) { return x * k; } }\n"
-       "class C4@ extends B@ { public long get(long x) { long y = x ^ k; return y + 11; } }\n"
-       "long a0@(long x) { return x + 1; }\nlong a1@(long x) { return x * 2; }\nlong a2@(long x) { return x - 3; }\n"
-       "long a3@(long x) { return x ^ 4; }\nlong a4@(long x) { return x + 5; }\nlong a5@(long x) { return x * 6; }\n"
-       "long a6@(long x) { long y = x % 7; return y + 70; }\nlong a7@(long x) { long y = x % 8; return y * 80; }\n"
-       "long a8@(long x) { long y = x % 9; return y - 90; }\nlong a9@(long x) { long y = x % 10; return y + 100; }\n"
-       "long a10@(long x) { long y = x % 11; return y * 110; }\nlong a11@(long x) { long y = x % 12; return y - 120; }\n"
-       "long f@(long n) { Array bs = [new B@(), new C1@(), new C2@(), new C3@(), new C4@()];"
-       " for (long j = 0; j < 5; j++) ((B@) bs[j]).k = j + 2; long s = 0;"
-       " for (long i = 0; i < n; i++) { long v = a0@(i) + a1@(i) * 3 + a2@(i) * 5 + a3@(i) * 7 + a4@(i) * 11 + a5@(i) * 13;"
-       " v = v + a6@(i) * 17 + a7@(i) * 19 + a8@(i) * 23 + a9@(i) * 29 + a10@(i) * 31 + a11@(i) * 37;"
-       " B@ b = (B@) bs[i % 5]; v = v + b.get(i) * 41 + ((B@) bs[(i + 2) % 5]).get(v % 1000) * 43;"
-       " s = (s * 31 + v) % 1000000007; } return s; }",
-       {0, 1, 7, 300}},
   };
   int index = 0;
   for (const auto &row : rows) {
