@@ -187,6 +187,35 @@ TEST_F(ShaderPixelsGL, TheWaterShaderMovesAndShadesAPlaneByItsWaves) {
   EXPECT_GT(CountDiffering(Draw(), water, 8), 200u);
 }
 
+// Water that neither moves nor tilts its normal (no amplitude, no cascade, every pixel beyond
+// the far depth, where the bumps fade out) is the plain per-pixel shading of its material: the
+// same colour multiplier, lit by the same lights.
+TEST_F(ShaderPixelsGL, StillWaterShadesItsSurfaceAsThePhongProgramDoes) {
+  ASSERT_TRUE(rig->window->HasContext()) << rig->window->ContextError();
+  ASSERT_TRUE(rig->producer->CompileDefaultShader(2));
+  MovenaGL::SurfaceAttribute attribute = grey.GetSurfaceAttribute();
+  attribute.flagsShading = 4;
+  grey.SetSurfaceAttribute(attribute);
+  MovenaGL::S3DVertexBuffer plane;
+  AddGrid(plane, &grey, 40, 32, 0);
+  scene.GetRootSpace().UnlinkItems();
+  for (S3DScene::Item *item : {static_cast<S3DScene::Item *>(&ambient), static_cast<S3DScene::Item *>(&sun)})
+    scene.GetRootSpace().AddItem(item);
+  Compose("<model id=\"m\"/>");
+  ShowModel(&plane);
+  const std::vector<uint32_t> phong = Draw();
+
+  Compose("<model id=\"m\"><controllers><wave8_shader id=\"w\"><simple_param_seed value=\"0\"/>"
+          "<master_amplitube value=\"0\"/><cascade_amp1 value=\"0\"/><cascade_far_z value=\"0.0001\"/>"
+          "<time_method value=\"by_parameter\"/><time value=\"1.5\"/></wave8_shader></controllers></model>");
+  ShowModel(&plane);
+  const std::vector<uint32_t> water = Draw();
+  size_t drawn = 0;
+  for (uint32_t p : phong) drawn += (p & 0xFFFFFF) != (phong[0] & 0xFFFFFF) ? 1 : 0;
+  ASSERT_GT(drawn, 2000u);
+  EXPECT_GE(CountWithin(water, phong, 3), phong.size() - phong.size() / 100);
+}
+
 TEST_F(ShaderPixelsGL, AGlowOnTheEmissionChannelSpreadsOnlyWhatGlows) {
   ASSERT_TRUE(rig->window->HasContext()) << rig->window->ContextError();
   // Only the Phong program reads the extra targets; a host builds it at start.

@@ -24,43 +24,6 @@ vec3 waterNormalize(vec3 v) {
   return l > 0.0 ? v / l : v;
 }
 
-// The default Phong shading of this fragment with the given normal.
-void waterSurfaceShading(out vec4 colour, out vec3 emission, out vec3 ambient, out vec3 diffusion,
-                         out vec3 specularOut, vec3 position, vec3 normal) {
-  vec2 uv = v_vTextureCoord;
-  vec4 texel;
-  utilTextureColor(texel, vec2(0.0));
-  vec4 vertexMul = v_vVertexMulColor;
-  if (u_bMaterialVertexAlpha == 0) vertexMul.a = 1.0;
-  float alpha = texel.a * vertexMul.a * u_fMaterialAlpha * utilAlphaMapping(uv);
-  if (utilTrimmed(texel.a)) discard;
-  vec3 base = texel.rgb * vertexMul.rgb;
-  emission = utilSampleEmission(uv, position).rgb;
-  vec3 diffuse = vec3(1.0);
-  vec3 specular = vec3(0.0);
-  if (u_bMaterialShading != 0) {
-    utilLightingAll(position, normal, diffuse, specular);
-    diffuse *= utilAmbientOcclusion(uv);
-    specular *= utilSpecularMapping(uv);
-  }
-  vec3 shaded = base * (u_vMaterialMulColor + u_vMaterialMulShade * diffuse);
-  ambient = vec3(0.0);
-  if (u_bMaterialShading != 0) {
-    vec3 shadeEmission;
-    utilDefaultShading(shaded, shadeEmission, ambient, vec4(base, 1.0), u_vMaterialMulColor, diffuse,
-                       u_vLightAmbientColor, u_vMaterialMulShade);
-    emission += shadeEmission;
-  }
-  vec3 c = shaded + u_vMaterialAddColor + u_vMaterialAddShade * diffuse + v_vVertexAddColor.rgb + specular + emission;
-  c += utilEnvironmentColor(position, normal);
-  c = c * u_vEffectMulColor + u_vEffectAddColor;
-  c = utilFog(c, position);
-  alpha = clamp(alpha * u_fpEffectAlpha, 0.0, 1.0);
-  colour = vec4(clamp(c, 0.0, 1.0) * alpha, alpha);
-  diffusion = base * diffuse;
-  specularOut = specular;
-}
-
 void main() {
   vec2 wc = v_vWaveCoord;
   vec2 bump = vec2(0.0);
@@ -91,9 +54,11 @@ void main() {
   vec3 ambient;
   vec3 diffusion;
   vec3 specular;
-  waterSurfaceShading(colour, emission, ambient, diffusion, specular, v_vPosition, n);
+  vec3 lit;
+  utilCustomShader(colour, emission, ambient, diffusion, specular, lit, v_vPosition, n, vec2(0.0), u_vMaterialMulColor,
+                   u_vMaterialAddColor, u_vMaterialMulShade, u_vMaterialAddShade);
   if (colour.r + colour.g + colour.b + colour.a < 0.0078125) discard;
-  write_frag6(colour, vec4(emission, colour.a), vec4((n + 1.0) * 0.5 * colour.a, colour.a),
+  write_frag6(colour, vec4(emission, colour.a), vec4((lit + 1.0) * 0.5 * colour.a, colour.a),
               vec4(diffusion * colour.a, colour.a), vec4(ambient * colour.a, colour.a),
               vec4(specular * colour.a, colour.a));
 }
