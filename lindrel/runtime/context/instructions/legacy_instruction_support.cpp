@@ -315,9 +315,13 @@ void ReleaseQuietTop(BVSContext &c, uint32_t base) {
   }
 }
 
-}  // namespace
-
-RUXAL_LINDREL_HOT void UnwindToCaller(BVSContext &c) {
+// The unwind of any shape of blocks.
+[[gnu::noinline]] void UnwindBlocksToCaller(BVSContext &c) {
+  // A callee's frame of one block: the loop's steps for it at once.
+  if (BVSStack::EStackBlock *callee = c.objectStack.CalleeFrameBlock()) {
+    ReleaseQuietTop(c, callee->base);
+    if (c.objectStack.PopCalleeFrame(callee)) return;
+  }
   while (c.objectStack.GetBlockCount() != 0) {
     BVSStack::EStackBlock *frame = InnermostFrame(c);
     if (frame != nullptr && (frame->flags & BVSStack::EStackBlock::kFrameBegins) != 0) {
@@ -328,6 +332,45 @@ RUXAL_LINDREL_HOT void UnwindToCaller(BVSContext &c) {
     if (!c.objectStack.PopEmptiedBlock()) c.objectStack.PopBlock(nullptr, &c);
   }
   c.objectStack.UpdateFrameAfterReturn();
+}
+
+}  // namespace
+
+// A callee's frame of one block whose elements are numbers and operand references nobody
+// refers to (a function's parameters and locals of numbers, a method's `this`) goes back to the
+// pools and the spares here, calling nothing; what stops that (any other element, a full pool,
+// another shape of blocks) takes the general unwind from where it stopped.
+RUXAL_LINDREL_HOT void UnwindToCaller(BVSContext &c) {
+  BVSStack::EStackBlock *callee = c.objectStack.CalleeFrameBlock();
+  if (callee == nullptr) [[unlikely]] {
+    UnwindBlocksToCaller(c);
+    return;
+  }
+  ObjectList &elements = c.objectStack.Elements();
+  const uint32_t base = callee->base;
+  uint32_t count = elements.count;
+  while (count > base) {
+    BVSObject *element = elements.items[count - 1];
+    if (element == nullptr || element->GetReferrers() != nullptr) break;
+    const int32_t kind = element->GetKind();
+    BVSContext::ETemporaryStack *pool = nullptr;
+    if (kind == BVSKind::kInteger) {
+      pool = &c.GetPool(BVSContext::kIntegerPool);
+    } else if (kind == BVSKind::kReal) {
+      pool = &c.GetPool(BVSContext::kRealPool);
+    } else if (kind == BVSKind::kReference && static_cast<BVSReference *>(element)->ClearAsOperand()) {
+      // Left cleared if its pool is full: the general unwind's release deletes it as it is.
+      pool = &c.GetPool(BVSContext::kReferencePool);
+    } else {
+      break;
+    }
+    if (pool->IsFull()) break;
+    elements.items[--count] = nullptr;
+    pool->Push(element);
+  }
+  elements.count = count;
+  if (count == base && c.objectStack.PopCalleeFrame(callee)) return;
+  UnwindBlocksToCaller(c);
 }
 
 const char *DropBadReturnAddress(BVSObject *top) {
