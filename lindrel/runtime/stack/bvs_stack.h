@@ -108,27 +108,22 @@ class BVSStack : public BVSArray {
     return top;
   }
   // The whole unwind of a return for the block CalleeFrameBlock gave, once nothing stands above
-  // its base: popped and kept as PopEmptiedBlock keeps it, the caller's mark cleared and the
-  // frame brought up to date as UpdateFrameAfterReturn does. False, with nothing changed, where
-  // PopEmptiedBlock would refuse (the general unwind's then).
+  // its base: popped and kept as PopBlock keeps it (the oldest named spare given up for it in a
+  // recursion deeper than the spares), the caller's mark cleared and the frame brought up to
+  // date as UpdateFrameAfterReturn does. False, with nothing changed, while elements stand
+  // above its base (the general unwind's then).
   [[gnu::always_inline]] bool PopCalleeFrame(EStackBlock *top) {
     const size_t count = blocks_.size();
     if (count < 2 || blocks_[count - 1] != top || Elements().count > top->base) return false;
-    const bool named = top->namesSerial != 0 && top->GetLength() >= top->namesCount;
-    if (named ? namedSpares_.size() >= kNamedSpares : top->GetLength() != 0 || spareBlocks_.size() >= kSpareBlocks) {
-      return false;
-    }
     EStackBlock *caller = blocks_[count - 2];
     blocks_.pop_back();
-    if (named) {
+    if (top->namesSerial != 0 && top->GetLength() >= top->namesCount) {
       top->KeepEntryNames();
       ClearPlace(top);
+      if (namedSpares_.size() >= kNamedSpares) [[unlikely]] DropOldestNamedSpare();
       namedSpares_.push_back(top);
     } else {
-      ClearPlace(top);
-      top->namesSerial = 0;
-      top->namesCount = 0;
-      spareBlocks_.push_back(top);
+      GiveBack(top);
     }
     caller->flags &= ~EStackBlock::kFrameBegins;
     const EStackBlock *outer = count >= 3 ? blocks_[count - 3] : nullptr;
@@ -232,6 +227,8 @@ class BVSStack : public BVSArray {
  private:
   const char *AddNamedElementGrowing(const wchar_t *name, BVSObject *value);
   void PushOnTop(EStackBlock *block);
+  // The oldest named spare, given back as an unnamed one (or deleted): room for a newer one.
+  void DropOldestNamedSpare();
   void DeleteBlocks();
   void ResetForLoad(BVSContextServices *context);
   const char *LoadBlocks(BSLFileObject *file, BVSContextServices *context);

@@ -277,7 +277,7 @@ namespace {
 // operand references that hold nothing, class objects kept quietly for the next of their
 // class. Letting those go before the block is popped changes nothing; PopBlock lets go of the
 // rest (another object's release may run a destructor, which must find the block gone).
-void ReleaseQuietTop(BVSContext &c, uint32_t base) {
+[[gnu::always_inline]] inline void ReleaseQuietTop(BVSContext &c, uint32_t base) {
   ObjectList &elements = c.objectStack.Elements();
   while (elements.count > base) {
     BVSObject *element = elements.items[elements.count - 1];
@@ -315,10 +315,11 @@ void ReleaseQuietTop(BVSContext &c, uint32_t base) {
   }
 }
 
-// The unwind of any shape of blocks.
-[[gnu::noinline]] void UnwindBlocksToCaller(BVSContext &c) {
-  // A callee's frame of one block: the loop's steps for it at once.
-  if (BVSStack::EStackBlock *callee = c.objectStack.CalleeFrameBlock()) {
+// The unwind of any shape of blocks; `callee` the block CalleeFrameBlock gave, or null.
+[[gnu::noinline]] void UnwindBlocksToCaller(BVSContext &c, BVSStack::EStackBlock *callee) {
+  // A callee's frame of one block whose other elements go quietly too (Strings, kept class
+  // objects): still in one pass.
+  if (callee != nullptr) {
     ReleaseQuietTop(c, callee->base);
     if (c.objectStack.PopCalleeFrame(callee)) return;
   }
@@ -338,12 +339,12 @@ void ReleaseQuietTop(BVSContext &c, uint32_t base) {
 
 // A callee's frame of one block whose elements are numbers and operand references nobody
 // refers to (a function's parameters and locals of numbers, a method's `this`) goes back to the
-// pools and the spares here, calling nothing; what stops that (any other element, a full pool,
-// another shape of blocks) takes the general unwind from where it stopped.
+// pools and the spares here; what stops that (any other element, a full pool, another shape of
+// blocks) takes the general unwind from where it stopped.
 RUXAL_LINDREL_HOT void UnwindToCaller(BVSContext &c) {
   BVSStack::EStackBlock *callee = c.objectStack.CalleeFrameBlock();
   if (callee == nullptr) [[unlikely]] {
-    UnwindBlocksToCaller(c);
+    UnwindBlocksToCaller(c, nullptr);
     return;
   }
   ObjectList &elements = c.objectStack.Elements();
@@ -370,7 +371,7 @@ RUXAL_LINDREL_HOT void UnwindToCaller(BVSContext &c) {
   }
   elements.count = count;
   if (count == base && c.objectStack.PopCalleeFrame(callee)) return;
-  UnwindBlocksToCaller(c);
+  UnwindBlocksToCaller(c, callee);
 }
 
 const char *DropBadReturnAddress(BVSObject *top) {
