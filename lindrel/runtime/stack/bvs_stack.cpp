@@ -139,16 +139,18 @@ RUXAL_LINDREL_HOT const char *BVSStack::PopBlock(const wchar_t **name, BVSContex
   if (block->namesSerial != 0 && block->GetLength() >= block->namesCount) {
     block->KeepEntryNames();
     ClearPlace(block);
-    if (namedSpares_.size() == kNamedSpares) {
-      EStackBlock *oldest = namedSpares_.front();
-      namedSpares_.erase(namedSpares_.begin());
-      GiveBack(oldest);
-    }
+    if (namedSpares_.size() == kNamedSpares) DropOldestNamedSpare();
     namedSpares_.push_back(block);
     return nullptr;
   }
   GiveBack(block);
   return nullptr;
+}
+
+void BVSStack::DropOldestNamedSpare() {
+  EStackBlock *oldest = namedSpares_.front();
+  namedSpares_.erase(namedSpares_.begin());
+  GiveBack(oldest);
 }
 
 bool BVSStack::AdoptFrameNames(uint64_t serial, const EStackBlock &model) {

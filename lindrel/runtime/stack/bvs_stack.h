@@ -94,6 +94,47 @@ class BVSStack : public BVSArray {
     }
     return true;
   }
+  // A return's usual shape: the innermost block is the whole frame of the callee (the block
+  // below it is the caller's, marked as the one its frame ends on). That block, else null.
+  EStackBlock *CalleeFrameBlock() const {
+    const size_t count = blocks_.size();
+    if (count < 2) return nullptr;
+    EStackBlock *top = blocks_[count - 1];
+    const EStackBlock *caller = blocks_[count - 2];
+    if (top == nullptr || caller == nullptr || (top->flags & EStackBlock::kFrameBegins) != 0 ||
+        (caller->flags & EStackBlock::kFrameBegins) == 0) {
+      return nullptr;
+    }
+    return top;
+  }
+  // The whole unwind of a return for the block CalleeFrameBlock gave, once nothing stands above
+  // its base: popped and kept as PopBlock keeps it (the oldest named spare given up for it in a
+  // recursion deeper than the spares), the caller's mark cleared and the frame brought up to
+  // date as UpdateFrameAfterReturn does. False, with nothing changed, while elements stand
+  // above its base (the general unwind's then).
+  [[gnu::always_inline]] bool PopCalleeFrame(EStackBlock *top) {
+    const size_t count = blocks_.size();
+    if (count < 2 || blocks_[count - 1] != top || Elements().count > top->base) return false;
+    EStackBlock *caller = blocks_[count - 2];
+    blocks_.pop_back();
+    if (top->namesSerial != 0 && top->GetLength() >= top->namesCount) {
+      top->KeepEntryNames();
+      ClearPlace(top);
+      if (namedSpares_.size() >= kNamedSpares) [[unlikely]] DropOldestNamedSpare();
+      namedSpares_.push_back(top);
+    } else {
+      GiveBack(top);
+    }
+    caller->flags &= ~EStackBlock::kFrameBegins;
+    const EStackBlock *outer = count >= 3 ? blocks_[count - 3] : nullptr;
+    if (outer != nullptr && (outer->flags & EStackBlock::kFrameBegins) != 0) {
+      currentBlock_ = caller;
+      visibleBlocks_ = 1;
+    } else {
+      UpdateCurrentFrame();
+    }
+    return true;
+  }
   // PopBlock of the innermost block with the current frame brought up to date, as leaving a
   // namespace does.
   const char *LeaveBlock(BVSContextServices *context);
@@ -186,6 +227,8 @@ class BVSStack : public BVSArray {
  private:
   const char *AddNamedElementGrowing(const wchar_t *name, BVSObject *value);
   void PushOnTop(EStackBlock *block);
+  // The oldest named spare, given back as an unnamed one (or deleted): room for a newer one.
+  void DropOldestNamedSpare();
   void DeleteBlocks();
   void ResetForLoad(BVSContextServices *context);
   const char *LoadBlocks(BSLFileObject *file, BVSContextServices *context);

@@ -277,7 +277,7 @@ namespace {
 // operand references that hold nothing, class objects kept quietly for the next of their
 // class. Letting those go before the block is popped changes nothing; PopBlock lets go of the
 // rest (another object's release may run a destructor, which must find the block gone).
-void ReleaseQuietTop(BVSContext &c, uint32_t base) {
+[[gnu::always_inline]] inline void ReleaseQuietTop(BVSContext &c, uint32_t base) {
   ObjectList &elements = c.objectStack.Elements();
   while (elements.count > base) {
     BVSObject *element = elements.items[elements.count - 1];
@@ -315,9 +315,14 @@ void ReleaseQuietTop(BVSContext &c, uint32_t base) {
   }
 }
 
-}  // namespace
-
-RUXAL_LINDREL_HOT void UnwindToCaller(BVSContext &c) {
+// The unwind of any shape of blocks; `callee` the block CalleeFrameBlock gave, or null.
+[[gnu::noinline]] void UnwindBlocksToCaller(BVSContext &c, BVSStack::EStackBlock *callee) {
+  // A callee's frame of one block whose other elements go quietly too (Strings, kept class
+  // objects): still in one pass.
+  if (callee != nullptr) {
+    ReleaseQuietTop(c, callee->base);
+    if (c.objectStack.PopCalleeFrame(callee)) return;
+  }
   while (c.objectStack.GetBlockCount() != 0) {
     BVSStack::EStackBlock *frame = InnermostFrame(c);
     if (frame != nullptr && (frame->flags & BVSStack::EStackBlock::kFrameBegins) != 0) {
@@ -328,6 +333,45 @@ RUXAL_LINDREL_HOT void UnwindToCaller(BVSContext &c) {
     if (!c.objectStack.PopEmptiedBlock()) c.objectStack.PopBlock(nullptr, &c);
   }
   c.objectStack.UpdateFrameAfterReturn();
+}
+
+}  // namespace
+
+// A callee's frame of one block whose elements are numbers and operand references nobody
+// refers to (a function's parameters and locals of numbers, a method's `this`) goes back to the
+// pools and the spares here; what stops that (any other element, a full pool, another shape of
+// blocks) takes the general unwind from where it stopped.
+RUXAL_LINDREL_HOT void UnwindToCaller(BVSContext &c) {
+  BVSStack::EStackBlock *callee = c.objectStack.CalleeFrameBlock();
+  if (callee == nullptr) [[unlikely]] {
+    UnwindBlocksToCaller(c, nullptr);
+    return;
+  }
+  ObjectList &elements = c.objectStack.Elements();
+  const uint32_t base = callee->base;
+  uint32_t count = elements.count;
+  while (count > base) {
+    BVSObject *element = elements.items[count - 1];
+    if (element == nullptr || element->GetReferrers() != nullptr) break;
+    const int32_t kind = element->GetKind();
+    BVSContext::ETemporaryStack *pool = nullptr;
+    if (kind == BVSKind::kInteger) {
+      pool = &c.GetPool(BVSContext::kIntegerPool);
+    } else if (kind == BVSKind::kReal) {
+      pool = &c.GetPool(BVSContext::kRealPool);
+    } else if (kind == BVSKind::kReference && static_cast<BVSReference *>(element)->ClearAsOperand()) {
+      // Left cleared if its pool is full: the general unwind's release deletes it as it is.
+      pool = &c.GetPool(BVSContext::kReferencePool);
+    } else {
+      break;
+    }
+    if (pool->IsFull()) break;
+    elements.items[--count] = nullptr;
+    pool->Push(element);
+  }
+  elements.count = count;
+  if (count == base && c.objectStack.PopCalleeFrame(callee)) return;
+  UnwindBlocksToCaller(c, callee);
 }
 
 const char *DropBadReturnAddress(BVSObject *top) {
