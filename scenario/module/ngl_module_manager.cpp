@@ -119,7 +119,7 @@ NGLModule *NGLModuleManager::AcquireModule(const wchar_t *path) {
   return made;
 }
 
-NGLModule *NGLModuleManager::AcquireModuleStream(const wchar_t *name, SSystem::SFileInterface *file) {
+NGLModule *NGLModuleManager::LoadModuleFrom(const wchar_t *name, SSystem::SFileInterface *file) {
   const SSystem::SString key = ModuleKeyOf(name);
   std::unique_ptr<NGLModule> module = ReadModule(file, key);
   if (module == nullptr) return nullptr;

@@ -36,7 +36,7 @@ class NGLModuleManager : public MovenaGL::S3DScenarioModuleManager {
   NGLModule *AcquireModule(const wchar_t *path) override;
   // Reads and registers the module under the name; the file is taken and closed. A module
   // of that key that is still in use is kept and the read one dropped.
-  NGLModule *AcquireModuleStream(const wchar_t *name, SSystem::SFileInterface *file) override;
+  NGLModule *LoadModuleFrom(const wchar_t *name, SSystem::SFileInterface *file) override;
   NGLModule *LoadModule(const wchar_t *name) override;
   uint32_t ReleaseModule(NGLModule *module) override;
   SSystem::SFileInterface *OpenModuleFile(const wchar_t *path) override;

@@ -245,10 +245,10 @@ TEST_F(ManagerFixture, ReleasesOfForeignOrIdleModulesChangeNothing) {
 
 TEST_F(ManagerFixture, AStreamNeverReplacesAModuleInUse) {
   std::string body = ModuleXml("<first/>");
-  NGLModule *first = manager->AcquireModuleStream(L"s.xmlngl", new SSystem::SMemoryReferenceFile(body.data(), body.size()));
+  NGLModule *first = manager->LoadModuleFrom(L"s.xmlngl", new SSystem::SMemoryReferenceFile(body.data(), body.size()));
   ASSERT_NE(first, nullptr);
   std::string other = ModuleXml("<second/>");
-  EXPECT_EQ(manager->AcquireModuleStream(L"S.xmlngl", new SSystem::SMemoryReferenceFile(other.data(), other.size())), first);
+  EXPECT_EQ(manager->LoadModuleFrom(L"S.xmlngl", new SSystem::SMemoryReferenceFile(other.data(), other.size())), first);
   EXPECT_EQ(Utf8(first->GetCode()->GetChildAt(0)->tag), "first");
   EXPECT_EQ(manager->GetUseCount(first), 2);
 }

@@ -35,7 +35,7 @@ class ModuleFolder : public MovenaGL::S3DScenarioModuleManager {
     return it == files.end() ? nullptr : new SSystem::SMemoryReferenceFile(it->second.data(), it->second.size());
   }
   SellundraGL::NGLModule *AcquireModule(const wchar_t *) override { return nullptr; }
-  SellundraGL::NGLModule *AcquireModuleStream(const wchar_t *, SSystem::SFileInterface *file) override {
+  SellundraGL::NGLModule *LoadModuleFrom(const wchar_t *, SSystem::SFileInterface *file) override {
     delete file;
     return nullptr;
   }

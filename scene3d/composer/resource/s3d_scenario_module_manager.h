@@ -26,7 +26,7 @@ class S3DScenarioModuleManager : public SSystem::SObject {
   // The module of the path: found by name, else opened, read and added to the table.
   virtual SellundraGL::NGLModule *AcquireModule(const wchar_t *path) = 0;
   // The same from a file already open, which the manager takes.
-  virtual SellundraGL::NGLModule *AcquireModuleStream(const wchar_t *name, SSystem::SFileInterface *file) = 0;
+  virtual SellundraGL::NGLModule *LoadModuleFrom(const wchar_t *name, SSystem::SFileInterface *file) = 0;
   // The module of that name with one use added, or null.
   virtual SellundraGL::NGLModule *LoadModule(const wchar_t *name) = 0;
   // One use fewer; 1 when no manager holds the module.

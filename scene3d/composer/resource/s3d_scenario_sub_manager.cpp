@@ -111,16 +111,16 @@ SellundraGL::NGLModule *S3DSceneComposer::NGLSubManager::AcquireModule(const wch
     file = OpenModuleFile(withExtension.GetWideCharArray());
   }
   if (file == nullptr) return nullptr;
-  return table_->AcquireModuleStream(path, file);
+  return table_->LoadModuleFrom(path, file);
 }
 
-SellundraGL::NGLModule *S3DSceneComposer::NGLSubManager::AcquireModuleStream(const wchar_t *name,
+SellundraGL::NGLModule *S3DSceneComposer::NGLSubManager::LoadModuleFrom(const wchar_t *name,
                                                                             SSystem::SFileInterface *file) {
   if (table_ == nullptr) {
     delete file;
     return nullptr;
   }
-  return table_->AcquireModuleStream(name, file);
+  return table_->LoadModuleFrom(name, file);
 }
 
 SSystem::SFileInterface *S3DSceneComposer::NGLSubManager::OpenModuleFile(const wchar_t *path) {

@@ -27,7 +27,7 @@ class S3DSceneComposer::NGLSubManager : public S3DScenarioModuleManager {
   ~NGLSubManager() override;
 
   SellundraGL::NGLModule *AcquireModule(const wchar_t *path) override;
-  SellundraGL::NGLModule *AcquireModuleStream(const wchar_t *name, SSystem::SFileInterface *file) override;
+  SellundraGL::NGLModule *LoadModuleFrom(const wchar_t *name, SSystem::SFileInterface *file) override;
   SellundraGL::NGLModule *LoadModule(const wchar_t *name) override;
   uint32_t ReleaseModule(SellundraGL::NGLModule *module) override;
   // The owner's file access, then the system's openers (a plain file only inside the host's

@@ -43,7 +43,7 @@ class TableDouble : public S3DScenarioModuleManager {
   std::vector<std::unique_ptr<ModuleRecord>> modules;
 
   SellundraGL::NGLModule *AcquireModule(const wchar_t *path) override { return LoadModule(path); }
-  SellundraGL::NGLModule *AcquireModuleStream(const wchar_t *moduleName, SSystem::SFileInterface *file) override {
+  SellundraGL::NGLModule *LoadModuleFrom(const wchar_t *moduleName, SSystem::SFileInterface *file) override {
     std::unique_ptr<SSystem::SFileInterface> owned(file);
     std::string body(16, '\0');
     body.resize(static_cast<size_t>(owned->Read(body.data(), body.size())));
@@ -127,7 +127,7 @@ uint32_t LoadModuleScene(S3DSceneComposer &composer, std::string text) {
 // Puts a module straight into a manager's table.
 SellundraGL::NGLModule *PutModule(SubManager &manager, const wchar_t *name) {
   static char body[] = "m";
-  return manager.AcquireModuleStream(name, new SSystem::SMemoryReferenceFile(body, 1));
+  return manager.LoadModuleFrom(name, new SSystem::SMemoryReferenceFile(body, 1));
 }
 
 TEST(ScenarioSubManager, AModuleFoundAndReleasedThroughAnImportsSubManager) {
