@@ -8,7 +8,6 @@
 #include "sorvath/classes/l_class.h"
 #include "sorvath/compiler/l_compiler.h"
 #include "sorvath/objects/l_number_obj.h"
-#include "sorvath/objects/l_pointer_obj.h"
 #include "sorvath/objects/l_string_obj.h"
 #include "sorvath/objects/l_task_obj.h"
 #include "sorvath/text/l_string_parser.h"
@@ -196,21 +195,8 @@ SSystem::SString NGLScriptValue::ToString() const {
 
 bool NGLScriptValue::SetInteger(int64_t value) {
   if (Calmeth::CMObject *object = CalmethTarget()) return object->SetInteger(value) == 0;
-  if (sorvathValue == nullptr) return false;
-  if (sorvathValue->m_pObject) {
-    // A pointer stores through to what it points at; an Integer object takes the number in
-    // place (it is written only before it is shared).
-    if (auto *pointer = dynamic_cast<Sorvath::LPointerObj *>(sorvathValue->m_pObject.Get())) {
-      Sorvath::LValue number(Sorvath::LType(Sorvath::LType::typeInt64), nullptr);
-      number.SetInt(value);
-      return pointer->StoreValueAs(0, pointer->GetElementType(), number);
-    }
-    auto *boxed = dynamic_cast<Sorvath::LIntegerObj *>(sorvathValue->m_pObject.Get());
-    if (boxed == nullptr) return false;
-    boxed->m_value = value;
-    return true;
-  }
-  return sorvathValue->SetInteger(value);
+  // Through a pointer, into an Integer object, or into a number held by value.
+  return sorvathValue != nullptr && sorvathValue->SetInteger(value);
 }
 
 NGLScriptValue NGLScriptValue::GetMember(const NGLScriptContext &context, const wchar_t *name) const {
