@@ -1802,6 +1802,42 @@ RXS_ALWAYS_INLINE inline const tRXSVariant *FusedMemberValue(const tRXSMachineRu
   return MemberValueInPlace(base, run.Constants, ip);
 }
 
+// The fused gpd %t, %h.*n and the compare-jump pair on %t and %y after it (ip[4] the pair's run
+// word, ip[6] %y) where %t is written over before any read: the compare's result (0 or 1) on
+// the member where it stands, as the copy in %t would give it, where %t holds no count (so
+// nothing there lives longer) and the compare runs nothing: a number against a number, or for
+// equality an instance or Array as itself, or the null, against an object. -1 for anything
+// else, with nothing done (the read and the pair then run one by one). Out of line, so the run
+// loop's own code and frame stay as they were.
+__attribute__((noinline)) int32_t CompareMemberInPlace(const tRXSMachineRun &run, tRXS *engine, tRXSVariant *base,
+                                                       const int32_t *ip) {
+  if (!HoldsNoCount(Reg(base, ip[1]))) return -1;
+  const tRXSVariant *value = FusedMemberValue(run, engine, base, ip);
+  if (!value) return -1;
+  const tRXSVariant &other = Reg(base, ip[6]);
+  const int32_t compare = (ip[4] - kFusedCompareJump) >> 1;
+  if (value->Type() == tRXSVariant::kObject) {
+    if (compare < 2 || other.Type() != tRXSVariant::kObject) return -1;
+    // Anything else an object member holds may read as something else (a property).
+    const iRXSDispatch2 *o = value->Object();
+    const bool plain = o ? HoldsItself(*value, o) && (&typeid(*o) == &typeid(tRXSClassInstance) ||
+                                                      &typeid(*o) == &typeid(tRXSArrayObject))
+                         : !value->Context();
+    if (!plain) return -1;
+    return compare == 2 ? LooseEqualsFast(*value, other) : StrictEqualsFast(*value, other);
+  }
+  auto number = [](const tRXSVariant &v) {
+    return v.Type() == tRXSVariant::kInteger || v.Type() == tRXSVariant::kReal;
+  };
+  if (!number(*value) || !number(other)) return -1;
+  switch (compare) {
+    case 0: return LessFast(*value, other);
+    case 1: return GreaterFast(*value, other);
+    case 2: return LooseEqualsFast(*value, other);
+    default: return StrictEqualsFast(*value, other);
+  }
+}
+
 // The last count on a function a call held, after its code has run.
 __attribute__((noinline)) void ReleaseHeldFunction(tRXSInterCodeContext *function) { function->Release(); }
 
@@ -1969,6 +2005,7 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
       &&memberPairKeyElementRead, &&memberPairKeyElementRead, &&memberPairKeyElementWrite,
       &&memberPairKeyElementWrite,
       &&elementMemberRead, &&memberElementMemberReadDead, &&elementReadCopyDead, &&memberElementReadCopyDead,
+      &&memberCompareJumpDead,
   };
 #undef RXS_TABLE3
 #undef RXS_TABLE
@@ -2961,6 +2998,18 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
   elementReadCopyDead:
     if (ReadElementIntoVariable(base, ip)) RXS_NEXT(7);
     goto elementRead;
+  // A member read tested at once, its temporary written over before any read: the member
+  // compared where it stands, the pair's flag and jump as the pair gives them; anything else
+  // runs the read alone, then the pair.
+  memberCompareJumpDead: {
+    const int32_t result = CompareMemberInPlace(*run, engine, base, ip);
+    if (result < 0) goto fusedMemberRead;
+    const bool jumpWhen = ((ip[4] - kFusedCompareJump) & 1) == 0;
+    run->Flag = result != 0;
+    ip += 7;
+    if ((result != 0) != jumpWhen) RXS_NEXT(2);
+    goto jump;
+  }
 #undef RXS_STEP_JUMP_TEST
 #undef RXS_K
 #undef RXS_R
