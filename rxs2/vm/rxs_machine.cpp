@@ -851,6 +851,9 @@ RXS_NUMBER_STEP bool GreaterFast(const tRXSVariant &a, const tRXSVariant &b) {
 RXS_NUMBER_STEP bool LooseEqualsFast(const tRXSVariant &a, const tRXSVariant &b) {
   if (BothIntegers(a, b)) [[likely]] return a.Integer() == b.Integer();
   if (BothReals(a, b)) [[likely]] return a.Real() == b.Real();
+  // Two objects (p != null, loan.member == member): the same object, whatever the contexts,
+  // as LooseEquals compares one tag with itself.
+  if (a.Type() == tRXSVariant::kObject && b.Type() == tRXSVariant::kObject) return a.Object() == b.Object();
   return tRXSVariant::LooseEquals(a, b);
 }
 RXS_NUMBER_STEP bool StrictEqualsFast(const tRXSVariant &a, const tRXSVariant &b) {

@@ -560,6 +560,15 @@ TEST_F(FusedGroups, AMemberComparedWhereItStandsGivesEachComparison) {
   ExpectSame(Call(objects, tRXSVariant::FromInteger(0), tRXSVariant::FromInteger(0)),
              {tRXSVariant::FromInteger(11101), ""});
   EXPECT_TRUE(RunsFused(objects, kFusedMemberCompareJumpDead));
+  // == asks for the same object whatever it is bound to, === for the same binding too: one
+  // method read from two instances, in registers and where the members stand.
+  const tRXSVariant bound = Define(
+      "class C { var m2; function C() { m2 = m; } function m() { return 1; } }"
+      " function f(a, b) { var x = new C(), y = new C(), p = x.m, q = y.m, r = null, n = 0;"
+      " if (p == q) n += 1; if (p === q) n += 10; if (p == x) n += 100; if (r == null) n += 1000;"
+      " if (x != y) n += 10000; if (x.m2 == q) n += 100000; if (x.m2 === q) n += 1000000; return n; }");
+  ExpectSame(Call(bound, tRXSVariant::FromInteger(0), tRXSVariant::FromInteger(0)),
+             {tRXSVariant::FromInteger(111001), ""});
 }
 
 // Two constant operations on one copy run as one step, the value kept between them: every
