@@ -1149,6 +1149,23 @@ RXS_HOT_CODE RXS_INLINE_CALLEES bool ReadAnyMemberInPlace(tRXSVariant *base, con
 
 }  // namespace
 
+RXS_HOT_CODE const tRXSVariant *HeadMemberValueInPlace(const tRXSVariant *base, const tRXSVariant *constants,
+                                                    const int32_t *ip) {
+  const tRXSVariant &target = RegisterAt(base, ip[2]);
+  iRXSDispatch2 *o = target.Type() == tRXSVariant::kObject ? target.Object() : nullptr;
+  if (!o) return nullptr;
+  const std::type_info *type = &typeid(*o);
+  if (type == &typeid(tRXSObjectProxy)) {
+    o = static_cast<tRXSObjectProxy *>(o)->GetFirstObject();
+    type = o ? &typeid(*o) : nullptr;
+  }
+  if (type != &typeid(tRXSClassInstance)) return nullptr;
+  auto *instance = static_cast<tRXSClassInstance *>(o);
+  tRXSVariantString *name = NameRecordOf(RegisterAt(constants, ip[3]));
+  const tRXSCustomObject::Member *m = name && !instance->IsInvalidated() ? instance->HeadMemberOf(name) : nullptr;
+  return m ? &m->Value : nullptr;
+}
+
 namespace {
 
 // MemberValueInPlace's search for anything its head look-up does not find: out of line, so
