@@ -374,6 +374,12 @@ TEST(RxsMemberAccess, MembersComparedWhereTheyStandKeepEveryCount) {
        u" var o = h.owner; h = null; log('h ' + c); if (o.time == 7) log('seven'); o = null; log('o'); }"
        u" run(); log('end');",
        "finH3|h 1|seven|fin7|o|end"},
+      {"a member deleted, then its holder invalidated, between compares of it",
+       u"function run() { var h = new H(new E(1), 4), c = 0; for (var i = 0; i < 3; i++) { if (h.n == 4) c++; }"
+       u" log(c); delete h.n; try { if (h.n == 4) log('still'); else log('gone ' + typeof h.n); }"
+       u" catch (e) { log('refused'); } h.n = 4; invalidate h; try { if (h.n == 4) log('still'); else log('no'); }"
+       u" catch (e) { log('refused'); } } run(); log('end');",
+       "3|refused|finH4|fin1|refused|end"},
   };
   for (const Row &row : rows) {
     Outcome o = RunProgram(prelude + row.source);
