@@ -380,6 +380,11 @@ TEST(RxsMemberAccess, MembersComparedWhereTheyStandKeepEveryCount) {
        u" catch (e) { log('refused'); } h.n = 4; invalidate h; try { if (h.n == 4) log('still'); else log('no'); }"
        u" catch (e) { log('refused'); } } run(); log('end');",
        "3|refused|finH4|fin1|refused|end"},
+      {"members and other names compared inside with",
+       u"var x = 4; function run() { var h = new H(null, 4), c = 0; with (h) { for (var i = 0; i < 3; i++) {"
+       u" if (.n == x) c++; if (x == 4) c += 10; } } log(c); h.n = 5; with (h) { if (.n == x) log('same'); else log('apart'); }"
+       u" h = null; } run(); log('end');",
+       "33|apart|finH5|end"},
   };
   for (const Row &row : rows) {
     Outcome o = RunProgram(prelude + row.source);
