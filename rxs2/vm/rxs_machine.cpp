@@ -851,6 +851,9 @@ RXS_NUMBER_STEP bool GreaterFast(const tRXSVariant &a, const tRXSVariant &b) {
 RXS_NUMBER_STEP bool LooseEqualsFast(const tRXSVariant &a, const tRXSVariant &b) {
   if (BothIntegers(a, b)) [[likely]] return a.Integer() == b.Integer();
   if (BothReals(a, b)) [[likely]] return a.Real() == b.Real();
+  // Two objects (p != null, loan.member == member): the same object, whatever the contexts,
+  // as LooseEquals compares one tag with itself.
+  if (a.Type() == tRXSVariant::kObject && b.Type() == tRXSVariant::kObject) return a.Object() == b.Object();
   return tRXSVariant::LooseEquals(a, b);
 }
 RXS_NUMBER_STEP bool StrictEqualsFast(const tRXSVariant &a, const tRXSVariant &b) {
@@ -1802,6 +1805,57 @@ RXS_ALWAYS_INLINE inline const tRXSVariant *FusedMemberValue(const tRXSMachineRu
   return MemberValueInPlace(base, run.Constants, ip);
 }
 
+// The fused gpd %t, %h.*n and the compare-jump pair on %t and %y after it (ip[4] the pair's run
+// word, ip[6] %y) where %t is written over before any read: the compare's result (0 or 1) on
+// the member where the member read's first look finds it (HeadMemberValueInPlace), as the copy
+// in %t would give it, where the compare runs nothing and raises nothing: numbers ordered, any
+// two values but objects, or an instance or Array as itself (or the null) and an object, told
+// equal or not. %t must hold no count, a text, or an instance or Array as itself whose counts
+// there are not its last (a loop's test leaves its Array there): that is let go of in line, as
+// the read would let go of it, and %t is left void, so nothing there lives longer. -1 for
+// anything else, with nothing done (the read and the pair then run one by one). Out of line, so
+// the run loop's own code and frame stay as they were.
+__attribute__((noinline)) int32_t CompareMemberInPlace(const tRXSMachineRun &run, tRXSVariant *base, const int32_t *ip) {
+  auto instanceOrArray = [](const iRXSDispatch2 *o) {
+    return &typeid(*o) == &typeid(tRXSClassInstance) || &typeid(*o) == &typeid(tRXSArrayObject);
+  };
+  tRXSVariant &held = Reg(base, ip[1]);
+  iRXSDispatch2 *heldObject = held.Object();
+  const bool heldObjectCounted = held.Type() == tRXSVariant::kObject && !HoldsNoCount(held);
+  if (heldObjectCounted && !(heldObject && HoldsItself(held, heldObject) && instanceOrArray(heldObject))) return -1;
+  if (held.Type() == tRXSVariant::kOctet) return -1;
+  const tRXSVariant *value = HeadMemberValueInPlace(base, run.Constants, ip);
+  if (!value) return -1;
+  const tRXSVariant &other = Reg(base, ip[6]);
+  const int32_t compare = (ip[4] - kFusedCompareJump) >> 1;
+  bool result;
+  if (compare < 2) {
+    // Ordering anything but two numbers may raise: the compare's own step tells it.
+    auto number = [](const tRXSVariant &v) {
+      return v.Type() == tRXSVariant::kInteger || v.Type() == tRXSVariant::kReal;
+    };
+    if (!number(*value) || !number(other)) return -1;
+    result = compare == 0 ? LessFast(*value, other) : GreaterFast(*value, other);
+  } else if (value->Type() == tRXSVariant::kObject || other.Type() == tRXSVariant::kObject) {
+    // An object member may read as something else (a property), and an object against a text
+    // is read as a text.
+    if (value->Type() != tRXSVariant::kObject || other.Type() != tRXSVariant::kObject) return -1;
+    const iRXSDispatch2 *o = value->Object();
+    if (o ? !(HoldsItself(*value, o) && instanceOrArray(o)) : value->Context() != nullptr) return -1;
+    result = compare == 2 ? LooseEqualsFast(*value, other) : StrictEqualsFast(*value, other);
+  } else {
+    result = compare == 2 ? LooseEqualsFast(*value, other) : StrictEqualsFast(*value, other);
+  }
+  if (heldObjectCounted) {
+    if (!static_cast<tRXSCustomObject *>(heldObject)->ReleaseUnlessLast(2)) return -1;
+    held.ForgetObject();
+  } else if (held.Type() == tRXSVariant::kString) {
+    // Letting go of a text runs nothing.
+    held.Clear();
+  }
+  return result ? 1 : 0;
+}
+
 // The last count on a function a call held, after its code has run.
 __attribute__((noinline)) void ReleaseHeldFunction(tRXSInterCodeContext *function) { function->Release(); }
 
@@ -1969,6 +2023,7 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
       &&memberPairKeyElementRead, &&memberPairKeyElementRead, &&memberPairKeyElementWrite,
       &&memberPairKeyElementWrite,
       &&elementMemberRead, &&memberElementMemberReadDead, &&elementReadCopyDead, &&memberElementReadCopyDead,
+      &&memberCompareJumpDead,
   };
 #undef RXS_TABLE3
 #undef RXS_TABLE
@@ -2961,6 +3016,22 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
   elementReadCopyDead:
     if (ReadElementIntoVariable(base, ip)) RXS_NEXT(7);
     goto elementRead;
+  // A member read tested at once, its temporary written over before any read: the member
+  // compared where it stands, the pair's flag and jump as the pair gives them; anything else
+  // runs the read alone, then the pair.
+  memberCompareJumpDead: {
+    const int32_t result = CompareMemberInPlace(*run, base, ip);
+    if (result < 0) {
+      // The read alone, as the member read's own label takes it.
+      if (!GlobalHolder(*run, engine, base, ip[2]) && ReadMemberInPlace(base, run->Constants, ip)) RXS_NEXT(4);
+      goto fusedMemberRead;
+    }
+    const bool jumpWhen = ((ip[4] - kFusedCompareJump) & 1) == 0;
+    run->Flag = result != 0;
+    ip += 7;
+    if ((result != 0) != jumpWhen) RXS_NEXT(2);
+    goto jump;
+  }
 #undef RXS_STEP_JUMP_TEST
 #undef RXS_K
 #undef RXS_R

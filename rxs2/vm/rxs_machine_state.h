@@ -115,6 +115,10 @@ bool ReadGlobalObjectInPlace(const tRXSVariant &value, tRXSVariant &out);
 // The value of the member gpd (operands at ip[1..3], the name a constant) reads on an object
 // other than the global object, where ReadMemberInPlace may read it; else null.
 const tRXSVariant *MemberValueInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip);
+// The value of the member the gpd at `ip` reads where ReadMemberInPlace's first look finds it:
+// a member of a class instance (in the register, or first behind a method's this-proxy) that
+// its name record names among its bucket's first links. Null for anything else.
+const tRXSVariant *HeadMemberValueInPlace(const tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip);
 // The fused gpd %r, %h.*n then gpi %t, %r.%k (operands at ip[1..3] and ip[5..7]) where the
 // member holds `value`: an Array of the class itself read into %r as the in-place member reads
 // read it, then its element at the key into %t as ReadArrayElementInPlace reads it. Nothing it

@@ -1035,6 +1035,19 @@ __attribute__((noinline)) bool ReadTextLengthInPlace(const tRXSVariant &target, 
 // The same, a count read before by that name going into a register of a number with no call
 // and no value of its own to make and let go of (a loop's test reads it every round); a text's
 // length as the handler reads it.
+// For an Array the caller has told apart already.
+__attribute__((noinline)) bool ReadCountOfArrayInPlace(tRXSArrayObject *array, tRXSVariantString *name,
+                                                       tRXSVariant &out) {
+  // The register often holds an element the loop's body read (its test reads into the same
+  // temporary): that count goes inline too, none of it the last, after the count is read.
+  int64_t count;
+  if (array->ListedCount(name, count) && (HoldsNoReference(out) || LetGoOfKnownObject(out))) [[likely]] {
+    out.SetInteger(count);
+    return true;
+  }
+  return ReadArrayCountByMember(*array, name, out);
+}
+
 __attribute__((noinline)) bool ReadArrayCountInPlace(const tRXSVariant &target, tRXSVariantString *name,
                                                      tRXSVariant &out) {
   tRXSArrayObject *array = AsArrayObject(target);
@@ -1104,7 +1117,7 @@ RXS_HOT_CODE bool ReadMemberInPlaceInto(tRXSVariant *base, const tRXSVariant *co
       // An Array in the register (`a.count` in a loop's test): what the general read below
       // comes to for it, without its look at member holders an Array is not.
       tRXSVariantString *name = NameRecordOf(RegisterAt(constants, ip[3]));
-      return name && ReadArrayCountInPlace(target, name, RegisterAt(base, outWord));
+      return name && ReadCountOfArrayInPlace(static_cast<tRXSArrayObject *>(o), name, RegisterAt(base, outWord));
     }
   }
   if (type == &typeid(tRXSClassInstance)) {
@@ -1148,6 +1161,23 @@ RXS_HOT_CODE RXS_INLINE_CALLEES bool ReadAnyMemberInPlace(tRXSVariant *base, con
 }
 
 }  // namespace
+
+RXS_HOT_CODE const tRXSVariant *HeadMemberValueInPlace(const tRXSVariant *base, const tRXSVariant *constants,
+                                                    const int32_t *ip) {
+  const tRXSVariant &target = RegisterAt(base, ip[2]);
+  iRXSDispatch2 *o = target.Type() == tRXSVariant::kObject ? target.Object() : nullptr;
+  if (!o) return nullptr;
+  const std::type_info *type = &typeid(*o);
+  if (type == &typeid(tRXSObjectProxy)) {
+    o = static_cast<tRXSObjectProxy *>(o)->GetFirstObject();
+    type = o ? &typeid(*o) : nullptr;
+  }
+  if (type != &typeid(tRXSClassInstance)) return nullptr;
+  auto *instance = static_cast<tRXSClassInstance *>(o);
+  tRXSVariantString *name = NameRecordOf(RegisterAt(constants, ip[3]));
+  const tRXSCustomObject::Member *m = name && !instance->IsInvalidated() ? instance->HeadMemberOf(name) : nullptr;
+  return m ? &m->Value : nullptr;
+}
 
 namespace {
 

@@ -341,6 +341,16 @@ void FuseRunWords(const std::vector<int32_t> &code, std::vector<int32_t> &run, c
     if (word(i + 1, 1) == r && word(i + 1, 2) != r && word(i + 1, 3) != r)
       run[starts[i]] = MayBeRead(code, starts, i + 2, r) ? kFusedMemberElementWrite : kFusedMemberElementWriteDead;
   }
+  // A member read tested at once against another register, the read's register a temporary:
+  // the member is compared where it stands, and nothing goes into the temporary. Last, so that
+  // every group above keeps the reads it takes.
+  for (size_t i = 0; i + 2 < starts.size(); ++i) {
+    const int32_t pair = run[starts[i + 1]] - kFusedCompareJump;
+    if (op(i) != VM_GPD || run[starts[i]] != VM_GPD || pair < 0 || pair >= 8) continue;
+    const int32_t t = word(i, 1);
+    if (word(i + 1, 1) == t && word(i + 1, 2) != t && word(i, 2) != t && !MayBeRead(code, starts, i + 2, t, true))
+      run[starts[i]] = kFusedMemberCompareJumpDead;
+  }
   // Once every compare-jump pair is known: a step and jump back onto one also runs its test.
   // The jump is a byte distance, and only an instruction start's run word names a pair.
   for (size_t i = 0; i + 1 < starts.size(); ++i) {

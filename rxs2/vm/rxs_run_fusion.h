@@ -118,6 +118,11 @@ enum tRXSFusedOpcode : int32_t {
   // of r, h, t and k) where %t is written over as kFusedElementReadCopyDead's is: the element of
   // the member's Array straight into %x, as a method's var loan = loans[i].
   kFusedMemberElementReadCopyDead,
+  // gpd %t, %h.*n then a compare-jump pair whose first operand is %t (its second not t, h not
+  // t), where every path on writes %t over before it reads it with nothing but tests, jumps and
+  // arithmetic between (kFusedMemberReadCopyDead's test): the member compared where it stands,
+  // as loan.member == member or p.x < x. The pair's run word tells the compare and the jump.
+  kFusedMemberCompareJumpDead,
   kFusedOpcodeEnd,
 };
 

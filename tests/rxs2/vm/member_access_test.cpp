@@ -345,6 +345,54 @@ TEST(RxsMemberAccess, ElementsOfAMembersArrayReadStraightIntoVariablesKeepTheirC
   }
 }
 
+// A member tested at once against another register where it stands (h.owner == a in a walk):
+// what the temporary held before is let go of there, as the read let go of it, and the member's
+// object keeps only the counts its holders give it, so each finalizer runs where it ran with
+// the read and the compare one by one.
+TEST(RxsMemberAccess, MembersComparedWhereTheyStandKeepEveryCount) {
+  const std::u16string prelude =
+      u"class E { var time; function E(t) { time = t; } function finalize() { log('fin' + time); } }"
+      u" class H { var owner, n; function H(o, k) { owner = o; n = k; } function finalize() { log('finH' + n); } }";
+  struct Row {
+    const char *name;
+    std::u16string source;
+    const char *log;
+  } rows[] = {
+      {"a walk's compare of each element's member, the holders let go of after",
+       u"function run() { var a = new E(1), b = new E(2), hs = [new H(a, 1), new H(b, 2), new H(a, 3)], c = 0, h;"
+       u" for (var i = 0; i < hs.count; i++) { h = hs[i]; if (h.owner == a) c++; }"
+       u" log(c); hs = null; log('hs'); h = null; log('h'); b = null; log('b'); a = null; log('a'); } run(); log('end');",
+       "2|finH1|finH2|hs|h|fin2|b|a|finH3|fin1|end"},
+      {"a method's walk of a member's Array, which its loop's test leaves in the temporary",
+       u"class W { var hs; function W(list) { hs = list; } function count(a) { var c = 0;"
+       u" for (var i = 0; i < hs.count; i++) { var h = hs[i]; if (h.owner == a) c++; } return c; } }"
+       u" function run() { var a = new E(1), w = new W([new H(a, 1), new H(new E(2), 2), new H(a, 3)]);"
+       u" log(w.count(a)); w = null; log('w'); a = null; log('a'); } run(); log('end');",
+       "2|w|a|finH1|finH2|finH3|fin2|fin1|end"},
+      {"a member's number against a number, and a member compared after its holder's last count",
+       u"function run() { var h = new H(new E(7), 3), c = 0; for (var i = 0; i < 5; i++) { if (h.n < i) c++; }"
+       u" var o = h.owner; h = null; log('h ' + c); if (o.time == 7) log('seven'); o = null; log('o'); }"
+       u" run(); log('end');",
+       "finH3|h 1|seven|fin7|o|end"},
+      {"a member deleted, then its holder invalidated, between compares of it",
+       u"function run() { var h = new H(new E(1), 4), c = 0; for (var i = 0; i < 3; i++) { if (h.n == 4) c++; }"
+       u" log(c); delete h.n; try { if (h.n == 4) log('still'); else log('gone ' + typeof h.n); }"
+       u" catch (e) { log('refused'); } h.n = 4; invalidate h; try { if (h.n == 4) log('still'); else log('no'); }"
+       u" catch (e) { log('refused'); } } run(); log('end');",
+       "3|refused|finH4|fin1|refused|end"},
+      {"members and other names compared inside with",
+       u"var x = 4; function run() { var h = new H(null, 4), c = 0; with (h) { for (var i = 0; i < 3; i++) {"
+       u" if (.n == x) c++; if (x == 4) c += 10; } } log(c); h.n = 5; with (h) { if (.n == x) log('same'); else log('apart'); }"
+       u" h = null; } run(); log('end');",
+       "33|apart|finH5|end"},
+  };
+  for (const Row &row : rows) {
+    Outcome o = RunProgram(prelude + row.source);
+    EXPECT_EQ(o.code, 0) << row.name << ": " << Joined(o.err);
+    EXPECT_EQ(Joined(o.log), row.log) << row.name;
+  }
+}
+
 // Elements of a member's Array of instances (a top-level variable, a member of this) read for
 // one of their members and stored, where the Array's register is written over before it is read
 // again: the Array is left where the member holds it, and what the register held before is let

@@ -529,6 +529,48 @@ TEST_F(FusedGroups, AMembersArrayElementReadIntoAVariableGivesTheElementOverAnyV
   EXPECT_TRUE(RunsFused(f, kFusedMemberElementReadCopyDead));
 }
 
+// A member tested at once where it stands gives what the read and the compare give, for every
+// pair of operands (numbers, texts, voids and the null, which take the two steps, included), and
+// objects compared by what they are: the same instance, another, the null.
+TEST_F(FusedGroups, AMemberComparedWhereItStandsGivesEachComparison) {
+  const tRXSVariant f = Define(
+      "class P { var v; function P(x) { v = x; } }"
+      " function f(a, b) { var p = new P(a), n = 0;"
+      " for (var i = 0; i < 2; i++) { if (p.v == b) n += 1; if (p.v < b) n += 10; if (p.v > b) n += 100;"
+      " if (p.v === b) n += 1000; if (p.v != b) n += 10000; } return n; }");
+  for (const auto &[a, b] : OperandPairs()) {
+    SCOPED_TRACE(Describe(a) + ", then " + Describe(b));
+    int64_t once = 0;
+    try {
+      once = (tRXSVariant::LooseEquals(a, b) ? 1 : 0) + (tRXSVariant::LessThan(a, b) ? 10 : 0) +
+             (tRXSVariant::GreaterThan(a, b) ? 100 : 0) + (tRXSVariant::StrictEquals(a, b) ? 1000 : 0) +
+             (tRXSVariant::LooseEquals(a, b) ? 0 : 10000);
+    } catch (const eRXSError &) {
+      EXPECT_NE(Call(f, a, b).error, "");  // the null ordered: the two steps raise it
+      continue;
+    }
+    ExpectSame(Call(f, a, b), {tRXSVariant::FromInteger(2 * once), ""});
+  }
+  EXPECT_TRUE(RunsFused(f, kFusedMemberCompareJumpDead));
+  const tRXSVariant objects = Define(
+      "class Q { var m; function Q(x) { m = x; } }"
+      " function f(a, b) { var x = new Q(0), y = new Q(0), q = new Q(x), n = 0;"
+      " if (q.m == x) n += 1; if (q.m == y) n += 10; if (q.m != null) n += 100; if (q.m === x) n += 1000;"
+      " q.m = null; if (q.m == null) n += 10000; if (q.m == x) n += 100000; return n; }");
+  ExpectSame(Call(objects, tRXSVariant::FromInteger(0), tRXSVariant::FromInteger(0)),
+             {tRXSVariant::FromInteger(11101), ""});
+  EXPECT_TRUE(RunsFused(objects, kFusedMemberCompareJumpDead));
+  // == asks for the same object whatever it is bound to, === for the same binding too: one
+  // method read from two instances, in registers and where the members stand.
+  const tRXSVariant bound = Define(
+      "class C { var m2; function C() { m2 = m; } function m() { return 1; } }"
+      " function f(a, b) { var x = new C(), y = new C(), p = x.m, q = y.m, r = null, n = 0;"
+      " if (p == q) n += 1; if (p === q) n += 10; if (p == x) n += 100; if (r == null) n += 1000;"
+      " if (x != y) n += 10000; if (x.m2 == q) n += 100000; if (x.m2 === q) n += 1000000; return n; }");
+  ExpectSame(Call(bound, tRXSVariant::FromInteger(0), tRXSVariant::FromInteger(0)),
+             {tRXSVariant::FromInteger(111001), ""});
+}
+
 // Two constant operations on one copy run as one step, the value kept between them: every
 // pair of operations on every operand kind gives what the five (or six) instructions give.
 TEST_F(FusedGroups, ChainedConstantOperationsGiveTheValueOperationsResults) {
@@ -1139,6 +1181,48 @@ TEST(ElementReadCopyFusion, GoesStraightIntoTheVariableOnlyWhileTheVariableHolds
   std::vector<int32_t> run = overKey;
   FuseRunWords(overKey, run);
   EXPECT_EQ(run[0], kFusedElementReadCopyDead) << "a read over its key's register";
+}
+
+// A member read tested at once against another register (loan.member == member) is compared
+// where it stands only where the read's register is written over before any read with nothing
+// but tests, jumps and arithmetic on the way, and the test reads the member first.
+TEST(MemberCompareFusion, ComparesInPlaceOnlyWhereTheTemporaryIsWrittenFirst) {
+  // After gpd %1, %2.*0, ceq %1, %6 and jnf onto the next instruction (words 0 to 8).
+  struct Row {
+    const char *what;
+    std::vector<int32_t> after;
+    bool fused;
+  } rows[] = {
+      {"written by a constant", {VM_CONST, 1, 0, VM_RET}, true},
+      {"a step, then the way back onto the read", {VM_INC, 7, VM_JMP, -44}, true},
+      {"read again", {VM_ADD, 6, 1, VM_RET}, false},
+      {"another register written first", {VM_CONST, 7, 0, VM_CONST, 1, 0, VM_RET}, false},
+      {"a return, which lets go of the frame", {VM_RET}, false},
+      {"a jump back onto the compare", {VM_JMP, -20}, false},
+  };
+  for (const Row &row : rows) {
+    std::vector<int32_t> code = {VM_GPD, 1, 2, 0, VM_CEQ, 1, 6, VM_JNF, 8};
+    code.insert(code.end(), row.after.begin(), row.after.end());
+    std::vector<int32_t> run = code;
+    FuseRunWords(code, run);
+    EXPECT_EQ(run[0], row.fused ? int32_t(kFusedMemberCompareJumpDead) : VM_GPD) << row.what;
+  }
+  struct Shape {
+    const char *what;
+    std::vector<int32_t> code;
+  } shapes[] = {
+      {"the member compared second", {VM_GPD, 1, 2, 0, VM_CEQ, 6, 1, VM_JNF, 8}},
+      {"the member compared with itself", {VM_GPD, 1, 2, 0, VM_CEQ, 1, 1, VM_JNF, 8}},
+      {"a read over its holder's register", {VM_GPD, 2, 2, 0, VM_CEQ, 2, 6, VM_JNF, 8}},
+      {"a compare with no jump", {VM_GPD, 1, 2, 0, VM_CEQ, 1, 6, VM_NF}},
+  };
+  for (const Shape &shape : shapes) {
+    std::vector<int32_t> code = shape.code;
+    code.insert(code.end(), {VM_CONST, code[1], 0, VM_RET});
+    std::vector<int32_t> run = code;
+    FuseRunWords(code, run);
+    EXPECT_EQ(run[0], VM_GPD) << shape.what;
+  }
 }
 
 // A member's Array element read copied on into a variable (var loan = loans[i] in a method)
