@@ -127,6 +127,8 @@ BVSObject *Evaluate(BVSString *source, BVSContextServices *context, BVSString *e
   BVSObject *result = ToLindrel(context, value);
   ctx->ReleaseObject(value);
 
+  // Emptied only now: the text may be its own error argument, or read it while it runs.
+  SetText(errorText, nullptr);
   if (CMObject *pending = ctx->GetPendingException()) {
     SSystem::SString message;
     pending->AddRef();
@@ -159,7 +161,6 @@ BVSObject *Evaluate(BVSString *source, BVSContextServices *context, BVSString *e
 }  // namespace
 
 BVSObject *EvaluateCalmethSource(BVSString *source, BVSContextServices *context, BVSString *errorText) {
-  SetText(errorText, nullptr);
   if (g_nesting >= kMaxNestedEvaluations) {
     SetText(errorText, kTooDeep);
     return EmptyReference(context);

@@ -85,9 +85,10 @@ const char *Calculate(BVSString *self, BVSContextServices *context, ObjectList &
 const char *Execute(BVSString *self, BVSContextServices *context, ObjectList &arguments) {
   if (arguments.count > 2) return BVSMessage::kArgumentCount;
   BVSString *error = ErrorString(arguments);
-  if (error != nullptr) error->Stream() = static_cast<const wchar_t *>(nullptr);
   const BVSRuntime::ExecuteHook hook = BVSRuntime::g_execute.load();
+  // The hook empties the error text once the text has run: the text may be that very String.
   BVSObject *value = hook != nullptr ? hook(self, context, error) : nullptr;
+  if (hook == nullptr && error != nullptr) error->Stream() = static_cast<const wchar_t *>(nullptr);
   context->PushObject(value != nullptr ? value : new BVSReference());
   return nullptr;
 }

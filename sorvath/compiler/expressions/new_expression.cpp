@@ -152,18 +152,27 @@ std::shared_ptr<LExprValue> LCompiler::ParseNewExpression(LStringParser &source,
                                                           const std::vector<LNamespace *> *extra) {
   LType type;
   if (!ParseTypeInExpression(source, type, true, extra, false)) return LExprValue::MakeVoid();
-  if (!type.IsPrimitive() && !type.IsStructure()) {
-    if (type.IsDataArray()) {
-      // Data arrays of several dimensions are made with their classes.
-      OnError(kSyntax, type.GetTypeName().c_str(), nullptr);
-      return LExprValue::MakeVoid();
-    }
-    return ParseNewObject(source, type, extra);
+  if (!type.IsPrimitive() && !type.IsStructure() && !type.IsDataArray()) return ParseNewObject(source, type, extra);
+  // A data-array type is rows of its base element: `new Row[n]` for Row = int[3] makes what
+  // `new int[n][3]` makes.
+  const auto *rows = type.IsDataArray() ? dynamic_cast<const LDataArrayClass *>(type.GetClass()) : nullptr;
+  if (type.IsDataArray() && rows == nullptr) {
+    OnError(kSyntax, type.GetTypeName().c_str(), nullptr);
+    return LExprValue::MakeVoid();
   }
-  // The type named after new; with further dimensions the elements are data arrays of it.
-  const LType named = type;
-  bool arrays = false;
+  // The element named after new; with further dimensions the elements are data arrays of it.
+  const LType named = rows != nullptr ? LDataArrayClass::GetBaseElementType(*rows) : type;
+  bool arrays = rows != nullptr;
   uint64_t product = 1;
+  if (rows != nullptr) {
+    for (uint64_t d : rows->m_vecDims) {
+      if (d != 0 && product > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) / d) {
+        OnError(kBadCount, nullptr, nullptr);
+        return LExprValue::MakeVoid();
+      }
+      product *= d;
+    }
+  }
   std::shared_ptr<LExprValue> count = LExprValue::MakeInteger(1);
   if (source.CheckNextChars(U"[") != 0) {
     source.SkipIndex(1);
@@ -183,7 +192,8 @@ std::shared_ptr<LExprValue> LCompiler::ParseNewExpression(LStringParser &source,
     std::vector<uint64_t> dims;
     if (!ParseFurtherDimensions(source, extra, dims, product)) return LExprValue::MakeVoid();
     if (!dims.empty()) {
-      LType base = named;
+      // Over a data-array type its own dimensions come after these.
+      LType base = type;
       base.m_accMod &= LType::modConst;
       LClass *shape = m_pVM != nullptr ? m_pVM->GetDataArrayClassAs(base, dims) : nullptr;
       if (shape == nullptr) {

@@ -55,4 +55,34 @@ TEST(SorvathNewArrays, FurtherDimensionsAreNonNegativeConstants) {
   }
 }
 
+// A data-array type named after `new` (through its alias) is a value type like the others:
+// `new Row[n]` makes n rows, as `new int[n][3]` does; its rows of structures are constructed
+// and its rows of numbers take no initial values.
+TEST(SorvathNewArrays, ADataArrayTypeMakesRowsOfItself) {
+  const auto ran = RunScript(
+      "typedef Row = int[3];\n"
+      "long n = 2;\n"
+      "Row* r = new Row[n];\n"
+      "r[1][2] = 7;\n"
+      "int* flat = (int*)(void*) r;\n"
+      "Row* one = new Row;\n"
+      "one[0][2] = 3;\n"
+      "Row[2]* cube = new Row[n][2];\n"
+      "cube[1][1][2] = 4;\n"
+      "struct S { int a; S(int x) { a = x + 1; } }\n"
+      "typedef Pair = S[2];\n"
+      "Pair* p = new Pair[n](7);\n"
+      "S* t = (S*)(void*) p;\n"
+      "Console.print(\"\" + flat[5] + \" \" + sizeof(new Row[n]) + \" \" + one[0][2] + \" \" + sizeof(new Row) +\n"
+      "              \" \" + ((int*)(void*) cube)[11] + \" \" + sizeof(new Row[n][2]) + \" \" + t[0].a + t[3].a);\n"
+      "int past = flat[6];\n");
+  EXPECT_EQ(ran.exitCode, 1) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "7 24 3 12 4 48 88");
+  EXPECT_NE(ran.AllErrors().find("script.sv:16: PointerOutOfBoundsException"), std::string::npos)
+      << ran.AllErrors();
+  const auto refused = RunScript("typedef Row = int[3]; Row* r = new Row[2](1);");
+  ASSERT_FALSE(refused.errors.empty());
+  EXPECT_EQ(refused.errors[0], "script.sv(1:44):error: 構文エラーです (uint8)\n");
+}
+
 }  // namespace

@@ -144,5 +144,36 @@ EndFunc
   EXPECT_EQ(run.trace, (Lines{"-1", "-1", "1", "9", "2", "a😀"})) << run.Describe();
 }
 
+// The error argument is emptied once the text has run, not before: a text that is its own
+// error argument runs, and a text may read the argument's old text; an exception's text then
+// replaces it.
+TEST(LindrelEvaluationPrograms, TheErrorArgumentIsEmptiedAfterTheTextRan) {
+  ASSERT_TRUE(kEngineHooksInstalled);
+  const compilertest::ProgramRun run = compilertest::RunProgram(LR"lin(
+Option loose type
+String note := "kept"
+Function Integer main( String argument )
+	String script := "6 * 7"
+	Integer n := script.Execute( script )
+	Trace( n.Format( ) )
+	Trace( "[" + script + "]" )
+	script := "note + \"!\""
+	String text := script.Execute( note )
+	Trace( text )
+	Trace( "[" + note + "]" )
+	script := "note = \"written\""
+	script.Execute( note )
+	Trace( "[" + note + "]" )
+	note := "old"
+	script := "menu.Nothing()"
+	script.Execute( note )
+	Trace( note )
+	Return 0
+EndFunc
+)lin");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"42", "[]", "kept!", "[]", "[]", "未定義シンボル 'menu'"})) << run.Describe();
+}
+
 }  // namespace
 }  // namespace CalmethBindingsTest
