@@ -246,6 +246,52 @@ TEST_F(FixedFunctionContext, ImmediateRendererWithoutAProgram) {
   EXPECT_EQ(Pixel(1, 1), (std::vector<int>{0x20, 0xC0, 0x40}));
 }
 
+// A primitive's own transparency and its surface's both reach the pixels: the first primitive
+// of a material as much as the next one of the same material, which may have a transparency of
+// its own (red squares over black, so the red is 255 times the opacity).
+TEST_F(FixedFunctionContext, PrimitivesKeepTheirOwnAndTheirSurfacesTransparency) {
+  ASSERT_TRUE(ready);
+  MovenaGL::S3DOpenGLDirectlyRenderer renderer;
+  MovenaGL::ViewProjection &view = renderer.GetViewState();
+  view.outputWidth = view.viewWidth = 16;
+  view.outputHeight = view.viewHeight = 16;
+  MovenaGL::UpdateViewFit(&view);
+  renderer.AttachTargetImage(nullptr, nullptr, nullptr);
+  const float screen[3] = {8, 8, 64};
+  renderer.SetProjectionScreen(screen, 1.0, 1.0);
+  const uint32_t colours[8] = {0, 0xFF0000u, 0, 0xFF0000u, 0, 0xFF0000u, 0, 0xFF0000u};
+  const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
+  // Squares over pixels 0-7 and 8-15 of the middle rows, drawn in that order.
+  const float squares[2][16] = {{-8, -4, 64, 0, 0, -4, 64, 0, 0, 4, 64, 0, -8, 4, 64, 0},
+                                {0, -4, 64, 0, 8, -4, 64, 0, 8, 4, 64, 0, 0, 4, 64, 0}};
+  const struct {
+    const char *name;
+    uint64_t shading;
+    uint32_t primitiveTransparency[2], surfaceTransparency;
+    int red[2];
+  } rows[] = {{"the primitives' transparency 128, unlit", 0, {128, 128}, 0, {128, 128}},
+              {"the surface's transparency 128 under lighting", 0x80, {0, 0}, 128, {128, 128}},
+              {"an opaque primitive, then one of transparency 128", 0, {0, 128}, 0, {255, 128}}};
+  for (const auto &row : rows) {
+    renderer.FillClearTarget(0xFF000000u, 0);
+    renderer.SetShadingFlag(row.shading);
+    renderer.Begin3DRenderer(0);
+    MovenaGL::S3DMaterial material;
+    MovenaGL::SurfaceAttribute surface = MovenaGL::DefaultSurfaceAttribute();
+    surface.nTransparency = static_cast<int32_t>(row.surfaceTransparency);
+    material.SetSurfaceAttribute(surface);
+    for (int i = 0; i < 2; ++i) {
+      renderer.SetMatrixTransformation(nullptr, nullptr, nullptr, row.primitiveTransparency[i]);
+      ASSERT_EQ(renderer.AddIndexedTriangleList(&material, 0, 2, 4, squares[i], nullptr, nullptr, colours, indices),
+                0);
+    }
+    renderer.End3DRenderer(0);
+    renderer.Finish();
+    EXPECT_NEAR(Pixel(4, 8)[0], row.red[0], 2) << row.name << ": the material's first primitive";
+    EXPECT_NEAR(Pixel(12, 8)[0], row.red[1], 2) << row.name << ": the next primitive of the same material";
+  }
+}
+
 // Without a program an image is drawn through the fixed-function texture: its coordinates are
 // the image's pixels taken through the bound texture's transform, so the left half of an image
 // shows its left half (not the clamped last column everywhere).

@@ -162,7 +162,10 @@ void MGLOpenGLRenderingContext::EnableFog(bool on) {
 
 int32_t MGLOpenGLRenderingContext::ApplyMaterial(MGLOpenGLContext *context, const S3DMaterial *material, uint8_t pass) {
   if (material == nullptr) return 3;
-  if (material == material_.Get() && pass == pass_ && surface_ != nullptr) return 0;
+  if (material == material_.Get() && pass == pass_ && surface_ != nullptr && baseOpacity == appliedBase_) {
+    opacity = appliedOpacity_;
+    return 0;
+  }
   const S3DMaterial::Surface *surface = &material->GetFrontSurface();
   if (pass == 1) {
     if (!material->IsEnabledBackSurfaceAttribute() ||
@@ -231,6 +234,8 @@ int32_t MGLOpenGLRenderingContext::ApplyMaterial(MGLOpenGLContext *context, cons
   if (a.nTransparency > 0 && (texture_ != nullptr || lighting)) {
     opacity = a.nTransparency > 255 ? 0.0f : static_cast<float>(256 - a.nTransparency) * baseOpacity / 256.0f;
   }
+  appliedBase_ = baseOpacity;
+  appliedOpacity_ = opacity;
   if (!lighting) {
     GLES1::Color4f(1, 1, 1, 1);
     mglCheckGLError("glColor4f");

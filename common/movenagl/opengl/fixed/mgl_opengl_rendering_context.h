@@ -53,7 +53,8 @@ class MGLOpenGLRenderingContext {
   // (an image or material cached ended; the owner lets go of its images).
   void ForgetCached();
 
-  // Written by the renderer.
+  // Written by the renderer; before each primitive the base opacity and the opacity alike (the
+  // primitive's own), which applying its material reduces by the surface's transparency.
   bool lighting = false;
   bool smoothingAllowed = true;
   bool multiplierActive = false;
@@ -86,6 +87,10 @@ class MGLOpenGLRenderingContext {
   bool sourceAlpha_ = false;
   bool opaqueTexture_ = false;
   const SurfaceAttribute *surface_ = nullptr;
+  // The base opacity the material was applied for and the opacity that made: a primitive of
+  // the same material and base takes that opacity again, another base applies it afresh.
+  float appliedBase_ = 1.0f;
+  float appliedOpacity_ = 1.0f;
   MGLImageEndWatch image_{this, &CachedImageEnded};
   const void *texture_ = nullptr;
   float transform_[6] = {1, 0, 0, 1, 0, 0};

@@ -979,11 +979,13 @@ int32_t S3DOpenGLDirectlyRenderer::DrawFixedPrimitive(S3DMaterial *material, int
       fixed_.multiplier[k] = static_cast<float>((mul >> (16 - 8 * k)) & 0xFF) / 255.0f;
       fixed_.addend[k] = static_cast<float>((add >> (16 - 8 * k)) & 0xFF) / 255.0f;
     }
-    fixed_.opacity = current_->transparency > 256 ? 0.0f : static_cast<float>(256 - current_->transparency) / 256.0f;
+    fixed_.baseOpacity = current_->transparency > 256 ? 0.0f : static_cast<float>(256 - current_->transparency) / 256.0f;
   } else {
     fixed_.multiplierActive = fixed_.addendActive = false;
-    fixed_.opacity = 1.0f;
+    fixed_.baseOpacity = 1.0f;
   }
+  // The material's surface transparency reduces the base when the material is applied.
+  fixed_.opacity = fixed_.baseOpacity;
   float modelView[16];
   ModelViewMatrix(modelView);
   if (positions_.size() < vertexCount) positions_.resize((vertexCount + 255) / 256 * 256);
