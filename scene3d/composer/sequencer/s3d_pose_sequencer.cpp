@@ -222,7 +222,8 @@ void S3DSceneComposer::PoseSequencer::SetPoseValue(int64_t index, const PoseValu
     PoseValue cleared = value;
     cleared.poseA = nullptr;
     if (entry != nullptr) {
-      if (!IsNamedElsewhere(*entry, index)) RemoveStockPoseNamedBy(*entry);
+      // The stock pose the old text named stays: the value may hold it as pose B, and one
+      // that nothing names any more goes with the next prune.
       texts_[index] = std::make_unique<SSystem::SString>(L"");
       if (static_cast<uint64_t>(index) >= poses_.size()) poses_.resize(index + 1);
       poses_[index] = cleared;

@@ -153,6 +153,23 @@ TEST_F(PoseTrack, BlendsBakeIntoOneStockPoseReusedByTheNextBlend) {
   EXPECT_NE(copy->FindAnimationEntry(L"leg"), nullptr);
 }
 
+// A value without pose A empties the keyframe's text and is kept as given, also when its pose B
+// is the stock pose the old text named (a fade into the keyframe's own blend).
+TEST_F(PoseTrack, AValueWithoutPoseAKeepsItsPoseBAndTimes) {
+  auto track = Track({{0, L""}, {10, L"Q"}});
+  track->SetPoseValue(0, PoseValue{p, q, 0, 0, 0.5});
+  S3DModelPose *baked = track->GetPoseValue(0).poseA;
+  ASSERT_NE(baked, nullptr);
+  track->SetPoseValue(0, PoseValue{nullptr, baked, 0.75, 1.5, 0.25});
+  EXPECT_STREQ(track->GetStringValue(0), L"");
+  ExpectPose(track->GetPoseValue(0), nullptr, baked, 0.75, 1.5, 0.25, "stock pose as pose B");
+  EXPECT_EQ(track->GetPoseStock().GetPoseCount(), 1u);
+
+  track->SetPoseValue(1, PoseValue{nullptr, p, 2, 3, 0.5});
+  EXPECT_STREQ(track->GetStringValue(1), L"");
+  ExpectPose(track->GetPoseValue(1), nullptr, p, 2, 3, 0.5, "shared pose as pose B");
+}
+
 // A keyframe's pose value is read out of its poses to be baked or copied: poses that are not
 // live are refused before that, for a keyframe and for the track's own value alike.
 TEST_F(PoseTrack, PoseValuesNamingNoLivePoseAreRefused) {
