@@ -12,6 +12,7 @@
 #include "scene3d/composer/serializer/s3d_item_serializer.h"
 #include "scene3d/items/instancing/s3d_instancing_interfaces.h"
 #include "scene3d/items/instancing/s3d_item_instancing_serializer.h"
+#include "scene3d/model/s3d_matrix_decomposition.h"
 #include "scene3d/scene/graph/s3d_frame.h"
 #include "scene3d/scene/s3d_scene.h"
 #include "system/string/base64.h"
@@ -27,20 +28,6 @@ const wchar_t *const kSortingModes[3] = {L"no_sorting", L"only_transparenct", L"
 const wchar_t *const kCullingModes[3] = {L"no_culling", L"by_z", L"by_frustum"};
 
 constexpr float kIdentity12[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
-
-// The 3x3 rotation of a quaternion as stored (not normalised), rows.
-void QuaternionMatrix(double r[9], const double q[4]) {
-  const double w = q[0], x = q[1], y = q[2], z = q[3];
-  r[0] = w * w + x * x - y * y - z * z;
-  r[1] = 2 * (x * y - w * z);
-  r[2] = 2 * (x * z + w * y);
-  r[3] = 2 * (x * y + w * z);
-  r[4] = w * w - x * x + y * y - z * z;
-  r[5] = 2 * (y * z - w * x);
-  r[6] = 2 * (x * z - w * y);
-  r[7] = 2 * (y * z + w * x);
-  r[8] = w * w - x * x - y * y + z * z;
-}
 
 // The 3x3 part of `m` (rows of stride 4) replaced by part · B.
 void ApplyBase(S3DInstanceMatrix &out, const float *part, const float base[12]) {
@@ -95,7 +82,7 @@ void Interface::InitInstancing(Record &record) {
 
 void Interface::UpdateBaseMatrix(Record &record) {
   double r[9];
-  QuaternionMatrix(r, record.baseRotation);
+  S3DQuaternionToMatrix(r, record.baseRotation);
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) record.baseMatrix[i * 4 + j] = static_cast<float>(r[i * 3 + j] * record.baseZoom[j]);
     record.baseMatrix[i * 4 + 3] = 0.0f;
@@ -510,7 +497,7 @@ void Interface::CullAndSortInstances(Record &record, S3DScene *scene, const doub
   float facing[9] = {};
   if (record.cameraFacing) {
     double r[9];
-    QuaternionMatrix(r, record.baseRotation);
+    S3DQuaternionToMatrix(r, record.baseRotation);
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 3; ++j) {
         double s = 0;

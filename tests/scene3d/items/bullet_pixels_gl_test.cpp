@@ -142,7 +142,9 @@ TEST_F(BulletPixelsGL, OpenGLDrawsTheBulletsAsItsGoldenAndTheSoftwareRendererSho
   for (uint32_t pixel : gl) yellow += IsBeamYellow(pixel) ? 1 : 0;
   EXPECT_GT(yellow, 40);
   const std::string path = std::string(RUXAL_FIXTURE_DIR) + "/scene3d/bullets_gl_128.png";
-  if (golden_png::RewriteRequested("RUXAL_WRITE_SCENE_GOLDEN")) ASSERT_TRUE(golden_png::WriteARGB(path, kSize, kSize, gl));
+  if (golden_png::RewriteRequested("RUXAL_WRITE_SCENE_GOLDEN")) {
+    ASSERT_TRUE(golden_png::WriteARGB(path, kSize, kSize, gl));
+  }
   const std::vector<uint32_t> golden = golden_png::ReadARGB(path, kSize, kSize);
   ASSERT_EQ(golden.size(), gl.size()) << path;
   EXPECT_EQ(golden_png::MatchingPixels(gl, golden, 2), golden.size());
