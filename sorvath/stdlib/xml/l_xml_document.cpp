@@ -97,6 +97,11 @@ bool LXMLDocument::Recharge() {
 
 bool LXMLDocument::AssignFrom(const LXMLDocument &other) {
   if (this == &other) return true;
+  // The children are shared, so one that holds this node would make it its own descendant, as
+  // an insertion is refused for.
+  for (const Ptr &child : other.elements) {
+    if (!CanHoldChild(child.get())) return false;
+  }
   LXMLDocument before;
   before.type = type;
   before.tag = std::move(tag);

@@ -252,6 +252,13 @@ TEST(SorvathXMLDocument, PathsCopiesAndCycles) {
   EXPECT_FALSE(b->CanHoldChild(b.get()));
   EXPECT_FALSE(b->CanHoldChild(nullptr));
   EXPECT_TRUE(root->CanHoldChild(b.get()));
+  // Assigning a node whose children hold the target would make the target its own descendant.
+  EXPECT_FALSE(b->AssignFrom(*root));
+  EXPECT_TRUE(b->elements.empty());
+  EXPECT_EQ(b->tag.Text(), U"b");
+  LXMLDocument other;
+  EXPECT_TRUE(other.AssignFrom(*root));
+  EXPECT_EQ(other.elements, root->elements);
 
   b->SetAttrString(LString(U"n"), LString(U"  -ff"));
   b->SetAttrString(LString(U"x"), LString(U"x1"));
