@@ -1,5 +1,6 @@
 #include "sorvath/stdlib/xml/l_xml_document.h"
 
+#include <string_view>
 #include <unordered_set>
 
 #include "sorvath/objects/sorvath_heap.h"
@@ -96,6 +97,11 @@ bool LXMLDocument::Recharge() {
 
 bool LXMLDocument::AssignFrom(const LXMLDocument &other) {
   if (this == &other) return true;
+  // The children are shared, so one that holds this node would make it its own descendant, as
+  // an insertion is refused for.
+  for (const Ptr &child : other.elements) {
+    if (!CanHoldChild(child.get())) return false;
+  }
   LXMLDocument before;
   before.type = type;
   before.tag = std::move(tag);
@@ -225,22 +231,38 @@ LXMLDocument::Ptr LXMLDocument::CreateTagAs(const LString &name, size_t start) {
   return made;
 }
 
+// Paths are walked step by step, not by recursion: a script's path may have as many steps as
+// its text has characters, and copying the rest of it at every step would cost its square.
 LXMLDocument::Ptr LXMLDocument::GetTagPathAs(const char32_t *path) const {
   if (path == nullptr || *path == 0) return nullptr;
-  const std::u32string text(path);
-  const size_t at = text.find(U'>');
-  if (at == std::u32string::npos) return GetTagAs(LString(text), 0);
-  Ptr step = GetTagAs(LString(text.substr(0, at)), 0);
-  return step ? step->GetTagPathAs(text.c_str() + at + 1) : nullptr;
+  const std::u32string_view text(path);
+  const LXMLDocument *node = this;
+  Ptr step;
+  size_t from = 0;
+  for (;;) {
+    const size_t at = text.find(U'>', from);
+    if (at == std::u32string_view::npos) return node->GetTagAs(LString(std::u32string(text.substr(from))), 0);
+    step = node->GetTagAs(LString(std::u32string(text.substr(from, at - from))), 0);
+    from = at + 1;
+    if (!step || from == text.size()) return nullptr;
+    node = step.get();
+  }
 }
 
 LXMLDocument::Ptr LXMLDocument::CreateTagPathAs(const char32_t *path) {
   if (path == nullptr || *path == 0) return nullptr;
-  const std::u32string text(path);
-  const size_t at = text.find(U'>');
-  if (at == std::u32string::npos) return CreateTagAs(LString(text), 0);
-  Ptr step = CreateTagAs(LString(text.substr(0, at)), 0);
-  return step ? step->CreateTagPathAs(text.c_str() + at + 1) : nullptr;
+  const std::u32string_view text(path);
+  LXMLDocument *node = this;
+  Ptr step;
+  size_t from = 0;
+  for (;;) {
+    const size_t at = text.find(U'>', from);
+    if (at == std::u32string_view::npos) return node->CreateTagAs(LString(std::u32string(text.substr(from))), 0);
+    step = node->CreateTagAs(LString(std::u32string(text.substr(from, at - from))), 0);
+    from = at + 1;
+    if (!step || from == text.size()) return nullptr;
+    node = step.get();
+  }
 }
 
 bool LXMLDocument::CanHoldChild(const LXMLDocument *child) const {

@@ -42,6 +42,7 @@ class LXMLDocument : public Object {
   // less; false, nothing charged and the exception raised, when the growth does not fit.
   bool Recharge();
   // The changes a script makes, each undone and false when the heap refuses its growth.
+  // AssignFrom also refuses a source whose children hold this node.
   bool AssignFrom(const LXMLDocument &other);
   bool SetTagAs(uint32_t newType, LString newTag) { return SetStringAs(&LXMLDocument::tag, newType, std::move(newTag)); }
   bool SetTextAs(uint32_t newType, LString newText) {

@@ -142,6 +142,10 @@ TEST(SorvathXMLClasses, IndexesAttributesAndTypesFollowTheirRules) {
       {"XMLDocument e = new XMLDocument(); e.setTag(\"n\"); XMLDocument c = e.createTagAs(\"c\"); XMLDocument g = c.createTagAs(\"g\");"
        "g.addElement(e); g.insertElement(0, c); c.addElement(c); Console.print(\"\" + g.getElementCount() + c.getElementCount());",
        "01"},
+      // An assignment shares the source's children: one that holds the target is refused.
+      {"XMLDocument a = new XMLDocument(); a.setTag(\"a\"); XMLDocument b = new XMLDocument(); b.setTag(\"b\"); b.addElement(a);"
+       "a := b; Console.print(\"\" + a.getElementCount() + a.getTag());",
+       "0a"},
       {"XMLDocument e = new XMLDocument(); XMLDocument x = e.createTagPathAs(\"a>b\"); Console.print(x.getTag() + (e.getTagPathAs(\"a>c\") == null) + (e.createTagPathAs(\"a>\") == null));", "b11"},
       {"XMLDocument e = new XMLDocument(); try { e.addElement(null); } catch (Exception x) { Console.print(x.toString()); }", "null ポインタを参照しています"},
       // The type counts as well as the tag; an equal node that is not the child is not found.

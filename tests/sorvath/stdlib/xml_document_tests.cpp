@@ -218,6 +218,20 @@ TEST(SorvathXMLParser, WriterIndentsChildrenAndWrapsAttributes) {
   EXPECT_EQ(Write(node, nullptr, 0), "<n b=\"2\" a=\"1\"/>");
 }
 
+// A script may pass a path of as many steps as its text has characters.
+TEST(SorvathXMLDocument, PathsOfManyStepsAreWalkedInOnePass) {
+  constexpr size_t kSteps = 200000;
+  std::u32string path;
+  for (size_t i = 0; i < kSteps; ++i) path += i == 0 ? U"a" : U">a";
+  auto root = std::make_shared<LXMLDocument>();
+  LXMLDocument::Ptr deepest = root->CreateTagPathAs(path.c_str());
+  ASSERT_NE(deepest, nullptr);
+  EXPECT_TRUE(deepest->elements.empty());
+  EXPECT_EQ(root->GetTagPathAs(path.c_str()), deepest);
+  EXPECT_EQ(root->GetTagPathAs((path + U">b").c_str()), nullptr);
+  EXPECT_EQ(root->CreateTagPathAs((path + U">").c_str()), nullptr);
+}
+
 TEST(SorvathXMLDocument, PathsCopiesAndCycles) {
   auto root = std::make_shared<LXMLDocument>();
   EXPECT_EQ(root->GetTagPathAs(U"a>b"), nullptr);
@@ -238,6 +252,13 @@ TEST(SorvathXMLDocument, PathsCopiesAndCycles) {
   EXPECT_FALSE(b->CanHoldChild(b.get()));
   EXPECT_FALSE(b->CanHoldChild(nullptr));
   EXPECT_TRUE(root->CanHoldChild(b.get()));
+  // Assigning a node whose children hold the target would make the target its own descendant.
+  EXPECT_FALSE(b->AssignFrom(*root));
+  EXPECT_TRUE(b->elements.empty());
+  EXPECT_EQ(b->tag.Text(), U"b");
+  LXMLDocument other;
+  EXPECT_TRUE(other.AssignFrom(*root));
+  EXPECT_EQ(other.elements, root->elements);
 
   b->SetAttrString(LString(U"n"), LString(U"  -ff"));
   b->SetAttrString(LString(U"x"), LString(U"x1"));
