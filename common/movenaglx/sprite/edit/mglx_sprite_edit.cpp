@@ -307,9 +307,12 @@ uint64_t MGLSpriteEdit::GetLineFromIndex(uint64_t index) {
 SSystem::SString MGLSpriteEdit::GetLineText(uint64_t paragraph, uint64_t offset) {
   EditDetail::LockScope hold(this, __LINE__);
   if (paragraph >= lineStarts_.size()) return SSystem::SString();
-  const uint64_t start = lineStarts_[paragraph] + offset;
+  const uint64_t lineStart = lineStarts_[paragraph];
   const uint64_t end = paragraph + 1 < lineStarts_.size() ? lineStarts_[paragraph + 1] : text_.size();
-  if (start >= end || start >= text_.size()) return SSystem::SString();
+  // The offset counts without sign: a negative one lies past the line, never before its start.
+  if (offset >= end - lineStart) return SSystem::SString();
+  const uint64_t start = lineStart + offset;
+  if (start >= text_.size()) return SSystem::SString();
   return EditDetail::ToSString(text_.substr(start, end - start));
 }
 

@@ -35,13 +35,15 @@ TEST_F(SorvathEditSprite, LinePositionsOfANewSpriteAndPastTheLastLine) {
       "  + e.canPasteText() + e.canUndo() + \" \");"
       "e.setText(\"ab\\r\\ncd\\n\");"
       "Console.print(\"\" + e.getLength() + \" \" + e.getLineIndex(9) + \" \" + e.getLineLength(1) + e.getLineLength(2) + e.getLineLength(9)"
-      "  + \" \" + e.getLineText(0, 1).length() + e.getLineText(1, 3).length() + e.getLineText(1, 5).length() + \" \");"
+      "  + \" \" + e.getLineText(0, 1).length() + e.getLineText(1, 3).length() + e.getLineText(1, 5).length()"
+      "  + e.getLineText(1, -1).length() + \" \");"
       "Console.print(\"\" + e.getMaxLineWidth());");
   EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
   // New: length 0, one line starting at 0 of length 0, cursor 0, no paste, no undo; then
   // seven units: line 9 starts at the length, lines 1, 2 and 9 are 3, 0 and 0 long, line 0 from
-  // offset 1 is b CR LF, offsets at or past a line's end give nothing; nothing laid out is 0 wide.
-  EXPECT_EQ(ran.out, "0100000 7 7 300 300 0");
+  // offset 1 is b CR LF, offsets at or past a line's end (a negative one too, never reaching
+  // back into the line before) give nothing; nothing laid out is 0 wide.
+  EXPECT_EQ(ran.out, "0100000 7 7 300 3000 0");
 }
 
 TEST_F(SorvathEditSprite, ScrollPositionsBindTheSecondOverloads) {

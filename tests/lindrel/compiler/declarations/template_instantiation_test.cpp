@@ -84,15 +84,22 @@ TEST(TemplateInstantiation, ArgumentErrorsLeaveTheNameWithoutArguments) {
   struct Row {
     const wchar_t* arguments;
     std::vector<std::string> errors;
+    bool threeParameters = false;
   };
   const Row rows[] = {
       {L"<Integer,4", {"テンプレート引数が '>' で閉じられていません"}},
       {L"<Integer 4>", {"テンプレート引数が ',' で区切られていません"}},
       {L"<Integer,\"x\">", {"テンプレート引数が整数ではありません"}},
+      // An error does not stop the list: each missing separator is reported.
+      {L"<Integer 4 Real>", {"テンプレート引数が ',' で区切られていません", "テンプレート引数が ',' で区切られていません"}, true},
   };
   for (const Row& row : rows) {
     Fixture f;
-    f.Define(L"Vec", {{0, L"T"}, {1, L"N"}}, {{kClass, L"Vec< T, N >"}, {kEndClass, L""}});
+    if (row.threeParameters) {
+      f.Define(L"Vec", {{0, L"T"}, {1, L"N"}, {0, L"U"}}, {{kClass, L"Vec< T, N, U >"}, {kEndClass, L""}});
+    } else {
+      f.Define(L"Vec", {{0, L"T"}, {1, L"N"}}, {{kClass, L"Vec< T, N >"}, {kEndClass, L""}});
+    }
     EXPECT_EQ(f.Use(L"Vec", row.arguments), L"Vec");
     std::vector<std::string> errors;
     for (const auto& e : f.c.errors) errors.push_back(e.message);
