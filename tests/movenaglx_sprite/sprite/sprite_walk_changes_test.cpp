@@ -282,7 +282,9 @@ TEST_F(SpriteWalkChanges, AnArrowWhoseRectangleChangesTheListFindsTheNearestChil
     }
     f.root.OnKeyDown(0x27, 0);
     EXPECT_EQ(f.root.GetKeyFocus(), f[row.focused]);
-    if (MGLSprite *elsewhere = f["q"]) EXPECT_EQ(elsewhere->GetKeyFocus(), nullptr);
+    if (MGLSprite *elsewhere = f["q"]) {
+      EXPECT_EQ(elsewhere->GetKeyFocus(), nullptr);
+    }
   }
 }
 
