@@ -201,7 +201,7 @@ const char *BVSResourceManager::InvokeMemberFunction(BVSContextServices *context
       const FormPageBuilder builder = g_formPageBuilder.load();
       if (builder == nullptr) return PushManagerInteger(context, -1);
       return PushManagerInteger(
-          context, builder(sprite, skin_.get(), form.GetText() != nullptr ? form.GetText() : L"", this));
+          context, builder(sprite, skin_, form.GetText() != nullptr ? form.GetText() : L"", this));
     }
   }
 }

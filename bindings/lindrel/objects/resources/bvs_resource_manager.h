@@ -30,8 +30,9 @@ class BVSResourceManager : public BVSGlobal {
 
   // Builds the skin's form page of that name into a script Sprite and records the manager and
   // the name as the page's source; installed by the script sprites. 0 on success.
-  using FormPageBuilder = int32_t (*)(BVSObject *sprite, MovenaGL::MGLSkinManager *skin, const wchar_t *form,
-                                      BVSResourceManager *manager);
+  // The skin is handed over shared: the sprite holds it while it shows the page.
+  using FormPageBuilder = int32_t (*)(BVSObject *sprite, std::shared_ptr<MovenaGL::MGLSkinManager> skin,
+                                      const wchar_t *form, BVSResourceManager *manager);
   static void InstallFormPageBuilder(FormPageBuilder builder);
 
   BVSResourceManager();

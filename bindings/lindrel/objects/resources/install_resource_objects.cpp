@@ -24,9 +24,9 @@ BVSObject *CreateResourceObject(BVSContext &, const wchar_t *) { return new (std
 BVSObject *CreateResourceManagerObject(BVSContextServices *) { return new (std::nothrow) BVSResourceManager(); }
 
 // The manager's CreateFormPage builds through the script sprites.
-int32_t BuildResourceFormPage(BVSObject *sprite, MovenaGL::MGLSkinManager *skin, const wchar_t *form,
+int32_t BuildResourceFormPage(BVSObject *sprite, std::shared_ptr<MovenaGL::MGLSkinManager> skin, const wchar_t *form,
                               BVSResourceManager *manager) {
-  return BVSSpriteObjects::BuildFormPageForScript(sprite, skin, form, manager);
+  return BVSSpriteObjects::BuildFormPageForScript(sprite, std::move(skin), form, manager);
 }
 
 // A save preview: the sprite's picture drawn at the preview size over black, as a bitmap file.

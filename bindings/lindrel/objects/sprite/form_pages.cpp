@@ -78,14 +78,11 @@ bool CreateFormPage(BVSSprite *sprite, std::shared_ptr<MovenaGL::MGLSkinManager>
   return false;
 }
 
-int32_t BuildFormPageForScript(BVSObject *spriteObject, MovenaGL::MGLSkinManager *skin, const wchar_t *pageName,
-                               BVSObject *manager) {
+int32_t BuildFormPageForScript(BVSObject *spriteObject, std::shared_ptr<MovenaGL::MGLSkinManager> skin,
+                               const wchar_t *pageName, BVSObject *manager) {
   BVSSprite *sprite = AsScriptSprite(spriteObject);
   if (sprite == nullptr) return 1;
-  // The manager owns the skin: the sprite's provider refers to it without owning it.
-  std::shared_ptr<MovenaGL::MGLSkinManager> provider(skin, [](MovenaGL::MGLSkinManager *) {});
-  if (skin == nullptr) provider.reset();
-  if (CreateFormPage(sprite, provider, pageName)) return 1;
+  if (CreateFormPage(sprite, skin, pageName)) return 1;
   sprite->SetFormPageSource(manager, pageName, nullptr);
   return 0;
 }

@@ -19,10 +19,10 @@ namespace BVSSpriteObjects {
 // False when the page was built (the manager is then taken over), true when not.
 bool CreateFormPage(BVSSprite *sprite, std::shared_ptr<MovenaGL::MGLSkinManager> &manager, const wchar_t *pageName);
 // The script ResourceManager's CreateFormPage: builds the skin's page into a script Sprite and
-// records the manager and the page name as its source; 0 built, 1 not. The manager keeps the
-// skin; the sprite refers to it while the manager's reference keeps the manager alive.
-int32_t BuildFormPageForScript(BVSObject *sprite, MovenaGL::MGLSkinManager *skin, const wchar_t *pageName,
-                               BVSObject *manager);
+// records the manager and the page name as its source; 0 built, 1 not. The sprite shares the
+// skin with the manager: the manager may load another skin or none while the page is shown.
+int32_t BuildFormPageForScript(BVSObject *sprite, std::shared_ptr<MovenaGL::MGLSkinManager> skin,
+                               const wchar_t *pageName, BVSObject *manager);
 // Attaches again every listed sprite that is still script-owned and has no parent; never throws.
 void ReattachScriptChildren(MovenaGL::MGLSprite *native, const std::vector<MovenaGL::MGLSprite *> &children) noexcept;
 

@@ -802,13 +802,14 @@ const char *BVSSprite::ResolveLoadedReferences(BVSContextServices *context) {
   }
   if (formPageName.GetLength() != 0) {
     auto *manager = BSLCast<BVSResourceManager>(FollowReferences(formManagerRef.GetTarget()));
-    MovenaGL::MGLSkinManager *skin = manager != nullptr ? manager->GetSkin() : nullptr;
+    std::shared_ptr<MovenaGL::MGLSkinManager> skin = manager != nullptr ? manager->GetSharedSkin() : nullptr;
     MovenaGL::MGLSpriteFormed *formed = AsFormed(native_);
-    if (skin == nullptr || formed == nullptr || skin->FindPage(formPageName.GetText()) == nullptr) {
+    if (!skin || formed == nullptr || skin->FindPage(formPageName.GetText()) == nullptr) {
       return kSkinPageUnavailable;
     }
-    // The manager owns the skin; the provider refers to it without owning it.
-    skinProvider = std::shared_ptr<MovenaGL::MGLSkinManager>(skin, [](MovenaGL::MGLSkinManager *) {});
+    // The page's items draw from the skin: the sprite shares it, as a page built live does, so
+    // the manager may load another skin or none meanwhile.
+    skinProvider = skin;
     if (skin->BuildFormedPage(formed, formPageName.GetText()) != 0) return Code(1);
   }
   if (const char *failed = CommitDrawState(context, BVSSpriteObjects::AsSpriteResource(imageSourceRef.GetTarget()),

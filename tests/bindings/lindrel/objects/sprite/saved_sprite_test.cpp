@@ -19,17 +19,20 @@
 
 #include "base/e_memory_file.h"
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
+#include "common/movenaglx/sprite/skin/mglx_skin_manager.h"
 #include "lindrel/runtime/containers/bvs_array.h"
 #include "lindrel/runtime/context/bvs_context.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/numbers/bvs_real.h"
 #include "lindrel/runtime/strings/bvs_string.h"
 #include "bindings/lindrel/objects/message/bvs_message_sprite.h"
+#include "bindings/lindrel/objects/resources/bvs_resource_manager.h"
 #include "bindings/lindrel/objects/sprite/bvs_sprite.h"
 #include "bindings/lindrel/objects/sprite/legacy_sprite_draw_state.h"
 #include "bindings/lindrel/objects/sprite/legacy_sprite_settings.h"
 #include "lindrel/runtime/structures/bvs_structure.h"
 #include "tests/lindrel/runtime/support/context_double.h"
+#include "tests/movenaglx_sprite/skin/skin_test_support.h"
 #include "tests/support/golden_png.h"
 
 namespace {
@@ -618,6 +621,32 @@ TEST_F(SavedSpriteTest, AMissingCheckedButtonIsANoOpAndTheRestoreGoesOn) {
   ASSERT_EQ(Load(*copy, Save(*other)), "");
   EXPECT_EQ(Failure(copy->ResolveLoadedReferences(&context)),
             "Saved Sprite item cannot be found in the reloaded skin page");
+}
+
+// A page built at the commit shares the skin it was built from, as a page built live does: the
+// ResourceManager may load another skin or none while the restored sprite still shows its page.
+TEST_F(SavedSpriteTest, ARestoredSkinPageKeepsItsSkin) {
+  auto *manager = new BVSResourceManager();
+  context.globals.elements.SetAt(5, manager);
+  context.globals.LinkChildren();
+  const std::string skin = skin_test::SkinOf("<skin><page id=\"menu\" buffered=\"false\"/></skin>");
+  EMemoryFile file;
+  file.SetBufferLength(skin.size() + 1);
+  file.Write(skin.data(), skin.size());
+  file.Seek(0, 0);
+  ASSERT_EQ(manager->LoadSkin(&file), nullptr);
+  BVSSprite *sprite = Global(0);
+  sprite->SetFormPageSource(manager, L"menu", &context);
+  const std::vector<uint8_t> bytes = Save(*sprite);
+  BVSSprite *copy = Global(1);
+  ASSERT_EQ(Load(*copy, bytes), "");
+  ASSERT_EQ(Failure(copy->ResolveLoadedReferences(&context)), "");
+  ASSERT_NE(copy->skinProvider, nullptr);
+  const std::weak_ptr<MovenaGL::MGLSkinManager> built = manager->GetSharedSkin();
+  manager->ClearSkin();
+  ASSERT_FALSE(built.expired()) << "the restored page's skin went with the manager's";
+  EXPECT_EQ(copy->skinProvider.get(), built.lock().get());
+  EXPECT_NE(copy->skinProvider->FindPage(L"menu"), nullptr);
 }
 
 }  // namespace

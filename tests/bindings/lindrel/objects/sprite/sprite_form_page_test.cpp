@@ -125,9 +125,15 @@ TEST_F(SpriteFormPageTest, APageTheSkinLacksChangesNothing) {
 TEST_F(SpriteFormPageTest, TheManagerRecordsItselfAsThePageSource) {
   auto sprite = NewSprite();
   BVSObject *manager = Int(5);  // stands for the script ResourceManager
-  EXPECT_EQ(BVSSpriteObjects::BuildFormPageForScript(sprite.get(), skin.get(), L"menu", manager), 0);
+  EXPECT_EQ(BVSSpriteObjects::BuildFormPageForScript(sprite.get(), skin, L"menu", manager), 0);
   EXPECT_EQ(sprite->formManagerRef.GetTarget(), manager);
-  EXPECT_EQ(BVSSpriteObjects::BuildFormPageForScript(Int(1), skin.get(), L"menu", manager), 1);
+  // The page shares its skin: the manager letting go of it leaves the page's skin alive.
+  const std::weak_ptr<MovenaGL::MGLSkinManager> built = skin;
+  skin.reset();
+  EXPECT_FALSE(built.expired());
+  EXPECT_EQ(sprite->skinProvider, built.lock());
+  skin = built.lock();
+  EXPECT_EQ(BVSSpriteObjects::BuildFormPageForScript(Int(1), skin, L"menu", manager), 1);
   EXPECT_EQ(BVSSpriteObjects::BuildFormPageForScript(sprite.get(), nullptr, L"menu", manager), 1);
 }
 
