@@ -130,7 +130,7 @@ const char *AddSpriteMethod(BVSSprite *sprite, const ObjectList &arguments) {
   if (MovenaGL::MGLSprite *parent = childNative->GetParent()) parent->DetachChild(childNative);
   childNative->ChangePriority(priority);
   if (BVSSpriteObjects::LegacySpriteChildOrder.load()) {
-    sprite->GetNative()->AppendChild(childNative);
+    sprite->GetNative()->AppendChildByPriority(childNative);
   } else {
     sprite->GetNative()->AddChild(childNative);
   }
