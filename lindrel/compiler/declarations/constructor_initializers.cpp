@@ -146,6 +146,13 @@ const char* BVSCompiler::CompileConstructorInitializers(BVSClassInfo* info, BVSS
       if (cast->Offset != 0) EmitAddressOf(cast->Offset);
     } else {
       EmitLoadLocal(0);
+      // This seen as the parent's part: a second parent's members do not start at the first.
+      const BVSTypeInfo self(0, MakeTypeReference(new BVSStructure(info)));
+      BVSTypeInfo part;
+      if (const char* m = CastToParentClass(part, *cast, info, self, kConstructionAccess)) {
+        endPart();
+        return m;
+      }
     }
     const char* m = construct(parent, text, reg);
     endPart();

@@ -431,3 +431,48 @@ EndFunc
   };
   RunAuthorPrograms(rows);
 }
+
+
+// Each parent's constructor builds its own part: the second parent's members lie after the
+// first's, whether the list names the parents (in any order) or they are built by default.
+TEST(AuthorPrograms, EachParentConstructorBuildsItsOwnPart) {
+  const wchar_t* parents = LR"(
+Class A
+Public
+	Integer a
+	Function void A( )
+		a := 7
+	EndFunc
+	Function void A( Integer n )
+		a := n
+	EndFunc
+EndClass
+Class B
+Public
+	Integer b
+	Function void B( )
+		b := 8
+	EndFunc
+	Function void B( Integer n )
+		b := n
+	EndFunc
+EndClass
+)";
+  const wchar_t* main = L"Function Integer main( )\n\tC x\n\tTrace( x.a.Format( ) )\n\tTrace( x.b.Format( ) )\n"
+                        L"\tTrace( x.c.Format( ) )\n\tReturn 0\nEndFunc\n";
+  const std::wstring programs[] = {
+      std::wstring(parents) +
+          L"Class C : Public A, Public B\nPublic\n\tInteger c\n\tPrototype void C( )\nEndClass\n"
+          L"Function void C::C( ) : B( 2 ), A( 1 )\n\tc := 3\nEndFunc\n" + main,
+      std::wstring(parents) +
+          L"Class C : Public A, Public B\nPublic\n\tInteger c\n\tPrototype void C( )\nEndClass\n"
+          L"Function void C::C( )\n\tc := 3\nEndFunc\n" + main,
+      std::wstring(parents) + L"Class C : Public A, Public B\nPublic\n\tInteger c\nEndClass\n" + main,
+  };
+  const AuthorProgram rows[] = {
+      {"both named, out of order", programs[0].c_str(), {"1", "2", "3"}},
+      {"both by default", programs[1].c_str(), {"7", "8", "3"}},
+      {"generated constructor", programs[2].c_str(), {"7", "8", "0"}},
+  };
+  RunAuthorPrograms(rows);
+}
