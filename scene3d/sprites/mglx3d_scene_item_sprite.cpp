@@ -9,6 +9,7 @@
 #include "scene3d/sprites/mglx3d_scene_sprite.h"
 #include "scene3d/scene/graph/s3d_scene_camera.h"
 #include "scene3d/scene/graph/s3d_scene_space.h"
+#include "scene3d/scene/s3d_scene_scopes.h"
 
 namespace MovenaGL {
 
@@ -200,24 +201,31 @@ void S3DSceneItemSprite::PrepareItemDraw(S3DScene *scene) {
 }
 
 void S3DSceneItemSprite::RenderItemSprite(S3DScene *scene, S3DRenderContextInterface *context, uint64_t drawFlags) {
-  // The item's own render places it, tells the listener and calls Draw below.
-  S3DScene::Item::Render(scene, context, drawFlags);
+  if (projectionMode_ != modeView2D) {
+    // The item's own render places it, tells the listener and calls Draw below.
+    S3DScene::Item::Render(scene, context, drawFlags);
+    return;
+  }
+  // A screen-space overlay is laid out in window pixels: the item's place in the scene (and the
+  // culling by its distance) does not apply, and its transparency is applied once, below.
+  if (context == nullptr || !IsVisible() || (itemFlags_ & sceneItemRender) == 0) return;
+  S3DTransformationScope pushed(*context);
+  context->SetOptionalFeature(7, orderPriority_, nullptr, 0);
+  if (listener_ != nullptr) listener_->OnBeforeDraw(scene, context, drawFlags);
+  S3DScene::ProjectionScreen screen{};
+  if (scene != nullptr) scene->GetProjectionScreen(&screen);
+  const float k = PerspectiveScale(screen);
+  const MGLAffine affine{k, 0, 0, k, screen.centerX, screen.centerY};  // a11 a21 a12 a22 a13 a23
+  context->PushTransformation();
+  context->AppendTransformation(affine, static_cast<uint32_t>(info_.transparency));
+  MGLSprite::Draw(context, nullptr, mglxSceneSpriteView(scene));
+  context->PopTransformation();
+  if (listener_ != nullptr) listener_->OnAfterDraw(scene, context, drawFlags);
 }
 
 void S3DSceneItemSprite::Draw(S3DScene *scene, S3DRenderContextInterface *context, uint64_t drawFlags) {
   if (context == nullptr || !IsVisible() || (itemFlags_ & sceneItemRender) == 0) return;
   const int32_t view = mglxSceneSpriteView(scene);
-  if (projectionMode_ == modeView2D) {
-    S3DScene::ProjectionScreen screen{};
-    if (scene != nullptr) scene->GetProjectionScreen(&screen);
-    const float k = PerspectiveScale(screen);
-    const MGLAffine affine{k, 0, 0, k, screen.centerX, screen.centerY};  // a11 a21 a12 a22 a13 a23
-    context->PushTransformation();
-    context->AppendTransformation(affine, static_cast<uint32_t>(info_.transparency));
-    MGLSprite::Draw(context, nullptr, view);
-    context->PopTransformation();
-    return;
-  }
   if (projectionMode_ != modeFrame3D) return;
   MGLImageObject *image = nullptr;
   if (view == 1 && GetLeftImage() != nullptr) image = GetLeftImage();

@@ -59,7 +59,8 @@ class S3DSceneItemSprite : public MGLSpriteFormed, public S3DScene::Item {
   void Render(S3DScene *scene, S3DRenderContextInterface *context, uint64_t drawFlags) override {
     RenderItemSprite(scene, context, drawFlags);
   }
-  // The sprite on its plane (mode 0) or in screen space (mode 1), inside the item's placement.
+  // The sprite on its plane (mode 0), inside the item's placement; the screen-space overlay
+  // (mode 1) is drawn by RenderItemSprite outside it.
   void Draw(S3DScene *scene, S3DRenderContextInterface *context, uint64_t drawFlags) override;
   using MGLSprite::Draw;
 

@@ -149,4 +149,53 @@ TEST(TreeMeshBuilder, SettingsOutsideTheirRangeBuildNothingOrStayBounded) {
   EXPECT_TRUE(Grow(new B, 1)[0].empty()) << "one slot gets nothing";
 }
 
+// A straight trunk whose side branches are too thin to grow: every branch is one leaf at its
+// joint, so the leaves tell which joints branch, how many branches each has and in what order
+// the growth ran (the continuation with all it spawns before the branches of its joint).
+TEST(TreeMeshBuilder, JointsBranchPastTheRootTrunkAfterTheirContinuation) {
+  struct Row {
+    const char *name;
+    int32_t rootTrunkLength;
+    int32_t branchCount;
+    int32_t firstBranchingJoint;
+    int32_t branchesPerJoint;
+  } const rows[] = {
+      {"bare root of two segments", 3, 2, 3, 2},
+      {"branching from the first joint", 1, 3, 1, 3},
+      {"no bare root", 0, 1, 1, 1},
+      {"at most ten branches", 2, 12, 2, 10},
+  };
+  // Radii 0.2 * 0.7^k: segments 1 to 7 are thicker than the stem, the eighth call is the tip.
+  constexpr int32_t kSegments = 7;
+  for (const Row &row : rows) {
+    B *b = new B;
+    b->SetRealValue(B::indexTrunkAngle, 0);
+    b->SetRealValue(B::indexBranchShrink, 0.05);
+    b->SetIntegerValue(B::indexBranchRandom, 0);
+    b->SetIntegerValue(B::indexRootTrunkLength, row.rootTrunkLength);
+    b->SetIntegerValue(B::indexBranchCount, row.branchCount);
+    b->SetRealValue(B::indexBranchAngleRandom, 0);
+    const Slots tree = Grow(b);
+    ASSERT_EQ(tree[0].size(), static_cast<size_t>(kSegments)) << row.name;
+    // The joint heights: the tops of the trunk's tubes.
+    std::vector<float> joints;
+    for (const Mesh &tube : tree[0]) joints.push_back(tube.P(1)[1]);
+    // Each leaf's stem is the midpoint of its first two corners: the point of its cluster.
+    std::vector<int32_t> at;
+    for (const Mesh &leaf : tree[1]) {
+      const float y = (leaf.P(0)[1] + leaf.P(1)[1]) / 2;
+      int32_t joint = -1;
+      for (size_t j = 0; j < joints.size(); ++j) {
+        if (std::fabs(joints[j] - y) < 1e-4f) joint = static_cast<int32_t>(j) + 1;
+      }
+      at.push_back(joint);
+    }
+    // The tip: a top cluster of top_leaf_count leaves at the last joint, grown first.
+    std::vector<int32_t> want(2, kSegments);
+    for (int32_t joint = kSegments; joint >= row.firstBranchingJoint; --joint)
+      want.insert(want.end(), static_cast<size_t>(row.branchesPerJoint), joint);
+    EXPECT_EQ(at, want) << row.name;
+  }
+}
+
 }  // namespace

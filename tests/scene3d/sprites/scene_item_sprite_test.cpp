@@ -193,3 +193,48 @@ TEST_F(SceneSpriteFixture, TheHostOfAnItemSpriteIsTheSceneSprite) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace scene_sprite_test;
+
+// Notes the transformation in force at every 2D image draw.
+class OverlayContext : public render_test::RecordingContext {
+ public:
+  struct Draw {
+    double position[3];
+    int32_t transparency;
+  };
+  std::vector<Draw> draws;
+  int32_t DrawImage(const MovenaGL::MGLPaintParam *param, MovenaGL::MGLImageObject *image,
+                    const MovenaGL::MGLRect *extra) override {
+    Draw d{};
+    uint32_t t = 0;
+    GetMatrixTransformation(nullptr, d.position, nullptr, &t);
+    d.transparency = CurrentTransparency();
+    draws.push_back(d);
+    return RecordingContext::DrawImage(param, image, extra);
+  }
+};
+
+// A screen-space overlay is laid out in window pixels from the projection centre: the item's
+// place in the scene does not move it, and its transparency is applied once.
+TEST_F(SceneSpriteFixture, AScreenSpaceOverlayIgnoresItsScenePlaceAndFadesOnce) {
+  std::unique_ptr<MovenaGL::MGLImage> image(MakeImage(8, 4));
+  ASSERT_TRUE(image);
+  const double far[3] = {30, -20, 500};
+  PlaneSprite *plane = AddPlane(kIdentity, far);
+  plane->SetProjectionMode(S3DSceneItemSprite::modeView2D);
+  plane->Info().transparency = 128;
+  plane->AttachImage(image.get(), nullptr);
+  OverlayContext context;
+  static_cast<S3DScene::Item *>(plane)->Render(scene.get(), &context, 0);
+  ASSERT_FALSE(context.draws.empty());
+  EXPECT_EQ(context.draws[0].position[0], 0);
+  EXPECT_EQ(context.draws[0].position[1], 0);
+  EXPECT_EQ(context.draws[0].position[2], 0);
+  EXPECT_EQ(context.draws[0].transparency, 128);
+  plane->AttachImage(nullptr, nullptr);
+}
+
+}  // namespace
