@@ -24,6 +24,7 @@
 #include "sorvath/vm/l_array_buf_storage.h"
 #include "sorvath/vm/l_context.h"
 #include "sorvath/vm/l_virtual_machine.h"
+#include "sorvath/vm/exact_class.h"
 
 namespace Sorvath {
 
@@ -36,7 +37,7 @@ class HeldText {
  public:
   explicit HeldText(LObject *object) {
     // A String (most operands) read without asking the object twice where its text lies.
-    if (object != nullptr && typeid(*object) == typeid(LStringObj)) {
+    if (object != nullptr && IsExactly<LStringObj>(object)) {
       m_pFixed = &static_cast<const LStringObj *>(object)->GetString();
       return;
     }
@@ -134,6 +135,18 @@ int Compare(LObject *left, LObject *right) {
     if (x != y) return x < y ? -1 : 1;
   }
   return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// What "==" and "!=" ask: two Strings (most operands) by their lengths, then their units at
+// once; the same object at once; anything else through the ordering, as the other comparisons.
+bool SameText(LObject *left, LObject *right) {
+  if (left == right) return true;
+  if (left != nullptr && right != nullptr && IsExactly<LStringObj>(left) && IsExactly<LStringObj>(right)) {
+    const std::u32string &a = static_cast<const LStringObj *>(left)->GetString().Text();
+    const std::u32string &b = static_cast<const LStringObj *>(right)->GetString().Text();
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char32_t)) == 0;
+  }
+  return Compare(left, right) == 0;
 }
 
 LClass *CurrentStringClass() {
@@ -488,8 +501,8 @@ void LStringObj::method_numberOf(LContext &context) {
   ResultText(context, LString::NumberOf(prec, exp, value));
 }
 
-bool LStringObj::operator_eq(LObject *left, LObject *right) { return Compare(left, right) == 0; }
-bool LStringObj::operator_ne(LObject *left, LObject *right) { return Compare(left, right) != 0; }
+bool LStringObj::operator_eq(LObject *left, LObject *right) { return SameText(left, right); }
+bool LStringObj::operator_ne(LObject *left, LObject *right) { return !SameText(left, right); }
 bool LStringObj::operator_lt(LObject *left, LObject *right) { return Compare(left, right) < 0; }
 bool LStringObj::operator_le(LObject *left, LObject *right) { return Compare(left, right) <= 0; }
 bool LStringObj::operator_gt(LObject *left, LObject *right) { return Compare(left, right) > 0; }

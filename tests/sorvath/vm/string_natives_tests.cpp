@@ -271,6 +271,43 @@ TEST_F(SorvathStringNatives, OperatorsRepeatSplitJoinAndCompare) {
   EXPECT_EQ(LStringObj::operator_mul(abc.Get(), 1), nullptr);
 }
 
+// "==" and "!=" answer what the ordering answers, whatever holds each side: two Strings (one
+// object or two), a string buffer, null or an Integer (both the empty text), texts of one
+// length that differ at either end or in a unit past 16 bits.
+TEST_F(SorvathStringNatives, EqualityAgreesWithTheOrderingForEveryKindOfOperand) {
+  const char32_t *texts[] = {U"", U"a", U"ab", U"ba", U"abc", U"abd", U"xbc",
+                             U"12", U"\U0001F600b", U"\U0001F601b", U"hello world", U"hello worle"};
+  std::vector<LObjPtr> operands;
+  operands.push_back(LObjPtr());
+  operands.push_back(LObjPtr::Adopt(new Sorvath::LIntegerObj(vm().m_pIntegerClass, 12)));
+  for (const char32_t *text : texts) {
+    operands.push_back(Str(text));
+    operands.push_back(Str(text));  // an equal text in another object
+    operands.push_back(LObjPtr::Adopt(new Sorvath::LStringBufObj(vm().m_pStringBufClass, text)));
+  }
+  // A String's or a buffer's own text; anything else compares as the empty text.
+  auto textOf = [](LObject *object) -> std::u32string {
+    Sorvath::LStringObj *text = object != nullptr ? object->AsTextObject() : nullptr;
+    return text != nullptr ? text->CopyText().Text() : U"";
+  };
+  auto utf8 = [](const std::u32string &text) {
+    std::string out;
+    Sorvath::LString(text).ToUtf8(out);
+    return out;
+  };
+  for (const LObjPtr &left : operands) {
+    for (const LObjPtr &right : operands) {
+      const bool equal = textOf(left.Get()) == textOf(right.Get());
+      const std::string where = "left \"" + utf8(textOf(left.Get())) + "\" right \"" + utf8(textOf(right.Get())) + "\"";
+      EXPECT_EQ(LStringObj::operator_eq(left.Get(), right.Get()), equal) << where;
+      EXPECT_EQ(LStringObj::operator_ne(left.Get(), right.Get()), !equal) << where;
+      EXPECT_EQ(LStringObj::operator_le(left.Get(), right.Get()) && LStringObj::operator_ge(left.Get(), right.Get()),
+                equal)
+          << where;
+    }
+  }
+}
+
 TEST_F(SorvathStringNatives, NumbersAndReplacement) {
   Call(&LStringObj::method_numberOf, {std::bit_cast<uint64_t>(1.0e10)});
   EXPECT_EQ(ResultText(), U"nan");
