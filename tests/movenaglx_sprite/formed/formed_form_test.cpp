@@ -350,7 +350,7 @@ TEST_F(FormedWithForm, ASpriteLetGoInsideAnItemThatLeavesTheEventUntakenEndsAfte
     host->SetForm(form);
     MovenaGL::MGLSprite child;
     child.SetClickableRect(0, 0, 10, 10);
-    host->AppendChildByPriority(&child);
+    host->AppendChild(&child);
     event.call(host);
     EXPECT_EQ(owner, nullptr);
     EXPECT_EQ(alive.Get(), nullptr);

@@ -248,7 +248,7 @@ TEST_F(SpriteInput, TabStopsAtModalEndShiftTabAtModalFirst) {
   for (uint64_t flags : {focusable, uint64_t{MGLSprite::uiModalFirst}, focusable, focusable,
                          uint64_t{MGLSprite::uiModalEnd}, focusable}) {
     kids.push_back(InputChild(0, 0, 0, 1, flags));
-    parent.AppendChildByPriority(kids.back());
+    parent.AppendChild(kids.back());
   }
   kids[3]->SetKeyFocus();
   EXPECT_EQ(parent.GetKeyFocus(), kids[3]);
@@ -271,7 +271,7 @@ TEST_F(SpriteInput, ArrowKeysIgnoreSiblingsWithinOne) {
     kid->AttachImage(image.get(), nullptr);
     kid->SetPosition(x, x == 30 ? 8 : 0);
     kid->ModifyUIFlags(MGLSprite::uiFocusable, 0);
-    parent.AppendChildByPriority(kid);
+    parent.AppendChild(kid);
     kids.push_back(kid);
   }
   kids[0]->SetKeyFocus();

@@ -44,7 +44,7 @@ TEST_F(SpriteTree, EqualPrioritiesAddAtTheSearchPointAppendAfterAll) {
     for (int i = 0; i < 3; ++i) parent.AddOwnedChild(TreeChildWith(0));
     MGLSprite fourth;
     if (row.append) {
-      parent.AppendChildByPriority(&fourth);
+      parent.AppendChild(&fourth);
     } else {
       parent.AddChild(&fourth);
     }
@@ -137,7 +137,7 @@ TEST_F(SpriteTree, AMovedChildKeepsItsOwnership) {
     const char *name;
     void (*add)(MGLSprite *to, MGLSprite *child);
   } moves[] = {{"add", [](MGLSprite *to, MGLSprite *child) { to->AddChild(child); }},
-               {"append", [](MGLSprite *to, MGLSprite *child) { to->AppendChildByPriority(child); }}};
+               {"append", [](MGLSprite *to, MGLSprite *child) { to->AppendChild(child); }}};
   for (const auto &move : moves) {
     for (bool owned : {true, false}) {
       SCOPED_TRACE(std::string(move.name) + (owned ? " owned" : " plain"));
@@ -196,7 +196,7 @@ TEST_F(SpriteTree, AnAncestorIsNeverAddedBelowItsDescendant) {
   MGLSprite *child = TreeChildWith(0, L"c");
   root.AddOwnedChild(child);
   child->AddChild(&root);
-  child->AppendChildByPriority(&root);
+  child->AppendChild(&root);
   child->AddOwnedChild(child);
   EXPECT_EQ(root.GetParent(), nullptr);
   EXPECT_EQ(child->GetChildCount(), 0u);

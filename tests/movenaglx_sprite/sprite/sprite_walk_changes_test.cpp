@@ -74,7 +74,7 @@ class Family {
       child->ChangePriority(-1);
       parent->AddChild(child);
     } else {
-      parent->AppendChildByPriority(child);
+      parent->AppendChild(child);
     }
     children_[name] = child;
     return child;
@@ -158,7 +158,7 @@ TEST_F(SpriteWalkChanges, AChildItsHitTestTookOutIsNoTarget) {
   Family f;
   auto *taken = new TakenOutChild();
   taken->SetVisible(true);
-  f.root.AppendChildByPriority(taken);
+  f.root.AppendChild(taken);
   HookedChild *behind = f.Add("behind");
   behind->onHit = [] {};
   double point[2] = {1, 1};
@@ -253,7 +253,7 @@ TEST_F(SpriteWalkChanges, AnArrowWhoseRectangleChangesTheListFindsTheNearestChil
       // The nearest, found already, is moved into another sprite "q": no focus goes there.
       {"MovesTheNearestFoundElsewhere", "k3",
        [](Family &f) {
-         f.Add("q")->AppendChildByPriority(f["k2"]);
+         f.Add("q")->AppendChild(f["k2"]);
        },
        "k0"},
       // The focus goes to "k2", whose move there (k0's loss of it) lets "k2" go: the root is
@@ -322,7 +322,7 @@ TEST_F(SpriteWalkChanges, ARadioGroupClearedByAListenerChangingItClearsEveryOthe
       button->SetButtonStyle(style);
       if (i > 0) button->ModifyUIFlags(MGLSprite::uiGroupContinued, 0);
       owners.push_back(std::make_unique<SSystem::SSyncReference>(new MovenaGL::MGLOwningBox(button)));
-      parent.AppendChildByPriority(button);
+      parent.AppendChild(button);
       buttons.push_back(button);
       // Four checked as check boxes (a restored state), then made one radio group.
       if (i < 4) button->CheckButton(true);
@@ -360,7 +360,7 @@ TEST_F(SpriteWalkChanges, AButtonLettingItselfGoAsItLosesTheFocusEndsAfterTheMov
   SSystem::SSyncReference nextOwner(new MovenaGL::MGLOwningBox(next));
   for (MGLSpriteButton *button : {leaving, next}) {
     button->ModifyUIFlags(MGLSprite::uiFocusable, 0);
-    parent.AppendChildByPriority(button);
+    parent.AppendChild(button);
   }
   leaving->SetKeyFocus();
   leaving->AttachButtonListener(&listener);
@@ -413,7 +413,7 @@ TEST_F(SpriteWalkChanges, AChildAppendedFromAnotherParentLettingGoInItsFocusHand
         takingOwner.reset();
       }
     };
-    taking->AppendChildByPriority(child);
+    taking->AppendChild(child);
     EXPECT_EQ(family.root.GetChildCount(), 0u);
     EXPECT_EQ((dropChild ? childAlive : takingAlive).Get(), nullptr);
   }
@@ -443,7 +443,7 @@ TEST_F(SpriteWalkChanges, AButtonLettingItselfGoAsTheFocusLeavesItEndsAfterTheCa
     auto *button = new MGLSpriteButton();
     SSystem::SSyncReference owner(new MovenaGL::MGLOwningBox(button));
     button->ModifyUIFlags(MGLSprite::uiFocusable, 0);
-    parent.AppendChildByPriority(button);
+    parent.AppendChild(button);
     button->SetKeyFocus();
     ASSERT_EQ(parent.GetKeyFocus(), button);
     button->AttachButtonListener(&listener);

@@ -74,7 +74,7 @@ TEST_F(WidgetChildEnd, AButtonLettingItselfGoInItsStatusChangeEndsAfterTheWidget
     auto *button = new MGLSpriteButton();
     button->SetButtonSize(10, 10);
     SSystem::SSyncReference owner(new MovenaGL::MGLOwningBox(button));
-    widget->AppendChildByPriority(button);
+    widget->AppendChild(button);
     StatusListener listener;
     button->AttachButtonListener(&listener);
     row.before(*widget);
@@ -111,7 +111,7 @@ TEST_F(WidgetChildEnd, AWidgetItsMouseListenerLetsGoOfEndsAfterTheEvent) {
     auto owner = std::make_unique<SSystem::SSyncReference>(new MovenaGL::MGLOwningBox(widget));
     MGLSprite child;
     child.SetClickableRect(0, 0, 10, 10);
-    widget->AppendChildByPriority(&child);
+    widget->AppendChild(&child);
     MouseListener listener;
     widget->AttachMouseListener(&listener);
     SSystem::SSmartReference<MGLSprite> alive(widget);

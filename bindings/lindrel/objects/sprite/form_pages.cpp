@@ -39,7 +39,7 @@ void ReattachScriptChildren(MovenaGL::MGLSprite *native, const std::vector<Moven
   for (MovenaGL::MGLSprite *child : children) {
     if (child == nullptr || BVSSprite::FindOwner(child) == nullptr || child->GetParent() != nullptr) continue;
     if (LegacySpriteChildOrder.load()) {
-      native->AppendChildByPriority(child);
+      native->AppendChild(child);
     } else {
       native->AddChild(child);
     }

@@ -130,7 +130,7 @@ const char *AddSpriteMethod(BVSSprite *sprite, const ObjectList &arguments) {
   if (MovenaGL::MGLSprite *parent = childNative->GetParent()) parent->DetachChild(childNative);
   childNative->ChangePriority(priority);
   if (BVSSpriteObjects::LegacySpriteChildOrder.load()) {
-    sprite->GetNative()->AppendChildByPriority(childNative);
+    sprite->GetNative()->AppendChild(childNative);
   } else {
     sprite->GetNative()->AddChild(childNative);
   }

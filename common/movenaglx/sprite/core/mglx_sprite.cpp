@@ -383,7 +383,7 @@ void MGLSprite::InsertChildEntry(MGLSprite *child, bool owned, bool afterEqual) 
 
 void MGLSprite::AddChild(MGLSprite *child) { MoveInChild(child, false); }
 
-// AddChild and AppendChildByPriority: the child is taken from another parent first. Its leave and focus
+// AddChild and AppendChild: the child is taken from another parent first. Its leave and focus
 // handlers may let go of it or of this sprite: both are held for the move.
 void MGLSprite::MoveInChild(MGLSprite *child, bool afterEqual) {
   if (child == nullptr || child->parent_.Get() == this || SpriteClosesLoop(this, child)) return;
@@ -418,7 +418,7 @@ void MGLSprite::AddOwnedChild(MGLSprite *child) {
   PostUpdateKeepingChildBounds();
 }
 
-void MGLSprite::AppendChildByPriority(MGLSprite *child) { MoveInChild(child, true); }
+void MGLSprite::AppendChild(MGLSprite *child) { MoveInChild(child, true); }
 
 void MGLSprite::UnlinkChild(MGLSprite *child) {
   child->parent_.Detach();

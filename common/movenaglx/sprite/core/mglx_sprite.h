@@ -343,7 +343,7 @@ class MGLSprite : public MGLObject {
   // ---- Non-virtual operations ----
 
   // Tree.
-  void AppendChildByPriority(MGLSprite *child);
+  void AppendChild(MGLSprite *child);
   // DetachChild that also tells whether the entry owned the child (an item a skin page built):
   // such a child is handed back, and the caller owns it from the return.
   MGLSprite *DetachChildHandingBack(MGLSprite *child, bool *handedBack);
