@@ -86,7 +86,7 @@ void LCompiler::OnError(uint32_t code, const char32_t *text0, const char32_t *te
   if (m_nPendingError != 0) return;
   // Past the ceiling the errors are only counted: a text of stray characters would otherwise
   // write one line for each of them.
-  if (m_nErrorCount < kMaxReportedErrors) OutputMessage(FormatDiagnostic(U"error", code, text0, text1));
+  if (m_nErrorCount < kMaxReportedErrors) OnOutput(FormatDiagnostic(U"error", code, text0, text1));
   ++m_nErrorCount;
   // Code 0 would read as "none pending"; any error stops the statement.
   m_nPendingError = code != 0 ? code : ~0u;
@@ -95,7 +95,7 @@ void LCompiler::OnError(uint32_t code, const char32_t *text0, const char32_t *te
 void LCompiler::OnWarning(uint32_t code, int level, const char32_t *text0, const char32_t *text1) {
   if (m_nPendingError != 0 || level > m_nWarningLevel) return;
   if (m_nErrorCount >= kMaxReportedErrors) return;
-  OutputMessage(FormatDiagnostic(U"warning", code, text0, text1));
+  OnOutput(FormatDiagnostic(U"warning", code, text0, text1));
   ++m_nWarningCount;
 }
 
@@ -139,10 +139,10 @@ void LCompiler::ReportSuppressedErrors() {
   if (line.GetLength() != 0) line.Append(LString(U":"));
   const std::u32string count = LString::IntegerOf(static_cast<int64_t>(more), 0, 10).Text();
   line.Append(LString((U"error: " + count + U" more errors not shown\n").c_str()));
-  OutputMessage(line);
+  OnOutput(line);
 }
 
-void LCompiler::OutputMessage(const LString &) {}
+void LCompiler::OnOutput(const LString &) {}
 
 LString LCompiler::FormatDiagnostic(const char32_t *kind, uint32_t code, const char32_t *text0,
                                     const char32_t *text1) {

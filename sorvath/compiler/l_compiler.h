@@ -201,7 +201,7 @@ class LCompiler : public Object {
   static constexpr uint64_t kMaxReportedErrors = 100;
   void ReportSuppressedErrors();
   // A plain compiler only counts its diagnostics.
-  virtual void OutputMessage(const LString &line);
+  virtual void OnOutput(const LString &line);
 
   LString FormatDiagnostic(const char32_t *kind, uint32_t code, const char32_t *text0,
                            const char32_t *text1);
@@ -929,7 +929,7 @@ class LCompilerToReceiveOutput : public LCompiler {
   LCompilerToReceiveOutput(LVirtualMachine *vm, LStringParser *source,
                            std::function<void(const LString &)> output)
       : LCompiler(vm, source), m_fnOutput(std::move(output)) {}
-  void OutputMessage(const LString &line) override {
+  void OnOutput(const LString &line) override {
     if (m_fnOutput) m_fnOutput(line);
   }
 

@@ -155,7 +155,7 @@ void LCompiler::ReportUncaughtException() {
     line.Append(text);
   }
   line.Append(LString(U"\n"));
-  if (m_nErrorCount < kMaxReportedErrors) OutputMessage(line);
+  if (m_nErrorCount < kMaxReportedErrors) OnOutput(line);
   ++m_nErrorCount;
 }
 

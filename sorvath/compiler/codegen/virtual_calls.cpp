@@ -42,7 +42,7 @@ std::shared_ptr<LExprValue> LCompiler::CompileVirtualCall(std::shared_ptr<LExprV
       line.Append(LString(U": "));
       line.Append(candidate->m_spPrototype->GetTypeString());
       line.Append(LString(U"\n"));
-      OutputMessage(line);
+      OnOutput(line);
     }
     return LExprValue::MakeVoid();
   }

@@ -92,7 +92,7 @@ class MessageCompiler : public LCompiler {
  public:
   MessageCompiler(LVirtualMachine *vm, LStringParser *source, LStringBufObj *receiver)
       : LCompiler(vm, source), m_pReceiver(receiver) {}
-  void OutputMessage(const LString &line) override {
+  void OnOutput(const LString &line) override {
     if (m_pReceiver == nullptr) return;
     LString text = m_pReceiver->CopyText();
     text.Append(line);

@@ -7,7 +7,7 @@ BSL_IMPLEMENT_RUNTIME_CLASS(Sorvath::LSourceFilePtrObj, "Sorvath::LSourceFilePtr
 
 namespace Sorvath {
 
-void LSceneCompiler::OutputMessage(const LString &line) {
+void LSceneCompiler::OnOutput(const LString &line) {
   if (composer != nullptr) composer->ReportError(reinterpret_cast<const wchar_t *>(line.c_str()), nullptr, 0, nullptr);
 }
 

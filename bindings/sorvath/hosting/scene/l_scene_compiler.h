@@ -17,7 +17,7 @@ class LSourceFile;
 class LSceneCompiler : public LCompiler {
  public:
   LSceneCompiler(LVirtualMachine *vm, MovenaGL::S3DSceneComposer *owner) : LCompiler(vm), composer(owner) {}
-  void OutputMessage(const LString &line) override;
+  void OnOutput(const LString &line) override;
 
   MovenaGL::S3DSceneComposer *composer;
 };
