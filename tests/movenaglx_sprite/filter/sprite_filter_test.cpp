@@ -167,14 +167,27 @@ TEST_F(AlphaMaskFilter, TransitionFollowsTheMaskAndMatchesTheGolden) {
   widget_test::ExpectMatchesGolden(image_.get(), "alpha_mask_16.png");
 }
 
-TEST_F(AlphaMaskFilter, HugeCoefficientClearsWithoutOverflow) {
+TEST_F(AlphaMaskFilter, ACoefficientPast65535BlendsAs65535) {
+  // Rows of mask value 17 y: with P1 255 the sharpest edge keeps only the full mask row, at
+  // weight 1 (65535 x 255 + 256 - 65536 x 255); a coefficient counted whole would clear it.
+  const std::vector<uint32_t> before = widget_test::ReadPixels(image_.get());
   MGLSpriteFilterBlendAlpha filter;
   filter.AttachAlphaImage(mask_.get());
   filter.SetAlphaParameter(1 << 30);
   filter.MapFilterParameters(255, 0);
-  EXPECT_EQ(filter.AlphaIntercept(), INT32_MIN);
+  EXPECT_EQ(filter.AlphaIntercept(), 256 - 65536 * 255);
   filter.ApplyFilter(nullptr, image_.get());
-  for (uint32_t pixel : widget_test::ReadPixels(image_.get())) ASSERT_EQ(pixel, 0u);
+  const std::vector<uint32_t> after = widget_test::ReadPixels(image_.get());
+  for (uint32_t y = 0; y < 16; ++y) {
+    for (uint32_t x = 0; x < 16; ++x) {
+      uint32_t want = 0;
+      if (y == 15) {
+        for (int shift = 0; shift < 32; shift += 8) want |= ((((before[y * 16 + x] >> shift) & 0xFF) * 2) >> 8) << shift;
+      }
+      ASSERT_EQ(after[y * 16 + x], want) << "pixel " << x << ", " << y;
+    }
+  }
+  EXPECT_NE(after[15 * 16], 0u) << "the full mask row keeps its alpha";
 }
 
 TEST_F(AlphaMaskFilter, WithoutMaskOrWithAFailedLoadNothingChanges) {

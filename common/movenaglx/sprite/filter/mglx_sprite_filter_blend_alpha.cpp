@@ -72,7 +72,9 @@ void MGLSpriteFilterBlendAlpha::AttachAlphaImage(MGLImageObject *image) {
 }
 
 int32_t MGLSpriteFilterBlendAlpha::AlphaIntercept() const {
-  const int64_t intercept = 256 - (int64_t{coefficient_} + 1) * param1_;
+  // The coefficient counts up to 65535 in both terms: the blend weighs the mask by no more.
+  const int64_t coefficient = std::min<int64_t>(coefficient_, 0xFFFF);
+  const int64_t intercept = 256 - (coefficient + 1) * param1_;
   return static_cast<int32_t>(std::clamp<int64_t>(intercept, INT32_MIN, INT32_MAX));
 }
 
