@@ -184,6 +184,22 @@ TEST_F(RxsRegExp, CompilingAndItsErrors) {
   re->Release();
 }
 
+// The flags text is read up to a "/": only i and g count, in any order.
+TEST_F(RxsRegExp, FlagsStopAtASlashAndIgnoreOtherLetters) {
+  struct Row {
+    const char16_t *flags;
+    int64_t found, start;
+  } rows[] = {{u"gi", 1, 2}, {u"ig", 1, 2}, {u"mx", 0, 0}, {u"g/i", 0, 0}, {u"i/g", 1, 0}};
+  for (const Row &row : rows) {
+    iRXSDispatch2 *re = Make({Text(u"a"), Text(row.flags)});
+    tRXSVariant r;
+    ASSERT_EQ(Call(re, u"test", {Text(u"xA")}, &r), Ok);
+    EXPECT_EQ(r.Integer(), row.found) << U8(std::u16string(row.flags));
+    EXPECT_EQ(Get(re, u"start").Integer(), row.start) << U8(std::u16string(row.flags));
+    re->Release();
+  }
+}
+
 }  // namespace
 
 // The regular-expression library also exports the POSIX names; opened privately, it leaves them
