@@ -155,7 +155,7 @@ static void take_shot(th_script_run *run, const th_event *e, const th_round *rou
     run->failed = 1;
     return;
   }
-  char name[96], path[4096]; /* a plain name (64 at most) and its longest suffix */
+  char name[288], path[4096]; /* a plain name (255 at most) and its longest suffix */
   snprintf(name, sizeof name, "%s.png", e->text);
   th_out_path(path, sizeof path, run->out_dir, name);
   if (th_write_png(path, round->frame, round->width, round->height, round->stride) != 0) {

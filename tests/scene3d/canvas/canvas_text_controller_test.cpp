@@ -110,9 +110,9 @@ TEST_F(CanvasText, AJapaneseLineIsLetteredIntoOneImageWithAClearMarginAndDrawnAt
     const MGLImageBufferInfo moved = InfoOf(text);
     EXPECT_EQ(moved.width, info.width) << row.align;
     const int32_t w = static_cast<int32_t>(moved.width), h = static_cast<int32_t>(moved.height);
-    if (std::string(row.align) == "right") EXPECT_EQ(moved.ptOriginX, w);
-    if (std::string(row.align) == "center") EXPECT_EQ(moved.ptOriginX, (w - 2) / 2);
-    if (std::string(row.align) == "left") EXPECT_EQ(moved.ptOriginX, info.ptOriginX);
+    if (std::string(row.align) == "right") { EXPECT_EQ(moved.ptOriginX, w); }
+    if (std::string(row.align) == "center") { EXPECT_EQ(moved.ptOriginX, (w - 2) / 2); }
+    if (std::string(row.align) == "left") { EXPECT_EQ(moved.ptOriginX, info.ptOriginX); }
     if (row.centre) {
       EXPECT_EQ(moved.ptOriginY, (h - 2) / 2) << row.align;
     }

@@ -379,7 +379,7 @@ TEST_F(DynamicModelItems, ADynamicCollisionModelFollowsTheBonesOnlyWhenTheyChang
     EXPECT_EQ(item->GetCollisionModel(), static_cast<MovenaGL::S3DVertexBufferInterface *>(shape));
     item->PrepareInScene(nullptr);
     EXPECT_NEAR(TurnOf(arm), row.turn, 1e-9) << row.dynamic;
-    if (row.turn != 0) EXPECT_EQ(item->GetEmbeddedModel().boneMatricesDirty, 0);  // brought up to date
+    if (row.turn != 0) { EXPECT_EQ(item->GetEmbeddedModel().boneMatricesDirty, 0); }  // brought up to date
   }
 }
 

@@ -158,8 +158,9 @@ TEST_F(LODUserShaderPixelsGL, TheFarInstanceIsDrawnWithTheShadersColourAndTheNea
   EXPECT_EQ(greenLeft, green);
 
   const std::string path = std::string(RUXAL_FIXTURE_DIR) + "/scene3d/lod_user_shader_gl_128.png";
-  if (!std::filesystem::exists(path) || golden_png::RewriteRequested("RUXAL_WRITE_SCENE_GOLDEN"))
+  if (!std::filesystem::exists(path) || golden_png::RewriteRequested("RUXAL_WRITE_SCENE_GOLDEN")) {
     ASSERT_TRUE(golden_png::WriteARGB(path, kSize, kSize, pixels)) << path;
+  }
   const std::vector<uint32_t> golden = golden_png::ReadARGB(path, kSize, kSize);
   ASSERT_EQ(golden.size(), pixels.size()) << path;
   EXPECT_EQ(golden_png::MatchingPixels(pixels, golden, 2), golden.size());

@@ -178,7 +178,7 @@ TEST_F(MultiModelItems, ANewItemHoldsOneIdentityInstanceAndItsBinaryFormIsBounde
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
-    if (row.answer == 0) ASSERT_EQ(item->SetValue(30, InstanceBlock({}).data(), 20), 20u);  // a known state first
+    if (row.answer == 0) { ASSERT_EQ(item->SetValue(30, InstanceBlock({}).data(), 20), 20u); }  // a known state first
     const uint32_t before = record.staticMatrices.count;
     EXPECT_EQ(item->SetValue(30, row.bytes.data(), static_cast<uint32_t>(row.bytes.size())), row.answer);
     EXPECT_EQ(record.staticMatrices.count, row.answer == 0 ? before : row.count);

@@ -60,7 +60,7 @@ TEST(MeshItemFuzzSeeds, TheBinaryFormsOfAnItemReadBackAsWritten) {
   for (const Seed &seed : seeds) {
     Item item;
     for (uint32_t p = 0; p < seed.patches; ++p) {
-      AddGrid(*item.GetMeshEditor(), 3, 2 + p, L"p", p, p == 0 ? Patch::kBuildFlagged : 0, 4.0f * p);
+      AddGrid(*item.GetMeshEditor(), 3, 2 + p, L"p", p, p == 0 ? uint32_t{Patch::kBuildFlagged} : 0u, 4.0f * p);
     }
     const Bytes mesh = Form(item, Item::indexMeshEditor);
     const Bytes instances = Form(item, Item::indexInstancing);

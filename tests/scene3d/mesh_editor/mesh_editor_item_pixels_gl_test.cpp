@@ -138,8 +138,9 @@ TEST_F(MeshEditorItemPixelsGL, TwoInstancesAndASkinnedPatchDrawAsTheGoldenShowsA
   const std::string path = std::string(RUXAL_FIXTURE_DIR) + "/scene3d/mesh_editor_item_gl_128.png";
   FILE *existing = std::fopen(path.c_str(), "rb");
   if (existing != nullptr) std::fclose(existing);
-  if (existing == nullptr || golden_png::RewriteRequested("RUXAL_WRITE_SCENE_GOLDEN"))
+  if (existing == nullptr || golden_png::RewriteRequested("RUXAL_WRITE_SCENE_GOLDEN")) {
     ASSERT_TRUE(golden_png::WriteARGB(path, kSize, kSize, gl));
+  }
   const std::vector<uint32_t> golden = golden_png::ReadARGB(path, kSize, kSize);
   ASSERT_EQ(golden.size(), gl.size()) << path;
   EXPECT_EQ(golden_png::MatchingPixels(gl, golden, 2), golden.size());

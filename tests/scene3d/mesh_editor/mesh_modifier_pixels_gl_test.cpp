@@ -136,8 +136,9 @@ TEST_F(MeshModifierPixelsGL, AMirroredArrayedAndCutBoxDrawsAsTheGoldenBakedOrNot
   const std::string path = std::string(RUXAL_FIXTURE_DIR) + "/scene3d/mesh_modifier_gl_128.png";
   FILE *existing = std::fopen(path.c_str(), "rb");
   if (existing != nullptr) std::fclose(existing);
-  if (existing == nullptr || golden_png::RewriteRequested("RUXAL_WRITE_SCENE_GOLDEN"))
+  if (existing == nullptr || golden_png::RewriteRequested("RUXAL_WRITE_SCENE_GOLDEN")) {
     ASSERT_TRUE(golden_png::WriteARGB(path, kSize, kSize, gl));
+  }
   const std::vector<uint32_t> golden = golden_png::ReadARGB(path, kSize, kSize);
   MatchGolden(gl, golden, 2);
 

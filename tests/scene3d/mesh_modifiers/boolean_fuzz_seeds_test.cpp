@@ -62,7 +62,7 @@ TEST(MeshModifierFuzzSeeds, EachSeedReadsBackIntoItsMeshes) {
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
     S3DMeshEditor work, operand;
-    AddSolid(work, Box({0, 0, 0}, {2, 2, 2}, row.fan), 0, row.control[1] & 1 ? S3DMeshEditor::Patch::kBuildFlagged : 0);
+    AddSolid(work, Box({0, 0, 0}, {2, 2, 2}, row.fan), 0, (row.control[1] & 1) != 0 ? uint32_t{S3DMeshEditor::Patch::kBuildFlagged} : 0u);
     AddSolid(operand, Box(row.low, row.high, row.fan));
     Bytes seed(row.control, row.control + 3);
     const Bytes a = BinaryOf(work), b = BinaryOf(operand);

@@ -183,13 +183,13 @@ TEST_F(AtlasTest, AnAtlasOfMipmapTexturesIsLaidOutAsOne) {
     info.depth = 32;
     info.width = 8;
     info.height = 8;
-    ASSERT_EQ(texture.CreateBuffer(&info, mipmapped ? MovenaGL::bufferForMipmapTexture : 0, 1, 0), 0);
+    ASSERT_EQ(texture.CreateBuffer(&info, mipmapped ? uint32_t{MovenaGL::bufferForMipmapTexture} : 0u, 1, 0), 0);
     S3DMaterial *a = AddMaterial(model, L"a", &texture);
     S3DMaterial *one[] = {a};
     ASSERT_EQ(model.BuildMaterialAtlas(one, 1, nullptr, nullptr), 0);
     ASSERT_NE(a->GetTexture(0), nullptr);
     EXPECT_EQ(a->GetTexture(0)->GetBufferFlags() & MovenaGL::bufferForMipmapTexture,
-              mipmapped ? MovenaGL::bufferForMipmapTexture : 0u)
+              mipmapped ? uint32_t{MovenaGL::bufferForMipmapTexture} : 0u)
         << mipmapped;
   }
 }

@@ -35,7 +35,7 @@ class RecordingDirectory : public LDirectory {
     Note("state", path);
     if (m_answer) {
       state->fields = LFileState::stateHasAttribute;
-      state->attributes = m_isFolder ? LFileState::attrDirectory : 0;
+      state->attributes = m_isFolder ? uint32_t{LFileState::attrDirectory} : 0u;
     }
     return m_answer;
   }

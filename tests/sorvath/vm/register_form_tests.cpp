@@ -1300,7 +1300,7 @@ TEST_F(RegisterFormPrograms, AReturnThatDropsALastReferenceStaysInTheForm) {
     SCOPED_TRACE(n);
     const Outcome first = Run(f, n);
     EXPECT_EQ(first.exception.empty(), n == 0) << first;
-    if (n == 0) EXPECT_EQ(first.value.substr(first.value.size() - 3), "080");  // 80 kept nodes gone
+    if (n == 0) { EXPECT_EQ(first.value.substr(first.value.size() - 3), "080"); }  // 80 kept nodes gone
     ExpectTheWordsGive(f, n, first, methods);
   }
   // The returns of take and takeId no longer reach their words, nor twice's, which lets go of
