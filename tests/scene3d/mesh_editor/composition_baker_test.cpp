@@ -134,6 +134,17 @@ TEST_F(BakeComposition, PatchNamesGoBeforeTheMarkAndInstancesNumberClashes) {
   EXPECT_DOUBLE_EQ(model.groupTable.FindEntry(L"body.a@skin")->object.center[0], 0.5);
 }
 
+// A clash numbers even a lone patch by its name: an unnamed one gives two dots.
+TEST_F(BakeComposition, ALonePatchThatClashesStillTakesItsName) {
+  ASSERT_TRUE(Make("<mesh_editor id=\"body\"/>"));
+  Item *item = MeshItem(L"body");
+  ASSERT_NE(item, nullptr);
+  AddGrid(*item->GetMeshEditor(), 2, 2, L"");
+  SetInstances(*item, {0, 10});
+  ASSERT_EQ(Bake(F::kWithoutBone), 0);
+  EXPECT_EQ(GroupNames(model), (std::vector<std::string>{"body", "body..2"}));
+}
+
 TEST_F(BakeComposition, PatchesWithoutMaterialShareTheDefaultMaterial) {
   ASSERT_TRUE(Make("<mesh_editor id=\"m\"/>"));
   Item *item = MeshItem(L"m");

@@ -255,4 +255,27 @@ TEST(SorvathCompileErrorPrograms, AFunctionEndingInALoopHasAPathWithoutAReturn) 
   }
 }
 
+// A try statement returns on every path only when its body and each of its catch clauses do
+// (a throw ends a path too); what its finally block does is not counted.
+TEST(SorvathCompileErrorPrograms, ATryReturnsWhenItsBodyAndEveryClauseDo) {
+  struct Row {
+    const char *statement;
+    bool reported;
+  } rows[] = {
+      {"try { return 1; } catch { return 2; }", false},
+      {"try { return 1; } catch (String s) { throw s; }", false},
+      {"try { return 1; } finally { long z = 0; }", false},
+      {"try { return 1; } catch { long q = 0; }", true},
+      {"try { return 1; } catch (String s) { return 2; } catch { long q = 0; }", true},
+      {"try { long z = 0; } finally { return 1; }", true},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.statement);
+    const ErrorRun ran = RunErrorProgram("long f() { " + std::string(row.statement) + " }\nConsole.print(\"\" + f());\n");
+    EXPECT_EQ(ran.errors.find("'f' : " + std::string(kNoReturnText)) != std::string::npos, row.reported)
+        << ran.errors;
+    EXPECT_EQ(ran.out, "1");
+  }
+}
+
 }  // namespace
