@@ -8,6 +8,9 @@
 #include <string>
 
 #include "scenario/kernel/ngl_kernel_host.h"
+#include "sorvath/objects/l_exception_obj.h"
+#include "sorvath/text/l_source_file.h"
+#include "sorvath/vm/l_code_buffer.h"
 #include "system/file/file_confinement.h"
 #include "scenario_test_support.h"
 #include "system/string/s_parser_error_interface.h"
@@ -153,6 +156,37 @@ TEST_F(KernelFixture, HooksPassThroughTheProcessorsInOrder) {
   kernel.SetErrorTracer(&sink);
   kernel.Trace(L"100%d done\n");
   EXPECT_EQ(sink.warnings, std::vector<std::string>{"100%d done\n"});
+}
+
+// A thrown exception that knows its place reports the file and line after its text; one that
+// was never thrown reports its text alone.
+TEST_F(KernelFixture, AnExceptionReportNamesWhereItWasThrown) {
+  struct Errors : SSystem::SParserErrorInterface {
+    std::vector<std::string> lines;
+    void ReportError(SSystem::SStringParser *, const wchar_t *message) override {
+      lines.push_back(scenario_test::Narrow(message));
+    }
+  } errors;
+  NGLKernelHost host(&folder);
+  NGLKernel &kernel = host.GetKernel();
+  kernel.SetErrorTracer(&errors);
+
+  Sorvath::LCodeBuffer code;
+  code.m_spSource = std::make_shared<Sorvath::LSourceFile>();
+  std::u32string text;
+  for (int line = 1; line <= 12; ++line) text += U"line\n";
+  *code.m_spSource = Sorvath::LString(text.c_str());
+  code.m_spSource->m_strFileName = U"init";
+  code.m_debugRanges = {{0, 4, 11 * 5 + 2, 11 * 5 + 4}};  // inside line 12
+  Sorvath::LObjPtr thrown = Sorvath::LObjPtr::Adopt(new Sorvath::LExceptionObj(nullptr, U"boom"));
+  auto *exception = static_cast<Sorvath::LExceptionObj *>(thrown.Get());
+  kernel.ReportException(exception);
+  exception->m_pThrownCode = &code;
+  exception->m_iThrownPos = 2;
+  kernel.ReportException(exception);
+  kernel.ReportException(nullptr);
+  EXPECT_EQ(errors.lines, (std::vector<std::string>{"exception: boom\n",
+                                                    "exception: boom\n  thrown from 'init' at line 12\n"}));
 }
 
 TEST_F(KernelFixture, TheStepRunsEachThreadUntilItWaitsAndPassesOverUnknownElements) {

@@ -151,6 +151,21 @@ TEST(MirrorModifier, GivesTheReflectedHalfTheOtherSidesWeightMaps) {
     const float expected[16] = {1, 0, 0, 2, 0, 1, 0, 5, 0, 0, 1, 0, 0, 0, 0, 1};
     for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(made.matrix[i], expected[i]) << i;
   }
+  // The owner's placement frames the mirror: with the item moved by 3 along x the made map's
+  // bind matrix is the mirror taken into the item's frame and back (G^-1 M G F D).
+  {
+    S3DMeshEditor mesh;
+    AddFlatGrid(mesh, 2, 1, 2);
+    ASSERT_TRUE(mesh.InsertWeightMap(0, U"腕右"));
+    mesh.weightMapInfos.items[0]->matrix[7] = 5;
+    Settings s;
+    s.basePosition[0] = 1;
+    const S3DMeshMirrorModifier::Placement moved{{1, 0, 0, 0, 1, 0, 0, 0, 1}, {3, 0, 0}};
+    S3DMeshMirrorModifier::Apply(mesh, s, &moved);
+    ASSERT_EQ(mesh.GetWeightMapCount(), 2u);
+    const float expected[16] = {1, 0, 0, -4, 0, 1, 0, 5, 0, 0, 1, 0, 0, 0, 0, 1};
+    for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(mesh.weightMapInfos.items[1]->matrix[i], expected[i]) << i;
+  }
   // Without an owner's placement no maps pair: each copy keeps its own weights.
   {
     S3DMeshEditor mesh;

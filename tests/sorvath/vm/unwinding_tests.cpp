@@ -3,6 +3,7 @@
 
 #include "sorvath/classes/builtin_operators.h"
 #include <cstring>
+#include <vector>
 
 #include "sorvath/compiler/l_compiler.h"
 #include "sorvath/objects/l_pointer_obj.h"
@@ -308,6 +309,21 @@ TEST_F(ThrownSource, TheThrownPlaceNamesItsFileAndLine) {
   ASSERT_TRUE(m_context->m_valResult.m_pObject);
   m_context->m_valResult.m_pObject->ToString(name);
   EXPECT_EQ(name, LString(U"a.svs"));
+  // Without a place for the line (none, or one too short for 8 bytes) the name still comes back.
+  auto shortBuffer = LArrayBufStorage::Make(4);
+  auto *shortLine = new LPointerObj(vm().m_pPointerClass);
+  shortLine->SetPointer(shortBuffer, 0, 4);
+  LObjPtr shortHeld = LObjPtr::Adopt(shortLine);
+  for (LObject *place : {static_cast<LObject *>(nullptr), static_cast<LObject *>(shortLine)}) {
+    stack.m_pWords[1] = Ptr(place);
+    LExceptionObj::method_getThrownSource(*m_context);
+    ASSERT_TRUE(m_context->m_valResult.m_pObject) << (place != nullptr);
+    LString unlined;
+    m_context->m_valResult.m_pObject->ToString(unlined);
+    EXPECT_EQ(unlined, LString(U"a.svs"));
+  }
+  EXPECT_EQ(std::vector<uint8_t>(shortBuffer->data(), shortBuffer->data() + 4), std::vector<uint8_t>(4, 0));
+  stack.m_pWords[1] = Ptr(static_cast<LObject *>(line));
   // Without ranges: null, the line untouched.
   f->m_spCode->m_debugRanges.clear();
   std::memset(buffer->data(), 0, 8);

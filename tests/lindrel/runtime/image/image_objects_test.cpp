@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/e_memory_file.h"
+#include "lindrel/runtime/buffers/bvs_buffer.h"
 #include "lindrel/runtime/containers/bvs_array.h"
 #include "lindrel/runtime/containers/bvs_hash.h"
 #include "lindrel/runtime/image/bvs_execution_image.h"
@@ -262,6 +263,21 @@ TEST(ImageObjects, HostileContainerKindsFail) {
     int result = 0;
     EXPECT_EQ(Read64(bytes, &result), nullptr) << bytes.size();
     EXPECT_EQ(result, 1) << bytes.size();
+  }
+}
+
+// A pointer reference (21) or a buffer (22) has no 64-bit form the reader takes: writing one
+// fails rather than leave an image that cannot be read back, also inside an array.
+TEST(ImageObjects, KindsWithoutAFormAreNotWrittenIn64Bits) {
+  BVSPointerReference pointerReference;
+  BVSBuffer buffer;
+  BVSArray holding;
+  holding.Elements().Add(new BVSBuffer());
+  for (BVSObject* object : {static_cast<BVSObject*>(&pointerReference), static_cast<BVSObject*>(&buffer),
+                            static_cast<BVSObject*>(&holding)}) {
+    EMemoryFile file;
+    file.SetBufferLength(64);
+    EXPECT_EQ(ImageObjects::Write64(&file, object), 1) << object->GetKind();
   }
 }
 

@@ -356,6 +356,37 @@ TEST_F(SpriteToneMethods, ToneAndMaskShareOneFilterAndAReleaseKeepsTheTone) {
   EXPECT_FALSE(Filter(*sprite)->GetToneState()) << "no argument detaches the tone";
 }
 
+// A degree past 256 installs the mask without making the sprite a buffer; a Resource without
+// an image takes the mask away, keeping the filter only while a tone needs it.
+TEST_F(SpriteToneMethods, AMaskPastTheDegreeRangeMakesNoBufferAndAnImagelessResourceDropsTheMask) {
+  auto sprite = NewSprite();
+  ASSERT_EQ(sprite->GetNative()->GetBuffer(), nullptr);
+  auto mask = NewSprite();
+  ASSERT_EQ(Call(*mask, L"CreateSprite", {Int(2), Int(8), Int(4)}).Integer(), 0);
+  ASSERT_EQ(Call(*sprite, L"SetAlphaImage", {mask.get(), Int(300)}).Integer(), 0);
+  EXPECT_EQ(sprite->GetNative()->GetBuffer(), nullptr);
+  BVSSpriteObjects::LegacyAlphaFilter *filter = Filter(*sprite);
+  ASSERT_NE(filter, nullptr);
+  EXPECT_NE(filter->GetAlphaMask(), nullptr);
+  EXPECT_EQ(filter->GetAlphaDegree(), 300);
+  EXPECT_EQ(sprite->alphaSourceRef.GetTarget(), mask.get());
+
+  auto *tone = Keep(new BVSToneFilter());
+  ASSERT_EQ(Call(*sprite, L"AttachToneFilter", {tone}).Integer(), 0);
+  auto imageless = NewSprite();
+  ASSERT_EQ(imageless->GetImage(), nullptr);
+  ASSERT_EQ(Call(*sprite, L"SetAlphaImage", {imageless.get(), Int(0)}).Integer(), 0);
+  filter = Filter(*sprite);
+  ASSERT_NE(filter, nullptr) << "the tone keeps a filter";
+  EXPECT_EQ(filter->GetAlphaMask(), nullptr);
+  EXPECT_EQ(filter->GetToneState(), tone->GetToneState());
+  EXPECT_EQ(sprite->alphaSourceRef.GetTarget(), nullptr);
+
+  ASSERT_EQ(Call(*sprite, L"AttachToneFilter").Integer(), 0);
+  ASSERT_EQ(Call(*sprite, L"SetAlphaImage", {imageless.get(), Int(0)}).Integer(), 0);
+  EXPECT_EQ(Filter(*sprite), nullptr) << "neither mask nor tone";
+}
+
 constexpr uint32_t kToneGoldenWidth = 64, kToneGoldenHeight = 32;
 
 TEST_F(SpriteToneMethods, AMaskedTonedSpriteMatchesTheGoldenPicture) {
