@@ -197,18 +197,23 @@ MGLError MGLGenericWindow::PostRenderingThread(SSystem::SProcedure *procedure, i
 MGLError MGLGenericWindow::UpdateWindow(FramePacer *frameTimer) {
   if (!open_) return 1;
   const uint64_t start = SDL_GetTicks();
-  MGLError result;
+  const auto pace = [&] {
+    if (frameTimer != nullptr) frameTimer->Pace(static_cast<uint32_t>(SDL_GetTicks() - start), 0);
+  };
   if (!SDL_IsMainThread()) {
+    // The pacer may sleep out the rest of the period: the caller's locks stay released until
+    // then, so the frames and the other threads that need them go on meanwhile.
     kestrin::platform::sdl::CallerLockRelease release(windowLock_);
     framePainted_.ResetSignal();
-    result = PostUpdate();
+    MGLError result = PostUpdate();
     if (result == 0) result = framePainted_.Wait(100);
-  } else {
-    framePainted_.ResetSignal();
-    RenderFrame();
-    result = framePainted_.Wait(0);
+    pace();
+    return result;
   }
-  if (frameTimer != nullptr) frameTimer->Pace(static_cast<uint32_t>(SDL_GetTicks() - start), 0);
+  framePainted_.ResetSignal();
+  RenderFrame();
+  const MGLError result = framePainted_.Wait(0);
+  pace();
   return result;
 }
 

@@ -1,12 +1,14 @@
 // The window's frame: pacing of presents on a fake clock, the paint hook, rendering requests
 // posted from other threads, UpdateWindow's time-out and a close from inside a request.
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <future>
 #include <memory>
 #include <stdexcept>
 #include <thread>
 
+#include "common/movenagl/window/frame_pacer.h"
 #include "sdl3/internal/sdl_clock.h"
 #include "sdl3/internal/sdl_main_thread.h"
 #include "system/thread/s_sharable_mutex.h"
@@ -283,6 +285,36 @@ TEST_F(FramePresentationTest, UpdateWindowTimesOutWithoutAPaint) {
   EXPECT_EQ(result.load(), 4);
   g_frame_clock_step = 0;
   EXPECT_EQ(window_->UpdateWindow(nullptr), 0) << "on the SDL thread the frame runs at once";
+}
+
+TEST_F(FramePresentationTest, UpdateWindowPacesWithTheCallersLocksReleased) {
+  MovenaGL::FramePacer pacer{};
+  pacer.flags = MovenaGL::FramePacer::kPacingOn;
+  pacer.rate = 4;  // a period of 250 ms: the pacer sleeps most of it after the paint
+  pacer.step = 1;
+  std::atomic<bool> returned{false};
+  std::atomic<int> result{-5};
+  std::thread script([&] {
+    window_->Lock(-1);
+    result = window_->UpdateWindow(&pacer);
+    returned = true;
+    window_->Unlock();
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));  // the script waits for its paint
+  const int swapsBefore = Knobs().swaps.load();
+  while (Knobs().swaps.load() == swapsBefore && !returned) {
+    g_frame_clock_ns += 17000000;
+    kestrin::platform::sdl::RenderWindows();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the script is pacing now
+  const bool pacing = !returned;
+  const int taken = window_->Lock(0);
+  if (taken == 0) window_->Unlock();
+  script.join();
+  EXPECT_EQ(result.load(), 0);
+  ASSERT_TRUE(pacing) << "the pacer did not sleep";
+  EXPECT_EQ(taken, 0) << "the window lock was held while the pacer slept";
 }
 
 TEST_F(FramePresentationTest, CloseInsideARenderingRequestRetiresTheWindow) {
