@@ -529,7 +529,10 @@ TEST_F(MXIMediaPlayerFixture, AListenersOwnStopSeekAndPlayTakeEffectOnItsLoop) {
   ASSERT_EQ(player.Stop(), 0);
   player.SeekPosition(0);
   ASSERT_EQ(player.Play(0), 0);
-  ASSERT_TRUE(Eventually([&] { return player.GetState() == MGLMXIMediaPlayer::stateStopped; }));
+  // The state turns stopped inside the listener's Stop, before its answer is stored.
+  ASSERT_TRUE(Eventually([&] {
+    return player.GetState() == MGLMXIMediaPlayer::stateStopped && listener.answers[0].load() != -1;
+  }));
   EXPECT_EQ(listener.answers[0].load(), 0);
   EXPECT_FALSE(player.IsPlaying());
   // A loop that went on would notify its next frames within a few of its 20 ms.
