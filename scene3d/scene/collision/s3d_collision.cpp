@@ -1,6 +1,7 @@
 #include "scene3d/scene/collision/s3d_collision.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace MovenaGL {
@@ -239,12 +240,15 @@ int32_t S3DCollision::AddColliderObject(S3DCollider *collider, const float matri
 
 void S3DCollision::BeginBatchBuild() {
   SSystem::SCriticalSection::ScopedLock lock(&GetLock());
+  if (batchDepth_ == INT32_MAX) return;
   if (batchDepth_++ == 0) pending_.count = 0;
 }
 
+// An unmatched close takes the depth below zero: shapes then go into the tree at once, and an
+// open starts a batch again only once it brings the depth back above zero.
 void S3DCollision::EndBatchBuild() {
   SSystem::SCriticalSection::ScopedLock lock(&GetLock());
-  if (batchDepth_ <= 0) return;
+  if (batchDepth_ == INT32_MIN) return;
   if (batchDepth_-- == 1) {
     AttachNodeTree(BuildNodeTree(pending_));
     pending_.count = 0;

@@ -359,6 +359,35 @@ TEST(BlockCompression, DecodesCloseToTheEncodersPalette) {
   EXPECT_EQ(mglCompressImageBuffer(&dst, &narrow.block, 1), 1);
 }
 
+// Only the whole blocks that fit both images are encoded; no byte of the destination beyond
+// them is written.
+TEST(BlockCompression, EncodesOnlyTheBlocksBothImagesHold) {
+  struct Row {
+    const char *name;
+    uint32_t srcW, srcH, dstW, dstH;
+    std::vector<size_t> blockStarts;  // byte offsets of the blocks that are written
+  } rows[] = {
+      {"6 x 6 into 6 x 6", 6, 6, 6, 6, {0}},
+      {"8 x 8 into 4 x 8", 8, 8, 4, 8, {0, 8}},
+      {"4 x 4 into 8 x 4", 4, 4, 8, 4, {0}},
+  };
+  const std::vector<uint32_t> flat(16, 0xFF336699);
+  uint8_t expected[8];
+  mglCompressBlockBC1(expected, flat.data(), false, 0);
+  for (const Row &row : rows) {
+    Buffer32 source(row.srcW, row.srcH);
+    std::fill(source.pixels.begin(), source.pixels.end(), 0xFF336699u);
+    const int32_t pitch = static_cast<int32_t>(row.dstW / 2);
+    std::vector<uint8_t> blocks(static_cast<size_t>(pitch) * row.dstH, 0xAB);
+    MGLImageBufferInfo info{0x1003u, 4, row.dstW, row.dstH, 0, 0, 0, 1, pitch, 0};
+    MGLImageMemory dst = mglMakeImageBuffer(info, blocks.data());
+    ASSERT_EQ(mglCompressImageBuffer(&dst, &source.block, 0), 0) << row.name;
+    std::vector<uint8_t> want(blocks.size(), 0xAB);
+    for (size_t start : row.blockStarts) std::copy(expected, expected + 8, want.begin() + start);
+    EXPECT_EQ(blocks, want) << row.name;
+  }
+}
+
 }  // namespace
 
 namespace {
