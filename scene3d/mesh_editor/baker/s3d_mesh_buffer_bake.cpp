@@ -16,6 +16,26 @@
 
 namespace MovenaGL {
 
+namespace {
+
+// Bone-weighted or morphing geometry, and references to other vertex buffers, are never baked
+// from a mesh buffer: a slot that recorded any of them adds nothing to the model.
+bool RecordsOnlySimplePrimitives(S3DVertexBufferInterface *buffer) {
+  auto *storage = dynamic_cast<S3DRenderBuffer *>(buffer->GetRenderBuffer());
+  if (storage == nullptr) return true;
+  SSystem::SCriticalSection::ScopedLock hold(&storage->GetLock());
+  const uint64_t meshes = storage->GetMeshCount();
+  for (uint64_t mesh = 0; mesh < meshes; ++mesh) {
+    const S3DRenderBuffer::Primitive *r = storage->GetMeshRecord(static_cast<int64_t>(mesh));
+    if (r == nullptr) continue;
+    if (r->type < primitivePoint || r->type > primitiveTriangleStrip || r->boneCount > 0 || r->targetCount > 0)
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int32_t BakeMeshBufferItem(S3DModelBuffer &model, S3DSceneComposer::Composition *composition,
                            const BakeBoneMap &bones, BakeTextureMap &textures, const BakeMergeGroupTable &groups,
                            const float matrix[9], const float offset[3], S3DMeshBufferItemSerializer &item,
@@ -63,6 +83,7 @@ int32_t BakeMeshBufferItem(S3DModelBuffer &model, S3DSceneComposer::Composition 
   S3DModelBuffer &names = BakeLibraryModel(model);
 
   for (uint32_t k = 0; k < slots; ++k) {
+    if (!RecordsOnlySimplePrimitives(views[k])) continue;
     S3DPrimitiveMerger batch;
     if (CollectVertexBufferMeshes(batch, views[k]) != 0 || batch.vertexCount == 0) continue;
     // Positions by the bake matrix and offset, normals by the matrix alone.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/movenagl/render/buffer/s3d_vertex_buffer.h"
 #include "common/movenagl/render/material/s3d_material.h"
 #include "scene3d/composer/resource/s3d_resource_assets.h"
 #include "scene3d/items/meshes/buffer/s3d_indirect_mesh_builder_serializer.h"
@@ -99,6 +100,31 @@ TEST_F(BakeMeshBuffer, ASlotDrawnWithTwoMaterialsAddsNoMesh) {
   EXPECT_EQ(GroupNames(model), (std::vector<std::string>{"b.0"}));
   ASSERT_EQ(model.GetMeshRecordCount(), 1u);
   EXPECT_EQ(model.GetMeshRecord(0)->material, model.materialLibrary.GetMaterialAs(L"@default_material"));
+}
+
+// Slot 1 gets a bone weight map on its triangle, slot 2 a morph target, slot 3 a reference to
+// another vertex buffer beside its triangle.
+class AnimatedController : public DrawingController {
+ public:
+  void BuildMesh(S3DScene *scene, S3DSceneComposer::ItemCommonSerializer *item, S3DVertexBufferInterface *const *buffers,
+                 uint32_t count) override {
+    DrawingController::BuildMesh(scene, item, buffers, count);
+    const float weights[3] = {1, 1, 1};
+    const float *maps[1] = {weights};
+    if (count > 1) buffers[1]->SetBoneWeightMap(0, 1, maps);
+    if (count > 2) buffers[2]->AllocateMorphing(0, 1);
+    if (count > 3) buffers[3]->AddVertexBuffer(nullptr, 0, &referred, 0, -1, 0, nullptr, nullptr);
+  }
+  S3DVertexBuffer referred;
+};
+
+TEST_F(BakeMeshBuffer, SlotsWithBonesMorphingOrReferencesAddNoMesh) {
+  composition = Build("<mesh_buffer id=\"b\"><material_count value=\"4\"/></mesh_buffer>");
+  ASSERT_NE(composition, nullptr);
+  Item(L"b")->AddController(new AnimatedController);
+  ASSERT_EQ(Bake(), 0);
+  EXPECT_EQ(GroupNames(model), (std::vector<std::string>{"b.0"}));
+  EXPECT_EQ(model.GetMeshRecordCount(), 1u);
 }
 
 TEST_F(BakeMeshBuffer, AMissingMaterialFailsAStrictBakeAndFallsBackOtherwise) {
