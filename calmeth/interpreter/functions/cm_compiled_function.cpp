@@ -2865,6 +2865,24 @@ int32_t CMCompiledFunction::LeafOf(uint32_t op, int32_t left, int32_t right) {
   return AddNode(leaf);
 }
 
+// Operator kOp over two whole numbers: comparisons 11 and up, arithmetic below.
+template <uint32_t kOp>
+inline int64_t CMCompiledFunction::ApplyBinary(int64_t left, int64_t right) const {
+  if constexpr (kOp >= 11) {
+    return Compare(static_cast<CMComparison>(kOp - 11), left, right) ? 1 : 0;
+  } else {
+    if constexpr (kOp == static_cast<uint32_t>(CMArithmetic::kDivide) ||
+                  kOp == static_cast<uint32_t>(CMArithmetic::kModulo)) {
+      if (right == 0) {
+        // The class raises: the walker makes the whole call again and does.
+        failed_ = true;
+        return 0;
+      }
+    }
+    return ApplyInteger(static_cast<CMArithmetic>(kOp), left, right);
+  }
+}
+
 template <uint32_t kIndex>
 int64_t CMCompiledFunction::RunLeaf(const CMCompiledFunction &self, const Node &node, int64_t *frame) {
   constexpr uint32_t kOp = kIndex / 9;
@@ -2875,19 +2893,7 @@ int64_t CMCompiledFunction::RunLeaf(const CMCompiledFunction &self, const Node &
   };
   const int64_t left = side(kIndex / 3 % 3, node.a);
   const int64_t right = side(kIndex % 3, node.b);
-  if constexpr (kOp >= 11) {
-    return Compare(static_cast<CMComparison>(kOp - 11), left, right) ? 1 : 0;
-  } else {
-    if constexpr (kOp == static_cast<uint32_t>(CMArithmetic::kDivide) ||
-                  kOp == static_cast<uint32_t>(CMArithmetic::kModulo)) {
-      if (right == 0) {
-        // The class raises: the walker makes the whole call again and does.
-        self.failed_ = true;
-        return 0;
-      }
-    }
-    return ApplyInteger(static_cast<CMArithmetic>(kOp), left, right);
-  }
+  return self.ApplyBinary<kOp>(left, right);
 }
 
 int64_t CMCompiledFunction::RunMemberNumber(const CMCompiledFunction &self, const Node &node, int64_t *frame) {
@@ -2944,19 +2950,7 @@ int64_t CMCompiledFunction::RunBinary(const CMCompiledFunction &self, const Node
   // The left side first, as the walker reads them.
   const int64_t left = self.Operand(node.a, frame);
   const int64_t right = self.Operand(node.b, frame);
-  if constexpr (kOp >= 11) {
-    return Compare(static_cast<CMComparison>(kOp - 11), left, right) ? 1 : 0;
-  } else {
-    if constexpr (kOp == static_cast<uint32_t>(CMArithmetic::kDivide) ||
-                  kOp == static_cast<uint32_t>(CMArithmetic::kModulo)) {
-      if (right == 0) {
-        // The class raises: the walker makes the whole call again and does.
-        self.failed_ = true;
-        return 0;
-      }
-    }
-    return ApplyInteger(static_cast<CMArithmetic>(kOp), left, right);
-  }
+  return self.ApplyBinary<kOp>(left, right);
 }
 
 int64_t CMCompiledFunction::RunAnd(const CMCompiledFunction &self, const Node &node, int64_t *frame) {

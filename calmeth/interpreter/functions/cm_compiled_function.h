@@ -721,6 +721,8 @@ class CMCompiledFunction {
   static constexpr uint8_t kLogicalHandler = kBinaryHandler + kLeafOperators;
   static constexpr uint32_t kNodeHandlerCount = kLogicalHandler + 4;
   static_assert(kNodeHandlerCount <= 256);
+  template <uint32_t kOp>
+  int64_t ApplyBinary(int64_t left, int64_t right) const;
   template <uint32_t kIndex>
   static int64_t RunLeaf(const CMCompiledFunction &self, const Node &node, int64_t *frame);
   static int64_t RunMemberNumber(const CMCompiledFunction &self, const Node &node, int64_t *frame);
