@@ -162,18 +162,26 @@ inline bool LinksBelowFloor(const LStackBuffer &stack, int64_t base, const Regis
   return stack.m_iHoldChain < base + at.floor || at.code == regCheckedPop;
 }
 
-// A call's counted receiver pair (`line.size()` on a global) that the words after the call drop
-// without reading it, given back at the callee's return as after a native: its count taken back
-// where another holder outlives it, and its link. A last holder's release (the callee stored into
-// the global) is left to the words' pop. Whether the caller's block may be entered then (a
-// checked pop after the call is asked after this, as it looks at the pair itself).
-[[gnu::noinline]] bool GiveBackCallPair(LStackBuffer &stack, int64_t pair, const RegisterOp &at, int64_t base) {
+// The pair at the head of the hold chain given back where another holder keeps its object (or
+// it holds none): its count taken back and its link cleared. False, and nothing changed, where
+// the chain does not go on below it or this was the object's last holder (left to the pop).
+[[gnu::always_inline]] inline bool ReleaseLinkedPair(LStackBuffer &stack, int64_t pair) {
   uint64_t *w = stack.m_pWords;
   const auto next = static_cast<int64_t>(w[pair + 1]);
   auto *object = reinterpret_cast<LObject *>(w[pair]);
   if (next >= pair || (object != nullptr && !object->ReleaseShared())) return false;
   stack.m_iHoldChain = next;
   w[pair + 1] = 0;
+  return true;
+}
+
+// A call's counted receiver pair (`line.size()` on a global) that the words after the call drop
+// without reading it, given back at the callee's return as after a native: its count taken back
+// where another holder outlives it, and its link. A last holder's release (the callee stored into
+// the global) is left to the words' pop. Whether the caller's block may be entered then (a
+// checked pop after the call is asked after this, as it looks at the pair itself).
+[[gnu::noinline]] bool GiveBackCallPair(LStackBuffer &stack, int64_t pair, const RegisterOp &at, int64_t base) {
+  if (!ReleaseLinkedPair(stack, pair)) return false;
   return LinksBelowFloor(stack, base, at);
 }
 
@@ -199,7 +207,6 @@ void GiveBackPlainPairs(LStackBuffer &stack, int64_t top, uint32_t places);
 // argument's pair, `backOrders.add(it.name)`), given back from the newest while another holder
 // keeps each object; a last holder is left to the words' pop.
 [[gnu::noinline]] void GiveBackPlainPairs(LStackBuffer &stack, int64_t top, uint32_t places) {
-  uint64_t *w = stack.m_pWords;
   for (;;) {
     const int64_t pair = stack.m_iHoldChain;
     const int64_t k = top - 1 - pair;
@@ -207,11 +214,7 @@ void GiveBackPlainPairs(LStackBuffer &stack, int64_t top, uint32_t places);
         static_cast<uint64_t>(pair) + 1 >= stack.m_nCapacity) {
       return;
     }
-    const auto next = static_cast<int64_t>(w[pair + 1]);
-    auto *object = reinterpret_cast<LObject *>(w[pair]);
-    if (next >= pair || (object != nullptr && !object->ReleaseShared())) return;
-    stack.m_iHoldChain = next;
-    w[pair + 1] = 0;
+    if (!ReleaseLinkedPair(stack, pair)) return;
   }
 }
 
@@ -317,12 +320,7 @@ bool WentOnAtResult(const LContext &context, const LStackBuffer &stack, const ui
   m_valResult.m_value = static_cast<uint64_t>(value);
   if ((op.c & kCallReceiverPairDroppedPlainly) != 0 && stack.m_iHoldChain == fp + op.b - 1) {
     const int64_t pair = fp + op.b - 1;
-    const auto next = static_cast<int64_t>(w[pair + 1]);
-    auto *object = reinterpret_cast<LObject *>(w[pair]);
-    if (next < pair && (object == nullptr || object->ReleaseShared())) {
-      stack.m_iHoldChain = next;
-      w[pair + 1] = 0;
-    }
+    ReleaseLinkedPair(stack, pair);
   }
   // The continuation's own entry check, but for what the run holds already (its frame's room).
   return LinksBelowFloor(stack, fp, to) ? 1 : 2;
@@ -418,12 +416,7 @@ bool WentOnAtResult(const LContext &context, const LStackBuffer &stack, const ui
                                                                       : 0;
   const int64_t pair = fp + place - 1;
   if (place != 0 && stack.m_iHoldChain == pair) {
-    const auto next = static_cast<int64_t>(w[pair + 1]);
-    auto *object = reinterpret_cast<LObject *>(w[pair]);
-    if (next < pair && (object == nullptr || object->ReleaseShared())) {
-      stack.m_iHoldChain = next;
-      w[pair + 1] = 0;
-    }
+    ReleaseLinkedPair(stack, pair);
   }
   return LinksBelowFloor(stack, fp, to) ? 1 : 2;
 }
@@ -1537,13 +1530,7 @@ h_call: {
         stack.m_iHoldChain == fp + op->b - 1) {
       // The same for the receiver's pair; a last holder's release is left to the words' pop,
       // where a finaliser would run.
-      const int64_t pair = fp + op->b - 1;
-      const auto next = static_cast<int64_t>(w[pair + 1]);
-      auto *object = reinterpret_cast<LObject *>(w[pair]);
-      if (next < pair && (object == nullptr || object->ReleaseShared())) {
-        stack.m_iHoldChain = next;
-        w[pair + 1] = 0;
-      }
+      ReleaseLinkedPair(stack, fp + op->b - 1);
     }
     if (m_nState != 1) m_bBreak.store(true, std::memory_order_relaxed);
     --budget;
