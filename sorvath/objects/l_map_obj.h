@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -43,7 +44,15 @@ class LMapObj : public LArrayObj {
       return static_cast<size_t>(h ^ (h >> 32));
     }
   };
-  using NameMap = std::unordered_map<std::u32string, uint64_t, NameHash, std::equal_to<>>;
+  // Names are equal by their lengths and one compare of their units: the units' own
+  // three-way compare, one unit at a time, was most of a look-up's compare of a found name.
+  struct NameEqual {
+    using is_transparent = void;
+    bool operator()(std::u32string_view a, std::u32string_view b) const {
+      return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char32_t)) == 0);
+    }
+  };
+  using NameMap = std::unordered_map<std::u32string, uint64_t, NameHash, NameEqual>;
   // The names, and beside them the declared types by index that generic objects keep (one
   // block for both, so that an object pays one pointer for them).
   struct MemberTable : NameMap {
