@@ -187,12 +187,16 @@ TEST_F(SorvathMap, TheElementClassTestsStoresAndConvertsCasts) {
 }
 
 // Names of one length that differ in one unit anywhere (the first, the last, one past 16 bits,
-// a zero unit) are told apart, and each is found again through a copy of its text.
+// a zero unit), short and long, are told apart, and each is found again through a copy of its
+// text.
 TEST_F(SorvathMap, NamesOfOneLengthAreToldApartByEveryUnit) {
   const std::u32string names[] = {
       U"",          U"a",         U"b",         U"abcdefgh",  U"bbcdefgh",  U"abcdefgi",
       U"abcXefgh",  std::u32string(U"ab\0d", 4), std::u32string(U"ab\0e", 4), U"ab\U0001F600d",
-      U"ab\U0002F600d", U"ab\uF600d", U"member12",  U"member21",  U"passport",  U"passporT"};
+      U"ab\U0002F600d", U"ab\uF600d", U"member12",  U"member21",  U"passport",  U"passporT",
+      // Past the short names compared in line: the same differences in five units.
+      std::u32string(U"ab\0de", 5), std::u32string(U"ab\0df", 5), U"ab\U0001F600de", U"ab\U0002F600de",
+      U"ab\uF600de", U"ab", U"ac"};
   LMapObj map(nullptr);
   for (size_t i = 0; i < std::size(names); ++i) {
     LObjPtr::Adopt(map.SetElementNamed(names[i], new Sorvath::LIntegerObj(s_integer.Get(), static_cast<int64_t>(i))));
