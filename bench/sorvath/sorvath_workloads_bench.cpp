@@ -168,10 +168,22 @@ std::vector<bench::Workload> FourteenthSet() {
   };
 }
 
+// The fifteenth set (workloads_fifteenth/): wagons shunted between tracks of the program's own
+// over fixed Arrays (their length read, their top slot cleared) by a method given both tracks and
+// the wagon, trains counted and weighed in Maps keyed by long destination names.
+std::vector<bench::Workload> FifteenthSet() {
+  return {
+      {"rail_yard", "rail_yard.sv", "../../sorvath/workloads_fifteenth/rail_yard.lua"},
+  };
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-#if defined(RUXAL_SORVATH_FOURTEENTH_SET)
+#if defined(RUXAL_SORVATH_FIFTEENTH_SET)
+  return bench::RunWorkloadSuite(argc, argv, "Sorvath (fifteenth set)", FifteenthSet(), RUXAL_SORVATH_WORKLOADS,
+                                 RunSorvath);
+#elif defined(RUXAL_SORVATH_FOURTEENTH_SET)
   return bench::RunWorkloadSuite(argc, argv, "Sorvath (fourteenth set)", FourteenthSet(), RUXAL_SORVATH_WORKLOADS,
                                  RunSorvath);
 #elif defined(RUXAL_SORVATH_THIRTEENTH_SET)

@@ -79,13 +79,7 @@ std::vector<LObject *> LArrayObj::Snapshot() {
   return copy;
 }
 
-uint64_t LArrayObj::GetElementCount() {
-  if (LObjectSharing::BeginPlain()) {
-    // As GetElementAt's plain step.
-    const uint64_t count = m_vecElements.size();
-    LObjectSharing::EndPlain();
-    return count;
-  }
+uint64_t LArrayObj::GetElementCountLocked() {
   LSpinLocker lock(m_lockElements);
   return m_vecElements.size();
 }
@@ -113,9 +107,10 @@ LObject *LArrayObj::PeekElementAt(uint64_t index) {
 LType LArrayObj::GetElementTypeAt(uint64_t) { return ElementTypeIn(LType::typeArray); }
 
 LObject *LArrayObj::SetElementAt(uint64_t index, LObject *object) {
-  LClass *element = ElementClassIn(LType::typeArray);
-  const bool mismatch = object != nullptr && object->GetClass() != nullptr &&
-                        element != nullptr && !PassesFor(object->GetClass(), element);
+  // The element class is asked only of an object with a class: a null store (a slot cleared)
+  // skips the class's two look-ups.
+  LClass *element = object != nullptr && object->GetClass() != nullptr ? ElementClassIn(LType::typeArray) : nullptr;
+  const bool mismatch = element != nullptr && !PassesFor(object->GetClass(), element);
   bool stored = false;
   bool uncharged = false;
   uint64_t length = 0;  // before the store

@@ -28,7 +28,15 @@ class LArrayObj : public LObject {
   explicit LArrayObj(LClass *cls);
   ~LArrayObj() override;
 
-  uint64_t GetElementCount() override;
+  // Inline as GetElementAt, for the same reason: the count is one plain step on the home thread.
+  uint64_t GetElementCount() override {
+    if (LObjectSharing::BeginPlain()) {
+      const uint64_t count = m_vecElements.size();
+      LObjectSharing::EndPlain();
+      return count;
+    }
+    return GetElementCountLocked();
+  }
   // Inline, so that the machine's element reads call nothing on the home thread while nothing is
   // shared: no other thread has held the lock then, and one turning the sharing on waits for this
   // step, so the read and the count are one step, unlocked.
@@ -130,6 +138,8 @@ class LArrayObj : public LObject {
   bool ChargeFresh(uint64_t bytes);
 
  protected:
+  // GetElementCount's read once anything is shared, under the element lock.
+  uint64_t GetElementCountLocked();
   // GetElementAt's read once anything is shared, under the element lock.
   LObject *GetElementLockedAt(uint64_t index);
   // The element class when this object's class is of the family (array or map) and has one.

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -43,7 +44,25 @@ class LMapObj : public LArrayObj {
       return static_cast<size_t>(h ^ (h >> 32));
     }
   };
-  using NameMap = std::unordered_map<std::u32string, uint64_t, NameHash, std::equal_to<>>;
+  // Names are equal by their lengths and their units, the units of a longer name in one
+  // compare: the units' own three-way compare, one unit at a time, was most of a look-up's
+  // compare of a found name. A short name's few units are compared in line.
+  struct NameEqual {
+    using is_transparent = void;
+    bool operator()(std::u32string_view a, std::u32string_view b) const {
+      const size_t n = a.size();
+      if (n != b.size()) return false;
+      if (n <= kShortName) {
+        for (size_t i = 0; i < n; ++i) {
+          if (a[i] != b[i]) return false;
+        }
+        return true;
+      }
+      return std::memcmp(a.data(), b.data(), n * sizeof(char32_t)) == 0;
+    }
+    static constexpr size_t kShortName = 4;
+  };
+  using NameMap = std::unordered_map<std::u32string, uint64_t, NameHash, NameEqual>;
   // The names, and beside them the declared types by index that generic objects keep (one
   // block for both, so that an object pays one pointer for them).
   struct MemberTable : NameMap {

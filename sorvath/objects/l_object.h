@@ -60,6 +60,14 @@ class LObject : public Object {
   }
   // AddRef inside a plain step the caller has open (LObjectSharing::BeginPlain gave true).
   void AddRefInPlainStep() { m_nRefCount.store(m_nRefCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
+  // ReleaseShared inside a plain step the caller has open: false, and nothing dropped, when this
+  // one may be the last.
+  bool ReleaseSharedInPlainStep() {
+    const int32_t count = m_nRefCount.load(std::memory_order_relaxed);
+    if (count <= 1) return false;
+    m_nRefCount.store(count - 1, std::memory_order_relaxed);
+    return true;
+  }
   // A reference unless the object is already on its way out (its count at zero).
   bool TryAddRef();
   // Drops the reference *holder holds (the holder keeps its pointer). The last one finalises

@@ -24,14 +24,15 @@ uint64_t WordOr0(const uint64_t *words, uint64_t count, uint64_t index) {
 bool ArrayLength(const uint64_t *words, uint64_t, int64_t &result) {
   auto *self = ExactReceiver<LArrayObj>(words);
   if (self == nullptr) return false;
-  result = static_cast<int64_t>(self->GetElementCount());
+  // Exactly an Array: its own count, read in line.
+  result = static_cast<int64_t>(self->LArrayObj::GetElementCount());
   return true;
 }
 
 bool MapSize(const uint64_t *words, uint64_t, int64_t &result) {
   auto *self = ExactReceiver<LMapObj>(words);
   if (self == nullptr) return false;
-  result = static_cast<int64_t>(self->GetElementCount());
+  result = static_cast<int64_t>(self->LArrayObj::GetElementCount());
   return true;
 }
 

@@ -113,6 +113,30 @@ void LContext::UnwindTo(int64_t k) {
 
 bool LContext::UnwindSharedTo(int64_t k) {
   LStackBuffer &stack = *m_spStack;
+  if (stack.m_iHoldChain < k || stack.m_iHoldChain < 0) return true;
+  // On the home thread while nothing is shared, the pairs' counts are taken back in one plain
+  // step rather than one step a pair (a return lets go of its receiver and arguments together).
+  if (LObjectSharing::BeginPlain()) {
+    bool released = true;
+    while (stack.m_iHoldChain >= k && stack.m_iHoldChain >= 0) {
+      const int64_t pair = stack.m_iHoldChain;
+      if (static_cast<uint64_t>(pair) + 1 >= stack.m_nCapacity) {
+        released = false;
+        break;
+      }
+      uint64_t *words = stack.m_pWords;
+      auto *object = reinterpret_cast<LObject *>(words[pair]);
+      if (object != nullptr && !object->ReleaseSharedInPlainStep()) {
+        released = false;
+        break;
+      }
+      words[pair] = 0;
+      const int64_t next = static_cast<int64_t>(words[pair + 1]);
+      stack.m_iHoldChain = next < pair ? next : -1;
+    }
+    LObjectSharing::EndPlain();
+    return released;
+  }
   while (stack.m_iHoldChain >= k && stack.m_iHoldChain >= 0) {
     const int64_t pair = stack.m_iHoldChain;
     if (static_cast<uint64_t>(pair) + 1 >= stack.m_nCapacity) return false;

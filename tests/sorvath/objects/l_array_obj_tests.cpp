@@ -78,6 +78,39 @@ TEST_F(SorvathArray, AStoreOfAnotherClassRaisesButStoresAndHandsBackTheOld) {
   EXPECT_EQ(stored.Get(), other);
 }
 
+// A null store skips the element class; an object without a class passes any; an object of
+// another class still raises, a subclass's object does not.
+TEST_F(SorvathArray, StoresIntoATypedArrayAskTheElementClassOfClassedObjectsOnly) {
+  struct Row {
+    const char *what;
+    int kind;  // 0 null, 1 a String, 2 an Integer, 3 an object without a class
+    bool raises;
+  };
+  const Row rows[] = {
+      {"null", 0, false}, {"String", 1, false}, {"Integer", 2, true}, {"classless", 3, false}};
+  for (const Row &row : rows) {
+    s_raised.clear();
+    LArrayObj array(m_arrayOfString.Get());
+    LObjPtr before = Str(U"before");
+    before->AddRef();
+    array.SetElementAt(0, before.Get());
+    LObject *value = row.kind == 0   ? nullptr
+                     : row.kind == 1 ? Str(U"s").Detach()
+                     : row.kind == 2 ? Int(7).Detach()
+                                     : new LObject(nullptr);
+    LObjPtr old = LObjPtr::Adopt(array.SetElementAt(0, value));
+    EXPECT_EQ(old.Get(), before.Get()) << row.what;
+    EXPECT_EQ(RaisedClasses(), row.raises ? std::vector<std::u32string>{U"ClassCastException"}
+                                          : std::vector<std::u32string>{})
+        << row.what;
+    EXPECT_EQ(LObjPtr::Adopt(array.GetElementAt(0)).Get(), value) << row.what;
+    EXPECT_EQ(array.GetElementCount(), 1u) << row.what;
+    // A store past the end grows the array with a null as well.
+    LObjPtr::Adopt(array.SetElementAt(3, nullptr));
+    EXPECT_EQ(array.GetElementCount(), 4u) << row.what;
+  }
+}
+
 TEST_F(SorvathArray, TextForms) {
   LArrayObj empty(nullptr);
   EXPECT_EQ(Text(&empty), U"[  ]");

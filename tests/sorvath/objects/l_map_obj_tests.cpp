@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <string>
+
 #include "fake_class_model.h"
 #include "sorvath/objects/l_number_obj.h"
 #include "sorvath/objects/l_obj_ptr.h"
@@ -181,6 +184,48 @@ TEST_F(SorvathMap, TheElementClassTestsStoresAndConvertsCasts) {
   EXPECT_TRUE(target.AssignFrom(&source));
   EXPECT_EQ(Text(&target), U"{ p: \"1\", q: \"y\" }");
   EXPECT_FALSE(target.AssignFrom(nullptr));
+}
+
+// Names of one length that differ in one unit anywhere (the first, the last, one past 16 bits,
+// a zero unit), short and long, are told apart, and each is found again through a copy of its
+// text.
+TEST_F(SorvathMap, NamesOfOneLengthAreToldApartByEveryUnit) {
+  const std::u32string names[] = {
+      U"",          U"a",         U"b",         U"abcdefgh",  U"bbcdefgh",  U"abcdefgi",
+      U"abcXefgh",  std::u32string(U"ab\0d", 4), std::u32string(U"ab\0e", 4), U"ab\U0001F600d",
+      U"ab\U0002F600d", U"ab\uF600d", U"member12",  U"member21",  U"passport",  U"passporT",
+      // Past the short names compared in line: the same differences in five units.
+      std::u32string(U"ab\0de", 5), std::u32string(U"ab\0df", 5), U"ab\U0001F600de", U"ab\U0002F600de",
+      U"ab\uF600de", U"ab", U"ac"};
+  LMapObj map(nullptr);
+  for (size_t i = 0; i < std::size(names); ++i) {
+    LObjPtr::Adopt(map.SetElementNamed(names[i], new Sorvath::LIntegerObj(s_integer.Get(), static_cast<int64_t>(i))));
+  }
+  EXPECT_EQ(map.GetElementCount(), std::size(names));
+  for (size_t i = 0; i < std::size(names); ++i) {
+    const std::u32string copy(names[i].begin(), names[i].end());
+    EXPECT_EQ(map.FindElementNamed(copy), static_cast<int64_t>(i)) << i;
+    LObjPtr found = LObjPtr::Adopt(map.GetElementNamed(copy));
+    ASSERT_NE(found.Get(), nullptr) << i;
+    EXPECT_EQ(static_cast<Sorvath::LIntegerObj *>(found.Get())->m_value, static_cast<int64_t>(i)) << i;
+  }
+  // Stored again by a copy: replaced in place, no name added.
+  LObjPtr back = LObjPtr::Adopt(map.SetElementNamed(std::u32string(U"abcdefgi"), nullptr));
+  ASSERT_NE(back.Get(), nullptr);
+  EXPECT_EQ(static_cast<Sorvath::LIntegerObj *>(back.Get())->m_value, 5);
+  EXPECT_EQ(map.GetElementCount(), std::size(names));
+  for (const char32_t *absent : {U"abcdefgj", U"Abcdefgh", U"passpor", U"member13", U"c"}) {
+    EXPECT_EQ(map.FindElementNamed(absent), -1);
+    EXPECT_EQ(LObjPtr::Adopt(map.GetElementNamed(absent)).Get(), nullptr);
+  }
+  // The table compares names only where their hashes agree, which different names' seldom do:
+  // the compare itself, over the same pairs.
+  const LMapObj::NameEqual equal;
+  for (size_t i = 0; i < std::size(names); ++i) {
+    for (size_t j = 0; j < std::size(names); ++j) {
+      EXPECT_EQ(equal(names[i], std::u32string(names[j])), i == j) << i << " " << j;
+    }
+  }
 }
 
 TEST_F(SorvathMap, AMapHoldingItselfIsWrittenOnce) {

@@ -82,4 +82,57 @@ TEST(SorvathObjectLocals, AreReleasedOnceWhereTheirLastHolderLetsGo) {
   }
 }
 
+// A method's return lets go of its receiver and object arguments together where each has another
+// holder, and of a last holder as the words do (its finaliser prints it there): the same objects
+// go at the same places as through the general way, the receiver and the arguments locals,
+// new objects, Array elements, members or a global.
+TEST(SorvathObjectLocals, AReturnLetsGoOfItsReceiverAndArgumentsWhereTheWordsDo) {
+  const std::string classes =
+      "class D { public long v; public D next; public D(long k, D n) { v = k; next = n; }\n"
+      "  public void finalize() { Console.print(\"-\" + v); }\n"
+      "  public long sum(D x, D y) { return v + x.v + y.v; }\n"
+      "  public long keep(D x, D y) { next = x; return x.v * 10 + y.v; }\n"
+      "  public D pick(D x, D y) { if (x.v > y.v) return x; return y; } }\n"
+      "D g = new D(9, null);\n";
+  struct Row {
+    const char *body;
+    const char *printed;
+    const char *atEnd;  // after the program's last print, at the machine's end
+  } rows[] = {
+      // Both arguments held by locals, the receiver passed as one of them: the return lets go of
+      // three pairs and no object goes.
+      {"D a = new D(1, null); D b = new D(2, null); long s = a.sum(b, a); Console.print(\"\" + s + \" \"); a = null; Console.print(\"a \"); b = null; Console.print(\"b\");",
+       "4 -1a -2b", "!"},
+      // Two new objects passed: the frame holds their last references, and the return lets go of them.
+      {"D a = new D(1, null); long s = a.sum(new D(5, null), new D(6, null)); Console.print(\" \" + s + \" \"); a = null; Console.print(\"a\");",
+       "-6-5 12 -1a", "!"},
+      // Array elements as the receiver and the arguments.
+      {"Array arr = [new D(1, null), new D(2, null)]; long s = ((D) arr[0]).sum((D) arr[1], (D) arr[0]); Console.print(\"\" + s + \" \"); arr = null; Console.print(\"n\");",
+       "4 -2-1n", "!"},
+      // A member as the receiver, its holder as an argument.
+      {"D c = new D(3, new D(4, null)); long s = c.next.sum(c, c.next); Console.print(\"\" + s + \" \"); c = null; Console.print(\"n\");",
+       "11 -3-4n", "!"},
+      // An argument the method keeps in a member outlives the return; the other goes there.
+      {"D a = new D(1, null); long s = a.keep(new D(7, null), new D(8, null)); Console.print(\" \" + s + \" \"); a = null; Console.print(\"n\");",
+       "-8 78 -1-7n", "!"},
+      // A loop's calls, each with a new object beside the receiver.
+      {"D a = new D(1, null); long s = 0; for (long i = 0; i < 3; i++) s += a.sum(new D(i, null), a); Console.print(\" \" + s + \" \"); a = null; Console.print(\"n\");",
+       "-0-1-2 9 -1n", "!"},
+      // A global receiver, and the objects it keeps let go of when its member is overwritten.
+      {"long s = 0; for (long i = 0; i < 3; i++) s += g.sum(new D(i + 20, null), g); Console.print(\" \" + s + \" \"); for (long i = 0; i < 2; i++) s += g.keep(new D(i + 30, null), new D(i + 40, null)); Console.print(\" \" + s + \" \"); g.next = null; Console.print(\"n\");",
+       "-20-21-22 117 -40-30-41 808 -31n", "!"},
+      // An object result beside the arguments; the value register holds the last one to the end.
+      {"D a = new D(1, null); D b = new D(2, null); D p = a.pick(b, new D(0, null)); Console.print(\" \" + p.v + \" \"); b = null; Console.print(\"b \"); p = null; Console.print(\"p \"); p = a.pick(new D(5, null), new D(4, null)); Console.print(\" \" + p.v + \" \"); p = null; a = null; Console.print(\"n\");",
+       "-0 2 b p -2-4 5 -1n", "!-5"},
+  };
+  for (const Row &row : rows) {
+    for (const std::string &program : SorvathTest::InAFunctionAndAtTheTopLevel(classes, row.body)) {
+      SCOPED_TRACE(program);
+      const auto ran = RunScript(program + "Console.print(\"!\");\n");
+      EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+      EXPECT_EQ(ran.out, std::string(row.printed) + row.atEnd);
+    }
+  }
+}
+
 }  // namespace
