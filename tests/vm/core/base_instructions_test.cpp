@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "vm/core/processor_context.h"
 #include "test_machine.h"
@@ -151,14 +152,17 @@ TEST(BaseInstructions, GuardedLoadsAndStoresConvertByWidth) {
 // A block of n registers pushed lands in n words, the first register lowest, with nothing written
 // below it; popped into another block it gives the same values back and leaves the registers past
 // the block alone. Every count from one to past the short blocks, through the fetch loop and in
-// single steps (the block before a call and the block alone take different paths).
+// single steps, the block alone and before a call (the fetch loop runs the two apart; the
+// call's return address then lies below the block).
 TEST(BaseInstructions, BlocksOfEveryCountKeepTheirWordsInOrder) {
   for (uint32_t n = 1; n <= 12; ++n) {
-    for (bool steps : {false, true}) {
+    for (const auto [steps, call] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
       TestMachine machine;
       std::string source;
       for (uint32_t i = 0; i < n; ++i) source += "move r" + std::to_string(100 + i) + ", " + std::to_string(1000 + i) + "\n";
-      source += "push r100, " + std::to_string(n) + "\npop r150, " + std::to_string(n) + "\nbytes 0xFD";
+      source += "push r100, " + std::to_string(n) + "\n";
+      if (call) source += "call f\nf: add.sp 8\n";
+      source += "pop r150, " + std::to_string(n) + "\nbytes 0xFD";
       ASSERT_EQ(machine.LoadSource(source), "");
       const uint64_t sp0 = machine.registers[BVSMovena2Processor::Register::kSp];
       uint32_t status = 0;
@@ -167,7 +171,7 @@ TEST(BaseInstructions, BlocksOfEveryCountKeepTheirWordsInOrder) {
       } else {
         status = machine.Run();
       }
-      const std::string name = "count " + std::to_string(n) + (steps ? ", steps" : ", loop");
+      const std::string name = "count " + std::to_string(n) + (steps ? ", steps" : ", loop") + (call ? ", call" : "");
       EXPECT_EQ(status, kBreak) << name;
       EXPECT_EQ(machine.registers[BVSMovena2Processor::Register::kSp], sp0) << name;
       const uint8_t *words = machine.StackBytes() + machine.StackLength() - 8 * n;
@@ -177,9 +181,11 @@ TEST(BaseInstructions, BlocksOfEveryCountKeepTheirWordsInOrder) {
         EXPECT_EQ(word, 1000 + i) << name << ", word " << i;
         EXPECT_EQ(machine.registers[150 + i], 1000 + i) << name << ", r" << 150 + i;
       }
-      uint64_t below;
-      std::memcpy(&below, words - 8, 8);
-      EXPECT_EQ(below, 0u) << name << ": a word below the block";
+      if (!call) {
+        uint64_t below;
+        std::memcpy(&below, words - 8, 8);
+        EXPECT_EQ(below, 0u) << name << ": a word below the block";
+      }
       EXPECT_EQ(machine.registers[149], 0u) << name;
       EXPECT_EQ(machine.registers[150 + n], 0u) << name << ": a register past the block";
     }

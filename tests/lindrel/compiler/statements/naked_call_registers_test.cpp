@@ -617,3 +617,156 @@ EndFunc
 )", "73"},
   });
 }
+
+// A recursion inside a loop saves the registers its next pass reads around each call and passes
+// its parameters on rotated: blocks of every length the machine copies (arguments of two to nine
+// words, saved blocks of four to seven registers). A word of a block copied twice, left out or
+// put in another place changes the sum.
+TEST(NakedCallRegisters, BlocksAroundARecursionInALoopKeepEveryWord) {
+  ExpectValues({
+      {"1 parameter passed on rotated", LR"(
+Function Integer R( Integer depth, Integer p0 ) naked
+	If depth == 0
+		Return p0 * 2
+	EndIf
+	Integer s := 0
+	Integer i := 0
+	While i < 3
+		s := ( s * 7 + R( depth - 1, p0 + i ) + p0 * 2 + p0 ) % 1000003
+		i += 1
+	EndWhile
+	Return s
+EndFunc
+Function Integer F( ) naked
+	Return R( 4, 10 )
+EndFunc
+)",
+       "964851"},
+      {"2 parameters passed on rotated", LR"(
+Function Integer R( Integer depth, Integer p0, Integer p1 ) naked
+	If depth == 0
+		Return p0 * 2 + p1 * 3
+	EndIf
+	Integer s := 0
+	Integer i := 0
+	While i < 3
+		s := ( s * 7 + R( depth - 1, p1 + i, p0 ) + p0 * 2 + p1 ) % 1000003
+		i += 1
+	EndWhile
+	Return s
+EndFunc
+Function Integer F( ) naked
+	Return R( 4, 10, 13 )
+EndFunc
+)",
+       "137011"},
+      {"3 parameters passed on rotated", LR"(
+Function Integer R( Integer depth, Integer p0, Integer p1, Integer p2 ) naked
+	If depth == 0
+		Return p0 * 2 + p1 * 3 + p2 * 4
+	EndIf
+	Integer s := 0
+	Integer i := 0
+	While i < 3
+		s := ( s * 7 + R( depth - 1, p1 + i, p2, p0 ) + p0 * 2 + p2 ) % 1000003
+		i += 1
+	EndWhile
+	Return s
+EndFunc
+Function Integer F( ) naked
+	Return R( 4, 10, 13, 16 )
+EndFunc
+)",
+       "271073"},
+      {"4 parameters passed on rotated", LR"(
+Function Integer R( Integer depth, Integer p0, Integer p1, Integer p2, Integer p3 ) naked
+	If depth == 0
+		Return p0 * 2 + p1 * 3 + p2 * 4 + p3 * 5
+	EndIf
+	Integer s := 0
+	Integer i := 0
+	While i < 3
+		s := ( s * 7 + R( depth - 1, p1 + i, p2, p3, p0 ) + p0 * 2 + p3 ) % 1000003
+		i += 1
+	EndWhile
+	Return s
+EndFunc
+Function Integer F( ) naked
+	Return R( 4, 10, 13, 16, 19 )
+EndFunc
+)",
+       "99698"},
+      {"5 parameters passed on rotated", LR"(
+Function Integer R( Integer depth, Integer p0, Integer p1, Integer p2, Integer p3, Integer p4 ) naked
+	If depth == 0
+		Return p0 * 2 + p1 * 3 + p2 * 4 + p3 * 5 + p4 * 6
+	EndIf
+	Integer s := 0
+	Integer i := 0
+	While i < 3
+		s := ( s * 7 + R( depth - 1, p1 + i, p2, p3, p4, p0 ) + p0 * 2 + p4 ) % 1000003
+		i += 1
+	EndWhile
+	Return s
+EndFunc
+Function Integer F( ) naked
+	Return R( 4, 10, 13, 16, 19, 22 )
+EndFunc
+)",
+       "808939"},
+      {"6 parameters passed on rotated", LR"(
+Function Integer R( Integer depth, Integer p0, Integer p1, Integer p2, Integer p3, Integer p4, Integer p5 ) naked
+	If depth == 0
+		Return p0 * 2 + p1 * 3 + p2 * 4 + p3 * 5 + p4 * 6 + p5 * 7
+	EndIf
+	Integer s := 0
+	Integer i := 0
+	While i < 3
+		s := ( s * 7 + R( depth - 1, p1 + i, p2, p3, p4, p5, p0 ) + p0 * 2 + p5 ) % 1000003
+		i += 1
+	EndWhile
+	Return s
+EndFunc
+Function Integer F( ) naked
+	Return R( 4, 10, 13, 16, 19, 22, 25 )
+EndFunc
+)",
+       "753227"},
+      {"7 parameters passed on rotated", LR"(
+Function Integer R( Integer depth, Integer p0, Integer p1, Integer p2, Integer p3, Integer p4, Integer p5, Integer p6 ) naked
+	If depth == 0
+		Return p0 * 2 + p1 * 3 + p2 * 4 + p3 * 5 + p4 * 6 + p5 * 7 + p6 * 8
+	EndIf
+	Integer s := 0
+	Integer i := 0
+	While i < 3
+		s := ( s * 7 + R( depth - 1, p1 + i, p2, p3, p4, p5, p6, p0 ) + p0 * 2 + p6 ) % 1000003
+		i += 1
+	EndWhile
+	Return s
+EndFunc
+Function Integer F( ) naked
+	Return R( 4, 10, 13, 16, 19, 22, 25, 28 )
+EndFunc
+)",
+       "268379"},
+      {"8 parameters passed on rotated", LR"(
+Function Integer R( Integer depth, Integer p0, Integer p1, Integer p2, Integer p3, Integer p4, Integer p5, Integer p6, Integer p7 ) naked
+	If depth == 0
+		Return p0 * 2 + p1 * 3 + p2 * 4 + p3 * 5 + p4 * 6 + p5 * 7 + p6 * 8 + p7 * 9
+	EndIf
+	Integer s := 0
+	Integer i := 0
+	While i < 3
+		s := ( s * 7 + R( depth - 1, p1 + i, p2, p3, p4, p5, p6, p7, p0 ) + p0 * 2 + p7 ) % 1000003
+		i += 1
+	EndWhile
+	Return s
+EndFunc
+Function Integer F( ) naked
+	Return R( 4, 10, 13, 16, 19, 22, 25, 28, 31 )
+EndFunc
+)",
+       "690215"},
+  });
+}
