@@ -156,7 +156,7 @@ TEST(BaseInstructions, GuardedLoadsAndStoresConvertByWidth) {
 // call's return address then lies below the block).
 TEST(BaseInstructions, BlocksOfEveryCountKeepTheirWordsInOrder) {
   for (uint32_t n = 1; n <= 12; ++n) {
-    for (const auto [steps, call] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
+    for (const auto &[steps, call] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
       TestMachine machine;
       std::string source;
       for (uint32_t i = 0; i < n; ++i) source += "move r" + std::to_string(100 + i) + ", " + std::to_string(1000 + i) + "\n";
