@@ -546,6 +546,48 @@ TEST(RxsWholeProgram, PlainCallsOfGlobalFunctionsMatchTheObjectCall) {
   EXPECT_EQ(Joined(plain.err), Joined(object.err));
 }
 
+// Top-level functions called by name from code whose this-proxy holds the global object (the
+// top level, a function) are found through their names' sites; each program gives what it gives
+// with the call-stack trace on, where every call takes its full entry and looks its name up.
+TEST(RxsWholeProgram, CallsByNameThroughTheirSitesMatchTheFullEntry) {
+  const std::u16string prelude =
+      u"function one() { return 1; } function top() { return 'top'; } function g() { global.g = 5; return 'in g'; }"
+      u" class A { function m() { return top(); } } class B { function top() { return 'method'; }"
+      u" function m() { return top(); } } function inner() { return one() + top(); }";
+  struct Row {
+    const char *name;
+    std::u16string body;
+    const char *log;
+  } rows[] = {
+      {"replaced by a store", u"log(one()); one = function() { return 2; }; log(one()); log(inner());", "1|2|2top"},
+      // Another member may take the place the deleted one leaves.
+      {"deleted", u"log(one()); delete global.one; global.other = function() { return 'other'; };"
+                  u" try { one(); } catch (e) { log(e.message); } log(top()); log(other());",
+       "1|Member \"one\" does not exist|top|other"},
+      {"replaced during its own call", u"log(g()); try { g(); } catch (e) { log(e.message); } log(g);",
+       "in g|Not a function or invalid method/property type|5"},
+      {"a number", u"var n = 3; try { n(); } catch (e) { log(e.message); }",
+       "Not a function or invalid method/property type"},
+      // The global object's members move as its table grows.
+      {"members added between calls",
+       u"log(inner()); for (var i = 0; i < 3000; i++) global['x' + i] = i; one = function() { return 2; };"
+       u" log(one() + x2999); log(inner());",
+       "1top|3001|2top"},
+      {"a new function each round",
+       u"var k; for (var i = 0; i < 3; i++) { k = i; global.h = function(x) { return x + k; }; log(h(10)); }",
+       "10|11|12"},
+      {"from a function and from methods", u"log(inner()); log((new A()).m()); log((new B()).m());",
+       "1top|top|method"},
+  };
+  for (const Row &row : rows) {
+    const Outcome plain = RunProgram(prelude + u" " + row.body);
+    const Outcome traced = RunProgram(prelude + u" " + row.body, -1, false, [](tRXS *engine) { engine->EnableCallStackTrace(); });
+    EXPECT_EQ(plain.code, 0) << row.name << ": " << Joined(plain.err);
+    EXPECT_EQ(Joined(plain.log), row.log) << row.name;
+    EXPECT_EQ(Joined(traced.log), row.log) << row.name << " (every call's full entry)";
+  }
+}
+
 // Functions whose code never reaches the this registers run from a plain call with those left
 // as the frame's place holds them. Next to them, functions that reach this or the global
 // object's names in every way the code can. Each must give through the plain call what the
