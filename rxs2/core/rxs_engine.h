@@ -124,11 +124,6 @@ class tRXS {
   bool CallsNeedTheirEntry() const { return attention_.load(std::memory_order_relaxed) != 0; }
   // Script calls open now (the machine's RunAsFunction).
   int32_t CallNesting = 0;
-  // The room the machine's loop keeps the records of its calls in: made by the machine at its
-  // first run, given to `drop` as the engine goes. The engine's code runs on one thread at a
-  // time, so every run of the loop takes its records from the one room.
-  void *LoopRoom() const { return loopRoom_.get(); }
-  void SetLoopRoom(void *room, void (*drop)(void *)) { loopRoom_ = {room, drop}; }
 
   void AddBlock(tRXSScriptBlock *block) { blocks_.push_back(block); }
   void RemoveBlock(tRXSScriptBlock *block);
@@ -151,7 +146,6 @@ class tRXS {
   tRXSScriptCache *cache_ = nullptr;
   tRXSRegisterFrameStack *frames_ = nullptr;
   std::unique_ptr<tRXSCallStackTrace> callStack_;
-  std::unique_ptr<void, void (*)(void *)> loopRoom_{nullptr, nullptr};
   bool joined_ = false;
   // kStopAsked and kCallsTraced: the two written by their own atomic steps, as a stop comes
   // from any thread.

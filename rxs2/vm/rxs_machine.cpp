@@ -3,7 +3,6 @@
 // rxs_member_access.cpp.
 #include <spdlog/spdlog.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -1596,86 +1595,9 @@ inline bool IsFunctionKind(const tRXSInterCodeContext &callee) {
 }
 
 
-// The records of the plain calls the loop runs itself, on frames it pushes, one room for each
-// engine (LoopRoom): a run of the loop takes its own record and those of its calls above the
-// records the runs it was called from have used, and gives them back as it ends. A recursion
-// then goes on in one loop until the room is used up; past that, each call takes a C++ entry
-// of its own. The proxy room of a record is its call's this-proxy, made as the record is first
-// used by a run (in the record's ProxyRoom); each call takes its objects back as it returns, so
-// nothing is left for a destructor.
-struct tRXSLoopRecord : tRXSMachineRun {
-  alignas(tRXSObjectProxy) unsigned char ProxyRoom[sizeof(tRXSObjectProxy)];
-};
-
-struct tRXSLoopRoom {
-  explicit tRXSLoopRoom(int32_t count) : Count(count), Runs(new tRXSLoopRecord[size_t(count)]) {}
-  const int32_t Count;
-  // The first record no run uses.
-  int32_t Free = 0;
-  std::unique_ptr<tRXSLoopRecord[]> Runs;
-};
-
-// As many records as the nesting limit lets calls be open, and a few for runs of code that is
-// not a call; within bounds, so that a limit set high costs no more than a few pages.
-constexpr int32_t kLoopRoomMinimum = 256, kLoopRoomMaximum = 4096;
-
-// The engine's room, made at its first run; null where it cannot be made or the engine is
-// being torn down (its frames gone): the run then keeps one record of its own.
-__attribute__((noinline)) tRXSLoopRoom *MakeLoopRoom(tRXS *engine) {
-  if (!engine->GetFrameStack()) return nullptr;
-  const int32_t count = std::clamp(MaxCallNesting() + 32, kLoopRoomMinimum, kLoopRoomMaximum);
-  tRXSLoopRoom *room = new (std::nothrow) tRXSLoopRoom(count);
-  if (!room) return nullptr;
-  engine->SetLoopRoom(room, [](void *r) { delete static_cast<tRXSLoopRoom *>(r); });
-  return room;
-}
-
-}  // namespace
-
-int32_t LoopRecordsInUse(tRXS *engine) {
-  const void *room = engine->LoopRoom();
-  return room ? static_cast<const tRXSLoopRoom *>(room)->Free : 0;
-}
-
-namespace {
-
-inline tRXSLoopRoom *LoopRoomOf(tRXS *engine) {
-  if (void *room = engine->LoopRoom()) [[likely]]
-    return static_cast<tRXSLoopRoom *>(room);
-  return MakeLoopRoom(engine);
-}
-
-// A run's records taken from the room: its own first, the rest up to the room's end; `own`
-// where the room has none left (then no call runs in the loop). Given back as the run ends, by
-// a return or an error passing out of it.
-class tLoopRecordsTaken {
- public:
-  tLoopRecordsTaken(tRXSLoopRoom *room, tRXSLoopRecord &own) : room_(room) {
-    if (room && room->Free < room->Count) [[likely]] {
-      first_ = room->Free;
-      Runs = &room->Runs[size_t(first_)];
-      End = room->Runs.get() + room->Count;
-      room->Free = first_ + 1;
-    } else {
-      room_ = nullptr;
-      Runs = &own;
-      End = &own + 1;
-    }
-  }
-  ~tLoopRecordsTaken() {
-    if (room_) room_->Free = first_;
-  }
-  tLoopRecordsTaken(const tLoopRecordsTaken &) = delete;
-  tLoopRecordsTaken &operator=(const tLoopRecordsTaken &) = delete;
-  // Past the last record the run may use.
-  tRXSLoopRecord *Runs, *End;
-  // A record past the run's own in use: the runs its calls start take theirs above it.
-  void Used(tRXSLoopRecord *record) { room_->Free = int32_t(record - room_->Runs.get()) + 1; }
-
- private:
-  tRXSLoopRoom *room_;
-  int32_t first_ = 0;
-};
+// Plain calls the loop runs itself, on frames it pushes, before a call takes a C++ entry of
+// its own again: a few, as each run of the loop keeps their records on the C++ stack.
+constexpr int32_t kLoopCallDepth = 6;
 
 // A plain call the loop ran, left as it returns: its frame let go of, a finalizer's error
 // there passed on. No value with a destructor may live in the loop function where its computed
@@ -2133,23 +2055,24 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
   static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == kFusedOpcodeEnd);
 
   // The run of this code, then one record for each plain call the loop runs itself on a frame
-  // it pushes above the caller's, from the engine's room (tRXSLoopRoom): `run` names the record
-  // of the code running now, whose code, frame, constants and result only it and `base` give
-  // past the start.
-  tRXSLoopRecord own;
-  tLoopRecordsTaken records(LoopRoomOf(OwnerBlock->Owner()), own);
-  tRXSLoopRecord *const runs = records.Runs;
+  // it pushes above the caller's: `run` names the record of the code running now, whose code,
+  // frame, constants and result only it and `base` give past the start.
+  tRXSMachineRun runs[1 + kLoopCallDepth];
   RXS_DECLARE_LOOP_REGISTER(tRXSVariant *, base, frameBase, "r14");
-  static_cast<tRXSMachineRun &>(runs[0]) = {this, OwnerBlock->Owner(), base, RunWords.data(), RunWords.data() + start,
+  runs[0] = {this, OwnerBlock->Owner(), base, RunWords.data(), RunWords.data() + start,
              args, numargs, result, inTry, false, false, false,
              uint8_t(!ThisProxyStays ? kProxyHoldsUnknown
                      : HoldsGlobalObject(base[kThisProxyRegister], OwnerBlock->Owner()->GetGlobal()) ? kProxyHoldsGlobal
                                                                                                      : kProxyHoldsOther),
              false, Constants.data(), nullptr, 0, nullptr};
   // The record is read by nearly every call, return and stop check: kept in a register too.
-  RXS_DECLARE_LOOP_REGISTER(tRXSLoopRecord *, run, runs, "r13");
+  RXS_DECLARE_LOOP_REGISTER(tRXSMachineRun *, run, runs, "r13");
   // The last record a call the loop ran has used.
-  tRXSLoopRecord *prepared = runs;
+  tRXSMachineRun *prepared = runs;
+  // The this-proxies of calls the loop runs on a this other than the global object, one for
+  // each record past the first, made as the record is first used. Each call takes its objects
+  // back as it returns, so nothing is left for a destructor.
+  alignas(tRXSObjectProxy) unsigned char proxyRoom[kLoopCallDepth][sizeof(tRXSObjectProxy)];
   // Every record's engine: the loop runs only calls of its own engine's code. Read from here the
   // stop check and the frame stack need no record loaded first.
   tRXS *const engine = runs[0].Engine;
@@ -2544,13 +2467,11 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
 #define RXS_ENTER_LOOP_CALL(callee, objthis, lendThis, argumentWords, count, callResult, callWords, held, fallback) \
   do {                                                                                                        \
     if (run >= prepared) [[unlikely]] {                                                                       \
-      if (run + 1 == records.End) goto fallback;                                                              \
-      static_cast<tRXSMachineRun &>(run[1]) = {nullptr, engine, nullptr, nullptr, nullptr, nullptr, 0, nullptr, \
-                                               false, false, false, false, tRXSInterCodeContext::kProxyHoldsUnknown, \
-                                               false, nullptr, nullptr, 0, nullptr};                            \
-      new (run[1].ProxyRoom) tRXSObjectProxy;                                                                 \
+      if (run == runs + kLoopCallDepth) goto fallback;                                                        \
+      run[1] = {nullptr, engine, nullptr, nullptr, nullptr, nullptr, 0, nullptr, false, false, false, false,   \
+                tRXSInterCodeContext::kProxyHoldsUnknown, false, nullptr, nullptr, 0, nullptr};               \
+      new (proxyRoom[run - runs]) tRXSObjectProxy;                                                            \
       prepared = run + 1;                                                                                     \
-      records.Used(prepared);                                                                                 \
     }                                                                                                         \
     const int32_t n = callee->PlainFrameValues;                                                               \
     tRXSRegisterFrameStack *stack = engine->GetFrameStack();                                                  \
@@ -2566,7 +2487,7 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
       /* stays so for the whole call where the code never writes it.                            */           \
       run[1].ProxyHolds = callee->ProxyOnGlobalCall;                                                          \
     } else {                                                                                                  \
-      proxy = std::launder(reinterpret_cast<tRXSObjectProxy *>(run[1].ProxyRoom));                            \
+      proxy = std::launder(reinterpret_cast<tRXSObjectProxy *>(proxyRoom[run - runs]));                       \
       /* Code that only reads its this, called by a caller holding it, borrows it uncounted. */               \
       const bool thisLent = callee->BorrowsThis && (lendThis);                                                \
       run[1].ThisLent = thisLent;                                                                             \

@@ -82,9 +82,6 @@ struct tRXSMachineRun {
 
 using tRXSHandler = void (*)(tRXSMachineRun &);
 
-// Records of the engine's loop room that runs use now (none between runs): for tests.
-int32_t LoopRecordsInUse(tRXS *engine);
-
 // The handlers of the call and member instructions (the others live with the loop).
 void RunCallInstruction(tRXSMachineRun &run);
 void RunGetByName(tRXSMachineRun &run);

@@ -15,7 +15,6 @@
 #include "rxs2/core/rxs_native_class.h"
 #include "rxs2/core/rxs_variant.h"
 #include "rxs2/core/rxs_script_block.h"
-#include "rxs2/vm/rxs_machine_state.h"
 #include "rxs_test_objects.h"
 #include "rxs_test_support.h"
 #include "vm/program_run.h"
@@ -236,15 +235,13 @@ TEST(RxsWholeProgram, CallNestingFollowsTheHostsLimit) {
   EXPECT_NE(past.err[0].find("Script calls nested too deeply"), std::string::npos) << past.err[0];
 }
 
-// Calls the loop runs itself take their records from the engine's room, above those of the
-// runs they were started from: recursion far deeper than a few calls, runs started inside it by
-// natives (a property's getter), errors passing out of them, and recursion past the room's end
-// (each call then takes a C++ entry of its own) give what each call would give alone, and each
-// run gives its records back as it ends, by a return or an error.
-TEST(RxsWholeProgram, DeepRecursionRunsInTheLoopAndGivesItsRecordsBack) {
+// Calls the loop runs itself, far more deeply nested than the records it keeps for them, with
+// runs started inside them by natives (a property's getter) and errors passing out of those, give
+// what each call would give alone.
+TEST(RxsWholeProgram, DeepRecursionGivesWhatEachCallGives) {
   const std::u16string prelude =
       u"function depth(n) { return n ? depth(n - 1) + 1 : 0; }"
-      u" function boom(n) { if (n == 0) throw new Exception('deep ' + inUse()); return boom(n - 1) + 1; }"
+      u" function boom(n) { if (n == 0) throw new Exception('deep'); return boom(n - 1) + 1; }"
       u" property twice { getter { return depth(3) * 2; } } property bad { getter { return boom(60); } }"
       u" function down(n) { return n ? down(n - 1) + twice : 0; }"
       u" function tryDeep(n) { if (n) return tryDeep(n - 1); try { return bad; } catch (e) { return 'caught'; } }"
@@ -255,41 +252,16 @@ TEST(RxsWholeProgram, DeepRecursionRunsInTheLoopAndGivesItsRecordsBack) {
     const char *name;
     std::u16string body;
     const char *log;
-    int32_t nesting;  // the host's call limit; 0 for the built-in one
   } rows[] = {
-      {"recursion 900 deep", u"log(depth(900));", "900", 0},
-      {"methods 700 deep", u"log(chain(700).total());", "244650", 0},
-      {"a getter's run on every level", u"log(down(300));", "1800", 0},
-      {"an error out of a getter's run deep down", u"log(tryDeep(200)); log(depth(500));", "caught|500", 0},
-      // The getter's run starts above the records the top level has used, and gives them back
-      // as the error leaves it.
-      {"records given back by an error", u"var a = inUse(); try { var v = bad; } catch (e) { log(e.message); }"
-                                         u" log(inUse() - a); try { var v = bad; } catch (e) { log(e.message); }",
-       "deep 64|0|deep 64", 0},
-      {"records given back by a return", u"var a = inUse(); var v = twice; log(inUse() - a);", "0", 0},
-      {"past the room's end", u"log(depth(4250)); log(chain(4200).total()); log(down(4150));",
-       "4250|8817900|24900", 4300},
-      {"the nesting limit past the room", u"try { depth(5000); } catch (e) { log(e.message); } log(depth(10));",
-       "Script calls nested too deeply|10", 4300},
+      {"recursion 900 deep", u"log(depth(900));", "900"},
+      {"methods 700 deep", u"log(chain(700).total());", "244650"},
+      {"a getter's run on every level", u"log(down(300));", "1800"},
+      {"an error out of a getter's run deep down", u"log(tryDeep(200)); log(depth(500));", "caught|500"},
+      {"an error out of a getter's run at the top", u"try { var v = bad; } catch (e) { log(e.message); } log(down(20));",
+       "deep|120"},
   };
   for (const Row &row : rows) {
-    const tRXSLimits saved = GetLimits();
-    if (row.nesting) {
-      tRXSLimits limits = saved;
-      limits.maxCallNesting = row.nesting;
-      SetLimits(limits);
-    }
-    const Outcome o = RunProgram(prelude + u" " + row.body, -1, false, [](tRXS *engine) {
-      auto *inUse = new tRXSNativeClassMethod([](tRXSVariant *result, int32_t, tRXSVariant **, iRXSDispatch2 *) -> int32_t {
-        if (result) result->SetInteger(LoopRecordsInUse(RunningEngine()));
-        return Ok;
-      });
-      tRXSVariant v;
-      v.SetObject(inUse, nullptr);
-      inUse->Release();
-      engine->GetGlobal()->PropSet(MemberFlag::MemberEnsure, u"inUse", nullptr, &v, engine->GetGlobal());
-    });
-    SetLimits(saved);
+    const Outcome o = RunProgram(prelude + u" " + row.body);
     EXPECT_EQ(o.code, 0) << row.name << ": " << Joined(o.err);
     EXPECT_EQ(Joined(o.log), row.log) << row.name;
   }
