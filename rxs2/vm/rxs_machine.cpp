@@ -1863,20 +1863,45 @@ __attribute__((noinline)) void ReleaseHeldFunction(tRXSInterCodeContext *functio
 // the loop's engine and the machine may read the holder's member table (MemberValueByName), with
 // the this it runs on: the member's context, else the holder's objthis. Null for anything else,
 // which the handler takes.
-RXS_ALWAYS_INLINE inline tRXSInterCodeContext *FunctionByName(tRXS *engine, const tRXSVariant *base,
-                                                              const tRXSVariant &holder, const tRXSVariant &name,
-                                                              iRXSDispatch2 *&objthis) {
-  // The global object, which most calls by name reach, is told apart first, by its address.
+RXS_ALWAYS_INLINE inline tRXSInterCodeContext *FunctionByName(const tRXSMachineRun &run, tRXS *engine,
+                                                              const tRXSVariant *base, const tRXSVariant &holder,
+                                                              int32_t nameWord, iRXSDispatch2 *&objthis) {
+  // The global object, which most calls by name reach, is told apart first, by its address; its
+  // member is the record the name's site keeps (GlobalMember: the one MemberValueOf finds), so
+  // no name is looked for while the site stands.
   tRXSCustomObject *global = engine->GetGlobal();
+  const tRXSVariant &name = RegisterAt(run.Constants, nameWord);
   iRXSDispatch2 *boundTo = nullptr;
-  const tRXSVariant *value =
-      holder.Type() == tRXSVariant::kObject && holder.Object() == global && name.Type() == tRXSVariant::kString &&
-              name.StringRecord()
-          ? global->MemberValueOf(name.StringRecord())
-          : MemberValueByName(holder, name, boundTo);
+  const tRXSVariant *value;
+  if (holder.Type() == tRXSVariant::kObject && holder.Object() == global && name.Type() == tRXSVariant::kString &&
+      name.StringRecord()) {
+    const tRXSCustomObject::Member *m = GlobalMember(run, global, nameWord, name.StringRecord());
+    value = m ? &m->Value : nullptr;
+  } else {
+    value = MemberValueByName(holder, name, boundTo);
+  }
   tRXSInterCodeContext *callee = value ? DirectCallee(*value) : nullptr;
   if (!callee || callee->LoopCallEngine != engine) return nullptr;
   objthis = boundTo ? boundTo : value->Context() ? value->Context() : EffectiveThisOf(base, holder);
+  return callee;
+}
+
+// FunctionByName for the global object as a run's this-proxy register holds it: the member
+// through its name's site (GlobalMember finds the record MemberValueOf would).
+RXS_ALWAYS_INLINE inline tRXSInterCodeContext *GlobalFunctionBySite(const tRXSMachineRun &run, tRXS *engine,
+                                                                    const tRXSVariant *base, const int32_t *ip,
+                                                                    iRXSDispatch2 *&objthis) {
+  const tRXSCustomObject::Member *m = BoundSiteRecord(run, ip[3]);
+  if (!m) [[unlikely]] {
+    const tRXSVariant &name = RegisterAt(run.Constants, ip[3]);
+    if (name.Type() != tRXSVariant::kString || !name.StringRecord()) return nullptr;
+    m = GlobalMember(run, engine->GetGlobal(), ip[3], name.StringRecord());
+    if (!m) return nullptr;
+  }
+  const tRXSVariant &value = m->Value;
+  tRXSInterCodeContext *callee = DirectCallee(value);
+  if (!callee || callee->LoopCallEngine != engine) return nullptr;
+  objthis = value.Context() ? value.Context() : EffectiveThisOf(base, RegisterAt(base, ip[2]));
   return callee;
 }
 
@@ -2565,6 +2590,19 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
     // would take it. The member may be given another value during the call: the call holds a
     // count on the function.
     if (uint32_t(ip[4]) <= uint32_t(kDirectCallArguments)) {
+      iRXSDispatch2 *objthis;
+      tRXSInterCodeContext *callee;
+      // A top-level function called from code whose this-proxy holds the global object for the
+      // whole run (the top level, a function): the member its name's site keeps, with none of
+      // the tests below.
+      // The this-proxy register holds an object, no text: none of the text's tests.
+      if (ip[2] == kThisProxyWord) {
+        if (run->ProxyHolds == tRXSInterCodeContext::kProxyHoldsGlobal) [[likely]] {
+          callee = GlobalFunctionBySite(*run, engine, base, ip, objthis);
+          goto callByNameFound;
+        }
+        goto callByNameLookUp;
+      }
       // A method of a text ("charAt", "substring", ...) runs as the handler would run it, with
       // none of its general set-up.
       if (RXS_R(2).Type() == tRXSVariant::kString && RXS_K(3).Type() == tRXSVariant::kString &&
@@ -2578,8 +2616,10 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
         if (run->ScalarFrame & kFrameKindBits) [[unlikely]] KeepTrackOfCall(*run, ip);
         RXS_NEXT(5 + count);
       }
-      iRXSDispatch2 *objthis;
-      if (tRXSInterCodeContext *callee = FunctionByName(engine, base, RXS_R(2), RXS_K(3), objthis)) {
+    callByNameLookUp:
+      callee = FunctionByName(*run, engine, base, RXS_R(2), ip[3], objthis);
+    callByNameFound:
+      if (callee) {
         const int32_t count = ip[4];
         tRXSVariant *callResult = ip[1] ? &RXS_R(1) : nullptr;
         // A result into the holder's own register needs the handler's hold on the holder.

@@ -235,6 +235,38 @@ TEST(RxsWholeProgram, CallNestingFollowsTheHostsLimit) {
   EXPECT_NE(past.err[0].find("Script calls nested too deeply"), std::string::npos) << past.err[0];
 }
 
+// Calls the loop runs itself, far more deeply nested than the records it keeps for them, with
+// runs started inside them by natives (a property's getter) and errors passing out of those, give
+// what each call would give alone.
+TEST(RxsWholeProgram, DeepRecursionGivesWhatEachCallGives) {
+  const std::u16string prelude =
+      u"function depth(n) { return n ? depth(n - 1) + 1 : 0; }"
+      u" function boom(n) { if (n == 0) throw new Exception('deep'); return boom(n - 1) + 1; }"
+      u" property twice { getter { return depth(3) * 2; } } property bad { getter { return boom(60); } }"
+      u" function down(n) { return n ? down(n - 1) + twice : 0; }"
+      u" function tryDeep(n) { if (n) return tryDeep(n - 1); try { return bad; } catch (e) { return 'caught'; } }"
+      u" class Node { var next; var v; function total() { return next ? v + next.total() : v; } }"
+      u" function chain(n) { var head = void; for (var i = 0; i < n; i++) { var o = new Node(); o.v = i; o.next = head;"
+      u" head = o; } return head; }";
+  struct Row {
+    const char *name;
+    std::u16string body;
+    const char *log;
+  } rows[] = {
+      {"recursion 900 deep", u"log(depth(900));", "900"},
+      {"methods 700 deep", u"log(chain(700).total());", "244650"},
+      {"a getter's run on every level", u"log(down(300));", "1800"},
+      {"an error out of a getter's run deep down", u"log(tryDeep(200)); log(depth(500));", "caught|500"},
+      {"an error out of a getter's run at the top", u"try { var v = bad; } catch (e) { log(e.message); } log(down(20));",
+       "deep|120"},
+  };
+  for (const Row &row : rows) {
+    const Outcome o = RunProgram(prelude + u" " + row.body);
+    EXPECT_EQ(o.code, 0) << row.name << ": " << Joined(o.err);
+    EXPECT_EQ(Joined(o.log), row.log) << row.name;
+  }
+}
+
 TEST(RxsWholeProgram, StringsAndValues) {
   struct Row {
     std::u16string expression;
@@ -484,6 +516,48 @@ TEST(RxsWholeProgram, PlainCallsOfGlobalFunctionsMatchTheObjectCall) {
   EXPECT_EQ(plain.code, 1);
   EXPECT_FALSE(plain.err.empty());
   EXPECT_EQ(Joined(plain.err), Joined(object.err));
+}
+
+// Top-level functions called by name from code whose this-proxy holds the global object (the
+// top level, a function) are found through their names' sites; each program gives what it gives
+// with the call-stack trace on, where every call takes its full entry and looks its name up.
+TEST(RxsWholeProgram, CallsByNameThroughTheirSitesMatchTheFullEntry) {
+  const std::u16string prelude =
+      u"function one() { return 1; } function top() { return 'top'; } function g() { global.g = 5; return 'in g'; }"
+      u" class A { function m() { return top(); } } class B { function top() { return 'method'; }"
+      u" function m() { return top(); } } function inner() { return one() + top(); }";
+  struct Row {
+    const char *name;
+    std::u16string body;
+    const char *log;
+  } rows[] = {
+      {"replaced by a store", u"log(one()); one = function() { return 2; }; log(one()); log(inner());", "1|2|2top"},
+      // Another member may take the place the deleted one leaves.
+      {"deleted", u"log(one()); delete global.one; global.other = function() { return 'other'; };"
+                  u" try { one(); } catch (e) { log(e.message); } log(top()); log(other());",
+       "1|Member \"one\" does not exist|top|other"},
+      {"replaced during its own call", u"log(g()); try { g(); } catch (e) { log(e.message); } log(g);",
+       "in g|Not a function or invalid method/property type|5"},
+      {"a number", u"var n = 3; try { n(); } catch (e) { log(e.message); }",
+       "Not a function or invalid method/property type"},
+      // The global object's members move as its table grows.
+      {"members added between calls",
+       u"log(inner()); for (var i = 0; i < 3000; i++) global['x' + i] = i; one = function() { return 2; };"
+       u" log(one() + x2999); log(inner());",
+       "1top|3001|2top"},
+      {"a new function each round",
+       u"var k; for (var i = 0; i < 3; i++) { k = i; global.h = function(x) { return x + k; }; log(h(10)); }",
+       "10|11|12"},
+      {"from a function and from methods", u"log(inner()); log((new A()).m()); log((new B()).m());",
+       "1top|top|method"},
+  };
+  for (const Row &row : rows) {
+    const Outcome plain = RunProgram(prelude + u" " + row.body);
+    const Outcome traced = RunProgram(prelude + u" " + row.body, -1, false, [](tRXS *engine) { engine->EnableCallStackTrace(); });
+    EXPECT_EQ(plain.code, 0) << row.name << ": " << Joined(plain.err);
+    EXPECT_EQ(Joined(plain.log), row.log) << row.name;
+    EXPECT_EQ(Joined(traced.log), row.log) << row.name << " (every call's full entry)";
+  }
 }
 
 // Functions whose code never reaches the this registers run from a plain call with those left
