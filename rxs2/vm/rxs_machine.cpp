@@ -2594,8 +2594,7 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
       tRXSInterCodeContext *callee;
       // A top-level function called from code whose this-proxy holds the global object for the
       // whole run (the top level, a function): the member its name's site keeps, with none of
-      // the tests below.
-      // The this-proxy register holds an object, no text: none of the text's tests.
+      // the tests below (the this-proxy register holds an object, never a text).
       if (ip[2] == kThisProxyWord) {
         if (run->ProxyHolds == tRXSInterCodeContext::kProxyHoldsGlobal) [[likely]] {
           callee = GlobalFunctionBySite(*run, engine, base, ip, objthis);
