@@ -472,6 +472,19 @@ RUXAL_LINDREL_HOT const char *OpStore(BVSContext &c) {
     }
     return JoinDiscard(c);
   }
+  if (code == BVSOp::kAdd && destination->GetKind() == BVSKind::kReference) {
+    // Text appended to a String variable through its reference (`line += " " + word`): as the
+    // String's own operator appends it, without the calls through the reference and the
+    // String, where neither holds a result the general path would hand on.
+    BVSObject *target = static_cast<BVSReference *>(destination)->GetTarget();
+    BVSObject *from = target != nullptr && target->GetKind() == BVSKind::kString ? FollowReferences(source) : nullptr;
+    if (from != nullptr && from != target && from->GetKind() == BVSKind::kString && target->GetResult() == nullptr &&
+        destination->GetResult() == nullptr) {
+      const char *failed = static_cast<BVSString *>(target)->AppendText(*static_cast<const BVSString *>(from));
+      c.ReleaseTemporary(source);
+      return failed != nullptr ? failed : JoinDiscard(c);
+    }
+  }
   if (const char *failed = destination->BinaryOperation(&c, code, source)) {
     c.ReleaseTemporary(source);
     return failed;
