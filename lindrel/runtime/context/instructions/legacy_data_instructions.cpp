@@ -197,10 +197,45 @@ const char *LoadReal(BVSContext &c, double value) {
 
 // A variable's number, taken by the operator after it (as its right operand, or as its left
 // one with the right operand's load between), or the variable stored into by the store after
-// its source's load: true when it was.
+// its source's load; a String variable's text stored by the store after it: true when it was.
+// A String variable's text stored or appended, as the store after its load would take it,
+// into the String that the reference below leads to (`before := c`, `slug += c`), the discard
+// after it included: without the operand reference of the variable. False (nothing changed)
+// for any other shape, the variable itself as the target among them.
+[[gnu::noinline]] bool JoinTextStore(BVSContext &c, const BVSString *text, const char **failed) {
+  const uint32_t at = c.ip;
+  const uint32_t length = c.GetCodeLength();
+  if (!c.JoinsSteps() || length < 3 || at > length - 3) return false;
+  const uint8_t *code = c.GetCode();
+  const uint8_t operation = code[at + 1];
+  if (code[at] != kOpStore || (operation != 255 && operation != BVSOp::kAdd) || code[at + 2] != kOpDiscard) {
+    return false;
+  }
+  // The reference the load would push is what the store pops: it must land above the frame.
+  if (!PushLandsAboveFrame(c)) return false;
+  BVSObject *destination = Top(c);
+  if (destination == nullptr || destination->GetKind() != BVSKind::kReference) return false;
+  BVSObject *target = static_cast<BVSReference *>(destination)->GetTarget();
+  if (target == nullptr || target == text || target->GetKind() != BVSKind::kString) return false;
+  auto *into = static_cast<BVSString *>(target);
+  if (operation == BVSOp::kAdd && (into->GetResult() != nullptr || destination->GetResult() != nullptr)) return false;
+  c.NoteJoinedStep(at, kOpStore);
+  c.ip = at + 2;
+  if (operation == 255) {
+    into->Stream() = text->Stream();
+  } else if ((*failed = into->AppendText(*text)) != nullptr) {
+    return true;
+  }
+  *failed = JoinDiscard(c);
+  return true;
+}
+
 bool JoinedWithOperator(BVSContext &c, BVSObject *element, const char **failed) {
   LoadedNumber number{};
   switch (element->GetKind()) {
+    case BVSKind::kString:
+      // Most String loads are no store's source: told in line.
+      return NextIs(c, kOpStore) && JoinTextStore(c, static_cast<const BVSString *>(element), failed);
     case BVSKind::kInteger:
       number = LoadedNumber{false, static_cast<BVSInteger *>(element)->GetValue(), 0};
       break;

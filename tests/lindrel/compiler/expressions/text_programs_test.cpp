@@ -225,7 +225,7 @@ EndFunc
 // object's member, an Array's and a Hash's element, a reference parameter, a declared
 // reference), of every kind of text (a constant, a join, another variable, which keeps its own,
 // the variable itself, a member's result), each beside the same text built with
-// `s := s + t`: both forms leave the same texts.
+// `s := s + t`: both forms leave the same texts; variables stored into one another stay apart.
 TEST(TextPrograms, AppendedTextsMatchTheJoinsStoredBack) {
   const ProgramRun run = RunProgram(LR"(
 Option loose type
@@ -287,6 +287,11 @@ Function Integer main( )
 		EndIf
 		a += ( i * 5 ).Format( 16 )
 		b := b + ( i * 5 ).Format( 16 )
+		String before := other
+		other := word
+		other += "+"
+		word := before
+		word += word
 		i += 1
 	EndWhile
 	Trace( a )
@@ -296,19 +301,22 @@ Function Integer main( )
 EndFunc
 )");
   ASSERT_TRUE(run.Ok()) << run.Describe();
-  std::string a;
+  std::string a, other = "o", g = "g", c = "c";
   for (int i = 0; i < 30; ++i) {
     const std::string word = "w" + std::to_string(i % 4);
-    a += word + "," + "o" + word + ".";
+    a += word + "," + other + word + ".";
+    g += other.substr(0, 1) + word;
+    c += word;
     if (i % 10 == 0) a += a;
     char digits[16];
     std::snprintf(digits, sizeof digits, "%X", i * 5);
     a += digits;
+    other = word + "+";
   }
   ASSERT_EQ(run.trace.size(), 3u) << run.Describe();
   EXPECT_EQ(run.trace[0], a);
-  EXPECT_EQ(run.trace[1], "-1 -1 -1 -1 -1 -1 0 o");
-  EXPECT_EQ(run.trace[2], "ow0ow1 2301 w0w1 w0w1 w0w1");
+  EXPECT_EQ(run.trace[1], "-1 -1 -1 -1 -1 -1 0 " + other);
+  EXPECT_EQ(run.trace[2], g.substr(g.size() - 6) + " 2301 w0w1 w0w1 " + c.substr(c.size() - 4));
 }
 
 // An append past the length limit fails as the join stored back fails, at its own line, and
@@ -318,6 +326,7 @@ TEST(TextPrograms, AnAppendPastTheLengthLimitFailsAsTheJoinDoes) {
 Option loose type
 Function Integer main( )
 	String s := ""
+	String t := "abcdef"
 	Integer i := 0
 	While i < 100
 		Trace( s.GetLength( ).Format( ) )
@@ -331,7 +340,7 @@ EndFunc
   limits.maxStringUnits = 20;
   SSystem::SetScriptLimits(limits);
   std::vector<ProgramRun> runs;
-  for (const wchar_t *append : {L"s += \"abcdef\"", L"s := s + \"abcdef\""}) {
+  for (const wchar_t *append : {L"s += \"abcdef\"", L"s := s + \"abcdef\"", L"s += t"}) {
     std::wstring source = program;
     source.replace(source.find(L"APPEND"), 6, append);
     runs.push_back(RunProgram(source));
@@ -341,6 +350,7 @@ EndFunc
     EXPECT_NE(run.failure.find("メモリが不足しています。"), std::string::npos) << run.Describe();
     EXPECT_EQ(run.trace, (Lines{"0", "6", "12", "18"})) << run.Describe();
   }
-  ASSERT_EQ(runs.size(), 2u);
+  ASSERT_EQ(runs.size(), 3u);
   EXPECT_EQ(runs[0].failure, runs[1].failure);
+  EXPECT_EQ(runs[2].failure, runs[1].failure);
 }
