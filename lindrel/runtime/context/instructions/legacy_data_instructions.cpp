@@ -230,6 +230,26 @@ const char *LoadReal(BVSContext &c, double value) {
   return true;
 }
 
+// An image's String constant stored or appended by the store after its load (`s := ""`,
+// `line += " "`), as JoinTextStore takes a variable's text: read where it lies, without the
+// String the load would push. The position stands at the load's operand (its mark and index),
+// the store's opcode after it; false, nothing changed, for any other shape.
+[[gnu::noinline]] bool JoinedConstantText(BVSContext &c, const char **failed) {
+  const uint8_t *code = c.GetCode();
+  const uint32_t at = c.ip;
+  uint32_t mark = 0, index = 0;
+  std::memcpy(&mark, code + at, 4);
+  std::memcpy(&index, code + at + 4, 4);
+  const BVSExecutionImage *image = c.GetImage();
+  if (mark != kConstantStringMark || image == nullptr) return false;
+  const BVSString *constant = image->GetConstantStrings().GetAt(index);
+  if (constant == nullptr) return false;
+  c.ip = at + 8;
+  if (JoinTextStore(c, constant, failed)) return true;
+  c.ip = at;
+  return false;
+}
+
 bool JoinedWithOperator(BVSContext &c, BVSObject *element, const char **failed) {
   LoadedNumber number{};
   switch (element->GetKind()) {
@@ -305,6 +325,11 @@ const char *LoadImmediate(BVSContext &c, CodeReader &in, uint8_t type) {
       return in.Double(v) ? LoadReal(c, v) : OutsideCode();
     }
     case kTypeString: {
+      // Most constants are no store's source: told in line by the opcode after the operand.
+      // (The reader stands within the code: the length less the position does not wrap.)
+      if (const uint32_t at = c.ip; c.GetCodeLength() - at > 8 && c.GetCode()[at + 8] == kOpStore) {
+        if (const char *joined = nullptr; JoinedConstantText(c, &joined)) return joined;
+      }
       bool cut = false;
       BVSString *string = ReadStringValue(c, in, &cut);
       return cut ? OutsideCode() : Push(c, string);

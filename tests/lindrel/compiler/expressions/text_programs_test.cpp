@@ -224,8 +224,9 @@ EndFunc
 // Texts appended with += to String variables of every kind (a local, a global, a class
 // object's member, an Array's and a Hash's element, a reference parameter, a declared
 // reference), of every kind of text (a constant, a join, another variable, which keeps its own,
-// the variable itself, a member's result), each beside the same text built with
-// `s := s + t`: both forms leave the same texts; variables stored into one another stay apart.
+// the variable itself, a member's result), each beside the same text built with `s := s + t`:
+// both forms leave the same texts; constants and variables stored into variables (an empty
+// constant among them) leave each its own text.
 TEST(TextPrograms, AppendedTextsMatchTheJoinsStoredBack) {
   const ProgramRun run = RunProgram(LR"(
 Option loose type
@@ -287,6 +288,12 @@ Function Integer main( )
 		EndIf
 		a += ( i * 5 ).Format( 16 )
 		b := b + ( i * 5 ).Format( 16 )
+		String mark := "m"
+		mark += "!"
+		a += mark
+		b := b + "m!"
+		mark := ""
+		a += mark
 		String before := other
 		other := word
 		other += "+"
@@ -311,6 +318,7 @@ EndFunc
     char digits[16];
     std::snprintf(digits, sizeof digits, "%X", i * 5);
     a += digits;
+    a += "m!";
     other = word + "+";
   }
   ASSERT_EQ(run.trace.size(), 3u) << run.Describe();
