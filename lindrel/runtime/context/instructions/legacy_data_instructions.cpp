@@ -197,10 +197,65 @@ const char *LoadReal(BVSContext &c, double value) {
 
 // A variable's number, taken by the operator after it (as its right operand, or as its left
 // one with the right operand's load between), or the variable stored into by the store after
-// its source's load: true when it was.
+// its source's load; a String variable's text stored by the store after it: true when it was.
+// A String variable's text stored or appended, as the store after its load would take it,
+// into the String that the reference below leads to (`before := c`, `slug += c`), the discard
+// after it included: without the operand reference of the variable. False (nothing changed)
+// for any other shape, the variable itself as the target among them.
+[[gnu::noinline]] bool JoinTextStore(BVSContext &c, const BVSString *text, const char **failed) {
+  const uint32_t at = c.ip;
+  const uint32_t length = c.GetCodeLength();
+  if (!c.JoinsSteps() || length < 3 || at > length - 3) return false;
+  const uint8_t *code = c.GetCode();
+  const uint8_t operation = code[at + 1];
+  if (code[at] != kOpStore || (operation != 255 && operation != BVSOp::kAdd) || code[at + 2] != kOpDiscard) {
+    return false;
+  }
+  // The reference the load would push is what the store pops: it must land above the frame.
+  if (!PushLandsAboveFrame(c)) return false;
+  BVSObject *destination = Top(c);
+  if (destination == nullptr || destination->GetKind() != BVSKind::kReference) return false;
+  BVSObject *target = static_cast<BVSReference *>(destination)->GetTarget();
+  if (target == nullptr || target == text || target->GetKind() != BVSKind::kString) return false;
+  auto *into = static_cast<BVSString *>(target);
+  if (operation == BVSOp::kAdd && (into->GetResult() != nullptr || destination->GetResult() != nullptr)) return false;
+  c.NoteJoinedStep(at, kOpStore);
+  c.ip = at + 2;
+  if (operation == 255) {
+    into->Stream() = text->Stream();
+  } else if ((*failed = into->AppendText(*text)) != nullptr) {
+    return true;
+  }
+  *failed = JoinDiscard(c);
+  return true;
+}
+
+// An image's String constant stored or appended by the store after its load (`s := ""`,
+// `line += " "`), as JoinTextStore takes a variable's text: read where it lies, without the
+// String the load would push. The position stands at the load's operand (its mark and index),
+// the store's opcode after it; false, nothing changed, for any other shape.
+[[gnu::noinline]] bool JoinedConstantText(BVSContext &c, const char **failed) {
+  const uint8_t *code = c.GetCode();
+  const uint32_t at = c.ip;
+  uint32_t mark = 0, index = 0;
+  std::memcpy(&mark, code + at, 4);
+  std::memcpy(&index, code + at + 4, 4);
+  const BVSExecutionImage *image = c.GetImage();
+  if (mark != kConstantStringMark || image == nullptr) return false;
+  const BVSString *constant = image->GetConstantStrings().GetAt(index);
+  if (constant == nullptr) return false;
+  c.ip = at + 8;
+  if (JoinTextStore(c, constant, failed)) return true;
+  c.ip = at;
+  return false;
+}
+
 bool JoinedWithOperator(BVSContext &c, BVSObject *element, const char **failed) {
   LoadedNumber number{};
   switch (element->GetKind()) {
+    case BVSKind::kString:
+      // Most String loads are no store's source: told in line.
+      return NextIs(c, kOpStore) && JoinTextStore(c, static_cast<const BVSString *>(element), failed);
     case BVSKind::kInteger:
       number = LoadedNumber{false, static_cast<BVSInteger *>(element)->GetValue(), 0};
       break;
@@ -270,6 +325,11 @@ const char *LoadImmediate(BVSContext &c, CodeReader &in, uint8_t type) {
       return in.Double(v) ? LoadReal(c, v) : OutsideCode();
     }
     case kTypeString: {
+      // Most constants are no store's source: told in line by the opcode after the operand.
+      // (The reader stands within the code: the length less the position does not wrap.)
+      if (const uint32_t at = c.ip; c.GetCodeLength() - at > 8 && c.GetCode()[at + 8] == kOpStore) {
+        if (const char *joined = nullptr; JoinedConstantText(c, &joined)) return joined;
+      }
       bool cut = false;
       BVSString *string = ReadStringValue(c, in, &cut);
       return cut ? OutsideCode() : Push(c, string);
@@ -471,6 +531,19 @@ RUXAL_LINDREL_HOT const char *OpStore(BVSContext &c) {
       return failed;
     }
     return JoinDiscard(c);
+  }
+  if (code == BVSOp::kAdd && destination->GetKind() == BVSKind::kReference) {
+    // Text appended to a String variable through its reference (`line += " " + word`): as the
+    // String's own operator appends it, without the calls through the reference and the
+    // String, where neither holds a result the general path would hand on.
+    BVSObject *target = static_cast<BVSReference *>(destination)->GetTarget();
+    BVSObject *from = target != nullptr && target->GetKind() == BVSKind::kString ? FollowReferences(source) : nullptr;
+    if (from != nullptr && from != target && from->GetKind() == BVSKind::kString && target->GetResult() == nullptr &&
+        destination->GetResult() == nullptr) {
+      const char *failed = static_cast<BVSString *>(target)->AppendText(*static_cast<const BVSString *>(from));
+      c.ReleaseTemporary(source);
+      return failed != nullptr ? failed : JoinDiscard(c);
+    }
   }
   if (const char *failed = destination->BinaryOperation(&c, code, source)) {
     c.ReleaseTemporary(source);

@@ -252,8 +252,20 @@ const char *JoinConditionalJump(BVSContext &c) {
   return NextIs(c, kOpJumpIf) ? RunJoined(c, kOpJumpIf, OpJumpIf) : nullptr;
 }
 
-const char *JoinDiscard(BVSContext &c) {
-  return NextIs(c, kOpDiscard) ? RunJoined(c, kOpDiscard, OpDiscard) : nullptr;
+RUXAL_LINDREL_HOT const char *JoinDiscard(BVSContext &c) {
+  if (!NextIs(c, kOpDiscard)) return nullptr;
+  c.NoteJoinedStep(c.ip, kOpDiscard);
+  ++c.ip;
+  // OpDiscard's pop in line: nearly every statement that is no run of numbers ends here.
+  ObjectList &elements = c.objectStack.Elements();
+  if (elements.count == 0) return nullptr;
+  const uint32_t blocks = c.objectStack.GetBlockCount();
+  const BVSStack::EStackBlock *innermost = blocks != 0 ? c.objectStack.GetBlock(blocks - 1) : nullptr;
+  if (innermost != nullptr && elements.count <= innermost->base) return nullptr;
+  BVSObject *top = elements.items[--elements.count];
+  elements.items[elements.count] = nullptr;
+  c.ReleaseTemporary(top);
+  return nullptr;
 }
 
 }  // namespace BVSLegacy

@@ -3,9 +3,11 @@
 // of the searched text stands at many places that do not match.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "system/memory/script_limits.h"
 #include "tests/lindrel/compiler/support/whole_program.h"
 
 using compilertest::ProgramRun;
@@ -217,4 +219,146 @@ EndFunc
               left.substr(left.empty() ? 0 : left.size() - 1) + std::to_string(n * 7) + ";";
   }
   EXPECT_EQ(run.trace, (Lines{report, std::to_string(sum)})) << run.Describe();
+}
+
+// Texts appended with += to String variables of every kind (a local, a global, a class
+// object's member, an Array's and a Hash's element, a reference parameter, a declared
+// reference), of every kind of text (a constant, a join, another variable, which keeps its own,
+// the variable itself, a member's result), each beside the same text built with `s := s + t`:
+// both forms leave the same texts; constants and variables stored into variables (an empty
+// constant among them) leave each its own text.
+TEST(TextPrograms, AppendedTextsMatchTheJoinsStoredBack) {
+  const ProgramRun run = RunProgram(LR"(
+Option loose type
+String g := "g"
+String h := "g"
+Class Box
+Public
+	String text
+EndClass
+Function Integer Add( String& s, String t )
+	s += t + "."
+	Return s.GetLength( )
+EndFunc
+Function Integer Join( String& s, String t )
+	s := s + ( t + "." )
+	Return s.GetLength( )
+EndFunc
+Function Integer main( )
+	String a := ""
+	String b := ""
+	String other := "o"
+	Box p
+	Box q
+	Array xs
+	Array ys
+	xs[0] := "x"
+	ys[0] := "x"
+	Hash hs
+	Hash ks
+	hs["k"] := "h"
+	ks["k"] := "h"
+	String c := "c"
+	String d := "c"
+	String& v := c
+	Integer n := 0
+	Integer i := 0
+	While i < 30
+		String word := "w" + ( i % 4 ).Format( )
+		a += word
+		b := b + word
+		a += ","
+		b := b + ","
+		a += other
+		b := b + other
+		g += other.Left( 1 ) + word
+		h := h + ( other.Left( 1 ) + word )
+		p.text += word.Middle( 1 )
+		q.text := q.text + word.Middle( 1 )
+		xs[0] += word
+		ys[0] := ys[0] + word
+		hs["k"] += word
+		ks["k"] := ks["k"] + word
+		v += word
+		d := d + word
+		n += Add( a, word ) - Join( b, word )
+		If i % 10 == 0
+			a += a
+			b := b + b
+		EndIf
+		a += ( i * 5 ).Format( 16 )
+		b := b + ( i * 5 ).Format( 16 )
+		String mark := "m"
+		mark += "!"
+		a += mark
+		b := b + "m!"
+		mark := ""
+		a += mark
+		String before := other
+		other := word
+		other += "+"
+		word := before
+		word += word
+		i += 1
+	EndWhile
+	Trace( a )
+	Trace( ( a == b ).Format( ) + " " + ( g == h ).Format( ) + " " + ( p.text == q.text ).Format( ) + " " + ( xs[0] == ys[0] ).Format( ) + " " + ( hs["k"] == ks["k"] ).Format( ) + " " + ( c == d ).Format( ) + " " + n.Format( ) + " " + other )
+	Trace( g.Right( 6 ) + " " + p.text.Right( 4 ) + " " + xs[0].Right( 4 ) + " " + hs["k"].Right( 4 ) + " " + c.Right( 4 ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  std::string a, other = "o", g = "g", c = "c";
+  for (int i = 0; i < 30; ++i) {
+    const std::string word = "w" + std::to_string(i % 4);
+    a += word + "," + other + word + ".";
+    g += other.substr(0, 1) + word;
+    c += word;
+    if (i % 10 == 0) a += a;
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%X", i * 5);
+    a += digits;
+    a += "m!";
+    other = word + "+";
+  }
+  ASSERT_EQ(run.trace.size(), 3u) << run.Describe();
+  EXPECT_EQ(run.trace[0], a);
+  EXPECT_EQ(run.trace[1], "-1 -1 -1 -1 -1 -1 0 " + other);
+  EXPECT_EQ(run.trace[2], g.substr(g.size() - 6) + " 2301 w0w1 w0w1 " + c.substr(c.size() - 4));
+}
+
+// An append past the length limit fails as the join stored back fails, at its own line, and
+// the variable keeps the text it had.
+TEST(TextPrograms, AnAppendPastTheLengthLimitFailsAsTheJoinDoes) {
+  const wchar_t *program = LR"(
+Option loose type
+Function Integer main( )
+	String s := ""
+	String t := "abcdef"
+	Integer i := 0
+	While i < 100
+		Trace( s.GetLength( ).Format( ) )
+		APPEND
+		i += 1
+	EndWhile
+	Return 0
+EndFunc
+)";
+  SSystem::ScriptLimits limits;
+  limits.maxStringUnits = 20;
+  SSystem::SetScriptLimits(limits);
+  std::vector<ProgramRun> runs;
+  for (const wchar_t *append : {L"s += \"abcdef\"", L"s := s + \"abcdef\"", L"s += t"}) {
+    std::wstring source = program;
+    source.replace(source.find(L"APPEND"), 6, append);
+    runs.push_back(RunProgram(source));
+  }
+  SSystem::SetScriptLimits(SSystem::ScriptLimits{});
+  for (const ProgramRun &run : runs) {
+    EXPECT_NE(run.failure.find("メモリが不足しています。"), std::string::npos) << run.Describe();
+    EXPECT_EQ(run.trace, (Lines{"0", "6", "12", "18"})) << run.Describe();
+  }
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_EQ(runs[0].failure, runs[1].failure);
+  EXPECT_EQ(runs[2].failure, runs[1].failure);
 }

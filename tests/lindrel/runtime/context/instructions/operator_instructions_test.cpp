@@ -6,6 +6,7 @@
 #include "lindrel/runtime/numbers/bvs_real.h"
 #include "lindrel/runtime/pointers/bvs_pointer_reference.h"
 #include "lindrel/runtime/references/bvs_reference.h"
+#include "lindrel/runtime/strings/bvs_string.h"
 
 namespace context_test {
 namespace {
@@ -41,6 +42,28 @@ TEST_F(OperatorTest, ElementOfAReferencedArrayIsCreatedByAssignment) {
   auto *array = dynamic_cast<BVSArray *>(context.objectStack.Elements().items[0]);
   ASSERT_NE(array, nullptr);
   EXPECT_EQ(top->GetTarget(), array->GetElementAt(3));
+}
+
+// The discard after a store pops only above the innermost frame: a String below it (the
+// store's destination through no reference) keeps its place and takes the stored text, the
+// text appended after it likewise.
+TEST_F(OperatorTest, ADiscardAfterAStoreLeavesWhatLiesBelowTheFrame) {
+  LegacyAssembler code;
+  code.LoadString(u"x")
+      .EnterNamespace(u"f")
+      .LoadString(u"y")
+      .Op(BVSLegacy::kOpStore).U8(255)
+      .Op(BVSLegacy::kOpDiscard)
+      .LoadString(u"z")
+      .Op(BVSLegacy::kOpStore).U8(0)
+      .Op(BVSLegacy::kOpDiscard)
+      .Op(kStop);
+  RunToStop(code);
+  ObjectList &elements = context.objectStack.Elements();
+  ASSERT_EQ(elements.count, 1u);
+  auto *kept = dynamic_cast<BVSString *>(elements.items[0]);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(std::wstring(kept->GetText()), L"yz");
 }
 
 TEST_F(OperatorTest, MissingElementOfATemporaryContainerNamesNothing) {
