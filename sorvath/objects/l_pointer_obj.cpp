@@ -129,8 +129,7 @@ void LPointerObj::OnBufferReallocated(LArrayBuffer &buffer) {
 }
 
 int64_t LPointerObj::LoadIntegerAt(uint64_t offset, int kind) {
-  const LPointerWindow &window = Window();
-  uint8_t *at = IsPrimitiveKind(kind) ? window.AddressIn(window.m_iPos + offset, LType::PrimitiveSizeOf(kind)) : nullptr;
+  uint8_t *at = IsPrimitiveKind(kind) ? AddressPastPosition(offset, LType::PrimitiveSizeOf(kind)) : nullptr;
   if (at == nullptr) {
     ThrowExceptionInCurrent(kPointerOutOfBoundsMessage, kPointerOutOfBoundsException);
     return 0;
@@ -139,8 +138,7 @@ int64_t LPointerObj::LoadIntegerAt(uint64_t offset, int kind) {
 }
 
 double LPointerObj::LoadDoubleAt(uint64_t offset, int kind) {
-  const LPointerWindow &window = Window();
-  uint8_t *at = IsPrimitiveKind(kind) ? window.AddressIn(window.m_iPos + offset, LType::PrimitiveSizeOf(kind)) : nullptr;
+  uint8_t *at = IsPrimitiveKind(kind) ? AddressPastPosition(offset, LType::PrimitiveSizeOf(kind)) : nullptr;
   if (at == nullptr) {
     ThrowExceptionInCurrent(kPointerOutOfBoundsMessage, kPointerOutOfBoundsException);
     return 0.0;
@@ -176,8 +174,7 @@ bool LPointerObj::StoreValueAs(uint64_t offset, const LType &type, const LValue 
 
   const int kind = type.m_type;
   if (IsPrimitiveKind(kind)) {
-    const LPointerWindow &window = Window();
-    uint8_t *const at = window.AddressIn(window.m_iPos + offset, LType::PrimitiveSizeOf(kind));
+    uint8_t *const at = AddressPastPosition(offset, LType::PrimitiveSizeOf(kind));
     if (at == nullptr) return false;
     if (kind >= LType::typeInt8 && kind <= LType::typeUint64) {
       int64_t v = 0;
@@ -272,8 +269,7 @@ LObject *LPointerObj::GetBufferPointer() {
 
 bool LPointerObj::AsInteger(int64_t &value) {
   const int kind = GetElementType().m_type;
-  const LPointerWindow &window = Window();
-  uint8_t *at = IsPrimitiveKind(kind) ? window.AddressIn(window.m_iPos, LType::PrimitiveSizeOf(kind)) : nullptr;
+  uint8_t *at = IsPrimitiveKind(kind) ? AddressPastPosition(0, LType::PrimitiveSizeOf(kind)) : nullptr;
   if (at == nullptr) return false;
   value = s_pfnLoadInteger[kind](at);
   return true;
@@ -281,8 +277,7 @@ bool LPointerObj::AsInteger(int64_t &value) {
 
 bool LPointerObj::AsDouble(double &value) {
   const int kind = GetElementType().m_type;
-  const LPointerWindow &window = Window();
-  uint8_t *at = IsPrimitiveKind(kind) ? window.AddressIn(window.m_iPos, LType::PrimitiveSizeOf(kind)) : nullptr;
+  uint8_t *at = IsPrimitiveKind(kind) ? AddressPastPosition(0, LType::PrimitiveSizeOf(kind)) : nullptr;
   if (at == nullptr) return false;
   value = s_pfnLoadDouble[kind](at);
   return true;
@@ -291,16 +286,14 @@ bool LPointerObj::AsDouble(double &value) {
 bool LPointerObj::ToString(LString &text) { return ToExpression(text, 0); }
 
 bool LPointerObj::ToExpression(LString &text, uint64_t flags) {
-  const LPointerWindow &window = Window();
-  const uint64_t pos = window.m_iPos;
-  if (window.m_pData == nullptr || pos < window.m_iLower || pos > window.m_iUpper) {
+  if (PositionAddress() == 0) {
     text = LString(U"null");
     return true;
   }
   if (FamilyOf(m_pClass) != LType::typePointer) return false;
   const LType element = GetElementType();
   const bool compact = (flags & 1) != 0;
-  const uint8_t *const at = window.AddressIn(pos, element.GetSizeOf());
+  const uint8_t *const at = AddressPastPosition(0, element.GetSizeOf());
   if (at == nullptr) {
     text = LString(U"null");
     return true;

@@ -87,19 +87,40 @@ class LPointerObj : public LObject, public LBufferLink, public LPointerWindow {
     if (published == nullptr) [[likely]] return *this;
     return *published;
   }
-  bool CanAccess(uint64_t q, uint64_t n) const { return Window().CanAccess(q, n); }
-  [[gnu::always_inline]] uint8_t *AddressIn(uint64_t q, uint64_t n) const { return Window().AddressIn(q, n); }
-  // The address of n bytes at offset past the position, null outside the window.
+  bool CanAccess(uint64_t q, uint64_t n) const { return AddressIn(q, n) != nullptr; }
+  // The address of n bytes at byte index q, null outside the window. A reader that took the
+  // object's own window just as the first published one replaced it finds the address there
+  // cleared (for the fast paths that read the object's fields): it looks again through the
+  // published window, so a read racing the re-pointing gives one window's bytes, never none.
+  [[gnu::always_inline]] uint8_t *AddressIn(uint64_t q, uint64_t n) const {
+    const LPointerWindow *window = &Window();
+    uint8_t *at = window->AddressIn(q, n);
+    if (at == nullptr && window == this && m_pPublished.load(std::memory_order_acquire) != nullptr) [[unlikely]] {
+      at = Window().AddressIn(q, n);
+    }
+    return at;
+  }
+  // The address of n bytes at offset past the position, null outside the window (as AddressIn).
   [[gnu::always_inline]] uint8_t *AddressPastPosition(uint64_t offset, uint64_t n) const {
-    const LPointerWindow &window = Window();
-    return window.AddressIn(window.m_iPos + offset, n);
+    const LPointerWindow *window = &Window();
+    uint8_t *at = window->AddressIn(window->m_iPos + offset, n);
+    if (at == nullptr && window == this && m_pPublished.load(std::memory_order_acquire) != nullptr) [[unlikely]] {
+      const LPointerWindow &published = Window();
+      at = published.AddressIn(published.m_iPos + offset, n);
+    }
+    return at;
   }
   // The position's address when it lies within the window (an end included), else 0.
   uint64_t PositionAddress() const {
-    const LPointerWindow &window = Window();
-    const uint64_t pos = window.m_iPos;
-    uint8_t *const data = window.m_pData;
-    if (data == nullptr || pos < window.m_iLower || pos > window.m_iUpper) return 0;
+    const LPointerWindow *window = &Window();
+    uint8_t *data = window->m_pData;
+    // As AddressIn: the object's own window cleared under the reader by the first publishing.
+    if (data == nullptr && window == this && m_pPublished.load(std::memory_order_acquire) != nullptr) {
+      window = &Window();
+      data = window->m_pData;
+    }
+    const uint64_t pos = window->m_iPos;
+    if (data == nullptr || pos < window->m_iLower || pos > window->m_iUpper) return 0;
     return reinterpret_cast<uint64_t>(data) + pos;
   }
   // The buffer the pointer stands in now (a new reference).
