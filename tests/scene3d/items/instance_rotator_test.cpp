@@ -97,6 +97,29 @@ TEST_F(InstanceRotator, AnAmplitudeSwingsTheSpeedOverItsCycle) {
   EXPECT_NEAR(rotator->GetAccumulatedAngle(), 0, 1e-9);
 }
 
+TEST_F(InstanceRotator, ACycleOfZeroOrBelowSwingsOverTheShortestCycle) {
+  for (const char *cycle : {"0", "-1"}) {
+    SCOPED_TRACE(cycle);
+    Rotator *rotator = Make(std::string("<rot_speed_amp value=\"90\"/><rot_speed_cycle value=\"") + cycle + "\"/>");
+    ASSERT_NE(rotator, nullptr);
+    // A quarter of the shortest cycle (10 microseconds) in, the swing is at its full 90.
+    item->PrepareFrameControllers(nullptr, 0.0025);
+    item->PrepareFrameControllers(nullptr, 1000);
+    EXPECT_NEAR(rotator->GetAccumulatedAngle(), 90, 1e-6);
+  }
+}
+
+TEST_F(InstanceRotator, AnUnchangedAngleLeavesTheBaseMatrixAlone) {
+  Rotator *rotator = Make("<rot_angle value=\"30\"/>");
+  ASSERT_NE(rotator, nullptr);
+  item->PrepareFrameControllers(nullptr, 16);
+  MovenaGL::S3DItemInstancingSerializer *record = item->GetInstancingRecord();
+  // A mark in the matrix: a rebuild would overwrite it.
+  record->baseMatrix[3] = 7;
+  item->PrepareFrameControllers(nullptr, 16);
+  EXPECT_EQ(record->baseMatrix[3], 7);
+}
+
 TEST_F(InstanceRotator, EachAxisTypeTurnsAboutItsAxisTheXAxisTheOtherWay) {
   const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
   struct Row {
