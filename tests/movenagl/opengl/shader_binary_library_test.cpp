@@ -106,8 +106,17 @@ TEST(ShaderBinaryLibrary, AddReplacesAndMovesLast) {
   ASSERT_EQ(library.GetBinaryCount(), 2u);
   EXPECT_EQ(library.FindBinary(L"a", 1), 1);
   EXPECT_EQ(library.GetBinary(1)->GetBinary().items[0], 3);
+  // Another kind under the same name is another binary; dropping a kind keeps the others in
+  // their order and leaves the modified mark as it was.
+  library.AddBinary(NewBinary(L"b", 0, {4}));
+  library.AddBinary(NewBinary(L"c", 0, {5}));
+  EXPECT_EQ(library.FindBinary(L"b", 0), 2);
+  library.SetModified(false);
   library.RemoveBinariesOfKind(1);
-  EXPECT_EQ(library.GetBinaryCount(), 0u);
+  ASSERT_EQ(library.GetBinaryCount(), 2u);
+  EXPECT_EQ(library.FindBinary(L"b", 0), 0);
+  EXPECT_EQ(library.FindBinary(L"c", 0), 1);
+  EXPECT_FALSE(library.IsModified());
 }
 
 // A binary handed to the library is the library's, taken or refused: the callers (the shader

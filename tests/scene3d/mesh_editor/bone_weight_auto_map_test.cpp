@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <string>
 
 #include "scene3d/mesh_editor/items/s3d_bone_weight_auto_map.h"
 #include "scene3d/mesh_editor/items/s3d_patch_instance_transform.h"
+#include "scene3d/mesh_editor/editor/s3d_mesh_editor.h"
 #include "scene3d/mesh_editor/patch/s3d_mesh_editor_patch.h"
+#include "scene3d/mesh_editor/skeleton/s3d_bone_serializer.h"
+#include "tests/scene3d/items/items_test_support.h"
 
 namespace {
 
@@ -78,6 +83,53 @@ TEST(BoneWeightAutoMap, AnInstanceMovesTurnsAndTintsEveryVertexAndCompletesShort
   EXPECT_FLOAT_EQ(same.normals[0].y, 1);
   EXPECT_EQ(same.colors[0].first, 0x12345678u);
   EXPECT_EQ(same.colors[0].second, 0x9ABCDEF0u);
+}
+
+// Three point bones: "root" at the origin with the children "near" at x = 10 and "far" at
+// x = 100. The first vertex lies on "near", the second on "root": the maps come in the order
+// the bones first take a weight, and "far", nearest to nothing, gets none.
+class BoneAutoMapping : public items_test::ComposedItems {
+ protected:
+  std::unique_ptr<MovenaGL::S3DSceneComposer::Composition> composition;
+};
+
+TEST_F(BoneAutoMapping, MapsComeInTheOrderTheBonesFirstWeighAndAFarBoneGetsNone) {
+  composition = Build(
+      "<bone_space id=\"root\"><bone_handle value=\"0 0 0\"/><children>"
+      "<bone_space id=\"near\"><position value=\"10 0 0\"/><bone_handle value=\"0 0 0\"/></bone_space>"
+      "<bone_space id=\"far\"><position value=\"100 0 0\"/><bone_handle value=\"0 0 0\"/></bone_space>"
+      "</children></bone_space>");
+  ASSERT_NE(composition, nullptr);
+  auto *root = Find<MovenaGL::S3DBoneSerializer>(*composition, L"root");
+  ASSERT_NE(root, nullptr);
+
+  S3DMeshEditor mesh;
+  auto *patch = new Patch;
+  ASSERT_TRUE(patch->InsertVertices(0, 3));
+  patch->positions[0] = {10, 1, 0};
+  patch->positions[1] = {0, 1, 0};
+  patch->positions[2] = {5, 0, 0};  // halfway: half to each of the two
+  ASSERT_GE(mesh.InsertPatchAt(0, patch), 0);
+  int64_t selected = 1;
+  MovenaGL::S3DBoneMappingTarget target;
+  target.mesh = &mesh;
+  target.selectedMap = &selected;
+  MovenaGL::AutoMapBoneWeights(target, *composition, *root);
+
+  ASSERT_EQ(mesh.GetWeightMapCount(), 2u);
+  EXPECT_EQ(std::wstring(mesh.weightMapNames[0]->GetWideCharArray()), L"near");
+  EXPECT_EQ(std::wstring(mesh.weightMapNames[1]->GetWideCharArray()), L"root");
+  EXPECT_EQ(mesh.weightMapInfos[0]->flags, S3DMeshEditor::kBoneWeightMap);
+  // The bind matrix is the bone's frame in the item's: "near" stands at x = 10.
+  EXPECT_FLOAT_EQ(mesh.weightMapInfos[0]->matrix[3], 10);
+  const Patch &mapped = *mesh.GetPatch(0);
+  ASSERT_GE(mapped.weightMaps.count, 6u);
+  const float expected[2][3] = {{1, 0, 0.5f}, {0, 1, 0.5f}};
+  for (int m = 0; m < 2; ++m) {
+    for (int v = 0; v < 3; ++v) EXPECT_FLOAT_EQ(mapped.weightMaps[m * 3 + v], expected[m][v]) << m << " " << v;
+  }
+  // The selected map steps down for each new map at or below it: once for map 0, not for map 1.
+  EXPECT_EQ(selected, 0);
 }
 
 }  // namespace

@@ -35,6 +35,16 @@ TEST_F(MemoryReferenceFileTest, TransfersStayInsideTheAttachedRange) {
   ASSERT_EQ(Call(L"SSystem_File_Seek", {file_, 8, 0}), L"");
   EXPECT_EQ(Read(file_, 32), 8u);
   EXPECT_EQ(vmtest::Bytes(Context(), out_, 1)[0], 8);
+  // Attaching again keeps the position; the end of file set there shortens the range.
+  ASSERT_EQ(Call(L"SSystem_File_Seek", {file_, 4, 0}), L"");
+  Attach(buffer_, 16);
+  ASSERT_EQ(Call(L"SSystem_File_GetPosition", {file_}), L"");
+  EXPECT_EQ(R0(), 4u);
+  ASSERT_EQ(Call(L"SSystem_File_SetEndOfFile", {file_}), L"");
+  ASSERT_EQ(Call(L"SSystem_File_GetLength", {file_}), L"");
+  EXPECT_EQ(R0(), 4u);
+  ASSERT_EQ(Call(L"SSystem_File_Seek", {file_, 0, 0}), L"");
+  EXPECT_EQ(Read(file_, 32), 4u);
 
   struct Row {
     const char *name;

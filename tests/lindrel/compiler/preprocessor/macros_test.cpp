@@ -124,6 +124,10 @@ TEST(Macros, StatementMacrosAndTheLineHook) {
       {"a declining macro leaves the statement",
        L"@Let @macromode := 1\n@Macro bump \"bump (%t)\"\n@ExitMacro 1\n@EndMacro\nbump X", 0,
        "このステートメントはまだ使用できません。"},
+      {"a declining macro hands the statement to the next one",
+       L"@Let @macromode := 1\n@Macro a1 \"bump (%t)\"\n@ExitMacro 1\n@EndMacro\n"
+       L"@Macro a2 \"bump (%t)\"\n@Compile \"@Let \" + @arg[0] + \" := \" + @arg[0] + \" + 1\"\n@EndMacro\nbump X",
+       1, nullptr},
       {"a macro whose symbol is 0 is ignored",
        L"@Let @macromode := 1\n@Macro bump \"bump (%t)\"\n@Let X := 5\n@EndMacro\n@Let bump := 0\nbump X", 0,
        "このステートメントはまだ使用できません。"},
