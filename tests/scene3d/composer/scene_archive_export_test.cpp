@@ -421,3 +421,36 @@ TEST_F(ExportFolder, APlainFilesFolderEndsBeforeItsLastSeparator) {
 }
 
 }  // namespace
+
+namespace {
+
+// A directory that cannot be entered is reported once; its files and deeper directories are left
+// out, the files beside it are still written, and the save reports the loss.
+TEST_F(ExportFolder, ADirectoryThatCannotBeEnteredIsReportedAndLeftOut) {
+  Put("src/top.bin", "T");
+  std::string deep;
+  for (uint32_t i = 0; i <= S3DSceneComposer::kMaxImportDepth; ++i) deep += "d/";
+  deep += "x.bin";
+  std::string scene = "<scene><assets><binary id=\"top\" src=\"top.bin\"/><binary id=\"deep\" src=\"" + deep +
+                      "\"/></assets></scene>";
+  RecordingComposer composer;
+  ASSERT_EQ(Load(composer, scene, "src"), 0u);
+  composer.messages.clear();
+  SSystem::SSmartBuffer archive;
+  EXPECT_EQ(composer.SaveArchiveStream(&archive), 1u);
+  ASSERT_EQ(composer.messages.size(), 1u);
+  EXPECT_EQ(composer.messages[0].rfind("ディレクトリへの書き出しに失敗しました '", 0), 0u) << composer.messages[0];
+  EXPECT_EQ(composer.messages[0].find("x.bin"), std::string::npos) << composer.messages[0];
+
+  OLBIN::MGLArchiveFile written;
+  archive.Seek(0, SSystem::SeekBegin);
+  ASSERT_EQ(written.Open(&archive, false, SSystem::OpenRead, nullptr), 0);
+  SSystem::SStringArray names;
+  written.EnumerateFiles(names, L"");
+  EXPECT_EQ(Texts(names), (std::vector<std::string>{"__default.xmlprs", "top.bin"}));
+  std::unique_ptr<SSystem::SFileInterface> top(written.OpenFile(L"top.bin", SSystem::OpenRead));
+  EXPECT_EQ(Bytes(top.get()), "T");
+  written.Close();
+}
+
+}  // namespace

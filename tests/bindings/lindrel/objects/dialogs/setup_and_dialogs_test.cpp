@@ -442,3 +442,32 @@ TEST(SaveLoadDialog, LabelsComeFromTheSavesTitleRecords) {
 }
 
 }  // namespace
+
+namespace {
+
+// A copy of a system object is of its class, answers its engine members and holds the values
+// the original had.
+TEST(SystemObjects, ADuplicateKeepsTheClassMembersAndTheValuesSet) {
+  DialogDouble host;
+  ContextDouble context;
+  BVSObject *box = CreateSystemObject(&context, L"WinMessageBox");
+  auto *structure = BSLCast<BVSStructure>(box);
+  ASSERT_NE(structure, nullptr);
+  structure->SetMemberInteger(L"nMBType", 0x24);
+  structure->SetMemberText(L"strMessage", L"Quit?");
+  BVSObject *copy = box->Duplicate();
+  ASSERT_NE(copy, nullptr);
+  auto *copied = BSLCast<BVSStructure>(copy);
+  ASSERT_NE(copied, nullptr);
+  EXPECT_EQ(copied->GetMemberInteger(L"nMBType", -1), 0x24);
+  DialogDouble::shown.clear();
+  DialogDouble::answer = 3;  // the host's No
+  EXPECT_EQ(CallInteger(copy, context, L"DoModal", {}), 7);
+  ASSERT_EQ(DialogDouble::shown.size(), 1u);
+  EXPECT_EQ(DialogDouble::shown[0].message, "Quit?");
+  EXPECT_EQ(DialogDouble::shown[0].labels.size(), 2u);
+  delete copy;
+  delete box;
+}
+
+}  // namespace

@@ -294,3 +294,25 @@ TEST(ResourceSaving, AnImageNoDecoderReadsIsRefusedWithItsReasonLogged) {
 }
 
 }  // namespace
+
+namespace {
+
+// A saved Resource that held no sound of its own cannot take its sound from the Resource it
+// was attached to.
+TEST(ResourceSaving, AnAttachmentToASoundOfAResourceSavedWithoutSoundIsAConflict) {
+  SavingFixture f;
+  f.GiveSound(*f.Global(0));
+  BVSResource *restored = f.Global(1);
+  std::vector<uint8_t> record = ChainRecord(0);
+  record[0] = 0;  // saved without media
+  EMemoryFile in;
+  in.SetBufferLength(record.size());
+  in.Write(record.data(), record.size());
+  in.Seek(0, 0);
+  ASSERT_EQ(SavingFailure(restored->Deserialize(&in, &f.context)), "");
+  EXPECT_EQ(SavingFailure(restored->ResolveLoadedReferences(&f.context)),
+            "Saved Resource attachment conflicts with its media type");
+  EXPECT_TRUE(restored->IsRestorePending());
+}
+
+}  // namespace
