@@ -272,7 +272,9 @@ const char* BVSCompiler::CompileAssignment(BVSTypeInfo& dest, const BVSTypeInfo&
   }
   if (!NakedMode) {
     EmitStoreOperator(storeByte);
-    dest.ShareFrom(left);
+    // The expression's value is what the class's operator answers (an Integer for an Int8
+    // variable's ":="), not the variable itself.
+    dest = chosen->ResultType;
     return nullptr;
   }
   BVSTypeInfo target(left, BVSTypeInfo::kShared);

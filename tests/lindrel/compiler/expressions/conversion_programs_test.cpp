@@ -325,3 +325,31 @@ EndFunc
   ASSERT_FALSE(naked.errors.empty()) << naked.Describe();
   EXPECT_EQ(naked.errors[0].message, "naked モードでの型変換でオブジェクトの構築は出来ません") << naked.Describe();
 }
+
+// An assignment's value in object code is what the class's operator answers: the Integers'
+// ":=" and "+=" answer an Integer whatever the variable's width, so an Int8 variable's
+// assignment passed on picks the Integer overload.
+TEST(ConversionPrograms, AnAssignmentsValueHasItsOperatorsResultType) {
+  const ProgramRun run = compilertest::RunProgram(LR"(
+Class Probe
+Public
+	Function String Kind( Int8 n )
+		Return "int8"
+	EndFunc
+	Function String Kind( Integer n )
+		Return "integer"
+	EndFunc
+EndClass
+Function Integer main( String argument )
+	Probe p
+	Int8 b
+	Trace( p.Kind( b ) )
+	Trace( p.Kind( b := 5 ) )
+	Trace( p.Kind( b += 2 ) )
+	Trace( String( b ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"int8", "integer", "integer", "7"})) << run.Describe();
+}
