@@ -76,6 +76,32 @@ TEST(RxsSprintf, Errors) {
     EXPECT_EQ(ErrorText<eRXSVariantError>([&] { Format(row.format, row.args); }), row.error) << U8(row.format);
 }
 
+TEST(RxsSprintf, OverlongConversionsAreRefused) {
+  // "%", zero padding and a width of 1 spelled with leading zeros, then the conversion.
+  auto spelled = [](size_t length, char16_t conv) {
+    std::u16string f = u"%";
+    f.append(length - 3, u'0');
+    return f + u'1' + conv;
+  };
+  struct Row {
+    size_t length;
+    char16_t conv;
+    tRXSVariant value;
+    const char *out;
+  } rows[] = {
+      {65, u'd', I(7), "7"},
+      {66, u'd', I(7), "Invalid format string"},
+      {67, u'f', R(0.5), "0.500000"},
+      {68, u'f', R(0.5), "Invalid format string"},
+  };
+  for (const Row &row : rows) {
+    std::u16string format = spelled(row.length, row.conv);
+    std::string got = ErrorText<eRXSVariantError>([&] { Format(format.c_str(), {row.value}); });
+    if (got == "(no error)") got = Format(format.c_str(), {row.value});
+    EXPECT_EQ(got, row.out) << row.length << " characters";
+  }
+}
+
 TEST(RxsSprintf, HugeStarWidthIsRefusedBeforeAllocating) {
   tRXSVariant args[] = {I(2000000000), S(u"x")};
   EXPECT_EQ(ErrorText<eRXSVariantError>([&] { SprintfString(u"%*s", 2, args); }),

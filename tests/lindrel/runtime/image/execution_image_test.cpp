@@ -232,6 +232,18 @@ TEST(ExecutionImage, SymbolsAndFunctions) {
   EXPECT_EQ(image.GetClassImports().GetCount(), 2u);
   EXPECT_EQ(image.FindSymbol(L"Spri"), 0xFFFFFFFFu);
 
+  // A class under a name already registered goes to that symbol's index; the slots before it
+  // stay empty, so a symbol that names no class finds none.
+  image.RegisterSymbol(L"bvs_Print");
+  image.RegisterSymbol(L"Window");
+  auto* window = new BVSClassInfo;
+  window->FullName = L"Window";
+  EXPECT_EQ(image.AddClassInfo(window), 3u);
+  EXPECT_EQ(image.FindClassInfo(L"Window"), window);
+  EXPECT_EQ(image.FindClassInfo(L"bvs_Print"), nullptr);
+  EXPECT_EQ(image.FindClassInfo(L"Sprite"), nullptr);
+  EXPECT_EQ(image.FindClassInfo(nullptr), nullptr);
+
   EXPECT_EQ(image.AddFunction(L"f", 16, 0x10), nullptr);
   EXPECT_STREQ(image.AddFunction(L"f", 32, 0), BVSExecutionImage::kFunctionExists);
   EXPECT_EQ(image.FindFunction(L"f")->entry.address, 16u);
