@@ -2,11 +2,14 @@
 // real native threads, with the layer's clock replaced wherever time decides the outcome.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "calmeth/corelib/thread/cm_thread.h"
 #include "calmeth/corelib/declaration/cm_native_declarer.h"
@@ -15,6 +18,7 @@
 #include "sdl3/internal/sdl_clock.h"
 #include "system/memory/script_limits.h"
 #include "system/thread/script_thread_census.h"
+#include "tests/system/log_capture.h"
 
 namespace CalmethTest {
 namespace {
@@ -85,6 +89,18 @@ TEST_F(ThreadClass, StartRunsTheTargetOnceAndAnEndedThreadNeverRestarts) {
             "10");
   EXPECT_EQ(Run("var t = new Thread(); t.start(); t.join(); return 2;"), "2");
   EXPECT_EQ(machine_->GetRunningThreadCount(), 0u);
+}
+
+TEST_F(ThreadClass, AnExceptionEscapingRunGoesToTheLogAndTheThreadStillEnds) {
+  ruxal_test::LogCapture log;
+  EXPECT_EQ(Run("class W extends Thread { function run() { throw \"lost stream\"; } }\n"
+                "var w = new W(); w.start(); w.join(); return 3;"),
+            "3");
+  EXPECT_EQ(machine_->GetRunningThreadCount(), 0u);
+  const std::vector<std::string> lines = log.Texts();
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string &line) {
+    return line.rfind("parser error: ", 0) == 0 && line.find("lost stream") != std::string::npos;
+  })) << "the thread's uncaught exception is logged";
 }
 
 TEST_F(ThreadClass, WrongThisIsNamedExceptForRun) {

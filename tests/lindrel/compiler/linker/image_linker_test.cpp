@@ -10,6 +10,7 @@
 #include "lindrel/compiler/encoder/bvs_execution_image_compiler.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/strings/bvs_string.h"
+#include "lindrel/runtime/types/bvs_class_info.h"
 #include "tests/lindrel/compiler/support/code_bytes.h"
 
 using compilertest::Code;
@@ -71,6 +72,21 @@ TEST(ImageLinker, SymbolsMoveByTheirRegion) {
   other.GetSymbolTable().InsertElement(L"odd", new NAKED_SYMBOL_INFO{{0, 0x0200000000000000ull}});
   EXPECT_STREQ(main.LinkImage(other), "シンボル 'odd' をリアロケーションできません");
   EXPECT_STREQ(main.LinkImage(aux), "シンボル 'counter' が重複しています。");
+}
+
+// Class numbers are kept: the class both images hold at one number must be the same class.
+TEST(ImageLinker, ClassesAtOneNumberMustMatch) {
+  const auto classNamed = [](const wchar_t* name) {
+    auto* info = new BVSClassInfo;
+    info->SetFullName(name);
+    return info;
+  };
+  BVSExecutionImageCompiler main, same, other;
+  main.AddClassInfo(classNamed(L"Sprite"));
+  same.AddClassInfo(classNamed(L"Sprite"));
+  other.AddClassInfo(classNamed(L"Sound"));
+  EXPECT_STREQ(main.LinkImage(same), nullptr);
+  EXPECT_STREQ(main.LinkImage(other), "クラス情報 'Sound' が一致しません。");
 }
 
 TEST(ImageLinker, RefusedOperands) {
