@@ -12,8 +12,26 @@ namespace BVSSpriteObjects {
 BSL_IMPLEMENT_RUNTIME_CLASS(LegacyAlphaFilter, "LegacyAlphaFilter", MovenaGL::MGLSpriteFilter)
 
 namespace {
-constexpr uint32_t kWorkFormat = MovenaGL::formatRGB | 0x0C000000u;  // alpha, not premultiplied
+
+constexpr uint32_t kAlphaFlags = MovenaGL::formatFlagAlpha | MovenaGL::formatFlagNoProductOfAlpha;
+constexpr uint32_t kWorkFormat = MovenaGL::formatRGB | kAlphaFlags;  // alpha, not premultiplied
+
+// Makes `image` a 32-bit buffer of the format and size, keeping it when it is one already.
+int32_t KeepBuffer(MovenaGL::MGLImage &image, uint32_t format, uint32_t width, uint32_t height) {
+  MovenaGL::MGLImageBufferInfo held = {};
+  if (image.GetImageInfo(&held) == 0 && held.format == format && held.depth == 32 && held.width == width &&
+      held.height == height) {
+    return 0;
+  }
+  MovenaGL::MGLImageBufferInfo wanted = {};
+  wanted.format = format;
+  wanted.depth = 32;
+  wanted.width = width;
+  wanted.height = height;
+  return image.CreateBuffer(&wanted, 0, 1, 0);
 }
+
+}  // namespace
 
 LegacyAlphaFilter::LegacyAlphaFilter(MovenaGL::MGLSprite *owner, MovenaGL::MGLImageObject *alphaMask,
                                      int32_t alphaDegree, int32_t blendDegree,
@@ -48,18 +66,15 @@ void LegacyAlphaFilter::SetToneState(std::shared_ptr<LegacyToneState> toneState)
 int32_t LegacyAlphaFilter::Rebuild(MovenaGL::MGLImageObject *source) {
   MovenaGL::MGLImageBufferInfo info = {};
   if (const int32_t failed = source->GetImageInfo(&info)) return failed;
-  MovenaGL::MGLImageBufferInfo work = {};
-  const bool reuse = workImage_.GetImageInfo(&work) == 0 && work.format == kWorkFormat && work.depth == 32 &&
-                     work.width == info.width && work.height == info.height;
-  if (!reuse) {
-    MovenaGL::MGLImageBufferInfo wanted = {};
-    wanted.format = kWorkFormat;
-    wanted.depth = 32;
-    wanted.width = info.width;
-    wanted.height = info.height;
-    if (const int32_t failed = workImage_.CreateBuffer(&wanted, 0, 1, 0)) return failed;
+  // Widened first in the source's own alpha model, then to the work format: a grey level becomes
+  // a grey colour under full alpha, where one conversion would read it as the alpha too.
+  const uint32_t convertedFormat = (info.format & kAlphaFlags) | MovenaGL::formatRGB;
+  if (const int32_t failed = KeepBuffer(convertedImage_, convertedFormat, info.width, info.height)) return failed;
+  if (const int32_t failed = KeepBuffer(workImage_, kWorkFormat, info.width, info.height)) return failed;
+  if (const int32_t failed = MovenaGL::MGLImage::ConvertImage(&convertedImage_, source, 0, 0, nullptr)) return failed;
+  if (const int32_t failed = MovenaGL::MGLImage::ConvertImage(&workImage_, &convertedImage_, 0, 0, nullptr)) {
+    return failed;
   }
-  if (const int32_t failed = MovenaGL::MGLImage::ConvertImage(&workImage_, source, 0, 0, nullptr)) return failed;
   if (toneState_) {
     const int32_t useAlpha = (info.format & MovenaGL::formatFlagAlpha) != 0 ? 1 : 0;
     if (const int32_t failed = ApplyLegacyTone(&workImage_, *toneState_, useAlpha)) return failed;

@@ -245,6 +245,33 @@ TEST(SpriteAlphaFilter, TheMaskFadesAlongItsGreyLevels) {
   EXPECT_EQ(wide.GetFilteredImage(), nullptr) << "an inactive filter does no image work";
 }
 
+// The source is first widened to 32 bits in its own alpha model and only then converted to the
+// work format: a grey sprite stays opaque (a grey level is no alpha), a sprite with its own
+// alpha keeps it.
+TEST(SpriteAlphaFilter, AGreySourceIsOpaqueUnderTheMask) {
+  struct Row {
+    const char *name;
+    uint32_t format, depth;
+    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> expected;  // blue, green, red, alpha of the first pixel
+  };
+  const Row rows[] = {
+      {"grey 8 bits", MovenaGL::formatGray, 8, {40, 200}, {40, 40, 40, 255}},
+      {"RGB 24 bits", MovenaGL::formatRGB, 24, {1, 2, 3, 4, 5, 6}, {1, 2, 3, 255}},
+      {"straight RGBA", kRGBA | MovenaGL::formatFlagNoProductOfAlpha, 32, {10, 20, 30, 40, 0, 0, 0, 0},
+       {10, 20, 30, 40}},
+  };
+  for (const Row &row : rows) {
+    auto mask = MakeImage(MovenaGL::formatGray, 8, {255, 255}, 2);
+    auto source = MakeImage(row.format, row.depth, row.bytes, 2);
+    // Degree 1, transparency 1: g = mask + 254, so every pixel under mask 255 is kept whole.
+    BVSSpriteObjects::LegacyAlphaFilter filter(nullptr, mask.release(), 1, 1, nullptr);
+    filter.ApplyFilter(nullptr, source.get());
+    ASSERT_NE(filter.GetFilteredImage(), nullptr) << row.name;
+    EXPECT_EQ(Bytes(filter.GetFilteredImage(), 4), row.expected) << row.name;
+  }
+}
+
 // Which parts make the filter do image work: a mask only with a degree of 1 to 255 and a
 // transparency, a tone only with a flag beyond 1 or a table that is no identity.
 TEST(SpriteAlphaFilter, EachPartIsActiveOnlyWithWorkToDo) {
