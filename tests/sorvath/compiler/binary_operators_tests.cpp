@@ -219,3 +219,44 @@ TEST_F(SorvathBinaryOperators, ACopyAssignmentWithoutItsOperatorIsAPlainStore) {
 }
 
 }  // namespace
+
+namespace {
+
+// The call word holds each operand's depth in a byte: one entry deeper is reported, not called.
+TEST_F(SorvathBinaryOperators, AnOperandDeeperThanAByteHoldsIsReportedWithoutACall) {
+  struct Row {
+    int between;
+    bool called;
+  } rows[] = {{254, true}, {255, false}};
+  for (const Row &row : rows) {
+    Reset();
+    auto left = Push(true, LType::typeInt32);
+    std::vector<std::shared_ptr<LExprValue>> kept;
+    for (int i = 0; i < row.between; ++i) kept.push_back(Push(true, LType::typeInt32));
+    auto right = Push(true, LType::typeInt32);
+    m_compiler.CompileBinaryOperator(std::move(left), kOpLess, std::move(right));
+    bool called = false;
+    for (const Line &word : Words()) called = called || word.opcode == opBinaryOperator;
+    EXPECT_EQ(called, row.called) << row.between;
+    if (row.called) {
+      EXPECT_TRUE(Diagnostics().empty()) << row.between;
+    } else {
+      ASSERT_EQ(Diagnostics().size(), 1u) << row.between;
+      EXPECT_EQ(Diagnostics()[0].code, 38);
+    }
+  }
+}
+
+// Folding an object operator on the constant null is refused before the operator runs.
+TEST_F(SorvathBinaryOperators, AnObjectOperatorFoldedOnNullReportsTheNullReference) {
+  auto left = LExprValue::MakeObject(nullptr);
+  left->m_type = ClassType(vm().m_pObjectClass);
+  auto right = LExprValue::MakeObject(nullptr);
+  right->m_type = ClassType(vm().m_pObjectClass);
+  m_compiler.CompileBinaryOperator(std::move(left), kOpEqual, std::move(right));
+  ASSERT_EQ(Diagnostics().size(), 1u);
+  EXPECT_EQ(Diagnostics()[0].code, 1);
+  EXPECT_TRUE(Code().empty());
+}
+
+}  // namespace
