@@ -201,3 +201,42 @@ TEST(Prototypes, DefaultNakedUnlessObjected) {
   EXPECT_NE(Parse(c, L"Integer f( )").flags & BVSPrototypeInfo::kNakedCall, 0u);
   EXPECT_EQ(Parse(c, L"Integer f( ) objected").flags & BVSPrototypeInfo::kNakedCall, 0u);
 }
+
+// A script class passed by value is worth a warning at level 4; native classes and structures
+// are meant to be passed so, and lower levels stay quiet.
+TEST(Prototypes, AClassObjectByValueWarnsAtLevelFour) {
+  constexpr char kPassByReference[] = "クラスオブジェクトは参照型で渡すことが推奨されます。";
+  BVSExecutionImage image;
+  const struct {
+    const wchar_t* name;
+    std::uint32_t flags;
+  } classes[] = {{L"Plain", 0}, {L"Native", BVSClassInfo::kNative}, {L"Shape", BVSClassInfo::kStructure}};
+  for (const auto& each : classes) {
+    auto* info = new BVSClassInfo;
+    info->SetName(each.name);
+    info->SetFullName(each.name);
+    info->Flags = each.flags;
+    image.AddClassInfo(info);
+  }
+  const struct {
+    const wchar_t* text;
+    int level;
+    bool warned;
+  } rows[] = {
+      {L"Integer f( Plain p )", 4, true},
+      {L"Integer f( Plain p )", 3, false},
+      {L"Integer f( Native n )", 4, false},
+      {L"Integer f( Shape s )", 4, false},
+      {L"Integer f( Integer i )", 4, false},
+  };
+  for (const auto& row : rows) {
+    RecordingCompiler c;
+    c.WarningLevel = row.level;
+    c.BeginModule(&image, "m");
+    const std::string what = NameToUTF8(row.text) + " at level " + std::to_string(row.level);
+    EXPECT_EQ(Parse(c, row.text).message, "") << what;
+    bool warned = false;
+    for (const auto& w : c.warnings) warned = warned || w.message == kPassByReference;
+    EXPECT_EQ(warned, row.warned) << what;
+  }
+}

@@ -148,3 +148,22 @@ TEST(ClassLookup, AncestorWalksEndOnCycles) {
   compiler.CollectAncestorNames(&c, names);
   EXPECT_EQ(Joined(names), "B A B ");
 }
+
+// A diamond: the shared base comes once through each parent, after that parent.
+TEST(ClassLookup, AnAncestorReachedThroughTwoParentsIsListedTwice) {
+  BVSClassInfo base, left, right, derived;
+  BVSClassInfo* all[] = {&base, &left, &right, &derived};
+  const wchar_t* names[] = {L"Base", L"Left", L"Right", L"Derived"};
+  for (int i = 0; i < 4; ++i) {
+    all[i]->SetFullName(names[i]);
+    all[i]->Name = names[i];
+  }
+  derived.ParentClasses.Add(new BVSClassInfo::ParentClass{0, &left});
+  derived.ParentClasses.Add(new BVSClassInfo::ParentClass{0x100, &right});
+  left.ParentClasses.Add(new BVSClassInfo::ParentClass{0, &base});
+  right.ParentClasses.Add(new BVSClassInfo::ParentClass{0, &base});
+  RecordingCompiler compiler;
+  EObjArray<EWideString> found;
+  compiler.CollectAncestorNames(&derived, found);
+  EXPECT_EQ(Joined(found), "Left Base Right Base ");
+}
