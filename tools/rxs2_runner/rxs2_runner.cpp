@@ -136,7 +136,8 @@ void EndEngine(tRXS *engine) {
 const char kRxs2Usage[] = "usage: ruxal_rxs2 [--time-ms N] FILE [ARG...]";
 const char kRxs2Help[] =
     "Compiles and runs an RXS2 program's top level. The language has no print of its own, so a\n"
-    "program that ends normally writes nothing; its errors (file and line) go to stderr.\n\n"
+    "program that ends normally writes nothing; every compile error and warning, with its line,\n"
+    "and the error that ends the program (file and line) go to stderr.\n\n"
     "  --time-ms N   stop the program after N ms (exit status 124, \"time-out\" on stderr)\n"
     "  --help, -h    this text\n"
     "Exit status: 0 when the top level ends; 1 for an option or operand the tool cannot take\n"
