@@ -503,6 +503,17 @@ LString ValueToExpression(const LExprValue &value) {
   LObject *object = value.m_pObject.Get();
   if (object == nullptr) return LString(U"null");
   LString text;
+  // A pointer held under another pointer class is written as that class reads the place.
+  auto *pointer = dynamic_cast<LPointerObj *>(object);
+  LClass *declared = value.m_type.m_pClass;
+  if (pointer != nullptr && declared != nullptr && declared != pointer->GetClass() &&
+      dynamic_cast<LPointerClass *>(declared) != nullptr) {
+    auto *viewed = new LPointerObj(declared);
+    LObjPtr held = LObjPtr::Adopt(viewed);
+    viewed->AssignPointer(*pointer);
+    if (!viewed->ToExpression(text, 0)) return LString(U"null");
+    return text;
+  }
   if (!object->ToExpression(text, 0)) return LString(U"null");
   return text;
 }

@@ -108,17 +108,19 @@ int32_t ThreadObject::LoadObject(SSystem::SFileInterface *stream, VirtualMachine
   uint32_t count = 0;
   if (!ReadU32(stream, count)) return 1;
   locals_.clear();
+  // The thread itself is whole by now: a list cut short keeps the values read before the cut
+  // and the load still succeeds.
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t units = 0;
-    if (!ReadU32(stream, units)) return 1;
+    if (!ReadU32(stream, units)) break;
     std::u16string name;
     if (units != 0xFFFFFFFF) {
-      if (uint64_t{units} * 2 > BytesLeft(stream)) return 1;
+      if (uint64_t{units} * 2 > BytesLeft(stream)) break;
       name.resize(units);
-      if (!ReadExact(stream, name.data(), uint64_t{units} * 2)) return 1;
+      if (!ReadExact(stream, name.data(), uint64_t{units} * 2)) break;
     }
     uint64_t value = 0;
-    if (!ReadU64(stream, value)) return 1;
+    if (!ReadU64(stream, value)) break;
     SetLocalValue(name, value);
   }
   return 0;

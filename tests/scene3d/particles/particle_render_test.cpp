@@ -211,6 +211,40 @@ TEST_F(ShooterFixture, ACountPerSecondFollowsTheFrameTime) {
   EXPECT_NE(emitter.GetSeed(), seed);
 }
 
+// Switched on, the shooter's base speed (its turned speed direction times its speed) replaces
+// the emitter's own, also when that speed is 0.
+TEST_F(ShooterFixture, TheShootersBaseSpeedReplacesTheEmittersWhenSwitchedOn) {
+  ShootOneStraight();
+  shooter.Shoot(16);
+  ASSERT_EQ(emitter.GetParticles().size(), 1u);
+  const S3DParticleSerializer::Particle straight = emitter.GetParticles()[0];
+  emitter.SetVectorValue(S3DParticleSerializer::indexEmissionBaseSpeed, {{0, 0, 7}});
+  const double quarterTurn[9] = {0, -1, 0, 1, 0, 0, 0, 0, 1};
+  shooter.SetMatrix(quarterTurn);
+  shooter.SetVectorValue(S3DParticleShootSerializer::indexSpeedDir, {{1, 0, 0}});
+  struct Row {
+    const char *what;
+    bool on;
+    double speed;
+    double added[3];  // on top of the straight shot's velocity
+  } rows[] = {
+      {"off: the emitter's own", false, 2, {0, 0, 7}},
+      {"on with speed 0: none", true, 0, {0, 0, 0}},
+      {"on: turned with the shooter", true, 2, {0, 2, 0}},
+  };
+  for (const Row &row : rows) {
+    emitter.Particles().clear();
+    shooter.SetBooleanValue(S3DParticleShootSerializer::indexUseSpeed, row.on);
+    shooter.SetRealValue(S3DParticleShootSerializer::indexSpeed, row.speed);
+    shooter.Shoot(16);
+    ASSERT_EQ(emitter.GetParticles().size(), 1u) << row.what;
+    const S3DParticleSerializer::Particle &p = emitter.GetParticles()[0];
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(p.velocity[k], straight.velocity[k] + row.added[k], 1e-4) << row.what << " " << k;
+    }
+  }
+}
+
 // The shooter's own direction and facing, turned with it, replace the emitter's only when
 // switched on.
 TEST_F(ShooterFixture, DirectionAndFacingTurnWithTheShooterWhenSwitchedOn) {

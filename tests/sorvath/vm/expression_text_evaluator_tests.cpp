@@ -130,6 +130,30 @@ TEST_F(Evaluator, PointersMoveAndCompareAsPointers) {
   EXPECT_EQ(ExprAsInteger(Eval(U"*p + 1")), 6);
 }
 
+// A pointer whose value names another pointer class is written as that class reads its place.
+TEST_F(Evaluator, APointerIsWrittenBackAsItsValuesClassReadsIt) {
+  auto words = std::make_shared<LArrayBufStorage>(8);
+  const uint8_t bytes[4] = {1, 2, 0, 0};
+  std::memcpy(words->data(), bytes, sizeof bytes);
+  LClass *byteClass = vm().GetPointerClassAs(LType(LType::typeUint8));
+  LClass *intClass = vm().GetPointerClassAs(LType(LType::typeInt32));
+  ASSERT_NE(byteClass, nullptr);
+  ASSERT_NE(intClass, nullptr);
+  LObjPtr asBytes = LObjPtr::Adopt(new LPointerObj(byteClass));
+  static_cast<LPointerObj *>(asBytes.Get())->SetPointer(words, 0, 8);
+  LObjPtr asInt = LObjPtr::Adopt(new LPointerObj(intClass));
+  static_cast<LPointerObj *>(asInt.Get())->SetPointer(words, 0, 8);
+  LString intText, byteText;
+  ASSERT_TRUE(asInt.Get()->ToExpression(intText, 0));
+  ASSERT_TRUE(asBytes.Get()->ToExpression(byteText, 0));
+  ASSERT_NE(intText, byteText);
+  LExprValue held;
+  static_cast<LValue &>(held) = LValue(LType(LType::typeObject, 0, intClass), asBytes.Get());
+  EXPECT_EQ(ValueToExpression(held), intText);
+  static_cast<LValue &>(held) = LValue(LType(LType::typeObject, 0, byteClass), asBytes.Get());
+  EXPECT_EQ(ValueToExpression(held), byteText);
+}
+
 TEST_F(Evaluator, ValuesAreWrittenBackAsTheyRead) {
   EXPECT_EQ(ValueToExpression(Eval(U"1 == 1")), LString(U"true"));
   EXPECT_EQ(ValueToExpression(Eval(U"0xFF00 + 0")), LString(U"0xFF00"));

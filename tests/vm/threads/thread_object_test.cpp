@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 #include "system/file/s_smart_buffer.h"
 #include "system/thread/script_thread_census.h"
@@ -219,6 +220,53 @@ TEST_F(ThreadObjectTest, StacksGrowByDoublingUntilTheyHoldTheStackPointer) {
 
   thread->registers[8] = MakeAddress(thread->GetSelector(), 0x01000008);
   EXPECT_EQ(thread->ExtendStack(1), 0x400u);
+}
+
+// A save cut inside the thread-local values still loads, with the values read before the cut;
+// one cut before the value count is a failed load.
+TEST_F(ThreadObjectTest, ALoadCutInsideTheThreadValuesKeepsThoseBeforeTheCut) {
+  uint64_t address = 0;
+  ThreadObject *saved = NewThread(address);
+  saved->SetLocalValue(u"alpha", 11);
+  saved->SetLocalValue(u"beta", 22);
+  SSystem::SSmartBuffer whole;
+  ASSERT_EQ(saved->PrepareToSave(machine_.get(), nullptr), 0);
+  ASSERT_EQ(saved->SaveObject(&whole, machine_.get(), nullptr), 0);
+  const uint64_t length = whole.GetLength();
+  std::vector<uint8_t> bytes(length);
+  whole.Seek(0, SSystem::SeekBegin);
+  ASSERT_EQ(whole.Read(bytes.data(), length), length);
+  const uint64_t beta = 4 + 4 * 2 + 8;  // the last entry: units, "beta", value
+  const struct {
+    const char *what;
+    uint64_t keep;
+    int32_t result;
+    bool alpha, beta;
+  } rows[] = {
+      {"whole", length, 0, true, true},
+      {"inside the last value", length - 4, 0, true, false},
+      {"before the last entry", length - beta, 0, true, false},
+      {"inside the first name", length - beta - 8 - 6, 0, false, false},
+      {"inside the registers", 100, 1, false, false},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.what);
+    SSystem::SSmartBuffer cut;
+    ASSERT_EQ(cut.Write(bytes.data(), row.keep), row.keep);
+    cut.Seek(0, SSystem::SeekBegin);
+    ThreadObject *loaded = NewThread(address);
+    EXPECT_EQ(loaded->LoadObject(&cut, machine_.get(), nullptr), row.result);
+    if (row.result != 0) continue;
+    uint64_t value = 0;
+    EXPECT_EQ(loaded->GetLocalValue(u"alpha", value), row.alpha);
+    if (row.alpha) {
+      EXPECT_EQ(value, 11u);
+    }
+    EXPECT_EQ(loaded->GetLocalValue(u"beta", value), row.beta);
+    if (row.beta) {
+      EXPECT_EQ(value, 22u);
+    }
+  }
 }
 
 }  // namespace
