@@ -91,6 +91,18 @@ TEST_F(GameFileOpenerTest, ReadOpensAreSharedReadersAndMissesAreRecorded) {
   EXPECT_EQ(opener.OpenFile(ruxal_test::W(game_ + "/data/missing.png").c_str(), SSystem::OpenRead), nullptr);
   EXPECT_EQ(opener.OpenFile(ruxal_test::W(game_ + "/data/missing.png").c_str(), SSystem::OpenRead), nullptr);
   EXPECT_EQ(MissWarnings(log), std::vector<std::string>{"[vfs:miss] missing.png"});
+
+  // Opens that write are neither shared readers nor misses (in a folder that may be written).
+  SSystem::SetConfinementRoots({}, {game_});
+  const uint64_t readWrite = SSystem::OpenRead | SSystem::OpenWrite;
+  SSystem::SFileInterface *written = opener.OpenFile(ruxal_test::W(game_ + "/data/file.bin").c_str(), readWrite);
+  ASSERT_NE(written, nullptr);
+  EXPECT_STRNE(static_cast<SSystem::SFileOpener *>(written)->GetClassName(),
+               "kestrin::platform::sdl::SharedReadFile");
+  delete written;
+  EXPECT_EQ(opener.OpenFile(ruxal_test::W(game_ + "/data/absent.png").c_str(), readWrite), nullptr);
+  EXPECT_EQ(MissWarnings(log), std::vector<std::string>{"[vfs:miss] missing.png"});
+  EXPECT_EQ(GetRecentFileMisses(), std::vector<std::string>{"missing.png"});
 }
 
 TEST_F(GameFileOpenerTest, ReadersShareOneFileAtTheirOwnPositions) {

@@ -147,6 +147,19 @@ TEST(RenderBufferBounds, BoxSphereAndClear) {
   EXPECT_EQ(std::vector<float>(hi, hi + 3), (std::vector<float>{1, 2, 5}));
   EXPECT_NEAR(buffer.GetCircumscribedSphere(centre), 3.4641, 1e-4);
   EXPECT_EQ(std::vector<float>(centre, centre + 3), (std::vector<float>{0, 1, 4}));
+  // A record added after the box was asked for counts the next time, also one given no positions
+  // (it sits at the origin).
+  {
+    S3DRenderBuffer later;
+    ASSERT_EQ(later.AddIndexedPrimitiveList(nullptr, 0, primitiveLine, 2, 2, p, nullptr, nullptr, nullptr, nullptr), 0);
+    ASSERT_TRUE(later.GetCircumscribedParallelepiped(lo, hi));
+    ASSERT_EQ(later.AddIndexedPrimitiveList(nullptr, 0, primitivePoint, 1, 1, nullptr, nullptr, nullptr, nullptr,
+                                            nullptr),
+              0);
+    ASSERT_TRUE(later.GetCircumscribedParallelepiped(lo, hi));
+    EXPECT_EQ(std::vector<float>(lo, lo + 3), (std::vector<float>{-1, 0, 0}));
+    EXPECT_EQ(std::vector<float>(hi, hi + 3), (std::vector<float>{1, 2, 5}));
+  }
 
   // A vertex-buffer reference counts with the box of its sphere.
   S3DRenderBuffer scene;

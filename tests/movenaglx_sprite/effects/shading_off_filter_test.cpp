@@ -201,8 +201,8 @@ TEST_F(ShadingOffFilterTest, NarrowImageIsNotStretchedButWashed) {
   filter.ApplyFilter(&context, image.get());
   EXPECT_TRUE(context.draws.empty());
   ASSERT_EQ(context.fills.size(), 1u);
-  EXPECT_EQ(context.fills[0], 0x80000000u);
-  EXPECT_EQ(MGLSpriteFilterShadingOff::ScaleWashColour(0xFF000000u, 128), 0x80000000u);
+  EXPECT_EQ(context.fills[0], 0x7F000000u);
+  EXPECT_EQ(MGLSpriteFilterShadingOff::ScaleWashColour(0xFF000000u, 128), 0x7F000000u) << "cut down, not rounded";
   EXPECT_EQ(MGLSpriteFilterShadingOff::ScaleWashColour(0x80FF0000u, 1000), 0x80FF0000u) << "limited to 256";
 
   MGLSpriteFilterShadingOff noWash;
@@ -240,7 +240,7 @@ TEST_F(ShadingOffFilterTest, ShaderPathPassesTable) {
     ASSERT_EQ(context.draws.size(), c.passes.size());
     EXPECT_EQ(context.targets.back(), image.get()) << "the last pass writes back into the image";
     ASSERT_EQ(context.fills.size(), 1u);
-    EXPECT_EQ(context.fills[0], 0x80000000u);
+    EXPECT_EQ(context.fills[0], 0x7F000000u);
   }
 }
 
@@ -354,7 +354,7 @@ TEST_F(ShadingOffFilterTest, ShaderBlurOnOpenGLMatchesItsGolden) {
 }
 
 // The wash on Mesa: the filter with a red wash gives what the same blur without a wash gives
-// once the scaled wash colour (0xFFFF0000 at P2 = 128: 0x80800000) is filled over it through
+// once the scaled wash colour (0xFFFF0000 at P2 = 128: 0x7F7F0000) is filled over it through
 // the same context (each channel within 2), and no GL call fails on the way.
 TEST_F(ShadingOffFilterTest, ShaderPathLaysTheWashOnTheImage) {
   constexpr uint32_t kSize = 32;
@@ -378,7 +378,7 @@ TEST_F(ShadingOffFilterTest, ShaderPathLaysTheWashOnTheImage) {
   }
   notWashing.ApplyFilter(gl.get(), plain.get());
   ASSERT_EQ(gl->AttachTargetImage(plain.get(), nullptr, nullptr), 0);
-  gl->FillRectangle(0, 0, kSize, kSize, 0x80800000u, 0, 0.0);
+  gl->FillRectangle(0, 0, kSize, kSize, 0x7F7F0000u, 0, 0.0);
   gl->DetachTargetImage();
   ASSERT_EQ(gl->Finish(), 0);
   EXPECT_EQ(washing.GetReductionLevelCount(), 0u) << "the blur did not take the shader path";

@@ -90,6 +90,8 @@ bool S3DRenderBuffer::AppendRecord(Primitive *record) {
   } catch (...) {
     return false;
   }
+  // Every record counts in the box, also one whose positions were never given.
+  boundsValid_ = false;
   return true;
 }
 

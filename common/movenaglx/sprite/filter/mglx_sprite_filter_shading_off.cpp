@@ -81,11 +81,10 @@ void MGLSpriteFilterShadingOff::SetTransitionOption(bool option, uint32_t washCo
 bool MGLSpriteFilterShadingOff::IsDrawingFilter() { return option_; }
 
 uint32_t MGLSpriteFilterShadingOff::ScaleWashColour(uint32_t c, uint32_t a) {
-  // Each byte times a / 256, rounded to nearest (0xFF at 128 gives 0x80); no lane carries into
-  // the next, as 255 x 256 + 128 stays below 65536.
+  // Each byte times a / 256, cut down (0xFF at 128 gives 0x7F); no lane carries into the next,
+  // as 255 x 256 stays below 65536.
   a = std::min(a, 256u);
-  return ((((c & 0x00FF00FFu) * a + 0x00800080u) >> 8) & 0x00FF00FFu) |
-         ((((c >> 8) & 0x00FF00FFu) * a + 0x00800080u) & 0xFF00FF00u);
+  return ((((c & 0x00FF00FFu) * a) >> 8) & 0x00FF00FFu) | ((((c >> 8) & 0x00FF00FFu) * a) & 0xFF00FF00u);
 }
 
 void MGLSpriteFilterShadingOff::DrawImage(MGLPaintContextInterface *context, const MGLPaintParam &param,

@@ -38,7 +38,7 @@ class MGLSpriteFilterShadingOff : public MGLSpriteFilter {
   bool GetTransitionOption() const { return option_; }
   uint32_t GetWashColour() const { return wash_; }
   int32_t GetStrengthScale() const { return strengthScale_; }
-  // The wash colour with all four bytes scaled by a / 256 (a limited to 256), rounded.
+  // The wash colour with all four bytes scaled by a / 256 (a limited to 256), cut down.
   static uint32_t ScaleWashColour(uint32_t colour, uint32_t a);
   uint64_t GetReductionLevelCount() const { return levels_.size(); }
   MGLImage *GetReductionLevel(uint64_t index) const { return index < levels_.size() ? levels_[index].get() : nullptr; }

@@ -305,6 +305,10 @@ TEST(FunctionValue, ConversionsAssignmentDumpAndSaving) {
   EXPECT_EQ(Text(f.GetPrototype().Name), L"g");
   BVSReference nothing;
   EXPECT_STREQ(f.Assign(nullptr, &nothing), "代入元オブジェクトが存在しません。");
+  // A source with no integer form answers with its own conversion message; the address stays.
+  BVSObject opaque;
+  EXPECT_STREQ(f.Assign(nullptr, &opaque), "定義されていない整数への型変換です");
+  EXPECT_EQ(f.GetAddress(), 77u);
 
   // Saved: the address only; a short read is reported and changes nothing.
   EMemoryFile file;
