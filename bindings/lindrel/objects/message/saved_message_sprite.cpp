@@ -269,6 +269,8 @@ const char *BVSMessageSprite::Serialize(BSLFileObject *file, BVSContextServices 
 const char *BVSMessageSprite::Deserialize(BSLFileObject *file, BVSContextServices *context) {
   SpriteSystemLockHold hold;
   messageRestorePending = false;
+  // The ratio is not in the record: a restored page runs at the plain default speed.
+  speedRatio = 256;
   // The Sprite's read releases the media first, which clears the page and drops the style
   // manager, its reference and the text.
   if (const char *failed = BVSSprite::Deserialize(file, context)) return failed;

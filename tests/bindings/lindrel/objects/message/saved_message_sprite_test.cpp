@@ -167,6 +167,7 @@ TEST_F(SavedMessageSpriteTest, APageWithItsStyleSpeedAndSizeComesBack) {
   WriteSeed("styled_page", saved);
 
   BVSMessageSprite *copy = Global(2, 16, 16);
+  ASSERT_EQ(copy->SetDefaultSpeed(5, 0, 128), 0) << "a ratio the loaded sprite had is not kept either";
   ASSERT_EQ(Load(*copy, saved), "");
   EXPECT_TRUE(copy->messageRestorePending);
   Save(*copy, &error);
