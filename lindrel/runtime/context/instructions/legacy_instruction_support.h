@@ -236,6 +236,12 @@ const char *JoinConditionalJump(BVSContext &c);
 const char *JoinResultStore(BVSContext &c);
 // After a store: the discard of its destination that ends an assignment statement, joined.
 const char *JoinDiscard(BVSContext &c);
+// An image's String constant whose load the operator `+` follows, on a String or a reference to
+// one (`name + " Smith"`, each `+ ","` of a join): appended as that operator appends it, into the
+// String temporary on the left in place, else into a copy of the variable's text, without the
+// String the load would push. The position stands at the operator; false, nothing changed, for
+// any other shape.
+bool JoinConstantAppend(BVSContext &c, const BVSString *constant, const char **failed);
 
 // The operand as a name: the interned text, or the constant's. False when the operand is cut.
 bool ReadName(BVSContext &c, CodeReader &in, const wchar_t *&text);
