@@ -57,7 +57,9 @@ inline BVSObject *NewValueLocal(BVSContext &c, uint8_t type) {
     }
     return NewReal(c, 0.0);
   }
-  return type == kTypeString ? c.NewTemporary(BVSKind::kString) : nullptr;
+  if (type != kTypeString) return nullptr;
+  if (BVSObject *pooled = c.GetPool(BVSContext::kStringPool).Take()) [[likely]] return pooled;
+  return c.NewTemporary(BVSKind::kString);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "lindrel/runtime/context/instructions/loaded_number.h"
 #include "lindrel/runtime/context/instructions/legacy_opcodes.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
+#include "lindrel/runtime/strings/bvs_string.h"
 
 class BVSClassInfo;
 class BVSInteger;
@@ -59,6 +60,17 @@ inline const char *Push(BVSContext &c, BVSObject *object) {
   return PushFailed(c, object);
 }
 
+// A String nobody refers to, let go as ReleaseTemporary lets it go: emptied into its pool, else
+// (the pool full) the general way. In line for the scopes that let one go on every pass.
+inline void ReleaseQuietString(BVSContext &c, BVSString *text) {
+  BVSContext::ETemporaryStack &strings = c.GetPool(BVSContext::kStringPool);
+  if (strings.IsFull()) {
+    c.ReleaseTemporary(text);
+    return;
+  }
+  text->RecycleText();
+  strings.Push(text);
+}
 // Temporaries from the context's pools (new when a pool is empty); null only without memory.
 BVSReference *NewReference(BVSContext &c, BVSObject *target);
 BVSInteger *NewInteger(BVSContext &c, int64_t value);
