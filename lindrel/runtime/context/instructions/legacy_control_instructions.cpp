@@ -591,7 +591,8 @@ bool IsQuietValue(const BVSObject *element) {
 // A loop body's scope of number and text locals, left on every pass: its locals go back to the
 // pools and the block to the spares without the general way's look at the frames after each
 // release (none of these releases can run a destructor that enters blocks of its own). False
-// (nothing changed) for any other block.
+// for any other block, with nothing changed but the numbers and texts nobody refers to on its
+// top let go (nobody can see them go; the general leave lets go of the rest).
 RUXAL_LINDREL_HOT bool LeaveQuietScope(BVSContext &c) {
   BVSStack::EStackBlock *scope = c.objectStack.InnerScope();
   if (scope == nullptr) return false;

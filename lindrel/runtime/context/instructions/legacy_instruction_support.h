@@ -164,7 +164,8 @@ bool DeclareLocal(BVSContext &c, const RememberedDeclaration &declaration);
 // that step would take another way (not remembered, the depth limit).
 bool EnterScopeInRun(BVSContext &c, uint32_t position, uint32_t end);
 // The leave of the innermost scope where it lets its locals go quietly (no destructor, nobody
-// referring to them); false with nothing changed otherwise.
+// referring to them); false otherwise, with nothing changed but the quiet numbers and texts on
+// its top let go, which nobody sees.
 bool LeaveScopeInRun(BVSContext &c);
 // The number constant of that type at `bytes` (ConstantSize(type) of them).
 LoadedNumber ConstantAt(uint8_t type, const uint8_t *bytes);
