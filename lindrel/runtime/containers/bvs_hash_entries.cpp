@@ -50,15 +50,34 @@ uint32_t KeyLength(const wchar_t *key) {
   return n;
 }
 
+// CompareKeys of two keys whose first `from` codes are equal and not the end, from there on;
+// `common` gets how many leading codes they share (the end not counted).
+int CompareKeysFrom(const wchar_t *a, const wchar_t *b, uint32_t from, uint32_t &common) {
+  for (uint32_t i = from;; ++i) {
+    const auto ca = static_cast<uint32_t>(a[i]);
+    const auto cb = static_cast<uint32_t>(b[i]);
+    if (ca == 0 || ca != cb) {
+      common = i;
+      return ca == 0 ? static_cast<int32_t>(0u - cb) : static_cast<int32_t>(ca - cb);
+    }
+  }
+}
+
 }  // namespace
 
 int BVSHashEntries::CompareKeys(const wchar_t *a, const wchar_t *b) {
   return ETagSortArray<EWideString, BVSObject>::CompareTags(a, b);
 }
 
-uint64_t BVSHashEntries::HashKey(const wchar_t *key) {
+uint64_t BVSHashEntries::HashKey(const wchar_t *key, uint32_t &codes) {
   uint64_t h = 0xCBF29CE484222325ull;
-  for (; *key != 0; ++key) h = (h ^ static_cast<uint32_t>(*key)) * 0x100000001B3ull;
+  uint32_t all = 0;
+  for (; *key != 0; ++key) {
+    const auto code = static_cast<uint32_t>(*key);
+    all |= code;
+    h = (h ^ code) * 0x100000001B3ull;
+  }
+  codes = all;
   // The low bits pick the slot: fold the well-mixed high bits into them.
   h ^= h >> 31;
   h *= 0x9E3779B97F4A7C15ull;
@@ -97,7 +116,9 @@ bool BVSHashEntries::GrowIndex(uint32_t needed) {
 bool BVSHashEntries::IndexAdd(Element *entry) {
   if (!GrowIndex(count_ + 1)) return false;
   const wchar_t *key = entry->GetTag().GetText();
-  entry->hash_ = HashKey(key);
+  uint32_t codes = 0;
+  entry->hash_ = HashKey(key, codes);
+  NoteCodes(codes);
   index_[Probe(key, entry->hash_)] = Slot{entry, entry->hash_};
   return true;
 }
@@ -198,25 +219,38 @@ BVSHashEntries::Place BVSHashEntries::Locate(uint32_t position) const {
 
 BVSHashEntries::Place BVSHashEntries::SortedPlace(const wchar_t *key) const {
   if (chunks_.empty()) return Place{0, 0};
+  // The codes the key shares with the last key found before it and with the first found at or
+  // after it; the smaller, where the order allows, is where the next comparison starts.
+  uint32_t before = 0, after = 0, common = 0;
+  const bool prefixes = !negativeCodes_;
+  auto compare = [&](const wchar_t *held) {
+    return prefixes ? CompareKeysFrom(held, key, std::min(before, after), common) : CompareKeys(held, key);
+  };
   // The first chunk whose last key sorts after the key takes it; past them all, the last.
   uint32_t lo = 0, hi = static_cast<uint32_t>(chunks_.size());
   while (lo < hi) {
     const uint32_t mid = lo + (hi - lo) / 2;
-    if (CompareKeys(lasts_[mid], key) < 0) {
+    if (compare(lasts_[mid]) < 0) {
       lo = mid + 1;
+      before = common;
     } else {
       hi = mid;
+      after = common;
     }
   }
   if (lo == chunks_.size()) return Place{lo - 1, chunks_.back()->count};
+  // The chunk's keys lie after the last key of the chunk before and up to its own last key:
+  // both bounds hold on.
   const BVSHashChunk *chunk = chunks_[lo];
   uint32_t first = 0, last = chunk->count;
   while (first < last) {
     const uint32_t mid = first + (last - first) / 2;
-    if (CompareKeys(chunk->Keys()[mid], key) < 0) {
+    if (compare(chunk->Keys()[mid]) < 0) {
       first = mid + 1;
+      before = common;
     } else {
       last = mid;
+      after = common;
     }
   }
   return Place{lo, first};
@@ -322,7 +356,8 @@ BVSHashEntry *BVSHashEntries::FindOrInsertElement(const wchar_t *key, int *posit
   const wchar_t *text = key != nullptr ? key : L"";
   // One hash of the key for the find and the insertion; the probe is made again only when the
   // index had to grow.
-  const uint64_t hash = HashKey(text);
+  uint32_t codes = 0;
+  const uint64_t hash = HashKey(text, codes);
   uint32_t slot = 0;
   if (count_ != 0) {
     slot = Probe(text, hash);
@@ -341,7 +376,11 @@ BVSHashEntry *BVSHashEntries::FindOrInsertElement(const wchar_t *key, int *posit
   }
   if (count_ == 0 || index_.size() != before) slot = Probe(text, hash);
   index_[slot] = Slot{entry, hash};
-  if (!PlaceEntry(SortedPlace(text), entry)) {
+  // Its place is sought before its codes count: the keys held are what the order's prefixes
+  // rest on.
+  const Place place = SortedPlace(text);
+  NoteCodes(codes);
+  if (!PlaceEntry(place, entry)) {
     IndexRemove(entry);
     delete entry;
     return nullptr;
@@ -410,6 +449,7 @@ void BVSHashEntries::RemoveAll() {
   std::vector<const wchar_t *>().swap(lasts_);
   std::vector<Slot>().swap(index_);
   count_ = 0;
+  negativeCodes_ = false;
   cursor_.store(0, std::memory_order_relaxed);
   for (auto c = chunks.rbegin(); c != chunks.rend(); ++c) {
     for (uint32_t i = (*c)->count; i-- > 0;) delete (*c)->Items()[i];

@@ -87,7 +87,17 @@ class BVSHashEntries {
     uint32_t slot;
   };
 
-  static uint64_t HashKey(const wchar_t *key);
+  // The key's hash; `codes` gets every code of it or-ed together (the sign bit tells a key
+  // with a negative code).
+  static uint64_t HashKey(const wchar_t *key, uint32_t &codes);
+  static uint64_t HashKey(const wchar_t *key) {
+    uint32_t codes = 0;
+    return HashKey(key, codes);
+  }
+  // Notes a held key's codes (as HashKey gave them).
+  void NoteCodes(uint32_t codes) {
+    if ((codes & 0x80000000u) != 0) negativeCodes_ = true;
+  }
   // The index slot holding the key's entry, or the empty slot where it would go.
   uint32_t Probe(const wchar_t *key, uint64_t hash) const;
   bool IndexAdd(Element *entry);
@@ -105,7 +115,9 @@ class BVSHashEntries {
   uint32_t StartOf(uint32_t k) const;
   // The starts of chunk k and after it are no longer known (a chunk before them changed).
   void ForgetStartsFrom(uint32_t k);
-  // Where a key that is not held goes.
+  // Where a key that is not held goes. While no key held has a negative code the order is
+  // plain text order, so the keys between two that share a prefix with the key share it too:
+  // each bisection step then compares from the shorter of its bounds' shared prefixes on.
   Place SortedPlace(const wchar_t *key) const;
   // Inserts into the ordered list (the index is the caller's); false when out of memory.
   bool PlaceEntry(Place place, Element *entry);
@@ -124,6 +136,10 @@ class BVSHashEntries {
   std::vector<const wchar_t *> lasts_;
   std::vector<Slot> index_;       // a power of two in size, at most half full
   uint32_t count_ = 0;
+  // Whether a key with a negative code was ever held since the list was last emptied whole:
+  // with such codes the order's code differences can wrap, so the keys between two bounds
+  // need not share the bounds' prefix.
+  bool negativeCodes_ = false;
   // The chunk of the last positional access: walks in position order find theirs at once.
   // Relaxed atomic: readers on other script threads may share a hash that nobody changes.
   mutable std::atomic<uint32_t> cursor_{0};

@@ -63,7 +63,7 @@ RUXAL_LINDREL_HOT void BVSContext::ReleaseTemporary(BVSObject *object) {
   if (kind == BVSKind::kString && object->GetReferrers() == nullptr) {
     ETemporaryStack &strings = *pools[kStringPool];
     if (!strings.IsFull()) {
-      static_cast<BVSString *>(object)->BVSString::Recycle(this);
+      static_cast<BVSString *>(object)->RecycleText();
       strings.Push(object);
       return;
     }

@@ -485,15 +485,3 @@ const char *BVSString::DumpObject(EStreamBuffer *out, uint32_t, BVSContextServic
   return nullptr;
 }
 
-void BVSString::Recycle(BVSContextServices *) {
-  const uint32_t position = stream_.GetPosition();
-  stream_.ParkBuffer();
-  stream_.SetPosition(position);
-  // Most Strings never had an image: nothing to let go of.
-  if (imageSource_.GetRawText() != nullptr || imageSource_.GetCapacity() != 0 || imageSource_.GetLength() != 0) {
-    imageSource_.ReleaseBuffer();
-  }
-  imageSize_ = 0;
-  imageUnits_ = 0;
-  bufferLocked_ = false;
-}

@@ -74,7 +74,20 @@ class BVSString : public BVSObject {
   const char *Serialize(BSLFileObject *file, BVSContextServices *context) override;
   const char *Deserialize(BSLFileObject *file, BVSContextServices *context) override;
   const char *DumpObject(EStreamBuffer *out, uint32_t level, BVSContextServices *context) override;
-  void Recycle(BVSContextServices *context) override;
+  void Recycle(BVSContextServices *) override { RecycleText(); }
+  // What Recycle does, in line for the releases that know the object is a String.
+  void RecycleText() {
+    const uint32_t position = stream_.GetPosition();
+    stream_.ParkBuffer();
+    stream_.SetPosition(position);
+    // Most Strings never had an image: nothing to let go of.
+    if (imageSource_.GetRawText() != nullptr || imageSource_.GetCapacity() != 0 || imageSource_.GetLength() != 0) {
+      imageSource_.ReleaseBuffer();
+    }
+    imageSize_ = 0;
+    imageUnits_ = 0;
+    bufferLocked_ = false;
+  }
   void *QueryInterface(const wchar_t *id) override;
 
   // The storage a saved reserve hint may grow a String to (characters).

@@ -591,12 +591,35 @@ bool IsQuietValue(const BVSObject *element) {
 // A loop body's scope of number and text locals, left on every pass: its locals go back to the
 // pools and the block to the spares without the general way's look at the frames after each
 // release (none of these releases can run a destructor that enters blocks of its own). False
-// (nothing changed) for any other block.
+// for any other block, with nothing changed but the numbers and texts nobody refers to on its
+// top let go (nobody can see them go; the general leave lets go of the rest).
 RUXAL_LINDREL_HOT bool LeaveQuietScope(BVSContext &c) {
   BVSStack::EStackBlock *scope = c.objectStack.InnerScope();
   if (scope == nullptr) return false;
   ObjectList &elements = c.objectStack.Elements();
   if (elements.count < scope->base) return false;
+  // The numbers and texts nobody refers to on top go back to their pools at once, in one walk:
+  // their release is seen by nobody, whatever the locals below them turn out to need, so the
+  // walks below look only at what is left (most scopes hold nothing else).
+  while (elements.count > scope->base) {
+    BVSObject *element = elements.items[elements.count - 1];
+    if (element != nullptr) {
+      if (element->GetReferrers() != nullptr) break;
+      const int32_t kind = element->GetKind();
+      if (kind == BVSKind::kInteger || kind == BVSKind::kReal) {
+        c.ReleaseNumber(element, kind);
+      } else if (kind == BVSKind::kString) {
+        ReleaseQuietString(c, static_cast<BVSString *>(element));
+      } else {
+        break;
+      }
+    }
+    elements.items[--elements.count] = nullptr;
+  }
+  if (elements.count == scope->base) {
+    c.objectStack.DropInnerScope();
+    return true;
+  }
   // The topmost class objects, how each goes, told once for both walks: let go first, they
   // are the ones the context may keep for the next pass.
   constexpr uint32_t kMostTold = BVSContext::kKeptStructures;

@@ -57,7 +57,9 @@ inline BVSObject *NewValueLocal(BVSContext &c, uint8_t type) {
     }
     return NewReal(c, 0.0);
   }
-  return type == kTypeString ? c.NewTemporary(BVSKind::kString) : nullptr;
+  if (type != kTypeString) return nullptr;
+  if (BVSObject *pooled = c.GetPool(BVSContext::kStringPool).Take()) [[likely]] return pooled;
+  return c.NewTemporary(BVSKind::kString);
 }
 
 }  // namespace
@@ -231,9 +233,10 @@ const char *LoadReal(BVSContext &c, double value) {
 }
 
 // An image's String constant stored or appended by the store after its load (`s := ""`,
-// `line += " "`), as JoinTextStore takes a variable's text: read where it lies, without the
-// String the load would push. The position stands at the load's operand (its mark and index),
-// the store's opcode after it; false, nothing changed, for any other shape.
+// `line += " "`), as JoinTextStore takes a variable's text, or appended by the `+` after it
+// (JoinConstantAppend): read where it lies, without the String the load would push. The
+// position stands at the load's operand (its mark and index), the store's or the operator's
+// opcode after it; false, nothing changed, for any other shape.
 [[gnu::noinline]] bool JoinedConstantText(BVSContext &c, const char **failed) {
   const uint8_t *code = c.GetCode();
   const uint32_t at = c.ip;
@@ -245,7 +248,7 @@ const char *LoadReal(BVSContext &c, double value) {
   const BVSString *constant = image->GetConstantStrings().GetAt(index);
   if (constant == nullptr) return false;
   c.ip = at + 8;
-  if (JoinTextStore(c, constant, failed)) return true;
+  if (JoinTextStore(c, constant, failed) || JoinConstantAppend(c, constant, failed)) return true;
   c.ip = at;
   return false;
 }
@@ -325,9 +328,11 @@ const char *LoadImmediate(BVSContext &c, CodeReader &in, uint8_t type) {
       return in.Double(v) ? LoadReal(c, v) : OutsideCode();
     }
     case kTypeString: {
-      // Most constants are no store's source: told in line by the opcode after the operand.
+      // Most constants are no store's source and no operator's right operand: told in line by
+      // the opcode after the operand.
       // (The reader stands within the code: the length less the position does not wrap.)
-      if (const uint32_t at = c.ip; c.GetCodeLength() - at > 8 && c.GetCode()[at + 8] == kOpStore) {
+      if (const uint32_t at = c.ip;
+          c.GetCodeLength() - at > 8 && (c.GetCode()[at + 8] == kOpStore || c.GetCode()[at + 8] == kOpOperate)) {
         if (const char *joined = nullptr; JoinedConstantText(c, &joined)) return joined;
       }
       bool cut = false;

@@ -11,6 +11,7 @@
 #include "lindrel/runtime/context/instructions/loaded_number.h"
 #include "lindrel/runtime/context/instructions/legacy_opcodes.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
+#include "lindrel/runtime/strings/bvs_string.h"
 
 class BVSClassInfo;
 class BVSInteger;
@@ -59,6 +60,17 @@ inline const char *Push(BVSContext &c, BVSObject *object) {
   return PushFailed(c, object);
 }
 
+// A String nobody refers to, let go as ReleaseTemporary lets it go: emptied into its pool, else
+// (the pool full) the general way. In line for the scopes that let one go on every pass.
+inline void ReleaseQuietString(BVSContext &c, BVSString *text) {
+  BVSContext::ETemporaryStack &strings = c.GetPool(BVSContext::kStringPool);
+  if (strings.IsFull()) {
+    c.ReleaseTemporary(text);
+    return;
+  }
+  text->RecycleText();
+  strings.Push(text);
+}
 // Temporaries from the context's pools (new when a pool is empty); null only without memory.
 BVSReference *NewReference(BVSContext &c, BVSObject *target);
 BVSInteger *NewInteger(BVSContext &c, int64_t value);
@@ -152,7 +164,8 @@ bool DeclareLocal(BVSContext &c, const RememberedDeclaration &declaration);
 // that step would take another way (not remembered, the depth limit).
 bool EnterScopeInRun(BVSContext &c, uint32_t position, uint32_t end);
 // The leave of the innermost scope where it lets its locals go quietly (no destructor, nobody
-// referring to them); false with nothing changed otherwise.
+// referring to them); false otherwise, with nothing changed but the quiet numbers and texts on
+// its top let go, which nobody sees.
 bool LeaveScopeInRun(BVSContext &c);
 // The number constant of that type at `bytes` (ConstantSize(type) of them).
 LoadedNumber ConstantAt(uint8_t type, const uint8_t *bytes);
@@ -236,6 +249,12 @@ const char *JoinConditionalJump(BVSContext &c);
 const char *JoinResultStore(BVSContext &c);
 // After a store: the discard of its destination that ends an assignment statement, joined.
 const char *JoinDiscard(BVSContext &c);
+// An image's String constant whose load the operator `+` follows, on a String or a reference to
+// one (`name + " Smith"`, each `+ ","` of a join): appended as that operator appends it, into the
+// String temporary on the left in place, else into a copy of the variable's text, without the
+// String the load would push. The position stands at the operator; false, nothing changed, for
+// any other shape.
+bool JoinConstantAppend(BVSContext &c, const BVSString *constant, const char **failed);
 
 // The operand as a name: the interned text, or the constant's. False when the operand is cut.
 bool ReadName(BVSContext &c, CodeReader &in, const wchar_t *&text);

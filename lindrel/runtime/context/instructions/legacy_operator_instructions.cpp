@@ -239,6 +239,48 @@ const char *AppendStrings(BVSContext &c, BVSObject *left, BVSObject *right, BVSS
 
 }  // namespace
 
+bool JoinConstantAppend(BVSContext &c, const BVSString *constant, const char **failed) {
+  const uint32_t at = c.ip;
+  const uint32_t length = c.GetCodeLength();
+  if (!c.JoinsSteps() || length < 2 || at > length - 2) return false;
+  const uint8_t *code = c.GetCode();
+  if (code[at] != kOpOperate || code[at + 1] != BVSOp::kAdd) return false;
+  // The left operand is the entry the operator would find below the constant: above the
+  // innermost frame's base, as TakeOperandPair takes the pair.
+  ObjectList &elements = c.objectStack.Elements();
+  const uint32_t count = elements.count;
+  const uint32_t blocks = c.objectStack.GetBlockCount();
+  const BVSStack::EStackBlock *innermost = blocks != 0 ? c.objectStack.GetBlock(blocks - 1) : nullptr;
+  if (count == 0 || (innermost != nullptr && count - 1 < innermost->base)) return false;
+  BVSObject *left = elements.items[count - 1];
+  if (left == nullptr) return false;
+  // The shape OpOperate hands to AppendStrings: a String, or a reference to one.
+  BVSObject *x = FollowReferences(left);
+  if (x == nullptr || x == constant || x->GetKind() != BVSKind::kString ||
+      (x != left && left->GetKind() != BVSKind::kReference)) {
+    return false;
+  }
+  c.NoteJoinedStep(at, kOpOperate);
+  c.ip = at + 2;
+  auto *into = static_cast<BVSString *>(x);
+  if (left != x) {
+    into = NewStringWithRoom(c, into->GetText(), constant->GetLength());
+    if (into == nullptr) {
+      elements.items[--elements.count] = nullptr;
+      c.ReleaseTemporary(left);
+      *failed = kNoCopy;
+      return true;
+    }
+    c.ReleaseTemporary(left);
+    elements.items[count - 1] = into;
+  }
+  if ((*failed = into->AppendText(*constant)) != nullptr) {
+    elements.items[--elements.count] = nullptr;
+    c.ReleaseTemporary(into);
+  }
+  return true;
+}
+
 const char *OpElementReference(BVSContext &c) {
   CodeReader in = Operands(c);
   BVSObject *container = c.PopAboveFrame();

@@ -599,3 +599,28 @@ EndFunc
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (std::vector<std::string>{"0,0,2;0,3;0,0,4;0,5;"})) << run.Describe();
 }
+
+// A body of more texts and numbers than the context's pools keep (140 of each, the pools hold
+// 128): every pass's locals start empty and hold their own texts, those let go past a full pool
+// included, however the pass's texts were made (a join, a copy, an append).
+TEST(LoopDeclarationPrograms, BodiesOfMoreLocalsThanThePoolsKeepStartFresh) {
+  std::wstring source = L"Function Integer main( )\n\tString out := \"\"\n\tInteger i := 0\n\tWhile i < 3\n";
+  for (int k = 0; k < 140; ++k) {
+    const std::wstring n = std::to_wstring(k);
+    source += L"\t\tString s" + n + L"\n\t\tInteger n" + n + L"\n";
+    source += k % 3 == 0   ? L"\t\ts" + n + L" += \"" + n + L"\" + i.Format( )\n"
+              : k % 3 == 1 ? L"\t\ts" + n + L" := s" + std::to_wstring(k - 1) + L" + \"+\"\n"
+                           : L"\t\ts" + n + L" += s" + std::to_wstring(k - 2) + L"\n";
+    source += L"\t\tn" + n + L" += " + n + L" + i\n";
+  }
+  source += L"\t\tout += s0 + s1 + s2 + \" \" + s137 + s138 + s139 + \" \" + String( n0 + n139 ) + \";\"\n";
+  source += L"\t\ti += 1\n\tEndWhile\n\tTrace( out )\n\tReturn 0\nEndFunc\n";
+  const compilertest::ProgramRun run = compilertest::RunProgram(source);
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  std::string expected;
+  for (int i = 0; i < 3; ++i) {
+    const std::string a = "0" + std::to_string(i), b = "138" + std::to_string(i);
+    expected += a + a + "+" + a + " 135" + std::to_string(i) + b + b + "+ " + std::to_string(139 + 2 * i) + ";";
+  }
+  EXPECT_EQ(run.trace, (std::vector<std::string>{expected})) << run.Describe();
+}

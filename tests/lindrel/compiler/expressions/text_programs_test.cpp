@@ -348,7 +348,8 @@ EndFunc
   limits.maxStringUnits = 20;
   SSystem::SetScriptLimits(limits);
   std::vector<ProgramRun> runs;
-  for (const wchar_t *append : {L"s += \"abcdef\"", L"s := s + \"abcdef\"", L"s += t"}) {
+  for (const wchar_t *append : {L"s += \"abcdef\"", L"s := s + \"abcdef\"", L"s += t", L"s := s + t",
+                                L"s := ( s + \"\" ) + \"abcdef\""}) {
     std::wstring source = program;
     source.replace(source.find(L"APPEND"), 6, append);
     runs.push_back(RunProgram(source));
@@ -358,7 +359,86 @@ EndFunc
     EXPECT_NE(run.failure.find("メモリが不足しています。"), std::string::npos) << run.Describe();
     EXPECT_EQ(run.trace, (Lines{"0", "6", "12", "18"})) << run.Describe();
   }
-  ASSERT_EQ(runs.size(), 3u);
-  EXPECT_EQ(runs[0].failure, runs[1].failure);
-  EXPECT_EQ(runs[2].failure, runs[1].failure);
+  ASSERT_EQ(runs.size(), 5u);
+  for (const ProgramRun &run : runs) EXPECT_EQ(run.failure, runs[3].failure);
+}
+
+// A String constant on the right of `+` beside the same text held in a variable, on the left
+// every kind of text (a local, a global, a class object's member, an Array's and a Hash's
+// element, a reference parameter, a declared reference, a join, a member's result): the same
+// texts, and the variables on the left keep their own.
+TEST(TextPrograms, ConstantsJoinedOnTheRightMatchTheSameTextFromAVariable) {
+  const ProgramRun run = RunProgram(LR"(
+Option loose type
+String g := "g"
+Class Box
+Public
+	String text
+EndClass
+Function String Both( String& s, String comma )
+	String x := s + ","
+	String y := s + comma
+	Return x + "|" + y + "|" + s
+EndFunc
+Function Integer main( )
+	String comma := ","
+	String none := ""
+	String a := "a"
+	Box p
+	p.text := "p"
+	Array xs
+	xs[0] := "x"
+	Hash hs
+	hs["k"] := "h"
+	String& v := a
+	String made := ""
+	Integer same := 0
+	Integer i := 0
+	While i < 12
+		String w := "w" + i.Format( )
+		String l1 := a + ","
+		String l2 := a + comma
+		String g1 := g + ","
+		String g2 := g + comma
+		String p1 := p.text + ","
+		String p2 := p.text + comma
+		String x1 := xs[0] + ","
+		String x2 := xs[0] + comma
+		String h1 := hs["k"] + ","
+		String h2 := hs["k"] + comma
+		String v1 := v + ","
+		String v2 := v + comma
+		String j1 := w + "-" + a + "," + ( i * 3 ).Format( ) + "," + w.Left( 1 ) + ""
+		String j2 := w + "-" + a + comma + ( i * 3 ).Format( ) + comma + w.Left( 1 ) + none
+		If l1 == l2 && g1 == g2 && p1 == p2 && x1 == x2 && h1 == h2 && v1 == v2 && j1 == j2
+			same += 1
+		EndIf
+		made := made + j1 + ";"
+		a := a + w.Right( 1 )
+		g := g + "."
+		p.text := p.text + w.Right( 1 )
+		xs[0] := xs[0] + "x"
+		hs["k"] := hs["k"] + "h"
+		i += 1
+	EndWhile
+	Trace( same.Format( ) + " " + a + " " + g + " " + p.text + " " + xs[0] + " " + hs["k"] + " " + v )
+	Trace( made )
+	Trace( Both( a, comma ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  std::string a = "a", g = "g", p = "p", x = "x", h = "h", made;
+  for (int i = 0; i < 12; ++i) {
+    const std::string w = "w" + std::to_string(i);
+    made += w + "-" + a + "," + std::to_string(i * 3) + "," + w.substr(0, 1) + ";";
+    a += w.substr(w.size() - 1);
+    g += ".";
+    p += w.substr(w.size() - 1);
+    x += "x";
+    h += "h";
+  }
+  EXPECT_EQ(run.trace, (Lines{"12 " + a + " " + g + " " + p + " " + x + " " + h + " " + a, made,
+                              a + ",|" + a + ",|" + a}))
+      << run.Describe();
 }

@@ -8,6 +8,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "lindrel/runtime/containers/bvs_hash_entries.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
@@ -120,6 +121,79 @@ TEST(HashEntries, PlacedEntriesKeepTheirPositionsAndStayFindable) {
   EXPECT_EQ(position, 0);
   EXPECT_EQ(entries.FindElement(L"", &position), entries.GetAt(0));
   EXPECT_EQ(ValueOf(entries.GetAt(0)), -1);
+}
+
+// Keys that share long prefixes, are prefixes of one another or differ only in their last
+// code, inserted in a scrambled order through several chunk splits: every insertion's position
+// and every place asked for a key not held are those of plain key order.
+TEST(HashEntries, KeysSharingPrefixesTakeTheirPlaceInKeyOrder) {
+  const std::vector<std::wstring> stems = {L"chapter/scene/", L"chapter/scene/line", L"chapter/", L"", L"c",
+                                           L"chapter/scene/line\x1F600", L"chapter/scenf"};
+  BVSHashEntries entries;
+  Model model;
+  std::mt19937 random(43);
+  for (uint32_t round = 0; round < 5000; ++round) {
+    const uint32_t n = random() % 3000;
+    std::wstring key = stems[n % stems.size()];
+    if (n % 4 != 0) key += std::to_wstring(n / 7);
+    if (n % 11 == 0) key += stems[0];
+    if (random() % 8 == 0) {
+      const std::wstring probe = key + L"0";
+      ASSERT_EQ(entries.FindInsertPosition(probe.c_str()), std::distance(model.begin(), model.lower_bound(probe)))
+          << "place of " << round;
+      continue;
+    }
+    int position = -1;
+    BVSHashEntry *entry = entries.FindOrInsertElement(key.c_str(), &position);
+    ASSERT_NE(entry, nullptr);
+    if (entry->GetValue() == nullptr) entry->SetValue(new BVSInteger(round));
+    model.emplace(key, round);
+    ASSERT_EQ(position, std::distance(model.begin(), model.find(key))) << "insert " << round;
+  }
+  ExpectSame(entries, model, "prefixes");
+}
+
+// Where codes of both signs meet, the order's code differences wrap and no prefix is shared by
+// what lies between two keys: every place is the one comparing whole keys gives. In a single
+// chunk that is a bisection over it after a look at its last key.
+TEST(HashEntries, KeysWithNegativeCodesArePlacedByWholeComparisons) {
+  const wchar_t codes[] = {L'a', L'b', static_cast<wchar_t>(0x60000000), static_cast<wchar_t>(-0x60000000),
+                           static_cast<wchar_t>(-1), static_cast<wchar_t>(0x7FFFFFFF)};
+  std::vector<std::wstring> keys;
+  for (wchar_t x : codes) {
+    for (wchar_t y : codes) keys.push_back(std::wstring(L"pre") + x + L"fix" + y);
+  }
+  for (uint32_t seed = 0; seed < 40; ++seed) {
+    std::mt19937 random(seed);
+    std::vector<std::wstring> held;  // the order the list must keep
+    BVSHashEntries entries;
+    for (uint32_t round = 0; round < 30; ++round) {
+      const std::wstring &key = keys[random() % keys.size()];
+      bool present = false;
+      for (const std::wstring &h : held) present = present || h == key;
+      uint32_t place = static_cast<uint32_t>(held.size());
+      if (!present && !held.empty() && BVSHashEntries::CompareKeys(held.back().c_str(), key.c_str()) >= 0) {
+        uint32_t lo = 0, hi = place;
+        while (lo < hi) {
+          const uint32_t mid = lo + (hi - lo) / 2;
+          if (BVSHashEntries::CompareKeys(held[mid].c_str(), key.c_str()) < 0) {
+            lo = mid + 1;
+          } else {
+            hi = mid;
+          }
+        }
+        place = lo;
+      }
+      int position = -1;
+      ASSERT_NE(entries.FindOrInsertElement(key.c_str(), &position), nullptr);
+      if (present) continue;
+      ASSERT_EQ(position, static_cast<int>(place)) << "seed " << seed << " round " << round;
+      held.insert(held.begin() + place, key);
+    }
+    for (uint32_t i = 0; i < held.size(); ++i) {
+      ASSERT_EQ(std::wstring(entries.GetAt(i)->GetTag().GetText()), held[i]) << "seed " << seed;
+    }
+  }
 }
 
 }  // namespace
