@@ -67,7 +67,9 @@ const wchar_t *FontNative_GetMetrics(ProcessorContext *c, uint64_t *a) {
   NativeArguments args(c, a);
   auto *font = LookUpObject<MovenaGL::MGLFont>(c, args[0]);
   if (font == nullptr) return L"invalid this pointer at Font::GetMetrics";
-  uint8_t *buffer = args[2] != 0 ? CheckPointer(c, args[1], args[2]) : nullptr;
+  // A buffer that fails its check is left out; one that passes goes to the face with its size,
+  // even a size of 0.
+  uint8_t *buffer = CheckPointer(c, args[1], args[2]);
   uint8_t *record = nullptr;
   if (args[3] != 0) {
     record = CheckPointer(c, args[3], kGlyphMetricsBytes);

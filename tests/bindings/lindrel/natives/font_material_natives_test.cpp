@@ -75,6 +75,9 @@ TEST_F(FontMaterialNativesTest, AStyledFontIsMadeAgainFromASavedHeap) {
   ASSERT_EQ(Call(L"MovenaGL_Font_GetMetrics", {font, ExactBlock(100), 200, metrics, 'A'}), L"");
   EXPECT_EQ(R0(), 0u);
   EXPECT_EQ(vmtest::Bytes(Context(), metrics + 32, 1)[0], 10);
+  // A buffer that passes its check reaches the face with its size, even 0: too small, 3.
+  ASSERT_EQ(Call(L"MovenaGL_Font_GetMetrics", {font, ExactBlock(100), 0, metrics, 'A'}), L"");
+  EXPECT_EQ(R0(), 3u);
 
   auto *object = ObjectAt<BVSMovena2::FontObject>(font);
   SSystem::SSmartBuffer stream;

@@ -378,6 +378,9 @@ TEST_F(SpriteToneMethods, ToneAndMaskShareOneFilterAndAReleaseKeepsTheTone) {
   ASSERT_NE(filter, nullptr) << "a released sprite keeps its tone";
   EXPECT_EQ(filter->GetAlphaMask(), nullptr);
   EXPECT_EQ(filter->GetToneState(), tone->GetToneState());
+  // The masked filter left the native sprite: only the tone's new one is on it.
+  ASSERT_EQ(sprite->GetNative()->GetFilterCount(), 1u);
+  EXPECT_EQ(sprite->GetNative()->GetFilterAt(0), static_cast<MovenaGL::MGLSpriteFilter *>(filter));
 
   ASSERT_EQ(Call(*sprite, L"AttachToneFilter").Integer(), 0);
   EXPECT_FALSE(Filter(*sprite)->GetToneState()) << "no argument detaches the tone";
