@@ -98,6 +98,15 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   // instruction written since `from` changes; 0 when that code jumps, calls or returns, holds
   // an instruction not read here, or the code is shorter than `from`.
   std::uint32_t RegistersUnchangedSince(std::uint32_t from, std::uint32_t first, std::int32_t count);
+  // The 64-bit frame loads at `loads` (7 bytes each, load i into register `first` + i) end where
+  // the code after them begins: of the loads whose bit `candidates` holds, those whose register
+  // nothing after the loads reads are cut, and the code after them moves down. Only over code
+  // of register, frame and plain memory forms (none with an operand that is patched or listed
+  // later) and with no position handed out since `joins`; no rewrite reaches back across the
+  // moved code afterwards. The bits cut (0: nothing changed); `failure` the message of a buffer
+  // that could not take the moved code again.
+  std::uint32_t CutUnreadLoads(std::uint32_t loads, std::int32_t count, std::uint32_t first, std::uint32_t candidates,
+                               std::uint64_t joins, const char*& failure);
 
   // ---- buffer primitives
   const char* WriteByte(std::uint8_t byte);
