@@ -158,7 +158,8 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   const char* EmitOperationOnSpentSource(std::uint8_t opcode, std::uint32_t out, std::uint32_t in);
   // At the code's end "move copy, x", where `copy` is about to take copy - spent and be moved
   // down into `spent` (a temporary below it): the move is cut and "neg spent; add spent, x"
-  // written instead, true; false and nothing changed for other code.
+  // written instead ("move spent, x; sub spent, acc" where spent is a call's result still in
+  // acc), true; false and nothing changed for other code.
   bool SubtractFromMovedCopy(std::uint32_t copy, std::uint32_t spent);
   // Every temporary register's value is dropped (a statement has ended). When the code ends in
   // "move t, c; op t, ...; move c, t" (a cached local read, changed and written back, as
@@ -448,6 +449,9 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   [[gnu::noinline]] const char* WriteBackEntry(std::int32_t i);
   // At a statement's end: an element store's spent value and index copies read at their source.
   void FoldSpentStoreOperands();
+  // Whether `spent` holds a call's result taken by "move spent, acc" among the records since the
+  // last position handed out, with neither register written since.
+  bool SpentIsTheResult(std::uint32_t spent);
   // A pointer sum "move x, s; move y, s'; [sll ...;] add x, y" whose add is record `newest`
   // (0 the last), ending at `end`: the base register and the scaled index it adds
   // (element_addressing.cpp).
