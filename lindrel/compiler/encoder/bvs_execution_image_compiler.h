@@ -36,6 +36,7 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
     std::int32_t opcode = -1;
     std::uint32_t output = 0;
     std::uint32_t input = 0;
+    std::uint64_t joins = 0;  // JoinCount where it starts
   };
 
   struct RegisterCacheEntry {
@@ -450,7 +451,7 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   // At a statement's end: an element store's spent value and index copies read at their source.
   void FoldSpentStoreOperands();
   // Whether `spent` holds a call's result taken by "move spent, acc" among the records since the
-  // last position handed out, with neither register written since.
+  // last position or join handed out, with neither register written since.
   bool SpentIsTheResult(std::uint32_t spent);
   // A pointer sum "move x, s; move y, s'; [sll ...;] add x, y" whose add is record `newest`
   // (0 the last), ending at `end`: the base register and the scaled index it adds
@@ -543,6 +544,7 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
     before_[0] = last_;
     last_.offset = static_cast<std::int32_t>(GetCodeLength());
     last_.opcode = opcode;
+    last_.joins = joins_;
   }
   // Whether the last instruction, `length` bytes long, is still the end of the code (bytes
   // written without WriteOpcode after it stop the rewrites).

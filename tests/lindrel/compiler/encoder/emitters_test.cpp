@@ -157,6 +157,8 @@ TEST(InstructionEncoder, ADifferenceFromACopyIsMadeInTheLowerRegister) {
        nullptr, {0x90, 0x10, 0x00, 0xA0, 0x10, 0x05, 0x9C, 0x10, 0xA0, 0x10, 0x03}},
       {"a position handed out since", [&](auto& c) { c.EmitMove(16, 0); c.GetCodeSize(); return subtract(c); },
        nullptr, {0x90, 0x10, 0x00, 0x9C, 0x10, 0xA0, 0x10, 0x03}},
+      {"a join noted since", [&](auto& c) { c.EmitMove(16, 0); c.NoteJoin(); return subtract(c); }, nullptr,
+       {0x90, 0x10, 0x00, 0x9C, 0x10, 0xA0, 0x10, 0x03}},
       {"spent from another register", [&](auto& c) { c.EmitMove(16, 6); return subtract(c); }, nullptr,
        {0x90, 0x10, 0x06, 0x9C, 0x10, 0xA0, 0x10, 0x03}},
   });
