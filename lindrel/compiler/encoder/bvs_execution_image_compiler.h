@@ -90,6 +90,12 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
     ++joins_;
     return GetCodeLength();
   }
+  // The code's end kept from the rewrites only (an operand patched later), no jump target: the
+  // join count stays.
+  std::uint32_t KeepCodeSize() const {
+    keptPosition_ = GetCodeLength();
+    return GetCodeLength();
+  }
   // Positions handed out so far that code may jump to (GetCodeSize, a loop's head, NoteJoin):
   // while the count stays the same, the code written since is reached only through the code
   // before it.
@@ -451,7 +457,7 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   // At a statement's end: an element store's spent value and index copies read at their source.
   void FoldSpentStoreOperands();
   // Whether `spent` holds a call's result taken by "move spent, acc" among the records since the
-  // last position or join handed out, with neither register written since.
+  // last join (a position code may jump to), with neither register written since.
   bool SpentIsTheResult(std::uint32_t spent);
   // A pointer sum "move x, s; move y, s'; [sll ...;] add x, y" whose add is record `newest`
   // (0 the last), ending at `end`: the base register and the scaled index it adds

@@ -376,7 +376,8 @@ bool BVSExecutionImageCompiler::SpentIsTheResult(std::uint32_t spent) {
   constexpr std::uint8_t kMove = 0x90;
   const std::uint8_t* code = CodeBytes().GetData();
   for (const LastInstruction& record : before_) {
-    if (record.offset < 0 || static_cast<std::uint32_t>(record.offset) < keptPosition_ || record.joins != joins_) return false;
+    // a kept position without a join (a patched operand) is no way in: the take is only read
+    if (record.offset < 0 || record.joins != joins_) return false;
     const auto at = static_cast<std::uint32_t>(record.offset);
     if (record.opcode != kMove || record.output != spent) continue;
     // the take itself, and neither register written since (nor a jump, a call or unread code)

@@ -58,11 +58,12 @@ void BVSCompiler::EmitTemporariesToFrame(std::int32_t count, bool store) {
       ReportEncoderResult(Output->WriteOpcode(opcode));
       ReportEncoderResult(Output->WriteBytes(operands, sizeof operands));
     }
-    // A kept position: no rewrite of the code's end reaches back across the patched operand.
-    function->TemporarySlotUses.emplace_back(Output->GetCodeSize() - 4, i);
+    // A kept position: no rewrite of the code's end reaches back across the patched operand
+    // (no jump comes here: the join count stays).
+    function->TemporarySlotUses.emplace_back(Output->KeepCodeSize() - 4, i);
   }
   // Nothing rewritten later reaches back into the code the slots were judged by.
-  const std::uint32_t end = Output->GetCodeSize();
+  const std::uint32_t end = Output->KeepCodeSize();
   if (!store) LoadedTemporaries = TemporariesInSlots{Output, end, Output->JoinCount(), count, start};
 }
 

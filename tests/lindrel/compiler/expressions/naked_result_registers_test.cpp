@@ -244,6 +244,12 @@ TEST(NakedResultRegisters, ACallsResultIsSubtractedFromALocalWhereTheCallLeftIt)
   const std::string f = listing(L"x - Half( y )");
   EXPECT_NE(f.find("sub r16, acc"), std::string::npos) << f;
   EXPECT_EQ(CountOf(f, "neg "), 0u) << f;
+  // A temporary below, loaded back from its frame slot between the take and the subtraction:
+  // the slot's kept operand is no way in.
+  const std::string below = listing(L"( x + s ) * 3 + ( y - Half( x ) )");
+  EXPECT_NE(below.find("load.64 r16, [bp - "), std::string::npos) << below;
+  EXPECT_NE(below.find("sub r17, acc"), std::string::npos) << below;
+  EXPECT_EQ(CountOf(below, "neg "), 0u) << below;
   // The result changed first: negated and added to, as before.
   const std::string changed = listing(L"x - ( Half( y ) + s )");
   EXPECT_EQ(CountOf(changed, "neg "), 1u) << changed;
