@@ -36,6 +36,7 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
     std::int32_t opcode = -1;
     std::uint32_t output = 0;
     std::uint32_t input = 0;
+    std::uint64_t joins = 0;  // JoinCount where it starts
   };
 
   struct RegisterCacheEntry {
@@ -89,6 +90,12 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
     ++joins_;
     return GetCodeLength();
   }
+  // The code's end kept from the rewrites only (an operand patched later), no jump target: the
+  // join count stays.
+  std::uint32_t KeepCodeSize() const {
+    keptPosition_ = GetCodeLength();
+    return GetCodeLength();
+  }
   // Positions handed out so far that code may jump to (GetCodeSize, a loop's head, NoteJoin):
   // while the count stays the same, the code written since is reached only through the code
   // before it.
@@ -98,6 +105,15 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   // instruction written since `from` changes; 0 when that code jumps, calls or returns, holds
   // an instruction not read here, or the code is shorter than `from`.
   std::uint32_t RegistersUnchangedSince(std::uint32_t from, std::uint32_t first, std::int32_t count);
+  // The 64-bit frame loads at `loads` (7 bytes each, load i into register `first` + i) end where
+  // the code after them begins: of the loads whose bit `candidates` holds, those whose register
+  // nothing after the loads reads are cut, and the code after them moves down. Only over code
+  // of register, frame and plain memory forms (none with an operand that is patched or listed
+  // later) and with no position handed out since `joins`; no rewrite reaches back across the
+  // moved code afterwards. The bits cut (0: nothing changed); `failure` the message of a buffer
+  // that could not take the moved code again.
+  std::uint32_t CutUnreadLoads(std::uint32_t loads, std::int32_t count, std::uint32_t first, std::uint32_t candidates,
+                               std::uint64_t joins, const char*& failure);
 
   // ---- buffer primitives
   const char* WriteByte(std::uint8_t byte);
@@ -149,7 +165,8 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   const char* EmitOperationOnSpentSource(std::uint8_t opcode, std::uint32_t out, std::uint32_t in);
   // At the code's end "move copy, x", where `copy` is about to take copy - spent and be moved
   // down into `spent` (a temporary below it): the move is cut and "neg spent; add spent, x"
-  // written instead, true; false and nothing changed for other code.
+  // written instead ("move spent, x; sub spent, acc" where spent is a call's result still in
+  // acc), true; false and nothing changed for other code.
   bool SubtractFromMovedCopy(std::uint32_t copy, std::uint32_t spent);
   // Every temporary register's value is dropped (a statement has ended). When the code ends in
   // "move t, c; op t, ...; move c, t" (a cached local read, changed and written back, as
@@ -439,6 +456,9 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   [[gnu::noinline]] const char* WriteBackEntry(std::int32_t i);
   // At a statement's end: an element store's spent value and index copies read at their source.
   void FoldSpentStoreOperands();
+  // Whether `spent` holds a call's result taken by "move spent, acc" among the records since the
+  // last join (a position code may jump to), with neither register written since.
+  bool SpentIsTheResult(std::uint32_t spent);
   // A pointer sum "move x, s; move y, s'; [sll ...;] add x, y" whose add is record `newest`
   // (0 the last), ending at `end`: the base register and the scaled index it adds
   // (element_addressing.cpp).
@@ -530,6 +550,7 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
     before_[0] = last_;
     last_.offset = static_cast<std::int32_t>(GetCodeLength());
     last_.opcode = opcode;
+    last_.joins = joins_;
   }
   // Whether the last instruction, `length` bytes long, is still the end of the code (bytes
   // written without WriteOpcode after it stop the rewrites).

@@ -25,6 +25,7 @@ constexpr std::uint32_t kLastLoadRegister = 127;
 // The temporaries of expressions start here; below are the cached frame slots and the fixed
 // registers, whose values outlive an operation.
 constexpr std::uint32_t kFirstSpentRegister = 16;
+constexpr std::uint32_t kResultRegister = 0;  // acc: where a call leaves its result
 
 bool IsSignedByte(std::int32_t v) { return v == static_cast<std::int8_t>(v); }
 
@@ -352,7 +353,7 @@ bool BVSExecutionImageCompiler::FoldCopyAcrossPop(std::uint8_t opcode, std::uint
 }
 
 bool BVSExecutionImageCompiler::SubtractFromMovedCopy(std::uint32_t copy, std::uint32_t spent) {
-  constexpr std::uint8_t kMove = 0x90, kNeg = 0x9C, kAdd = 0xA0;
+  constexpr std::uint8_t kMove = 0x90, kNeg = 0x9C, kAdd = 0xA0, kSub = 0xA1;
   constexpr std::uint32_t kMoveLength = 3;
   if (last_.opcode != kMove || !EndsAtCode(kMoveLength) || last_.offset < 0 ||
       static_cast<std::uint32_t>(last_.offset) < keptPosition_ || spent < kFirstSpentRegister ||
@@ -362,9 +363,28 @@ bool BVSExecutionImageCompiler::SubtractFromMovedCopy(std::uint32_t copy, std::u
   const std::uint8_t* code = CodeBytes().GetData() + last_.offset;
   const std::uint32_t source = code[2];
   if (code[0] != kMove || code[1] != copy || source == copy || source == spent) return false;
+  const bool fromResult = source != kResultRegister && SpentIsTheResult(spent);
   CutTo(last_.offset);
+  // A call's result taken into spent is still in acc: "move spent, source; sub spent, acc", which
+  // the machine runs as one step (with the load of source before it, where there is one).
+  if (fromResult) return EmitRegisterPair(kMove, spent, source) == nullptr && EmitRegisterPair(kSub, spent, kResultRegister) == nullptr;
   // spent = source - spent, wrapping as the subtraction does
   return EmitUnaryOperation(kNeg, spent) == nullptr && EmitRegisterPair(kAdd, spent, source) == nullptr;
+}
+
+bool BVSExecutionImageCompiler::SpentIsTheResult(std::uint32_t spent) {
+  constexpr std::uint8_t kMove = 0x90;
+  const std::uint8_t* code = CodeBytes().GetData();
+  for (const LastInstruction& record : before_) {
+    // a kept position without a join (a patched operand) is no way in: the take is only read
+    if (record.offset < 0 || record.joins != joins_) return false;
+    const auto at = static_cast<std::uint32_t>(record.offset);
+    if (record.opcode != kMove || record.output != spent) continue;
+    // the take itself, and neither register written since (nor a jump, a call or unread code)
+    return code[at] == kMove && code[at + 1] == spent && code[at + 2] == kResultRegister &&
+           RegistersUnchangedSince(at + 3, kResultRegister, 1) == 1 && RegistersUnchangedSince(at + 3, spent, 1) == 1;
+  }
+  return false;
 }
 
 const char* BVSExecutionImageCompiler::EmitOperationOnSpentSource(std::uint8_t opcode, std::uint32_t out,

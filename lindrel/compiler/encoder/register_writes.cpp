@@ -3,6 +3,7 @@
 // Anything the reading does not follow (a jump, a call, a return, an escape, an indexed store
 // into the frame) counts as changing every register.
 #include <cstring>
+#include <vector>
 
 #include "lindrel/compiler/encoder/bvs_execution_image_compiler.h"
 #include "vm/core/instruction_set.h"
@@ -156,4 +157,102 @@ std::uint32_t BVSExecutionImageCompiler::ArgumentsInTheirSlots(std::uint32_t fro
     }
   }
   return held;
+}
+
+namespace {
+
+namespace unread_loads {
+
+using BVSMovena2::InstructionForm;
+
+constexpr std::uint8_t kLoadLocal = 0x88;
+constexpr std::uint32_t kLoadLength = 7;
+
+// Instructions whose bytes no later patch or list points at and that neither jump nor touch the
+// stack: register forms (no immediate move, which may be an address patched later), frame
+// accesses and memory accesses without a displacement.
+bool Movable(std::uint8_t opcode) {
+  switch (opcode) {
+    case 0x80: case 0x82: case 0x84: case 0x86:
+    case 0x88: case 0x89: case 0x8A: case 0x8B: return true;
+    case 0x9A: case 0x9B: return false;
+    default: return (opcode >= 0x90 && opcode <= 0x9E) || (opcode >= 0xA0 && opcode <= 0xCD) ||
+                    (opcode >= 0xE1 && opcode <= 0xE5);
+  }
+}
+
+// Whether the instruction at `at` may read `reg` (16 or above): a register operand that names
+// it (an extension's the first of a pair too). Memory forms name their base in four bits, so
+// only their index and value registers can.
+bool MayRead(InstructionForm form, const std::uint8_t* at, std::uint32_t reg) {
+  const auto names = [reg](std::uint32_t b) { return b == reg; };
+  switch (form) {
+    case InstructionForm::R: return names(at[1]);
+    case InstructionForm::RR:
+    case InstructionForm::RRI8:
+    case InstructionForm::RRI32: return names(at[1]) || names(at[2]);
+    case InstructionForm::RRR: return names(at[1]) || names(at[2]) || names(at[3]);
+    case InstructionForm::M0:
+    case InstructionForm::M1:
+    case InstructionForm::L0: return names(at[2]);
+    case InstructionForm::M2:
+    case InstructionForm::M3:
+    case InstructionForm::L1: return names(at[2] & 127u) || names(at[2]) || names(at[3]);
+    case InstructionForm::XR: return at[2] == reg || at[2] + 1u == reg;
+    case InstructionForm::XRR:
+    case InstructionForm::XRRI8: return at[2] == reg || at[2] + 1u == reg || at[3] == reg || at[3] + 1u == reg;
+    default: return true;
+  }
+}
+
+}  // namespace unread_loads
+
+}  // namespace
+
+std::uint32_t BVSExecutionImageCompiler::CutUnreadLoads(std::uint32_t loads, std::int32_t count, std::uint32_t first,
+                                                        std::uint32_t candidates, std::uint64_t joins,
+                                                        const char*& failure) {
+  using unread_loads::kLoadLength;
+  failure = nullptr;
+  if (count <= 0 || count > 32 || candidates == 0 || joins != joins_ || first < 16) return 0;
+  const std::uint32_t end = GetCodeLength();
+  const std::uint64_t tail = std::uint64_t{loads} + kLoadLength * static_cast<std::uint32_t>(count);
+  // The last position handed out is the loads' end at the latest.
+  if (tail > end || keptPosition_ > tail) return 0;
+  if (ConditionMark >= 0 && static_cast<std::uint32_t>(ConditionMark) >= loads) return 0;
+  const std::uint8_t* code = CodeBytes().GetData();
+  std::uint32_t unread = candidates & (count == 32 ? ~0u : (1u << count) - 1);
+  for (std::int32_t i = 0; i < count; ++i) {
+    const std::uint8_t* load = code + loads + kLoadLength * static_cast<std::uint32_t>(i);
+    if (load[0] != unread_loads::kLoadLocal || load[1] != 0 || load[2] != first + static_cast<std::uint32_t>(i)) return 0;
+  }
+  for (std::uint32_t at = static_cast<std::uint32_t>(tail); at < end && unread != 0;) {
+    const std::uint8_t opcode = code[at];
+    const BVSMovena2::InstructionDefinition* row = BVSMovena2::FindBaseInstruction(opcode);
+    const std::uint32_t length = row != nullptr ? row->length : 0;
+    if (row == nullptr || length == 0 || std::uint64_t{at} + length > end || !unread_loads::Movable(opcode)) return 0;
+    for (std::int32_t i = 0; i < count; ++i) {
+      if ((unread & (1u << i)) != 0 && unread_loads::MayRead(row->form, code + at, first + static_cast<std::uint32_t>(i))) {
+        unread &= ~(1u << i);
+      }
+    }
+    at += length;
+  }
+  if (unread == 0) return 0;
+  // The kept loads and the code after them, written again from the first load on.
+  std::vector<std::uint8_t> kept;
+  kept.reserve(end - loads);
+  for (std::int32_t i = 0; i < count; ++i) {
+    if ((unread & (1u << i)) != 0) continue;
+    const std::uint8_t* load = code + loads + kLoadLength * static_cast<std::uint32_t>(i);
+    kept.insert(kept.end(), load, load + kLoadLength);
+  }
+  kept.insert(kept.end(), code + tail, code + end);
+  CutTo(static_cast<std::int32_t>(loads));
+  Begin(-1);
+  // Shorter than the code it replaces, in the same storage.
+  failure = Append(kept.data(), static_cast<std::uint32_t>(kept.size()));
+  keptPosition_ = GetCodeLength();
+  ++joins_;
+  return unread;
 }

@@ -819,8 +819,13 @@ class BVSCompiler : public BSLObject {
     std::uint32_t end = 0;
     std::uint64_t joins = 0;  // the image's JoinCount there
     std::int32_t count = 0;
+    std::uint32_t start = 0;  // where the loads begin
   };
   TemporariesInSlots LoadedTemporaries;
+  // Before a call's stores: of the last loads (after the call before), those of temporaries in
+  // `held` (still equal to their slots, so not stored again) that nothing has read since are
+  // cut. The call's loads after it load them again.
+  void CutUnreadTemporaryLoads(EControlNest& function, const TemporariesInSlots& loaded, std::uint32_t held);
   // The live temporary count while the right operand of a binary operator is read whose left
   // operand is the top temporary (-1: none). A call's result taken at that count is the
   // operator's right operand, or part of it: taken after its slot loads, it is read by the

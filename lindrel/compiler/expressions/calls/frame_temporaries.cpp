@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "lindrel/compiler/encoder/bvs_execution_image_compiler.h"
 #include "lindrel/compiler/front/bvs_compiler.h"
@@ -13,6 +15,7 @@ namespace {
 
 constexpr std::uint8_t kLoad64 = 0x88;
 constexpr std::uint8_t kStore64 = 0x8A;
+constexpr std::uint32_t kTemporaryLoadLength = 7;
 // A frame this deep takes no slots: their displacements must stay in 32 bits.
 constexpr std::int32_t kDeepestFrame = 1 << 28;
 
@@ -43,7 +46,9 @@ void BVSCompiler::EmitTemporariesToFrame(std::int32_t count, bool store) {
   if (store && loaded.image == Output && loaded.joins == Output->JoinCount()) {
     held = Output->RegistersUnchangedSince(loaded.end, static_cast<std::uint32_t>(kFirstTempRegister),
                                            std::min(count, loaded.count));
+    CutUnreadTemporaryLoads(*function, loaded, held);
   }
+  const std::uint32_t start = Output->GetCodeLength();
   for (std::int32_t i = 0; i < count; ++i) {
     if ((held & (1u << i)) != 0) continue;
     // Written whole (no rewrite merges with it); the displacement is patched at the end.
@@ -53,12 +58,40 @@ void BVSCompiler::EmitTemporariesToFrame(std::int32_t count, bool store) {
       ReportEncoderResult(Output->WriteOpcode(opcode));
       ReportEncoderResult(Output->WriteBytes(operands, sizeof operands));
     }
-    // A kept position: no rewrite of the code's end reaches back across the patched operand.
-    function->TemporarySlotUses.emplace_back(Output->GetCodeSize() - 4, i);
+    // A kept position: no rewrite of the code's end reaches back across the patched operand
+    // (no jump comes here: the join count stays).
+    function->TemporarySlotUses.emplace_back(Output->KeepCodeSize() - 4, i);
   }
   // Nothing rewritten later reaches back into the code the slots were judged by.
-  const std::uint32_t end = Output->GetCodeSize();
-  if (!store) LoadedTemporaries = TemporariesInSlots{Output, end, Output->JoinCount(), count};
+  const std::uint32_t end = Output->KeepCodeSize();
+  if (!store) LoadedTemporaries = TemporariesInSlots{Output, end, Output->JoinCount(), count, start};
+}
+
+void BVSCompiler::CutUnreadTemporaryLoads(EControlNest& function, const TemporariesInSlots& loaded,
+                                          std::uint32_t held) {
+  // The last loads' patched operands are the last uses listed, one a load in order.
+  std::vector<std::pair<std::uint32_t, std::int32_t>>& uses = function.TemporarySlotUses;
+  const auto count = static_cast<std::size_t>(loaded.count);
+  if (held == 0 || count == 0 || uses.size() < count) return;
+  const std::size_t first = uses.size() - count;
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto offset = static_cast<std::uint32_t>(loaded.start + kTemporaryLoadLength * i + 3);
+    if (uses[first + i] != std::pair<std::uint32_t, std::int32_t>{offset, static_cast<std::int32_t>(i)}) {
+      return;
+    }
+  }
+  const char* failure = nullptr;
+  const std::uint32_t cut = Output->CutUnreadLoads(loaded.start, loaded.count, static_cast<std::uint32_t>(kFirstTempRegister),
+                                                   held, loaded.joins, failure);
+  ReportEncoderResult(failure);
+  if (cut == 0) return;
+  uses.resize(first);
+  std::uint32_t at = loaded.start;
+  for (std::int32_t i = 0; i < loaded.count; ++i) {
+    if ((cut & (1u << i)) != 0) continue;
+    uses.emplace_back(at + 3, i);
+    at += kTemporaryLoadLength;
+  }
 }
 
 void BVSCompiler::PlaceTemporarySlots(EControlNest& function) {

@@ -134,6 +134,36 @@ TEST(InstructionEncoder, Rewrites) {
   });
 }
 
+// x - spent, spent below the copy of x: the copy's move goes, and the difference is made in
+// spent, from acc where spent is a call's result still there.
+TEST(InstructionEncoder, ADifferenceFromACopyIsMadeInTheLowerRegister) {
+  const auto subtract = [](BVSExecutionImageCompiler& c) {
+    c.EmitMove(17, 3);
+    return c.SubtractFromMovedCopy(17, 16) ? nullptr : "not made";
+  };
+  RunRows({
+      {"a call's result still in acc", [&](auto& c) { c.EmitMove(16, 0); return subtract(c); }, nullptr,
+       {0x90, 0x10, 0x00, 0x90, 0x10, 0x03, 0xA1, 0x10, 0x00}},
+      {"with a load between", [&](auto& c) {
+         c.EmitMove(16, 0);
+         const uint8_t load[6] = {0x00, 0x05, 0x10, 0x00, 0x00, 0x00};
+         EXPECT_TRUE(c.TryWriteOpcodeAndBytes(0x88, load, 6));
+         return subtract(c);
+       },
+       nullptr, {0x90, 0x10, 0x00, 0x88, 0x00, 0x05, 0x10, 0x00, 0x00, 0x00, 0x90, 0x10, 0x03, 0xA1, 0x10, 0x00}},
+      {"acc written since", [&](auto& c) { c.EmitMove(16, 0); c.EmitOperation(0xA0, 0, 4); return subtract(c); },
+       nullptr, {0x90, 0x10, 0x00, 0xA0, 0x00, 0x04, 0x9C, 0x10, 0xA0, 0x10, 0x03}},
+      {"the result changed since", [&](auto& c) { c.EmitMove(16, 0); c.EmitOperation(0xA0, 16, 5); return subtract(c); },
+       nullptr, {0x90, 0x10, 0x00, 0xA0, 0x10, 0x05, 0x9C, 0x10, 0xA0, 0x10, 0x03}},
+      {"a position handed out since", [&](auto& c) { c.EmitMove(16, 0); c.GetCodeSize(); return subtract(c); },
+       nullptr, {0x90, 0x10, 0x00, 0x9C, 0x10, 0xA0, 0x10, 0x03}},
+      {"a join noted since", [&](auto& c) { c.EmitMove(16, 0); c.NoteJoin(); return subtract(c); }, nullptr,
+       {0x90, 0x10, 0x00, 0x9C, 0x10, 0xA0, 0x10, 0x03}},
+      {"spent from another register", [&](auto& c) { c.EmitMove(16, 6); return subtract(c); }, nullptr,
+       {0x90, 0x10, 0x06, 0x9C, 0x10, 0xA0, 0x10, 0x03}},
+  });
+}
+
 TEST(InstructionEncoder, MergedStackAdjustmentsReturnOneOperand) {
   BVSExecutionImageCompiler c;
   uint32_t first = 0, second = 0;

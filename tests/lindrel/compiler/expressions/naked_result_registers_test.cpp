@@ -1,7 +1,8 @@
 // Results made in the register they go to. A difference whose left side is a local copied into a
 // temporary above the one its result goes to (an element, a call's result read before it) is made
 // in the lower register at once, as the local plus the right side's negation: no copy of the local
-// and no move down after it. A run of operations with a negation or a complement in it, stored
+// and no move down after it; a call's result still in acc is taken from the local copied into
+// the lower register itself. A run of operations with a negation or a complement in it, stored
 // into a local, is made in the local's register. Whole programs check the values (wrap-around
 // included: the negation of the lowest Integer is itself); the listings show the shorter code.
 #include <gtest/gtest.h>
@@ -186,4 +187,71 @@ EndFunc
 )",
        "122"},
   });
+}
+
+namespace {
+
+constexpr wchar_t kHalf[] = L"Function Integer Half( Integer n ) naked\n\tReturn n / 2 - 3\nEndFunc\n"
+                            L"Function Integer Pair( Integer a, Integer b ) naked\n\tReturn a * 1000 + b\nEndFunc\n";
+
+// F( s ) with locals x = 100 and y = 30 returning `expression`, naked or object code, and main
+// tracing F( 4 ) and F( -7 ).
+std::wstring HalfProgram(const wchar_t* expression, bool naked) {
+  std::wstring s = std::wstring(kHalf) + L"Variable naked Integer g\nFunction Integer F( Integer s ) naked\n"
+                   L"\tInteger x := 100\n\tInteger y := 30\n\tg := 55\n\tReturn " + expression + L"\nEndFunc\n";
+  if (!naked) {
+    for (std::size_t at = s.find(L" naked\n"); at != std::wstring::npos; at = s.find(L" naked\n", at)) s.erase(at, 6);
+    s.replace(s.find(L"Variable naked"), 14, L"Variable");
+  }
+  return s + L"Function Integer main( String argument )\n\tTrace( F( 4 ).Format( ) )\n\tTrace( F( -7 ).Format( ) )\n"
+             L"\tReturn 0\nEndFunc\n";
+}
+
+}  // namespace
+
+TEST(NakedResultRegisters, ACallsResultTakenFromALocalGivesTheObjectCodesValues) {
+  const struct {
+    const char* what;
+    const wchar_t* expression;
+  } rows[] = {
+      {"a local less a call", L"x - Half( y )"},
+      {"a parameter less a call", L"s - Half( s * 7 )"},
+      {"a global less a call", L"g - Half( y )"},
+      {"passed on as an argument", L"Pair( y, x - Half( s ) )"},
+      {"with a temporary live below", L"( x + s ) * 3 + ( y - Half( x ) )"},
+      {"one after another, the result read again", L"( x - Half( y ) ) * 1000 + ( y - Half( x - Half( s ) ) )"},
+      {"the result changed before the subtraction", L"x - ( Half( y ) + s )"},
+      {"the result changed before the subtraction, passed on", L"Pair( s, x - ( Half( y ) * s ) )"},
+      {"a local less a call's result made by a call", L"Pair( s, x - Pair( y, Half( s ) ) )"},
+      {"the lowest Integer less a call",
+       L"( -9223372036854775807 - 1 ) - Half( s ) == 9223372036854775807 - Half( s ) + 1"},
+  };
+  for (const auto& row : rows) {
+    const compilertest::ProgramRun naked = compilertest::RunProgram(HalfProgram(row.expression, true));
+    const compilertest::ProgramRun object = compilertest::RunProgram(HalfProgram(row.expression, false));
+    ASSERT_TRUE(naked.Ok()) << row.what << "\n" << naked.Describe();
+    ASSERT_TRUE(object.Ok()) << row.what << "\n" << object.Describe();
+    EXPECT_EQ(naked.trace, object.trace) << row.what;
+  }
+}
+
+TEST(NakedResultRegisters, ACallsResultIsSubtractedFromALocalWhereTheCallLeftIt) {
+  const auto listing = [](const wchar_t* expression) {
+    const std::wstring source = HalfProgram(expression, true);
+    return FunctionListing(std::string(source.begin(), source.end()), "F");
+  };
+  // x - Half( y ): x copied into the result's register, acc taken from it.
+  const std::string f = listing(L"x - Half( y )");
+  EXPECT_NE(f.find("sub r16, acc"), std::string::npos) << f;
+  EXPECT_EQ(CountOf(f, "neg "), 0u) << f;
+  // A temporary below, loaded back from its frame slot between the take and the subtraction:
+  // the slot's kept operand is no way in.
+  const std::string below = listing(L"( x + s ) * 3 + ( y - Half( x ) )");
+  EXPECT_NE(below.find("load.64 r16, [bp - "), std::string::npos) << below;
+  EXPECT_NE(below.find("sub r17, acc"), std::string::npos) << below;
+  EXPECT_EQ(CountOf(below, "neg "), 0u) << below;
+  // The result changed first: negated and added to, as before.
+  const std::string changed = listing(L"x - ( Half( y ) + s )");
+  EXPECT_EQ(CountOf(changed, "neg "), 1u) << changed;
+  EXPECT_EQ(CountOf(changed, "sub "), 0u) << changed;
 }

@@ -260,3 +260,69 @@ TEST(NakedFrameTemporaries, AResultReadByTheNextOperationIsTakenAfterTheSlotsLoa
   ASSERT_NE(taken, std::string::npos) << tak;
   EXPECT_LT(taken, loaded) << tak;
 }
+
+namespace {
+
+// F( s ) with locals a = 1000, b = 7 returning `expression`; naked or object code.
+std::wstring TwinProgram(const wchar_t* expression, bool naked) {
+  std::wstring s = std::wstring(kHelpers) + L"Function Integer F( Integer s ) naked\n\tInteger a := 1000\n\tInteger b := 7\n"
+                   L"\tInteger i := 0\n\tInteger out := 0\n" + expression + L"\n\tReturn out\nEndFunc\n";
+  if (!naked) {
+    for (std::size_t at = s.find(L" naked\n"); at != std::wstring::npos; at = s.find(L" naked\n", at)) s.erase(at, 6);
+  }
+  return s + L"Function Integer main( String argument )\n\tTrace( F( 3 ).Format( ) )\n\tTrace( F( 11 ).Format( ) )\n"
+             L"\tReturn 0\nEndFunc\n";
+}
+
+struct CutRow {
+  const char* what;
+  const wchar_t* body;  // sets out
+};
+
+// Temporaries live across two calls in a row, the lower ones read or not between them: the
+// load after the first call of one nothing reads before the second is left out, the code after
+// it moved down, and the ones that are read, or changed, stay.
+constexpr CutRow kCutRows[] = {
+    {"a temporary under two calls", L"\tout := Sum3( b - 5, G( a ), G( b ) ) + s"},
+    {"the lower one cut, the upper one changed and kept", L"\tout := Sum3( b - 5, ( b + s ) + G( a ), G( b ) )"},
+    {"three results as the arguments of a fourth", L"\tout := Sum3( G( a ), G( b + s ), G( b - 5 ) )"},
+    {"two lower ones cut at once",
+     L"\tout := Sum3( b + s, Sum3( a, G( b ), G( a - s ) ), G( b - 1 ) )"},
+    {"the lower one changed between the calls", L"\tout := ( b - 5 ) + G( a ) - G( b + s )"},
+    {"a subtraction from a call's result between", L"\tout := Sum3( s, a - G( b ), a - G( b - s ) )"},
+    {"an element read between, indexed by a call's result", L"\tInteger v[4]\n\tv[0] := 3\n\tv[1] := 5\n"
+     L"\tv[2] := 9\n\tv[3] := 11\n\tout := Sum3( s, v[ G( 1 ) % 4 ] + G( a ), v[ G( s ) % 4 ] )"},
+    {"a join between the calls", L"\tout := Sum3( b - 5, G( a ), b > s && G( b ) > 5 )"},
+    {"in a loop that jumps back across the moved code",
+     L"\tWhile i < 4\n\t\tout := ( out + Sum3( i + s, G( out % 10 ), G( i ) ) ) % 100003\n\t\ti += 1\n\tEndWhile"},
+    {"an If whose jumps are patched after the moved code",
+     L"\tIf s > 5\n\t\tout := Sum3( s, G( a ), G( b ) )\n\tElse\n\t\tout := Sum3( b, G( s ), G( a ) ) * 2\n\tEndIf\n"
+     L"\tout += G( out % 7 )"},
+};
+
+}  // namespace
+
+TEST(NakedFrameTemporaries, UnreadLoadsLeftOutKeepTheObjectCodesValues) {
+  for (const CutRow& row : kCutRows) {
+    const compilertest::ProgramRun naked = compilertest::RunProgram(TwinProgram(row.body, true));
+    const compilertest::ProgramRun object = compilertest::RunProgram(TwinProgram(row.body, false));
+    ASSERT_TRUE(naked.Ok()) << row.what << "\n" << naked.Describe();
+    ASSERT_TRUE(object.Ok()) << row.what << "\n" << object.Describe();
+    EXPECT_EQ(naked.trace, object.trace) << row.what;
+  }
+}
+
+TEST(NakedFrameTemporaries, ALoadNothingReadsBeforeTheNextCallIsLeftOut) {
+  const auto listing = [](const wchar_t* body) { return FunctionListing(Narrow(TwinProgram(body, true)), "F"); };
+  // b - 5 in r16: stored before G( a ), loaded for G( b ) only after it.
+  const std::string one = listing(kCutRows[0].body);
+  EXPECT_EQ(CountOf(one, "store.64 [bp - 40], r16"), 1u) << one;
+  EXPECT_EQ(CountOf(one, "load.64 r16, [bp - 40]"), 1u) << one;
+  // r16 left out, r17 (changed by the add) loaded, stored and loaded again.
+  const std::string kept = listing(kCutRows[1].body);
+  EXPECT_EQ(CountOf(kept, "load.64 r16, [bp - 40]"), 1u) << kept;
+  EXPECT_EQ(CountOf(kept, "load.64 r17, [bp - 48]"), 2u) << kept;
+  // Changed between the calls: loaded after each.
+  const std::string changed = listing(kCutRows[4].body);
+  EXPECT_EQ(CountOf(changed, "load.64 r16, [bp - 40]"), 2u) << changed;
+}

@@ -165,6 +165,35 @@ struct RecursionGen {
   }
 };
 
+// Expressions whose calls nest in the arguments of calls and in both operands of operators, in
+// a function with locals: the results and operands below a call live across it in frame slots,
+// and across the next call too, read between the two or not (a load after the first that
+// nothing reads before the second is left out, the code after it moved down).
+struct CallChainGen {
+  std::mt19937 rng;
+  explicit CallChainGen(unsigned seed) : rng(seed) {}
+  int R(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
+  std::wstring Operand() {
+    static const wchar_t* v[] = {L"a", L"b", L"m", L"w", L"n"};
+    return R(4) == 0 ? std::to_wstring(R(20)) : v[R(5)];
+  }
+  std::wstring Expr(int depth) {
+    const int k = depth < 3 ? R(5) : 0;
+    if (k == 0) return Operand();
+    static const wchar_t* ops[] = {L" + ", L" * ", L" - "};
+    if (k == 1 || k == 2) return L"( ( " + Expr(depth + 1) + ops[R(3)] + Expr(depth + 1) + L" + 1009 ) % 1009 )";
+    return L"R( n - 1, " + Expr(depth + 1) + L", " + Expr(depth + 1) + L" )";
+  }
+  std::wstring Program(bool naked) {
+    std::wstring s = L"Function Integer R( Integer n, Integer m, Integer w )" + std::wstring(naked ? L" naked" : L"") + L"\n";
+    s += L"\tIf n <= 0\n\t\tReturn ( m * 3 + w ) % 97\n\tEndIf\n\tInteger a := ( n * 3 + m ) % 1009\n\tInteger b := w\n";
+    for (int n = 1 + R(3); n > 0; --n) {
+      s += (R(2) == 0 ? L"\ta := " : L"\tb := ") + Expr(0) + L" % 1009\n";
+    }
+    return s + L"\tReturn ( a * 5 + b ) % 100003\nEndFunc\n";
+  }
+};
+
 }  // namespace
 
 TEST(NakedObjectDifferential, RandomRecursionsGiveTheObjectCodesValues) {
@@ -194,6 +223,27 @@ TEST(NakedObjectDifferential, RandomCallsReadingAnArgumentAgainGiveTheObjectCode
     g1.three = g2.three = true;
     const std::wstring main =
         L"Function Integer main( String argument )\n\tTrace( R( 3, 5, 1 ).Format( ) )\n\tTrace( R( 4, 2, 7 ).Format( ) )\n"
+        L"\tReturn 0\nEndFunc\n";
+    const std::wstring naked = g1.Program(true), object = g2.Program(false);
+    const ProgramRun a = RunProgram(naked + main);
+    const ProgramRun b = RunProgram(object + main);
+    if (!a.Ok() || !b.Ok()) {
+      ADD_FAILURE() << "seed " << seed << "\n" << a.Describe() << "\n" << b.Describe() << std::string(naked.begin(), naked.end());
+      continue;
+    }
+    ++compared;
+    EXPECT_EQ(a.trace, b.trace) << "seed " << seed << "\n" << std::string(naked.begin(), naked.end());
+  }
+  EXPECT_EQ(compared, static_cast<int>(seeds.size()));
+}
+
+TEST(NakedObjectDifferential, RandomCallsInArgumentsAndOperandsGiveTheObjectCodesValues) {
+  int compared = 0;
+  const std::vector<unsigned> seeds = SweptSeeds(150);
+  for (const unsigned seed : seeds) {
+    CallChainGen g1(seed), g2(seed);
+    const std::wstring main =
+        L"Function Integer main( String argument )\n\tTrace( R( 3, 5, 1 ).Format( ) )\n\tTrace( R( 2, 2, 7 ).Format( ) )\n"
         L"\tReturn 0\nEndFunc\n";
     const std::wstring naked = g1.Program(true), object = g2.Program(false);
     const ProgramRun a = RunProgram(naked + main);
