@@ -2835,8 +2835,9 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
     // A member of another object (this in a method, an object in a register), or one of the
     // global object's that holds an object.
     // First a class instance's member found by its name record, in line: a number copied
-    // over a register that holds no reference or an Array or instance whose counts there are
-    // not its last (a temporary of an earlier step), any other value by the rest of the read.
+    // over a register that holds no count (the null a test against null left there too) or an
+    // Array or instance whose counts there are not its last (a temporary of an earlier step),
+    // any other value by the rest of the read.
     // An Array's (`a.count`) goes straight to the Array's read, its class told once.
     if (*ip == VM_GPD) {
       if (iRXSDispatch2 *o = RXS_R(2).Object(); RXS_R(2).Type() == tRXSVariant::kObject && o) {
@@ -2847,9 +2848,10 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
           goto table;
         }
         if (const tRXSCustomObject::Member *m = InstanceHeadMember(o, type, RXS_K(3))) {
-          if (CopyPlainValue(RXS_R(1), m->Value) || ReplaceHeldObjectByNumber(RXS_R(1), m->Value) ||
-              ReadFoundMemberInPlace(m->Value, RXS_R(1))) [[likely]]
+          if (m->Value.Type() != tRXSVariant::kObject &&
+              (CopyUncounted(RXS_R(1), m->Value) || ReplaceHeldObjectByNumber(RXS_R(1), m->Value))) [[likely]]
             RXS_NEXT(4);
+          if (ReadFoundMemberInPlace(m->Value, RXS_R(1))) RXS_NEXT(4);
           goto table;
         }
       }
