@@ -112,12 +112,44 @@ RXS_ALWAYS_INLINE inline bool ReplaceHeldObjectByNumber(
   return true;
 }
 
+// The member of a class instance, itself (`o`, of class `type`) or behind a method's this-proxy,
+// that its name record names among its bucket's first links (HeadMemberOf): the member
+// ReadMemberInPlace and WriteMemberInPlace find first, found here without their call. Null for
+// anything else, which they take.
+RXS_ALWAYS_INLINE inline tRXSCustomObject::Member *InstanceHeadMember(iRXSDispatch2 *o, const std::type_info *type,
+                                                                     const tRXSVariant &name) {
+  if (type != &typeid(tRXSClassInstance)) {
+    if (type != &typeid(tRXSObjectProxy)) return nullptr;
+    o = static_cast<tRXSObjectProxy *>(o)->GetFirstObject();
+    if (!o || &typeid(*o) != &typeid(tRXSClassInstance)) return nullptr;
+  }
+  auto *instance = static_cast<tRXSClassInstance *>(o);
+  const tRXSVariantString *record = name.Type() == tRXSVariant::kString ? name.StringRecord() : nullptr;
+  return record && !instance->IsInvalidated() ? instance->HeadMemberOf(record) : nullptr;
+}
+RXS_ALWAYS_INLINE inline tRXSCustomObject::Member *InstanceHeadMember(const tRXSVariant &target,
+                                                                     const tRXSVariant &name) {
+  iRXSDispatch2 *o = target.Object();
+  return target.Type() == tRXSVariant::kObject && o ? InstanceHeadMember(o, &typeid(*o), name) : nullptr;
+}
+
 // A copy into a register where neither it nor the value holds a reference, in line; false,
 // with nothing done, for the rest.
 RXS_ALWAYS_INLINE inline bool CopyPlainValue(tRXSVariant &out, const tRXSVariant &value) {
   if (HoldsReferences(out) || HoldsReferences(value)) return false;
   out.AssignInline(value);
   return true;
+}
+
+// A number or void stored by name into a class instance's member found as InstanceHeadMember
+// finds it, where the member holds no reference and no flag: what the in-place store without
+// the flag (StorePlainInto) does there, in line. The value is looked at first, so a store of an
+// object pays nothing for the look. False, with nothing done, for the rest.
+RXS_ALWAYS_INLINE inline bool StorePlainNumberInline(const tRXSVariant &target, const tRXSVariant &name,
+                                                     const tRXSVariant &value) {
+  if (HoldsReferences(value)) return false;
+  tRXSCustomObject::Member *m = InstanceHeadMember(target, name);
+  return m && !(m->Flags & (tRXSCustomObject::kHidden | tRXSCustomObject::kStatic)) && CopyPlainValue(m->Value, value);
 }
 
 // CopyPlainValue, and the null object too (a constant of a test against null) where neither
@@ -2795,13 +2827,39 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
     RXS_NEXT(run->CallWords);
   setEnsured:
     // spde and spds (a member made where it is not there: a class's fields as an instance is made).
+    // An instance's member that is there takes a number as the store without the flag does.
+    if (StorePlainNumberInline(RXS_R(1), RXS_K(2), RXS_R(3))) [[likely]] RXS_NEXT(4);
     if (WriteEnsuredMemberInPlace(base, run->Constants, ip)) RXS_NEXT(4);
     goto table;
   otherMember:
     // A member of another object (this in a method, an object in a register), or one of the
     // global object's that holds an object.
-    if (*ip == VM_GPD ? ReadMemberInPlace(base, run->Constants, ip) : WriteMemberInPlace(base, run->Constants, ip))
-      RXS_NEXT(4);
+    // First a class instance's member found by its name record, in line: a number copied
+    // over a register that holds no count (the null a test against null left there too) or an
+    // Array or instance whose counts there are not its last (a temporary of an earlier step),
+    // any other value by the rest of the read.
+    // An Array's (`a.count`) goes straight to the Array's read, its class told once.
+    if (*ip == VM_GPD) {
+      if (iRXSDispatch2 *o = RXS_R(2).Object(); RXS_R(2).Type() == tRXSVariant::kObject && o) {
+        const std::type_info *type = &typeid(*o);
+        if (type == &typeid(tRXSArrayObject)) {
+          if (ReadArrayMemberInPlace(*static_cast<tRXSArrayObject *>(o), RXS_K(3), RXS_R(1))) [[likely]]
+            RXS_NEXT(4);
+          goto table;
+        }
+        if (const tRXSCustomObject::Member *m = InstanceHeadMember(o, type, RXS_K(3))) {
+          if (m->Value.Type() != tRXSVariant::kObject &&
+              (CopyUncounted(RXS_R(1), m->Value) || ReplaceHeldObjectByNumber(RXS_R(1), m->Value))) [[likely]]
+            RXS_NEXT(4);
+          if (ReadFoundMemberInPlace(m->Value, RXS_R(1))) RXS_NEXT(4);
+          goto table;
+        }
+      }
+      if (ReadMemberInPlace(base, run->Constants, ip)) RXS_NEXT(4);
+    } else {
+      if (StorePlainNumberInline(RXS_R(1), RXS_K(2), RXS_R(3))) [[likely]] RXS_NEXT(4);
+      if (WriteMemberInPlace(base, run->Constants, ip)) RXS_NEXT(4);
+    }
     goto table;
   invalid:
     Invalid(*run);

@@ -108,6 +108,12 @@ bool ReadMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const in
 // The same read into the register of `outWord` rather than the instruction's own.
 bool ReadMemberInPlaceInto(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip, int32_t outWord);
 bool WriteMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip);
+// The rest of ReadMemberInPlace's read once its first look has found the class instance's
+// member that holds `value`: into `out` as that read gives it. False, with nothing written,
+// where the handler must read it.
+bool ReadFoundMemberInPlace(const tRXSVariant &value, tRXSVariant &out);
+// ReadMemberInPlace's read of an Array in the register, by the name constant `name`.
+bool ReadArrayMemberInPlace(tRXSArrayObject &array, const tRXSVariant &name, tRXSVariant &out);
 // A member of the global object that holds an object, read into `out` as ReadMemberInPlace
 // reads it (an object that reads as itself: a top-level Array, instance or class); false, with
 // nothing written, for any other value, which the handler reads.

@@ -1093,6 +1093,24 @@ __attribute__((noinline)) bool CallArrayMethodInPlace(tRXSVariant *base, const t
   return true;
 }
 
+namespace {
+
+// The read of a class instance's member found by its first look (HeadMemberOf) into `out`.
+RXS_HOT_CODE __attribute__((always_inline)) inline bool ReadFoundMember(const tRXSVariant &value, tRXSVariant &out) {
+  if (value.Type() == tRXSVariant::kObject && value.Object()) return CopySelfReadingObject(value, out);
+  // Numbers over numbers first; a register that holds an object next.
+  if (HoldsNoReference(out) && HoldsNoReference(value)) {
+    out.AssignInline(value);
+    return true;
+  }
+  if (out.Type() == tRXSVariant::kObject) return ReadOverObject(value, out);
+  // The copy is taken before the register's value is let go of, which may hold the holder.
+  out.AssignInline(value);
+  return true;
+}
+
+}  // namespace
+
 RXS_HOT_CODE bool ReadMemberInPlace(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip) {
   return ReadMemberInPlaceInto(base, constants, ip, ip[1]);
 }
@@ -1124,22 +1142,20 @@ RXS_HOT_CODE bool ReadMemberInPlaceInto(tRXSVariant *base, const tRXSVariant *co
     auto *instance = static_cast<tRXSClassInstance *>(o);
     tRXSVariantString *name = NameRecordOf(RegisterAt(constants, ip[3]));
     if (const tRXSCustomObject::Member *m =
-            name && !instance->IsInvalidated() ? instance->HeadMemberOf(name) : nullptr) {
-      const tRXSVariant &value = m->Value;
-      tRXSVariant &out = RegisterAt(base, outWord);
-      if (value.Type() == tRXSVariant::kObject && value.Object()) return CopySelfReadingObject(value, out);
-      // Numbers over numbers first; a register that holds an object next.
-      if (HoldsNoReference(out) && HoldsNoReference(value)) {
-        out.AssignInline(value);
-        return true;
-      }
-      if (out.Type() == tRXSVariant::kObject) return ReadOverObject(value, out);
-      // The copy is taken before the register's value is let go of, which may hold the holder.
-      out.AssignInline(value);
-      return true;
-    }
+            name && !instance->IsInvalidated() ? instance->HeadMemberOf(name) : nullptr)
+      return ReadFoundMember(m->Value, RegisterAt(base, outWord));
   }
   return ReadAnyMemberInPlace(base, constants, ip, outWord);
+}
+
+RXS_HOT_CODE __attribute__((noinline)) bool ReadFoundMemberInPlace(const tRXSVariant &value, tRXSVariant &out) {
+  return ReadFoundMember(value, out);
+}
+
+RXS_HOT_CODE __attribute__((noinline)) bool ReadArrayMemberInPlace(tRXSArrayObject &array, const tRXSVariant &name,
+                                                                  tRXSVariant &out) {
+  tRXSVariantString *record = NameRecordOf(name);
+  return record && ReadCountOfArrayInPlace(&array, record, out);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 // take the object's own operation. Each program warms its accesses in a loop first.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
 #include "rxs2/core/rxs_string.h"
@@ -803,6 +804,110 @@ TEST(RxsMemberAccess, StoresAndCountsByNameMatchTheObjectsOwnRead) {
     Outcome o = RunProgram(prelude + row.source);
     EXPECT_EQ(o.code, 0) << row.name << ": " << Joined(o.err);
     EXPECT_EQ(Joined(o.log), row.log) << row.name;
+  }
+}
+
+// `hide(object, name)`: the member given the hidden flag, as a host's registration gives it.
+int32_t HideMember(tRXSVariant *, int32_t numparams, tRXSVariant **params, iRXSDispatch2 *) {
+  if (numparams < 2 || params[0]->Type() != tRXSVariant::kObject) return InvalidParam;
+  iRXSDispatch2 *o = params[0]->Object();
+  const tRXSString name = params[1]->AsStringValue();
+  tRXSVariant value;
+  if (o->PropGet(0, name.c_str(), nullptr, &value, o) < 0) return InvalidParam;
+  return o->PropSet(MemberFlag::MemberEnsure | MemberFlag::HiddenMember, name.c_str(), nullptr, &value, o);
+}
+
+// Each program twice: its members named by constants (`$n` written `.n`, `@n` a method's bare
+// `n`), read and written in the loop's own steps, and named by keys made at run time (`[key('n')]`,
+// `this[key('n')]`), which take the objects' own reads and writes. Both must log the same, and
+// the pinned log: values, errors, finalizers and what a walk of the visible members finds.
+TEST(RxsMemberAccess, InstanceMembersByConstantNamesMatchTheirReadsByMadeKeys) {
+  const std::u16string prelude =
+      u"function key(s) { return ('#' + s).substring(1); }"
+      u" class B { var base = 3; }"
+      u" class P extends B { var n = 0, s = 'a', o = null;"
+      u" property twice { getter { return @n * 2; } setter(v) { @n = v \\ 2; } }"
+      u" function bump(k) { @n = @n + k; @s = @n; return @n + @base; } function put(v) { @n = v; } }"
+      u" class F { var id; function F(k) { id = k; } function finalize() { log('fin' + id); } }"
+      u" class W { var a0 = 0, a1 = 1, a2 = 2, a3 = 3, a4 = 4, a5 = 5, a6 = 6, a7 = 7, a8 = 8, a9 = 9, a10 = 10, a11 = 11; }"
+      u" var top = new P();\n";
+  struct Row {
+    const char *name;
+    std::u16string source;
+    const char *log;
+  } rows[] = {
+      {"numbers of an instance in a local, its base's field among them",
+       u"var p = new P(), t = 0; for (var i = 0; i < 40; i++) { p$n = p$n + i; t += p$n + p$base; } log(t + ':' + p$n);",
+       "10780:780"},
+      {"a top-level instance's members from a function",
+       u"function f(i) { top$n = i; return top$n * 2 + top$base; } var t = 0; for (var i = 0; i < 40; i++) t += f(i);"
+       u" log(t + ':' + top$n);",
+       "1680:39"},
+      {"this's own members in a method, through its proxy",
+       u"var p = new P(), t = 0; for (var i = 0; i < 40; i++) t += p.bump(i); log(t + ':' + p$s + ':' + typeof p$s);",
+       "10780:780:Integer"},
+      {"a member's kind changing under the reads and writes",
+       u"var p = new P(), t = ''; for (var i = 0; i < 12; i++) { var v = p$s; t += typeof v + ',';"
+       u" p$s = i % 3 == 0 ? 'x' + i : i; if (i % 4 == 0) p$s = [i]; if (i % 4 == 1) p$s = p$s + 0.5; p$o = i; p$o = null; }"
+       u" log(t + p$s + ':' + (p$o === null));",
+       "String,Object,Real,Integer,String,Object,Real,String,Integer,Object,String,Integer,11:1"},
+      {"numbers read over registers holding objects, the holder's own among them",
+       u"var p = new P(), t = 0; for (var i = 0; i < 40; i++) { p$n = i; var x = new F(i); x = p$n; var y = p; y = y$n;"
+       u" t += x + y; } log(t);",
+       "fin0|fin1|fin2|fin3|fin4|fin5|fin6|fin7|fin8|fin9|fin10|fin11|fin12|fin13|fin14|fin15|fin16|fin17|fin18|fin19|"
+       "fin20|fin21|fin22|fin23|fin24|fin25|fin26|fin27|fin28|fin29|fin30|fin31|fin32|fin33|fin34|fin35|fin36|fin37|fin38|"
+       "fin39|1560"},
+      {"a property's getter and setter",
+       u"var p = new P(), t = 0; for (var i = 0; i < 40; i++) { p$twice = i * 2; t += p$twice + p$n; } log(t);", "2340"},
+      {"fields that share buckets",
+       u"var w = new W(), t = 0; for (var i = 0; i < 20; i++) { w$a3 = w$a3 + 1; w$a11 = w$a0 + w$a11 + i; w$a6 = i;"
+       u" t += w$a1 + w$a2 + w$a3 + w$a4 + w$a5 + w$a6 + w$a7 + w$a8 + w$a9 + w$a10 + w$a11; } log(t);",
+       "2930"},
+      {"a member deleted and given again, then the instance invalidated",
+       u"var p = new P(), t = 0; for (var i = 0; i < 40; i++) t += p$n + i; delete p$n; try { t += p$n; } catch (e) {"
+       u" log(e.message); } for (var i = 0; i < 40; i++) p$n = i; log(t + p$n); invalidate p; try { p$n = 1; } catch (e) {"
+       u" log(e.message); } try { log(p$n); } catch (e) { log(e.message); }",
+       "Member \"n\" does not exist|819|The object is already invalidated|The object is already invalidated"},
+      {"null and a number as holders",
+       u"var z = null, k = 1, m = ''; for (var i = 0; i < 3; i++) { try { m += z$n; } catch (e) { m += e.message + ','; }"
+       u" try { z$n = i; } catch (e) { m += e.message + ','; } try { m += k$n; } catch (e) { m += e.message + ','; } }"
+       u" log(m);",
+       "Accessing to nullptr object,Accessing to nullptr object,Cannot convert the variable type ((int)1 to Object),"
+       "Accessing to nullptr object,Accessing to nullptr object,Cannot convert the variable type ((int)1 to Object),"
+       "Accessing to nullptr object,Accessing to nullptr object,Cannot convert the variable type ((int)1 to Object),"},
+      {"a hidden member written by its name is shown again",
+       u"var p = new P(), q = new P(); hide(p, 'n'); hide(q, 'n'); var a = [], b = [], c = []; a.assign(p);"
+       u" for (var i = 0; i < 40; i++) { var v = p$n; p$n = v + i; q.put(i); } b.assign(p); c.assign(q);"
+       u" log((b.count - a.count) + ':' + (c.count - a.count) + ':' + p$n + ':' + q$n);",
+       "2:2:780:39"},
+  };
+  auto hide = [](tRXS *engine) {
+    auto *f = new tRXSNativeClassMethod(HideMember);
+    tRXSVariant v;
+    v.SetObject(f, nullptr);
+    f->Release();
+    engine->GetGlobal()->PropSet(MemberFlag::MemberEnsure, u"hide", nullptr, &v, engine->GetGlobal());
+  };
+  auto written = [](std::u16string source, bool byKey) {
+    for (size_t at = 0; (at = source.find_first_of(u"$@", at)) != std::u16string::npos;) {
+      size_t end = at + 1;
+      while (end < source.size() && (std::isalnum(int(source[end])) != 0)) ++end;
+      const std::u16string name = source.substr(at + 1, end - at - 1);
+      std::u16string with;
+      if (source[at] == u'$') with = byKey ? u"[key('" + name + u"')]" : u"." + name;
+      else with = byKey ? u"this[key('" + name + u"')]" : name;
+      source.replace(at, end - at, with);
+      at += with.size();
+    }
+    return source;
+  };
+  for (const Row &row : rows) {
+    Outcome byName = RunProgram(written(prelude + row.source, false), -1, false, hide);
+    Outcome byKey = RunProgram(written(prelude + row.source, true), -1, false, hide);
+    EXPECT_EQ(byName.code, 0) << row.name << ": " << Joined(byName.err);
+    EXPECT_EQ(byKey.code, 0) << row.name << ": " << Joined(byKey.err);
+    EXPECT_EQ(Joined(byName.log), Joined(byKey.log)) << row.name;
+    EXPECT_EQ(Joined(byName.log), row.log) << row.name;
   }
 }
 
