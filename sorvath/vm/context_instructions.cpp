@@ -1676,7 +1676,7 @@ void LContext::instruction_OperatorCall(const Word &w) {
   }
   const uint64_t r = fn(T(w.op1), T(w.op2), m_nOperatorData);
   if (m_bRaised) return;
-  PopOperands(w.imm32);
+  Pop(w.imm32);
   Push(r);
   m_nOperatorData = 0;
 }
@@ -1841,7 +1841,7 @@ void LContext::instruction_SetElement(const Word &w, bool byName) {
   }
   LObject::ReleaseRef(&back);
   if (m_bRaised) return;
-  PopOperands(w.imm32);
+  Pop(w.imm32);
 }
 
 }  // namespace Sorvath

@@ -89,27 +89,6 @@ void LContext::Pop(int64_t n) {
   stack.m_nTop = top;
 }
 
-void LContext::PopOperands(int64_t n) {
-  LStackBuffer &stack = *m_spStack;
-  const int64_t k = static_cast<int64_t>(stack.m_nTop) - n;
-  if (n > 0 && k >= 0 && stack.m_iHoldChain >= k && LObjectSharing::BeginPlainAtHome()) {
-    // Newest first, as UnwindTo goes: the first pair that may be its object's last holder
-    // ends the step, and Pop releases it and those below it the full way.
-    uint64_t *words = stack.m_pWords;
-    while (stack.m_iHoldChain >= k) {
-      const int64_t pair = stack.m_iHoldChain;
-      if (static_cast<uint64_t>(pair) + 1 >= stack.m_nCapacity) break;
-      auto *object = reinterpret_cast<LObject *>(words[pair]);
-      if (object != nullptr && !object->ReleaseSharedInPlainStep()) break;
-      words[pair] = 0;
-      const int64_t next = static_cast<int64_t>(words[pair + 1]);
-      stack.m_iHoldChain = next < pair ? next : -1;
-    }
-    LObjectSharing::EndPlain();
-  }
-  Pop(n);
-}
-
 void LContext::UnwindTo(int64_t k) {
   LStackBuffer &stack = *m_spStack;
   while (stack.m_iHoldChain >= k && stack.m_iHoldChain >= 0) {

@@ -117,10 +117,6 @@ class LContext : public Object {
   uint64_t *Slots() const;
   void Push(uint64_t word);
   void Pop(int64_t n);
-  // Pop of a word's operands (an operator's two, an element store's three): the pairs linked
-  // among them whose objects have other holders (members, elements, locals read for the word)
-  // are let go of in one plain step on the home thread, the rest as Pop does it.
-  void PopOperands(int64_t n);
   // Releases the object pairs at or above k, newest first.
   void UnwindTo(int64_t k);
   // UnwindTo(k) where every object linked at or above k has another holder, so that no release

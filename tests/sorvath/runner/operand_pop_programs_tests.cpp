@@ -1,8 +1,8 @@
 // An operator's operands and an element store's container, key and value are let go of once the
-// word has run: those another holder outlives (members, elements, locals, a global) together,
-// a last holder (a call's result, a text made for the word) where the words let go of it, its
-// finaliser printing there. The same objects go at the same places in a function and at the top
-// level; the expected texts are those of the way that lets go of one pair at a time.
+// word has run: those another holder outlives (members, elements, locals, a global) without a
+// finaliser running, a last holder (a call's result, a text made for the word) there, its
+// finaliser printing at that place. The same objects go at the same places in a function and at
+// the top level; the expected texts are those of the words' pops, one pair at a time.
 #include <gtest/gtest.h>
 
 #include <string>
