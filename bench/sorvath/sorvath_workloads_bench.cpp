@@ -177,10 +177,22 @@ std::vector<bench::Workload> FifteenthSet() {
   };
 }
 
+// The sixteenth set (workloads_sixteenth/): pupils of a class of its own with an Array member
+// of their last marks overwritten in a ring and averaged, houses found by comparing names,
+// points and each subject's best kept in Maps keyed by the names.
+[[maybe_unused]] std::vector<bench::Workload> SixteenthSet() {
+  return {
+      {"gradebook", "gradebook.sv", "../../sorvath/workloads_sixteenth/gradebook.lua"},
+  };
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-#if defined(RUXAL_SORVATH_FIFTEENTH_SET)
+#if defined(RUXAL_SORVATH_SIXTEENTH_SET)
+  return bench::RunWorkloadSuite(argc, argv, "Sorvath (sixteenth set)", SixteenthSet(), RUXAL_SORVATH_WORKLOADS,
+                                 RunSorvath);
+#elif defined(RUXAL_SORVATH_FIFTEENTH_SET)
   return bench::RunWorkloadSuite(argc, argv, "Sorvath (fifteenth set)", FifteenthSet(), RUXAL_SORVATH_WORKLOADS,
                                  RunSorvath);
 #elif defined(RUXAL_SORVATH_FOURTEENTH_SET)
