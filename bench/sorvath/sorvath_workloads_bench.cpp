@@ -27,7 +27,7 @@ bench::ProgramRun RunSorvath(const std::string &name, const std::string &source)
 
 // The second set (workloads_own/): programs of other shapes than the first set's, with their Lua
 // twins beside them, so that a fast path that only meets the first set's loops shows.
-std::vector<bench::Workload> SecondSet() {
+[[maybe_unused]] std::vector<bench::Workload> SecondSet() {
   return {
       {"tak", "tak.sv", "../../sorvath/workloads_own/tak.lua"},
       {"collatz", "collatz.sv", "../../sorvath/workloads_own/collatz.lua"},
@@ -40,7 +40,7 @@ std::vector<bench::Workload> SecondSet() {
 // The third set (workloads_more/): top-level heap arrays, a swap function, objects with an
 // object argument, a remainder loop in a function, a function tallying into its caller's array,
 // compound assignments of top-level array elements, objects stepped by a method in a loop.
-std::vector<bench::Workload> ThirdSet() {
+[[maybe_unused]] std::vector<bench::Workload> ThirdSet() {
   return {
       {"matrix_product", "matmul.sv", "../../sorvath/workloads_more/matmul.lua"},
       {"bubble_sort", "bubble.sv", "../../sorvath/workloads_more/bubble.lua"},
@@ -55,7 +55,7 @@ std::vector<bench::Workload> ThirdSet() {
 // The fourth set (workloads_fourth/): objects linked through their members by functions, a
 // function of integer steps called in a loop, a search tree of objects walked by its members,
 // and a table's rows in heap arrays swapped by a function.
-std::vector<bench::Workload> FourthSet() {
+[[maybe_unused]] std::vector<bench::Workload> FourthSet() {
   return {
       {"linked_list", "linked.sv", "../../sorvath/workloads_fourth/linked.lua"},
       {"primes", "primes.sv", "../../sorvath/workloads_fourth/primes.lua"},
@@ -68,7 +68,7 @@ std::vector<bench::Workload> FourthSet() {
 // register form takes: a life grid and a heap sort over global heap arrays stepped by
 // functions, a shop of objects in an Array with reals per category, a paragraph wrapped into
 // lines. Their Lua twins are the ones the RXS2 and Lindrel probes are timed against.
-std::vector<bench::Workload> FifthSet() {
+[[maybe_unused]] std::vector<bench::Workload> FifthSet() {
   return {
       {"life_grid", "life_grid.sv", "../../rxs2/more_workloads/life_grid.lua"},
       {"heap_sort", "heap_sort.sv", "../../rxs2/more_workloads/heap_sort.lua"},
@@ -80,7 +80,7 @@ std::vector<bench::Workload> FifthSet() {
 // The sixth set (workloads_sixth/): a generated text split into words and counted in a Map
 // (text, the split, a Map of text keys, Integer objects), and five bodies of a class pulling
 // on each other through methods with an object argument (reals, members, calls).
-std::vector<bench::Workload> SixthSet() {
+[[maybe_unused]] std::vector<bench::Workload> SixthSet() {
   return {
       {"word_count", "word_count.sv", "../../sorvath/workloads_sixth/word_count.lua"},
       {"bodies", "bodies.sv", "../../sorvath/workloads_sixth/bodies.lua"},
@@ -91,7 +91,7 @@ std::vector<bench::Workload> SixthSet() {
 // per key in a Map (text, splits, number parsing, Double objects), a breadth-first search over a
 // grid through a queue in a heap array (a function over global heap arrays, a while loop), and
 // shapes of four classes with overridden methods called through their base (virtual calls).
-std::vector<bench::Workload> SeventhSet() {
+[[maybe_unused]] std::vector<bench::Workload> SeventhSet() {
   return {
       {"csv_totals", "csv_totals.sv", "../../sorvath/workloads_seventh/csv_totals.lua"},
       {"grid_search", "grid_search.sv", "../../sorvath/workloads_seventh/grid_search.lua"},
@@ -103,7 +103,7 @@ std::vector<bench::Workload> SeventhSet() {
 // texts, `" " * n`, amounts with two decimals), class objects in a Map looked up by a built
 // code with totals per category in Maps, and a recursive-descent calculator over a String
 // (mutually recursive functions over global text and position, charAt).
-std::vector<bench::Workload> EighthSet() {
+[[maybe_unused]] std::vector<bench::Workload> EighthSet() {
   return {
       {"column_report", "report.sv", "../../sorvath/workloads_eighth/report.lua"},
       {"inventory", "inventory.sv", "../../sorvath/workloads_eighth/inventory.lua"},
@@ -114,7 +114,7 @@ std::vector<bench::Workload> EighthSet() {
 // The ninth set (workloads_ninth/): letters filled from templates whose `{name}` fields are
 // looked up in a Map per record (find, middle, Map reads by text), and a run-length encoder and
 // decoder over a long String (charAt scans, short texts appended to StringBufs, a text compare).
-std::vector<bench::Workload> NinthSet() {
+[[maybe_unused]] std::vector<bench::Workload> NinthSet() {
   return {
       {"template_fill", "template_fill.sv", "../../sorvath/workloads_ninth/template_fill.lua"},
       {"run_length", "run_length.sv", "../../sorvath/workloads_ninth/run_length.lua"},
@@ -124,7 +124,7 @@ std::vector<bench::Workload> NinthSet() {
 // The tenth set (workloads_tenth/): a queue simulated tick by tick, its customers objects in a
 // list class of the program's own over an Array, taken by counters (objects with methods), the
 // customers per errand counted in a Map.
-std::vector<bench::Workload> TenthSet() {
+[[maybe_unused]] std::vector<bench::Workload> TenthSet() {
   return {
       {"queue_simulation", "queue_sim.sv", "../../sorvath/workloads_tenth/queue_sim.lua"},
   };
@@ -133,7 +133,7 @@ std::vector<bench::Workload> TenthSet() {
 // The eleventh set (workloads_eleventh/): a print shop's jobs in a linked list of the program's own
 // whose methods return the jobs, taken by printers (objects), and a ledger object at the top level
 // whose methods find accounts by name and post between them.
-std::vector<bench::Workload> EleventhSet() {
+[[maybe_unused]] std::vector<bench::Workload> EleventhSet() {
   return {
       {"print_jobs", "print_jobs.sv", "../../sorvath/workloads_eleventh/print_jobs.lua"},
       {"ledger", "ledger.sv", "../../sorvath/workloads_eleventh/ledger.lua"},
@@ -143,7 +143,7 @@ std::vector<bench::Workload> EleventhSet() {
 // The twelfth set (workloads_twelfth/): a lending library whose members, found by name, borrow
 // books held in an Array and give them back, and generated sentences split and compared word by
 // word.
-std::vector<bench::Workload> TwelfthSet() {
+[[maybe_unused]] std::vector<bench::Workload> TwelfthSet() {
   return {
       {"library_loans", "library_loans.sv", "../../sorvath/workloads_twelfth/library_loans.lua"},
       {"sentence_stats", "sentence_stats.sv", "../../sorvath/workloads_twelfth/sentence_stats.lua"},
@@ -152,7 +152,7 @@ std::vector<bench::Workload> TwelfthSet() {
 
 // The thirteenth set (workloads_thirteenth/): a warehouse's orders for items found by name, and
 // a generated log whose sessions are matched per user.
-std::vector<bench::Workload> ThirteenthSet() {
+[[maybe_unused]] std::vector<bench::Workload> ThirteenthSet() {
   return {
       {"warehouse", "warehouse.sv", "../../sorvath/workloads_thirteenth/warehouse.lua"},
       {"event_log", "event_log.sv", "../../sorvath/workloads_thirteenth/event_log.lua"},
@@ -161,7 +161,7 @@ std::vector<bench::Workload> ThirteenthSet() {
 
 // The fourteenth set (workloads_fourteenth/): brackets scanned by character against a stack, and a
 // scheduler over a ring buffer of its own.
-std::vector<bench::Workload> FourteenthSet() {
+[[maybe_unused]] std::vector<bench::Workload> FourteenthSet() {
   return {
       {"bracket_scan", "bracket_scan.sv", "../../sorvath/workloads_fourteenth/bracket_scan.lua"},
       {"ring_tasks", "ring_tasks.sv", "../../sorvath/workloads_fourteenth/ring_tasks.lua"},
@@ -171,16 +171,28 @@ std::vector<bench::Workload> FourteenthSet() {
 // The fifteenth set (workloads_fifteenth/): wagons shunted between tracks of the program's own
 // over fixed Arrays (their length read, their top slot cleared) by a method given both tracks and
 // the wagon, trains counted and weighed in Maps keyed by long destination names.
-std::vector<bench::Workload> FifteenthSet() {
+[[maybe_unused]] std::vector<bench::Workload> FifteenthSet() {
   return {
       {"rail_yard", "rail_yard.sv", "../../sorvath/workloads_fifteenth/rail_yard.lua"},
+  };
+}
+
+// The sixteenth set (workloads_sixteenth/): pupils of a class of its own with an Array member
+// of their last marks overwritten in a ring and averaged, houses found by comparing names,
+// points and each subject's best kept in Maps keyed by the names.
+[[maybe_unused]] std::vector<bench::Workload> SixteenthSet() {
+  return {
+      {"gradebook", "gradebook.sv", "../../sorvath/workloads_sixteenth/gradebook.lua"},
   };
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-#if defined(RUXAL_SORVATH_FIFTEENTH_SET)
+#if defined(RUXAL_SORVATH_SIXTEENTH_SET)
+  return bench::RunWorkloadSuite(argc, argv, "Sorvath (sixteenth set)", SixteenthSet(), RUXAL_SORVATH_WORKLOADS,
+                                 RunSorvath);
+#elif defined(RUXAL_SORVATH_FIFTEENTH_SET)
   return bench::RunWorkloadSuite(argc, argv, "Sorvath (fifteenth set)", FifteenthSet(), RUXAL_SORVATH_WORKLOADS,
                                  RunSorvath);
 #elif defined(RUXAL_SORVATH_FOURTEENTH_SET)

@@ -1721,7 +1721,7 @@ bool LContext::GetPlainElementInPlace(const Word &w, int how) {
   const uint64_t top = stack.m_nTop;
   const int32_t popped = w.imm32;
   if (popped <= 0 || static_cast<uint64_t>(popped) > top || w.op1 >= top || w.op2 >= top) {
-    return GetPlainElementOutOfLine(w, how);
+    return popped == 0 ? GetPlainElementKeptInPlace(w) : GetPlainElementOutOfLine(w, how);
   }
   uint64_t *words = stack.m_pWords;
   auto *object = reinterpret_cast<LObject *>(words[top - 1 - w.op1]);
@@ -1735,6 +1735,24 @@ bool LContext::GetPlainElementInPlace(const Word &w, int how) {
   if (stack.m_iFrameEnd > k) stack.m_iFrameEnd = k;
   words[k] = reinterpret_cast<uint64_t>(element);
   stack.m_nTop = static_cast<uint64_t>(k) + 1;
+  return true;
+}
+
+// The same read where the container and the index stay in the frame (`names[k]` of a global
+// or a local by a local), the element pushed above them: nothing popped, nothing let go of.
+bool LContext::GetPlainElementKeptInPlace(const Word &w) {
+  LStackBuffer &stack = *m_spStack;
+  const uint64_t top = stack.m_nTop;
+  if (w.op1 >= top || w.op2 >= top || top + 1 > stack.m_nCapacity) return GetPlainElementOutOfLine(w, 0);
+  uint64_t *words = stack.m_pWords;
+  auto *object = reinterpret_cast<LObject *>(words[top - 1 - w.op1]);
+  if (object == nullptr || PlainContainerKindKept(object) <= 0 || !LObjectSharing::BeginPlainAtHome()) {
+    return GetPlainElementOutOfLine(w, 0);
+  }
+  LObject *element = static_cast<LArrayObj *>(object)->GetElementInPlainStep(words[top - 1 - w.op2]);
+  LObjectSharing::EndPlain();
+  words[top] = reinterpret_cast<uint64_t>(element);
+  stack.m_nTop = top + 1;
   return true;
 }
 

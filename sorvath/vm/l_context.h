@@ -285,6 +285,8 @@ class LContext : public Object {
   // lets go of nothing: the read runs no script code and raises nothing, so the pop and the
   // push are done in place. False, and nothing done, for anything else.
   bool GetPlainElementInPlace(const Word &w, int how);
+  // GetElement by an index of a read that keeps its operands (it pops nothing).
+  bool GetPlainElementKeptInPlace(const Word &w);
   // The same for the reads the short way leaves: by a key, a read that keeps its operands, a
   // container read for the first time, a read off the home thread.
   bool GetPlainElementOutOfLine(const Word &w, int how);

@@ -20,7 +20,12 @@ constexpr const char *kFinalised =
     "class F { public long v; public F(long k) { v = k; } public void finalize() { gone += v; }"
     " public long twice() { return v * 2; } }\n"
     "Array make(long k) { return [new F(k), new F(k + 10)]; }\n"
-    "long readB(Map m) { long s = 0; for (long i = 0; i < 2; i++) s += ((F) m[\"b\"]).v; return s; }\n";
+    "long readB(Map m) { long s = 0; for (long i = 0; i < 2; i++) s += ((F) m[\"b\"]).v; return s; }\n"
+    "Array ga = [new F(1), null, new F(3)];\n"
+    "long gi = 2;\n"
+    "class Box { public Array items; public Box(Array a) { items = a; }"
+    " public long sum() { long s = 0; for (long i = 0; i < items.length(); i++) { F e = (F) items[i];"
+    " if (e != null) s += e.v; } return s; } }\n";
 
 TEST(PlainElementReads, GiveWhatTheGeneralReadGives) {
   const struct {
@@ -40,6 +45,20 @@ TEST(PlainElementReads, GiveWhatTheGeneralReadGives) {
        " long before = gone; a = null;"
        " Console.print(\"\" + s + \":\" + x + \":\" + before + \":\" + gone + \"\\n\");",
        "461109:x:36:39\n"},
+      // Reads that leave their container and index where they are (a global or a local Array by
+      // a global, a local or a sum, a member Array in a method, a String, a Map by its index):
+      // nulls, past the end, below zero, and an element whose last holder is the local it was
+      // read into (the finalisers' totals before and after it goes).
+      {"reads that keep their operands",
+       "Array a = [new F(5), new F(6)]; long s = 0; long j = 1;"
+       " for (long i = 0; i < 4; i++) { F e = (F) ga[gi]; s += e.v; F d = (F) a[j]; s += d.v * 10;"
+       " Object n = ga[1]; if (n == null) s += 100; Object past = a[i + 1]; if (past == null) s += 1000;"
+       " Object neg = a[j - 2]; if (neg == null) s += 10000; }"
+       " Box b = new Box(a); s += b.sum() * 100000; String t = \"xyz\"; Object c = t[j];"
+       " Map m = {}; m[\"p\"] = new F(7); F byIndex = (F) m[j - 1]; F keep = (F) a[0];"
+       " long before = gone; a = null; b = null; long mid = gone; keep = null;"
+       " Console.print(\"\" + s + \":\" + c + \":\" + byIndex.v + \":\" + before + \":\" + mid + \":\" + gone + \"\\n\");",
+       "1143652:121:7:0:6:11\n"},
       // Objects of an Array whose members are stored through the element read (the read keeps
       // the Array and the index beneath it) and whose methods are called on the element.
       {"members through elements",
