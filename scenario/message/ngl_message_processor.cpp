@@ -173,11 +173,11 @@ void NGLMessageProcessor::Reset() {
   skipDisabled_ = clickDisabled_ = clickKept_ = buttonsDisabled_ = 0;
   sceneSkipEnabled_ = false;
   ClearLog();
-  if (window != nullptr) {
-    ResetWindowDisplay(window);
-    face_ = name_ = message_ = SSystem::SString(L"");
-    faceClearPending_ = false;
-  }
+  // Without a window only the window steps are skipped: the texts go all the same, or a save
+  // made after the reset would bring them back.
+  ResetWindowDisplay(window);
+  face_ = name_ = message_ = SSystem::SString(L"");
+  faceClearPending_ = false;
   ApplyButtonState();
 }
 
@@ -218,16 +218,14 @@ void NGLMessageProcessor::OpenSelector() {
 void NGLMessageProcessor::OnLoaded(NGLKernel *) {
   SetWindow(GetMessageWindow(NGLWide(windowId_)));
   UIMessage *window = GetWindow();
-  if (window != nullptr) {
-    ResetWindowDisplay(window);
-    faceClearPending_ = false;
-  }
+  ResetWindowDisplay(window);
+  // The loaded face is shown below (or waits for a window): no clear is left pending for it.
+  faceClearPending_ = false;
   ApplyButtonState();
   if (window != nullptr) {
     window->ShowWindow(windowShown_, 0);
     if (!face_.IsEmpty()) window->SetFace(NGLWide(face_));
     else window->ClearFace();
-    faceClearPending_ = false;
     if (!name_.IsEmpty()) window->SetName(NGLWide(name_));
     else window->ClearName();
     window->ClearMessage(0);

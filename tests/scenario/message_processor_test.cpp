@@ -469,4 +469,37 @@ TEST_F(MessageProcessor, ListenersHearEveryVoiceAndMayChangeItsVolume) {
   EXPECT_EQ(voice.Get(), nullptr);
 }
 
+// A processor that has no window for any id: every window step is skipped, its own fields
+// still change.
+class WindowlessProcessor : public NGLMessageProcessor {
+ public:
+  WindowlessProcessor() : NGLMessageProcessor(nullptr, L"message") {}
+  UIMessage *GetMessageWindow(const wchar_t *) override { return nullptr; }
+  bool IsClickTriggered(int32_t) override { return false; }
+  void ResetClickTrigger(int32_t) override {}
+};
+
+TEST(MessageProcessorWithoutWindow, ResetEmptiesTheTextsAndALoadLeavesNoFaceClearPending) {
+  WindowlessProcessor message;
+  message.face_ = SSystem::SString(L"f.png");
+  message.name_ = SSystem::SString(L"N");
+  message.message_ = SSystem::SString(L"line");
+  message.faceClearPending_ = true;
+  message.Reset();
+  SSystem::SXMLDocument saved;
+  message.SaveState(&saved, nullptr);
+  for (const wchar_t *text : {L"face", L"name", L"message"}) {
+    EXPECT_EQ(scenario_test::Utf8(saved.GetAttrString(text, L"?")), "") << Narrow(text);
+  }
+  EXPECT_FALSE(message.faceClearPending_);
+
+  // A load keeps its texts for a later window, with no clear of the face waiting.
+  saved.SetAttrString(L"face", L"g.png");
+  message.LoadState(&saved, nullptr);
+  message.faceClearPending_ = true;
+  message.OnLoaded(nullptr);
+  EXPECT_EQ(scenario_test::Utf8(message.face_), "g.png");
+  EXPECT_FALSE(message.faceClearPending_);
+}
+
 }  // namespace

@@ -480,7 +480,7 @@ void BVSTypeInfo::SetReference(const BVSTypeInfo& source) {
   ResetLocation();
 }
 
-void BVSTypeInfo::SetReferent(const BVSTypeInfo& source) {
+void BVSTypeInfo::Dereference(const BVSTypeInfo& source) {
   BVSObject* referent = DuplicateTypeObject(SkipTypeReferences(source.TypeObject));
   Flags = source.Flags;
   SetTypeObject(referent);

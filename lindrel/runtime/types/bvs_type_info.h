@@ -99,9 +99,9 @@ struct BVSTypeInfo {
 
   // The compiler's operand derivations: the destination's previous type object is released
   // and its location fields reset. SetReference: a reference to (a duplicate of) the source's
-  // type; SetReferent: the source's type with references skipped. Both take the source's flags.
+  // type; Dereference: the source's type with references skipped. Both take the source's flags.
   void SetReference(const BVSTypeInfo& source);
-  void SetReferent(const BVSTypeInfo& source);
+  void Dereference(const BVSTypeInfo& source);
   // SetPointer: a pointer to the source's type (references skipped) whose const marker is the
   // source's const flag, which the destination loses. SetPointee: what a pointer points to,
   // const when its marker is set; other types are taken as they are.

@@ -357,7 +357,7 @@ TEST(TypeInfo, NarrowConstantRangeAndOperandDerivations) {
   EXPECT_EQ(TypeText(reference.Flags, DuplicateTypeObject(reference.TypeObject)), L"const float&");
   EXPECT_EQ(reference.LocationWord, -1);
   BVSTypeInfo referent;
-  referent.SetReferent(reference);
+  referent.Dereference(reference);
   EXPECT_EQ(referent.TypeObject->GetKind(), BVSKind::kReal);
   EXPECT_NE(referent.TypeObject, source.TypeObject);
 }

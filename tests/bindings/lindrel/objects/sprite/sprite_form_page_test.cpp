@@ -26,7 +26,9 @@ class SpriteFormPageTest : public spritetest::SpriteMethodFixture {
                                                          "<object style=\"empty\" id=\"second\"/></page>"
                                                          "<page id=\"other\" buffered=\"false\">"
                                                          "<object style=\"empty\" id=\"third\"/></page>"
-                                                         "<page id=\"empty\" buffered=\"false\"/></skin>"),
+                                                         "<page id=\"empty\" buffered=\"false\"/>"
+                                                         "<page id=\"broken\" buffered=\"true\" width=\"0\" height=\"0\">"
+                                                         "<object style=\"empty\" id=\"lost\"/></page></skin>"),
                                        true),
               0);
   }
@@ -120,6 +122,26 @@ TEST_F(SpriteFormPageTest, APageTheSkinLacksChangesNothing) {
   EXPECT_NE(sprite->GetNative()->GetBuffer(), nullptr) << "not emptied";
   EXPECT_EQ(manager, skin) << "the caller keeps its provider";
   EXPECT_EQ(sprite->createdFormat, 1);
+}
+
+// A page the skin declares but cannot build (a buffer of no size) leaves the sprite empty with
+// its script children still attached, and the caller keeps its provider.
+TEST_F(SpriteFormPageTest, APageThatDoesNotBuildLeavesTheSpriteEmptyWithItsScriptChildren) {
+  auto sprite = NewSprite();
+  auto child = NewSprite();
+  ASSERT_EQ(Call(*sprite, L"CreateSprite", {Int(1), Int(8), Int(8)}).Integer(), 0);
+  ASSERT_EQ(Call(*sprite, L"AddSprite", {Int(0), child.get()}).Integer(), 0);
+  std::shared_ptr<MovenaGL::MGLSkinManager> manager = skin;
+  EXPECT_TRUE(BVSSpriteObjects::CreateFormPage(sprite.get(), manager, L"broken"));
+  EXPECT_TRUE(log.Has("LegacyLindrel: CreateFormPage: form broken did not build")) << log.All();
+  MovenaGL::MGLSprite *native = sprite->GetNative();
+  EXPECT_EQ(native->GetBuffer(), nullptr) << "emptied";
+  EXPECT_EQ(native->FindSprite(L"lost"), nullptr);
+  EXPECT_EQ(child->GetNative()->GetParent(), native);
+  EXPECT_EQ(native->GetChildCount(), 1u);
+  EXPECT_EQ(manager, skin) << "the caller keeps its provider";
+  EXPECT_EQ(sprite->skinProvider, nullptr);
+  EXPECT_TRUE(sprite->formPageName.IsEmpty());
 }
 
 TEST_F(SpriteFormPageTest, TheManagerRecordsItselfAsThePageSource) {
