@@ -122,7 +122,9 @@ TEST_F(SceneUpdate, StaticSetIsBuiltWhenDirtyAndTheDynamicSetEveryFrame) {
   double centre[3], radius;
   EXPECT_TRUE(scene.GetStaticCollision().GetBoundingSphere(centre, radius));
   EXPECT_TRUE(scene.GetDynamicCollision().GetBoundingSphere(centre, radius));
-  EXPECT_EQ(scene.GetDynamicCollision().GetSceneClassesMask(), 0x1FF800u);
+  // The sets are stamped with their phases alone: the initial user class does not stay.
+  EXPECT_EQ(scene.GetStaticCollision().GetClassWord(), 0x700u);
+  EXPECT_EQ(scene.GetDynamicCollision().GetClassWord(), 0x1FF800u);
   EXPECT_EQ(scene.GetPhysicsWorld().GetCollision().GetUserClassesMask(), 0x41u);
   EXPECT_EQ(scene.GetRootSpace().effectivePhaseMask_, (1u << 9) | (1u << 12));
 

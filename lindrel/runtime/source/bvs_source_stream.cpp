@@ -265,6 +265,8 @@ void BVSSourceStream::PassTerm(int flags) {
     return;
   }
   ++position_;
-  SkipToCharacter(close, flags & ~kPlainScan);
+  // The caller's flags as they are: a plain scan finds the first closer, nesting and escapes
+  // ignored.
+  SkipToCharacter(close, flags);
   if (position_ < length_) ++position_;
 }

@@ -18,6 +18,13 @@ constexpr uint32_t kStaticPhases = 0x700;      // field, static_item1, static_it
 constexpr uint32_t kDynamicPhases = 0x1FF800;  // dynamic_item1 to effect3
 constexpr uint32_t kPhysicsUserClasses = 0x10400000 >> 22;  // classes 1 and 7
 
+// The whole word: shapes stamped with it carry the phases only, no user class (user class 1
+// would make them colliders that physics actors accept).
+void SetBuildClassWord(S3DCollision &set, uint32_t phases) {
+  set.SetUserClassesWord(0);
+  set.SetSceneClassesMask(phases);
+}
+
 }  // namespace
 
 void S3DScene::Update(uint32_t elapsed) {
@@ -67,7 +74,7 @@ void S3DScene::RebuildCollisionAndStepPhysics() {
     staticCollision_->BeginBatchBuild();
     if ((rootSpace_->effectivePhaseMask_ & kStaticPhases) != 0) {
       collisionBuildPhaseMask_ = kStaticPhases;
-      staticCollision_->SetSceneClassesMask(kStaticPhases);
+      SetBuildClassWord(*staticCollision_, kStaticPhases);
       rootSpace_->PreRender(this, staticCollision_.get(), kStaticPhases);
     }
     staticCollision_->EndBatchBuild();
@@ -77,7 +84,7 @@ void S3DScene::RebuildCollisionAndStepPhysics() {
   dynamicCollision_->ResetTransformation();
   if ((rootSpace_->effectivePhaseMask_ & kDynamicPhases) != 0) {
     collisionBuildPhaseMask_ = kDynamicPhases;
-    dynamicCollision_->SetSceneClassesMask(kDynamicPhases);
+    SetBuildClassWord(*dynamicCollision_, kDynamicPhases);
     rootSpace_->PreRender(this, dynamicCollision_.get(), kDynamicPhases);
   }
 

@@ -155,6 +155,22 @@ TEST(SourceStream, SkipsQuotedTextsAndGroups) {
   BVSSourceStream open(L"(abc");
   open.PassTerm();
   EXPECT_EQ(open.GetPosition(), 4u);
+  // A plain scan is passed on: the term ends at the first closer.
+  const struct {
+    const wchar_t *text;
+    int flags;
+    uint32_t end;
+  } terms[] = {
+      {L"(a(b)c)d", 0, 7},
+      {L"(a(b)c)d", BVSSourceStream::kPlainScan, 5},
+      {L"'a\\'b'c", 0, 6},
+      {L"'a\\'b'c", BVSSourceStream::kPlainScan, 4},
+  };
+  for (const auto &term : terms) {
+    BVSSourceStream stream(term.text);
+    stream.PassTerm(term.flags);
+    EXPECT_EQ(stream.GetPosition(), term.end) << std::wstring(term.text) << " flags " << term.flags;
+  }
   std::wstring deep(200000, L'(');
   BVSSourceStream nested(deep.c_str());
   nested.PassTerm();  // deep nesting: no stack exhaustion
