@@ -22,6 +22,24 @@ class EObjArray : public EPtrObjArray<T> {
     this->SwapStorageWith(other);
   }
 
+  // Makes this array an equal copy of `from`: entries past its length go, the last first; the
+  // rest are assigned from `from`'s, and each new position gets a copy (an empty entry where
+  // `from` holds none).
+  void Assign(const EObjArray& from) {
+    if (&from == this) return;
+    while (this->GetLength() > from.GetLength()) delete Detach(this->GetLength() - 1);
+    for (std::uint32_t i = 0; i < from.GetLength(); ++i) {
+      const T* source = from.GetAt(i);
+      if (i >= this->GetLength()) {
+        this->Add(source != nullptr ? new T(*source) : new T);
+      } else if (T* target = this->GetAt(i)) {
+        *target = source != nullptr ? *source : T();
+      } else {
+        this->SetAt(i, source != nullptr ? new T(*source) : new T);
+      }
+    }
+  }
+
   // Takes entry i out of the array without deleting it; the caller owns it then.
   T* Detach(std::uint32_t i) {
     T* p = this->GetAt(i);

@@ -450,8 +450,6 @@ class BVSCompiler : public BSLObject {
   void TakeExpressionState(EExpressionState& snapshot);
   // Ending the outermost trial drops the temporaries made during it.
   void RestoreExpressionState(const EExpressionState& snapshot);
-  // Makes `to` an equal copy of `from`, type objects duplicated.
-  static void AssignOperandList(EObjArray<BVSTypeInfo>& to, const EObjArray<BVSTypeInfo>& from);
   std::uint32_t TrialMode = 0;
   std::int32_t TemporaryStackBytes = 0;
   std::int32_t ObjectStackEntries = 0;

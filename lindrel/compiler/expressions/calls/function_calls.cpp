@@ -92,7 +92,7 @@ struct BVSCompiler::EArgumentTrialCache {
     if (stream.GetText() == nullptr || end < start || end > stream.GetLength()) return;
     auto entry = std::make_unique<Entry>();
     entry->list.assign(stream.GetText() + start, end - start);
-    BVSCompiler::AssignOperandList(entry->arguments, arguments);
+    entry->arguments.Assign(arguments);
     entries[{&stream, start}].push_back(std::move(entry));
   }
 };
@@ -178,7 +178,7 @@ struct CallSite {
       return nullptr;
     }
     if (const auto* known = c.ArgumentTrials->Find(stream, start)) {
-      BVSCompiler::AssignOperandList(arguments, known->arguments);
+      arguments.Assign(known->arguments);
       return nullptr;
     }
     std::wstring digits;
@@ -193,7 +193,7 @@ struct CallSite {
       }
       for (const auto& known : c.LiteralListTrials) {
         if (known->digits != digits) continue;
-        BVSCompiler::AssignOperandList(arguments, known->arguments);
+        arguments.Assign(known->arguments);
         if (remember) c.ArgumentTrials->Add(stream, start, end, arguments);
         return nullptr;
       }
@@ -221,7 +221,7 @@ struct CallSite {
         stream.GetPosition() == end && c.LiteralListTrials.size() < kLiteralListTrialLimit) {
       auto kept = std::make_unique<BVSCompiler::ELiteralListTrial>();
       kept->digits = digits;
-      BVSCompiler::AssignOperandList(kept->arguments, arguments);
+      kept->arguments.Assign(arguments);
       c.LiteralListTrials.push_back(std::move(kept));
     }
     stream.SetPosition(start);

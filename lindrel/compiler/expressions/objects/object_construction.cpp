@@ -161,7 +161,7 @@ const char* BVSCompiler::ConstructObject(BVSClassInfo* info, EObjArray<BVSTypeIn
       ++count;
     }
   } else {
-    AssignOperandList(passed, arguments);
+    passed.Assign(arguments);
   }
   const char* m = EmitMemberFunctionCall(info, self, constructor, passed, count, 0, true);
   if (m != nullptr || constructor->ResultType.TypeObject == nullptr) return m;

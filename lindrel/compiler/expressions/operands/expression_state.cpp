@@ -1,30 +1,12 @@
 // Snapshots of the expression state taken around an argument trial.
 #include "lindrel/compiler/front/bvs_compiler.h"
 
-void BVSCompiler::AssignOperandList(EObjArray<BVSTypeInfo>& to, const EObjArray<BVSTypeInfo>& from) {
-  if (&to == &from) return;
-  while (to.GetLength() > from.GetLength()) {
-    const std::uint32_t last = to.GetLength() - 1;
-    delete to.Detach(last);
-  }
-  for (std::uint32_t i = 0; i < from.GetLength(); ++i) {
-    const BVSTypeInfo* source = from.GetAt(i);
-    if (i >= to.GetLength()) {
-      to.Add(source != nullptr ? new BVSTypeInfo(*source) : new BVSTypeInfo);
-    } else if (BVSTypeInfo* target = to.GetAt(i)) {
-      *target = source != nullptr ? *source : BVSTypeInfo();
-    } else {
-      to.SetAt(i, source != nullptr ? new BVSTypeInfo(*source) : new BVSTypeInfo);
-    }
-  }
-}
-
 void BVSCompiler::TakeExpressionState(EExpressionState& snapshot) {
   snapshot.TrialMode = TrialMode;
   snapshot.TempRegisterCount = TempRegisterCount;
   snapshot.TemporaryStackBytes = TemporaryStackBytes;
   snapshot.ObjectStackEntries = ObjectStackEntries;
-  AssignOperandList(snapshot.NakedTemporaries, NakedTemporaries);
+  snapshot.NakedTemporaries.Assign(NakedTemporaries);
   snapshot.PinnedCacheRegisters = PinnedCacheRegisters;
   TrialMode = 1;
 }
@@ -34,7 +16,7 @@ void BVSCompiler::RestoreExpressionState(const EExpressionState& snapshot) {
   TempRegisterCount = snapshot.TempRegisterCount;
   TemporaryStackBytes = snapshot.TemporaryStackBytes;
   ObjectStackEntries = snapshot.ObjectStackEntries;
-  AssignOperandList(NakedTemporaries, snapshot.NakedTemporaries);
+  NakedTemporaries.Assign(snapshot.NakedTemporaries);
   PinnedCacheRegisters = snapshot.PinnedCacheRegisters;
   // A join a trial wrote is not the code's any more.
   LastShortCircuitJoin = {};

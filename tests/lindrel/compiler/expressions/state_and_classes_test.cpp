@@ -70,7 +70,7 @@ TEST(ExpressionState, AssignedListsOwnDuplicates) {
   from.Add(new BVSTypeInfo(0, MakeTypeReference(new BVSInteger(7))));
   from.Add(Temporary(8));
   for (int i = 0; i < 5; ++i) to.Add(Temporary(i));
-  BVSCompiler::AssignOperandList(to, from);
+  to.Assign(from);
   ASSERT_EQ(to.GetLength(), 2u);
   EXPECT_NE(to.GetAt(0)->TypeObject, from.GetAt(0)->TypeObject);
   from.RemoveAll();  // the copies live on alone
