@@ -10,6 +10,7 @@
 #include "bindings/sorvath/hosting/scene/scene_custom_controller.h"
 #include "bindings/sorvath/hosting/scene/scene_mesh_controller.h"
 #include "bindings/sorvath/hosting/scene/scene_pose_controller.h"
+#include "common/movenagl/render/buffer/s3d_vertex_buffer.h"
 #include "scene3d/composer/serializer/s3d_item_common_serializer.h"
 #include "scene3d/items/models/s3d_dynamic_model_serializer.h"
 #include "scene3d/model/s3d_model_buffer.h"
@@ -52,7 +53,11 @@ constexpr char32_t kShapers[] =
     U"class Mesher extends RuxalTez4.SceneMeshController {\n"
     U"  /** <name>Log</name> */ public String log = \"\";\n"
     U"  public Mesher() : SceneMeshController(\"mesher\") { }\n"
-    U"  public void addMesh(Object scene, Object item, Object[] buffers) { log = log + \"add\" + buffers.length() + \";\"; }\n"
+    U"  public void addMesh(Object scene, Object item, Object[] buffers) {\n"
+    U"    log = log + \"add\" + buffers.length();\n"
+    U"    for (int i = 0; i < buffers.length(); i++) log = log + (buffers[i] == null ? \"-\" : \"b\");\n"
+    U"    log = log + \";\";\n"
+    U"  }\n"
     U"  public void updateMesh(Object scene, Object item, Object[] buffers) { log = log + \"update;\"; }\n"
     U"}\n";
 
@@ -212,6 +217,22 @@ TEST_F(ScriptedController, PoseAndMeshPassesReachTheirScriptsUnlessDisabled) {
   mesh->BuildMesh(nullptr, nullptr, nullptr, 0);
   EXPECT_STREQ(poser->GetStringValue(0), L"pose;");
   EXPECT_STREQ(mesher->GetStringValue(0), L"add0;update;");
+  EXPECT_TRUE(composer->reports.empty());
+}
+
+// The script gets an array up to the last buffer the item holds; a missing buffer before it is
+// a null element.
+TEST_F(ScriptedController, MeshScriptsGetTheBuffersUpToTheLastOneHeld) {
+  std::unique_ptr<Composer::Parameter> owned;
+  auto *mesher = Adopted<Sorvath::SceneMeshController>(vm, U"Mesher", owned);
+  ASSERT_NE(mesher, nullptr);
+  MovenaGL::S3DVertexBuffer b0, b2;
+  MovenaGL::S3DVertexBufferInterface *const gapped[] = {&b0, nullptr, &b2};
+  MovenaGL::S3DVertexBufferInterface *const trailing[] = {&b0, nullptr};
+  mesher->BuildMesh(nullptr, nullptr, gapped, 3);
+  mesher->BuildMesh(nullptr, nullptr, trailing, 2);
+  mesher->BuildMesh(nullptr, nullptr, gapped, 0);
+  EXPECT_STREQ(mesher->GetStringValue(0), L"add3b-b;add1b;add0;");
   EXPECT_TRUE(composer->reports.empty());
 }
 
