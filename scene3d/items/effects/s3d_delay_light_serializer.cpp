@@ -62,8 +62,8 @@ S3DDelayLightSerializer::S3DDelayLightSerializer()
   S3DScene::Item::SetItemFlags(S3DScene::Item::GetItemFlags() | sceneItemPrepare);
   light_.typeLight = lightTypePoint;
   light_.fpAttenuationPower = 1.0f;
-  // The cone follows the default angles from the start, not only once one is set.
-  UpdateCone(true);
+  // The cone values stay 0 until an angle or gradation is set: the default angles are what the
+  // editor shows, not what a new light draws with.
 }
 
 uint32_t S3DDelayLightSerializer::PackColor(const Vector3 &colour) {

@@ -34,7 +34,7 @@ class DelayLight : public effects_test::ComposedEffects {
   }
 };
 
-TEST_F(DelayLight, ANewLightIsABlackPointWithTheDefaultConeAndWritesItsPosition) {
+TEST_F(DelayLight, ANewLightIsABlackPointWithNoConeYetAndWritesItsPosition) {
   S3DDelayLightSerializer light;
   EXPECT_EQ(light.GetLayerMask(), 44u);
   EXPECT_EQ(light.GetLayerOrder(), 10);
@@ -43,8 +43,10 @@ TEST_F(DelayLight, ANewLightIsABlackPointWithTheDefaultConeAndWritesItsPosition)
   EXPECT_EQ(record.typeLight, 4u);
   EXPECT_EQ(record.rgbColor, 0u);
   EXPECT_EQ(record.fpBrightness, 0.0f);
-  EXPECT_FLOAT_EQ(record.fpAngle, static_cast<float>(std::cos(30 * kDegree)));
-  EXPECT_FLOAT_EQ(record.fpGradation, static_cast<float>(1 - std::cos(30 * kDegree)));
+  // The default angles of 30 degrees are not yet in the cone values.
+  EXPECT_EQ(record.fpAngle, 0.0f);
+  EXPECT_EQ(record.fpGradation, 0.0f);
+  EXPECT_EQ(light.GetRealValue(S3DDelayLightSerializer::indexAngle), 30.0);
   const std::string text = Written(light);
   EXPECT_NE(text.find("<position"), std::string::npos) << text;
   for (const char *absent : {"<light_direction", "<light_angle", "<light_gradation", "<zoom"})
