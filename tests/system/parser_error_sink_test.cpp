@@ -40,6 +40,24 @@ TEST_F(ParserErrorSink, LoggerRecordsFileLineColumnAndLineText) {
   EXPECT_EQ(lines[1], "(2行 3桁):second line");
 }
 
+TEST_F(ParserErrorSink, LoggerTracesWarningsOnlyWhenAsked) {
+  SSystem::SStringParser parser(L"one\ntwo");
+  parser.SetPosition(5);
+  SSystem::SParserErrorLogger logger;
+  ruxal_test::LogCapture log;
+  logger.ReportWarning(&parser, L"first");
+  logger.traceWarnings = true;
+  logger.ReportWarning(&parser, L"second");
+  ASSERT_EQ(logger.warnings.GetLength(), 2u);
+  EXPECT_EQ(logger.errors.GetLength(), 0u);
+  EXPECT_EQ(logger.warnings[1]->line, 2);
+  EXPECT_EQ(logger.warnings[1]->column, 2);
+  // One line, without the place: only errors get the second line.
+  const auto lines = log.Texts();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "parser warning: second");
+}
+
 TEST_F(ParserErrorSink, TracerWritesErrorsOnly) {
   SSystem::SStringParser parser(L"x");
   SSystem::SParserErrorTracer tracer;

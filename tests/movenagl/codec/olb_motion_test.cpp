@@ -118,6 +118,26 @@ TEST(OLBAnalysis, ShiftedContentFindsItsVector) {
   EXPECT_EQ(matched.info.width, 8u);
 }
 
+// The motion bytes are kept as differences: each macroblock's to its left neighbour, then each
+// row's to the row above. Only the middle macroblock of the top row moved, by (3, 3) pixels.
+TEST(OLBAnalysis, MotionBytesAreDifferencesToTheLeftThenToTheRowAbove) {
+  TestPicture reference = Textured(48, 32, 0);
+  TestPicture picture = reference;
+  for (uint32_t y = 0; y < 16; ++y) {
+    for (uint32_t x = 0; x < 16; ++x) std::memcpy(picture.Pixel(16 + x, y), reference.Pixel(19 + x, 3 + y), 4);
+  }
+  OLBIN::MGLImageEncoder encoder;
+  ASSERT_EQ(encoder.Initialize(LossyInfo(48, 32)), 0);
+  Picture p = Of(picture);
+  uint32_t measure = 99;
+  ASSERT_EQ(encoder.AnalyzeMotion(p, Of(reference), &measure, nullptr), 0);
+  EXPECT_EQ(encoder.GetMacroblockModes(), (std::vector<uint8_t>(6, 1)));
+  // Found vectors, half pixels: (0,0) (6,6) (0,0) over (0,0) (0,0) (0,0).
+  EXPECT_EQ(encoder.GetMotionBytes(), (std::vector<int8_t>{0, 0, 0, 0, 6, 6, 0, 0, -6, -6, 0, 0,  //
+                                                           0, 0, 0, 0, -6, -6, 0, 0, 6, 6, 0, 0}));
+  EXPECT_EQ(measure, 0u);
+}
+
 // Content half-way between two reference columns moves the vector half a pixel towards the
 // neighbour that matches as well as the integer one, and the matched block is their average.
 TEST(OLBAnalysis, AHalfPixelNeighbourThatMatchesBetterMovesTheVector) {

@@ -47,6 +47,48 @@ class FunctionCreator : public S3DSceneComposer::ItemCreator {
   bool *ended_;
 };
 
+// Objects a class record makes: a parameter object, one of another class, or none.
+struct NotAParameter : BSLObject {
+  NotAParameter() { ++liveObjects; }
+  ~NotAParameter() override { --liveObjects; }
+};
+BSLObject *MakeFakeItem() { return static_cast<S3DSceneComposer::ItemSerializer *>(new FakeItem()); }
+BSLObject *MakeNotAParameter() { return new NotAParameter; }
+BSLObject *MakeNothing() { return nullptr; }
+const BSLClassRecord kFakeItemRecord{"test::FakeItem", &S3DSceneComposer::ItemSerializer::kClassRecord, &MakeFakeItem};
+const BSLClassRecord kNotCreatableRecord{"test::NotCreatable", &BSLObject::kClassRecord, nullptr};
+const BSLClassRecord kNotAParameterRecord{"test::NotAParameter", &BSLObject::kClassRecord, &MakeNotAParameter};
+const BSLClassRecord kMakesNothingRecord{"test::MakesNothing", &BSLObject::kClassRecord, &MakeNothing};
+
+// A class record's creator gives parameter objects only: a record without a creation
+// function, or one that makes nothing, gives null, and an object of another class is deleted.
+TEST(CompositionManagerRegistry, AClassCreatorGivesOnlyTheParameterObjectsItsRecordMakes) {
+  const struct {
+    const char *name;
+    const BSLClassRecord *record;
+    bool made;
+  } rows[] = {
+      {"parameter class", &kFakeItemRecord, true},
+      {"no creation function", &kNotCreatableRecord, false},
+      {"creates nothing", &kMakesNothingRecord, false},
+      {"not a parameter", &kNotAParameterRecord, false},
+  };
+  S3DCompositionManager manager;
+  for (const auto &row : rows) {
+    S3DSceneComposer::BSLItemCreator creator(row.record);
+    EXPECT_STREQ(creator.GetClassName(), "MovenaGL::S3DSceneComposer::BSLItemCreator");
+    std::unique_ptr<S3DSceneComposer::Parameter> made(creator.CreateItem());
+    EXPECT_EQ(made != nullptr, row.made) << row.name;
+    made.reset();
+    EXPECT_EQ(liveObjects, 0) << row.name;
+    manager.RegisterItemClass({L"tag", row.record});
+    std::unique_ptr<S3DSceneComposer::ItemSerializer> item(manager.CreateItem(L"tag"));
+    EXPECT_EQ(item != nullptr, row.made) << row.name << " through the manager";
+    item.reset();
+    EXPECT_EQ(liveObjects, 0) << row.name << " through the manager";
+  }
+}
+
 TEST(CompositionManagerRegistry, ARegisteredNameTakesTheNewCreatorAndDeletesTheOld) {
   S3DCompositionManager manager;
   bool firstEnded = false, secondEnded = false;

@@ -188,6 +188,45 @@ TEST_F(BinaryModelTest, AnEmptyModelGetsTheHeaderAndElevenRecordsInOrder) {
   EXPECT_EQ(back.GetMeshRecordCount(), 0u);
 }
 
+// A texture names the MIME type its bytes are under (an empty name for an empty setting, whose
+// bytes are the default encoder's); a material's layers up to its last textured one are listed.
+TEST_F(BinaryModelTest, TexturesNameTheirImageTypeAndMaterialsCountLayersToTheLastTexture) {
+  struct Row {
+    const wchar_t *imageMime;
+    std::u16string named;
+  } rows[] = {{nullptr, u"image/x-olb"}, {L"", u""}};
+  std::string defaultBytes;
+  for (const Row &row : rows) {
+    S3DModelBuffer model;
+    BuildRichModel(model);
+    std::vector<uint8_t> written;
+    model_test::ByteFile file(written);
+    ASSERT_EQ(model.WriteModel(&file, nullptr, row.imageMime), 0);
+    const std::string records = Records(std::string(written.begin(), written.end()));
+    const auto images = Children(ChildBody(records, "texture "));
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].first, "image   ");
+    const std::string strings = ChildBody(images[0].second, "strings ");
+    EXPECT_EQ(Chunk("strings ", strings), Strings({u"tex", row.named})) << row.imageMime;
+    const std::string bytes = ChildBody(images[0].second, "img_data");
+    EXPECT_FALSE(bytes.empty());
+    if (row.imageMime == nullptr) defaultBytes = bytes;
+    EXPECT_EQ(bytes, defaultBytes) << "the default encoder writes an empty setting's bytes";
+
+    // The only texture sits on layer 2 of the front surface.
+    const std::string surface = ChildBody(ChildBody(records, "material"), "surface ");
+    const std::string front = ChildBody(surface, "face_txt");
+    ASSERT_EQ(front.size(), sizeof(rec::TextureLayers));
+    EXPECT_EQ(Load<int32_t>(front, 0), 3);
+    for (size_t k = 0; k < 3; ++k) {
+      EXPECT_EQ(Load<uint32_t>(front, 16 + 32 * k), k == 2 ? 1u : rec::kNoIndex) << k;
+    }
+    const std::string back = ChildBody(surface, "back_txt");
+    ASSERT_EQ(back.size(), sizeof(rec::TextureLayers));
+    EXPECT_EQ(Load<int32_t>(back, 0), 0);
+  }
+}
+
 TEST_F(BinaryModelTest, WriteReadWriteGivesTheSameBytes) {
   S3DModelBuffer model;
   BuildRichModel(model);

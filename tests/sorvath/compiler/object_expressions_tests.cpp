@@ -58,6 +58,9 @@ TEST_F(SorvathObjectExpressions, MalformedObjectExpressionsAreReported) {
       {"a literal without a body", U"Function f = function () ;", {105}},
       {"a literal without its arguments", U"Function f = function { };", {103}},
       {"a this class that is none", U"Function f = function () nothing { };", {55}},
+      // A class after the arguments is the literal's this; with const, its members stay read-only.
+      {"a this class reaches its members", U"class Foo { public long x; } Function f = function () Foo : long { return x; };", {}},
+      {"a const this class", U"class Foo { public long x; } Function f = function () const Foo : long { x = 1; return x; };", {108}},
       {"a call of an untyped function", U"Function f = function () { }; f();", {98}},
       {"an error inside the body", U"Function f = function () : long { return 1 +; };", {67}},
   };

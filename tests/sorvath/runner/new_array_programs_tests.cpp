@@ -34,6 +34,22 @@ TEST(SorvathNewArrays, FurtherDimensionsMakeRowsOfDataArrays) {
       << ran.AllErrors();
 }
 
+// One dimension with an initial value: every number takes it, and each structure is
+// constructed in turn from the lowest address up.
+TEST(SorvathNewArrays, InitialValuesFillEveryElementInAddressOrder) {
+  const auto ran = RunScript(
+      "long k = 0;\n"
+      "struct S { long a; S(long x) { a = x * 10 + k; k = k + 1; } }\n"
+      "byte* b = new byte[4](7);\n"
+      "int* w = new int[3](-5);\n"
+      "S* s = new S[3](1);\n"
+      "Console.print(\"\" + b[0] + b[3] + \" \" + w[0] + w[2] + \" \" + s[0].a + \" \" + s[1].a + \" \" + s[2].a + \" \" + k);\n"
+      "int past = b[4];\n");
+  EXPECT_EQ(ran.exitCode, 1);
+  EXPECT_EQ(ran.out, "77 -5-5 10 11 12 3");
+  EXPECT_NE(ran.AllErrors().find("script.sv:7: PointerOutOfBoundsException"), std::string::npos) << ran.AllErrors();
+}
+
 TEST(SorvathNewArrays, FurtherDimensionsAreNonNegativeConstants) {
   struct Row {
     const char *program;

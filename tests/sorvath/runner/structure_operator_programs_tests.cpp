@@ -100,4 +100,45 @@ TEST(SorvathStructureOperators, AssignmentCopiesBytesPastTheStructuresOwnStoreOp
   EXPECT_EQ(ran.out, "99 9 7 9");
 }
 
+// ":=" into a pointer to a structure: refused into constant memory (by the byte copy, or by an
+// operator not allowed on constants) and through a raw fetched address; a const operator and
+// the byte copy into writable memory compile and run.
+TEST(SorvathStructureOperators, StoreThroughAPointerChecksConstMemoryAndRawAddresses) {
+  const std::string plain = "struct S { int a; int b; }\n";
+  const std::string own = "struct S { int a; int b; void operator := (const S v) { a = 99; b = v.b; } }\n";
+  const std::string keeps = "struct S { int a; int b; void operator := (const S v) const { } }\n";
+  struct Row {
+    const char *name;
+    std::string program;
+    const char *error;  // null: runs and prints "ok"
+  } rows[] = {
+      {"byte copy into const memory", plain + "S s; const S* p = new S[2];\np := s;\n",
+       "script.sv(3:6):error: const 修飾された記憶領域へ書き込もうとしています"},
+      {"own operator into const memory", own + "S s; const S* p = new S[2];\np := s;\n",
+       "script.sv(3:6):error: const な変数に対して ':=' 演算子を使用しています"},
+      {"own operator through fetch_addr", own + "S s; S* p = new S[2]; fetch_addr S* q = p;\nq := s;\n",
+       "script.sv(3:6):error: 'fetch_addr S*' : fetch_addr ポインタから構造体の operator := を呼び出すことはできません"},
+      {"const operator into const memory", keeps + "S s; const S* p = new S[2];\np := s; Console.print(\"ok\");\n",
+       nullptr},
+      {"byte copy into memory", plain + "S s; s.b = 4; S* p = new S[2];\np := s; Console.print(p[0].b == 4 ? \"ok\" : \"lost\");\n",
+       nullptr},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto ran = RunScript(row.program);
+    std::vector<std::string> errors;
+    for (const std::string &line : ran.errors) {
+      if (line.find(":error:") != std::string::npos) errors.push_back(line);
+    }
+    if (row.error == nullptr) {
+      EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+      EXPECT_EQ(ran.out, "ok");
+      continue;
+    }
+    EXPECT_EQ(ran.exitCode, 1);
+    ASSERT_EQ(errors.size(), 1u) << ran.AllErrors();
+    EXPECT_EQ(errors[0], std::string(row.error) + "\n");
+  }
+}
+
 }  // namespace

@@ -122,6 +122,35 @@ TEST(ResourcePlayback, PlayFromRefusesRangesItCannotPlay) {
   }
 }
 
+// The loop region alone, without playing: the positions reach the player sign-extended, and
+// the Resource keeps them only when a sound took them.
+TEST(ResourcePlayback, SetRewindingPortionSetsTheLoopOfAHeldSoundOnly) {
+  PlaybackFixture f;
+  EXPECT_EQ(CallInteger(&f.resource, f.context, L"SetRewindingPortion", {PlaybackInt(100), PlaybackInt(800), PlaybackInt(1)}), 1);
+  EXPECT_EQ(f.resource.GetLoopMode(), 2u);
+  EXPECT_EQ(f.resource.GetLoopStart(), -1);
+
+  auto record = f.Give(f.resource);
+  ASSERT_EQ(CallInteger(&f.resource, f.context, L"SetRewindingPortion", {PlaybackInt(100), PlaybackInt(800), PlaybackInt(1)}), 0);
+  ASSERT_EQ(record->loops.size(), 1u);
+  EXPECT_TRUE(record->loops[0].loop);
+  EXPECT_EQ(record->loops[0].start, 100);
+  EXPECT_EQ(record->loops[0].end, 800);
+  EXPECT_EQ(f.resource.GetLoopStart(), 100);
+  EXPECT_EQ(f.resource.GetEndPosition(), 800);
+  EXPECT_EQ(f.resource.GetLoopMode(), 1u);
+  EXPECT_EQ(record->plays, 0);
+
+  // The defaults: no loop start, to the end, not looping.
+  ASSERT_EQ(CallInteger(&f.resource, f.context, L"SetRewindingPortion", {}), 0);
+  ASSERT_EQ(record->loops.size(), 2u);
+  EXPECT_FALSE(record->loops[1].loop);
+  EXPECT_EQ(record->loops[1].start, -1);
+  EXPECT_EQ(record->loops[1].end, -1);
+  EXPECT_EQ(f.resource.GetLoopMode(), 0u);
+  EXPECT_EQ(f.resource.GetEndPosition(), -1);
+}
+
 TEST(ResourceVolume, SetVolumeRefusesBadValuesAndScalesByTheTotalVolume) {
   PlaybackFixture f;
   auto record = f.Give(f.resource);
