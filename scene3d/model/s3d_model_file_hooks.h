@@ -47,11 +47,12 @@ class S3DModelSaverInterface {
     (void)mimeType;
     return false;
   }
-  // How textures are written beside an XML model; the third text is passed as null.
-  virtual void SetTextureOutput(const wchar_t *imageMimeType, const wchar_t *extension, const wchar_t *third) {
+  // How textures are written beside an XML model: their image format, the extension of their
+  // files and the option handed to the image encoder (null keeps the writer's own).
+  virtual void SetTextureOutput(const wchar_t *imageMimeType, const wchar_t *extension, const uint64_t *encoderOption) {
     (void)imageMimeType;
     (void)extension;
-    (void)third;
+    (void)encoderOption;
   }
   virtual int32_t WriteModel(SSystem::SFileInterface *stream, S3DModelBuffer *model) = 0;
 };

@@ -62,7 +62,7 @@ bool S3DStdModelSaver::IsSupportedMIME(const wchar_t *mimeType) const {
   return IsSameFormatName(mimeType, L"application/x-mdfx");
 }
 
-void S3DStdModelSaver::SetTextureOutput(const wchar_t *imageMimeType, const wchar_t *, const wchar_t *) {
+void S3DStdModelSaver::SetTextureOutput(const wchar_t *imageMimeType, const wchar_t *, const uint64_t *) {
   if (imageMimeType == nullptr) {
     textureMime_.SetNull();
   } else {

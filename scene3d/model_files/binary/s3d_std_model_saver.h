@@ -21,7 +21,7 @@ class S3DStdModelSaver : public S3DModelSaverInterface {
   S3DStdModelSaver();
   bool IsSupportedMIME(const wchar_t *mimeType) const override;
   // Only the image MIME type is kept; null empties it.
-  void SetTextureOutput(const wchar_t *imageMimeType, const wchar_t *extension, const wchar_t *third) override;
+  void SetTextureOutput(const wchar_t *imageMimeType, const wchar_t *extension, const uint64_t *encoderOption) override;
   // 0, or 1 when the container cannot be opened, a top-level record cannot be started or the
   // stream refused bytes.
   int32_t WriteModel(SSystem::SFileInterface *stream, S3DModelBuffer *model) override;

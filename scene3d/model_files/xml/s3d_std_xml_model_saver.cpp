@@ -66,11 +66,13 @@ bool S3DStdXMLModelSaver::IsSupportedMIME(const wchar_t *mimeType) const {
   return IsSameFormatName(mimeType, L"application/x-xmlmdf");
 }
 
-void S3DStdXMLModelSaver::SetTextureOutput(const wchar_t *imageMimeType, const wchar_t *extension, const wchar_t *) {
+void S3DStdXMLModelSaver::SetTextureOutput(const wchar_t *imageMimeType, const wchar_t *extension,
+                                           const uint64_t *encoderOption) {
   textureMime_.AssignWide(imageMimeType != nullptr ? imageMimeType : L"");
   std::wstring ext = extension != nullptr ? extension : L"";
   if (!ext.empty() && ext[0] != L'.') ext.insert(ext.begin(), L'.');
   textureExtension_.AssignWide(ext.c_str());
+  if (encoderOption != nullptr) encoderOption_ = *encoderOption;
 }
 
 int32_t S3DStdXMLModelSaver::WriteModel(SSystem::SFileInterface *stream, S3DModelBuffer *model) {

@@ -20,10 +20,8 @@ class S3DStdXMLModelSaver : public S3DModelSaverInterface {
 
   S3DStdXMLModelSaver();
   bool IsSupportedMIME(const wchar_t *mimeType) const override;
-  // A non-empty extension without its dot gets one. The third argument is not used: the
-  // encoder option has its own setter.
-  void SetTextureOutput(const wchar_t *imageMimeType, const wchar_t *extension, const wchar_t *third) override;
-  void SetTextureEncoderOption(uint64_t option) { encoderOption_ = option; }
+  // A non-empty extension without its dot gets one; a null option keeps the one set before.
+  void SetTextureOutput(const wchar_t *imageMimeType, const wchar_t *extension, const uint64_t *encoderOption) override;
   // 0; 1 for a texture file that cannot be made, a mesh without material or a failed write.
   int32_t WriteModel(SSystem::SFileInterface *stream, S3DModelBuffer *model) override;
 

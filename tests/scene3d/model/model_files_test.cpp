@@ -37,7 +37,7 @@ class RecordingLoader : public MovenaGL::S3DModelLoaderInterface {
 class RecordingSaver : public MovenaGL::S3DModelSaverInterface {
  public:
   explicit RecordingSaver(std::wstring name) : name_(std::move(name)) {}
-  void SetTextureOutput(const wchar_t *mime, const wchar_t *extension, const wchar_t *third) override {
+  void SetTextureOutput(const wchar_t *mime, const wchar_t *extension, const uint64_t *third) override {
     g_calls.push_back(L"textures " + std::wstring(mime) + L" " + extension + (third == nullptr ? L" null" : L" set"));
   }
   int32_t WriteModel(SSystem::SFileInterface *, S3DModelBuffer *) override {

@@ -13,6 +13,7 @@
 
 #include "common/movenagl/image/mgl_image.h"
 #include "common/movenagl/image/mgl_smart_image.h"
+#include "common/movenagl/imageio/mgl_image_codec.h"
 #include "common/movenagl/render/material/s3d_material.h"
 #include "scene3d/model/s3d_model_buffer.h"
 #include "scene3d/model_files/s3d_model_format_table.h"
@@ -253,6 +254,40 @@ TEST_F(XMLModelTest, TextureOutputSettingsNameTheFilesAndTheirFormat) {
     ASSERT_EQ(folder_.count(name), 1u) << row.src;
     EXPECT_EQ(std::string(folder_[name].begin(), folder_[name].begin() + 2), "BM") << row.src;
   }
+}
+
+// The encoder option given with the output settings reaches the texture's encoder, and a
+// later call without one keeps it.
+TEST_F(XMLModelTest, AnEncoderOptionGivenWithTheOutputReachesTheTextureEncoder) {
+  S3DModelBuffer model;
+  auto *image = model_test::MakeImage(new MovenaGL::MGLSmartImage, 32, 32, 0xFF000000);
+  MovenaGL::MGLImageBufferInfo locked{};
+  auto *pixels = static_cast<uint32_t *>(image->LockBuffer(&locked, MovenaGL::lockWrite, nullptr));
+  ASSERT_NE(pixels, nullptr);
+  uint32_t seed = 12345;
+  for (uint32_t y = 0; y < 32; ++y) {
+    auto *row = reinterpret_cast<uint32_t *>(reinterpret_cast<uint8_t *>(pixels) + static_cast<int64_t>(y) * locked.pitchLine);
+    for (uint32_t x = 0; x < 32; ++x) row[x] = 0xFF000000 | ((seed = seed * 1103515245 + 12345) >> 8);
+  }
+  image->UnlockBuffer(MovenaGL::lockWrite);
+  model.textureLibrary.AddTexture(L"Skin", image);
+  const auto save = [&](MovenaGL::S3DStdXMLModelSaver &saver, const uint64_t *option) {
+    folder_.clear();
+    saver.SetTextureOutput(L"image/x-olb", L".olb", option);
+    std::vector<uint8_t> bytes;
+    FolderFile file(bytes, folder_, full_);
+    EXPECT_EQ(saver.WriteModel(&file, &model), 0);
+    return folder_[L"skin.olb"];
+  };
+  MovenaGL::S3DStdXMLModelSaver plain;
+  const std::vector<uint8_t> lossless = save(plain, nullptr);
+  // Low word: the quality is valid; high word: the smallest quality.
+  const uint64_t smallest = MovenaGL::kEncodeQualityValid;
+  MovenaGL::S3DStdXMLModelSaver lossy;
+  const std::vector<uint8_t> coded = save(lossy, &smallest);
+  ASSERT_FALSE(coded.empty());
+  EXPECT_NE(coded, lossless);
+  EXPECT_EQ(save(lossy, nullptr), coded);
 }
 
 TEST_F(XMLModelTest, ATextureFileThatCannotBeWrittenFailsTheSave) {
