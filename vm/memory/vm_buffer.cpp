@@ -66,9 +66,15 @@ int32_t Buffer::Write(SSystem::SFileInterface *stream) {
 }
 
 int32_t Buffer::Read(SSystem::SFileInterface *stream) {
+  uint32_t stored = 0;
+  return ReadMain(stream, stored);
+}
+
+int32_t Buffer::ReadMain(SSystem::SFileInterface *stream, uint32_t &stored) {
   uint32_t size = 0;
   uint32_t base = 0;
   if (!ReadU32(stream, size) || !ReadU32(stream, base)) return 1;
+  stored = size;
   if (size == 0) return 0;
   if (size > BytesLeft(stream)) return 1;
   if (Allocate(size, base) != 0) return 1;
@@ -131,13 +137,14 @@ int32_t DualBuffer::Write(SSystem::SFileInterface *stream) {
 }
 
 int32_t DualBuffer::Read(SSystem::SFileInterface *stream) {
-  if (Buffer::Read(stream) != 0) return 1;
+  uint32_t stored = 0;
+  if (ReadMain(stream, stored) != 0) return 1;
   uint32_t word = 0;
   if (!ReadU32(stream, word)) return 1;
   if ((word & 1) == 0) return 0;
   const uint64_t shadows = (word & 2) != 0 ? 2 : 1;
-  // An empty buffer's shadows were stored with no bytes: there is nothing to read into.
-  if (memory_ == nullptr) return size_ == 0 ? 0 : 1;
+  // An empty buffer's shadows were stored with no bytes, whatever this buffer held before.
+  if (stored == 0) return memory_ == nullptr ? 0 : CreateShadowBuffers();
   if (uint64_t{size_} * shadows > BytesLeft(stream)) return 1;
   if (CreateShadowBuffers() != 0) return 1;
   if (!ReadExact(stream, shadow0_, size_)) return 1;

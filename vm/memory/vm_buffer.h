@@ -47,6 +47,8 @@ class Buffer : public BSLObject {
   uint32_t GetCapacity() const { return capacity_; }
 
  protected:
+  // Read's main block; stored is the size the stream holds.
+  int32_t ReadMain(SSystem::SFileInterface *stream, uint32_t &stored);
   // Size rounded up to 16, or 0 when that does not fit 32 bits.
   static uint64_t RoundCapacity(uint64_t size) { return (size + 15) & ~uint64_t{15}; }
 

@@ -110,12 +110,19 @@ TEST(VmDualBuffer, AnEmptyBufferWithShadowsReadsBack) {
   stream.Write(&trailer, 4);
   ASSERT_EQ(stream.GetLength(), 8u + 4 + 4);
 
-  stream.Seek(0, SSystem::SeekBegin);
-  DualBufferObject in;
-  EXPECT_EQ(in.Read(&stream), 0);
-  uint32_t after = 0;
-  stream.Read(&after, 4);
-  EXPECT_EQ(after, trailer);
+  // Into a fresh buffer, and into one that already holds data and shadows of its own: the
+  // stored size, not the buffer's, says how many shadow bytes follow.
+  DualBufferObject fresh;
+  DualBufferObject holding;
+  ASSERT_EQ(holding.Allocate(32, 0x80), 0);
+  ASSERT_EQ(holding.CreateShadowBuffers(), 0);
+  for (DualBufferObject *in : {&fresh, &holding}) {
+    stream.Seek(0, SSystem::SeekBegin);
+    EXPECT_EQ(in->Read(&stream), 0);
+    uint32_t after = 0;
+    stream.Read(&after, 4);
+    EXPECT_EQ(after, trailer);
+  }
 }
 
 }  // namespace
