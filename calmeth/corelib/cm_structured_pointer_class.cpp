@@ -22,8 +22,8 @@ constexpr int32_t kMaxNesting = 256;
 
 }  // namespace
 
-CMStructuredPointerClass::CMStructuredPointerClass(CMClass *metaClass, const wchar_t *name)
-    : CMTypedArrayPointerClass(metaClass, name, kElementStructure) {}
+CMStructuredPointerClass::CMStructuredPointerClass(CMClass *metaClass, const wchar_t *name, CMObject *enclosing)
+    : CMTypedArrayPointerClass(metaClass, name, kElementStructure, enclosing) {}
 
 CMStructuredPointerClass::~CMStructuredPointerClass() {
   for (FieldEntry &field : fields_) CMObject::ReleaseDirect(field.initialValue);

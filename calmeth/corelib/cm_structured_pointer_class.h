@@ -29,7 +29,9 @@ class CMStructuredPointerClass : public CMTypedArrayPointerClass {
     uint64_t offset;
   };
 
-  CMStructuredPointerClass(CMClass *metaClass, const wchar_t *name);
+  // The enclosing object (a class whose body declares the structure) answers the names the
+  // structure lacks, as it does for a nested class.
+  CMStructuredPointerClass(CMClass *metaClass, const wchar_t *name, CMObject *enclosing = nullptr);
   ~CMStructuredPointerClass() override;
 
   void SetBaseStructure(CMContext *ctx, CMClass *base);

@@ -11,8 +11,9 @@ class CMTypedArrayPointerClass : public CMClass {
   BSL_DECLARE_RUNTIME_CLASS(CMTypedArrayPointerClass)
 
  public:
-  CMTypedArrayPointerClass(CMClass *metaClass, const wchar_t *name, uint32_t elementType)
-      : CMClass(metaClass, name), elementType_(elementType) {}
+  CMTypedArrayPointerClass(CMClass *metaClass, const wchar_t *name, uint32_t elementType,
+                           CMObject *enclosing = nullptr)
+      : CMClass(metaClass, name, enclosing), elementType_(elementType) {}
 
   uint32_t GetElementType() const { return elementType_; }
   virtual uint64_t GetElementSize();

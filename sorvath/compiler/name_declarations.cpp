@@ -42,7 +42,7 @@ void SkipStatementText(LStringParser &source) { source.PassToChars(U";", U"}"); 
 void SkipAfterBadName(LStringParser &source, const LString &token) {
   if (token.Text() == U";") return;
   if (token.Text() == U"{") {
-    source.PassToChars(U"}", nullptr);
+    source.PassToChars(U"};", nullptr);
   } else {
     source.PassToChars(U";", nullptr);
   }
@@ -156,9 +156,13 @@ void LCompiler::ParseEnumDeclaration(LStringParser &source, int, const std::vect
   uint64_t counter = 0;
   uint64_t mask = 0;
   auto *file = dynamic_cast<LSourceFile *>(&source);
+  // A list that ends in an error keeps the enumerators declared so far, but no mask: the
+  // values a broken list would allow are not known.
+  const auto broken = [enumeration] { enumeration->m_nIntegerMask = 0; };
   for (;;) {
     if (!source.SkipSpace()) {
       OnError(kBraceUnclosed, nullptr, nullptr);
+      broken();
       return;
     }
     if (source.HasNextChars(U"}") != 0) break;
@@ -172,6 +176,7 @@ void LCompiler::ParseEnumDeclaration(LStringParser &source, int, const std::vect
     if (member.GetLength() == 0 || !IsUserDefinedName(member)) {
       OnError(member.GetLength() == 0 ? kSyntaxError : kBadUserName, member.c_str(), nullptr);
       source.PassToChars(U"}", nullptr);
+      broken();
       return;
     }
     std::shared_ptr<LExprValue> value;
@@ -181,6 +186,7 @@ void LCompiler::ParseEnumDeclaration(LStringParser &source, int, const std::vect
       if (!given || m_nPendingError != 0) {
         if (m_nPendingError == 0) OnError(kBadInitialValue, member.c_str(), nullptr);
         source.PassToChars(U"}", nullptr);
+        broken();
         return;
       }
       if (!given->IsConstExpr()) {
@@ -221,6 +227,7 @@ void LCompiler::ParseEnumDeclaration(LStringParser &source, int, const std::vect
     if (next == U'}') break;
     OnError(kTextMissing, U",", nullptr);
     source.PassToChars(U"}", nullptr);
+    broken();
     return;
   }
   enumeration->m_nIntegerMask = mask;

@@ -193,6 +193,9 @@ TEST_F(ScriptLoading, DeclarationsBuildClassesStructuresAndFunctions) {
        "var result = P3;",
        "P3", ""},
       {"struct Q { int x; }\nstruct Q { int x; }", "<none>", "Q 構造体が二重定義されています"},
+      // A structure declared in a class body, like a nested class, answers the class's names.
+      {"class Outer { static int k = 5; class C { } struct S { int a; } }\nvar result = Outer.C.k * 10 + Outer.S.k;",
+       "55", ""},
       {"struct R extends String { }", "<none>", "派生元構造体が不正です"},
       {"function f(a) { return a; }\nfunction void g() { }\nfunction int h() { return 1; }\n"
        "var result = f(h() + 2);",

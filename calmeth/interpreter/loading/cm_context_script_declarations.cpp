@@ -209,7 +209,7 @@ void CMContext::StatementClass(CMCodeStream &stream, int32_t code, CMObject *tar
   RunDeclarationBody(stream, cls, L"クラス実装がありません");
 }
 
-void CMContext::StatementStruct(CMCodeStream &stream, CMObject * /*target*/) {
+void CMContext::StatementStruct(CMCodeStream &stream, CMObject *target) {
   const CMDocComment *doc = currentDoc_;
   CMCodeSymbol *symbol = AsSymbol(stream.Peek(0));
   if (symbol == nullptr) {
@@ -242,7 +242,10 @@ void CMContext::StatementStruct(CMCodeStream &stream, CMObject * /*target*/) {
       return;
     }
   } else {
-    structure = new CMStructuredPointerClass(cached_[kCachedClass], wide);
+    structure = new CMStructuredPointerClass(cached_[kCachedClass], wide, target);
+    // A structure declared in a body and the object it is declared in hold each other: the
+    // machine's end lets go of its members, as it does for classes.
+    if (target != nullptr) machine_->KeepScriptClass(structure);
     DefineVariable(wide, structure);
     if (pendingException_ != nullptr) return;
   }

@@ -30,6 +30,12 @@ TEST_F(ButtonSprites, LooksAndTheirRecord) {
        "null, null, null); return 1;",
        "!textStyle 引数が null です"},
       {"ButtonSprite b = new ButtonSprite(); b.createSimpleRectButton(null, null); return 1;", "!sizeRect 引数が null です"},
+      // A text button asks for its style before its size.
+      {"ButtonSprite b = new ButtonSprite(); b.createSimpleTextButton(null, null, null, null); return 1;",
+       "!textStyle 引数が null です"},
+      {"ButtonSprite b = new ButtonSprite(); b.createSimpleTextButton(new TextSprite.TextStyle(), null, null, null); "
+       "return 1;",
+       "!sizeTextExt 引数が null です"},
       // Two images under flagNormal4Buttons: statuses 0 and 1 get faces, 2 and 6 none. The
       // button only refers to the images: the script keeps them.
       {"ButtonSprite b = new ButtonSprite(); Image[] kept = two(); boolean r = b.createSimpleImageButton(kept); ButtonSprite.ButtonStyle s = "

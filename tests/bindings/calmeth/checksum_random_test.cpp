@@ -1,6 +1,7 @@
 // Checksums over script bytes and the seeded random sequences: published check values, the
 // range checks of the byte source, and the fixed sequences a seed gives.
 #include "bindings_fixture.h"
+#include "sdl3/internal/sdl_clock.h"
 
 namespace CalmethBindingsTest {
 namespace {
@@ -81,6 +82,21 @@ TEST_F(ChecksumsAndRandom, SeededSequencesAreFixed) {
       {"Randomizer r = new Randomizer(); r.initSeed(3); long v = r.quickInt(-1); return \"\" + (v >= 0);", "true"},
   };
   RunRows(rows, std::size(rows));
+}
+
+// The clock stands at 2 mod 256: the second "randomize" after a seed stirs the clock's low
+// word (2) into the state before it steps, the first and third only step.
+Uint64 StandingNow() { return (Uint64{1} << 32) + 2; }
+void StandingDelay(Uint64) {}
+const sdl3::ClockSource kStandingClock = {StandingNow, StandingDelay};
+
+TEST_F(ChecksumsAndRandom, RandomizeStirsInTheClockWhenItsCounterReachesTheClock) {
+  sdl3::SetClockSourceForTesting(&kStandingClock);
+  const std::string shown =
+      Run("Randomizer r = new Randomizer(); r.initSeed(1); return \"\" + r.randomize(0) + \" \" + r.randomize(0) + "
+          "\" \" + r.randomize(100);");
+  sdl3::SetClockSourceForTesting(nullptr);
+  EXPECT_EQ(shown, "1340474612 1461364413 12");
 }
 
 }  // namespace

@@ -78,6 +78,8 @@ TEST_F(Vectors3D, Color3DTransforms) {
        "305419896"},
       {"Color3D c = new Color3D(0xFFFFFF, 0); return c.blend(0x80123456);", "1193046"},
       {"Color3D c = new Color3D(0xFFFFFF, 0x000080); return c.blend(0x0000C0);", "255"},
+      // A colour word comes back unsigned: an alpha kept whole is no sign.
+      {"Color3D c = new Color3D(); c.rgbMul = -1; return c.blend(0xFF000000);", "4278190080"},
       {"Color3D c = new Color3D(0x808080, 0x101010); Color3D r = c.blend(new Color3D(0xFFFFFF, 0x202020)); "
        "return \"\" + r.rgbMul + \" \" + r.rgbAdd + \" \" + c.rgbAdd;",
        "8421504 2105376 1052688"},

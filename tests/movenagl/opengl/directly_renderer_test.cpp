@@ -97,6 +97,34 @@ TEST(DirectlyRendererGL, PaintFlagsChooseTheBlendPair) {
   });
 }
 
+// Under a perspective a depth-ordered fill nearer than 1 cannot be placed: it draws nothing and
+// still succeeds; at the screen's distance it fills where it was drawn.
+TEST(DirectlyRendererGL, DepthOrderedFillsNearerThanOneDrawNothingUnderAPerspective) {
+  gltest::Rig rig;
+  RendererImage target(32, 32);
+  ASSERT_TRUE(target.ok);
+  int32_t nearResult = -1;
+  bool drawnByNear = true;
+  rig.RunGL([&] {
+    S3DOpenGLDirectlyRenderer renderer;
+    renderer.AttachTargetImage(&target.image, nullptr, nullptr);
+    const float screen[3] = {16, 16, 256};
+    renderer.SetProjectionScreen(screen, 1.0, 1.0);
+    renderer.Begin3DRenderer(0);
+    renderer.Finish();
+    nearResult = renderer.FillRectangle(2, 2, 8, 8, 0xFFFF0000u, MovenaGL::paintWithZOrder, 0.5);
+    drawnByNear = renderer.HasDrawn();
+    renderer.FillRectangle(20, 20, 8, 8, 0xFF00FF00u, MovenaGL::paintWithZOrder, 256.0);
+    renderer.End3DRenderer(0);
+    renderer.Finish();
+    renderer.DetachTargetImage();
+  });
+  EXPECT_EQ(nearResult, 0);
+  EXPECT_FALSE(drawnByNear);
+  EXPECT_FALSE(RendererColourNear(target.At(5, 5), 0xFF0000));
+  EXPECT_TRUE(RendererColourNear(target.At(24, 24), 0x00FF00));
+}
+
 TEST(DirectlyRendererGL, ClearFlagsPickTheBuffers) {
   gltest::Rig rig;
   RendererImage target(8, 8, 0xFF123456u);

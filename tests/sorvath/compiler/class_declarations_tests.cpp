@@ -535,6 +535,8 @@ TEST_F(SorvathDeclarations, EnumeratorsCountOnFromTheLastValue) {
       {"an unclosed list", U"enum N { a,", {62}},
       {"two enumerators without a comma", U"enum N { a b }", {129}},
       {"a bad name", U"enum 1N { a }", {57}},
+      // A "{" for a name skips to the first "}" or ";": here the ";", so the "}" is read next.
+      {"a brace for a name", U"enum { a; } long k = 3;", {57, 56}},
       {"inside a body", U"void f() { enum N { a } }", {46}},
   };
   for (const Row &row : rows) {
@@ -542,6 +544,14 @@ TEST_F(SorvathDeclarations, EnumeratorsCountOnFromTheLastValue) {
     Compile(row.text);
     EXPECT_EQ(Codes(), row.codes);
   }
+
+  // A list that ends in an error keeps the enumerators declared so far, but no mask.
+  Compile(U"enum B { p = 1, q, r s }");
+  EXPECT_EQ(Codes(), std::vector<int>{129});
+  auto *broken = dynamic_cast<LEnumerativeClass *>(Class(U"B"));
+  ASSERT_NE(broken, nullptr);
+  EXPECT_EQ(ReadInt(broken->m_arrangeStatic, U"q"), 2);
+  EXPECT_EQ(broken->m_nIntegerMask, 0u);
 }
 
 TEST_F(SorvathDeclarations, AutoTypedefAndUsingDeclareNames) {

@@ -34,6 +34,7 @@ constexpr const char32_t *kDeclarations =
     U"class K { public long operator [] (long i) { return i * 2; } public long m(long i) { return i; } }\n"
     U"long len(String s = \"abc\") { return s.length(); }\n"
     U"long twice(long x) { return x * 2; }\n"
+    U"int* same(int* p) { return p; }\n"
     U"struct T { long a; void operator := (long v) { a = v; } void operator += (long v) { a = a + v; } }\n";
 
 class SorvathCodegenCases : public sorvath_test::StatementRunTest {
@@ -141,6 +142,8 @@ TEST_F(SorvathCodegenCases, StoresThroughMemoryTakeTheirShortestWord) {
       {U"int* p = new int[8]; fetch_addr int* q = p; q[3] = 1; return p[3];", opStoreLocalAddress, 12,
        opPushImmediate, {}},
       {U"int* p = new int[8]; p[a] = 1; return p[2];", opStoreAddress, 0, opPointerAddressIndexed, {}},
+      // Through a pointer a call returns: the pointer is on the stack, at the depth in op1.
+      {U"int* p = new int[8]; same(p)[2] = 1; return p[2];", opStorePointer, 8, opPushImmediate, {}},
       // The raw address moves by the index.
       {U"int* p = new int[8]; fetch_addr int* q = p; q[a] = 1; return p[2];", opStoreAddress, 0,
        opBinaryOperator, {{162, 1}}},
@@ -155,6 +158,11 @@ TEST_F(SorvathCodegenCases, StoresThroughMemoryTakeTheirShortestWord) {
     const size_t at = IndexOf(row.store);
     ASSERT_GT(at, 0u);
     EXPECT_EQ(Words()[at - 1].opcode, row.address);
+    // The pointer the call returned lies below the value pushed after it: its depth is op1.
+    if (row.store == opStorePointer) {
+      EXPECT_EQ(store.op1, 2);
+      EXPECT_EQ(store.op2, 0);
+    }
     if (row.store == opStoreLocalAddress) {
       // The fetch tests every byte the uses reach: 4 bytes at 12.
       EXPECT_GE(Find(opPointerAddress).imm32, 16);

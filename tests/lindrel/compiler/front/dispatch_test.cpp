@@ -79,19 +79,26 @@ TEST(OperatorTokens, InfixAndPrefixPositions) {
       {L"<=", 0, T::kComparison, 3},  {L"&&", 0, T::kBinary, 8},       {L"&&", 1, -1, 0},
       {L"->", 1, T::kArrow, 0},       {L".*", 0, T::kMemberPointer, 0}, {L"++", 1, T::kUnary, 4},
       {L"--", 0, T::kUnary, 5},       {L"+=", 1, -1, 0},               {L"<>", 0, -1, 0},
-      {L"Or", 0, T::kBinary, 6},      {L"+\u00e9", 0, -1, 0},
+      {L"Or", 0, T::kBinary, 6},      {L"+\u00e9", 0, -1, 0},         {L"-", 0, T::kBinary, 1},
+      {L"*", 0, T::kBinary, 2},
   };
   for (const auto& row : rows) {
     BVSCompiler c;
     T token;
+    token.Class = 77;
     token.Arithmetic = token.Unary = token.Comparison = token.Special = token.Keyword = 77;
     const char* m = c.ParseOperator(token, row.text, row.prefix);
     if (row.cls < 0) {
       EXPECT_STREQ(m, "定義されていない演算子が指定されました。") << row.text;
+      // A refused token leaves the descriptor as the caller had it.
+      EXPECT_EQ(token.Class, 77) << row.text;
+      EXPECT_EQ(token.Arithmetic, 77) << row.text;
       continue;
     }
     ASSERT_EQ(m, nullptr) << row.text;
     EXPECT_EQ(token.Class, row.cls) << row.text;
+    // A binary operator's unary reading: "+" and "-" are also signs, the others none.
+    if (token.Class == T::kBinary) EXPECT_EQ(token.Unary, row.code <= 1 ? row.code : 8) << row.text;
     const int code = token.Class == T::kBinary || token.Class == T::kAssignment ? token.Arithmetic
                      : token.Class == T::kUnary                                 ? token.Unary
                      : token.Class == T::kComparison                            ? token.Comparison
