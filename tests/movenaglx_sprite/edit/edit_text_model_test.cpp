@@ -211,11 +211,31 @@ TEST_F(EditTextModelTest, OptionElementSetsFlagsAndTabPitch) {
   EXPECT_EQ(style.textStyle.context.pitchTab, 32);
 }
 
+// A style names an input-method face only with the flag that says it holds one; without it
+// the edit keeps its own face, which is what a save writes and a binding reads back.
+TEST_F(EditTextModelTest, TheInputMethodFaceIsTakenOnlyFromAStyleThatNamesOne) {
+  for (const bool named : {false, true}) {
+    SCOPED_TRACE(named);
+    MGLSpriteEdit edit;
+    MGLSpriteEdit::EditStyle style = edit.GetEditStyle();
+    const std::wstring own = style.fontIME.strFace;
+    style.fontIME.strFace = L"Mincho";
+    style.fontIME.nSize = 24;
+    if (named) style.nEditFlags |= MGLSpriteEdit::flagIMEFont;
+    edit.SetEditStyle(style);
+    const MGLSpriteEdit::EditStyle set = edit.GetEditStyle();
+    ASSERT_NE(set.fontIME.strFace, nullptr);
+    EXPECT_EQ(std::wstring(set.fontIME.strFace), named ? std::wstring(L"Mincho") : own);
+    EXPECT_EQ(set.fontIME.nSize, 24u);
+  }
+}
+
 TEST_F(EditTextModelTest, SaveAndLoadKeepTextFacesAndFlagsWithStableBytes) {
   SetText(u"line one\r\nline two");
   SetFlags(0x33 | MGLSpriteEdit::flagStylePassword);
   edit_->SetTextFont(L"Gothic;Default", 20);
   MGLSpriteEdit::EditStyle style = edit_->GetEditStyle();
+  style.nEditFlags |= MGLSpriteEdit::flagIMEFont;
   style.fontIME.strFace = L"Mincho";
   style.fontIME.nSize = 24;
   edit_->SetEditStyle(style);
@@ -241,7 +261,7 @@ TEST_F(EditTextModelTest, SaveAndLoadKeepTextFacesAndFlagsWithStableBytes) {
   sprite_test::LoadStream(&in, bytes);
   ASSERT_EQ(loaded.LoadObject(&in), 0);
   EXPECT_EQ(loaded.GetTextUnits(), edit_->GetTextUnits());
-  EXPECT_EQ(loaded.GetEditStyle().nEditFlags, 0x33u | MGLSpriteEdit::flagStylePassword);
+  EXPECT_EQ(loaded.GetEditStyle().nEditFlags, 0x33u | MGLSpriteEdit::flagStylePassword | MGLSpriteEdit::flagIMEFont);
   EXPECT_EQ(loaded.GetEditStyle().textStyle.font.nSize, 20u);
   EXPECT_EQ(std::wstring(loaded.GetEditStyle().textStyle.font.strFace),
             std::wstring(edit_->GetEditStyle().textStyle.font.strFace));

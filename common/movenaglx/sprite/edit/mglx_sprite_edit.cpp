@@ -233,7 +233,11 @@ void MGLSpriteEdit::SetEditStyle(const EditStyle &style) {
   const EditStyle given = BoundEditStyle(style);
   style_ = given;
   face_ = given.textStyle.font.strFace != nullptr ? SSystem::SString(given.textStyle.font.strFace) : SSystem::SString();
-  faceIME_ = given.fontIME.strFace != nullptr ? SSystem::SString(given.fontIME.strFace) : SSystem::SString();
+  // The input-method face is taken only from a style that says it holds one; otherwise the
+  // edit keeps its own.
+  if ((given.nEditFlags & flagIMEFont) != 0) {
+    faceIME_ = given.fontIME.strFace != nullptr ? SSystem::SString(given.fontIME.strFace) : SSystem::SString();
+  }
   hasProhibition_ = given.textStyle.context.strProhibition != nullptr;
   prohibition_ = hasProhibition_ ? std::wstring(given.textStyle.context.strProhibition) : std::wstring();
   const MGLLetteringDecoration &deco = given.textStyle.decoration;
