@@ -98,7 +98,9 @@ TEST(OperatorTokens, InfixAndPrefixPositions) {
     ASSERT_EQ(m, nullptr) << row.text;
     EXPECT_EQ(token.Class, row.cls) << row.text;
     // A binary operator's unary reading: "+" and "-" are also signs, the others none.
-    if (token.Class == T::kBinary) EXPECT_EQ(token.Unary, row.code <= 1 ? row.code : 8) << row.text;
+    if (token.Class == T::kBinary) {
+      EXPECT_EQ(token.Unary, row.code <= 1 ? row.code : 8) << row.text;
+    }
     const int code = token.Class == T::kBinary || token.Class == T::kAssignment ? token.Arithmetic
                      : token.Class == T::kUnary                                 ? token.Unary
                      : token.Class == T::kComparison                            ? token.Comparison
