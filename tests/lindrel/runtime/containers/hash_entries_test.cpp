@@ -196,4 +196,79 @@ TEST(HashEntries, KeysWithNegativeCodesArePlacedByWholeComparisons) {
   }
 }
 
+// Keys of every length from none to several steps of the key hash's reads, codes above 0xFFFF
+// and negative among them, each beside keys one code away from it: a code changed at each
+// place, the last left off, one more at the end. Every key held is found at its position and
+// every other key is not; entering the others afterwards makes entries of their own.
+TEST(HashEntries, KeysAreToldApartByEveryCodeAndTheirLength) {
+  auto base = [](uint32_t n) {
+    std::wstring key;
+    for (uint32_t i = 0; i < n; ++i) {
+      auto code = static_cast<wchar_t>(0x41 + (n * 7 + i * 3) % 50);
+      if (i % 5 == 4) code = static_cast<wchar_t>(0x1F600 + i);
+      if (n % 6 == 5 && i == n / 2) code = static_cast<wchar_t>(-2 - static_cast<int32_t>(i));
+      key += code;
+    }
+    return key;
+  };
+  BVSHashEntries entries;
+  Model model;
+  for (uint32_t n = 0; n <= 23; ++n) {
+    int position = -1;
+    BVSHashEntry *entry = entries.FindOrInsertElement(base(n).c_str(), &position);
+    ASSERT_NE(entry, nullptr);
+    entry->SetValue(new BVSInteger(n));
+    model[base(n)] = n;
+  }
+  std::vector<std::wstring> others;
+  for (uint32_t n = 0; n <= 23; ++n) {
+    const std::wstring key = base(n);
+    for (uint32_t i = 0; i < n; ++i) {
+      std::wstring changed = key;
+      changed[i] = static_cast<wchar_t>(changed[i] + 1);
+      others.push_back(changed);
+    }
+    if (n > 0) others.push_back(key.substr(0, n - 1));
+    others.push_back(key + L"A");
+    others.push_back(key + static_cast<wchar_t>(0x10000));
+  }
+  for (const std::wstring &key : others) {
+    int position = -1;
+    const BVSHashEntry *found = entries.FindElement(key.c_str(), &position);
+    const auto held = model.find(key);
+    if (held == model.end()) {
+      EXPECT_EQ(found, nullptr) << "a key one code away from a held one, of length " << key.size();
+    } else {
+      ASSERT_NE(found, nullptr);
+      EXPECT_EQ(position, std::distance(model.begin(), held));
+    }
+  }
+  ExpectSame(entries, model, "held");
+  for (const std::wstring &key : others) {
+    int position = -1;
+    BVSHashEntry *entry = entries.FindOrInsertElement(key.c_str(), &position);
+    ASSERT_NE(entry, nullptr);
+    if (entry->GetValue() == nullptr) entry->SetValue(new BVSInteger(1000 + static_cast<int64_t>(key.size())));
+    model.emplace(key, 1000 + static_cast<int64_t>(key.size()));
+  }
+  ExpectSame(entries, model, "with the others");
+}
+
+// A key ends at its first zero code for the index too: an entry placed with codes after a zero
+// is found by the codes before it, and entering those finds that entry.
+TEST(HashEntries, AKeyPlacedWithCodesAfterAZeroIsFoundByWhatComesBefore) {
+  BVSHashEntries entries;
+  const wchar_t held[] = {L'r', L'o', L'u', L't', L'e', 0, L'x', L'y'};
+  auto *entry = new BVSHashEntry(held, 8, new BVSInteger(5));
+  ASSERT_EQ(entries.Add(entry), entry);
+  int position = -1;
+  EXPECT_EQ(entries.FindElement(L"route", &position), entry);
+  EXPECT_EQ(position, 0);
+  EXPECT_EQ(entries.FindElement(L"rout"), nullptr);
+  EXPECT_EQ(entries.FindOrInsertElement(L"route", &position), entry);
+  EXPECT_EQ(entries.GetLength(), 1u);
+  EXPECT_TRUE(entries.RemoveElement(L"route"));
+  EXPECT_EQ(entries.GetLength(), 0u);
+}
+
 }  // namespace
