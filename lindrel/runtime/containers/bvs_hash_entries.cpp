@@ -15,6 +15,11 @@ struct alignas(BVSHashEntry *) BVSHashChunk {
   uint32_t index = 0;  // place in the chunk row
   uint32_t count = 0;
   uint32_t capacity = 0;
+  // A hint of one of its entries has missed since the chunk last changed or had its hints set
+  // afresh: a second miss sets them all (a hash read after it was filled out of order would
+  // otherwise scan for nearly every entry). Readers on other script threads may set it and
+  // renumber at once, writing the same values.
+  mutable std::atomic<bool> missed{false};
 
   BVSHashEntry **Items() { return reinterpret_cast<BVSHashEntry **>(this + 1); }
   BVSHashEntry *const *Items() const { return reinterpret_cast<BVSHashEntry *const *>(this + 1); }
@@ -228,6 +233,10 @@ uint32_t BVSHashEntries::PositionOf(const Element *entry) const {
       }
     }
     entry->slotHint_.store(slot, std::memory_order_relaxed);
+    if (chunk->missed.exchange(true, std::memory_order_relaxed)) {
+      for (uint32_t i = 0; i < count; ++i) items[i]->slotHint_.store(i, std::memory_order_relaxed);
+      chunk->missed.store(false, std::memory_order_relaxed);
+    }
   }
   return StartOf(chunk->index) + slot;
 }
@@ -390,6 +399,7 @@ bool BVSHashEntries::PlaceEntry(Place place, Element *entry) {
   chunk->Keys()[place.slot] = entry->GetTag().GetText();
   ++chunk->count;
   Renumber(chunk, place.slot, place.slot + 1);  // the entries after it keep their hints
+  chunk->missed.store(false, std::memory_order_relaxed);
   NoteLast(place.chunk);
   if (split >= 0) {  // both halves of a split, whichever took the entry
     NoteLast(static_cast<uint32_t>(split));
@@ -405,6 +415,7 @@ void BVSHashEntries::TakeOut(Place place) {
   BVSHashChunk *chunk = chunks_[place.chunk];
   --chunk->count;
   chunk->MoveIn(place.slot, chunk, place.slot + 1, chunk->count - place.slot);
+  chunk->missed.store(false, std::memory_order_relaxed);
   ForgetStartsFrom(place.chunk + 1);
   --count_;
   if (chunk->count != 0) {

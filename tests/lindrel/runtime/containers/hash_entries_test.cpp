@@ -272,3 +272,63 @@ TEST(HashEntries, AKeyPlacedWithCodesAfterAZeroIsFoundByWhatComesBefore) {
 }
 
 }  // namespace
+
+namespace {
+
+// A hash filled out of order across many chunks and then read by key, positions asked for in
+// scrambled orders between removals and insertions (the hints of a read chunk set afresh at
+// once, then moved by the changes).
+TEST(HashEntries, KeyedPositionsHoldWhenReadAfterAnOutOfOrderFill) {
+  BVSHashEntries entries;
+  Model model;
+  std::mt19937 random(44);
+  std::vector<std::wstring> keys;
+  for (uint32_t i = 0; i < 3000; ++i) keys.push_back(L"Person" + std::to_wstring(i * 7919 % 3000) + L" Smith");
+  for (uint32_t i = 0; i < keys.size(); ++i) {
+    int position = -1;
+    BVSHashEntry *entry = entries.FindOrInsertElement(keys[i].c_str(), &position);
+    ASSERT_NE(entry, nullptr);
+    entry->SetValue(new BVSInteger(i));
+    model[keys[i]] = i;
+  }
+  auto readAll = [&](const std::string &when) {
+    std::shuffle(keys.begin(), keys.end(), random);
+    for (const std::wstring &key : keys) {
+      int position = -1;
+      const bool held = entries.FindElement(key.c_str(), &position) != nullptr;
+      const auto at = model.find(key);
+      ASSERT_EQ(held, at != model.end()) << when;
+      if (held) {
+        ASSERT_EQ(position, std::distance(model.begin(), at)) << when;
+      }
+    }
+  };
+  readAll("filled");
+  readAll("read again");
+  for (uint32_t step = 0; step < 6; ++step) {
+    for (uint32_t i = 0; i < 150; ++i) {
+      const std::wstring &key = keys[random() % keys.size()];
+      if (step % 2 == 0) {
+        entries.RemoveElement(key.c_str());
+        model.erase(key);
+      } else {
+        int position = -1;
+        BVSHashEntry *entry = entries.FindOrInsertElement(key.c_str(), &position);
+        ASSERT_NE(entry, nullptr);
+        if (entry->GetValue() == nullptr) entry->SetValue(new BVSInteger(step));
+        model.emplace(key, step);
+        ASSERT_EQ(position, std::distance(model.begin(), model.find(key)));
+      }
+      // A changed chunk read at once, its hints partly stale again.
+      const std::wstring &other = keys[random() % keys.size()];
+      int position = -1;
+      if (entries.FindElement(other.c_str(), &position) != nullptr) {
+        ASSERT_EQ(position, std::distance(model.begin(), model.find(other))) << "step " << step;
+      }
+    }
+    readAll("step " + std::to_string(step));
+  }
+  ExpectSame(entries, model, "end");
+}
+
+}  // namespace
