@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <new>
 
 
@@ -14,6 +15,11 @@ struct alignas(BVSHashEntry *) BVSHashChunk {
   uint32_t index = 0;  // place in the chunk row
   uint32_t count = 0;
   uint32_t capacity = 0;
+  // A hint of one of its entries has missed since the chunk last changed or had its hints set
+  // afresh: a second miss sets them all (a hash read after it was filled out of order would
+  // otherwise scan for nearly every entry). Readers on other script threads may set it and
+  // renumber at once, writing the same values.
+  mutable std::atomic<bool> missed{false};
 
   BVSHashEntry **Items() { return reinterpret_cast<BVSHashEntry **>(this + 1); }
   BVSHashEntry *const *Items() const { return reinterpret_cast<BVSHashEntry *const *>(this + 1); }
@@ -44,12 +50,6 @@ BVSHashChunk *NewChunk(uint32_t capacity) {
 
 void FreeChunk(BVSHashChunk *chunk) { std::free(chunk); }
 
-uint32_t KeyLength(const wchar_t *key) {
-  uint32_t n = 0;
-  while (key[n] != 0) ++n;
-  return n;
-}
-
 // CompareKeys of two keys whose first `from` codes are equal and not the end, from there on;
 // `common` gets how many leading codes they share (the end not counted).
 int CompareKeysFrom(const wchar_t *a, const wchar_t *b, uint32_t from, uint32_t &common) {
@@ -69,27 +69,85 @@ int BVSHashEntries::CompareKeys(const wchar_t *a, const wchar_t *b) {
   return ETagSortArray<EWideString, BVSObject>::CompareTags(a, b);
 }
 
-uint64_t BVSHashEntries::HashKey(const wchar_t *key, uint32_t &codes) {
-  uint64_t h = 0xCBF29CE484222325ull;
-  uint32_t all = 0;
-  for (; *key != 0; ++key) {
-    const auto code = static_cast<uint32_t>(*key);
-    all |= code;
-    h = (h ^ code) * 0x100000001B3ull;
+namespace {
+
+// Whether two keys of `length` codes each (both end there) hold the same codes: two codes a
+// step, the reads never past either key's end.
+inline bool SameCodes(const wchar_t *a, const wchar_t *b, uint32_t length) {
+  const auto *x = reinterpret_cast<const unsigned char *>(a);
+  const auto *y = reinterpret_cast<const unsigned char *>(b);
+  size_t i = 0;
+  for (const size_t pairs = size_t{length} / 2 * 8; i < pairs; i += 8) {
+    uint64_t u, v;
+    std::memcpy(&u, x + i, 8);
+    std::memcpy(&v, y + i, 8);
+    if (u != v) return false;
   }
-  codes = all;
-  // The low bits pick the slot: fold the well-mixed high bits into them.
-  h ^= h >> 31;
-  h *= 0x9E3779B97F4A7C15ull;
-  return h ^ (h >> 29);
+  if ((length & 1) == 0) return true;
+  uint32_t u, v;
+  std::memcpy(&u, x + i, 4);
+  std::memcpy(&v, y + i, 4);
+  return u == v;
 }
 
-uint32_t BVSHashEntries::Probe(const wchar_t *key, uint64_t hash) const {
+// The two halves of a 64-by-64 product folded together: every bit of both factors reaches the
+// low bits, which pick the slot.
+inline uint64_t FoldedProduct(uint64_t a, uint64_t b) {
+  const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+  return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
+}
+
+constexpr uint64_t kHashSeed = 0x2D358DCCAA6C78A5ull;
+constexpr uint64_t kPairSeed = 0x8BB84B93962EACC9ull;
+constexpr uint64_t kTailSeed = 0x4B33A62ED433D4A3ull;
+
+}  // namespace
+
+inline uint64_t BVSHashEntries::HashKey(const wchar_t *key, uint32_t &length, uint32_t &codes) {
+  static_assert(sizeof(wchar_t) == 4, "keys are read as 32-bit codes, two to a word");
+  // Its length first (the library's scan is quick), then four codes a step, one product each.
+  const size_t n = std::wcslen(key);
+  length = static_cast<uint32_t>(n);
+  const auto *bytes = reinterpret_cast<const unsigned char *>(key);
+  uint64_t h = kHashSeed ^ n;
+  uint64_t all = 0;
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    uint64_t a, b;
+    std::memcpy(&a, bytes + i * 4, 8);
+    std::memcpy(&b, bytes + i * 4 + 8, 8);
+    all |= a | b;
+    h = FoldedProduct(a ^ kPairSeed, b ^ h);
+  }
+  // The last zero to three codes, the rest of the two words zero.
+  uint64_t a = 0, b = 0;
+  const size_t rest = n - i;
+  if (rest >= 2) {
+    std::memcpy(&a, bytes + i * 4, 8);
+    if (rest == 3) {
+      uint32_t c;
+      std::memcpy(&c, bytes + i * 4 + 8, 4);
+      b = c;
+    }
+  } else if (rest == 1) {
+    uint32_t c;
+    std::memcpy(&c, bytes + i * 4, 4);
+    a = c;
+  }
+  all |= a | b;
+  codes = static_cast<uint32_t>(all | all >> 32);
+  return FoldedProduct(a ^ kTailSeed, b ^ h ^ kPairSeed);
+}
+
+inline uint32_t BVSHashEntries::Probe(const wchar_t *key, uint32_t length, uint64_t hash) const {
   const auto mask = static_cast<uint32_t>(index_.size() - 1);
   for (auto i = static_cast<uint32_t>(hash) & mask;; i = (i + 1) & mask) {
     const Slot &slot = index_[i];
     if (slot.entry == nullptr) return i;
-    if (slot.hash == hash && CompareKeys(slot.entry->GetTag().GetText(), key) == 0) return i;
+    if (slot.hash == hash && slot.entry->length_ == length &&
+        SameCodes(slot.entry->GetTag().GetText(), key, length)) {
+      return i;
+    }
   }
 }
 
@@ -117,15 +175,15 @@ bool BVSHashEntries::IndexAdd(Element *entry) {
   if (!GrowIndex(count_ + 1)) return false;
   const wchar_t *key = entry->GetTag().GetText();
   uint32_t codes = 0;
-  entry->hash_ = HashKey(key, codes);
+  entry->hash_ = HashKey(key, entry->length_, codes);
   NoteCodes(codes);
-  index_[Probe(key, entry->hash_)] = Slot{entry, entry->hash_};
+  index_[Probe(key, entry->length_, entry->hash_)] = Slot{entry, entry->hash_};
   return true;
 }
 
 void BVSHashEntries::IndexRemove(Element *entry) {
   const auto mask = static_cast<uint32_t>(index_.size() - 1);
-  uint32_t hole = Probe(entry->GetTag().GetText(), entry->hash_);
+  uint32_t hole = Probe(entry->GetTag().GetText(), entry->length_, entry->hash_);
   index_[hole].entry = nullptr;
   // Backward shift: later members of the probe run move into the hole when their home slot
   // does not lie between the hole and where they sit, so no search stops early.
@@ -144,9 +202,41 @@ uint32_t BVSHashEntries::PositionOf(const Element *entry) const {
   cursor_.store(chunk->index, std::memory_order_relaxed);
   uint32_t slot = entry->slotHint_.load(std::memory_order_relaxed);
   if (slot >= chunk->count || chunk->Items()[slot] != entry) {
-    slot = 0;
-    while (chunk->Items()[slot] != entry) ++slot;
+    // Entries put in before it since move it on, entries taken out move it back: it lies near
+    // the hint, mostly after it. Looked for from there on, then back from there: every place
+    // once.
+    BVSHashEntry *const *items = chunk->Items();
+    const uint32_t count = chunk->count;
+    const uint32_t from = std::min(slot, count);
+    slot = from;
+    for (; slot + 4 <= count; slot += 4) {
+      if (items[slot] == entry) break;
+      if (items[slot + 1] == entry) {
+        slot += 1;
+        break;
+      }
+      if (items[slot + 2] == entry) {
+        slot += 2;
+        break;
+      }
+      if (items[slot + 3] == entry) {
+        slot += 3;
+        break;
+      }
+    }
+    if (slot + 4 > count) {
+      while (slot < count && items[slot] != entry) ++slot;
+    }
+    if (slot == count) {
+      slot = from;
+      while (items[--slot] != entry) {
+      }
+    }
     entry->slotHint_.store(slot, std::memory_order_relaxed);
+    if (chunk->missed.exchange(true, std::memory_order_relaxed)) {
+      for (uint32_t i = 0; i < count; ++i) items[i]->slotHint_.store(i, std::memory_order_relaxed);
+      chunk->missed.store(false, std::memory_order_relaxed);
+    }
   }
   return StartOf(chunk->index) + slot;
 }
@@ -309,6 +399,7 @@ bool BVSHashEntries::PlaceEntry(Place place, Element *entry) {
   chunk->Keys()[place.slot] = entry->GetTag().GetText();
   ++chunk->count;
   Renumber(chunk, place.slot, place.slot + 1);  // the entries after it keep their hints
+  chunk->missed.store(false, std::memory_order_relaxed);
   NoteLast(place.chunk);
   if (split >= 0) {  // both halves of a split, whichever took the entry
     NoteLast(static_cast<uint32_t>(split));
@@ -324,6 +415,7 @@ void BVSHashEntries::TakeOut(Place place) {
   BVSHashChunk *chunk = chunks_[place.chunk];
   --chunk->count;
   chunk->MoveIn(place.slot, chunk, place.slot + 1, chunk->count - place.slot);
+  chunk->missed.store(false, std::memory_order_relaxed);
   ForgetStartsFrom(place.chunk + 1);
   --count_;
   if (chunk->count != 0) {
@@ -347,7 +439,9 @@ BVSHashEntry *BVSHashEntries::GetAt(uint32_t position) const {
 BVSHashEntry *BVSHashEntries::FindElement(const wchar_t *key, int *position) const {
   if (count_ == 0) return nullptr;
   const wchar_t *text = key != nullptr ? key : L"";
-  Element *entry = index_[Probe(text, HashKey(text))].entry;
+  uint32_t length = 0, codes = 0;
+  const uint64_t hash = HashKey(text, length, codes);
+  Element *entry = index_[Probe(text, length, hash)].entry;
   if (entry != nullptr && position != nullptr) *position = static_cast<int>(PositionOf(entry));
   return entry;
 }
@@ -356,25 +450,26 @@ BVSHashEntry *BVSHashEntries::FindOrInsertElement(const wchar_t *key, int *posit
   const wchar_t *text = key != nullptr ? key : L"";
   // One hash of the key for the find and the insertion; the probe is made again only when the
   // index had to grow.
-  uint32_t codes = 0;
-  const uint64_t hash = HashKey(text, codes);
+  uint32_t length = 0, codes = 0;
+  const uint64_t hash = HashKey(text, length, codes);
   uint32_t slot = 0;
   if (count_ != 0) {
-    slot = Probe(text, hash);
+    slot = Probe(text, length, hash);
     if (Element *held = index_[slot].entry) {
       *position = static_cast<int>(PositionOf(held));
       return held;
     }
   }
-  auto *entry = new (std::nothrow) Element(text, KeyLength(text), nullptr);
+  auto *entry = new (std::nothrow) Element(text, length, nullptr);
   if (entry == nullptr) return nullptr;
   entry->hash_ = hash;
+  entry->length_ = length;
   const size_t before = index_.size();
   if (!GrowIndex(count_ + 1)) {
     delete entry;
     return nullptr;
   }
-  if (count_ == 0 || index_.size() != before) slot = Probe(text, hash);
+  if (count_ == 0 || index_.size() != before) slot = Probe(text, length, hash);
   index_[slot] = Slot{entry, hash};
   // Its place is sought before its codes count: the keys held are what the order's prefixes
   // rest on.

@@ -30,6 +30,7 @@ class BVSHashEntry : public ETaggedElement<EWideString, BVSObject> {
  private:
   friend class BVSHashEntries;
   uint64_t hash_ = 0;
+  uint32_t length_ = 0;  // the key's codes up to its first zero code, the part the index reads
   BVSHashChunk *chunk_ = nullptr;
   // Where it was last seen in its chunk: a keyed find's position without a scan of the chunk
   // while nothing before it has moved. Only a hint (checked against the chunk, so that an
@@ -87,19 +88,16 @@ class BVSHashEntries {
     uint32_t slot;
   };
 
-  // The key's hash; `codes` gets every code of it or-ed together (the sign bit tells a key
-  // with a negative code).
-  static uint64_t HashKey(const wchar_t *key, uint32_t &codes);
-  static uint64_t HashKey(const wchar_t *key) {
-    uint32_t codes = 0;
-    return HashKey(key, codes);
-  }
+  // The key's hash, read four codes a step; `length` gets its codes up to the first zero,
+  // `codes` every code of it or-ed together (the sign bit tells a key with a negative code).
+  static uint64_t HashKey(const wchar_t *key, uint32_t &length, uint32_t &codes);
   // Notes a held key's codes (as HashKey gave them).
   void NoteCodes(uint32_t codes) {
     if ((codes & 0x80000000u) != 0) negativeCodes_ = true;
   }
-  // The index slot holding the key's entry, or the empty slot where it would go.
-  uint32_t Probe(const wchar_t *key, uint64_t hash) const;
+  // The index slot holding the key (of `length` codes) entry, or the empty slot where it
+  // would go.
+  uint32_t Probe(const wchar_t *key, uint32_t length, uint64_t hash) const;
   bool IndexAdd(Element *entry);
   void IndexRemove(Element *entry);
   bool GrowIndex(uint32_t needed);

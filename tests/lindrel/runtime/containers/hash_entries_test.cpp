@@ -196,4 +196,139 @@ TEST(HashEntries, KeysWithNegativeCodesArePlacedByWholeComparisons) {
   }
 }
 
+// Keys of every length from none to several steps of the key hash's reads, codes above 0xFFFF
+// and negative among them, each beside keys one code away from it: a code changed at each
+// place, the last left off, one more at the end. Every key held is found at its position and
+// every other key is not; entering the others afterwards makes entries of their own.
+TEST(HashEntries, KeysAreToldApartByEveryCodeAndTheirLength) {
+  auto base = [](uint32_t n) {
+    std::wstring key;
+    for (uint32_t i = 0; i < n; ++i) {
+      auto code = static_cast<wchar_t>(0x41 + (n * 7 + i * 3) % 50);
+      if (i % 5 == 4) code = static_cast<wchar_t>(0x1F600 + i);
+      if (n % 6 == 5 && i == n / 2) code = static_cast<wchar_t>(-2 - static_cast<int32_t>(i));
+      key += code;
+    }
+    return key;
+  };
+  BVSHashEntries entries;
+  Model model;
+  for (uint32_t n = 0; n <= 23; ++n) {
+    int position = -1;
+    BVSHashEntry *entry = entries.FindOrInsertElement(base(n).c_str(), &position);
+    ASSERT_NE(entry, nullptr);
+    entry->SetValue(new BVSInteger(n));
+    model[base(n)] = n;
+  }
+  std::vector<std::wstring> others;
+  for (uint32_t n = 0; n <= 23; ++n) {
+    const std::wstring key = base(n);
+    for (uint32_t i = 0; i < n; ++i) {
+      std::wstring changed = key;
+      changed[i] = static_cast<wchar_t>(changed[i] + 1);
+      others.push_back(changed);
+    }
+    if (n > 0) others.push_back(key.substr(0, n - 1));
+    others.push_back(key + L"A");
+    others.push_back(key + static_cast<wchar_t>(0x10000));
+  }
+  for (const std::wstring &key : others) {
+    int position = -1;
+    const BVSHashEntry *found = entries.FindElement(key.c_str(), &position);
+    const auto held = model.find(key);
+    if (held == model.end()) {
+      EXPECT_EQ(found, nullptr) << "a key one code away from a held one, of length " << key.size();
+    } else {
+      ASSERT_NE(found, nullptr);
+      EXPECT_EQ(position, std::distance(model.begin(), held));
+    }
+  }
+  ExpectSame(entries, model, "held");
+  for (const std::wstring &key : others) {
+    int position = -1;
+    BVSHashEntry *entry = entries.FindOrInsertElement(key.c_str(), &position);
+    ASSERT_NE(entry, nullptr);
+    if (entry->GetValue() == nullptr) entry->SetValue(new BVSInteger(1000 + static_cast<int64_t>(key.size())));
+    model.emplace(key, 1000 + static_cast<int64_t>(key.size()));
+  }
+  ExpectSame(entries, model, "with the others");
+}
+
+// A key ends at its first zero code for the index too: an entry placed with codes after a zero
+// is found by the codes before it, and entering those finds that entry.
+TEST(HashEntries, AKeyPlacedWithCodesAfterAZeroIsFoundByWhatComesBefore) {
+  BVSHashEntries entries;
+  const wchar_t held[] = {L'r', L'o', L'u', L't', L'e', 0, L'x', L'y'};
+  auto *entry = new BVSHashEntry(held, 8, new BVSInteger(5));
+  ASSERT_EQ(entries.Add(entry), entry);
+  int position = -1;
+  EXPECT_EQ(entries.FindElement(L"route", &position), entry);
+  EXPECT_EQ(position, 0);
+  EXPECT_EQ(entries.FindElement(L"rout"), nullptr);
+  EXPECT_EQ(entries.FindOrInsertElement(L"route", &position), entry);
+  EXPECT_EQ(entries.GetLength(), 1u);
+  EXPECT_TRUE(entries.RemoveElement(L"route"));
+  EXPECT_EQ(entries.GetLength(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A hash filled out of order across many chunks and then read by key, positions asked for in
+// scrambled orders between removals and insertions (the hints of a read chunk set afresh at
+// once, then moved by the changes).
+TEST(HashEntries, KeyedPositionsHoldWhenReadAfterAnOutOfOrderFill) {
+  BVSHashEntries entries;
+  Model model;
+  std::mt19937 random(44);
+  std::vector<std::wstring> keys;
+  for (uint32_t i = 0; i < 3000; ++i) keys.push_back(L"Person" + std::to_wstring(i * 7919 % 3000) + L" Smith");
+  for (uint32_t i = 0; i < keys.size(); ++i) {
+    int position = -1;
+    BVSHashEntry *entry = entries.FindOrInsertElement(keys[i].c_str(), &position);
+    ASSERT_NE(entry, nullptr);
+    entry->SetValue(new BVSInteger(i));
+    model[keys[i]] = i;
+  }
+  auto readAll = [&](const std::string &when) {
+    std::shuffle(keys.begin(), keys.end(), random);
+    for (const std::wstring &key : keys) {
+      int position = -1;
+      const bool held = entries.FindElement(key.c_str(), &position) != nullptr;
+      const auto at = model.find(key);
+      ASSERT_EQ(held, at != model.end()) << when;
+      if (held) {
+        ASSERT_EQ(position, std::distance(model.begin(), at)) << when;
+      }
+    }
+  };
+  readAll("filled");
+  readAll("read again");
+  for (uint32_t step = 0; step < 6; ++step) {
+    for (uint32_t i = 0; i < 150; ++i) {
+      const std::wstring &key = keys[random() % keys.size()];
+      if (step % 2 == 0) {
+        entries.RemoveElement(key.c_str());
+        model.erase(key);
+      } else {
+        int position = -1;
+        BVSHashEntry *entry = entries.FindOrInsertElement(key.c_str(), &position);
+        ASSERT_NE(entry, nullptr);
+        if (entry->GetValue() == nullptr) entry->SetValue(new BVSInteger(step));
+        model.emplace(key, step);
+        ASSERT_EQ(position, std::distance(model.begin(), model.find(key)));
+      }
+      // A changed chunk read at once, its hints partly stale again.
+      const std::wstring &other = keys[random() % keys.size()];
+      int position = -1;
+      if (entries.FindElement(other.c_str(), &position) != nullptr) {
+        ASSERT_EQ(position, std::distance(model.begin(), model.find(other))) << "step " << step;
+      }
+    }
+    readAll("step " + std::to_string(step));
+  }
+  ExpectSame(entries, model, "end");
+}
+
 }  // namespace
