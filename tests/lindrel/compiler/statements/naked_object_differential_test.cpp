@@ -28,6 +28,33 @@ std::vector<unsigned> SweptSeeds(unsigned own) {
   return seeds;
 }
 
+// Runs each seed's program as naked code and as object code (two generators of the same
+// seed, set up alike) and expects the same traces; every seed must compile and run.
+template <typename G, typename Setup>
+void ExpectNakedAndObjectCodeAgree(const std::vector<unsigned> &seeds, const std::wstring &main, Setup setup) {
+  int compared = 0;
+  for (const unsigned seed : seeds) {
+    G g1(seed), g2(seed);
+    setup(g1);
+    setup(g2);
+    const std::wstring naked = g1.Program(true), object = g2.Program(false);
+    const ProgramRun a = RunProgram(naked + main);
+    const ProgramRun b = RunProgram(object + main);
+    if (!a.Ok() || !b.Ok()) {
+      ADD_FAILURE() << "seed " << seed << "\n" << a.Describe() << "\n" << b.Describe() << std::string(naked.begin(), naked.end());
+      continue;
+    }
+    ++compared;
+    EXPECT_EQ(a.trace, b.trace) << "seed " << seed << "\n" << std::string(naked.begin(), naked.end());
+  }
+  EXPECT_EQ(compared, static_cast<int>(seeds.size()));
+}
+
+template <typename G>
+void ExpectNakedAndObjectCodeAgree(const std::vector<unsigned> &seeds, const std::wstring &main) {
+  ExpectNakedAndObjectCodeAgree<G>(seeds, main, [](G &) {});
+}
+
 struct Gen {
   std::mt19937 rng;
   explicit Gen(unsigned seed) : rng(seed) {}
@@ -197,86 +224,33 @@ struct CallChainGen {
 }  // namespace
 
 TEST(NakedObjectDifferential, RandomRecursionsGiveTheObjectCodesValues) {
-  int compared = 0;
-  const std::vector<unsigned> seeds = SweptSeeds(150);
-  for (const unsigned seed : seeds) {
-    RecursionGen g1(seed), g2(seed);
-    const std::wstring main = L"Function Integer main( String argument )\n\tTrace( R( 3, 5 ).Format( ) )\n\tTrace( R( 4, 2 ).Format( ) )\n\tReturn 0\nEndFunc\n";
-    const std::wstring naked = g1.Program(true), object = g2.Program(false);
-    const ProgramRun a = RunProgram(naked + main);
-    const ProgramRun b = RunProgram(object + main);
-    if (!a.Ok() || !b.Ok()) {
-      ADD_FAILURE() << "seed " << seed << "\n" << a.Describe() << "\n" << b.Describe() << std::string(naked.begin(), naked.end());
-      continue;
-    }
-    ++compared;
-    EXPECT_EQ(a.trace, b.trace) << "seed " << seed << "\n" << std::string(naked.begin(), naked.end());
-  }
-  EXPECT_EQ(compared, static_cast<int>(seeds.size()));
+  ExpectNakedAndObjectCodeAgree<RecursionGen>(
+      SweptSeeds(150),
+      L"Function Integer main( String argument )\n\tTrace( R( 3, 5 ).Format( ) )\n\tTrace( R( 4, 2 ).Format( ) )\n\tReturn 0\nEndFunc\n");
 }
 
 TEST(NakedObjectDifferential, RandomCallsReadingAnArgumentAgainGiveTheObjectCodesValues) {
-  int compared = 0;
-  const std::vector<unsigned> seeds = SweptSeeds(150);
-  for (const unsigned seed : seeds) {
-    RecursionGen g1(seed), g2(seed);
-    g1.three = g2.three = true;
-    const std::wstring main =
-        L"Function Integer main( String argument )\n\tTrace( R( 3, 5, 1 ).Format( ) )\n\tTrace( R( 4, 2, 7 ).Format( ) )\n"
-        L"\tReturn 0\nEndFunc\n";
-    const std::wstring naked = g1.Program(true), object = g2.Program(false);
-    const ProgramRun a = RunProgram(naked + main);
-    const ProgramRun b = RunProgram(object + main);
-    if (!a.Ok() || !b.Ok()) {
-      ADD_FAILURE() << "seed " << seed << "\n" << a.Describe() << "\n" << b.Describe() << std::string(naked.begin(), naked.end());
-      continue;
-    }
-    ++compared;
-    EXPECT_EQ(a.trace, b.trace) << "seed " << seed << "\n" << std::string(naked.begin(), naked.end());
-  }
-  EXPECT_EQ(compared, static_cast<int>(seeds.size()));
+  ExpectNakedAndObjectCodeAgree<RecursionGen>(
+      SweptSeeds(150),
+      L"Function Integer main( String argument )\n\tTrace( R( 3, 5, 1 ).Format( ) )\n\tTrace( R( 4, 2, 7 ).Format( ) )\n"
+      L"\tReturn 0\nEndFunc\n",
+      [](RecursionGen &g) { g.three = true; });
 }
 
 TEST(NakedObjectDifferential, RandomCallsInArgumentsAndOperandsGiveTheObjectCodesValues) {
-  int compared = 0;
-  const std::vector<unsigned> seeds = SweptSeeds(150);
-  for (const unsigned seed : seeds) {
-    CallChainGen g1(seed), g2(seed);
-    const std::wstring main =
-        L"Function Integer main( String argument )\n\tTrace( R( 3, 5, 1 ).Format( ) )\n\tTrace( R( 2, 2, 7 ).Format( ) )\n"
-        L"\tReturn 0\nEndFunc\n";
-    const std::wstring naked = g1.Program(true), object = g2.Program(false);
-    const ProgramRun a = RunProgram(naked + main);
-    const ProgramRun b = RunProgram(object + main);
-    if (!a.Ok() || !b.Ok()) {
-      ADD_FAILURE() << "seed " << seed << "\n" << a.Describe() << "\n" << b.Describe() << std::string(naked.begin(), naked.end());
-      continue;
-    }
-    ++compared;
-    EXPECT_EQ(a.trace, b.trace) << "seed " << seed << "\n" << std::string(naked.begin(), naked.end());
-  }
-  EXPECT_EQ(compared, static_cast<int>(seeds.size()));
+  ExpectNakedAndObjectCodeAgree<CallChainGen>(
+      SweptSeeds(150),
+      L"Function Integer main( String argument )\n\tTrace( R( 3, 5, 1 ).Format( ) )\n\tTrace( R( 2, 2, 7 ).Format( ) )\n"
+      L"\tReturn 0\nEndFunc\n");
 }
 
 TEST(NakedObjectDifferential, RandomNestedLoopsGiveTheObjectCodesValues) {
   // A run of seeds, and those that once told a fault apart.
   std::vector<unsigned> seeds = {315, 2555, 5179, 6500, 6921, 7652, 31000524};
   for (const unsigned seed : SweptSeeds(150)) seeds.push_back(seed);
-  int compared = 0;
-  for (const unsigned seed : seeds) {
-    Gen g1(seed), g2(seed);
-    const std::wstring main = L"Function Integer main( String argument )\n\tTrace( F( 3, 5 ).Format( ) )\n\tTrace( F( 11, 2 ).Format( ) )\n\tReturn 0\nEndFunc\n";
-    const std::wstring naked = g1.Program(true), object = g2.Program(false);
-    const ProgramRun a = RunProgram(naked + main);
-    const ProgramRun b = RunProgram(object + main);
-    if (!a.Ok() || !b.Ok()) {
-      ADD_FAILURE() << "seed " << seed << "\n" << a.Describe() << "\n" << b.Describe() << std::string(naked.begin(), naked.end());
-      continue;
-    }
-    ++compared;
-    EXPECT_EQ(a.trace, b.trace) << "seed " << seed << "\n" << std::string(naked.begin(), naked.end());
-  }
-  EXPECT_EQ(compared, static_cast<int>(seeds.size()));
+  ExpectNakedAndObjectCodeAgree<Gen>(
+      seeds,
+      L"Function Integer main( String argument )\n\tTrace( F( 3, 5 ).Format( ) )\n\tTrace( F( 11, 2 ).Format( ) )\n\tReturn 0\nEndFunc\n");
 }
 
 namespace {
