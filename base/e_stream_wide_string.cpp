@@ -113,14 +113,13 @@ int EStreamWideString::LoadTextData(BSLFileObject* file, const char* encodingNam
     std::uint8_t first[2];
     const std::uint64_t got = file->Read(first, 2);
     if (got != 0) chain.Write(first, static_cast<std::uint32_t>(std::min<std::uint64_t>(got, 2)));
-    if (got == 2) {
-      while (chain.GetTotal() <= kMaxLoadBytes - 4096) {
-        std::uint8_t* room = chain.PutBuffer(4096);
-        if (room == nullptr) break;
-        const std::uint64_t n = file->Read(room, 4096);
-        chain.CommitBuffer(static_cast<std::uint32_t>(std::min<std::uint64_t>(n, 4096)));
-        if (n < 4096) break;
-      }
+    // A short first read ends nothing: a pipe may hand out less than was asked for.
+    while (chain.GetTotal() <= kMaxLoadBytes - 4096) {
+      std::uint8_t* room = chain.PutBuffer(4096);
+      if (room == nullptr) break;
+      const std::uint64_t n = file->Read(room, 4096);
+      chain.CommitBuffer(static_cast<std::uint32_t>(std::min<std::uint64_t>(n, 4096)));
+      if (n < 4096) break;
     }
     std::uint32_t size = 0;
     const std::uint8_t* joined = chain.GetContiguousBuffer(0, &size);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,17 @@ std::wstring W(const EWideString& s) { return std::wstring(s.GetText(), s.GetLen
 class UnsizedFile : public EMemoryFile {
  public:
   std::uint64_t GetLength() override { return 0; }
+};
+
+// An unsized stream whose first read gives one byte, as a pipe may.
+class TricklingFile : public UnsizedFile {
+ public:
+  std::uint64_t Read(void* buffer, std::uint64_t bytes) override {
+    return EMemoryFile::Read(buffer, first_ ? (first_ = false, std::min<std::uint64_t>(bytes, 1)) : bytes);
+  }
+
+ private:
+  bool first_ = true;
 };
 
 // A file that claims more bytes than it gives: a read stopped short.
@@ -239,6 +251,13 @@ TEST(EStreamWideString, LoadTextDataOfUnknownLength) {
   EStreamWideString t;
   t.LoadTextData(&plain, nullptr);
   EXPECT_EQ(t.GetLength(), 8197u);
+
+  // A short first read is read on from.
+  TricklingFile trickle;
+  Fill(trickle, "abc def");
+  EStreamWideString u;
+  u.LoadTextData(&trickle, nullptr);
+  EXPECT_EQ(W(u), L"abc def");
 }
 
 TEST(EStreamWideString, LoadMultiByteAndWideText) {

@@ -122,10 +122,9 @@ int32_t StandardVM::WaitForThread(ProcessorContext *context, SSystem::SSynchroni
   while (context->runState.load() == kRunning) {
     int64_t step = 10;
     if (limited) {
-      // The rest of the time-out, in slices of at most 10 ms.
+      // Short looks at first, growing with the time already waited, up to 10 ms.
       const int64_t elapsed = static_cast<int64_t>(SDL_GetTicks() - start);
-      const int64_t rest = timeoutMs < 0 ? 0 : timeoutMs - elapsed;
-      step = rest < 1 ? 1 : rest > 10 ? 10 : rest;
+      step = elapsed < 1 ? 1 : elapsed > 10 ? 10 : elapsed;
     }
     if (waiter != nullptr) {
       if (waiter->Wait(step) == 0) return 0;

@@ -385,6 +385,15 @@ class BVSCompiler : public BSLObject {
   void EmitAddressOf(std::int32_t offset);
   void EmitNakedDereference(std::uint8_t storageCode);
   void EmitJumpTo(std::uint32_t target);
+  // Naked code. A load of a register from a memory operand: `reg` names the wanted register and
+  // comes back as the one that holds the value (a cached variable may already be in another).
+  void EmitLoadOperand(std::int32_t& reg, const BVSTypeInfo& operand);
+  // A 64-bit load of `reg` from memory in addressing form 0 (base), 1 (base + displacement),
+  // 2 (base + index) or 3 (base + index + displacement); base 15 is no base.
+  void EmitLoadIndirect(std::int32_t reg, std::int32_t form, std::int32_t base, std::int32_t displacement,
+                        std::int32_t index);
+  // A 64-bit store of register `value` to the address held in register `address`.
+  void EmitStoreIndirect(std::int32_t value, std::int32_t address);
   // Reports an encoder answer (a message or a small result code); null stays quiet. The
   // check is inline: the encoder answers null nearly always, and the report is out of line.
   void ReportEncoderResult(const char* result) {

@@ -658,7 +658,14 @@ TEST_F(MXIMediaPlayerFixture, HandleVolumesGoThroughItsLines) {
   ASSERT_EQ(copy->GetVolume(full, 2), 0);
   EXPECT_FLOAT_EQ(full[0], 1.0f);
 
+  // Stopping a movie leaves a volume fade standing for its next Play (a sound's Stop ends it).
+  ASSERT_TRUE(MovenaGL::MGLAudioPlayer::StopServiceThread(1000));  // the fade is only looked at
+  const float silent[3] = {0.0f, 0.0f, 0.0f};
+  handle.GetAudioPlayer().BeginFadeVolume(silent, 3, 60000);
   EXPECT_EQ(handle.Stop(), 0);
+  EXPECT_TRUE(handle.GetAudioPlayer().IsVolumeFading());
+  handle.GetAudioPlayer().CancelFadeVolume();
+  MovenaGL::MGLAudioPlayer::AllowServiceThread();
   EXPECT_FALSE(handle.IsPlaying());
   EXPECT_EQ(handle.Close(), 0);
   MovenaGL::MGLAudioPlayer::SetLineVolume(MovenaGL::MGLAudioPlayer::lineSound, 1.0f);

@@ -45,6 +45,7 @@ TEST_F(SorvathObjectExpressions, MalformedObjectExpressionsAreReported) {
        U"class A { public A(String s) { } } A a = A(1);", {100}},
       {"an abstract class constructed", U"class B { public abstract void f(); } B b = B();", {137}},
       {"super outside a method", U"super;", {59}},
+      {"this outside a method", U"this;", {58}},
       {"Array of a primitive", U"Array a = Array<int>[];", {69}},
       {"Map without its >", U"class F { } Map m = Map<F { };", {63}},
       {"an array literal without a separator", U"Array a = [1);", {80}},

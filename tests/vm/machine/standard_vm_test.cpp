@@ -338,6 +338,20 @@ TEST_F(StandardVMTest, WaitForThreadAnswersByRunStateSignalAndClock) {
     EXPECT_GE(ruxal_test::FakeClock::NowMs() - start, 25u);
     EXPECT_LT(ruxal_test::FakeClock::NowMs() - start, 40u);  // steps of at most 10 ms
   }
+  {
+    // A limited wait looks again after as long as it has waited so far: 1, 1, 2, 4, 8, then 10.
+    ruxal_test::FakeClock clock;
+    struct TimedWaiter : SSystem::SSynchronism {
+      std::vector<int64_t> steps;
+      int32_t Wait(int64_t ms) override {
+        steps.push_back(ms);
+        ruxal_test::FakeClock::AdvanceMs(static_cast<uint64_t>(ms));
+        return 4;
+      }
+    } waiter;
+    EXPECT_EQ(machine_->WaitForThread(context, &waiter, 30), 4);
+    EXPECT_EQ(waiter.steps, (std::vector<int64_t>{1, 1, 2, 4, 8, 10, 10}));
+  }
 
   // Only -1 waits without limit: any other negative time-out has passed at the first look.
   // (A script's GetExitCode hands its time-out on as it is.) The waiter never signals and

@@ -250,7 +250,7 @@ void BVSCompiler::SetCallResult(BVSTypeInfo& result, const BVSPrototypeInfo* pro
   } else if (byValue && declared.TypeObject->GetKind() == BVSKind::kString) {
     // The caller's slot holds the String: its handle is used as a naked String variable's is.
     const std::int32_t reg = OperandLocation::ValueRegister(result);
-    BVSObjects::Load64(*this, reg, reg, 0);
+    EmitLoadIndirect(reg, 0, reg, 0, -1);
     result.Flags |= BVSTypeInfo::kNaked;
   }
 }

@@ -61,15 +61,6 @@ void ReloadAfterObjectCall(BVSCompiler& c) {
   if (c.NakedMode) c.ReportEncoderResult(c.Output->ReloadRegisters());
 }
 
-// 64-bit load of [base + displacement] into `reg`.
-void LoadWord(BVSCompiler& c, std::int32_t reg, std::int32_t base, std::int32_t displacement) {
-  std::int32_t out = reg;
-  c.ReportEncoderResult(
-      c.Output->EncodeMemoryOperand(false, displacement != 0 ? 1 : 0, 0, out, base, displacement, -1, 0, true));
-  if (out != reg) {
-    c.ReportEncoderResult(c.Output->EmitMove(static_cast<std::uint32_t>(reg), static_cast<std::uint32_t>(out)));
-  }
-}
 
 }  // namespace
 
@@ -322,8 +313,8 @@ const char* BVSCompiler::EmitMemberFunctionCall(BVSClassInfo* info, const BVSTyp
     const std::int32_t slot = 8 * info->CountVirtualFunctions(index);
     std::int32_t address = kResultRegister;
     if (NakedMode) {
-      LoadWord(*this, kResultRegister, GetTempRegister(count), 0);
-      LoadWord(*this, kResultRegister, kResultRegister, slot);
+      EmitLoadIndirect(kResultRegister, 0, GetTempRegister(count), 0, -1);
+      EmitLoadIndirect(kResultRegister, slot != 0 ? 1 : 0, kResultRegister, slot, -1);
     } else {
       DuplicateValue(count);
       EmitAddressOf(0);
@@ -332,7 +323,7 @@ const char* BVSCompiler::EmitMemberFunctionCall(BVSClassInfo* info, const BVSTyp
         NakedEmission naked(*this);
         address = AllocTempRegister();
         ReportEncoderResult(Output->EmitSyscall(L"object_pop_int"));
-        LoadWord(*this, address, kResultRegister, slot);
+        EmitLoadIndirect(address, slot != 0 ? 1 : 0, kResultRegister, slot, -1);
         const std::int32_t top = GetTempRegister(0);
         if (address != top) {
           ReportEncoderResult(Output->EmitMove(static_cast<std::uint32_t>(top), static_cast<std::uint32_t>(address)));

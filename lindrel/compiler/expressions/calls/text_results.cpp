@@ -50,7 +50,7 @@ const char* BVSCompiler::ReturnNakedText(BVSTypeInfo& value, const BVSTypeInfo& 
   LoadReturnAddress(slot, address);
   // The caller's String as a String variable is used: a reference whose register holds the
   // String's own address (the handle in the slot).
-  BVSObjects::Load64(*this, address, address, 0);
+  EmitLoadIndirect(address, 0, address, 0, -1);
   BVSTypeInfo string(declared);
   string.Flags &= ~BVSTypeInfo::kConst;
   BVSTypeInfo target;
@@ -95,7 +95,7 @@ const char* BVSCompiler::MakeTextArgument(BVSTypeInfo& converted, const BVSTypeI
   AllocOperandRegister(characters);
   std::int32_t string = AllocTempRegister();
   const std::int32_t wanted = string;
-  ReportEncoderResult(Output->EmitLoad(string, *slot, false, 0, false));
+  EmitLoadOperand(string, *slot);
   if (string != wanted) {
     ReportEncoderResult(Output->EmitMove(static_cast<std::uint32_t>(wanted), static_cast<std::uint32_t>(string)));
   }

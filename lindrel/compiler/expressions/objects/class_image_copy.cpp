@@ -46,7 +46,7 @@ void BVSCompiler::InitializeFromClassImage(BVSClassInfo* info) {
         const std::int32_t reg = AllocTempRegister();
         if (w == 0) first = reg;
       }
-      for (std::int32_t w = 0; w < words; ++w) Load64(*this, first + w, 0, group + 8 * w);
+      for (std::int32_t w = 0; w < words; ++w) EmitLoadIndirect(first + w, group + 8 * w != 0 ? 1 : 0, 0, group + 8 * w, -1);
       for (std::int32_t w = 0; w < words; ++w) Store64(*this, first + w, destination, group + 8 * w);
       for (std::int32_t w = 0; w < words; ++w) ReleaseTempRegister();
     }

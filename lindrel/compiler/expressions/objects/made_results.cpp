@@ -44,7 +44,7 @@ void BVSCompiler::ReleaseMadeResults(std::size_t from, std::int32_t preserve) {
     // The slot is read as the variable it is: the register cache may still hold its value.
     const std::int32_t reg = AllocTempRegister();
     std::int32_t loaded = reg;
-    ReportEncoderResult(Output->EmitLoad(loaded, MadeResults[i].slot, false, 0, false));
+    EmitLoadOperand(loaded, MadeResults[i].slot);
     ReportEncoderResult(Output->EmitPush(static_cast<std::uint32_t>(loaded)));
     ReleaseTempRegister();
     ReportEncoderResult(Output->EmitSyscall(L"object_delete"));

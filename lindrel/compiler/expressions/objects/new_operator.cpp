@@ -233,7 +233,7 @@ const char* BVSCompiler::CompileNew(BVSTypeInfo& result, BVSSourceStream& stream
   // The count into the first 8 bytes; the pointer steps past them.
   if (NakedMode) {
     const std::int32_t block = GetTempRegister(1);
-    Store64(*this, GetTempRegister(0), block, 0);
+    EmitStoreIndirect(GetTempRegister(0), block);
     ReportEncoderResult(Output->EmitAddImmediate(static_cast<std::uint32_t>(block), static_cast<std::uint32_t>(block),
                                                  kCountBytes));
   } else {

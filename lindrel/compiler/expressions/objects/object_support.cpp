@@ -51,25 +51,10 @@ void EmitMemoryAddress(BVSCompiler& compiler, std::uint32_t out, const BVSTypeIn
   if (displacement != 0) compiler.ReportEncoderResult(code.EmitAddImmediate(out, out, displacement));
 }
 
-namespace {
-
-void Access64(BVSCompiler& compiler, bool store, std::int32_t reg, std::int32_t base, std::int32_t displacement) {
-  std::int32_t r = reg;
-  compiler.ReportEncoderResult(compiler.Output->EncodeMemoryOperand(store, displacement != 0 ? 1 : 0, 0, r, base,
-                                                                    displacement, -1, 0, false));
-  if (!store && r != reg) {
-    compiler.ReportEncoderResult(compiler.Output->EmitMove(static_cast<std::uint32_t>(reg), static_cast<std::uint32_t>(r)));
-  }
-}
-
-}  // namespace
-
-void Load64(BVSCompiler& compiler, std::int32_t reg, std::int32_t base, std::int32_t displacement) {
-  Access64(compiler, false, reg, base, displacement);
-}
-
 void Store64(BVSCompiler& compiler, std::int32_t reg, std::int32_t base, std::int32_t displacement) {
-  Access64(compiler, true, reg, base, displacement);
+  std::int32_t stored = reg;
+  compiler.ReportEncoderResult(compiler.Output->EncodeMemoryOperand(true, displacement != 0 ? 1 : 0, 0, stored, base,
+                                                                    displacement, -1, 0, false));
 }
 
 EWideString ClassImageName(const BVSClassInfo& info) {

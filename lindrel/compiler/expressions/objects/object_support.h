@@ -50,8 +50,7 @@ const char* CompileConstructorCall(BVSCompiler& compiler, BVSSourceStream& strea
 // Writes base + (index << shift) + displacement of a memory operand into `out`.
 void EmitMemoryAddress(BVSCompiler& compiler, std::uint32_t out, const BVSTypeInfo& operand);
 
-// 8-byte load and store at base + displacement (the displacement form only when non-zero).
-void Load64(BVSCompiler& compiler, std::int32_t reg, std::int32_t base, std::int32_t displacement);
+// 8-byte store at base + displacement (the displacement form only when non-zero).
 void Store64(BVSCompiler& compiler, std::int32_t reg, std::int32_t base, std::int32_t displacement);
 
 // The data symbol that holds a naked class's initial bytes.

@@ -105,7 +105,7 @@ void BVSCompiler::RegisterNakedDestruction(const BVSTypeInfo& object) {
     const std::int32_t o = AllocTempRegister();
     ReportEncoderResult(Output->EmitMoveSymbolAddress(static_cast<std::uint32_t>(d), function.GetText()));
     if (holdsObject) {
-      Load64(*this, o, static_cast<std::int32_t>(address), elementOffset);
+      EmitLoadIndirect(o, elementOffset != 0 ? 1 : 0, static_cast<std::int32_t>(address), elementOffset, -1);
     } else if (elementOffset + parentOffset != 0) {
       ReportEncoderResult(Output->EmitAddImmediate(static_cast<std::uint32_t>(o), address, elementOffset + parentOffset));
     } else {

@@ -294,7 +294,7 @@ const char* BVSCompiler::CompileDeselectArrayPointer(BVSTypeInfo& result, BVSTyp
       BVSTypeInfo counted(0, new BVSInteger(0, BVSInteger::kFull));
       OperandLocation::SetMemory(counted, address, -1, 0, -8);
       std::int32_t loaded = count;
-      ReportEncoderResult(Output->EmitLoad(loaded, counted, false, 0, false));
+      EmitLoadOperand(loaded, counted);
       if (loaded != count) {
         ReportEncoderResult(Output->EmitMove(static_cast<std::uint32_t>(count), static_cast<std::uint32_t>(loaded)));
       }

@@ -95,7 +95,7 @@ const char* BVSCompiler::CompileUnaryOperator(BVSTypeInfo& result, const BVSType
     const std::int32_t value = AllocTempRegister();
     std::int32_t loaded = value;
     ReportEncoderResult(AliasedAccess::BeforeAccess(*Output, storage));
-    ReportEncoderResult(Output->EmitLoad(loaded, storage, false, 0, false));
+    EmitLoadOperand(loaded, storage);
     if (postfix && loaded != value) {
       ReportEncoderResult(Output->EmitMove(static_cast<std::uint32_t>(value), static_cast<std::uint32_t>(loaded)));
       loaded = value;

@@ -165,3 +165,31 @@ TEST(OperandRegisters, AConstantLosesItsConstantMark) {
   f.c.AllocOperandRegister(operand);  // already in a register: nothing more
   EXPECT_EQ(f.c.TempRegisterCount, 1);
 }
+
+TEST(ValueEmission, NakedWordLoadsAndStores) {
+  const struct {
+    const char* name;
+    void (*emit)(BVSCompiler&);
+    const char* bytes;
+  } rows[] = {
+      {"load r3 from [r5]", [](BVSCompiler& c) { c.EmitLoadIndirect(3, 0, 5, 0, -1); }, "80 28 03 "},
+      {"load r3 from [r5 + 24]", [](BVSCompiler& c) { c.EmitLoadIndirect(3, 1, 5, 24, -1); }, "81 28 03 18 00 00 00 "},
+      {"load r3 from [r5 + r6]", [](BVSCompiler& c) { c.EmitLoadIndirect(3, 2, 5, 0, 6); }, "82 28 06 03 "},
+      {"load r3 from [r5 + r6 + 8]", [](BVSCompiler& c) { c.EmitLoadIndirect(3, 3, 5, 8, 6); }, "83 28 06 03 08 00 00 00 "},
+      // A base above r15 does not fit the base field: it goes in as the index, with no base.
+      {"load r0 from [r20 + 16]", [](BVSCompiler& c) { c.EmitLoadIndirect(0, 1, 20, 16, -1); }, "83 78 14 00 10 00 00 00 "},
+      {"store r16 to [r17]", [](BVSCompiler& c) { c.EmitStoreIndirect(16, 17); }, "86 78 11 10 "},
+  };
+  for (const auto& row : rows) {
+    Fixture f(true);
+    row.emit(f.c);
+    EXPECT_EQ(f.Bytes(), row.bytes) << row.name;
+    EXPECT_TRUE(f.c.errors.empty()) << row.name << ": " << f.c.FirstError();
+  }
+  // The encoder's refusal becomes the compile error of the line; nothing is written.
+  Fixture bad(true);
+  bad.c.EmitLoadIndirect(3, 4, 5, 0, -1);
+  ASSERT_EQ(bad.c.errors.size(), 1u);
+  EXPECT_EQ(bad.c.errors[0].message, "内部エラー：アドレッシング・モードが不正です");
+  EXPECT_EQ(bad.Bytes(), "");
+}

@@ -340,6 +340,12 @@ TEST(SaveLoadDialog, SavingOffersTheFirstFreeSlotFirstAndCancelLast) {
   ASSERT_EQ(request.buttons.size(), 2u);
   EXPECT_EQ(request.buttons[0].flags, SSystem::kHostDialogDefaultButton);
   EXPECT_EQ(request.title, "Load");
+  // Every slot used: saving offers only the existing saves, none of them the default.
+  BuildSaveLoadRequest(request, false, {{1, "No.1"}, {99, "No.99"}}, -1);
+  ASSERT_EQ(request.buttons.size(), 3u);
+  EXPECT_EQ(request.buttons[0].id, 1);
+  EXPECT_EQ(request.buttons[0].flags, 0u);
+  EXPECT_EQ(request.title, "Save");
 }
 
 TEST(SaveLoadDialog, SlotPathsKeepTheirDigitsAndStayInTheSaveFolder) {
