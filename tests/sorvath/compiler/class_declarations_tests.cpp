@@ -564,6 +564,9 @@ TEST_F(SorvathDeclarations, AutoTypedefAndUsingDeclareNames) {
   EXPECT_EQ(Member(Global().m_arrangeStatic, U"k").type.m_accMod & LType::modStatic, LType::modStatic);
   ASSERT_NE(Global().GetTypeDefAs(U"Count"), nullptr);
   EXPECT_EQ(Global().GetTypeDefAs(U"Count")->m_type, LType::typeInt64);
+  // A class named by using lends its members to the search.
+  Compile(U"class D { public static long w = 4; }\n{ using namespace D; if (w != 4) throw \"class\"; }\n");
+  EXPECT_EQ(Codes(), std::vector<int>{});
 
   struct Row {
     const char *name;
