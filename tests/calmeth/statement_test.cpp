@@ -378,6 +378,9 @@ TEST_F(Statements, NewLiteralsAndFunctionValues) {
       {"var a = [1, 2,]; log(a); return a[1];", "2", "[1,2];"},
       {"var h = { a: 1, (1 + 2): \"v\", }; for (k in h) log(k, h[k]);", "", "3,v;a,1;"},
       {"var h = { a 1 };", "!連想配列キーが ':' で値と区切られていません", ""},
+      // Something other than "," after an element ends either literal with an error.
+      {"var a = [1; 2];", "!配列要素が ',' が区切られていません", ""},
+      {"var h = { a: 1; b: 2 };", "!連想配列要素が ',' が区切られていません", ""},
       {"var f = function (int x) { return x + 1; }; return f(2);", "3", ""},
       {"var f = function (x) : int { return x; }; return f(\"s\");", "!String から int へキャストできません", ""},
       {"var f = function (x) : { return x; }; return f(\"s\");", "s", ""},  // no class after ":"

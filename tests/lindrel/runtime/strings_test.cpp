@@ -39,6 +39,34 @@ TEST(String, RepetitionAndOperators) {
   EXPECT_EQ(TextOf(ab), L"ab1.5");
 }
 
+TEST(String, LogicalAndOrTestTheTextAndLeaveItAsItWas) {
+  ContextDouble context;
+  struct Row {
+    const wchar_t *text;
+    uint32_t code;
+    const wchar_t *otherText;  // null: the operand is the integer below
+    int64_t otherValue;
+    int64_t truth;
+  };
+  const Row rows[] = {
+      {L"ab", BVSOp::kLogicalAnd, L"", 0, 0},  {L"ab", BVSOp::kLogicalOr, L"", 0, -1},
+      {L"", BVSOp::kLogicalOr, L"", 0, 0},     {L"ab", BVSOp::kLogicalAnd, L"c", 0, -1},
+      {L"ab", BVSOp::kLogicalAnd, nullptr, 0, 0}, {L"ab", BVSOp::kLogicalAnd, nullptr, 2, -1},
+      {L"", BVSOp::kLogicalOr, nullptr, 0, 0},  {L"", BVSOp::kLogicalOr, nullptr, 3, -1},
+  };
+  for (const Row &row : rows) {
+    BVSString s(row.text);
+    BVSObject *operand = row.otherText != nullptr ? static_cast<BVSObject *>(new BVSString(row.otherText))
+                                                  : new BVSInteger(row.otherValue);
+    ASSERT_EQ(s.BinaryOperation(&context, row.code, operand), nullptr) << row.code;
+    std::unique_ptr<BVSObject> result(s.TakeResult());
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(static_cast<BVSInteger *>(result.get())->GetValue(), row.truth)
+        << std::wstring(row.text) << " " << row.code << " " << row.otherValue;
+    EXPECT_EQ(TextOf(s), row.text);
+  }
+}
+
 TEST(String, OversizedRepetitionFailsAndKeepsTheText) {
   ContextDouble context;
   BVSString s(L"abcd");

@@ -29,6 +29,8 @@ TEST(SorvathImageTones, TablesFollowTheirCurves) {
       {"makeAdditionalTone", "-1.0", "0 0 0 0 0 0 0 0 "},
       {"makeBrightnessTone", "-0.5", "0 0 50 63 64 100 127 127 "},
       {"makeBrightnessTone", "1.0", "255 255 255 255 255 255 255 255 "},
+      // Above zero the curve lifts the dark end: 65280 less the remaining darkness.
+      {"makeBrightnessTone", "0.5", "127 127 177 190 191 227 254 254 "},
       {"makeGammaTone", "1.0", "0 1 100 127 128 200 254 255 "},
       {"makeGammaTone", "0.0", "0 0 0 0 0 0 0 255 "},
       // Below zero and not a number are the flat curves, not powers past every level.

@@ -389,6 +389,12 @@ TEST(BooleanConditions, NakedIntegersAndPointersCompareWithZero) {
   ASSERT_EQ(m.c.CheckBooleanOperand(number, false), nullptr);
   EXPECT_EQ(m.Code(), "C0 10 F0 ");
   EXPECT_EQ(m.c.warnings.size(), 1u);
+  // A Boolean already holds -1 or 0: no compare, no warning.
+  Module flag(true);
+  BVSTypeInfo boolean = InRegister(flag.c, BVSInteger::kBoolean);
+  ASSERT_EQ(flag.c.CheckBooleanOperand(boolean, false), nullptr);
+  EXPECT_EQ(flag.Code(), "");
+  EXPECT_TRUE(flag.c.warnings.empty());
 
   Module compatible(true);
   compatible.c.Options |= BVSCompiler::kCStyleCast | BVSCompiler::kCStyleBasicType | BVSCompiler::kCompatibleInt32 |
@@ -416,6 +422,13 @@ TEST(BooleanConditions, NakedIntegersAndPointersCompareWithZero) {
   object.c.ResolveNakedPointerOperand(n);
   EXPECT_NE(n.Flags & BVSTypeInfo::kNaked, 0u);
   EXPECT_EQ(object.Code(), "19 10 01 ");
+  // Through a reference the pointer itself is the operand: one LinearAddress as well.
+  Module linked;
+  BVSTypeInfo r(BVSTypeInfo::kNaked, MakeTypeReference(MakeTypePointer(new BVSInteger, false)));
+  linked.c.ResolveNakedPointerOperand(r);
+  EXPECT_EQ(r.Flags & BVSTypeInfo::kNaked, 0u);
+  EXPECT_EQ(r.TypeObject->GetKind(), BVSKind::kPointer);
+  EXPECT_EQ(linked.Code(), "19 ");
 }
 
 TEST(CastExpressions, NamedAndCStyleCasts) {

@@ -222,6 +222,24 @@ TEST(FileObject, MembersThatPositionAndDescribeTheStream) {
   EXPECT_EQ(truth, -1);
   EXPECT_EQ(file.Compare(&context, &truth, BVSOp::kEqual, &ten), nullptr);
   EXPECT_EQ(truth, -1);
+  // The logical negation tests the end as the truth value does: at the end, and with nothing open.
+  struct NotRow {
+    int64_t position;  // -1: closed
+    int64_t negated;
+  };
+  for (const NotRow &row : {NotRow{10, -1}, NotRow{3, 0}, NotRow{-1, -1}}) {
+    if (row.position < 0) {
+      Call(file, context, L"Close", {});
+    } else {
+      file.SeekStream(row.position, BSLFileObject::kSeekBegin);
+    }
+    ASSERT_EQ(file.UnaryOperation(&context, BVSOp::kLogicalNot), nullptr);
+    std::unique_ptr<BVSObject> negated(file.TakeResult());
+    ASSERT_NE(negated, nullptr);
+    EXPECT_EQ(static_cast<BVSInteger *>(negated.get())->GetValue(), row.negated) << row.position;
+  }
+  EXPECT_STREQ(file.UnaryOperation(&context, BVSOp::kNegate), "File 型の定義されていない単項演算子です。");
+  Prepare(file, context, "0123456789", L"shift_jis");
 
   struct EncodingRow {
     const wchar_t *set;
