@@ -561,6 +561,29 @@ RXS_HOT_CODE __attribute__((always_inline)) inline bool ForgetInstanceOrArrayInl
   return true;
 }
 
+// `out` given the instance or Array `element` holds as itself in place of the instance or Array
+// it holds as itself, where the counts that go are not that object's last (nothing runs); the
+// same object stays as it is. False, with nothing changed, for anything else.
+RXS_HOT_CODE __attribute__((always_inline)) inline bool MoveOwnObjectOverOwnObject(const tRXSVariant &element,
+                                                                                  tRXSVariant &out) {
+  if (element.Type() != tRXSVariant::kObject || out.Type() != tRXSVariant::kObject) return false;
+  iRXSDispatch2 *o = element.Object(), *old = out.Object();
+  if (!o || !old || element.Context() != o || out.Context() != old) return false;
+  if (o == old) return true;
+  auto instanceOrArray = [](const iRXSDispatch2 *d) {
+    const std::type_info *type = &typeid(*d);
+    return type == &typeid(tRXSClassInstance) || type == &typeid(tRXSArrayObject);
+  };
+  if (!instanceOrArray(o) || !instanceOrArray(old) || !static_cast<tRXSCustomObject *>(old)->ReleaseUnlessLast(2))
+    return false;
+  auto *object = static_cast<tRXSCustomObject *>(o);
+  object->AddRef();
+  object->AddRef();
+  out.ForgetObject();
+  out.AdoptObject(o, o);
+  return true;
+}
+
 // CopySelfReadingObject for any value and register.
 RXS_HOT_CODE __attribute__((noinline)) bool CopyAnySelfReadingObject(const tRXSVariant &value, tRXSVariant &out) {
   tRXSCustomObject *object = SelfReadingObject(value);
@@ -1358,12 +1381,20 @@ RXS_HOT_CODE int32_t ReadMemberElementIntoVariable(tRXSVariant *base, const tRXS
   const tRXSVariant *element = array->OwnElementInside(int32_t(key.Integer()));
   if (!element) return 0;
   tRXSVariant &held = RegisterAt(base, ip[1]), &out = RegisterAt(base, ip[9]);
-  // First a number over a number, the member read's register holding no count.
-  if (HoldsNoReference(*element) && HoldsNoReference(out) && (HoldsNoReference(held) || HoldsSameObject(held, value))) {
-    out.AssignInline(*element);
-    return 11;
+  // The member read's register holds no count, or the Array as the member holds it (the loop's
+  // test read it there): it stays as it is.
+  if (HoldsNoReference(held) ||
+      (held.Type() == tRXSVariant::kObject && held.Object() == array && held.Context() == array)) [[likely]] {
+    // First a number over a number; then what a walk over an Array of objects reads most, an
+    // instance or Array as itself over the one the variable held the round before.
+    if (HoldsNoReference(*element) && HoldsNoReference(out)) {
+      out.AssignInline(*element);
+      return 11;
+    }
+    if (MoveOwnObjectOverOwnObject(*element, out)) return 11;
+  } else if (!LetGoOfDeadRegister(held)) {
+    return 0;
   }
-  if (!HoldsNoReference(held) && !HoldsSameObject(held, value) && !LetGoOfDeadRegister(held)) return 0;
   // Where letting go of what the variable holds may run something (its last count, as a ring's
   // slot read before it is replaced), the element goes into the temporary, which holds no
   // count, and the copy runs on its own.
