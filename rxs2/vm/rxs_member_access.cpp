@@ -1371,7 +1371,10 @@ RXS_HOT_CODE RXS_INLINE_CALLEES int32_t ReadMemberArrayElementOverDead(tRXSVaria
   return ReadMemberArrayElement(base, value, ip);
 }
 
-RXS_HOT_CODE int32_t ReadMemberElementIntoVariable(tRXSVariant *base, const tRXSVariant &value, const int32_t *ip) {
+// ReadMemberElementIntoVariable's whole read, its first cases again among the rest.
+RXS_HOT_CODE __attribute__((noinline)) int32_t ReadMemberElementIntoVariableFully(tRXSVariant *base,
+                                                                                   const tRXSVariant &value,
+                                                                                   const int32_t *ip) {
   // A count in the element's temporary would live on past the read: the steps let go of it there.
   tRXSVariant &temporary = RegisterAt(base, ip[5]);
   if (!HoldsNoReference(temporary) && !IsNullObject(temporary)) return 0;
@@ -1381,20 +1384,12 @@ RXS_HOT_CODE int32_t ReadMemberElementIntoVariable(tRXSVariant *base, const tRXS
   const tRXSVariant *element = array->OwnElementInside(int32_t(key.Integer()));
   if (!element) return 0;
   tRXSVariant &held = RegisterAt(base, ip[1]), &out = RegisterAt(base, ip[9]);
-  // The member read's register holds no count, or the Array as the member holds it (the loop's
-  // test read it there): it stays as it is.
-  if (HoldsNoReference(held) ||
-      (held.Type() == tRXSVariant::kObject && held.Object() == array && held.Context() == array)) [[likely]] {
-    // First a number over a number; then what a walk over an Array of objects reads most, an
-    // instance or Array as itself over the one the variable held the round before.
-    if (HoldsNoReference(*element) && HoldsNoReference(out)) {
-      out.AssignInline(*element);
-      return 11;
-    }
-    if (MoveOwnObjectOverOwnObject(*element, out)) return 11;
-  } else if (!LetGoOfDeadRegister(held)) {
-    return 0;
+  // First a number over a number, the member read's register holding no count.
+  if (HoldsNoReference(*element) && HoldsNoReference(out) && (HoldsNoReference(held) || HoldsSameObject(held, value))) {
+    out.AssignInline(*element);
+    return 11;
   }
+  if (!HoldsNoReference(held) && !HoldsSameObject(held, value) && !LetGoOfDeadRegister(held)) return 0;
   // Where letting go of what the variable holds may run something (its last count, as a ring's
   // slot read before it is replaced), the element goes into the temporary, which holds no
   // count, and the copy runs on its own.
@@ -1416,6 +1411,42 @@ RXS_HOT_CODE int32_t ReadMemberElementIntoVariable(tRXSVariant *base, const tRXS
   }
   out.Assign(*element);
   return 11;
+}
+
+// What a walk reads most, in a leaf that saves no registers: an element of an Array the member
+// holds as itself, over a register of the member read's that holds no count or that Array, a
+// number over a number or an instance or Array over the one the variable held the round before;
+// anything else takes the whole read.
+RXS_HOT_CODE int32_t ReadMemberElementIntoVariable(tRXSVariant *base, const tRXSVariant &value, const int32_t *ip) {
+  tRXSVariant &temporary = RegisterAt(base, ip[5]);
+  const tRXSVariant &key = RegisterAt(base, ip[7]);
+  iRXSDispatch2 *o = value.Object();
+  if (HoldsNoReference(temporary) && value.Type() == tRXSVariant::kObject && o && value.Context() == o &&
+      &typeid(*o) == &typeid(tRXSArrayObject) && key.Type() == tRXSVariant::kInteger) [[likely]] {
+    auto *array = static_cast<tRXSArrayObject *>(o);
+    const tRXSVariant &held = RegisterAt(base, ip[1]);
+    if (HoldsNoReference(held) || (held.Type() == tRXSVariant::kObject && held.Object() == o && held.Context() == o)) {
+      if (const tRXSVariant *element = array->KeepsOwnPart() ? array->OwnElementInside(int32_t(key.Integer())) : nullptr) {
+        tRXSVariant &out = RegisterAt(base, ip[9]);
+        if (HoldsNoReference(*element) && HoldsNoReference(out)) {
+          out.AssignInline(*element);
+          return 11;
+        }
+        if (MoveOwnObjectOverOwnObject(*element, out)) return 11;
+        // Over a number, or into the temporary where letting go of what the variable holds may
+        // run something (its last count, as a ring's slot read before it is replaced) or is any
+        // other value: the copy then runs on its own.
+        if (tRXSCustomObject *object = ArrayOrInstanceAsItself(*element)) {
+          tRXSVariant &into = HoldsNoReference(out) ? out : temporary;
+          object->AddRef();
+          object->AddRef();
+          into.AdoptObject(object, object);
+          return &into == &out ? 11 : 8;
+        }
+      }
+    }
+  }
+  return ReadMemberElementIntoVariableFully(base, value, ip);
 }
 
 RXS_HOT_CODE bool LetGoOfDeadRegister(tRXSVariant &r) {
