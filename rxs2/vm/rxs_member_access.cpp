@@ -701,8 +701,9 @@ RXS_HOT_CODE void ReplaceRegisterValue(tRXSVariant &out, const tRXSVariant &valu
 
 namespace {
 
-// ReadElementIntoVariable's read of an element that is not a number over a number.
-RXS_HOT_CODE inline bool ReadElementOverVariable(const tRXSVariant &element, tRXSVariant &out) {
+// ReadElementIntoVariable's read of an element that is not a number over a number. Out of line,
+// so the read's first cases stay a leaf.
+RXS_HOT_CODE __attribute__((noinline)) bool ReadElementOverVariable(const tRXSVariant &element, tRXSVariant &out) {
   // First what a walk reads most: an instance or Array as itself over the one read the round
   // before (not its last count), a number or void.
   iRXSDispatch2 *o = element.Object();
@@ -735,7 +736,8 @@ RXS_HOT_CODE inline bool ReadElementOverVariable(const tRXSVariant &element, tRX
 
 }  // namespace
 
-RXS_HOT_CODE bool ReadElementIntoVariable(tRXSVariant *base, const int32_t *ip) {
+// ReadElementIntoVariable's whole read, its first cases again among the rest.
+RXS_HOT_CODE __attribute__((noinline)) bool ReadElementIntoVariableFully(tRXSVariant *base, const int32_t *ip) {
   const tRXSVariant &held = RegisterAt(base, ip[1]), &target = RegisterAt(base, ip[2]), &key = RegisterAt(base, ip[3]);
   // A count in the temporary would live on past the read: the two steps let go of it there.
   if ((!HoldsNoReference(held) && (held.Type() != tRXSVariant::kObject || held.Object() || held.Context())) ||
@@ -753,6 +755,28 @@ RXS_HOT_CODE bool ReadElementIntoVariable(tRXSVariant *base, const int32_t *ip) 
     return true;
   }
   return ReadElementOverVariable(*element, out);
+}
+
+// What a walk reads most, in a leaf that saves no registers: an element of an Array held as
+// itself, over a temporary that holds no count, a number over a number or an instance or Array
+// over the one the variable held the round before; anything else takes the whole read.
+RXS_HOT_CODE bool ReadElementIntoVariable(tRXSVariant *base, const int32_t *ip) {
+  const tRXSVariant &held = RegisterAt(base, ip[1]), &target = RegisterAt(base, ip[2]), &key = RegisterAt(base, ip[3]);
+  iRXSDispatch2 *o = target.Object();
+  if (HoldsNoReference(held) && key.Type() == tRXSVariant::kInteger && target.Type() == tRXSVariant::kObject && o &&
+      target.Context() == o && &typeid(*o) == &typeid(tRXSArrayObject)) [[likely]] {
+    auto *array = static_cast<tRXSArrayObject *>(o);
+    if (const tRXSVariant *element = array->KeepsOwnPart() ? array->OwnElementInside(int32_t(key.Integer())) : nullptr) {
+      tRXSVariant &out = RegisterAt(base, ip[5]);
+      if (HoldsNoReference(*element) && HoldsNoReference(out)) {
+        out.AssignInline(*element);
+        return true;
+      }
+      if (MoveOwnObjectOverOwnObject(*element, out)) return true;
+      return ReadElementOverVariable(*element, out);
+    }
+  }
+  return ReadElementIntoVariableFully(base, ip);
 }
 
 void RunGetByName(tRXSMachineRun &r) { RunGetByNameWithFlags(r, OpcodeInfo(r.Ip[0]).memberFlags); }

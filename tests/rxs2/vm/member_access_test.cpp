@@ -346,12 +346,12 @@ TEST(RxsMemberAccess, ElementsOfAMembersArrayReadStraightIntoVariablesKeepTheirC
   }
 }
 
-// A walk over a member's Array of objects (a top-level variable, a member of this) whose
-// variable holds the object read the round before: the variable's object is replaced by the
-// element where both are instances or Arrays held as themselves and the old one is held
-// elsewhere too; every other pair, and an old object whose count there is its last (its
+// A walk over an Array of objects (a top-level variable, a member of this, a local, an
+// argument) whose variable holds the object read the round before: the variable's object is
+// replaced by the element where both are instances or Arrays held as themselves and the old one
+// is held elsewhere too; every other pair, and an old object whose count there is its last (its
 // finalizer at the copy), takes the copy's own path. The finalizers show each count.
-TEST(RxsMemberAccess, ObjectElementsOfAMembersArrayReadOverTheRoundBeforesObject) {
+TEST(RxsMemberAccess, ObjectElementsReadIntoAVariableOverTheRoundBeforesObject) {
   const std::u16string prelude =
       u"class E { var time; function E(t) { time = t; } function finalize() { log('fin' + time); } }";
   struct Row {
@@ -389,6 +389,26 @@ TEST(RxsMemberAccess, ObjectElementsOfAMembersArrayReadOverTheRoundBeforesObject
        u" for (var d = 0; d < 3; d++) { for (var j = 0; j < ps.count; j++) { var r = ps[j]; total += r.time; } }"
        u" log(total); ps = void; log('end');",
        "45|fin4|fin5|end|fin6"},
+      {"a local Array of instances, Arrays and others walked twice, the last element kept past the walks",
+       u"function run() { var a = new E(1), xs = [a, a, [1, 2], new E(2), 'text', %[], a, null, 7, new E(3)], s = '', x;"
+       u" for (var k = 0; k < 2; k++) for (var i = 0; i < xs.count; i++) { x = xs[i];"
+       u" s += (x instanceof 'E' ? x.time : typeof x) + ','; } a = void; xs = void; log(s); log('kept' + x.time); }"
+       u" run(); log('end');",
+       "fin2|fin1|1,1,Object,2,String,Object,1,Object,Integer,3,1,1,Object,2,String,Object,1,Object,Integer,3,|kept3|fin3|end"},
+      {"numbers over the instances the round before read, in a local Array and in a member's",
+       u"var freed = 0; class F { function finalize() { freed++; } } function make() { var a = [];"
+       u" for (var i = 0; i < 20; i++) { a.push(new F()); a.push(i); } return a; }"
+       u" class P { var items; function P() { items = make(); } function walk() { var x;"
+       u" for (var i = 0; i < items.count; i++) { x = items[i]; var n = i; } items = void; log('items ' + x + ' ' + freed); } }"
+       u" function run() { var xs = make(), x; for (var i = 0; i < xs.count; i++) { x = xs[i]; var n = i; } xs = void;"
+       u" log('xs ' + x + ' ' + freed); } run(); (new P()).walk(); log('end');",
+       "xs 19 20|items 19 40|end"},
+      {"an argument's ring of slots read, then replaced, over the variable's last count",
+       u"function turn(ring) { var old = new E(99); for (var i = 0; i < 4; i++) { var slot = i % 2; old = ring[slot];"
+       u" var t = old.time; ring[slot] = new E(10 + i); log('old' + t); } log('kept' + old.time); }"
+       u" function make() { return [new E(1), new E(2)]; } function run() { var ring = make(); turn(ring); log('turned'); }"
+       u" run(); log('end');",
+       "fin99|old1|fin1|old2|fin2|old10|fin10|old11|kept11|fin11|turned|fin12|fin13|end"},
   };
   for (const Row &row : rows) {
     Outcome o = RunProgram(prelude + row.source);
