@@ -1437,10 +1437,10 @@ RXS_HOT_CODE __attribute__((noinline)) int32_t ReadMemberElementIntoVariableFull
   return 11;
 }
 
-// What a walk reads most, in a leaf that saves no registers: an element of an Array the member
+// What a walk reads most, in a leaf that calls nothing: an element of an Array the member
 // holds as itself, over a register of the member read's that holds no count or that Array, a
-// number over a number or an instance or Array over the one the variable held the round before;
-// anything else takes the whole read.
+// number over a number or an instance or Array over the one the variable held the round before
+// (or into the temporary, below); anything else takes the whole read.
 RXS_HOT_CODE int32_t ReadMemberElementIntoVariable(tRXSVariant *base, const tRXSVariant &value, const int32_t *ip) {
   tRXSVariant &temporary = RegisterAt(base, ip[5]);
   const tRXSVariant &key = RegisterAt(base, ip[7]);
