@@ -561,6 +561,29 @@ RXS_HOT_CODE __attribute__((always_inline)) inline bool ForgetInstanceOrArrayInl
   return true;
 }
 
+// `out` given the instance or Array `element` holds as itself in place of the instance or Array
+// it holds as itself, where the counts that go are not that object's last (nothing runs); the
+// same object stays as it is. False, with nothing changed, for anything else.
+RXS_HOT_CODE __attribute__((always_inline)) inline bool MoveOwnObjectOverOwnObject(const tRXSVariant &element,
+                                                                                  tRXSVariant &out) {
+  if (element.Type() != tRXSVariant::kObject || out.Type() != tRXSVariant::kObject) return false;
+  iRXSDispatch2 *o = element.Object(), *old = out.Object();
+  if (!o || !old || element.Context() != o || out.Context() != old) return false;
+  if (o == old) return true;
+  auto instanceOrArray = [](const iRXSDispatch2 *d) {
+    const std::type_info *type = &typeid(*d);
+    return type == &typeid(tRXSClassInstance) || type == &typeid(tRXSArrayObject);
+  };
+  if (!instanceOrArray(o) || !instanceOrArray(old) || !static_cast<tRXSCustomObject *>(old)->ReleaseUnlessLast(2))
+    return false;
+  auto *object = static_cast<tRXSCustomObject *>(o);
+  object->AddRef();
+  object->AddRef();
+  out.ForgetObject();
+  out.AdoptObject(o, o);
+  return true;
+}
+
 // CopySelfReadingObject for any value and register.
 RXS_HOT_CODE __attribute__((noinline)) bool CopyAnySelfReadingObject(const tRXSVariant &value, tRXSVariant &out) {
   tRXSCustomObject *object = SelfReadingObject(value);
@@ -678,8 +701,9 @@ RXS_HOT_CODE void ReplaceRegisterValue(tRXSVariant &out, const tRXSVariant &valu
 
 namespace {
 
-// ReadElementIntoVariable's read of an element that is not a number over a number.
-RXS_HOT_CODE inline bool ReadElementOverVariable(const tRXSVariant &element, tRXSVariant &out) {
+// ReadElementIntoVariable's read of an element that is not a number over a number. Out of line,
+// so the read's first cases stay a leaf.
+RXS_HOT_CODE __attribute__((noinline)) bool ReadElementOverVariable(const tRXSVariant &element, tRXSVariant &out) {
   // First what a walk reads most: an instance or Array as itself over the one read the round
   // before (not its last count), a number or void.
   iRXSDispatch2 *o = element.Object();
@@ -712,7 +736,8 @@ RXS_HOT_CODE inline bool ReadElementOverVariable(const tRXSVariant &element, tRX
 
 }  // namespace
 
-RXS_HOT_CODE bool ReadElementIntoVariable(tRXSVariant *base, const int32_t *ip) {
+// ReadElementIntoVariable's whole read, its first cases again among the rest.
+RXS_HOT_CODE __attribute__((noinline)) bool ReadElementIntoVariableFully(tRXSVariant *base, const int32_t *ip) {
   const tRXSVariant &held = RegisterAt(base, ip[1]), &target = RegisterAt(base, ip[2]), &key = RegisterAt(base, ip[3]);
   // A count in the temporary would live on past the read: the two steps let go of it there.
   if ((!HoldsNoReference(held) && (held.Type() != tRXSVariant::kObject || held.Object() || held.Context())) ||
@@ -730,6 +755,28 @@ RXS_HOT_CODE bool ReadElementIntoVariable(tRXSVariant *base, const int32_t *ip) 
     return true;
   }
   return ReadElementOverVariable(*element, out);
+}
+
+// What a walk reads most, in a leaf that saves no registers: an element of an Array held as
+// itself, over a temporary that holds no count, a number over a number or an instance or Array
+// over the one the variable held the round before; anything else takes the whole read.
+RXS_HOT_CODE bool ReadElementIntoVariable(tRXSVariant *base, const int32_t *ip) {
+  const tRXSVariant &held = RegisterAt(base, ip[1]), &target = RegisterAt(base, ip[2]), &key = RegisterAt(base, ip[3]);
+  iRXSDispatch2 *o = target.Object();
+  if (HoldsNoReference(held) && key.Type() == tRXSVariant::kInteger && target.Type() == tRXSVariant::kObject && o &&
+      target.Context() == o && &typeid(*o) == &typeid(tRXSArrayObject)) [[likely]] {
+    auto *array = static_cast<tRXSArrayObject *>(o);
+    if (const tRXSVariant *element = array->KeepsOwnPart() ? array->OwnElementInside(int32_t(key.Integer())) : nullptr) {
+      tRXSVariant &out = RegisterAt(base, ip[5]);
+      if (HoldsNoReference(*element) && HoldsNoReference(out)) {
+        out.AssignInline(*element);
+        return true;
+      }
+      if (MoveOwnObjectOverOwnObject(*element, out)) return true;
+      return ReadElementOverVariable(*element, out);
+    }
+  }
+  return ReadElementIntoVariableFully(base, ip);
 }
 
 void RunGetByName(tRXSMachineRun &r) { RunGetByNameWithFlags(r, OpcodeInfo(r.Ip[0]).memberFlags); }
@@ -1348,7 +1395,10 @@ RXS_HOT_CODE RXS_INLINE_CALLEES int32_t ReadMemberArrayElementOverDead(tRXSVaria
   return ReadMemberArrayElement(base, value, ip);
 }
 
-RXS_HOT_CODE int32_t ReadMemberElementIntoVariable(tRXSVariant *base, const tRXSVariant &value, const int32_t *ip) {
+// ReadMemberElementIntoVariable's whole read, its first cases again among the rest.
+RXS_HOT_CODE __attribute__((noinline)) int32_t ReadMemberElementIntoVariableFully(tRXSVariant *base,
+                                                                                   const tRXSVariant &value,
+                                                                                   const int32_t *ip) {
   // A count in the element's temporary would live on past the read: the steps let go of it there.
   tRXSVariant &temporary = RegisterAt(base, ip[5]);
   if (!HoldsNoReference(temporary) && !IsNullObject(temporary)) return 0;
@@ -1385,6 +1435,42 @@ RXS_HOT_CODE int32_t ReadMemberElementIntoVariable(tRXSVariant *base, const tRXS
   }
   out.Assign(*element);
   return 11;
+}
+
+// What a walk reads most, in a leaf that calls nothing: an element of an Array the member
+// holds as itself, over a register of the member read's that holds no count or that Array, a
+// number over a number or an instance or Array over the one the variable held the round before
+// (or into the temporary, below); anything else takes the whole read.
+RXS_HOT_CODE int32_t ReadMemberElementIntoVariable(tRXSVariant *base, const tRXSVariant &value, const int32_t *ip) {
+  tRXSVariant &temporary = RegisterAt(base, ip[5]);
+  const tRXSVariant &key = RegisterAt(base, ip[7]);
+  iRXSDispatch2 *o = value.Object();
+  if (HoldsNoReference(temporary) && value.Type() == tRXSVariant::kObject && o && value.Context() == o &&
+      &typeid(*o) == &typeid(tRXSArrayObject) && key.Type() == tRXSVariant::kInteger) [[likely]] {
+    auto *array = static_cast<tRXSArrayObject *>(o);
+    const tRXSVariant &held = RegisterAt(base, ip[1]);
+    if (HoldsNoReference(held) || (held.Type() == tRXSVariant::kObject && held.Object() == o && held.Context() == o)) {
+      if (const tRXSVariant *element = array->KeepsOwnPart() ? array->OwnElementInside(int32_t(key.Integer())) : nullptr) {
+        tRXSVariant &out = RegisterAt(base, ip[9]);
+        if (HoldsNoReference(*element) && HoldsNoReference(out)) {
+          out.AssignInline(*element);
+          return 11;
+        }
+        if (MoveOwnObjectOverOwnObject(*element, out)) return 11;
+        // Over a number, or into the temporary where letting go of what the variable holds may
+        // run something (its last count, as a ring's slot read before it is replaced) or is any
+        // other value: the copy then runs on its own.
+        if (tRXSCustomObject *object = ArrayOrInstanceAsItself(*element)) {
+          tRXSVariant &into = HoldsNoReference(out) ? out : temporary;
+          object->AddRef();
+          object->AddRef();
+          into.AdoptObject(object, object);
+          return &into == &out ? 11 : 8;
+        }
+      }
+    }
+  }
+  return ReadMemberElementIntoVariableFully(base, value, ip);
 }
 
 RXS_HOT_CODE bool LetGoOfDeadRegister(tRXSVariant &r) {

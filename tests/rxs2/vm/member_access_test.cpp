@@ -346,6 +346,77 @@ TEST(RxsMemberAccess, ElementsOfAMembersArrayReadStraightIntoVariablesKeepTheirC
   }
 }
 
+// A walk over an Array of objects (a top-level variable, a member of this, a local, an
+// argument) whose variable holds the object read the round before: the variable's object is
+// replaced by the element where both are instances or Arrays held as themselves and the old one
+// is held elsewhere too; every other pair, and an old object whose count there is its last (its
+// finalizer at the copy), takes the copy's own path. The finalizers show each count.
+TEST(RxsMemberAccess, ObjectElementsReadIntoAVariableOverTheRoundBeforesObject) {
+  const std::u16string prelude =
+      u"class E { var time; function E(t) { time = t; } function finalize() { log('fin' + time); } }";
+  struct Row {
+    const char *name;
+    std::u16string source;
+    const char *log;
+  } rows[] = {
+      {"a function's count over a top-level Array, the last element kept in the variable past the loop",
+       u"function make(n) { var a = []; for (var i = 0; i < n; i++) a.push(new E(i % 3 + 1)); return a; }"
+       u" var rs = make(4); function count(t) { var n = 0, r;"
+       u" for (var j = 0; j < rs.count; j++) { r = rs[j]; if (r.time == t) n++; } log('last' + r.time); return n; }"
+       u" log(count(1) + count(3)); rs.pop(); log('popped'); rs = void; log('end');",
+       "last1|last1|3|fin1|popped|fin1|fin2|fin3|end"},
+      {"a method's walk of its member: the same instance in a row, Arrays among the instances",
+       u"class P { var items; function P(a) { items = [a, a, [1, 2], a, [3], a, [4, 5, 6]]; items[3] = new E(2); }"
+       u" function walk() { var s = ''; for (var i = 0; i < items.count; i++) { var x = items[i];"
+       u" s += (x instanceof 'Array' ? 'a' + x.count : 'e' + x.time) + ','; } return s; }"
+       u" function drop() { items[0] = void; items[1] = void; log('cleared'); items = void; } }"
+       u" function make() { return new P(new E(1)); } var p = make(); log(p.walk() + p.walk()); p.drop(); log('end');",
+       "e1,e1,a2,e2,a1,e1,a3,e1,e1,a2,e2,a1,e1,a3,|cleared|fin2|fin1|end"},
+      {"instances over a Dictionary, a text, a number, null and a function, and those over instances",
+       u"function f() {} function make() { return [new E(1), %[k: 1], new E(2), 'text', new E(3), 7, new E(4), null,"
+       u" new E(5), f, new E(6)]; } var xs = make(); function walk() { var s = ''; for (var i = 0; i < xs.count; i++) {"
+       u" var x = xs[i]; s += (x instanceof 'E' ? x.time : typeof x) + ','; } return s; } log(walk()); log(walk());"
+       u" xs = void; log('end');",
+       "1,Object,2,String,3,Integer,4,Object,5,Object,6,|1,Object,2,String,3,Integer,4,Object,5,Object,6,|"
+       "fin1|fin2|fin3|fin4|fin5|fin6|end"},
+      {"the variable's own last count let go of at the first read, each slot replaced after its read",
+       u"function make() { return [new E(1), new E(2), new E(3)]; } var rs = make(); function run() { var r = new E(99);"
+       u" for (var j = 0; j < rs.count; j++) { r = rs[j]; log('at' + r.time); rs[j] = new E(10 + j); }"
+       u" log('kept' + r.time); } run(); log('ran'); rs = void; log('end');",
+       "fin99|at1|fin1|at2|fin2|at3|kept3|fin3|ran|fin10|fin11|fin12|end"},
+      {"a top-level walk, its variable and Array both top-level",
+       u"function make() { return [new E(4), new E(5), new E(6)]; } var ps = make(), total = 0;"
+       u" for (var d = 0; d < 3; d++) { for (var j = 0; j < ps.count; j++) { var r = ps[j]; total += r.time; } }"
+       u" log(total); ps = void; log('end');",
+       "45|fin4|fin5|end|fin6"},
+      {"a local Array of instances, Arrays and others walked twice, the last element kept past the walks",
+       u"function run() { var a = new E(1), xs = [a, a, [1, 2], new E(2), 'text', %[], a, null, 7, new E(3)], s = '', x;"
+       u" for (var k = 0; k < 2; k++) for (var i = 0; i < xs.count; i++) { x = xs[i];"
+       u" s += (x instanceof 'E' ? x.time : typeof x) + ','; } a = void; xs = void; log(s); log('kept' + x.time); }"
+       u" run(); log('end');",
+       "fin2|fin1|1,1,Object,2,String,Object,1,Object,Integer,3,1,1,Object,2,String,Object,1,Object,Integer,3,|kept3|fin3|end"},
+      {"numbers over the instances the round before read, in a local Array and in a member's",
+       u"var freed = 0; class F { function finalize() { freed++; } } function make() { var a = [];"
+       u" for (var i = 0; i < 20; i++) { a.push(new F()); a.push(i); } return a; }"
+       u" class P { var items; function P() { items = make(); } function walk() { var x;"
+       u" for (var i = 0; i < items.count; i++) { x = items[i]; var n = i; } items = void; log('items ' + x + ' ' + freed); } }"
+       u" function run() { var xs = make(), x; for (var i = 0; i < xs.count; i++) { x = xs[i]; var n = i; } xs = void;"
+       u" log('xs ' + x + ' ' + freed); } run(); (new P()).walk(); log('end');",
+       "xs 19 20|items 19 40|end"},
+      {"an argument's ring of slots read, then replaced, over the variable's last count",
+       u"function turn(ring) { var old = new E(99); for (var i = 0; i < 4; i++) { var slot = i % 2; old = ring[slot];"
+       u" var t = old.time; ring[slot] = new E(10 + i); log('old' + t); } log('kept' + old.time); }"
+       u" function make() { return [new E(1), new E(2)]; } function run() { var ring = make(); turn(ring); log('turned'); }"
+       u" run(); log('end');",
+       "fin99|old1|fin1|old2|fin2|old10|fin10|old11|kept11|fin11|turned|fin12|fin13|end"},
+  };
+  for (const Row &row : rows) {
+    Outcome o = RunProgram(prelude + row.source);
+    EXPECT_EQ(o.code, 0) << row.name << ": " << Joined(o.err);
+    EXPECT_EQ(Joined(o.log), row.log) << row.name;
+  }
+}
+
 // A member tested at once against another register where it stands (h.owner == a in a walk):
 // what the temporary held before is let go of there, as the read let go of it, and the member's
 // object keeps only the counts its holders give it, so each finalizer runs where it ran with
