@@ -727,7 +727,9 @@ h_checked_pop:
   // As a run entering at the pop checks it: nothing linked that the pop or what follows it
   // would drop. The pop itself is the translation's, unless something linked lies at or above
   // the floor: then it is done as the words do it, releasing what it drops (a finaliser may
-  // run), and the run goes on behind it while that leaves nothing linked there.
+  // run), and the run goes on behind it while that leaves nothing linked there. A store's value
+  // is in its local before anything is let go of.
+  if (op->c == kCheckedPopOfAStore) f[op->dst] = f[op->a];
   if (stack.m_iHoldChain >= fp + op->floor) [[unlikely]] {
     const LCodeBuffer *running = m_pCodeBuf;
     const int64_t top = fp + op->depth - op->imm;

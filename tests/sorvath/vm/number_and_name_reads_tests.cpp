@@ -1,8 +1,11 @@
-// Number objects read as their numbers in line (`(long) seen`, `(double) share`) and Map keys of
-// every short length found through their hashes, against what the conversion words and the
-// general look-ups give: whole programs, each run in a function and at the top level, over
-// locals, globals, members, elements, Map values, nulls, Integers made by a cast from a Double
-// or a String, and keys that differ in one unit (an astral one among them) at every place.
+// Number objects read as their numbers in line (`(long) seen`, `(double) share`), a number read
+// from an element stored into a local with the pop of the read's pairs checked in the form, and
+// Map keys of every short length found through their hashes, against what the conversion words,
+// the words' pops and the general look-ups give: whole programs, each run in a function and at
+// the top level, over locals, globals, members, elements, Map values, nulls, Integers made by a
+// cast from a Double or a String, call results whose last holder the pop lets go of (finalisers
+// counting what goes when), and keys that differ in one unit (an astral one among them) at every
+// place.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -33,7 +36,15 @@ constexpr const char *kDeclarations =
     "Integer gCount = new Integer(-7);\n"
     "Double gShare = new Double(2.75);\n"
     "Integer gNull = null;\n"
-    "Double gNullD = null;\n";
+    "Double gNullD = null;\n"
+    "class Box {\n"
+    "  public Array items; public long tag;\n"
+    "  public Box(long t) { tag = t; items = [new Integer(t * 10), new Double(t + 0.25), null]; }\n"
+    "  public void finalize() { gone += tag; }\n"
+    "}\n"
+    "Box makeBox(long t) { return new Box(t); }\n"
+    "Map gRates = {};\n"
+    "Map holder(long t) { Map m = {}; m[\"v\"] = new Double(t + 0.5); m[\"b\"] = new Box(t + 1000); return m; }\n";
 
 TEST(NumberAndNameReads, GiveWhatTheGeneralWaysGive) {
   const struct {
@@ -79,6 +90,32 @@ TEST(NumberAndNameReads, GiveWhatTheGeneralWaysGive) {
        "if (round == 1) Console.print(\"\" + m.size() + \":\" + n + \":\" + found + \":\" + wrong + \":\" + "
        "(long) (Integer) m[\"aaaaaaaaaaaaa\"] + \":\" + (m[\"aaaaaaaaaaaaaa\"] == null) + \"\\n\"); }",
        "196:196:196:0:169:1\n"},
+      // `double rate = (double) (Double) rates[code];` and its kin: a local Map by an element's
+      // String, an Array by index with a null, a global Map by a chosen literal, the elements of
+      // call results (a Box whose finaliser counts, a Map holding one) and a joined key; the
+      // finalisers' totals before each round's end.
+      {"numbers stored from elements",
+       "gRates[\"x\"] = new Double(0.5); gRates[\"y\"] = new Double(-2.0); "
+       "Map rates = {}; rates[\"EUR\"] = new Double(1.25); rates[\"USD\"] = new Double(0.75); "
+       "Array counts = [new Integer(3), null, new Integer(-4)]; "
+       "Array codes = [\"EUR\", \"USD\"]; "
+       "double sum = 0; long total = 0; String seen = \"\"; "
+       "for (long i = 0; i < 6; i++) { "
+       "double rate = (double) (Double) rates[(String) codes[i % 2]]; "
+       "Box keep = new Box(i + 10000); "
+       "double joined = (double) (Double) rates[(i % 2 == 0 ? \"E\" : \"U\") + (i % 2 == 0 ? \"UR\" : \"SD\")]; "
+       "keep = null; "
+       "long n = (long) (Integer) counts[i % 3]; "
+       "double g = (double) (Double) gRates[i % 2 == 0 ? \"x\" : \"y\"]; "
+       "long v = (long) (Integer) makeBox(i).items[0]; "
+       "double w = (double) (Double) makeBox(i + 100).items[1]; "
+       "double h = (double) (Double) holder(i)[\"v\"]; "
+       "long before = gone; "
+       "sum += rate + g + w + h + joined; total += n + v; "
+       "seen = seen + before + \",\"; "
+       "} "
+       "Console.print(\"\" + sum + \":\" + total + \":\" + seen + gone + \"\\n\");",
+       "642.:148:10100,21203,32310,43421,54536,65655,65655\n"},
   };
   for (const auto &c : cases) {
     for (const std::string &program : InAFunctionAndAtTheTopLevel(kDeclarations, c.body)) {
