@@ -186,10 +186,22 @@ bench::ProgramRun RunSorvath(const std::string &name, const std::string &source)
   };
 }
 
+// The seventeenth set (workloads_seventeenth/): currency rates kept as Doubles in a Map keyed by
+// their codes and read back as numbers, tellers of a class of their own, counts and volumes per
+// currency stored as new Integers and Doubles in Maps.
+[[maybe_unused]] std::vector<bench::Workload> SeventeenthSet() {
+  return {
+      {"exchange_office", "exchange_office.sv", "../../sorvath/workloads_seventeenth/exchange_office.lua"},
+  };
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-#if defined(RUXAL_SORVATH_SIXTEENTH_SET)
+#if defined(RUXAL_SORVATH_SEVENTEENTH_SET)
+  return bench::RunWorkloadSuite(argc, argv, "Sorvath (seventeenth set)", SeventeenthSet(), RUXAL_SORVATH_WORKLOADS,
+                                 RunSorvath);
+#elif defined(RUXAL_SORVATH_SIXTEENTH_SET)
   return bench::RunWorkloadSuite(argc, argv, "Sorvath (sixteenth set)", SixteenthSet(), RUXAL_SORVATH_WORKLOADS,
                                  RunSorvath);
 #elif defined(RUXAL_SORVATH_FIFTEENTH_SET)

@@ -3,6 +3,7 @@
 // build their members on it.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstddef>
 #include <cstring>
@@ -25,23 +26,38 @@ class LMapObj : public LArrayObj {
   // text forms list the names in their order (SortedNames).
   // Not noexcept, so that the table keeps each name's hash beside it and a look-up compares
   // only the names of its own hash.
-  // Names are short texts: two units are mixed in at a time, and the sum spread once at the end
-  // (the table's order is never shown: listings sort the names).
+  // Names are short texts: four units are mixed in at a time, two into each of two sums that
+  // do not wait on each other, and the sums spread once at the end (the table's order is never
+  // shown: listings sort the names). The hash was most of a look-up by a long name.
   struct NameHash {
     using is_transparent = void;
     size_t operator()(std::u32string_view name) const {
       constexpr uint64_t kMix = 0x9E3779B97F4A7C15ull;
-      uint64_t h = name.size() * kMix;
+      constexpr uint64_t kOther = 0xC2B2AE3D27D4EB4Full;
       const char32_t *unit = name.data();
       size_t left = name.size();
-      for (; left >= 2; left -= 2, unit += 2) {
-        h = (h ^ (uint64_t{unit[0]} | uint64_t{unit[1]} << 32)) * kMix;
-        h ^= h >> 29;
+      uint64_t h = left * kMix;
+      uint64_t g = left ^ kOther;
+      for (; left >= 4; left -= 4, unit += 4) {
+        h = std::rotl((h ^ Pair(unit)) * kMix, 29);
+        g = std::rotl((g ^ Pair(unit + 2)) * kOther, 31);
       }
-      if (left != 0) h = (h ^ unit[0]) * kMix;
+      if (left >= 2) {
+        h = std::rotl((h ^ Pair(unit)) * kMix, 29);
+        left -= 2;
+        unit += 2;
+      }
+      if (left != 0) g = (g ^ unit[0]) * kOther;
+      h = (h ^ std::rotl(g, 32)) * 0xD6E8FEB86659FD93ull;
       h ^= h >> 32;
-      h *= 0xD6E8FEB86659FD93ull;
-      return static_cast<size_t>(h ^ (h >> 32));
+      h *= kMix;
+      return static_cast<size_t>(h ^ (h >> 29));
+    }
+    // Two units as one word, in the order they lie.
+    static uint64_t Pair(const char32_t *unit) {
+      uint64_t pair;
+      std::memcpy(&pair, unit, sizeof pair);
+      return pair;
     }
   };
   // Names are equal by their lengths and their units, the units of a longer name in one

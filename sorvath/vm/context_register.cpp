@@ -256,6 +256,57 @@ bool WentOnAtResult(const LContext &context, const LStackBuffer &stack, const ui
          !context.m_bBreak.load(std::memory_order_relaxed);
 }
 
+// The tables of the two number classes, found by their first conversion.
+std::atomic<uintptr_t> g_integerTable{0};
+std::atomic<uintptr_t> g_doubleTable{0};
+
+// 1 for an Integer, 2 for a Double, 0 for any other object: asked of its type, the table kept.
+[[gnu::noinline]] int NumberKindAsked(const LObject *object, uintptr_t table) {
+  const std::type_info &type = typeid(*object);
+  if (type == typeid(LIntegerObj)) {
+    g_integerTable.store(table, std::memory_order_relaxed);
+    return 1;
+  }
+  if (type == typeid(LDoubleObj)) {
+    g_doubleTable.store(table, std::memory_order_relaxed);
+    return 2;
+  }
+  return 0;
+}
+
+[[gnu::always_inline]] inline int NumberKind(const LObject *object) {
+  uintptr_t table;
+  std::memcpy(&table, static_cast<const void *>(object), sizeof table);
+  if (table == g_integerTable.load(std::memory_order_relaxed)) return 1;
+  if (table == g_doubleTable.load(std::memory_order_relaxed)) return 2;
+  return NumberKindAsked(object, table);
+}
+
+// A number object's value as the conversion word leaves it (`(long) seen` of a Map's count),
+// read in line for the two number classes themselves, whose reads run nothing and raise
+// nothing; null reads as zero, as in the word. False for any other object, nothing written.
+[[gnu::always_inline]] inline bool ReadNumberInLine(uint64_t from, bool toDouble, uint64_t &to) {
+  auto *object = reinterpret_cast<LObject *>(from);
+  if (object == nullptr) {
+    to = 0;
+    return true;
+  }
+  switch (NumberKind(object)) {
+    case 1: {
+      const int64_t value = static_cast<LIntegerObj *>(object)->m_value;
+      to = toDouble ? std::bit_cast<uint64_t>(static_cast<double>(value)) : static_cast<uint64_t>(value);
+      return true;
+    }
+    case 2: {
+      const double value = static_cast<LDoubleObj *>(object)->m_value;
+      to = toDouble ? std::bit_cast<uint64_t>(value) : static_cast<uint64_t>(DoubleToInt64(value));
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 // The stack as the words have it at the result's word, so that a finaliser runs above it.
@@ -676,7 +727,9 @@ h_checked_pop:
   // As a run entering at the pop checks it: nothing linked that the pop or what follows it
   // would drop. The pop itself is the translation's, unless something linked lies at or above
   // the floor: then it is done as the words do it, releasing what it drops (a finaliser may
-  // run), and the run goes on behind it while that leaves nothing linked there.
+  // run), and the run goes on behind it while that leaves nothing linked there. A store's value
+  // is in its local before anything is let go of.
+  if (op->c == kCheckedPopOfAStore) f[op->dst] = f[op->a];
   if (stack.m_iHoldChain >= fp + op->floor) [[unlikely]] {
     const LCodeBuffer *running = m_pCodeBuf;
     const int64_t top = fp + op->depth - op->imm;
@@ -886,6 +939,13 @@ h_word_in_place: {
         break;
       case opObjectToInteger:
       case opObjectToDouble:
+        // An Integer or a Double read as its number: the value read where it is, without the
+        // number's own call; other objects convert as they say.
+        if (word.op1 < here && word.op2 < here && ReadNumberInLine(w[here - 1 - word.op1], word.opcode == opObjectToDouble,
+                                                                   w[here - 1 - word.op2])) {
+          ranCode = false;
+          break;
+        }
         UnparkPin();
         instruction_ObjectToNumber(word);
         break;

@@ -1989,6 +1989,24 @@ class Translator {
       after -= m_words[i + 1].imm32;
     }
     const Operand v = OperandAt(m_depth - 1 - w.op1);
+    // A plain value stored from a place whose pop drops a pair the words linked, at the start
+    // of a block (behind a word run in place: an element's read and its cast converted to a
+    // number): the store and the pop checked there, as a FreeStack's, so that the word before it
+    // need not leave to the words for the pairs. Inside a block it stays as it is: a block of
+    // its own there cost the runs that never link one more than it gave the others.
+    if (i == m_blockStart && PlainKind(w.op3) && pops >= 1 && !v.imm && DropsLinkedPair(i)) {
+      Invalidate(c, after);
+      RegisterOp r;
+      r.code = regCheckedPop;
+      r.c = kCheckedPopOfAStore;
+      r.imm = pops;
+      r.dst = c;
+      r.a = v.slot;
+      Emit(r);
+      MarkReal(c);
+      PopPlaces(static_cast<int32_t>(pops));
+      return 0;
+    }
     if (!PlainKind(w.op3)) {
       Invalidate(c, after);
       RegisterOp r;

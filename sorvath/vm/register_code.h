@@ -83,6 +83,9 @@ enum RegisterOpcode : uint16_t {
   // b2: bit k set where a pair at the place k + 1 below the new top (kPlainPairPlaces at most)
   // is dropped by those words plainly too (an earlier call's receiver below its result), given
   // back so when it is linked there.
+  // c = kCheckedPopOfAStore: the pop of a StoreLocal of a plain value (`double rate = (double)
+  // (Double) rates[code];`, the pairs of the element's read below it), the value moved from
+  // f[a] into the local dst first.
   regCheckedPop,
   // A word run in place as the words run it (b2: its opcode; its op1 in b, op2 in c, op3 in
   // kind, imm32 in a, imm64 in imm): NewObject, CloneObject, CastObject, ObjectToInteger,
@@ -182,6 +185,8 @@ inline constexpr int32_t kConvertDoubleToLong = 0, kConvertDoubleToULong = 1, kC
 
 // regCheckedPop's c: the pop is a Jump's.
 inline constexpr int32_t kCheckedPopOfAJump = 1;
+// regCheckedPop's c: the pop is a StoreLocal's of a plain value, f[dst] = f[a] made first.
+inline constexpr int32_t kCheckedPopOfAStore = 2;
 // regCheckedPop's b2: the places below the new top it has a bit for.
 inline constexpr int32_t kPlainPairPlaces = 31;
 
