@@ -153,3 +153,28 @@ TEST(AccessOperators, DynamicObjectsByName) {
   ASSERT_EQ(bound.message, "") << m.c.FirstError();
   EXPECT_EQ(Hex(bound.code).substr(Hex(bound.code).size() - 6), "0F 02 ") << "ExOperate 2 binds the reference";
 }
+
+// ".parent" on an object takes its single parent's part; the messages name the object's class.
+TEST(AccessOperators, MemberParentNeedsOneParentAndItsCast) {
+  const struct {
+    const char* name;
+    int parents;
+    bool cast;
+    const char* message;
+  } rows[] = {
+      {"one parent with its cast", 1, true, ""},
+      {"two parents", 2, true, "Shape は複数の親クラスがあります。"},
+      {"no parent", 0, true, "Shape の親クラスはありません。"},
+      {"no cast entry", 1, false, "Shape の親クラスキャストが見つかりません。"},
+  };
+  for (const auto& row : rows) {
+    Method m(false, row.parents, row.cast);
+    const Compiled parent = m.Run(L"s.parent");
+    EXPECT_EQ(parent.message, row.message) << row.name;
+    if (parent.message.empty()) {
+      BVSObject* part = SkipTypeReferences(parent.operand.TypeObject);
+      ASSERT_NE(part, nullptr);
+      EXPECT_EQ(part->GetClassInfo(), m.base) << "the part is the parent's";
+    }
+  }
+}
