@@ -461,3 +461,69 @@ TEST(ElementAccess, StructureClassesByMemberNumber) {
   EXPECT_STREQ(k.c.CompileElementReference(result, container, BVSTypeInfo(BVSTypeInfo::kConstant, new BVSInteger(2))),
                "構造体への指標が範囲外です。");
 }
+
+// Unary "*": an array's address is its first element's, a naked pointee is read as its bytes,
+// and an object behind the pointer is reached whole.
+TEST(Dereference, WhatThePointeeIs) {
+  auto arrayOf = [](BVSObject* element) {
+    auto* array = new BVSArray;
+    array->SetTemplate(element);
+    array->SetDeclaredSize(4);
+    return array;
+  };
+  {
+    Classes k(false);
+    const BVSTypeInfo pointer(BVSTypeInfo::kNaked, MakeTypePointer(arrayOf(new BVSInteger), false));
+    BVSTypeInfo result;
+    ASSERT_EQ(k.c.CompileDereference(result, pointer), nullptr);
+    BVSObject* type = SkipTypeReferences(result.TypeObject);
+    ASSERT_NE(type, nullptr);
+    ASSERT_EQ(type->GetKind(), BVSKind::kPointer) << "a pointer to the elements, not an array";
+    BVSObject* element = static_cast<BVSReference*>(type)->GetTarget();
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->GetKind(), BVSKind::kInteger);
+    EXPECT_TRUE(k.Code().empty()) << "no code for an array's address";
+    EXPECT_TRUE(k.c.warnings.empty());
+  }
+  {
+    Classes k(false);
+    const BVSTypeInfo pointer(BVSTypeInfo::kNaked, MakeTypePointer(arrayOf(nullptr), false));
+    BVSTypeInfo result;
+    ASSERT_EQ(k.c.CompileDereference(result, pointer), nullptr);
+    ASSERT_EQ(k.c.warnings.size(), 1u);
+    EXPECT_EQ(k.c.warnings[0].message, "void 配列を参照しています");
+  }
+  {
+    Classes k(false);
+    const BVSTypeInfo pointer(0, MakeTypePointer(new BVSStructure(k.cls), false));
+    BVSTypeInfo result;
+    ASSERT_EQ(k.c.CompileDereference(result, pointer), nullptr);
+    EXPECT_NE(result.Flags & BVSTypeInfo::kNaked, 0u) << "a naked class lies in naked memory";
+  }
+  {
+    Classes k(false);
+    const BVSTypeInfo pointer(BVSTypeInfo::kNaked, MakeTypePointer(new BVSInteger, false));
+    BVSTypeInfo result;
+    ASSERT_EQ(k.c.CompileDereference(result, pointer), nullptr);
+    EXPECT_NE(result.Flags & BVSTypeInfo::kNaked, 0u);
+    const std::vector<std::uint8_t> code = k.Code();
+    ASSERT_EQ(code.size(), 2u);
+    EXPECT_EQ(code[0], 0x1A);
+    EXPECT_NE(code[1], 0) << "an integer is read as its bytes";
+  }
+  {
+    Classes k(false);
+    BVSClassInfo* script = AddClass(k.image, L"S", 0);
+    const BVSTypeInfo pointer(BVSTypeInfo::kNaked, MakeTypePointer(new BVSStructure(script), false));
+    BVSTypeInfo result;
+    ASSERT_EQ(k.c.CompileDereference(result, pointer), nullptr);
+    EXPECT_EQ(result.Flags & BVSTypeInfo::kNaked, 0u) << "an object class is reached as an object";
+    EXPECT_EQ(Hex(k.Code()), "1A 00 ");
+  }
+  Classes k(false);
+  BVSTypeInfo result;
+  EXPECT_EQ(MessageOf(k.c.CompileDereference(result, BVSTypeInfo(0, new BVSInteger))),
+            "参照がポインタに対するものではありません");
+  EXPECT_EQ(MessageOf(k.c.CompileDereference(result, BVSTypeInfo(0, MakeTypePointer(nullptr, false)))),
+            "void ポインタを参照しています");
+}
