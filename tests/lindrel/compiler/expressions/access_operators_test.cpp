@@ -178,3 +178,18 @@ TEST(AccessOperators, MemberParentNeedsOneParentAndItsCast) {
     }
   }
 }
+
+// The right side of ".*" and "->*" in naked code must be a member function's pointer.
+TEST(AccessOperators, PointerToMemberNeedsAFunctionOnTheRight) {
+  const struct {
+    const wchar_t* text;
+    const char* message;
+  } rows[] = {
+      {L"s .* n", "'.*' 演算子の右項が関数ポインタではありません"},
+      {L"p ->* n", "'->*' 演算子の右項が関数ポインタではありません"},
+  };
+  for (const auto& row : rows) {
+    Method m(true);
+    EXPECT_EQ(m.Run(row.text).message, row.message) << static_cast<char>(row.text[2]);
+  }
+}
