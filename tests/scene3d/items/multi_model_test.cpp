@@ -186,6 +186,41 @@ TEST_F(MultiModelItems, ANewItemHoldsOneIdentityInstanceAndItsBinaryFormIsBounde
   }
 }
 
+// The static instances are re-derived from the base rotation and zoom only when one of them
+// changes: the same value again leaves them as they are, any other (a NaN too) does not.
+TEST_F(MultiModelItems, OnlyAChangedBaseRotationOrZoomRederivesTheInstances) {
+  std::unique_ptr<S3DSceneComposer::ItemSerializer> made(manager.CreateItem(L"multi_model"));
+  ASSERT_NE(made, nullptr);
+  auto *item = BSLCast<S3DMultiModelSerializer>(static_cast<BSLObject *>(made.get()));
+  ASSERT_NE(item, nullptr);
+  float &corner = item->GetInstancingRecord()->staticMatrices.items[0].m[0];
+  const auto zoom = [&](double x) {
+    S3DSceneComposer::Vector3 v;
+    v.v[0] = x, v.v[1] = 1, v.v[2] = 1;
+    item->SetVectorValue(32, v);
+  };
+  const auto turn = [&](double c, double s) {
+    S3DSceneComposer::Matrix3 m;
+    const double rows[9] = {c, -s, 0, s, c, 0, 0, 0, 1};
+    std::memcpy(m.m, rows, sizeof rows);
+    item->SetMatrixValue(31, m);
+  };
+  corner = 5;
+  zoom(1);
+  EXPECT_EQ(corner, 5.0f) << "the same zoom";
+  turn(1, 0);
+  EXPECT_EQ(corner, 5.0f) << "the same rotation";
+  turn(0, 1);
+  EXPECT_NEAR(corner, 0.0f, 1e-6f) << "a quarter turn about z";
+  turn(1, 0);
+  corner = 5;
+  zoom(2);
+  EXPECT_EQ(corner, 2.0f);
+  corner = 5;
+  zoom(std::nan(""));
+  EXPECT_TRUE(std::isnan(corner)) << "a NaN never equals the stored zoom";
+}
+
 TEST_F(MultiModelItems, SceneTextSetsItsParametersAndItHidesTheModelOnlyOnes) {
   S3DMultiModelSerializer *item = MakeMulti(
       "<force_face_method value=\"billboard\"/><sorting_method value=\"all_items\"/>"
