@@ -158,6 +158,17 @@ TEST(LettererStyling, MergingAndBoxes) {
   EXPECT_EQ(boxes[1].code, uint32_t{'B'});
   EXPECT_EQ(boxes[1].separator, 2);
   EXPECT_EQ(boxes[1].y, 20.0f);
+  {
+    // A line break marks the next box even when spaces follow it; spaces alone mark 1.
+    MGLLetterer broken;
+    LayOutOneLetter(broken, L"A\n B C");
+    std::vector<MovenaGL::MGLLetterBox> marked;
+    broken.GetLetterBoxes(&marked, 0.0f, 0.0f);
+    ASSERT_EQ(marked.size(), 3u);
+    EXPECT_EQ(marked[1].code, uint32_t{'B'});
+    EXPECT_EQ(marked[1].separator, 2);
+    EXPECT_EQ(marked[2].separator, 1);
+  }
 
   ASSERT_EQ(letterer.CreateLettersImage(), 0);
   ASSERT_EQ(letterer.GetLetterCount(), 1u);
