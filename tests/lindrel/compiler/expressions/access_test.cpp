@@ -527,3 +527,46 @@ TEST(Dereference, WhatThePointeeIs) {
   EXPECT_EQ(MessageOf(k.c.CompileDereference(result, BVSTypeInfo(0, MakeTypePointer(nullptr, false)))),
             "void ポインタを参照しています");
 }
+
+// The forms that carry or refuse what "." and "->" meet: a Hash key without an element type
+// is an untyped reference and drops the object's constness, a naked member keeps it, an object
+// class refuses naked memory, and naked code refuses "->" into an object class.
+TEST(MemberAccess, ConstnessAndRefusalsOfTheOtherForms) {
+  {
+    Classes k(false);
+    AddClass(k.image, L"Hash", BVSClassInfo::kNative);
+    BVSTypeInfo result;
+    ASSERT_EQ(k.c.CompileMemberReference(result, BVSTypeInfo(BVSTypeInfo::kConst, MakeTypeReference(new BVSHash)), L"key"),
+              nullptr);
+    EXPECT_EQ(result.Flags, 0u);
+    ASSERT_NE(result.TypeObject, nullptr);
+    ASSERT_EQ(result.TypeObject->GetKind(), BVSKind::kReference);
+    EXPECT_EQ(static_cast<BVSReference*>(result.TypeObject)->GetTarget(), nullptr) << "an untyped reference";
+  }
+  {
+    Classes k(false);
+    BVSTypeInfo result;
+    const BVSTypeInfo object(BVSTypeInfo::kConst, MakeTypeReference(new BVSStructure(k.cls)));
+    ASSERT_EQ(k.c.CompileMemberReference(result, object, L"y"), nullptr);
+    EXPECT_NE(result.Flags & BVSTypeInfo::kConst, 0u) << "a member of a const naked object is const";
+    EXPECT_NE(result.Flags & BVSTypeInfo::kNaked, 0u);
+  }
+  {
+    Classes k(false);
+    BVSClassInfo* script = AddClass(k.image, L"S", 0);
+    AddMember(script, L"v", 0, 0);
+    BVSTypeInfo result;
+    EXPECT_EQ(MessageOf(k.c.CompileMemberReference(
+                  result, BVSTypeInfo(BVSTypeInfo::kNaked, MakeTypeReference(new BVSStructure(script))), L"v")),
+              "naked メモリへの不正なメンバ参照です");
+  }
+  {
+    Classes k(true);
+    BVSClassInfo* script = AddClass(k.image, L"S", 0);
+    AddMember(script, L"v", 0, 0);
+    BVSTypeInfo result;
+    const BVSTypeInfo pointer = InRegister(k.c, MakeTypePointer(new BVSStructure(script), false));
+    EXPECT_EQ(MessageOf(k.c.CompileArrowMemberReference(result, pointer, L"v")),
+              "naked モードで naked でないクラスのメンバを参照しています");
+  }
+}
