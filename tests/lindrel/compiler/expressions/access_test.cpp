@@ -510,6 +510,10 @@ TEST(Dereference, WhatThePointeeIs) {
     ASSERT_EQ(code.size(), 2u);
     EXPECT_EQ(code[0], 0x1A);
     EXPECT_NE(code[1], 0) << "an integer is read as its bytes";
+    EXPECT_EQ(result.Flags & BVSTypeInfo::kConst, 0u);
+    const BVSTypeInfo toConst(BVSTypeInfo::kNaked, MakeTypePointer(new BVSInteger, true));
+    ASSERT_EQ(k.c.CompileDereference(result, toConst), nullptr);
+    EXPECT_NE(result.Flags & BVSTypeInfo::kConst, 0u) << "what a const pointer points to is const";
   }
   {
     Classes k(false);
