@@ -53,6 +53,10 @@ TEST(FunctionStatements, ResultsWithoutReturn) {
   Module integer;
   EXPECT_EQ(integer.Statement(L"Function Integer g()\nEndFunc"), "関数の終端に Return 文が見つかりません。");
   EXPECT_EQ(integer.c.CurrentBlock, -1);
+  // Only a pure reference may fall off its end, whatever the options.
+  Module loose;
+  loose.c.Options &= ~BVSCompiler::kStrictType;
+  EXPECT_EQ(loose.Statement(L"Function Integer g()\nEndFunc"), "関数の終端に Return 文が見つかりません。");
 }
 
 TEST(FunctionStatements, NakedBodyPatchesItsFrameAndReturns) {
