@@ -59,6 +59,12 @@ TEST(SpriteTone, GeneralToneCurvesAndRefusals) {
   BVSToneFilter filter;
   ASSERT_EQ(filter.SetGeneralTone(RedOnly(-256, 0), 1), nullptr);
   EXPECT_EQ(filter.GetToneState()->alphaTable[0], 0) << "KeepZero zeroes entry 0 of every table";
+  BVSToneFilter lifted;
+  ASSERT_EQ(lifted.SetGeneralTone(LegacyToneParameters{10, 2, 10, 2, 10, 2, 10, 2}, 1), nullptr);
+  for (int t = 0; t < 4; ++t) {
+    EXPECT_EQ(lifted.GetToneState()->Table(t)[0], 0) << "table " << t << ": entry 0 forced to 0";
+    EXPECT_EQ(lifted.GetToneState()->Table(t)[1], 11) << "table " << t;
+  }
   const LegacyToneTables before = *filter.GetToneState();
   EXPECT_STREQ(filter.SetGeneralTone(RedOnly(0, 0), 16), "Unknown legacy tone flags");
   EXPECT_STREQ(filter.SetGeneralTone(RedOnly(1, 7), 0), "Unknown legacy tone operation");
