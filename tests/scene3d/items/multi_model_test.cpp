@@ -103,6 +103,25 @@ class InstanceCountingModel : public MovenaGL::S3DVertexBuffer {
   std::vector<uint64_t> counts;
 };
 
+// A whole-list controller that keeps the list as it is: with it the collected list starts with
+// copies of the static instances.
+class LeadingStatics : public S3DSceneComposer::Controller, public MovenaGL::S3DPotentialInstancingInterface {
+  BSL_DECLARE_RUNTIME_CLASS(LeadingStatics)
+
+ public:
+  LeadingStatics() : Controller(L"leading_statics") {}
+  void ObservePotentialInstances(const S3DInstanceMatrix *, const Color3D *, uint64_t) override {}
+  bool ProcessPotentialInstances(const S3DInstanceMatrix *, const Color3D *, uint64_t, uint64_t *) override {
+    return false;
+  }
+  uint64_t TakePotentialInstances(const S3DInstanceMatrix **, const Color3D **, uint64_t) override { return 0; }
+  void OnStaticInstanceInserted(S3DItemInstancingSerializer &, uint64_t, const S3DInstanceMatrix &,
+                                const Color3D &) override {}
+  void OnStaticInstanceRemoved(S3DItemInstancingSerializer &, uint64_t) override {}
+};
+BSL_IMPLEMENT_RUNTIME_CLASS(LeadingStatics, "LeadingStatics", S3DSceneComposer::Controller,
+                            MovenaGL::S3DPotentialInstancingInterface)
+
 class MultiModelItems : public model_items_test::ModelItems {
  protected:
   void SetUp() override {
@@ -359,6 +378,17 @@ TEST_F(MultiModelItems, TheAlphaThresholdHoldsForTheOwnCollisionOnly) {
   other->SetIntegerValue(21, 0);
   other->AddToCollision(nullptr, &second);
   EXPECT_EQ(model.counts.size(), 2u) << "collider flag 0 adds nothing";
+
+  // When the collected list starts with the statics' copies, the statics are not added again.
+  other->SetIntegerValue(21, 1);
+  other->AddController(new LeadingStatics);
+  other->PrepareInScene(nullptr);
+  ASSERT_TRUE(other->GetInstancingRecord()->staticsLeadCollected);
+  other->AddTemporaryInstances(pushed, colours, 2, nullptr);
+  model.counts.clear();
+  MovenaGL::S3DCollision third;
+  other->AddToCollision(nullptr, &third);
+  EXPECT_EQ(model.counts, (std::vector<uint64_t>{4})) << "the copies and the pushed ones, once";
 }
 
 TEST_F(MultiModelItems, FacingTurnsTheInstancesToTheCamera) {
