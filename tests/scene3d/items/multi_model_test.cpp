@@ -314,6 +314,15 @@ TEST_F(MultiModelItems, CullingReachesTwiceTheRadiusTimesTheLargestZoomPastTheLi
   std::vector<float> xs;
   for (uint32_t i = 0; i < record.visibleMatrices.count; ++i) xs.push_back(record.visibleMatrices.items[i].m[3]);
   EXPECT_EQ(xs, (std::vector<float>{0, 7}));
+
+  // A zoom component that is not a number is passed over: the largest of the others counts.
+  S3DSceneComposer::Vector3 zoom;
+  zoom.v[0] = std::nan(""), zoom.v[1] = 3, zoom.v[2] = 2;
+  item->SetVectorValue(32, zoom);
+  Frame(item, {InstanceAt(7, 0, static_cast<float>(4 + 5.5 * r)), InstanceAt(8, 0, static_cast<float>(4 + 6.5 * r))});
+  xs.clear();
+  for (uint32_t i = 0; i < record.visibleMatrices.count; ++i) xs.push_back(record.visibleMatrices.items[i].m[3]);
+  EXPECT_EQ(xs, (std::vector<float>{0, 7}));
 }
 
 TEST_F(MultiModelItems, AMeshMaskDrawsOnlyItsMeshesInMaximalRuns) {
