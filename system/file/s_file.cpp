@@ -151,6 +151,9 @@ uint64_t SFile::Read(void *buffer, uint64_t count) {
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     done += static_cast<uint64_t>(got);
+    // A standard stream (a terminal or a pipe, never reopened by path) hands over what has
+    // arrived: asking again would wait for input the reader has not asked for yet.
+    if (resolved_.empty()) break;
   }
   return done;
 }

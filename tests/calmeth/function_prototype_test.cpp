@@ -5,6 +5,8 @@
 #include "calmeth/interpreter/cm_function_object.h"
 #include "calmeth/interpreter/cm_function_prototype.h"
 #include "calmeth/values/number/cm_number_class.h"
+#include "calmeth/values/objects/cm_generic_object.h"
+#include "calmeth/values/objects/cm_namespace.h"
 #include "calmeth_fixture.h"
 #include "system/string/s_parser_error_interface.h"
 
@@ -154,6 +156,32 @@ TEST_F(FunctionPrototypes, AMethodDeclaredWithARefusedResultTypeIsNotDeclared) {
   ctx_->ReleaseObject(method);
   cls->ReleaseMembers();
   ctx_->ReleaseObject(cls);
+}
+
+// A name that the namespace sees through its scope with some other value does not take the
+// overload: the namespace gets a function object of its own under that name.
+TEST_F(FunctionPrototypes, ADeclaredFunctionShadowsAValueSeenThroughTheScope) {
+  auto *scope = new Calmeth::CMGenericObject(nullptr);
+  ctx_->ReleaseObject(scope->DefineMember(ctx_, L"g", ctx_->NewInteger(1, 7)));
+  Calmeth::CMNamespace *space = ctx_->NewScopeLink(scope, 3, nullptr);
+  CMObject *seen = space->GetMember(ctx_, L"g");
+  ASSERT_NE(seen, nullptr);
+  EXPECT_NE(seen->GetKind(), Calmeth::kKindFunction);
+  ctx_->ReleaseObject(seen);
+  MessageLog log;
+  ASSERT_NE(space->DeclareFunction(ctx_, &log, L"g", nullptr, L"int a", nullptr, nullptr, nullptr, nullptr), nullptr);
+  CMObject *member = space->GetMember(ctx_, L"g");
+  ASSERT_NE(member, nullptr);
+  EXPECT_EQ(member->GetKind(), Calmeth::kKindFunction);
+  ctx_->ReleaseObject(member);
+  CMObject *kept = scope->GetMember(ctx_, L"g");
+  ASSERT_NE(kept, nullptr);
+  EXPECT_NE(kept->GetKind(), Calmeth::kKindFunction) << "the scope keeps its value";
+  ctx_->ReleaseObject(kept);
+  EXPECT_TRUE(log.errors.empty());
+  EXPECT_EQ(ctx_->GetPendingException(), nullptr);
+  ctx_->ReleaseObject(space);
+  ctx_->ReleaseObject(scope);
 }
 
 TEST_F(FunctionPrototypes, NumberClassesConvertBitPatterns) {

@@ -169,6 +169,12 @@ TEST_F(MessageTracking, LatestFrameScaled) {
   EXPECT_EQ(four[0], 10);
   EXPECT_EQ(four[4], 10) << "source pixels repeat";
   EXPECT_EQ(four[8], 30);
+  std::uint8_t tall[2 * 3 * 4];
+  ASSERT_TRUE(PDRuxalTez::CopyLatestFrameScaled(tall, 2, 3));
+  for (int row = 0; row < 3; ++row) {
+    EXPECT_EQ(tall[row * 8], 10) << "the one source row repeats down, row " << row;
+    EXPECT_EQ(tall[row * 8 + 4], 30) << "row " << row;
+  }
   EXPECT_FALSE(PDRuxalTez::CopyLatestFrameScaled(nullptr, 1, 1));
   EXPECT_FALSE(PDRuxalTez::CopyLatestFrameScaled(one, 0, 1));
 }

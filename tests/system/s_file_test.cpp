@@ -314,4 +314,42 @@ TEST_F(SFileTest, InterruptedAndShortTransfersContinue) {
   EXPECT_EQ(std::string(buffer, 10), "0123456789");
 }
 
+// Standard input is a terminal or a pipe: a read gives what has arrived instead of asking again
+// for the rest of the count (a console line would wait for the end of the input).
+struct TypedLinesIo {
+  static inline int calls = 0;
+  static ssize_t Read(int, void *buffer, size_t count) {
+    static const char *const kLines[] = {"one\n", "two\n"};
+    if (calls >= 2 || count < 4) return 0;
+    std::memcpy(buffer, kLines[calls++], 4);
+    return 4;
+  }
+};
+
+TEST_F(SFileTest, StandardInputHandsOverWhatHasArrived) {
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  const int savedInput = ::dup(0);
+  ASSERT_GE(savedInput, 0);
+  ASSERT_EQ(::dup2(pipeEnds[0], 0), 0);
+  SSystem::SFile input;
+  const int32_t opened = input.Open(L"<stdin>", SSystem::OpenRead);
+  ::dup2(savedInput, 0);
+  ::close(savedInput);
+  ::close(pipeEnds[0]);
+  ::close(pipeEnds[1]);
+  ASSERT_EQ(opened, 0);
+  static const SSystem::PosixIo typed{TypedLinesIo::Read, nullptr};
+  const SSystem::PosixIo *previous = SSystem::SetPosixIoForTesting(&typed);
+  char buffer[64] = {};
+  const uint64_t first = input.Read(buffer, sizeof buffer);
+  const int callsForFirst = TypedLinesIo::calls;
+  const uint64_t second = input.Read(buffer + 4, sizeof buffer - 4);
+  SSystem::SetPosixIoForTesting(previous);
+  EXPECT_EQ(first, 4u);
+  EXPECT_EQ(callsForFirst, 1);
+  EXPECT_EQ(second, 4u);
+  EXPECT_EQ(std::string(buffer, 8), "one\ntwo\n");
+}
+
 }  // namespace

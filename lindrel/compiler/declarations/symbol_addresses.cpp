@@ -50,10 +50,11 @@ void BVSCompiler::LoadSymbolAddress(const wchar_t* name) {
 void BVSCompiler::LoadFunctionAddress(BVSTypeInfo& operand, const BVSPrototypeInfo& prototype) {
   auto* function = new BVSFunction;
   function->GetPrototype() = prototype;
-  if ((prototype.Flags & BVSPrototypeInfo::kMember) != 0 && TargetImage != nullptr) {
+  if ((prototype.Flags & BVSPrototypeInfo::kMember) != 0) {
+    // Found as every class name of the compiler is: the open blocks' classes count too.
     EWideString className;
     prototype.GetScopeName(className);
-    if (className.GetLength() != 0) function->SetOwningClass(TargetImage->FindClassInfo(className.GetText()));
+    if (className.GetLength() != 0) function->SetOwningClass(FindClassInfo(className.GetText()));
   }
   operand.Flags = 0;
   operand.SetTypeObject(MakeTypePointer(function, false));

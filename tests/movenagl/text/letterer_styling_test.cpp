@@ -48,6 +48,13 @@ TEST(LettererStyling, BordersAndShadowsGrowTheLetter) {
   MGLLetteringDecoration forward = shadow;
   forward.ptShadowX = 3;
   forward.ptShadowY = 2;
+  // With a border the shadow is cast by the bordered letter, not by the glyph alone.
+  MGLLetteringDecoration framed = shadow;
+  framed.nFlags = MGLLetteringDecoration::flagShadow | MGLLetteringDecoration::flagBorder;
+  framed.widthBorder = 1;
+  framed.rgbaBorder = 0xFFFF0000u;
+  framed.ptShadowX = 3;
+  framed.ptShadowY = 0;
   const Row rows[] = {
       {"borders 2 + 1", borders, 16, 22, 3, 3,
        {{{3, 3}, 0xFF00FF00u}, {{1, 3}, 0xFFFF0000u}, {{0, 3}, 0xFF0000FFu}, {{0, 0}, 0u}}},
@@ -55,6 +62,8 @@ TEST(LettererStyling, BordersAndShadowsGrowTheLetter) {
        {{{2, 2}, 0xFFFFFFFFu}, {{0, 0}, 0xFF000000u}, {{11, 17}, 0xFFFFFFFFu}, {{11, 0}, 0u}}},
       {"shadow down and right", forward, 13, 18, 0, 0,
        {{{0, 0}, 0xFFFFFFFFu}, {{12, 17}, 0xFF000000u}, {{12, 0}, 0u}}},
+      {"a shadow behind a border", framed, 15, 18, 1, 1,
+       {{{1, 1}, 0xFFFFFFFFu}, {{11, 5}, 0xFFFF0000u}, {{14, 5}, 0xFF000000u}, {{14, 0}, 0u}}},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
@@ -158,6 +167,17 @@ TEST(LettererStyling, MergingAndBoxes) {
   EXPECT_EQ(boxes[1].code, uint32_t{'B'});
   EXPECT_EQ(boxes[1].separator, 2);
   EXPECT_EQ(boxes[1].y, 20.0f);
+  {
+    // A line break marks the next box even when spaces follow it; spaces alone mark 1.
+    MGLLetterer broken;
+    LayOutOneLetter(broken, L"A\n B C");
+    std::vector<MovenaGL::MGLLetterBox> marked;
+    broken.GetLetterBoxes(&marked, 0.0f, 0.0f);
+    ASSERT_EQ(marked.size(), 3u);
+    EXPECT_EQ(marked[1].code, uint32_t{'B'});
+    EXPECT_EQ(marked[1].separator, 2);
+    EXPECT_EQ(marked[2].separator, 1);
+  }
 
   ASSERT_EQ(letterer.CreateLettersImage(), 0);
   ASSERT_EQ(letterer.GetLetterCount(), 1u);

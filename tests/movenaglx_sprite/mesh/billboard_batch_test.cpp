@@ -131,17 +131,18 @@ TEST(BillboardBatch, DepthOffsetPushesAwayFromTheView) {
   MovenaGL::MGLMultiImage image;
   MakeBillboardFrames(image, true);
   S3DMeshShaper::BillboardParams params{&image, 4, 2, 1, 1, 0, 2};
-  const float positions[8] = {0, 0, 10, 0, 6, 8, 0, 0};
+  const float positions[12] = {0, 0, 10, 0, 6, 8, 0, 0, 0, 0, 0, 0};
   const float view[3] = {0, 0, 0};
   S3DMeshShaper shaper;
   mesh_test::MeshListBuffer buffer;
-  ASSERT_EQ(shaper.AddBillboards(&buffer, kBillboardIdentity, view, 0, params, 2, positions,
+  ASSERT_EQ(shaper.AddBillboards(&buffer, kBillboardIdentity, view, 0, params, 3, positions,
                                  nullptr, nullptr, nullptr, nullptr, nullptr),
             0);
   const auto &list = buffer.lists[0];
-  // The centred quads' centres: 10 -> 12 along +Z, (6, 8) at 10 -> (7.2, 9.6) at 12.
-  const float centres[2][3] = {{0, 0, 12}, {7.2f, 9.6f, 0}};
-  for (int b = 0; b < 2; ++b) {
+  // The centred quads' centres: 10 -> 12 along +Z, (6, 8) at 10 -> (7.2, 9.6) at 12; one at
+  // the view position has no direction to be pushed along and stays.
+  const float centres[3][3] = {{0, 0, 12}, {7.2f, 9.6f, 0}, {0, 0, 0}};
+  for (int b = 0; b < 3; ++b) {
     for (int a = 0; a < 3; ++a) {
       float sum = 0;
       for (int k = 0; k < 4; ++k) sum += list.positions[(b * 4 + k) * 4 + a];

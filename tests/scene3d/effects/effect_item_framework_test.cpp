@@ -69,6 +69,9 @@ TEST_F(EffectFramework, EachListRunsItsEffectorsByLayerKeepingTheOrderOfArrivalF
   EXPECT_EQ(scene.GetSortedEffectors(0), above);
   EXPECT_EQ(SpaceList(child).size(), 1u);
   scene.EndDraw();
+  // Only the "prerender" phase registers an effector.
+  first5.OnRenderPhase(&scene, 3);
+  EXPECT_EQ(scene.GetSortedEffectors(0), above);
 }
 
 TEST_F(EffectFramework, AHiddenItemLeavesTheFrameAndComesBackAtItsPlace) {
@@ -128,7 +131,7 @@ TEST_F(EffectFramework, PlacementNamesAreTakenOnlyAsSpeltAndTheRestOfTheItemStay
   const std::string text = Written(item);
   for (const char *absent : {"<position", "<rotation", "<zoom", "<item_class", "<color_mul"})
     EXPECT_EQ(text.find(absent), std::string::npos) << absent << " in " << text;
-  for (const char *present : {"<visible", "<effector_class value=\"local_space\"", "<effector_priority value=\"8\"",
+  for (const char *present : {"<visible", "<camera_space", "<effector_class value=\"local_space\"", "<effector_priority value=\"8\"",
                               "<render_priority value=\"9\""})
     EXPECT_NE(text.find(present), std::string::npos) << present << " in " << text;
 }

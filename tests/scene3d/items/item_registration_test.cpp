@@ -128,6 +128,12 @@ TEST(SceneBezierCurve, PointsAreTakenFromTheSegmentThatHoldsT) {
     EXPECT_NEAR(p[1], row.y, 1e-5) << row.name;
     EXPECT_EQ(p[2], 0) << row.name;
   }
+  // Each term is rounded to single precision and the terms are added as such: 2^21 + 0.375 +
+  // 0.375 rounds twice (to 2097152.5, then 2097153), where a sum in doubles would give .75.
+  const float steep[12] = {16777216, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0};
+  float q[3] = {};
+  MovenaGL::EvaluateBezierCurve(q, steep, 4, 0.5);
+  EXPECT_EQ(q[0], 2097153.0f);
 }
 
 }  // namespace

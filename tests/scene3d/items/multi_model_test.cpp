@@ -103,6 +103,25 @@ class InstanceCountingModel : public MovenaGL::S3DVertexBuffer {
   std::vector<uint64_t> counts;
 };
 
+// A whole-list controller that keeps the list as it is: with it the collected list starts with
+// copies of the static instances.
+class LeadingStatics : public S3DSceneComposer::Controller, public MovenaGL::S3DPotentialInstancingInterface {
+  BSL_DECLARE_RUNTIME_CLASS(LeadingStatics)
+
+ public:
+  LeadingStatics() : Controller(L"leading_statics") {}
+  void ObservePotentialInstances(const S3DInstanceMatrix *, const Color3D *, uint64_t) override {}
+  bool ProcessPotentialInstances(const S3DInstanceMatrix *, const Color3D *, uint64_t, uint64_t *) override {
+    return false;
+  }
+  uint64_t TakePotentialInstances(const S3DInstanceMatrix **, const Color3D **, uint64_t) override { return 0; }
+  void OnStaticInstanceInserted(S3DItemInstancingSerializer &, uint64_t, const S3DInstanceMatrix &,
+                                const Color3D &) override {}
+  void OnStaticInstanceRemoved(S3DItemInstancingSerializer &, uint64_t) override {}
+};
+BSL_IMPLEMENT_RUNTIME_CLASS(LeadingStatics, "LeadingStatics", S3DSceneComposer::Controller,
+                            MovenaGL::S3DPotentialInstancingInterface)
+
 class MultiModelItems : public model_items_test::ModelItems {
  protected:
   void SetUp() override {
@@ -186,6 +205,41 @@ TEST_F(MultiModelItems, ANewItemHoldsOneIdentityInstanceAndItsBinaryFormIsBounde
   }
 }
 
+// The static instances are re-derived from the base rotation and zoom only when one of them
+// changes: the same value again leaves them as they are, any other (a NaN too) does not.
+TEST_F(MultiModelItems, OnlyAChangedBaseRotationOrZoomRederivesTheInstances) {
+  std::unique_ptr<S3DSceneComposer::ItemSerializer> made(manager.CreateItem(L"multi_model"));
+  ASSERT_NE(made, nullptr);
+  auto *item = BSLCast<S3DMultiModelSerializer>(static_cast<BSLObject *>(made.get()));
+  ASSERT_NE(item, nullptr);
+  float &corner = item->GetInstancingRecord()->staticMatrices.items[0].m[0];
+  const auto zoom = [&](double x) {
+    S3DSceneComposer::Vector3 v;
+    v.v[0] = x, v.v[1] = 1, v.v[2] = 1;
+    item->SetVectorValue(32, v);
+  };
+  const auto turn = [&](double c, double s) {
+    S3DSceneComposer::Matrix3 m;
+    const double rows[9] = {c, -s, 0, s, c, 0, 0, 0, 1};
+    std::memcpy(m.m, rows, sizeof rows);
+    item->SetMatrixValue(31, m);
+  };
+  corner = 5;
+  zoom(1);
+  EXPECT_EQ(corner, 5.0f) << "the same zoom";
+  turn(1, 0);
+  EXPECT_EQ(corner, 5.0f) << "the same rotation";
+  turn(0, 1);
+  EXPECT_NEAR(corner, 0.0f, 1e-6f) << "a quarter turn about z";
+  turn(1, 0);
+  corner = 5;
+  zoom(2);
+  EXPECT_EQ(corner, 2.0f);
+  corner = 5;
+  zoom(std::nan(""));
+  EXPECT_TRUE(std::isnan(corner)) << "a NaN never equals the stored zoom";
+}
+
 TEST_F(MultiModelItems, SceneTextSetsItsParametersAndItHidesTheModelOnlyOnes) {
   S3DMultiModelSerializer *item = MakeMulti(
       "<force_face_method value=\"billboard\"/><sorting_method value=\"all_items\"/>"
@@ -260,6 +314,15 @@ TEST_F(MultiModelItems, CullingReachesTwiceTheRadiusTimesTheLargestZoomPastTheLi
   std::vector<float> xs;
   for (uint32_t i = 0; i < record.visibleMatrices.count; ++i) xs.push_back(record.visibleMatrices.items[i].m[3]);
   EXPECT_EQ(xs, (std::vector<float>{0, 7}));
+
+  // A zoom component that is not a number is passed over: the largest of the others counts.
+  S3DSceneComposer::Vector3 zoom;
+  zoom.v[0] = std::nan(""), zoom.v[1] = 3, zoom.v[2] = 2;
+  item->SetVectorValue(32, zoom);
+  Frame(item, {InstanceAt(7, 0, static_cast<float>(4 + 5.5 * r)), InstanceAt(8, 0, static_cast<float>(4 + 6.5 * r))});
+  xs.clear();
+  for (uint32_t i = 0; i < record.visibleMatrices.count; ++i) xs.push_back(record.visibleMatrices.items[i].m[3]);
+  EXPECT_EQ(xs, (std::vector<float>{0, 7}));
 }
 
 TEST_F(MultiModelItems, AMeshMaskDrawsOnlyItsMeshesInMaximalRuns) {
@@ -324,6 +387,17 @@ TEST_F(MultiModelItems, TheAlphaThresholdHoldsForTheOwnCollisionOnly) {
   other->SetIntegerValue(21, 0);
   other->AddToCollision(nullptr, &second);
   EXPECT_EQ(model.counts.size(), 2u) << "collider flag 0 adds nothing";
+
+  // When the collected list starts with the statics' copies, the statics are not added again.
+  other->SetIntegerValue(21, 1);
+  other->AddController(new LeadingStatics);
+  other->PrepareInScene(nullptr);
+  ASSERT_TRUE(other->GetInstancingRecord()->staticsLeadCollected);
+  other->AddTemporaryInstances(pushed, colours, 2, nullptr);
+  model.counts.clear();
+  MovenaGL::S3DCollision third;
+  other->AddToCollision(nullptr, &third);
+  EXPECT_EQ(model.counts, (std::vector<uint64_t>{4})) << "the copies and the pushed ones, once";
 }
 
 TEST_F(MultiModelItems, FacingTurnsTheInstancesToTheCamera) {

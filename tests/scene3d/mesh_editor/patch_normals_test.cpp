@@ -72,6 +72,16 @@ TEST(MeshEditorPatchNormals, FaceNormalsFollowTheirCellsAndTriangles) {
     ExpectVector(patch.faceNormals[0], 0, 0, 0, "collapsed cell");
     ExpectVector(patch.normals[0], 0, 0, 0, "its corner");
   }
+  {  // a cell squeezed nearly onto a line: r is tiny but not zero, and the raw s (zero) stays
+    Patch patch;
+    MakeFlatGrid(patch, 2, 2);
+    patch.positions[0] = {0.0f, 0.0f, 0.0f};
+    patch.positions[1] = {1.0f, 0.0f, 0.0f};
+    patch.positions[2] = {2.0f, 0.00005f, 0.0f};
+    patch.positions[3] = {3.0f, 0.0f, 0.0f};
+    patch.ComputeNormals();
+    ExpectVector(patch.faceNormals[0], 0, 0, 0, "nearly flat cell");
+  }
   {  // a cell whose right edge runs on along its diagonal: s vanishes, r alone gives the normal
     Patch patch;
     MakeFlatGrid(patch, 2, 2);

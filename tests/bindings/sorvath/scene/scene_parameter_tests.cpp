@@ -147,10 +147,10 @@ TEST(SorvathSceneParameter, TypedValuesAreCopiesUntilWrittenBack) {
                 "p.setCommandParameter(5, null); Console.print(\"[\" + p.getCommandParameter(5) + \"] \");"
                 "p.setCommandParameter(5, \"日本\"); Console.print(\"[\" + p.getCommandParameter(5) + \"] \");"
                 "double* two = (double*) p.getVector2dParameter(6); Console.print(\"\" + two[0] + \",\" + two[1] + \" \");"
-                "double* none = (double*) p.getVector2dParameter(2); Console.print(\"\" + none[0] + \",\" + none[1] + \" \");"
+                "double* none = (double*) p.getVector2dParameter(2); Console.print(\"\" + (none[0] == 0.0) + \",\" + (none[1] == 0.0) + \" \");"
                 "double* four = (double*) p.getVector4dParameter(6); Console.print(\"\" + four[3] + \" \");"
                 "two[0] = -1.0; p.setVector2dParameter(6, two); Console.print(\"\" + ((double*) p.getVector2dParameter(6))[0]);"),
-            "0. 7. 9.5 1.5 -1 1 0 [start][] [] [日本] 3.5,-4.5 0.,0. 0. -1.");
+            "0. 7. 9.5 1.5 -1 1 0 [start][] [] [日本] 3.5,-4.5 1,1 0. -1.");
 }
 
 TEST(SorvathSceneParameter, BinaryBlocksAreCheckedAgainstTheCountReadFirst) {

@@ -6,6 +6,9 @@
 
 #include "lindrel/compiler/encoder/operand_location.h"
 #include "lindrel/compiler/front/bvs_compiler.h"
+#include "lindrel/runtime/pointers/bvs_pointer_reference.h"
+#include "lindrel/runtime/types/bvs_class_info.h"
+#include "lindrel/runtime/types/bvs_function.h"
 #include "lindrel/runtime/types/bvs_prototype_info.h"
 #include "tests/lindrel/compiler/support/code_bytes.h"
 #include "tests/lindrel/compiler/support/recording_compiler.h"
@@ -44,6 +47,30 @@ TEST(SymbolAddresses, ObjectModeFunctionAddressIsACodeSymbolForTheLinker) {
   c.LoadFunctionAddress(operand, prototype);
   ASSERT_EQ(c.errors.size(), 1u);
   EXPECT_EQ(c.errors[0].message, "native 関数のポインタは取得出来ません");
+}
+
+// The owning class of a member function's address is found the way every other name of the
+// compiler is: a class known so far only to an open block counts as well as the image's.
+TEST(SymbolAddresses, AMemberFunctionsAddressNamesItsClassAsTheCompilerFindsIt) {
+  RecordingCompiler c;
+  c.BeginModule(nullptr, "m");
+  auto* nest = new BVSCompiler::EControlNest;
+  auto* box = new BVSClassInfo;
+  box->SetFullName(L"Box");
+  nest->LocalClasses.InsertElement(L"Box", box);
+  c.ControlNests.Add(nest);
+  BVSPrototypeInfo prototype;
+  prototype.SetName(L"open");
+  prototype.SetFullName(L"Box::open");
+  prototype.Flags |= BVSPrototypeInfo::kMember;
+  BVSTypeInfo operand;
+  c.LoadFunctionAddress(operand, prototype);
+  ASSERT_NE(operand.TypeObject, nullptr);
+  ASSERT_EQ(operand.TypeObject->GetKind(), BVSKind::kPointer);
+  auto* function = static_cast<BVSFunction*>(static_cast<BVSPointer*>(operand.TypeObject)->GetTarget());
+  ASSERT_NE(function, nullptr);
+  EXPECT_EQ(function->GetOwningClass(), box);
+  EXPECT_TRUE(c.errors.empty());
 }
 
 TEST(SymbolAddresses, NakedGlobalsDeclaredHereOrElsewhereResolve) {

@@ -11,6 +11,7 @@
 #include "lindrel/runtime/references/bvs_reference.h"
 #include "lindrel/runtime/structures/bvs_structure.h"
 #include "lindrel/runtime/types/bvs_class_info.h"
+#include "lindrel/runtime/types/bvs_function.h"
 #include "tests/lindrel/compiler/expressions/expression_support.h"
 #include "tests/lindrel/compiler/support/code_bytes.h"
 
@@ -152,4 +153,78 @@ TEST(AccessOperators, DynamicObjectsByName) {
   const Compiled bound = m.Run(L"d ::= n");
   ASSERT_EQ(bound.message, "") << m.c.FirstError();
   EXPECT_EQ(Hex(bound.code).substr(Hex(bound.code).size() - 6), "0F 02 ") << "ExOperate 2 binds the reference";
+}
+
+// ".parent" on an object takes its single parent's part; the messages name the object's class.
+TEST(AccessOperators, MemberParentNeedsOneParentAndItsCast) {
+  const struct {
+    const char* name;
+    int parents;
+    bool cast;
+    const char* message;
+  } rows[] = {
+      {"one parent with its cast", 1, true, ""},
+      {"two parents", 2, true, "Shape は複数の親クラスがあります。"},
+      {"no parent", 0, true, "Shape の親クラスはありません。"},
+      {"no cast entry", 1, false, "Shape の親クラスキャストが見つかりません。"},
+  };
+  for (const auto& row : rows) {
+    Method m(false, row.parents, row.cast);
+    const Compiled parent = m.Run(L"s.parent");
+    EXPECT_EQ(parent.message, row.message) << row.name;
+    if (parent.message.empty()) {
+      BVSObject* part = SkipTypeReferences(parent.operand.TypeObject);
+      ASSERT_NE(part, nullptr);
+      EXPECT_EQ(part->GetClassInfo(), m.base) << "the part is the parent's";
+    }
+  }
+}
+
+// The right side of ".*" and "->*" in naked code must be a member function's pointer.
+TEST(AccessOperators, PointerToMemberNeedsAFunctionOnTheRight) {
+  const struct {
+    const wchar_t* text;
+    const char* message;
+  } rows[] = {
+      {L"s .* n", "'.*' 演算子の右項が関数ポインタではありません"},
+      {L"p ->* n", "'->*' 演算子の右項が関数ポインタではありません"},
+  };
+  for (const auto& row : rows) {
+    Method m(true);
+    EXPECT_EQ(m.Run(row.text).message, row.message) << static_cast<char>(row.text[2]);
+  }
+}
+
+// The function a member pointer calls must belong to the object's class or to one the object
+// casts to; a part at a byte offset moves the this address by that many bytes.
+TEST(AccessOperators, PointerToMemberTakesTheObjectsClassOrOneItCastsTo) {
+  enum Owner { kShape, kNone, kOther, kBase };
+  const struct {
+    const char* name;
+    Owner owner;
+    std::int32_t baseOffset;
+    const char* message;
+  } rows[] = {
+      {"the object's own class", kShape, 0, ""},
+      {"no class", kNone, 0, "thiscall でない関数ポインタです"},
+      {"a class the object does not cast to", kOther, 0, "thiscall のクラスが一致しません"},
+      {"a parent at byte 0", kBase, 0, ""},
+      {"a parent at byte 8", kBase, 8, ""},
+  };
+  std::size_t unmoved = 0;
+  for (const auto& row : rows) {
+    Method m(true, 2);
+    BVSClassInfo* other = m.image.FindClassInfo(L"Other");
+    m.shape->FindCastInfo(L"Base")->Offset = row.baseOffset;
+    auto* function = new BVSFunction;
+    function->SetOwningClass(row.owner == kShape ? m.shape : row.owner == kOther ? other : row.owner == kBase ? m.base : nullptr);
+    m.c.AddLocalVariable(m.c.ControlNests.GetAt(0), L"f",
+                         new BVSTypeInfo(BVSTypeInfo::kNaked, MakeTypePointer(function, false)));
+    const Compiled call = m.Run(L"s .* f");
+    EXPECT_EQ(call.message, row.message) << row.name;
+    if (row.owner == kBase && row.baseOffset == 0) unmoved = call.code.size();
+    if (row.owner == kBase && row.baseOffset != 0) {
+      EXPECT_GT(call.code.size(), unmoved) << row.name;
+    }
+  }
 }

@@ -461,3 +461,116 @@ TEST(ElementAccess, StructureClassesByMemberNumber) {
   EXPECT_STREQ(k.c.CompileElementReference(result, container, BVSTypeInfo(BVSTypeInfo::kConstant, new BVSInteger(2))),
                "構造体への指標が範囲外です。");
 }
+
+// Unary "*": an array's address is its first element's, a naked pointee is read as its bytes,
+// and an object behind the pointer is reached whole.
+TEST(Dereference, WhatThePointeeIs) {
+  auto arrayOf = [](BVSObject* element) {
+    auto* array = new BVSArray;
+    array->SetTemplate(element);
+    array->SetDeclaredSize(4);
+    return array;
+  };
+  {
+    Classes k(false);
+    const BVSTypeInfo pointer(BVSTypeInfo::kNaked, MakeTypePointer(arrayOf(new BVSInteger), false));
+    BVSTypeInfo result;
+    ASSERT_EQ(k.c.CompileDereference(result, pointer), nullptr);
+    BVSObject* type = SkipTypeReferences(result.TypeObject);
+    ASSERT_NE(type, nullptr);
+    ASSERT_EQ(type->GetKind(), BVSKind::kPointer) << "a pointer to the elements, not an array";
+    BVSObject* element = static_cast<BVSReference*>(type)->GetTarget();
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->GetKind(), BVSKind::kInteger);
+    EXPECT_TRUE(k.Code().empty()) << "no code for an array's address";
+    EXPECT_TRUE(k.c.warnings.empty());
+  }
+  {
+    Classes k(false);
+    const BVSTypeInfo pointer(BVSTypeInfo::kNaked, MakeTypePointer(arrayOf(nullptr), false));
+    BVSTypeInfo result;
+    ASSERT_EQ(k.c.CompileDereference(result, pointer), nullptr);
+    ASSERT_EQ(k.c.warnings.size(), 1u);
+    EXPECT_EQ(k.c.warnings[0].message, "void 配列を参照しています");
+  }
+  {
+    Classes k(false);
+    const BVSTypeInfo pointer(0, MakeTypePointer(new BVSStructure(k.cls), false));
+    BVSTypeInfo result;
+    ASSERT_EQ(k.c.CompileDereference(result, pointer), nullptr);
+    EXPECT_NE(result.Flags & BVSTypeInfo::kNaked, 0u) << "a naked class lies in naked memory";
+  }
+  {
+    Classes k(false);
+    const BVSTypeInfo pointer(BVSTypeInfo::kNaked, MakeTypePointer(new BVSInteger, false));
+    BVSTypeInfo result;
+    ASSERT_EQ(k.c.CompileDereference(result, pointer), nullptr);
+    EXPECT_NE(result.Flags & BVSTypeInfo::kNaked, 0u);
+    const std::vector<std::uint8_t> code = k.Code();
+    ASSERT_EQ(code.size(), 2u);
+    EXPECT_EQ(code[0], 0x1A);
+    EXPECT_NE(code[1], 0) << "an integer is read as its bytes";
+    EXPECT_EQ(result.Flags & BVSTypeInfo::kConst, 0u);
+    const BVSTypeInfo toConst(BVSTypeInfo::kNaked, MakeTypePointer(new BVSInteger, true));
+    ASSERT_EQ(k.c.CompileDereference(result, toConst), nullptr);
+    EXPECT_NE(result.Flags & BVSTypeInfo::kConst, 0u) << "what a const pointer points to is const";
+  }
+  {
+    Classes k(false);
+    BVSClassInfo* script = AddClass(k.image, L"S", 0);
+    const BVSTypeInfo pointer(BVSTypeInfo::kNaked, MakeTypePointer(new BVSStructure(script), false));
+    BVSTypeInfo result;
+    ASSERT_EQ(k.c.CompileDereference(result, pointer), nullptr);
+    EXPECT_EQ(result.Flags & BVSTypeInfo::kNaked, 0u) << "an object class is reached as an object";
+    EXPECT_EQ(Hex(k.Code()), "1A 00 ");
+  }
+  Classes k(false);
+  BVSTypeInfo result;
+  EXPECT_EQ(MessageOf(k.c.CompileDereference(result, BVSTypeInfo(0, new BVSInteger))),
+            "参照がポインタに対するものではありません");
+  EXPECT_EQ(MessageOf(k.c.CompileDereference(result, BVSTypeInfo(0, MakeTypePointer(nullptr, false)))),
+            "void ポインタを参照しています");
+}
+
+// The forms that carry or refuse what "." and "->" meet: a Hash key without an element type
+// is an untyped reference and drops the object's constness, a naked member keeps it, an object
+// class refuses naked memory, and naked code refuses "->" into an object class.
+TEST(MemberAccess, ConstnessAndRefusalsOfTheOtherForms) {
+  {
+    Classes k(false);
+    AddClass(k.image, L"Hash", BVSClassInfo::kNative);
+    BVSTypeInfo result;
+    ASSERT_EQ(k.c.CompileMemberReference(result, BVSTypeInfo(BVSTypeInfo::kConst, MakeTypeReference(new BVSHash)), L"key"),
+              nullptr);
+    EXPECT_EQ(result.Flags, 0u);
+    ASSERT_NE(result.TypeObject, nullptr);
+    ASSERT_EQ(result.TypeObject->GetKind(), BVSKind::kReference);
+    EXPECT_EQ(static_cast<BVSReference*>(result.TypeObject)->GetTarget(), nullptr) << "an untyped reference";
+  }
+  {
+    Classes k(false);
+    BVSTypeInfo result;
+    const BVSTypeInfo object(BVSTypeInfo::kConst, MakeTypeReference(new BVSStructure(k.cls)));
+    ASSERT_EQ(k.c.CompileMemberReference(result, object, L"y"), nullptr);
+    EXPECT_NE(result.Flags & BVSTypeInfo::kConst, 0u) << "a member of a const naked object is const";
+    EXPECT_NE(result.Flags & BVSTypeInfo::kNaked, 0u);
+  }
+  {
+    Classes k(false);
+    BVSClassInfo* script = AddClass(k.image, L"S", 0);
+    AddMember(script, L"v", 0, 0);
+    BVSTypeInfo result;
+    EXPECT_EQ(MessageOf(k.c.CompileMemberReference(
+                  result, BVSTypeInfo(BVSTypeInfo::kNaked, MakeTypeReference(new BVSStructure(script))), L"v")),
+              "naked メモリへの不正なメンバ参照です");
+  }
+  {
+    Classes k(true);
+    BVSClassInfo* script = AddClass(k.image, L"S", 0);
+    AddMember(script, L"v", 0, 0);
+    BVSTypeInfo result;
+    const BVSTypeInfo pointer = InRegister(k.c, MakeTypePointer(new BVSStructure(script), false));
+    EXPECT_EQ(MessageOf(k.c.CompileArrowMemberReference(result, pointer, L"v")),
+              "naked モードで naked でないクラスのメンバを参照しています");
+  }
+}

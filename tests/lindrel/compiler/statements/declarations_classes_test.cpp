@@ -180,6 +180,18 @@ TEST(MemberFunctions, DeclaredInTheBlockDefinedOutside) {
   }
 }
 
+// A template instance's block (its class name holds '<') takes a body written under the
+// instance's own scoped name; any other class block refuses it.
+TEST(MemberFunctions, AnInstanceBlockTakesABodyUnderItsScopedName) {
+  Module m;
+  m.c.WarningLevel = 0;
+  EXPECT_EQ(m.Errors(L"Template < class T > Class Box\nPublic\nFunction Integer Box<T>::Get()\nReturn 7\nEndFunc\n"
+                     L"EndClass\nEndTemplate\nFunction Integer main()\nBox<Integer> b\nInteger n := b.Get()\n"
+                     L"Return n\nEndFunc"),
+            Errors{});
+  EXPECT_NE(m.c.InlineFunctions.FindValue(L"Box<Integer>::Get"), nullptr);
+}
+
 TEST(MemberFunctions, BodiesInTheBlockWaitForTheClassEnd) {
   Module m;
   m.c.WarningLevel = 0;

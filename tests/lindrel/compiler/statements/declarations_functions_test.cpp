@@ -53,6 +53,10 @@ TEST(FunctionStatements, ResultsWithoutReturn) {
   Module integer;
   EXPECT_EQ(integer.Statement(L"Function Integer g()\nEndFunc"), "関数の終端に Return 文が見つかりません。");
   EXPECT_EQ(integer.c.CurrentBlock, -1);
+  // Only a pure reference may fall off its end, whatever the options.
+  Module loose;
+  loose.c.Options &= ~BVSCompiler::kStrictType;
+  EXPECT_EQ(loose.Statement(L"Function Integer g()\nEndFunc"), "関数の終端に Return 文が見つかりません。");
 }
 
 TEST(FunctionStatements, NakedBodyPatchesItsFrameAndReturns) {
@@ -87,6 +91,10 @@ TEST(FunctionStatements, DeclarationsAndDefinitionsAgree) {
       {L"Prototype Integer A::f()", {"メンバ関数を宣言する場合は Class 構文ブロック内でなければなりません。"}},
       // A scoped name in a class block must name that class or one around it.
       {L"Class A\nPrototype Integer B::f()\nEndClass", {"メンバ関数を宣言する場合は Class 構文ブロック内でなければなりません。"}},
+      // One that names a block around the class is taken as the member's own name.
+      {L"Namespace N\nClass A\nPublic\nPrototype Integer N::f()\nEndClass\nEndNamespace\n"
+       L"Function Integer N::A::f()\nReturn 3\nEndFunc",
+       {}},
       {L"Prototype Integer f( Integer a, ... )", {"可変長引数が定義されています。"}},
       // Only a native class declares variable arguments; its body is refused for them first.
       {L"Class Native N\nPrototype Integer f( Integer a, ... )\nEndClass\nFunction Integer N::f( Integer a )",

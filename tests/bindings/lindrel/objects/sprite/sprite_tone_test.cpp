@@ -59,6 +59,12 @@ TEST(SpriteTone, GeneralToneCurvesAndRefusals) {
   BVSToneFilter filter;
   ASSERT_EQ(filter.SetGeneralTone(RedOnly(-256, 0), 1), nullptr);
   EXPECT_EQ(filter.GetToneState()->alphaTable[0], 0) << "KeepZero zeroes entry 0 of every table";
+  BVSToneFilter lifted;
+  ASSERT_EQ(lifted.SetGeneralTone(LegacyToneParameters{10, 2, 10, 2, 10, 2, 10, 2}, 1), nullptr);
+  for (int t = 0; t < 4; ++t) {
+    EXPECT_EQ(lifted.GetToneState()->Table(t)[0], 0) << "table " << t << ": entry 0 forced to 0";
+    EXPECT_EQ(lifted.GetToneState()->Table(t)[1], 11) << "table " << t;
+  }
   const LegacyToneTables before = *filter.GetToneState();
   EXPECT_STREQ(filter.SetGeneralTone(RedOnly(0, 0), 16), "Unknown legacy tone flags");
   EXPECT_STREQ(filter.SetGeneralTone(RedOnly(1, 7), 0), "Unknown legacy tone operation");
@@ -483,6 +489,126 @@ TEST_F(SpriteToneMethods, AMaskedTonedSpriteMatchesTheGoldenPicture) {
     }
   }
   EXPECT_EQ(mismatches, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A save holds the flags and the four tables; a restore takes all of it or nothing.
+TEST(SpriteTone, ASavedToneComesBackWholeAndABadSaveChangesNothing) {
+  BVSToneFilter filter;
+  ASSERT_EQ(filter.SetGeneralTone(RedOnly(256, 1), 2), nullptr);
+  EMemoryFile saved;
+  saved.SetBufferLength(2048);
+  ASSERT_EQ(filter.Serialize(&saved, nullptr), nullptr);
+  ASSERT_EQ(saved.GetLength(), 4u + 1024u);
+  const std::vector<uint8_t> bytes(saved.GetData(), saved.GetData() + saved.GetLength());
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 4), (std::vector<uint8_t>{2, 0, 0, 0}));
+  EXPECT_EQ(bytes[4 + 255], 255) << "blue first";
+  EXPECT_EQ(bytes[4 + 512], 255) << "then green, then red: the negative curve";
+  EXPECT_EQ(bytes[4 + 512 + 255], 0);
+
+  BVSToneFilter restored;
+  saved.Seek(0, BSLFileObject::kSeekBegin);
+  ASSERT_EQ(restored.Deserialize(&saved, nullptr), nullptr);
+  EXPECT_EQ(restored.GetToneState()->flags, 2u);
+  EXPECT_EQ(restored.GetToneState()->redTable[0], 255);
+  EXPECT_EQ(restored.GetToneState()->changeCount, 1u);
+
+  const auto codeOf = [](const char *result) {
+    return BVSContext::IsResultCode(result) ? static_cast<int>(reinterpret_cast<intptr_t>(result)) : -1;
+  };
+  struct Row {
+    const char *name;
+    std::vector<uint8_t> bytes;
+    int code;
+  };
+  std::vector<uint8_t> badFlags = bytes;
+  badFlags[0] = 16;
+  const Row rows[] = {
+      {"flags 16", badFlags, 3},
+      {"short tables", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 1000), 1},
+  };
+  for (const Row &row : rows) {
+    EMemoryFile file;
+    file.SetBufferLength(2048);
+    file.Write(row.bytes.data(), row.bytes.size());
+    file.Seek(0, BSLFileObject::kSeekBegin);
+    BVSToneFilter untouched;
+    EXPECT_EQ(codeOf(untouched.Deserialize(&file, nullptr)), row.code) << row.name;
+    EXPECT_EQ(untouched.GetToneState()->changeCount, 0u) << row.name;
+    EXPECT_TRUE(untouched.GetToneState()->TablesAreIdentity()) << row.name;
+  }
+}
+
+// The script's calls: names to indexes, the argument counts, and what each method hands back.
+class ToneFilterMethods : public spritetest::SpriteMethodFixture {
+ protected:
+  MethodResult CallTone(BVSToneFilter &filter, const wchar_t *name, std::initializer_list<BVSObject *> arguments) {
+    int32_t index = -1;
+    if (const char *failed = filter.ResolveMemberFunction(&context, &index, name)) {
+      MethodResult refused;
+      refused.error = failed;
+      return refused;
+    }
+    return CallToneIndex(filter, index, arguments);
+  }
+  MethodResult CallToneIndex(BVSToneFilter &filter, int32_t index, std::initializer_list<BVSObject *> arguments) {
+    ReleasePushed();
+    MethodResult result;
+    ObjectList list;
+    list.Add(nullptr);
+    for (BVSObject *argument : arguments) list.Add(argument);
+    const uint32_t depth = context.objectStack.GetCount();
+    result.error = filter.InvokeMemberFunction(&context, index, list);
+    list.Clear();
+    if (context.objectStack.GetCount() > depth) pushed_ = context.PopAboveFrame();
+    result.value = pushed_;
+    return result;
+  }
+  ~ToneFilterMethods() override { ReleasePushed(); }
+
+ private:
+  void ReleasePushed() {
+    if (pushed_ != nullptr) context.ReleaseTemporary(pushed_);
+    pushed_ = nullptr;
+  }
+  BVSObject *pushed_ = nullptr;
+};
+
+TEST_F(ToneFilterMethods, CallsCheckTheirNamesCountsAndSources) {
+  BVSToneFilter filter;
+  int32_t index = -1;
+  EXPECT_STREQ(filter.ResolveMemberFunction(&context, &index, L"Sharpen"), "Unknown ToneFilter method");
+  EXPECT_EQ(index, 3);
+
+  EXPECT_EQ(CallTone(filter, L"SetGeneralTone", {Int(0), Int(0), Int(0), Int(0), Int(0), Int(0), Int(0)}).Error(),
+            "関数の引数の数が一致しません。");
+  const MethodResult set =
+      CallTone(filter, L"SetGeneralTone", {Int(-256), Int(0), Int(0), Int(0), Int(0), Int(0), Int(0), Int(0)});
+  EXPECT_EQ(set.Error(), "");
+  EXPECT_EQ(set.Integer(), 0);
+  EXPECT_EQ(filter.GetToneState()->redTable[255], 0) << "eight arguments: flags 0";
+  const MethodResult refused =
+      CallTone(filter, L"SetGeneralTone", {Int(0), Int(0), Int(0), Int(0), Int(0), Int(0), Int(0), Int(0), Int(16)});
+  EXPECT_EQ(refused.Error(), "") << "a refusal is the script's result, not an error";
+  EXPECT_NE(refused.Integer(), 0);
+  EXPECT_NE(refused.Integer(), INT64_MIN);
+  EXPECT_EQ(filter.GetToneState()->changeCount, 1u);
+
+  EXPECT_EQ(CallToneIndex(filter, 5, {Int(0), Int(0), Int(0)}).Error(), "Invalid ToneFilter method index");
+  EXPECT_EQ(CallTone(filter, L"LoadFilterFile", {Text(L"a"), Text(L"b")}).Error(), "関数の引数の数が一致しません。");
+
+  auto *light = Keep(new BVSToneFilter());
+  ASSERT_EQ(light->SetGeneralTone(RedOnly(256, 0), 4), nullptr);
+  EXPECT_EQ(CallTone(filter, L"MorphingFilter", {Int(1), light, Int(0)}).Error(),
+            "MorphingFilter requires two ToneFilter sources");
+  const MethodResult morphed = CallTone(filter, L"MorphingFilter", {&filter, light, Int(-1)});
+  EXPECT_EQ(morphed.Error(), "");
+  EXPECT_EQ(morphed.Integer(), 0);
+  EXPECT_EQ(filter.GetToneState()->redTable[0], 255) << "a negative rate takes the second source";
+  EXPECT_EQ(filter.GetToneState()->flags, 0u) << "the flags come from the first";
 }
 
 }  // namespace
