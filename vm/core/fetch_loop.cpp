@@ -22,8 +22,12 @@ namespace {
 // The status words are tested after every instruction that can raise a status bit or
 // transfer control, and on entry; the loop stops when either is set. A register-only
 // instruction (RegisterOnly) goes straight on to the next, and so do a general or local access,
-// a push, a pop and an add.sp that did not fault (a fault tests them). A budgeted run tests both after every
-// instruction and counts each one.
+// a push, a pop and an add.sp that did not fault (a fault tests them). So does a near call that
+// did not fault (alone, or with the push of its arguments): a turn of a loop made of calls has a
+// return or a jump, which tests, and a recursion that never returns faults on the stack. And so
+// does a conditional jump not taken: it moves on to the next instruction, and a loop's turn
+// still ends in a transfer that is taken. A budgeted run tests both after every instruction and
+// counts each one.
 //
 // The bounds test is each handler's own: with its constant length L it tests that the
 // instruction and the opcode byte after it lie in the segment (p + L < end, one comparison
@@ -237,9 +241,9 @@ resume:
         TakeRelativeJump(c, span, p + 2, kConditionalJumpLength, p);                              \
         RUXAL_NEXT                                                                                \
       }                                                                                           \
-      if ((pair ^ 1) == jumping) { /* the other one: it falls through */                          \
+      if ((pair ^ 1) == jumping) { /* the other one: it falls through, as a register step */     \
         p += kConditionalJumpLength;                                                              \
-        RUXAL_NEXT                                                                                \
+        RUXAL_NEXT_UNTESTED                                                                       \
       }                                                                                           \
       RUXAL_NEXT_UNTESTED                                                                         \
     } else if (__builtin_expect(                                                                  \
@@ -256,7 +260,7 @@ resume:
     } else if constexpr (opcode == kOpPush && !Budgeted) {                                        \
       /* an argument and the call after it, or the push alone */                                 \
       if (PushAndCall(c, span, window, fitBelow, note, p)) {                                      \
-        RUXAL_NEXT                                                                                \
+        RUXAL_NEXT_UNTESTED                                                                       \
       }                                                                                           \
       /* a frame's entry whole */                                                                 \
       const GroupRun entry = FrameEntry(c, window, fitBelow, p);                                  \
@@ -312,7 +316,7 @@ resume:
     } else if constexpr (opcode == kOpPushBlock && !Budgeted) {                                   \
       /* arguments in a block of registers and the call after them */                             \
       if (PushBlockAndCall(c, span, window, fitBelow, note, p)) {                                 \
-        RUXAL_NEXT                                                                                \
+        RUXAL_NEXT_UNTESTED                                                                       \
       }                                                                                           \
       const uint8_t *const at = p;                                                                \
       Execute_PushBlock(c, p, span);                                                              \
@@ -350,8 +354,12 @@ resume:
       }                                                                                           \
       RUXAL_DISPATCH                                                                              \
     } else if constexpr (opcode == kOpCall && !Budgeted) {                                        \
+      [[maybe_unused]] const uint8_t *const at = p;                                               \
       CallNoting(c, span, note, p);                                                               \
-      RUXAL_NEXT                                                                                  \
+      if (p == at) { /* a fault leaves p on the call (and a call to itself lands there) */       \
+        RUXAL_NEXT                                                                                \
+      }                                                                                           \
+      RUXAL_NEXT_UNTESTED                                                                         \
     } else if constexpr (opcode == kOpReturn && !Budgeted) {                                      \
       ReturnNoted(c, span, window, fitBelow, note, p);                                            \
       if (p == nullptr) goto resume; /* to another segment */                                     \

@@ -109,7 +109,8 @@ constexpr bool IsIntegerOperation(uint8_t opcode) {
 }
 
 // The conditional jump on register t after an instruction that left `truth` in it, at p: taken
-// (p at the target), not taken (p after it), or none there (p stays).
+// (p at the target), not taken (p after it), or none there (p stays). Only a taken one asks for
+// the status test: one not taken moved on as a register instruction does.
 inline GroupRun ConditionalJumpOn(Context &c, CodeSpan s, uint8_t t, uint64_t truth, const uint8_t *&p) {
   // cjump (odd) jumps on bit 0 set, cnjump (even) on bit 0 clear: it jumps when its bit 0 is the
   // truth's
@@ -120,7 +121,7 @@ inline GroupRun ConditionalJumpOn(Context &c, CodeSpan s, uint8_t t, uint64_t tr
     return GroupRun::kTested;
   }
   p += 6;
-  return GroupRun::kTested;
+  return GroupRun::kUntested;
 }
 
 // The truth of the integer comparison `opcode` (0xC0-0xC7) of x and y.

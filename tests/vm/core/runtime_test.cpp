@@ -275,16 +275,40 @@ constexpr char kRegisterLoop[] =
     "cjump r3, loop\n"
     "bytes 0xFD";
 
+// The same turns made of calls: the argument and the call, the callee's frame with an If whose
+// jump is never taken, its return onto the caller's add.sp. A call that does not fault and a
+// conditional jump not taken go on untested; the stop is heard at the callee's return or the
+// loop's jump.
+constexpr char kCallLoop[] =
+    "move r2, -1073741824\n"
+    "loop: inc r1\n"
+    "push r1\n"
+    "call step\n"
+    "add.sp 8\n"
+    "inc r2\n"
+    "srl r3, r2, 63\n"
+    "cjump r3, loop\n"
+    "bytes 0xFD\n"
+    "step: push bp\n"
+    "move bp, sp\n"
+    "add.sp 0\n"
+    "move r5, r1\n"
+    "cmp.eq r5, r7\n"
+    "cjump r5, skip\n"
+    "add r4, r1\n"
+    "skip: pop bp\n"
+    "ret";
+
 // Runs the loop on its own thread and stops it from this one with `stop`, which returns
 // once the processor has stopped (and may undo the request afterwards through `release`).
 // A request that lands before the first turn is tried again later; the loop must stop
 // with the requested bit inside the loop, at one of its instruction boundaries.
 template <class Stop, class Release>
-void StopRegisterLoop(uint32_t expected, Stop stop, Release release) {
+void StopLoop(const char *source, uint32_t expected, Stop stop, Release release) {
   bool insideTheLoop = false;
   for (int attempt = 0; attempt < 50 && !insideTheLoop; ++attempt) {
     ruxal_test::TestMachine machine;
-    ASSERT_EQ(machine.LoadSource(kRegisterLoop), "");
+    ASSERT_EQ(machine.LoadSource(source), "");
     std::atomic<uint32_t> result{0};
     std::atomic<bool> finished{false};
     std::thread processor([&] {
@@ -303,7 +327,7 @@ void StopRegisterLoop(uint32_t expected, Stop stop, Release release) {
       continue;
     }
     // ip on an instruction of the loop, or on the break after it.
-    const ruxal_test::AssembledProgram program = ruxal_test::Assemble(kRegisterLoop);
+    const ruxal_test::AssembledProgram program = ruxal_test::Assemble(source);
     std::vector<uint32_t> boundaries;
     for (uint32_t at = program.labels.at("loop"); at < program.code.size();) {
       boundaries.push_back(at);
@@ -318,17 +342,22 @@ void StopRegisterLoop(uint32_t expected, Stop stop, Release release) {
 }  // namespace
 
 // The fetch loop tests the status words only after instructions that can raise a bit or
-// transfer control; a pause or an interrupt raised by another thread is still seen by a loop
-// made of register-only instructions, at its transfer.
-TEST_F(RuntimeTest, RegisterOnlyLoopStopsForAPauseOrAnInterrupt) {
-  StopRegisterLoop(
-      Status::kInterrupt, [](ruxal_test::TestMachine &machine) { machine.RaiseStatus(Status::kInterrupt); },
-      [](ruxal_test::TestMachine &) {});
-  StopRegisterLoop(
-      Status::kHeapAccessPause,
-      [](ruxal_test::TestMachine &) {
-        BVSMovena2::BeginObjectHeapAccess();
-        EXPECT_EQ(Runtime().RunningProcessors(), 0);
-      },
-      [](ruxal_test::TestMachine &) { BVSMovena2::EndObjectHeapAccess(); });
+// transfer control, a call that did not fault excepted; a pause or an interrupt raised by
+// another thread is still seen by a loop made of register-only instructions, at its transfer,
+// and by one made of calls, at the return or the jump.
+TEST_F(RuntimeTest, RegisterOnlyAndCallLoopsStopForAPauseOrAnInterrupt) {
+  for (const char *source : {kRegisterLoop, kCallLoop}) {
+    SCOPED_TRACE(source == kRegisterLoop ? "register-only loop" : "loop of calls and Ifs");
+    StopLoop(
+        source, Status::kInterrupt,
+        [](ruxal_test::TestMachine &machine) { machine.RaiseStatus(Status::kInterrupt); },
+        [](ruxal_test::TestMachine &) {});
+    StopLoop(
+        source, Status::kHeapAccessPause,
+        [](ruxal_test::TestMachine &) {
+          BVSMovena2::BeginObjectHeapAccess();
+          EXPECT_EQ(Runtime().RunningProcessors(), 0);
+        },
+        [](ruxal_test::TestMachine &) { BVSMovena2::EndObjectHeapAccess(); });
+  }
 }
