@@ -1,6 +1,7 @@
 #include "scene3d/model_files/xml/s3d_std_xml_model_loader.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,9 +36,15 @@ const SXMLDocument *Child(const SXMLDocument &element, const wchar_t *tag) {
   return element.FindElement(SXMLDocument::xmlTag, tag);
 }
 
+// An attribute's text as the model keeps it: the tables take names as terminated texts, so a
+// NUL inside ends the name here too (a name that starts with one is empty, as the writer would
+// write it).
 std::wstring AttrText(const SXMLDocument &element, const wchar_t *name) {
   const SSystem::SString *text = element.FindAttrText(name);
-  return text != nullptr ? WideOf(*text) : std::wstring();
+  if (text == nullptr) return std::wstring();
+  std::wstring wide = WideOf(*text);
+  wide.resize(std::wcslen(wide.c_str()));
+  return wide;
 }
 
 // Numbers of a list element's one text child, as floats, into `count` slots (short lists leave
@@ -305,14 +312,14 @@ int32_t S3DStdXMLModelLoader::ReadMorphMeshes(S3DModelBuffer *model, const SXMLD
   for (uint32_t i = 0; i < section.GetChildCount(); ++i) {
     const SXMLDocument *element = section.GetChildAt(i);
     if (!SSystem::IsXmlTag(element, L"mesh")) continue;
-    const SSystem::SString *idText = element->FindAttrText(L"id");
-    if (idText == nullptr || idText->GetLength() == 0) continue;
+    const std::wstring id = AttrText(*element, L"id");
+    if (id.empty()) continue;
     const int64_t v = element->GetAttrInteger(L"vertics", 0);
     if (v < 0 || uint64_t(v) > S3DModelBuffer::kMaxMeshVertices || !Spend(uint64_t(v) * 13)) return 1;
     const uint64_t V = uint64_t(v);
     auto *morph = new S3DModelBuffer::MorphMesh;
     morph->vertexCount = V;
-    model->RegisterMeshName(WideOf(*idText).c_str(), morph);
+    model->RegisterMeshName(id.c_str(), morph);
     if (!ReadFloats(Child(*element, L"vertex"), morph->positions, V * 3)) morph->positions.assign(V * 3, 0.0f);
     Widen(morph->positions, V);
     if (ReadFloats(Child(*element, L"normal"), morph->normals, V * 3)) Widen(morph->normals, V);
@@ -321,10 +328,12 @@ int32_t S3DStdXMLModelLoader::ReadMorphMeshes(S3DModelBuffer *model, const SXMLD
     ReadFloats(Child(*element, L"weight_map"), morph->weights, V);
     const SSystem::SString *rel = SoleText(Child(*element, L"rel_mesh"));
     if (rel == nullptr) continue;
+    SSystem::SString name;
+    name.AssignWide(id.c_str());
     for (double index : ReadNumbers(rel->GetText(), rel->GetLength(), UINT64_MAX)) {
       if (index < 0 || index >= double(model->GetMeshRecordCount())) continue;
       if (S3DModelMeshRecord *record = model->GetMeshRecord(static_cast<uint64_t>(index))) {
-        record->morphTargetNames.push_back(*idText);
+        record->morphTargetNames.push_back(name);
       }
     }
   }

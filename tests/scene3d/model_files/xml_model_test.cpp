@@ -440,6 +440,26 @@ TEST_F(XMLModelTest, SectionsSkipWhatTheyCannotName) {
   ASSERT_EQ(division->meshes[0].morphTargets.size(), 1u);
 }
 
+// A NUL byte inside an id ends the name, on the first read as on the read of what was written:
+// a bone whose id starts with one is one without an id, skipped both times.
+TEST_F(XMLModelTest, AnIdEndsAtANulByteItHolds) {
+  const std::string body = Materials() +
+                           "<meshs><indexed_triangle_list material=\"m\" polygons=\"1\" vertics=\"3\">"
+                           "<indexed_list>0 1 2</indexed_list></indexed_triangle_list></meshs>"
+                           "<morph_meshs><mesh id=\"s" + std::string(1, '\0') + "t\" vertics=\"3\"><rel_mesh>0</rel_mesh></mesh>"
+                           "</morph_meshs><bones><bone id=\"b\"/><bone id=\"" + std::string(1, '\0') +
+                           "a\" parent=\"b\"/></bones>";
+  S3DModelBuffer model;
+  ASSERT_EQ(Read(model, Model(body)), 0);
+  EXPECT_EQ(model.boneIndex.GetCount(), 1u);
+  EXPECT_NE(model.FindMorphMesh(L"s"), nullptr);
+  const std::string written = Write(model);
+  S3DModelBuffer again;
+  ASSERT_EQ(Read(again, written), 0);
+  EXPECT_EQ(again.boneIndex.GetCount(), model.boneIndex.GetCount());
+  EXPECT_NE(again.FindMorphMesh(L"s"), nullptr);
+}
+
 TEST_F(XMLModelTest, MalformedFilesFail) {
   struct Row {
     const char *name;
