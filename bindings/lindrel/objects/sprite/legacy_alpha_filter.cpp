@@ -68,13 +68,19 @@ int32_t LegacyAlphaFilter::Rebuild(MovenaGL::MGLImageObject *source) {
   if (const int32_t failed = source->GetImageInfo(&info)) return failed;
   // Widened first in the source's own alpha model, then to the work format: a grey level becomes
   // a grey colour under full alpha, where one conversion would read it as the alpha too.
+  // A source that is such an image already (a 32-bit colour sprite) goes straight on: the
+  // widening would only copy it.
   const uint32_t convertedFormat = (info.format & kAlphaFlags) | MovenaGL::formatRGB;
-  if (const int32_t failed = KeepBuffer(convertedImage_, convertedFormat, info.width, info.height)) return failed;
-  if (const int32_t failed = KeepBuffer(workImage_, kWorkFormat, info.width, info.height)) return failed;
-  if (const int32_t failed = MovenaGL::MGLImage::ConvertImage(&convertedImage_, source, 0, 0, nullptr)) return failed;
-  if (const int32_t failed = MovenaGL::MGLImage::ConvertImage(&workImage_, &convertedImage_, 0, 0, nullptr)) {
-    return failed;
+  MovenaGL::MGLImageObject *widened = source;
+  if (info.format != convertedFormat || info.depth != 32) {
+    if (const int32_t failed = KeepBuffer(convertedImage_, convertedFormat, info.width, info.height)) return failed;
+    if (const int32_t failed = MovenaGL::MGLImage::ConvertImage(&convertedImage_, source, 0, 0, nullptr)) {
+      return failed;
+    }
+    widened = &convertedImage_;
   }
+  if (const int32_t failed = KeepBuffer(workImage_, kWorkFormat, info.width, info.height)) return failed;
+  if (const int32_t failed = MovenaGL::MGLImage::ConvertImage(&workImage_, widened, 0, 0, nullptr)) return failed;
   if (toneState_) {
     const int32_t useAlpha = (info.format & MovenaGL::formatFlagAlpha) != 0 ? 1 : 0;
     if (const int32_t failed = ApplyLegacyTone(&workImage_, *toneState_, useAlpha)) return failed;

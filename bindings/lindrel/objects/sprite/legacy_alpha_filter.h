@@ -56,7 +56,8 @@ class LegacyAlphaFilter : public MovenaGL::MGLSpriteFilter {
   int32_t Rebuild(MovenaGL::MGLImageObject *source);
 
   std::unique_ptr<MovenaGL::MGLImageObject> alphaMask_;
-  // The source widened to 32 bits in its own alpha model, then the image that is drawn.
+  // The source widened to 32 bits in its own alpha model (unless it is such an image), then the
+  // image that is drawn.
   MovenaGL::MGLImage convertedImage_;
   MovenaGL::MGLImage workImage_;
   SSystem::SSmartReference<MovenaGL::MGLSprite> owner_;
