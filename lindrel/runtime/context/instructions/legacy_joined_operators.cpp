@@ -262,8 +262,10 @@ RUXAL_LINDREL_HOT const char *JoinDiscard(BVSContext &c) {
   const uint32_t blocks = c.objectStack.GetBlockCount();
   const BVSStack::EStackBlock *innermost = blocks != 0 ? c.objectStack.GetBlock(blocks - 1) : nullptr;
   if (innermost != nullptr && elements.count <= innermost->base) return nullptr;
-  BVSObject *top = elements.items[--elements.count];
-  elements.items[elements.count] = nullptr;
+  // As PopAboveFrame pops: an empty entry on top stays where it is.
+  BVSObject *top = elements.items[elements.count - 1];
+  if (top == nullptr) return nullptr;
+  elements.items[--elements.count] = nullptr;
   c.ReleaseTemporary(top);
   return nullptr;
 }
