@@ -481,10 +481,16 @@ TEST_F(XMLModelTest, MalformedFilesFail) {
        nullptr},
       {"texture outside the folder", Model("<textures><image id=\"t\" src=\"../x\"/></textures>"),
        "falied to open '../x' for texture."},
-      {"texture that is missing", Model("<textures><image id=\"t\" src=\"x.png\"/></textures>"),
+      // A texture that fails stops the read before the meshes, valid as they are.
+      {"texture that is missing",
+       Model("<textures><image id=\"t\" src=\"x.png\"/></textures>" + Materials() +
+             "<meshs><triangle_strip material=\"m\" polygons=\"1\" vertics=\"3\"/></meshs>"),
        "falied to open 'x.png' for texture."},
+      {"texture that is no image", Model("<textures><image id=\"t\" src=\"bad.png\"/></textures>"),
+       "falied to read 'bad.png' for texture."},
   };
   folder_[L"../x"] = {1, 2, 3};  // reachable only if the path escaped
+  folder_[L"bad.png"] = {1, 2, 3};
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
     LogLines log;
