@@ -79,3 +79,63 @@ EndFunc
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (Lines{"destructor", "caught"}));
 }
+
+// Every element of a naked array made by "new" starts from its class image and runs its default
+// constructor, with a constant count and a computed one, in naked code and in object code; one
+// object with arguments runs the constructor that takes them.
+TEST(ObjectPrograms, NewNakedArraysConstructEveryElement) {
+  const ProgramRun run = RunProgram(LR"(
+Class Naked Cell
+Public
+	Integer mark
+	Integer seed := 5
+	Function void Cell( )
+		mark := seed + 1
+	EndFunc
+	Function void Cell( Integer m )
+		mark := m
+	EndFunc
+EndClass
+Function Integer SumNaked( Integer n ) naked
+	Cell* fixed := new naked Cell[3]
+	Cell* counted := new naked Cell[n]
+	Cell* one := new naked Cell( 40 )
+	Integer sum := 0
+	Integer i := 0
+	While i < 3
+		sum := sum + fixed[i].mark
+		i := i + 1
+	EndWhile
+	i := 0
+	While i < n
+		sum := sum + counted[i].mark
+		i := i + 1
+	EndWhile
+	Return sum + one->mark
+EndFunc
+Function Integer SumObject( Integer n )
+	Cell* fixed := new naked Cell[2][3]
+	Cell* counted := new naked Cell[n]
+	Integer sum := 0
+	Integer i := 0
+	While i < 6
+		sum := sum + fixed[i].mark
+		i := i + 1
+	EndWhile
+	i := 0
+	While i < n
+		sum := sum + counted[i].mark
+		i := i + 1
+	EndWhile
+	Return sum
+EndFunc
+Function Integer main( )
+	Trace( "naked " + String( SumNaked( 4 ) ) )
+	Trace( "object " + String( SumObject( 5 ) ) )
+	Trace( "none " + String( SumObject( 0 ) ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"naked 82", "object 66", "none 36"}));
+}
