@@ -141,13 +141,14 @@ S3DQuaternion S3DStepBonePhysics(S3DBonePhysicsState &s, const S3DPhysMaterialPa
     result.excludeClasses = BonePhysicsExcludedClasses(m.ex_flags1);
     const float r = static_cast<float>(m.collision_radius);
     if (collider->HitTestSphere(W, result, r)) {
-      double N[3] = {result.normal[0], result.normal[1], result.normal[2]};
+      // The world copies: the plain point and normal are in the hit object's own terms.
+      double N[3] = {result.worldNormal[0], result.worldNormal[1], result.worldNormal[2]};
       const double nl = Norm3(N);
       if (nl > 0) {
         for (double &c : N) c /= nl;
       }
       double target[3], offset[3], pushed[3];
-      for (int i = 0; i < 3; ++i) offset[i] = result.point[i] + r * N[i] - P[i];
+      for (int i = 0; i < 3; ++i) offset[i] = result.worldPoint[i] + r * N[i] - P[i];
       Apply3(Ginv, offset, target);
       for (int i = 0; i < 3; ++i) pushed[i] = target[i] - p[i];
       const double before = Norm3(T), after = Norm3(pushed);

@@ -12,6 +12,7 @@
 #include "scene3d/mesh_editor/skeleton/s3d_bone_physics_step.h"
 #include "scene3d/mesh_editor/skeleton/s3d_bone_serializer.h"
 #include "scene3d/scene/collision/s3d_collider.h"
+#include "scene3d/scene/collision/s3d_collision.h"
 #include "scene3d/scene/s3d_scene.h"
 #include "scene3d/scene/s3d_scene_tasks.h"
 #include "system/thread/thread_number.h"
@@ -45,8 +46,8 @@ class RecordingCollider : public MovenaGL::S3DCollider {
     if (hits <= 0) return false;
     --hits;
     for (int i = 0; i < 3; ++i) {
-      result.point[i] = point[i];
-      result.normal[i] = normal[i];
+      result.point[i] = result.worldPoint[i] = point[i];
+      result.normal[i] = result.worldNormal[i] = normal[i];
     }
     return true;
   }
@@ -258,6 +259,23 @@ TEST_F(BonePhysics, AHitPushesTheTipOutAndCountsAsTouchingForFourSteps) {
     EXPECT_EQ(bone->GetPhysicsState().contactFrames, left);
   }
   EXPECT_EQ(collider.queries, 7);
+}
+
+// A contact found in a placed object is carried out to the scene: the push uses the scene's
+// point and normal, not the ones in the object's own terms.
+TEST_F(BonePhysics, AHitOnAPlacedObjectPushesTheTipInTheScenesTerms) {
+  S3DBoneSerializer *bone = Bone("<collision_radius value=\"0.1\"/>");
+  ASSERT_NE(bone, nullptr);
+  MovenaGL::S3DCollision scene;
+  // The tip at (0, 0, 1) lies in the box half a unit from its centre along x: the contact is the
+  // tip itself, facing +x; in the box's own terms it is (0.5, 0, 0).
+  const float centre[3] = {-0.5f, 0, 1}, half[3] = {1, 1, 1};
+  ASSERT_EQ(scene.AddSolidCube(centre, half, 1), 0);
+  bone->StepPhysics(0.016, &scene);
+  EXPECT_EQ(bone->GetPhysicsState().contactFrames, 4u);
+  scene_test::ExpectNear3(bone->GetPhysicsState().contactNormal, {1, 0, 0});
+  const double length = std::sqrt(1.01);
+  scene_test::ExpectNear3(bone->GetPhysicsState().tipPosition, {0.1 / length, 0, 1 / length}, 1e-5);
 }
 
 TEST_F(BonePhysics, TheCollisionMaskExcludesUserClassesAboveTheSceneClasses) {
