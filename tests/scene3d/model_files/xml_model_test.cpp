@@ -64,7 +64,7 @@ class FolderFile : public model_test::ByteFile {
 
  private:
   std::map<std::wstring, std::vector<uint8_t>> &folder_;
-  const std::set<std::wstring> &full_;
+  const std::set<std::wstring> full_;  // a copy: the default argument is a temporary
 };
 
 class LogLines {
