@@ -184,14 +184,17 @@ bool Self::CompileCondition(C::Composition &composition, const std::wstring &tex
   Hooks *hooks = GetScriptConditionHooks();
   S3DSceneDebugTracer tracer(composition.GetDebugOutput());
   if (hooks != nullptr) condition_.reset(hooks->Compile(&composition, language_, text.c_str(), &tracer));
-  conditionReady_ = condition_ != nullptr;
-  return conditionReady_;
+  // A Sorvath text that does not compile leaves no condition, which then holds; a Calmeth text
+  // is run all the same, and one that did not compile gives no value, as does any text while
+  // no language is installed.
+  conditionReady_ = condition_ != nullptr || language_ == Hooks::languageCalmeth || hooks == nullptr;
+  return condition_ != nullptr;
 }
 
 bool Self::EvaluateCondition(C::Composition &composition) {
-  // A condition that did not compile is false: a typo must not hold a pause for ever.
+  if (!conditionReady_) return true;
   Hooks *hooks = GetScriptConditionHooks();
-  if (!conditionReady_ || condition_ == nullptr || hooks == nullptr) return false;
+  if (condition_ == nullptr || hooks == nullptr) return false;
   S3DSceneDebugTracer tracer(composition.GetDebugOutput());
   return hooks->Evaluate(*condition_, &tracer) == Hooks::truthTrue;
 }

@@ -188,16 +188,39 @@ TEST_F(TimelineController, APauseWithoutConditionPausesTheCompositionAndLeavesTh
   EXPECT_EQ(script.variables[L"more"], 2);
 }
 
-TEST_F(TimelineController, AConditionThatDoesNotCompileIsFalseAndPrintsItsError) {
-  Player *player = Make();
-  ASSERT_NE(player, nullptr);
-  Command(player, L"pause if (busy\njump 4 if (x");
-  EXPECT_FALSE(player->IsPaused());
-  EXPECT_EQ(Clock().GetPauseCount(), 0);
-  EXPECT_FALSE(Clock().IsSeekPending());
-  EXPECT_EQ(output.errors, 2);
-  const std::wstring first = L"error:式が不正です\n(1行 7桁): (busy\n";
-  EXPECT_EQ(output.printed.substr(0, first.size()), first);
+// A Sorvath condition that does not compile counts as true (a pause holds, a jump runs); a
+// Calmeth one runs to no value, which is false. Either way its error is printed.
+TEST_F(TimelineController, AConditionThatDoesNotCompilePrintsItsErrorAndHoldsOnlyInSorvath) {
+  struct Row {
+    const char *language;
+    bool holds;
+  } rows[] = {{"sorvath", true}, {"calmeth", false}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.language);
+    output.printed.clear();
+    output.errors = 0;
+    Player *player = Make(std::string("<expr_lang value=\"") + row.language + "\"/>");
+    ASSERT_NE(player, nullptr);
+    Command(player, L"pause if (busy\nlet after = 1");
+    EXPECT_EQ(player->IsPaused(), row.holds);
+    EXPECT_EQ(Clock().GetPauseCount(), row.holds ? 1 : 0);
+    EXPECT_EQ(output.errors, 1);
+    const std::wstring first = L"error:式が不正です\n(1行 7桁): (busy\n";
+    EXPECT_EQ(output.printed.substr(0, first.size()), first);
+    // Each frame asks the condition again: it still holds, and what follows waits.
+    owner->PrepareFrameControllers(nullptr, 16);
+    EXPECT_EQ(player->IsPaused(), row.holds);
+    EXPECT_EQ(script.variables.count(L"after"), row.holds ? 0u : 1u);
+    script.variables.erase(L"after");
+
+    Player *jumper = Make(std::string("<expr_lang value=\"") + row.language + "\"/>");
+    ASSERT_NE(jumper, nullptr);
+    Command(jumper, L"jump 4 if (x");
+    EXPECT_EQ(Clock().IsSeekPending(), row.holds);
+    if (row.holds) {
+      EXPECT_DOUBLE_EQ(Clock().GetSeekTarget(), 4);
+    }
+  }
 }
 
 TEST_F(TimelineController, CommandsAreDroppedWhileTheCompositionSuppressesThem) {

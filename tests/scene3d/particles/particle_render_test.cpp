@@ -132,6 +132,74 @@ TEST(ParticleRender, InstancesCarryTheirHistoryAndASizedMatrix) {
   EXPECT_NEAR(target.matrices[10], 2, 1e-6);
 }
 
+// Over its life a particle fades in and out and grows toward its end scale.
+TEST(ParticleRender, FadesAndScaleFollowTheParticlesAge) {
+  struct Row {
+    const char *name;
+    float age;
+    uint32_t alpha;
+    float size;
+  } rows[] = {
+      {"fading in", 0.5f, 64, 1.1f},    // 255 * 0.5 / 2
+      {"steady", 5, 255, 2},            // 1 + 5 / 10 * (3 - 1)
+      {"fading out", 9, 64, 2.8f},      // 255 * (10 - 9) / 4
+  };
+  for (const Row &row : rows) {
+    S3DParticleSerializer emitter;
+    RecordingTarget target;
+    emitter.SetRenderTarget(&target);
+    emitter.SetBooleanValue(S3DParticleSerializer::indexUseDuration, true);
+    emitter.SetRealValue(S3DParticleSerializer::indexLifeDuration, 10);
+    emitter.SetRealValue(S3DParticleSerializer::indexFadeInDuration, 2);
+    emitter.SetRealValue(S3DParticleSerializer::indexFadeOutDuration, 4);
+    emitter.SetRealValue(S3DParticleSerializer::indexParticleScaleEnd, 3);
+    S3DParticleSerializer::Particle p = MakeParticle(0, 0, 0);
+    p.age = row.age;
+    emitter.Particles().push_back(p);
+    emitter.OnRenderPhase(nullptr, 2);
+    ASSERT_EQ(target.count, 1u) << row.name;
+    EXPECT_EQ(target.colours[0] >> 24, row.alpha) << row.name;
+    EXPECT_FLOAT_EQ(target.sizes[0], row.size) << row.name;
+  }
+}
+
+// The facing each orientation mode hands over: a 3D rotation from the particle's angles, a
+// face direction alone with 1.0 as its fourth value.
+TEST(ParticleRender, OrientationModesGiveTheirFacings) {
+  const double halfPi = std::acos(0.0);
+  {
+    S3DParticleSerializer emitter;
+    RecordingTarget target;
+    emitter.SetRenderTarget(&target);
+    emitter.SetStringValue(S3DParticleSerializer::indexRotationType, L"rotation_3d");
+    S3DParticleSerializer::Particle p = MakeParticle(0, 0, 0);
+    p.angles[1] = static_cast<float>(halfPi);
+    p.angles[2] = 0.25f;
+    emitter.Particles().push_back(p);
+    emitter.OnRenderPhase(nullptr, 2);
+    ASSERT_TRUE(target.withOrientations);
+    EXPECT_NEAR(target.orientations[0], -1, 1e-6);
+    EXPECT_NEAR(target.orientations[1], 0, 1e-6);
+    EXPECT_NEAR(target.orientations[2], 0, 1e-6);
+    EXPECT_FLOAT_EQ(target.orientations[3], 0.25f);
+  }
+  {
+    S3DParticleSerializer emitter;
+    RecordingTarget target;
+    emitter.SetRenderTarget(&target);
+    emitter.SetBooleanValue(S3DParticleSerializer::indexUseFaceDir, true);
+    S3DParticleSerializer::Particle p = MakeParticle(0, 0, 0);
+    p.faceDirection[1] = 1;
+    p.angles[2] = 0.25f;
+    emitter.Particles().push_back(p);
+    emitter.OnRenderPhase(nullptr, 2);
+    ASSERT_TRUE(target.withOrientations);
+    EXPECT_FLOAT_EQ(target.orientations[1], 1);
+    EXPECT_FLOAT_EQ(target.orientations[3], 1.0f);
+    EXPECT_FALSE(target.withAspects);
+  }
+}
+
 class ShooterFixture : public ::testing::Test {
  protected:
   void SetUp() override {

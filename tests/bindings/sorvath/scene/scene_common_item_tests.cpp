@@ -56,6 +56,15 @@ TEST(SorvathSceneCommon, EveryClassPathReachesTheNativesOfEachOfItsBases) {
        "RuxalTez4.SceneCamera o = (RuxalTez4.SceneCamera) p; Console.print(o.getItemIdentity() + o.getChildItemCount()"
        " + o.getItemTransparency() + o.getItemClass() + v3((double*) o.getCameraTop()));",
        "o0000.,-1.,0."},
+      // New sound items and dynamic models answer the common natives with their own classes.
+      {"<sound_item id=\\\"o\\\"/>", "RuxalTez4.SceneSoundItem",
+       "RuxalTez4.SceneCommon o = (RuxalTez4.SceneCommon) p; Console.print(o.getItemIdentity() + o.getItemClass()"
+       " + o.getRenderPriority());",
+       "o94"},
+      {"<dynamic_model id=\\\"o\\\"/>", "RuxalTez4.SceneDynamicModel",
+       "RuxalTez4.SceneCommon o = (RuxalTez4.SceneCommon) p; Console.print(o.getItemIdentity() + o.getItemClass()"
+       " + o.getRenderPriority());",
+       "o114"},
       {"<light id=\\\"o\\\"/>", "RuxalTez4.SceneLight",
        "RuxalTez4.SceneLight o = (RuxalTez4.SceneLight) p; Console.print(o.getItemIdentity() + o.getChildItemCount()"
        " + o.getItemTransparency() + o.getItemClass() + o.getLightType());",
