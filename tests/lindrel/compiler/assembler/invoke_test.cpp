@@ -114,6 +114,7 @@ TEST(AssemblerInvoke, Refusals) {
       {L"INVOKE g, 1", "引数の数が一致しません"},
       {L"INVOKE g, 1, 2, 3, 4", "引数が多すぎます"},
       {L"INVOKE g, 1.5, 2, 3", "引数型が一致しません"},
+      {L"INVOKE g, r113, r112, 1", "レジスタの割り当てに失敗しました"},  // temporaries out of order
       {L"INVOKE m, 1, 2", "引数の数が一致しません"},
       {L"INVOKE m, 1.5, 1, 2", "引数型が一致しません"},  // the object is a pointer
       {L"INVOKE 5", "関数ポインタではありません"},

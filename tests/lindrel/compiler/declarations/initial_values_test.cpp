@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "lindrel/compiler/front/bvs_compiler.h"
 #include "lindrel/runtime/containers/bvs_array.h"
@@ -157,6 +158,45 @@ TEST(NakedInitialValues, StructureMembersInOrderAndRefusals) {
     BVSObject* value = nullptr;
     EXPECT_STREQ(c.ConvertNakedInitialValue(&value, declared, Items({new BVSInteger(1)})),
                  "配列でない変数の初期値に配列が指定されています");
+  }
+}
+
+TEST(NakedInitialValues, StructuresThatConstructDestructOrDispatchTakeNoMemberList) {
+  const auto member = [](BVSClassInfo& info, const wchar_t* name, std::uint32_t flags) {
+    BVSPrototypeInfo f;
+    f.Flags = BVSPrototypeInfo::kMember | flags;
+    f.SetName(name);
+    f.SetFullName((std::wstring(info.FullName.GetText()) + L"::" + name).c_str());
+    ASSERT_EQ(info.DefineMemberFunction(f), nullptr);
+  };
+  BVSClassInfo named, closing, dispatching;
+  const std::pair<BVSClassInfo*, const wchar_t*> classes[] = {
+      {&named, L"Named"}, {&closing, L"Closing"}, {&dispatching, L"Dispatching"}};
+  for (const auto& [info, name] : classes) {
+    info->SetName(name);
+    info->SetFullName(name);
+    info->Flags |= BVSClassInfo::kNakedClass;
+    info->BuildInheritance();
+    info->AddMemberVariable(L"x", new BVSTypeInfo(BVSTypeInfo::kNaked, new BVSInteger(0, BVSInteger::kInt32)));
+  }
+  named.AddMemberVariable(L"s", new BVSTypeInfo(BVSTypeInfo::kNaked, new BVSString(L"")));  // made at the start
+  member(closing, L"~Closing", 0);
+  member(dispatching, L"Go", BVSPrototypeInfo::kVirtual);
+  const struct {
+    BVSClassInfo* info;
+    const char* message;
+  } rows[] = {
+      {&named, "コンストラクタの定義されたクラスに初期値が指定されています"},
+      {&closing, "デストラクタの定義されたクラスに初期値が指定されています"},
+      {&dispatching, "仮想関数をメンバに持つクラスの初期値が指定されています"},
+  };
+  for (const auto& row : rows) {
+    RecordingCompiler c;
+    BVSTypeInfo declared(BVSTypeInfo::kNaked, new BVSStructure(row.info));
+    BVSObject* value = nullptr;
+    EXPECT_STREQ(c.ConvertNakedInitialValue(&value, declared, Items({new BVSInteger(1)})), row.message)
+        << NameToUTF8(row.info->FullName.GetText());
+    EXPECT_EQ(value, nullptr);
   }
 }
 

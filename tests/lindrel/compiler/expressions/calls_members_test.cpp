@@ -178,10 +178,23 @@ TEST(MemberCalls, PlainNamesReachTheMembersOfThis) {
   EXPECT_EQ(Hex(r.code).substr(0, 3 * 6), "02 01 04 00 00 00 ");
   EXPECT_NE(Hex(r.code).find("11 02 00 00 00 00 04 "), std::string::npos) << Hex(r.code);
   EXPECT_EQ(SkipTypeReferences(r.operand.TypeObject)->GetKind(), BVSKind::kInteger);
-  (void)which;
 
   EXPECT_EQ(m.Run(L"Secret( )").message, "Box::Secret 関数は private な関数です。");
   EXPECT_EQ(m.Run(L"this.Missing( )").message.rfind("適合する Box::Missing 関数が見つかりません。", 0), 0u);
+
+  // A tie among this's members calls the first, with a warning from level 2 only.
+  auto* twin = new BVSClassInfo::MemberFunction(*which);
+  twin->SetFullName(L"Box::Which@1");
+  box->MemberFunctions.Add(twin);
+  for (const std::int32_t level : {1, 2}) {
+    m.c.warnings.clear();
+    m.c.WarningLevel = level;
+    ASSERT_EQ(m.Run(L"Which( 5 )").message, "") << level;
+    ASSERT_EQ(m.c.warnings.size(), level >= 2 ? 1u : 0u) << level;
+    if (level >= 2) {
+      EXPECT_EQ(m.c.warnings[0].message.rfind("Which 関数の呼び出しが曖昧です。", 0), 0u) << m.c.warnings[0].message;
+    }
+  }
 
   m.c.ControlNests.RemoveAll();
   EXPECT_EQ(m.Run(L"this.Which( 1 )").message, "この関数には this オブジェクトは存在しません。");
@@ -198,6 +211,14 @@ TEST(MemberCalls, ScopedNamesCallStaticMembers) {
   EXPECT_EQ(m.Run(L"Nowhere::Make( )").message, "Nowhere クラスが見つかりません。");
   EXPECT_EQ(m.Run(L"Box::Plain( )").message, "適合する Box::Plain 関数が見つかりません。\n\t呼び出し引数:()")
       << "only static members are called through the class";
+
+  // Two static members that fit alike: through the class that is an error, not a warning.
+  auto* twin = new BVSClassInfo::MemberFunction(*box->MemberFunctions.Peek(0));
+  twin->SetFullName(L"Box::Make@1");
+  box->MemberFunctions.Add(twin);
+  const Compiled tie = m.Run(L"Box::Make( )");
+  EXPECT_EQ(tie.message.rfind("Make 関数の呼び出しが曖昧です。", 0), 0u) << tie.message;
+  EXPECT_TRUE(tie.code.empty());
 }
 
 TEST(MemberCalls, OperatorsOfNativeClassesAreSingleInstructions) {

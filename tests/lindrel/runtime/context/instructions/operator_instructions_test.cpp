@@ -112,6 +112,9 @@ TEST_F(OperatorTest, MissingOperandsAndBadCodesReportTheirMessages) {
        "要素参照命令にオペランドが指定されていません。", false},
       {"element by another selector", code().LoadInt(1).Op(kOpElementReference).U8(2),
        "不正な型による要素参照です。", false},
+      // The index is asked of the container first: a reference to nothing refuses it.
+      {"element of a reference to nothing", emptyReference().Op(kOpElementReference).U8(4).I32(7),
+       "参照先のないオブジェクトに対してメンバ変数を参照しようとしています。", false},
       {"indirect element without an index", code().Op(kOpIndirectElementReference),
        "間接要素参照命令で指標オペランドが指定されていません。", false},
       {"indirect element through an empty index", emptyReference().Op(kOpIndirectElementReference),
