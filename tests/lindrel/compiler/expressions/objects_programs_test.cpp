@@ -139,3 +139,33 @@ EndFunc
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (Lines{"naked 82", "object 66", "none 36"}));
 }
+
+// A naked object declared after a Label lives in the label's region: a function that runs off its
+// end destroys it there, once, after the body and before the caller goes on.
+TEST(ObjectPrograms, ANakedLocalAfterALabelIsDestroyedAtTheFunctionsEnd) {
+  const ProgramRun run = RunProgram(LR"(
+Function void Note( String text ) objected
+	Trace( text )
+EndFunc
+Class Naked K
+Public
+	Integer v
+	Function void ~K( )
+		Note( "destructor" )
+	EndFunc
+EndClass
+Function void F( ) naked
+	Note( "before" )
+	Label here
+	K k
+	Note( "body" )
+EndFunc
+Function Integer main( )
+	F( )
+	Note( "after" )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"before", "body", "destructor", "after"}));
+}
