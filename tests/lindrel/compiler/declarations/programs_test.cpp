@@ -418,6 +418,42 @@ EndFunc
   EXPECT_EQ(run.trace, (Lines{"4", "6", "6"}));
 }
 
+// A template defined inside a namespace is found by its short name inside it and by its
+// qualified name outside. A first use inside a body that waits for the end of its namespace
+// or class compiles the instance at that use, not into the waiting body.
+TEST(DeclarationPrograms, TemplateInstancesFirstUsedInWaitingBodiesCompile) {
+  const ProgramRun run = RunProgram(LR"(
+Namespace Geo
+Template < int N > Class Box
+Public
+	Function Integer Size( )
+		Return N
+	EndFunc
+EndClass
+EndTemplate
+Function Integer Inner( )
+	Box<3> b
+	Return b.Size( )
+EndFunc
+EndNamespace
+Class Holder
+Public
+	Function Integer Get( )
+		Geo::Box<7> h
+		Return h.Size( )
+	EndFunc
+EndClass
+Function Integer main( )
+	Geo::Box<5> c
+	Holder k
+	Trace( String( Geo::Inner( ) + c.Size( ) * 10 + k.Get( ) * 100 ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"753"}));
+}
+
 // A recording opens no data blocks, so their lines are kept as plain lines; each instance
 // reads them again inside the block its replay has opened: a class template's enumeration and
 // a function template's Assembler block.
