@@ -601,7 +601,10 @@ class LCompiler : public Object {
   std::shared_ptr<LExprValue> MakeConstObject(LObject *object);
   // A primitive value as an Integer or Double object.
   std::shared_ptr<LExprValue> BoxPrimitive(std::shared_ptr<LExprValue> value);
-  // A constant Array or Map as the container class of the element class (125 when it cannot).
+  // A constant Array or Map as the container class of the element class (125 and null when it
+  // cannot; the object itself without an element class).
+  LObjPtr CastConstArray(LObject *object, LClass *element);
+  LObjPtr CastConstMap(LObject *object, LClass *element);
   LObjPtr CastConstContainer(LObject *object, LClass *element, bool map);
   bool ParseMapLiteralKey(LString &key, LStringParser &source);
   // "[a, b]" and "{k: v}": a constant while the elements are, then stores made by code.

@@ -223,16 +223,21 @@ void BVSCompiler::InstantiateTemplate(EQualifiedName& name, BVSSourceStream& str
   const std::uint32_t outputLength = previousOutput != nullptr ? previousOutput->GetCodeLength() : 0;
   const std::string label = std::string(kLabelHead) + " " + NameToUTF8(name.FullName.GetText());
 
-  ERecordedBlock* const recordingBefore = RecordingTemplate;
+  // A body being recorded here waits for its class (or namespace) to end; its line reads the
+  // instance's name now, so the instance is compiled now, not taken into that body.
+  ERecordedBlock* const suspended = RecordingTemplate;
+  const std::int32_t suspendedEndCode = RecordingEndCode;
+  RecordingTemplate = nullptr;
+  RecordingEndCode = -1;
   ++InstantiationDepth;
   ReplayStatements(*definition, label.c_str(), mask);
   --InstantiationDepth;
   // A member body whose EndFunc the definition lacks is still being recorded: it ends with
   // the instance, as an error, and what follows the instantiation is compiled again.
-  if (RecordingTemplate != recordingBefore) {
+  if (RecordingTemplate != nullptr) {
     ReportError(label.c_str(), FileName.GetText(), LineNumber);
     ReportError(kInstanceFunctionNotClosed, FileName.GetText(), LineNumber);
-    while (RecordingTemplate != nullptr && RecordingTemplate != recordingBefore) AbandonRecording(RecordingTemplate);
+    while (RecordingTemplate != nullptr) AbandonRecording(RecordingTemplate);
   }
 
   while (ControlNests.GetLength() != 0) {
@@ -246,4 +251,6 @@ void BVSCompiler::InstantiateTemplate(EQualifiedName& name, BVSSourceStream& str
     ReportError(kCodeInterference, FileName.GetText(), LineNumber);
   }
   Output = previousOutput;
+  RecordingTemplate = suspended;
+  RecordingEndCode = suspendedEndCode;
 }

@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "scene3d/composer/parameter/s3d_parameter_property.h"
-#include "scene3d/composer/s3d_rotation_lists.h"
 #include "scene3d/composer/sequencer/s3d_step_lookup.h"
+#include "system/string/s_string_parser.h"
 #include "system/xml/s_xml_document.h"
 
 namespace MovenaGL {
@@ -50,11 +50,17 @@ Field NextField(const wchar_t *&p) {
   return field;
 }
 
-bool FieldReal(const Field &field, double &out) {
+// Reads the number at the start of a field (blanks may lead). Parsing goes on past it only
+// when the number ends right at the field's comma: `ends` is false after trailing text.
+bool FieldReal(const Field &field, double &out, bool &ends) {
   SSystem::SString text(field.text.c_str());
-  double value = 0;
-  if (!ParseReal(value, text)) return false;
-  out = value;
+  SSystem::SStringParser parser;
+  parser.AttachText(text.GetText(), text.GetLength());
+  const int32_t type = parser.ParseNumberPrefix(0);
+  ends = false;
+  if (type == SSystem::SStringParser::numberInvalid) return false;
+  out = parser.ParseRealDigits(type);
+  ends = parser.GetPosition() >= parser.GetLength();
   return true;
 }
 
@@ -117,15 +123,16 @@ S3DSceneComposer::PoseValue S3DSceneComposer::PoseSequencer::ParseText(const wch
   Field field = NextField(p);
   value.poseA = stock_.GetPoseAs(field.text.c_str());
   if (!field.commaFollows) return value;
+  bool ends = false;
   field = NextField(p);
-  if (!FieldReal(field, value.timeA) || !full || !field.commaFollows) return value;
+  if (!FieldReal(field, value.timeA, ends) || !full || !ends || !field.commaFollows) return value;
   field = NextField(p);
   value.poseB = stock_.GetPoseAs(field.text.c_str());
   if (!field.commaFollows) return value;
   field = NextField(p);
-  if (!FieldReal(field, value.timeB) || !field.commaFollows) return value;
+  if (!FieldReal(field, value.timeB, ends) || !ends || !field.commaFollows) return value;
   field = NextField(p);
-  FieldReal(field, value.weight);
+  FieldReal(field, value.weight, ends);
   return value;
 }
 

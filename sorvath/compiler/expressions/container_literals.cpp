@@ -70,6 +70,14 @@ LObjPtr LCompiler::CastConstContainer(LObject *object, LClass *element, bool map
   return cast;
 }
 
+LObjPtr LCompiler::CastConstArray(LObject *object, LClass *element) {
+  return CastConstContainer(object, element, false);
+}
+
+LObjPtr LCompiler::CastConstMap(LObject *object, LClass *element) {
+  return CastConstContainer(object, element, true);
+}
+
 bool LCompiler::ParseMapLiteralKey(LString &key, LStringParser &source) {
   source.SkipSpace();
   const char32_t c = source.CurrentChar();
@@ -115,7 +123,7 @@ std::shared_ptr<LExprValue> LCompiler::ParseContainerLiteral(LStringParser &sour
   const LType elementType(LType::typeObject, 0, element);
   LClass *common = element;
   auto finishConstant = [&]() {
-    LObjPtr cast = CastConstContainer(object.Get(), common, map);
+    LObjPtr cast = map ? CastConstMap(object.Get(), common) : CastConstArray(object.Get(), common);
     return MakeConstObject(cast ? cast.Get() : object.Get());
   };
 

@@ -105,6 +105,10 @@ TEST_F(PoseTrack, SharedPoseKeyFramesWriteTheirIdAndTime) {
   ExpectPose(track->ParsePoseValue(L"P,1.250,Q,2.000,0.750"), p, q, 1.25, 2, 0.75, "full form");
   ExpectPose(track->ParsePoseValue(L"P, 3,Q"), p, q, 3, 0, 0, "ends early");
   ExpectPose(track->ParsePoseValue(L"P,x,Q,1,1"), p, nullptr, 0, 0, 0, "stops at a bad time");
+  // A time goes on to the next part only when the comma follows it at once.
+  ExpectPose(track->ParsePoseValue(L"P,1.5x,Q,1,1"), p, nullptr, 1.5, 0, 0, "text after time A");
+  ExpectPose(track->ParsePoseValue(L"P,1.5 ,Q,1,1"), p, nullptr, 1.5, 0, 0, "a blank after time A");
+  ExpectPose(track->ParsePoseValue(L"P,1,Q,2x,0.5"), p, q, 1, 2, 0, "text after time B");
   ExpectPose(track->ParsePoseValue(L""), nullptr, nullptr, 0, 0, 0, "empty");
 }
 

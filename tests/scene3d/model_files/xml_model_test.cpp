@@ -181,6 +181,32 @@ TEST_F(XMLModelTest, BonesKeepTheDefaultsTheirElementsLeave) {
   EXPECT_EQ(palette->object->hardness, 0.1);
 }
 
+// A weight map's weights come from its text, as many as its count asks: a count above the
+// numbers leaves the rest of the mesh unweighted, one below them cuts the text.
+TEST_F(XMLModelTest, WeightMapsTakeTheirTextUpToTheCount) {
+  std::string vertices, normals;
+  for (int v = 0; v < 12; ++v) vertices += std::to_string(v) + " 0 0 ", normals += "0 0 1 ";
+  const struct {
+    const char *count;
+    float fourth;
+  } rows[] = {{"10", 1.0f}, {"3", 0.0f}};
+  for (const auto &row : rows) {
+    const std::string text = Model(Materials() +
+                                   "<meshs><indexed_triangle_list material=\"m\" polygons=\"1\" vertics=\"12\"><vertex>" +
+                                   vertices + "</vertex><normal>" + normals +
+                                   "</normal><indexed_list>0 1 2</indexed_list></indexed_triangle_list></meshs>"
+                                   "<bones><bone id=\"b\"><weight_maps><weight_map target_mesh=\"0\" count=\"" +
+                                   row.count + "\">0.5 0.25 0.75 1</weight_map></weight_maps></bone></bones>");
+    S3DModelBuffer model;
+    ASSERT_EQ(Read(model, text), 0) << row.count;
+    S3DModelBoneSpace *bone = model.FindBone(L"b");
+    ASSERT_NE(bone, nullptr) << row.count;
+    const uint64_t start = bone->weightMap.GetWindowStart();
+    const float expected[] = {0.5f, 0.25f, 0.75f, row.fourth, 0.0f, 0.0f};
+    for (uint64_t v = 0; v < 6; ++v) EXPECT_EQ(bone->weightMap.GetValue(start + v), expected[v]) << row.count << " " << v;
+  }
+}
+
 // Each "bone" element read onto a bone (also again, for the parameters of a bone the model
 // holds) starts from the defaults: what an earlier element set does not survive.
 TEST_F(XMLModelTest, BoneParametersStartFromTheDefaultsOnEveryRead) {

@@ -19,7 +19,7 @@ using namespace Sorvath;
 using sorvath_test::Diagnostic;
 using sorvath_test::Line;
 
-// Locals a: Array, s: String, b: StringBuf, m: Map, x: String, i: int, o: Object.
+// Locals a: Array, s: String, b: StringBuf, m: Map, x: String, i: int, o: Object, c: const Array.
 class SorvathElementAccess : public sorvath_test::MachineCodegenTest {
  protected:
   void SetUp() override {
@@ -36,6 +36,9 @@ class SorvathElementAccess : public sorvath_test::MachineCodegenTest {
     add(U"x", ClassType(vm().m_pStringClass));
     add(U"i", LType(LType::typeInt32));
     add(U"o", ClassType(vm().m_pObjectClass));
+    LType constant = ClassType(vm().m_pArrayClass);
+    constant.m_accMod |= LType::modConst;
+    add(U"c", constant);
     Code().clear();
   }
   std::shared_ptr<LExprValue> Parse(const char32_t *text) {
@@ -103,6 +106,27 @@ TEST_F(SorvathElementAccess, SubscriptsThatCannotApplyAreReported) {
     const std::u32string text = row.text;
     ASSERT_FALSE(Diagnostics().empty()) << std::string(text.begin(), text.end());
     EXPECT_EQ(Diagnostics()[0], row.first) << std::string(text.begin(), text.end());
+  }
+
+  // The stores themselves: a const container is refused before its element is looked at, and
+  // a primitive element is refused (the literals box theirs first); neither writes a store.
+  const struct {
+    const char32_t *object, *value;
+    Diagnostic first;
+  } stores[] = {{U"c", U"i", {110, 0}}, {U"a", U"i", {123, 0}}, {U"c", U"x", {110, 0}}};
+  for (const auto &row : stores) {
+    Reset();
+    Declare();
+    auto object = Parse(row.object);
+    auto index = Parse(U"0");
+    auto value = Parse(row.value);
+    m_compiler.StoreArrayElement(object, index, value);
+    const std::u32string text = row.object + std::u32string(U"[0] = ") + row.value;
+    ASSERT_FALSE(Diagnostics().empty()) << std::string(text.begin(), text.end());
+    EXPECT_EQ(Diagnostics()[0], row.first) << std::string(text.begin(), text.end());
+    bool stored = false;
+    for (const auto &w : Code()) stored = stored || w.opcode == opSetElement;
+    EXPECT_FALSE(stored) << std::string(text.begin(), text.end());
   }
 }
 

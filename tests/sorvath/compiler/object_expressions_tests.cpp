@@ -52,6 +52,7 @@ TEST_F(SorvathObjectExpressions, MalformedObjectExpressionsAreReported) {
       {"a map literal without a separator", U"Map m = {a: 1);", {81}},
       {"a map key that is no name", U"Map m = {1: 2};", {71}},
       {"a map key without its colon", U"Map m = {a 1};", {71}},
+      {"a quoted map key that meets a line end", U"Map m = {\"a\n: 1};", {71}},
       {"a private member from outside", U"class P { int x; } P p = new P; p.x = 1;", {51}},
       {"a const literal without a class", U"Function f = function () const { };", {31}},
       {"a capture that is an expression", U"long a = 1; Function f = function [a.b] () { };", {96}},

@@ -418,6 +418,75 @@ EndFunc
   EXPECT_EQ(run.trace, (Lines{"4", "6", "6"}));
 }
 
+// A first use of a template instance inside a body that waits for the end of its namespace or
+// class compiles the instance at that use, not into the waiting body. A template of a
+// namespace is found by its short name inside it and by its qualified name outside; an
+// instance of the class being defined gets its bodies once that class is complete.
+TEST(DeclarationPrograms, TemplateInstancesFirstUsedInWaitingBodiesCompile) {
+  const struct {
+    const char* name;
+    const wchar_t* program;
+    const char* traced;
+  } rows[] = {
+      {"namespace and class bodies", LR"(
+Namespace Geo
+Template < int N > Class Box
+Public
+	Function Integer Size( )
+		Return N
+	EndFunc
+EndClass
+EndTemplate
+Function Integer Inner( )
+	Box<3> b
+	Return b.Size( )
+EndFunc
+EndNamespace
+Class Holder
+Public
+	Function Integer Get( )
+		Geo::Box<7> h
+		Return h.Size( )
+	EndFunc
+EndClass
+Function Integer main( )
+	Geo::Box<5> c
+	Holder k
+	Trace( String( Geo::Inner( ) + c.Size( ) * 10 + k.Get( ) * 100 ) )
+	Return 0
+EndFunc
+)", "753"},
+      {"an instance of the class being defined", LR"(
+Template < class T > Class Cell
+Public
+	Variable T held
+	Function Integer Mark( )
+		Return 9
+	EndFunc
+EndClass
+EndTemplate
+Class Foo
+Public
+	Variable Integer n
+	Function Integer Use( )
+		Cell<Foo> c
+		Return c.Mark( ) + 1
+	EndFunc
+EndClass
+Function Integer main( )
+	Foo f
+	Trace( String( f.Use( ) ) )
+	Return 0
+EndFunc
+)", "10"},
+  };
+  for (const auto& row : rows) {
+    const ProgramRun run = RunProgram(row.program);
+    EXPECT_TRUE(run.Ok()) << row.name << "\n" << run.Describe();
+    EXPECT_EQ(run.trace, (Lines{row.traced})) << row.name;
+  }
+}
+
 // A recording opens no data blocks, so their lines are kept as plain lines; each instance
 // reads them again inside the block its replay has opened: a class template's enumeration and
 // a function template's Assembler block.
