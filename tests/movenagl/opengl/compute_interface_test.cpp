@@ -71,4 +71,19 @@ TEST(ComputeExecution, ParametersAndDispatchOnTheGLSide) {
   EXPECT_EQ(filter.ExecuteGroups(&unbound, 1, 1, 1, nullptr, 0), 1);
 }
 
+// A parameter interface whose object is no compute shader: nothing to run its values with.
+class ParametersOnly : public S3DComputeShaderParameterInterface {
+ public:
+  void ApplyToRenderBuffer(S3DRenderBufferInterface *) override {}
+  void WriteParameters(S3DShaderParameterTable *) override { ++written; }
+  void GetDispatchSize(uint64_t groups[3]) override { groups[0] = groups[1] = groups[2] = 1; }
+  int written = 0;
+};
+
+TEST(ComputeExecution, AnInterfaceWithoutAComputeShaderRunsNothing) {
+  ParametersOnly parameters;
+  EXPECT_EQ(parameters.Execute(nullptr, 0), 1);
+  EXPECT_EQ(parameters.written, 0);
+}
+
 }  // namespace

@@ -266,6 +266,22 @@ TEST(DirectlyRendererGL, ViewportsClipIntoTheTarget) {
   });
 }
 
+TEST(DirectlyRendererGL, AViewThatKeepsItsSizeIsNotMappedOntoAViewport) {
+  gltest::Rig rig;
+  RendererImage target(100, 50);
+  ASSERT_TRUE(target.ok);
+  rig.RunGL([&] {
+    const MovenaGL::MGLRect part{10, 10, 20, 20};
+    for (const bool keep : {false, true}) {
+      S3DOpenGLDirectlyRenderer renderer;
+      renderer.SetKeepViewSize(keep);
+      renderer.AttachTargetImage(&target.image, nullptr, &part);
+      EXPECT_EQ(renderer.GetViewState().subViewActive, !keep) << keep;
+      renderer.DetachTargetImage();
+    }
+  });
+}
+
 TEST(DirectlyRendererGL, CopiesBetweenRenderers) {
   gltest::Rig rig;
   RendererImage source(32, 8);

@@ -82,6 +82,8 @@ int32_t S3DOpenGLDirectlyRenderer::AttachTargetImage(MGLImageObject *target, MGL
   }
   SelectProgram();
   SetViewport(&view_, haveViewport ? &glViewport : nullptr, nullptr);
+  // A view whose sizes are its own (the window's) is not remapped onto the viewport.
+  if (keepViewSize_) view_.subViewActive = false;
   if (live_) {
     Apply3DProjection();
   } else {

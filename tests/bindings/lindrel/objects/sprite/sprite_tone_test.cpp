@@ -173,6 +173,8 @@ TEST(SpriteTone, ApplicationHonoursTheFlags) {
       {"grayscale", 8, {0, 0, 255, 255}, {85, 85, 85, 255}},
       {"luma-chroma white", 4, {255, 255, 255, 255}, {252, 255, 253, 255}},
       {"luma-chroma green", 4, {0, 255, 0, 255}, {0, 255, 0, 255}},
+      // The grey stands for luma and both chroma bytes, and still goes back through the colours.
+      {"grayscale with luma-chroma", 12, {0, 0, 255, 255}, {10, 133, 21, 255}},
   };
   for (const Row &row : rows) {
     LegacyToneState state;
