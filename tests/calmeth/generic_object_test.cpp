@@ -48,6 +48,14 @@ TEST_F(GenericObject, AssignmentChangesTheDeclaredValueInPlace) {
   EXPECT_EQ(kept, value);
   EXPECT_EQ(PendingMessage(), "null を代入しようとしています");
   ctx_->ReleaseObject(kept);
+  ctx_->ClearPendingException();
+  // A member declared without a value may be defined again.
+  ctx_->ReleaseObject(object->DefineMember(ctx_, L"n", nullptr));
+  CMObject *filled = object->DefineMember(ctx_, L"n", ctx_->NewInt32Number(7));
+  EXPECT_NE(filled, nullptr);
+  EXPECT_EQ(PendingMessage(), "");
+  EXPECT_EQ(Text(object), "{a:5,n:7,}");
+  ctx_->ReleaseObject(filled);
   ctx_->ReleaseObject(value);
   ctx_->ReleaseObject(object);
 }

@@ -410,6 +410,11 @@ TEST_F(Statements, NewLiteralsAndFunctionValues) {
       {"var P = function (v) { this.v = v; }; P.prototype.w = 2; var o = new P(7); return o.v * 10 + o.w;",
        "72", ""},
       {"var plain = { w: 1 }; var o = new plain; for (k in o) log(k); return 2;", "2", ""},
+      // Each new object is a deep copy of the prototype; a value the function returns stands instead.
+      {"var P = function () {}; P.prototype.x = 1; var a = new P(); a.x = 3; var b = new P();"
+       " return b.x * 10 + P.prototype.x;",
+       "11", ""},
+      {"var P = function () { this.x = 1; return 5; }; return new P();", "5", ""},
       {"var o = new 5;", "!new 演算子の型指定が不正です", ""},
       {"var f = function () {}; var o = new f[2];", "!new で配列型の指定が不正です", ""},
   };

@@ -14,6 +14,7 @@
 #include "calmeth/values/string/cm_string.h"
 #include "calmeth_fixture.h"
 #include "code_dump.h"
+#include "system/file/file_confinement.h"
 #include "system/string/s_parser_error_interface.h"
 #include "system/xml/s_xml_document.h"
 
@@ -235,6 +236,24 @@ TEST_F(TokenizerTest, EntryOperationsKeepTheirTexts) {
   EXPECT_EQ(parsed.ParseString(ctx_, text, &sink), 0);
   EXPECT_TRUE(parsed.GetSourceText().IsEmpty());
   EXPECT_EQ(DumpChildren(&parsed), "a b c");
+
+  // A loaded file replaces the text and takes the path as its name, pairs for code points past U+FFFF.
+  const std::string dir = ::testing::TempDir();
+  const std::string file = dir + "calmeth_load_\U0001D4B3.cm";
+  const std::wstring path = std::wstring(dir.begin(), dir.end()) + L"calmeth_load_\U0001D4B3.cm";
+  std::FILE *out = std::fopen(file.c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  std::fputs("d e", out);
+  std::fclose(out);
+  SSystem::SetConfinementRoots({SSystem::ResolveNativePath(dir)}, {});
+  EXPECT_EQ(parsed.LoadSourceFile(ctx_, path.c_str(), &sink), 0);
+  EXPECT_EQ(Utf8(parsed.GetSourceText()), "d e");
+  EXPECT_EQ(DumpChildren(&parsed), "a b c d e");
+  const SSystem::SString &name = parsed.GetSourceName();
+  const std::u16string expected = std::u16string(dir.begin(), dir.end()) + u"calmeth_load_\U0001D4B3.cm";
+  EXPECT_EQ(std::u16string(name.GetText(), name.GetLength()), expected) << "a surrogate pair past U+FFFF";
+  std::remove(file.c_str());
+  SSystem::ClearConfinementRoots();
 
   CMScript missing;
   EXPECT_EQ(missing.LoadSourceFile(ctx_, L"/nonexistent/dir/none.cm", &sink), 1);

@@ -51,6 +51,8 @@ TEST(MimicFramePath, RoutesThroughEdgesAndNodes) {
        {{5, 10}, {20, 30}, {40, 45}}, 20},
       {"a dead end after a jump steps back and turns downward",
        R"({"edge": [[0, 10], [20, 30], [40, 50]], "node": [[10, 20], [0, 40]]})", 5, 45, {{5, 0}, {40, 45}}, 10},
+      {"a later attempt, past the frames visited before, finds a shorter route",
+       R"({"edge": [[0, 10], [20, 30], [40, 50]], "node": [[10, 40, 20], [50, 21]]})", 5, 25, {{5, 10}, {20, 25}}, 10},
       {"no edges", R"({"edge": [], "node": []})", 1, 2, {{2, 2}}, 0},
   };
   for (const auto &r : rows) {

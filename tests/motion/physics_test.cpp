@@ -191,4 +191,37 @@ TEST_F(Pass, WeightMovesBustOutputsOnly) {
   EXPECT_EQ(rec.variables.at(u"h_ud"), 0.0);
 }
 
+TEST_F(Pass, BendSwingsTheJointsApartOnlyWhileTheVerticalOutputIsPastTwentyEight) {
+  rec.hairList.emplace_back();
+  auto &hair = rec.hairList[0];
+  const char *param = R"({"bend_spd": 2, "bend_vol": 4, "length": [10, 10], "scale_x": [1, 1], "scale_y": [1, 1]})";
+  hair.physics->ReadParam(motion_test::PsbVariantFromJson(param));
+  hair.lrName = u"lr1";
+  hair.lrmName = u"lr0";
+  hair.udName = u"ud";
+  motion::MimicHairPhysics twin;
+  twin.ReadParam(motion_test::PsbVariantFromJson(param));
+  struct Row {
+    const char *name;
+    float ofs, delta, level;
+  };
+  // A large offset drives the clamp near 40; none keeps it at rest.
+  const Row rows[] = {{"past 28: the level rises by 1/32 per unit", 1000, 2, 0.0625f},
+                      {"within 28: it falls back", 0, 1, 0.03125f},
+                      {"and stops at 0", 0, 1, 0.0f}};
+  float phase = 0;
+  for (const Row &row : rows) {
+    hair.physics->ofs = twin.ofs = row.ofs;
+    rec.UpdateHairPhysics(0, 0, rec.hairList, 1.0, row.delta);
+    float lr0, lr1, ud;
+    twin.Step(0, 0, 0, 0, row.delta, 1, 0, lr0, lr1, ud);
+    EXPECT_EQ(hair.physics->bendLevel, row.level) << row.name;
+    phase = hair.physics->bendPhase;
+    const double swing = std::sin(phase) * row.level * 4;
+    EXPECT_NEAR(rec.variables.at(u"lr1"), lr1 + swing, 1e-4) << row.name;
+    EXPECT_NEAR(rec.variables.at(u"lr0"), lr0 - swing, 1e-4) << row.name;
+  }
+  EXPECT_GT(phase, 0.0f);
+}
+
 }  // namespace
