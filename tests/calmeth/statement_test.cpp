@@ -364,6 +364,9 @@ TEST_F(Statements, ClassBodiesDeclareMethodsStaticsAndInstanceVariables) {
       {"var a = new Base(1);", "!構築関数の呼び出しで引数がプロトタイプに一致しません", ""},
   };
   RunRows(rows, std::size(rows));
+  // A static function may not take the name of a static variable; the variable stays.
+  EXPECT_EQ(Run("static int count() { return 1; }", base), "!関数名が重複しています");
+  EXPECT_EQ(Run("return Base.count * 0;"), "0");
   // The derived overload stands before the inherited one.
   Calmeth::CMFunctionObject *twice = derived->FindMethodFunction(L"twice");
   ASSERT_NE(twice, nullptr);

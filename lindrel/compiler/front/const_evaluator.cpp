@@ -878,7 +878,10 @@ struct BVSCompiler::Evaluator {
     BVSObject* key = FollowReferences(index);
     std::int32_t at = -1;
     const char* m = nullptr;
-    if (object == nullptr || key == nullptr) {
+    // An index that leads to no object (null) is of neither kind.
+    if (key == nullptr) {
+      m = kBadIndexKind;
+    } else if (object == nullptr) {
       m = kIndexOutOfRange;
     } else if (key->GetKind() == BVSKind::kString) {
       if (object->ResolveElementName(&at, static_cast<BVSString*>(key)->GetText()) != nullptr) m = kIndexOutOfRange;

@@ -317,8 +317,9 @@ TEST(EffectShaderPixels, DelayLightAddsOneLight) {
     uint32_t type;
     float brightness, angle, gradation;
     float specular;               // only turns the specular term on
-    int centre;                   // grey of the centre pixel
+    int centre;                   // grey of the centre pixel, -1 when not compared
     std::vector<int> corner;      // the corner pixel
+    float air = 0;                // air scattering, with an air unit of 1
   } rows[] = {
       // Point lights: attenuated brightness 9 lights with 2, 2.25 with 1.5, 0.5 with 0.5.
       {"point, brightness 9", MovenaGL::lightTypePoint, 9.0f, 0, 0, 0, 64, {}},
@@ -327,8 +328,15 @@ TEST(EffectShaderPixels, DelayLightAddsOneLight) {
       // The reflected light looks straight back at the eye: the image's strength 0.5 at
       // brightness 0.5 adds 64, whatever non-zero value turns the term on.
       {"point, specular on", MovenaGL::lightTypePoint, 0.5f, 0, 0, 7.0f, 80, {}},
+      // The air glows along the view ray past the light: at the centre the ray passes the
+      // light 0.043 away and stops 1.0 behind it, a glow of 1/0.535 - 1/1.041 = 0.913, of
+      // which a quarter (58) joins the surface's 16.
+      {"point, air scattering", MovenaGL::lightTypePoint, 0.5f, 0, 0, 0, 74, {}, 0.25f},
       // A spot light without air scattering leaves the pixels outside its cone untouched.
       {"spot", 6, 9.0f, 0.85f, 0.05f, 0, 32, {10, 20, 30, 40}},
+      // With air scattering they are drawn: the eye stands in the cone (brightness 9 there),
+      // and a quarter of that times the glow of the air it looks through (0.94) is white.
+      {"spot, air scattering", 6, 9.0f, 0.85f, 0.05f, 0, -1, {255, 255, 255, 0}, 0.25f},
   };
   bool ran = false;
   rig.RunGL([&] {
@@ -344,7 +352,7 @@ TEST(EffectShaderPixels, DelayLightAddsOneLight) {
       entry.fpGradation = row.gradation;
       light->SetLight(&entry);
       light->SetReflection(0.5f, row.specular);
-      light->SetAirScattering(0.0f, 1.0f);
+      light->SetAirScattering(row.air, 1.0f);
       light->SetSamplePerspective(identity);
       light->SetSourceImages(targets, 6, &depth);
       EffectPixelTarget target(keep);
@@ -353,7 +361,7 @@ TEST(EffectShaderPixels, DelayLightAddsOneLight) {
       TwoViewMaterial(material, &diffusion, nullptr);
       DrawEffectQuad(light, &material, 0);
       // The first target takes the light with alpha 0.
-      ExpectEffectPixel(target.At(16, 16), {row.centre, row.centre, row.centre, 0}, row.name);
+      if (row.centre >= 0) ExpectEffectPixel(target.At(16, 16), {row.centre, row.centre, row.centre, 0}, row.name);
       if (!row.corner.empty()) ExpectEffectPixel(target.At(0, 0), row.corner, std::string(row.name) + " corner");
       EndEffectDraw(rig, light);
     }

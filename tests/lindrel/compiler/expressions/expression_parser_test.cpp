@@ -363,6 +363,24 @@ TEST(ExpressionParser, ANamedConstantComesBeforeAFunctionMacro) {
 
 // What a function macro gives is a constant like a named one: an index after it selects the
 // element while compiling.
+// A call that gives no value cannot be an element of an array literal nor the index of a
+// dynamic reference.
+TEST(ExpressionParser, AVoidValueIsNoElementAndNoIndex) {
+  const struct {
+    const wchar_t* text;
+    const char* message;
+  } rows[] = {
+      {L"{ 1, Nothing() }", "不正な void データ処理です。"},
+      {L"[Nothing()]", "void データでの間接参照です。"},
+  };
+  for (const auto& row : rows) {
+    Module m;
+    m.c.Compile(L"Function void Nothing( )\nEndFunc");
+    ASSERT_TRUE(m.c.errors.empty()) << m.c.FirstError();
+    EXPECT_EQ(m.Run(row.text).message, row.message) << NameToUTF8(row.text);
+  }
+}
+
 TEST(ExpressionParser, AFunctionMacroValueIsIndexedAsAConstant) {
   const struct {
     const wchar_t* text;
@@ -371,6 +389,7 @@ TEST(ExpressionParser, AFunctionMacroValueIsIndexedAsAConstant) {
   } rows[] = {
       {L"Pair()[1] + 1", "", L"20 + 1"},
       {L"Pair()[0][0]", "定数式の参照している配列要素がありません。", nullptr},
+      {L"Pair()[1", "']' 閉じ括弧がありません。", nullptr},
   };
   for (const auto& row : rows) {
     Module m;

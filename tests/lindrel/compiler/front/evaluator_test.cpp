@@ -89,6 +89,13 @@ TEST(ConstEvaluator, Errors) {
       {L"1 , 2", "定数式で使用できない不正な演算子です。"},
       {L"1 ? 2 : 3", "定数式で使用できない不正な演算子です。"},
       {L"1 2", "演算子が指定されていません。"},
+      {L"{ 1, \"a\" }[5]", "配列の指標が範囲を超えています。"},
+      {L"{ 1, 2 }[1.5]", "整数でも文字列でもないオブジェクトが指標に指定されています。"},
+      {L"{ 1, 2 }[null]", "整数でも文字列でもないオブジェクトが指標に指定されています。"},
+      {L"{ 1, 2 }.size", "未定義メンバの指定です。"},
+      {L"deselect 1", "定数式で使用できない単項演算子です。"},
+      {L"1 ~", "定数式で不正な後置単項演算子です。"},
+      {L"\"abcd\".Left(2 3)", "メンバ関数の引数が ')' で閉じられていません。"},
       {L"@Compile 1", "@compile マクロ関数に引数がありません。"},
       {L"@Compile(1)", "@Compile マクロ関数の引数が文字列型でありません。"},
       {L"\"x\" * 2000000000", "定数式の値が大きすぎます。"},
@@ -146,6 +153,9 @@ TEST(ConstEvaluator, TypeConstructionNeedsAModule) {
   EXPECT_EQ(a.error, "定数式で使用できない型のオブジェクトを構築しようとしています。");
   Evaluate(c, L"Integer(7) + 1", b);
   EXPECT_EQ(Text(b.value), "8");
+  Evaluated unclosed;
+  Evaluate(c, L"Integer(7 8)", unclosed);
+  EXPECT_EQ(unclosed.error, "'(' に対応する ')' が見つかりませんでした。");
   Evaluate(c, L"@IsDefined(\"Array\")", d);
   EXPECT_EQ(Text(d.value), "3");
   // File is the one type beyond the basic ones that a constant may construct.

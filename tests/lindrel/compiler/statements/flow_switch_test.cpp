@@ -89,6 +89,16 @@ TEST(FlowSwitch, Messages) {
     FlowFixture f(false, L"void f()");
     EXPECT_EQ(f.Lines(k.lines), k.message) << NameToUTF8(*k.lines.begin());
   }
+  // A structure or class body refuses a Switch by its kind (Data and Enumerator bodies read
+  // their lines as elements before any statement sees them).
+  const std::pair<std::int32_t, const char*> refusals[] = {
+      {12, "Structure ブロックの中で Switch 文が記述されています。"},
+      {14, "Class ブロックの中で Switch 文が記述されています。"}};
+  for (const auto& [block, message] : refusals) {
+    FlowFixture f(false, L"void f()");
+    f.c.CurrentBlock = block;
+    EXPECT_EQ(f.Lines({L"Switch 1"}), message) << block;
+  }
   FlowFixture kinds(false, L"void f()");  // equal-looking constants of two kinds are both cases
   EXPECT_EQ(kinds.Lines({L"Switch 1", L"Case 1", L"Case \"1\"", L"EndSwitch"}), "");
 
