@@ -11,6 +11,20 @@ using compilertest::ProgramRun;
 using compilertest::RunProgram;
 using Lines = std::vector<std::string>;
 
+// A trace from naked code, and a naked class whose destructor says when it runs.
+constexpr const wchar_t* kNoteAndNakedK = LR"(
+Function void Note( String text ) objected
+	Trace( text )
+EndFunc
+Class Naked K
+Public
+	Integer v
+	Function void ~K( )
+		Note( "destructor" )
+	EndFunc
+EndClass
+)";
+
 TEST(ObjectPrograms, NakedArrayFromNewKeepsItsCountInFront) {
   const ProgramRun run = RunProgram(LR"(
 Function Integer main( )
@@ -39,20 +53,10 @@ EndFunc
 // The local is registered in the destruction chain; the exception leaves Fail, the handler's
 // class clause matches and the clause entry walks the chain before its body runs.
 TEST(ObjectPrograms, NakedLocalInTryIsDestroyedOnceBeforeTheCatch) {
-  const ProgramRun run = RunProgram(LR"(
-Function void Note( String text ) objected
-	Trace( text )
-EndFunc
+  const ProgramRun run = RunProgram(std::wstring(kNoteAndNakedK) + LR"(
 Class Naked E
 Public
 	Integer code
-EndClass
-Class Naked K
-Public
-	Integer v
-	Function void ~K( )
-		Note( "destructor" )
-	EndFunc
 EndClass
 Class Naked R
 Public
@@ -143,17 +147,7 @@ EndFunc
 // A naked object declared after a Label lives in the label's region: a function that runs off its
 // end destroys it there, once, after the body and before the caller goes on.
 TEST(ObjectPrograms, ANakedLocalAfterALabelIsDestroyedAtTheFunctionsEnd) {
-  const ProgramRun run = RunProgram(LR"(
-Function void Note( String text ) objected
-	Trace( text )
-EndFunc
-Class Naked K
-Public
-	Integer v
-	Function void ~K( )
-		Note( "destructor" )
-	EndFunc
-EndClass
+  const ProgramRun run = RunProgram(std::wstring(kNoteAndNakedK) + LR"(
 Function void F( ) naked
 	Note( "before" )
 	Label here
