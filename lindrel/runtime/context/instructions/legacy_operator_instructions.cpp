@@ -54,9 +54,12 @@ bool GoesWithOperand(BVSObject *container) {
 // container does not outlive the operand); the container is released.
 // *missing is set when the container leads to nothing: it is then left to the caller, which
 // composes the message.
-const char *TakeElement(BVSContext &c, BVSObject *container, int32_t index, bool *missing) {
+// `found` is the element when the caller has it already (a Hash's by its key), else null and
+// the container is asked for it.
+const char *TakeElement(BVSContext &c, BVSObject *container, int32_t index, bool *missing,
+                        BVSObject *const *found) {
   *missing = false;
-  BVSObject *element = container->GetElementAt(index);
+  BVSObject *element = found != nullptr ? *found : container->GetElementAt(index);
   const char *failed = nullptr;
   if (element != nullptr) {
     // A store into the element of a container that outlives the operand (one the reference
@@ -89,13 +92,13 @@ const char *TakeElement(BVSContext &c, BVSObject *container, int32_t index, bool
 // nothing there, reported as the element reference by a constant or a computed index reports
 // them); the container is released.
 const char *TakeResolvedElement(BVSContext &c, BVSObject *container, int32_t index, const char *failed,
-                                bool computed) {
+                                bool computed, BVSObject *const *found = nullptr) {
   if (failed != nullptr) {
     c.ReleaseTemporary(container);
     return failed;
   }
   bool missing = false;
-  failed = TakeElement(c, container, index, &missing);
+  failed = TakeElement(c, container, index, &missing, found);
   if (!missing) return failed;
   Message message;
   message.Add(container->GetTypeName());
@@ -107,6 +110,16 @@ const char *TakeResolvedElement(BVSContext &c, BVSObject *container, int32_t ind
   failed = message.Store(c);
   c.ReleaseTemporary(container);
   return failed;
+}
+
+// The Hash a keyed element reference reaches in one find: the container itself or the target
+// of a reference to it, of the Hash class itself (a script class derived from Hash, a chain of
+// references and anything else resolve the name and take the element apart).
+BVSHash *PlainHashOf(BVSObject *container) {
+  BVSObject *target = container;
+  if (container->GetKind() == BVSKind::kReference) target = static_cast<BVSReference *>(container)->GetTarget();
+  return target != nullptr && target->GetRuntimeClass() == BSL_RUNTIME_CLASS(BVSHash) ? static_cast<BVSHash *>(target)
+                                                                                      : nullptr;
 }
 
 // A plain value copy of x for an operator: integers as plain 64-bit integers, reals and
@@ -295,8 +308,15 @@ const char *OpElementReference(BVSContext &c) {
     failed = in.Int32(subscript) ? container->ResolveElementIndex(&index, subscript) : OutsideCode();
   } else if (selector == kSelectName) {
     const wchar_t *name = nullptr;
+    BVSHash *hash = nullptr;
     if (!ReadName(c, in, name)) {
       failed = OutsideCode();
+    } else if ((hash = PlainHashOf(container)) != nullptr) {
+      BVSObject *element = nullptr;
+      if (const char *notFound = hash->BVSHash::ResolveKeyedElement(&element, &index, name)) {
+        failed = Message().Add("メンバ参照：\n").AddResult(notFound).Store(c);
+      }
+      return TakeResolvedElement(c, container, index, failed, false, &element);
     } else if (const char *notFound = container->ResolveElementName(&index, name)) {
       failed = Message().Add("メンバ参照：\n").AddResult(notFound).Store(c);
     }
@@ -322,6 +342,14 @@ const char *OpIndirectElementReference(BVSContext &c) {
   const char *failed = nullptr;
   if (j->GetKind() == BVSKind::kString) {
     const wchar_t *text = static_cast<BVSString *>(j)->GetText();
+    if (BVSHash *hash = PlainHashOf(container)) {
+      BVSObject *element = nullptr;
+      if (const char *notFound = hash->BVSHash::ResolveKeyedElement(&element, &index, text)) {
+        failed = Message().Add("間接メンバ参照：").Add(text).Add("\n").AddResult(notFound).Store(c);
+      }
+      c.ReleaseTemporary(indexOperand);
+      return TakeResolvedElement(c, container, index, failed, true, &element);
+    }
     if (const char *notFound = container->ResolveElementName(&index, text)) {
       failed = Message().Add("間接メンバ参照：").Add(text).Add("\n").AddResult(notFound).Store(c);
     }
