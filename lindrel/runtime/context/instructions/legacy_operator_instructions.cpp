@@ -233,15 +233,16 @@ bool TakeOperandPair(BVSContext &c, BVSObject **left, BVSObject **right) {
 // without the call through the objects' operator; the outcome pushed.
 const char *AppendStrings(BVSContext &c, BVSObject *left, BVSObject *right, BVSString *x, BVSString *y) {
   BVSString *into = x;
+  bool joined = false;
   if (left != x) {
-    into = NewStringWithRoom(c, x->GetText(), y->GetLength());
+    into = NewJoinedString(c, x->GetText(), *y, &joined);
     c.ReleaseTemporary(left);
     if (into == nullptr) {
       c.ReleaseTemporary(right);
       return kNoCopy;
     }
   }
-  if (const char *failed = into->AppendText(*y)) {
+  if (const char *failed = joined ? nullptr : into->AppendText(*y)) {
     c.ReleaseTemporary(right);
     c.ReleaseTemporary(into);
     return failed;
@@ -276,8 +277,9 @@ bool JoinConstantAppend(BVSContext &c, const BVSString *constant, const char **f
   c.NoteJoinedStep(at, kOpOperate);
   c.ip = at + 2;
   auto *into = static_cast<BVSString *>(x);
+  bool joined = false;
   if (left != x) {
-    into = NewStringWithRoom(c, into->GetText(), constant->GetLength());
+    into = NewJoinedString(c, into->GetText(), *constant, &joined);
     if (into == nullptr) {
       elements.items[--elements.count] = nullptr;
       c.ReleaseTemporary(left);
@@ -287,7 +289,7 @@ bool JoinConstantAppend(BVSContext &c, const BVSString *constant, const char **f
     c.ReleaseTemporary(left);
     elements.items[count - 1] = into;
   }
-  if ((*failed = into->AppendText(*constant)) != nullptr) {
+  if (!joined && (*failed = into->AppendText(*constant)) != nullptr) {
     elements.items[--elements.count] = nullptr;
     c.ReleaseTemporary(into);
   }
