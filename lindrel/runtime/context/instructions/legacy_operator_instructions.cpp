@@ -49,17 +49,14 @@ bool GoesWithOperand(BVSObject *container) {
          static_cast<BVSReference *>(container)->GetNextReferrer() == nullptr;
 }
 
-// Pushes element `index` of the container (a reference to it, or a copy when the container is
+// Pushes the container's element `index` (a reference to it, or a copy when the container is
 // a temporary), or a pending reference when it does not exist yet (an empty one when the
 // container does not outlive the operand); the container is released.
 // *missing is set when the container leads to nothing: it is then left to the caller, which
 // composes the message.
-// `found` is the element when the caller has it already (a Hash's by its key), else null and
-// the container is asked for it.
-const char *TakeElement(BVSContext &c, BVSObject *container, int32_t index, bool *missing,
-                        BVSObject *const *found) {
+[[gnu::always_inline]] inline const char *TakeElementObject(BVSContext &c, BVSObject *container, BVSObject *element,
+                                                            int32_t index, bool *missing) {
   *missing = false;
-  BVSObject *element = found != nullptr ? *found : container->GetElementAt(index);
   const char *failed = nullptr;
   if (element != nullptr) {
     // A store into the element of a container that outlives the operand (one the reference
@@ -88,18 +85,9 @@ const char *TakeElement(BVSContext &c, BVSObject *container, int32_t index, bool
   return failed;
 }
 
-// The element of the container at a resolved index (the container's failure to resolve it, or
-// nothing there, reported as the element reference by a constant or a computed index reports
-// them); the container is released.
-const char *TakeResolvedElement(BVSContext &c, BVSObject *container, int32_t index, const char *failed,
-                                bool computed, BVSObject *const *found = nullptr) {
-  if (failed != nullptr) {
-    c.ReleaseTemporary(container);
-    return failed;
-  }
-  bool missing = false;
-  failed = TakeElement(c, container, index, &missing, found);
-  if (!missing) return failed;
+// The message of an element the container leads to nothing for, as the element reference by a
+// constant or a computed index reports it; the container is released.
+[[gnu::noinline]] const char *MissingElement(BVSContext &c, BVSObject *container, int32_t index, bool computed) {
   Message message;
   message.Add(container->GetTypeName());
   if (computed) {
@@ -107,9 +95,36 @@ const char *TakeResolvedElement(BVSContext &c, BVSObject *container, int32_t ind
   } else {
     message.Add(" 型オブジェクトの要素").AddNumber(index).Add(" が見つかりませんでした。");
   }
-  failed = message.Store(c);
+  const char *failed = message.Store(c);
   c.ReleaseTemporary(container);
   return failed;
+}
+
+// The element of the container at a resolved index (the container's failure to resolve it, or
+// nothing there, reported as the element reference by a constant or a computed index reports
+// them); the container is released.
+const char *TakeResolvedElement(BVSContext &c, BVSObject *container, int32_t index, const char *failed,
+                                bool computed) {
+  if (failed != nullptr) {
+    c.ReleaseTemporary(container);
+    return failed;
+  }
+  bool missing = false;
+  failed = TakeElementObject(c, container, container->GetElementAt(index), index, &missing);
+  return missing ? MissingElement(c, container, index, computed) : failed;
+}
+
+// As TakeResolvedElement, for an element the caller found already (a Hash's by its key; null
+// with `index` its entry's position).
+const char *TakeFoundElement(BVSContext &c, BVSObject *container, BVSObject *element, int32_t index,
+                             const char *failed, bool computed) {
+  if (failed != nullptr) {
+    c.ReleaseTemporary(container);
+    return failed;
+  }
+  bool missing = false;
+  failed = TakeElementObject(c, container, element, index, &missing);
+  return missing ? MissingElement(c, container, index, computed) : failed;
 }
 
 // The Hash a keyed element reference reaches in one find: the container itself or the target
@@ -233,16 +248,20 @@ bool TakeOperandPair(BVSContext &c, BVSObject **left, BVSObject **right) {
 // without the call through the objects' operator; the outcome pushed.
 const char *AppendStrings(BVSContext &c, BVSObject *left, BVSObject *right, BVSString *x, BVSString *y) {
   BVSString *into = x;
-  bool joined = false;
   if (left != x) {
+    bool joined = false;
     into = NewJoinedString(c, x->GetText(), *y, &joined);
     c.ReleaseTemporary(left);
     if (into == nullptr) {
       c.ReleaseTemporary(right);
       return kNoCopy;
     }
+    if (joined) {
+      c.ReleaseTemporary(right);
+      return Push(c, into);
+    }
   }
-  if (const char *failed = joined ? nullptr : into->AppendText(*y)) {
+  if (const char *failed = into->AppendText(*y)) {
     c.ReleaseTemporary(right);
     c.ReleaseTemporary(into);
     return failed;
@@ -277,8 +296,8 @@ bool JoinConstantAppend(BVSContext &c, const BVSString *constant, const char **f
   c.NoteJoinedStep(at, kOpOperate);
   c.ip = at + 2;
   auto *into = static_cast<BVSString *>(x);
-  bool joined = false;
   if (left != x) {
+    bool joined = false;
     into = NewJoinedString(c, into->GetText(), *constant, &joined);
     if (into == nullptr) {
       elements.items[--elements.count] = nullptr;
@@ -288,8 +307,12 @@ bool JoinConstantAppend(BVSContext &c, const BVSString *constant, const char **f
     }
     c.ReleaseTemporary(left);
     elements.items[count - 1] = into;
+    if (joined) {
+      *failed = nullptr;
+      return true;
+    }
   }
-  if (!joined && (*failed = into->AppendText(*constant)) != nullptr) {
+  if ((*failed = into->AppendText(*constant)) != nullptr) {
     elements.items[--elements.count] = nullptr;
     c.ReleaseTemporary(into);
   }
@@ -318,7 +341,7 @@ const char *OpElementReference(BVSContext &c) {
       if (const char *notFound = hash->BVSHash::ResolveKeyedElement(&element, &index, name)) {
         failed = Message().Add("メンバ参照：\n").AddResult(notFound).Store(c);
       }
-      return TakeResolvedElement(c, container, index, failed, false, &element);
+      return TakeFoundElement(c, container, element, index, failed, false);
     } else if (const char *notFound = container->ResolveElementName(&index, name)) {
       failed = Message().Add("メンバ参照：\n").AddResult(notFound).Store(c);
     }
@@ -350,7 +373,7 @@ const char *OpIndirectElementReference(BVSContext &c) {
         failed = Message().Add("間接メンバ参照：").Add(text).Add("\n").AddResult(notFound).Store(c);
       }
       c.ReleaseTemporary(indexOperand);
-      return TakeResolvedElement(c, container, index, failed, true, &element);
+      return TakeFoundElement(c, container, element, index, failed, true);
     }
     if (const char *notFound = container->ResolveElementName(&index, text)) {
       failed = Message().Add("間接メンバ参照：").Add(text).Add("\n").AddResult(notFound).Store(c);
