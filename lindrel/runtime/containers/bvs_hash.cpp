@@ -217,6 +217,18 @@ const char *BVSHash::ResolveElementName(int32_t *elementIndex, const wchar_t *na
   return nullptr;
 }
 
+const char *BVSHash::ResolveKeyedElement(BVSObject **element, int32_t *elementIndex, const wchar_t *name) {
+  *element = nullptr;
+  Entry *entry = entries_.FindOrInsertElement(name, nullptr);
+  if (entry == nullptr) return "メモリが不足しています。";
+  if (entry->GetValue() == nullptr && template_ != nullptr) {
+    entry->SetValue(BVSElements::DuplicateTemplate(template_));
+  }
+  *element = entry->GetValue();
+  if (*element == nullptr) *elementIndex = static_cast<int32_t>(entries_.PositionOf(entry));
+  return nullptr;
+}
+
 BVSObject *BVSHash::GetElementAt(int32_t elementIndex) {
   Entry *entry = entries_.GetAt(static_cast<uint32_t>(elementIndex));
   if (entry == nullptr) return nullptr;

@@ -62,6 +62,11 @@ class BVSHash : public BVSObject {
   const char *ResolveElementIndex(int32_t *elementIndex, int32_t subscript) override;
   const char *ResolveElementName(int32_t *elementIndex, const wchar_t *name) override;
   BVSObject *GetElementAt(int32_t elementIndex) override;
+  // ResolveElementName and GetElementAt in one: the key's element (its entry made when absent,
+  // a typed hash's element made from the template), found once by its key instead of again by
+  // the position in between. With no element, *element is null and *elementIndex the entry's
+  // position; the failure is ResolveElementName's.
+  const char *ResolveKeyedElement(BVSObject **element, int32_t *elementIndex, const wchar_t *name);
   BVSObject *SetElementAt(int32_t elementIndex, BVSObject *value) override;
   const char *ResolveMemberFunction(BVSContextServices *context, int32_t *functionIndex,
                                     const wchar_t *name) override;

@@ -456,7 +456,7 @@ BVSHashEntry *BVSHashEntries::FindOrInsertElement(const wchar_t *key, int *posit
   if (count_ != 0) {
     slot = Probe(text, length, hash);
     if (Element *held = index_[slot].entry) {
-      *position = static_cast<int>(PositionOf(held));
+      if (position != nullptr) *position = static_cast<int>(PositionOf(held));
       return held;
     }
   }
@@ -480,7 +480,7 @@ BVSHashEntry *BVSHashEntries::FindOrInsertElement(const wchar_t *key, int *posit
     delete entry;
     return nullptr;
   }
-  *position = static_cast<int>(PositionOf(entry));
+  if (position != nullptr) *position = static_cast<int>(PositionOf(entry));
   return entry;
 }
 

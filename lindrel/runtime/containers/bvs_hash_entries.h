@@ -55,9 +55,11 @@ class BVSHashEntries {
   // The key's entry (null when absent; a null key is the empty key), its position through
   // `position` when given and present.
   Element *FindElement(const wchar_t *key, int *position = nullptr) const;
-  // The key's entry, made without element when absent; its position through `position`. Null
-  // when storage could not be had.
+  // The key's entry, made without element when absent; its position through `position` when
+  // given. Null when storage could not be had.
   Element *FindOrInsertElement(const wchar_t *key, int *position);
+  // The position of an entry the list holds.
+  uint32_t PositionOf(const Element *entry) const;
   // The key's position when present, else the position at which it would be inserted.
   uint32_t FindInsertPosition(const wchar_t *key) const;
   // Removes (and deletes) the key's entry; false when absent.
@@ -102,7 +104,6 @@ class BVSHashEntries {
   void IndexRemove(Element *entry);
   bool GrowIndex(uint32_t needed);
 
-  uint32_t PositionOf(const Element *entry) const;
   // Sets chunk and place of the chunk's entries from `from` to before `to` (they moved there).
   static void Renumber(BVSHashChunk *chunk, uint32_t from, uint32_t to);
   // Notes the last key of chunk k (which holds entries).

@@ -78,6 +78,20 @@ class BVSSourceStream final : public EStreamWideString {
     position_ = 0;
     return true;
   }
+  // AssignIntoParked(s, n, m) and then t's m characters appended (a zero character among them
+  // kept), both into the parked room in one step. False, nothing changed, where they do not fit.
+  bool AssignJoinedIntoParked(const wchar_t* s, std::uint32_t n, const wchar_t* t, std::uint32_t m) {
+    if (text_ != nullptr || parked_ == nullptr || s == nullptr || n == 0 ||
+        std::uint64_t{n} + m >= parkedCapacity_) {
+      return false;
+    }
+    TakeParkedRoomFor(s, n);
+    std::memcpy(text_ + n, t, m * sizeof(wchar_t));
+    length_ = n + m;
+    text_[length_] = 0;
+    position_ = 0;
+    return true;
+  }
   // A new stream owned by the caller: same text, position and sets; null when out of memory.
   BVSSourceStream* Duplicate() const;
   // As operator= from `constant`, but reads its text where it lies: the caller vouches that

@@ -18,6 +18,7 @@
 #include "lindrel/runtime/references/bvs_reference.h"
 #include "lindrel/runtime/strings/bvs_string.h"
 #include "lindrel/runtime/structures/bvs_structure.h"
+#include "system/memory/script_limits.h"
 
 namespace BVSLegacy {
 
@@ -95,6 +96,24 @@ BVSString *NewStringWithRoom(BVSContext &c, const wchar_t *text, uint32_t more) 
   // String, a longer text) is assigned as ever.
   BVSSourceStream &stream = string->Stream();
   const size_t length = std::wcslen(text);
+  if (length > UINT32_MAX || !stream.AssignIntoParked(text, static_cast<uint32_t>(length), more)) stream = text;
+  return string;
+}
+
+BVSString *NewJoinedString(BVSContext &c, const wchar_t *text, const BVSString &tail, bool *joined) {
+  *joined = false;
+  auto *string = static_cast<BVSString *>(c.NewTemporary(BVSKind::kString));
+  if (string == nullptr) return nullptr;
+  if (text == nullptr) text = L"";
+  BVSSourceStream &stream = string->Stream();
+  // Measured as NewStringWithRoom measures it: up to its first zero code.
+  const size_t length = std::wcslen(text);
+  const uint32_t more = tail.GetLength();
+  if (length <= UINT32_MAX && length + more <= SSystem::MaxScriptStringUnits() &&
+      stream.AssignJoinedIntoParked(text, static_cast<uint32_t>(length), tail.GetText(), more)) {
+    *joined = true;
+    return string;
+  }
   if (length > UINT32_MAX || !stream.AssignIntoParked(text, static_cast<uint32_t>(length), more)) stream = text;
   return string;
 }

@@ -81,6 +81,11 @@ BVSPointerReference *NewPointerReference(BVSContext &c);
 BVSString *NewString(BVSContext &c, const wchar_t *text);
 // NewString with room for `more` characters appended after the text (a join's left side).
 BVSString *NewStringWithRoom(BVSContext &c, const wchar_t *text, uint32_t more);
+// A join's left side and its right in one: NewStringWithRoom for tail's text, with tail's text
+// written after it in the same step where both fit a pooled String's parked room and the length
+// limit (*joined true). Otherwise *joined is false and the caller appends tail as ever, which
+// reports a text past the limit. Null when no String could be had.
+BVSString *NewJoinedString(BVSContext &c, const wchar_t *text, const BVSString &tail, bool *joined);
 // Pushes a new temporary; the out-of-memory message when it cannot be made.
 const char *PushReference(BVSContext &c, BVSObject *target);
 const char *PushInteger(BVSContext &c, int64_t value);

@@ -49,14 +49,14 @@ bool GoesWithOperand(BVSObject *container) {
          static_cast<BVSReference *>(container)->GetNextReferrer() == nullptr;
 }
 
-// Pushes element `index` of the container (a reference to it, or a copy when the container is
+// Pushes the container's element `index` (a reference to it, or a copy when the container is
 // a temporary), or a pending reference when it does not exist yet (an empty one when the
 // container does not outlive the operand); the container is released.
 // *missing is set when the container leads to nothing: it is then left to the caller, which
 // composes the message.
-const char *TakeElement(BVSContext &c, BVSObject *container, int32_t index, bool *missing) {
+[[gnu::always_inline]] inline const char *TakeElementObject(BVSContext &c, BVSObject *container, BVSObject *element,
+                                                            int32_t index, bool *missing) {
   *missing = false;
-  BVSObject *element = container->GetElementAt(index);
   const char *failed = nullptr;
   if (element != nullptr) {
     // A store into the element of a container that outlives the operand (one the reference
@@ -85,6 +85,21 @@ const char *TakeElement(BVSContext &c, BVSObject *container, int32_t index, bool
   return failed;
 }
 
+// The message of an element the container leads to nothing for, as the element reference by a
+// constant or a computed index reports it; the container is released.
+[[gnu::noinline]] const char *MissingElement(BVSContext &c, BVSObject *container, int32_t index, bool computed) {
+  Message message;
+  message.Add(container->GetTypeName());
+  if (computed) {
+    message.Add(" 型オブジェクトに指定された要素が見つかりませんでした。");
+  } else {
+    message.Add(" 型オブジェクトの要素").AddNumber(index).Add(" が見つかりませんでした。");
+  }
+  const char *failed = message.Store(c);
+  c.ReleaseTemporary(container);
+  return failed;
+}
+
 // The element of the container at a resolved index (the container's failure to resolve it, or
 // nothing there, reported as the element reference by a constant or a computed index reports
 // them); the container is released.
@@ -95,18 +110,31 @@ const char *TakeResolvedElement(BVSContext &c, BVSObject *container, int32_t ind
     return failed;
   }
   bool missing = false;
-  failed = TakeElement(c, container, index, &missing);
-  if (!missing) return failed;
-  Message message;
-  message.Add(container->GetTypeName());
-  if (computed) {
-    message.Add(" 型オブジェクトに指定された要素が見つかりませんでした。");
-  } else {
-    message.Add(" 型オブジェクトの要素").AddNumber(index).Add(" が見つかりませんでした。");
+  failed = TakeElementObject(c, container, container->GetElementAt(index), index, &missing);
+  return missing ? MissingElement(c, container, index, computed) : failed;
+}
+
+// As TakeResolvedElement, for an element the caller found already (a Hash's by its key; null
+// with `index` its entry's position).
+const char *TakeFoundElement(BVSContext &c, BVSObject *container, BVSObject *element, int32_t index,
+                             const char *failed, bool computed) {
+  if (failed != nullptr) {
+    c.ReleaseTemporary(container);
+    return failed;
   }
-  failed = message.Store(c);
-  c.ReleaseTemporary(container);
-  return failed;
+  bool missing = false;
+  failed = TakeElementObject(c, container, element, index, &missing);
+  return missing ? MissingElement(c, container, index, computed) : failed;
+}
+
+// The Hash a keyed element reference reaches in one find: the container itself or the target
+// of a reference to it, of the Hash class itself (a script class derived from Hash, a chain of
+// references and anything else resolve the name and take the element apart).
+BVSHash *PlainHashOf(BVSObject *container) {
+  BVSObject *target = container;
+  if (container->GetKind() == BVSKind::kReference) target = static_cast<BVSReference *>(container)->GetTarget();
+  return target != nullptr && target->GetRuntimeClass() == BSL_RUNTIME_CLASS(BVSHash) ? static_cast<BVSHash *>(target)
+                                                                                      : nullptr;
 }
 
 // A plain value copy of x for an operator: integers as plain 64-bit integers, reals and
@@ -221,11 +249,16 @@ bool TakeOperandPair(BVSContext &c, BVSObject **left, BVSObject **right) {
 const char *AppendStrings(BVSContext &c, BVSObject *left, BVSObject *right, BVSString *x, BVSString *y) {
   BVSString *into = x;
   if (left != x) {
-    into = NewStringWithRoom(c, x->GetText(), y->GetLength());
+    bool joined = false;
+    into = NewJoinedString(c, x->GetText(), *y, &joined);
     c.ReleaseTemporary(left);
     if (into == nullptr) {
       c.ReleaseTemporary(right);
       return kNoCopy;
+    }
+    if (joined) {
+      c.ReleaseTemporary(right);
+      return Push(c, into);
     }
   }
   if (const char *failed = into->AppendText(*y)) {
@@ -264,7 +297,8 @@ bool JoinConstantAppend(BVSContext &c, const BVSString *constant, const char **f
   c.ip = at + 2;
   auto *into = static_cast<BVSString *>(x);
   if (left != x) {
-    into = NewStringWithRoom(c, into->GetText(), constant->GetLength());
+    bool joined = false;
+    into = NewJoinedString(c, into->GetText(), *constant, &joined);
     if (into == nullptr) {
       elements.items[--elements.count] = nullptr;
       c.ReleaseTemporary(left);
@@ -273,6 +307,10 @@ bool JoinConstantAppend(BVSContext &c, const BVSString *constant, const char **f
     }
     c.ReleaseTemporary(left);
     elements.items[count - 1] = into;
+    if (joined) {
+      *failed = nullptr;
+      return true;
+    }
   }
   if ((*failed = into->AppendText(*constant)) != nullptr) {
     elements.items[--elements.count] = nullptr;
@@ -295,8 +333,15 @@ const char *OpElementReference(BVSContext &c) {
     failed = in.Int32(subscript) ? container->ResolveElementIndex(&index, subscript) : OutsideCode();
   } else if (selector == kSelectName) {
     const wchar_t *name = nullptr;
+    BVSHash *hash = nullptr;
     if (!ReadName(c, in, name)) {
       failed = OutsideCode();
+    } else if ((hash = PlainHashOf(container)) != nullptr) {
+      BVSObject *element = nullptr;
+      if (const char *notFound = hash->BVSHash::ResolveKeyedElement(&element, &index, name)) {
+        failed = Message().Add("メンバ参照：\n").AddResult(notFound).Store(c);
+      }
+      return TakeFoundElement(c, container, element, index, failed, false);
     } else if (const char *notFound = container->ResolveElementName(&index, name)) {
       failed = Message().Add("メンバ参照：\n").AddResult(notFound).Store(c);
     }
@@ -322,6 +367,14 @@ const char *OpIndirectElementReference(BVSContext &c) {
   const char *failed = nullptr;
   if (j->GetKind() == BVSKind::kString) {
     const wchar_t *text = static_cast<BVSString *>(j)->GetText();
+    if (BVSHash *hash = PlainHashOf(container)) {
+      BVSObject *element = nullptr;
+      if (const char *notFound = hash->BVSHash::ResolveKeyedElement(&element, &index, text)) {
+        failed = Message().Add("間接メンバ参照：").Add(text).Add("\n").AddResult(notFound).Store(c);
+      }
+      c.ReleaseTemporary(indexOperand);
+      return TakeFoundElement(c, container, element, index, failed, true);
+    }
     if (const char *notFound = container->ResolveElementName(&index, text)) {
       failed = Message().Add("間接メンバ参照：").Add(text).Add("\n").AddResult(notFound).Store(c);
     }

@@ -363,6 +363,42 @@ EndFunc
   for (const ProgramRun &run : runs) EXPECT_EQ(run.failure, runs[3].failure);
 }
 
+// A variable's text joined with a constant or another variable's is made in one step where it
+// fits a given-back String's room: a join past the length limit still fails as the join, before
+// anything reads it, and one at the limit holds both texts.
+TEST(TextPrograms, AJoinFromAVariablePastTheLengthLimitFailsBeforeItIsRead) {
+  const wchar_t *program = LR"(
+Option loose type
+Function Integer main( )
+	String s := "abcdefghijklmnop"
+	String t := "wxyz"
+	Trace( s + "abcd" )
+	Trace( s + t )
+	Trace( t + s )
+	JOIN
+	Trace( "after" )
+	Return 0
+EndFunc
+)";
+  SSystem::ScriptLimits limits;
+  limits.maxStringUnits = 20;
+  SSystem::SetScriptLimits(limits);
+  std::vector<ProgramRun> runs;
+  for (const wchar_t *join : {L"Trace( s + \"abcde\" )", L"Trace( t + s + \"a\" )", L"Trace( s + s )",
+                              L"If s + \"abcde\" == t\n\t\tTrace( t )\n\tEndIf",
+                              L"If t + s + \"a\" == t\n\t\tTrace( t )\n\tEndIf"}) {
+    std::wstring source = program;
+    source.replace(source.find(L"JOIN"), 4, join);
+    runs.push_back(RunProgram(source));
+  }
+  SSystem::SetScriptLimits(SSystem::ScriptLimits{});
+  for (const ProgramRun &run : runs) {
+    EXPECT_EQ(run.failure, "main: メモリが不足しています。") << run.Describe();
+    EXPECT_EQ(run.trace, (Lines{"abcdefghijklmnopabcd", "abcdefghijklmnopwxyz", "wxyzabcdefghijklmnop"}))
+        << run.Describe();
+  }
+}
+
 // A String constant on the right of `+` beside the same text held in a variable, on the left
 // every kind of text (a local, a global, a class object's member, an Array's and a Hash's
 // element, a reference parameter, a declared reference, a join, a member's result): the same
