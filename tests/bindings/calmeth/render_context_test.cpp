@@ -54,6 +54,22 @@ TEST_F(RenderContexts, ProjectionParallaxAndTargetsReadBack) {
   RunRows(rows, std::size(rows));
 }
 
+// The context draws on its extra targets until it gets another list or detaches: attaching
+// the main target keeps them, and a list that has been replaced is let go.
+TEST_F(RenderContexts, ExtraTargetsLiveAsLongAsTheContextDrawsOnThem) {
+  const std::string attached =
+      "RenderContext c = new RenderContext(); Image a = new Image(); a.createImage(4, 4); Image[] t = new Image[1]; "
+      "t[0] = a; c.attachMultiTargetImages(t); ";
+  const std::string kept = attached +
+                           "Image main = new Image(); main.createImage(8, 8); c.attachTargetImage(main, null); t = null; "
+                           "a = null; return c.getMultiTargetImages()[0].getImageSize().w;";
+  const std::string replaced = attached +
+                               "Image[] g = c.getMultiTargetImages(); c.attachMultiTargetImages(new Image[0]); t = null; "
+                               "a = null; return g[0].getImageSize().w;";
+  const Row rows[] = {{kept.c_str(), "4"}, {replaced.c_str(), "!this が Image ではありません"}};
+  RunRows(rows, std::size(rows));
+}
+
 TEST_F(RenderContexts, LightsAndShadowMapsNeedTheirBytes) {
   const Row rows[] = {
       {"RenderContext c = new RenderContext(); RenderContext.Light l = new RenderContext.Light(new ArrayBuffer(127)); "
