@@ -273,9 +273,13 @@ CMObject *SetShadowMap(CMContext *ctx, void *, CMObject *self, CMObject **argume
   std::memcpy(&info, bytes, sizeof(info));
   auto *depth = EngineArgumentAs<MovenaGL::MGLImageObject>(args, 1);
   context->SetShadowMap(static_cast<int32_t>(args.GetInteger(0)), depth, &info, nullptr);
-  // The context reads the depth image when it draws: the value keeps its Image value alive.
+  // The context reads the depth image when it draws: the value keeps its Image value alive,
+  // once however often it is set again (a shadow map set every frame must not pile up).
+  CMObject *image = args.GetObject(1);
   if (auto *wrapper = BSLCast<CMNativeObject>(self); wrapper != nullptr && depth != nullptr) {
-    wrapper->HoldObject(args.GetObject(1));
+    bool held = false;
+    for (uint32_t i = 0; i < wrapper->GetHeldCount() && !held; ++i) held = wrapper->GetHeldObject(i) == image;
+    if (!held) wrapper->HoldObject(image);
   }
   return nullptr;
 }

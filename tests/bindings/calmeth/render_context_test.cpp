@@ -1,6 +1,7 @@
 // RenderContext as programs use it: what it inherits, its records, lights, shadow maps,
 // projection and the argument checks that guard the engine.
 #include "bindings_fixture.h"
+#include "calmeth/values/native/cm_native_object.h"
 
 namespace CalmethBindingsTest {
 namespace {
@@ -92,6 +93,30 @@ TEST_F(RenderContexts, LightsAndShadowMapsNeedTheirBytes) {
   };
   RunRows(rows, std::size(rows));
   EXPECT_EQ(exceptionClass_, "IllegalArgumentException");
+}
+
+// The context keeps the depth image of a shadow map held by its value; a program that sets
+// the shadow map every frame with the same image holds it once.
+TEST_F(RenderContexts, AShadowMapSetAgainHoldsItsImageOnce) {
+  Calmeth::CMContext *ctx = machine_->GetMainContext();
+  Calmeth::CMObject *made = ctx->NewObjectByClassName(L"RenderContext");
+  ASSERT_NE(made, nullptr);
+  auto *context = BSLCast<Calmeth::CMNativeObject>(made->Dereference());
+  ASSERT_NE(context, nullptr);
+  Calmeth::CMObject *image = ctx->NewObjectByClassName(L"Image");
+  ASSERT_NE(image, nullptr);
+  Calmeth::CMObject *size[2] = {ctx->NewInteger(4, 5), ctx->NewInteger(4, 5)};
+  ctx->ReleaseObject(ctx->CallMethodOnValue(image, L"createImage", size, 2));
+  Calmeth::CMObject *info = ctx->NewObjectByTypeName(L"RenderContext.ShadowMapInfo");
+  ASSERT_NE(info, nullptr);
+  Calmeth::CMObject *light = ctx->NewInteger(0, 5);
+  Calmeth::CMObject *arguments[3] = {light, image, info};
+  for (int frame = 0; frame < 3; ++frame) {
+    ctx->ReleaseObject(ctx->CallMethodOnValue(made, L"setShadowMap", arguments, 3));
+    EXPECT_EQ(context->GetHeldCount(), 1u) << frame;
+  }
+  EXPECT_EQ(ctx->GetPendingException(), nullptr);
+  for (Calmeth::CMObject *value : {light, size[0], size[1], info, image, made}) ctx->ReleaseObject(value);
 }
 
 TEST_F(RenderContexts, ProjectedPositionsAreWrittenEvenWhenOutside) {
