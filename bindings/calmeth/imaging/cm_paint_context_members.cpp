@@ -10,6 +10,7 @@
 #include "calmeth/corelib/declaration/cm_native_this.h"
 #include "calmeth/corelib/declaration/cm_native_wrapper.h"
 #include "calmeth/interpreter/cm_context.h"
+#include "calmeth/values/array/cm_array.h"
 #include "calmeth/values/memory/cm_element_type.h"
 #include "calmeth/values/native/cm_native_object.h"
 #include "common/movenagl/image/mgl_image_object.h"
@@ -146,7 +147,12 @@ CMObject *AttachTargetImage(CMContext *ctx, void *, CMObject *self, CMObject **a
   if (target != nullptr) wrapper->HoldObject(args.GetObject(0));
   if (zBuffer != nullptr) wrapper->HoldObject(args.GetObject(1));
   const int32_t result = paint->AttachTargetImage(target, zBuffer, viewValue != nullptr ? &view : nullptr);
-  wrapper->RemoveHeldObjects(0, before);
+  // The earlier targets go; an array held there is a render context's list of extra targets,
+  // which the engine keeps drawing on until it detaches or gets another list.
+  for (uint32_t i = before; i-- > 0;) {
+    CMObject *held = wrapper->GetHeldObject(i);
+    if (held == nullptr || BSLCast<CMArray>(held) == nullptr) wrapper->RemoveHeldObjects(i, 1);
+  }
   return Succeeded(ctx, result);
 }
 

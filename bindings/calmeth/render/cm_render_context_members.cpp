@@ -12,6 +12,7 @@
 #include "calmeth/corelib/declaration/cm_native_wrapper.h"
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/cm_virtual_machine.h"
+#include "calmeth/values/array/cm_array.h"
 #include "calmeth/values/native/cm_native_object.h"
 #include "common/movenagl/image/mgl_image_object.h"
 #include "common/movenagl/opengl/device/s3d_render_device.h"
@@ -80,9 +81,17 @@ CMObject *AttachMultiTargetImages(CMContext *ctx, void *, CMObject *self, CMObje
     ctx->ReleaseObject(element);
   }
   ctx->ClearPendingException();
-  // The context draws on them: the value keeps the array of images alive.
-  if (auto *wrapper = BSLCast<CMNativeObject>(self)) wrapper->HoldObject(list);
-  return ctx->NewBoolean(context->AttachMultiTargetImages(images.data(), static_cast<uint32_t>(images.size())) == 0);
+  const int32_t result = context->AttachMultiTargetImages(images.data(), static_cast<uint32_t>(images.size()));
+  // The context draws on them: the value keeps this array of images alive, in place of the
+  // array it kept for the list before (once the context no longer points at those images).
+  if (auto *wrapper = BSLCast<CMNativeObject>(self)) {
+    wrapper->HoldObject(list);
+    for (uint32_t i = result == 0 ? wrapper->GetHeldCount() - 1 : 0; i-- > 0;) {
+      CMObject *held = wrapper->GetHeldObject(i);
+      if (held != nullptr && BSLCast<CMArray>(held) != nullptr) wrapper->RemoveHeldObjects(i, 1);
+    }
+  }
+  return ctx->NewBoolean(result == 0);
 }
 
 CMObject *GetMultiTargetImages(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {
@@ -264,9 +273,13 @@ CMObject *SetShadowMap(CMContext *ctx, void *, CMObject *self, CMObject **argume
   std::memcpy(&info, bytes, sizeof(info));
   auto *depth = EngineArgumentAs<MovenaGL::MGLImageObject>(args, 1);
   context->SetShadowMap(static_cast<int32_t>(args.GetInteger(0)), depth, &info, nullptr);
-  // The context reads the depth image when it draws: the value keeps its Image value alive.
+  // The context reads the depth image when it draws: the value keeps its Image value alive,
+  // once however often it is set again (a shadow map set every frame must not pile up).
+  CMObject *image = args.GetObject(1);
   if (auto *wrapper = BSLCast<CMNativeObject>(self); wrapper != nullptr && depth != nullptr) {
-    wrapper->HoldObject(args.GetObject(1));
+    bool held = false;
+    for (uint32_t i = 0; i < wrapper->GetHeldCount() && !held; ++i) held = wrapper->GetHeldObject(i) == image;
+    if (!held) wrapper->HoldObject(image);
   }
   return nullptr;
 }

@@ -1,6 +1,7 @@
 // RenderContext as programs use it: what it inherits, its records, lights, shadow maps,
 // projection and the argument checks that guard the engine.
 #include "bindings_fixture.h"
+#include "calmeth/values/native/cm_native_object.h"
 
 namespace CalmethBindingsTest {
 namespace {
@@ -54,6 +55,22 @@ TEST_F(RenderContexts, ProjectionParallaxAndTargetsReadBack) {
   RunRows(rows, std::size(rows));
 }
 
+// The context draws on its extra targets until it gets another list or detaches: attaching
+// the main target keeps them, and a list that has been replaced is let go.
+TEST_F(RenderContexts, ExtraTargetsLiveAsLongAsTheContextDrawsOnThem) {
+  const std::string attached =
+      "RenderContext c = new RenderContext(); Image a = new Image(); a.createImage(4, 4); Image[] t = new Image[1]; "
+      "t[0] = a; c.attachMultiTargetImages(t); ";
+  const std::string kept = attached +
+                           "Image main = new Image(); main.createImage(8, 8); c.attachTargetImage(main, null); t = null; "
+                           "a = null; return c.getMultiTargetImages()[0].getImageSize().w;";
+  const std::string replaced = attached +
+                               "Image[] g = c.getMultiTargetImages(); c.attachMultiTargetImages(new Image[0]); t = null; "
+                               "a = null; return g[0].getImageSize().w;";
+  const Row rows[] = {{kept.c_str(), "4"}, {replaced.c_str(), "!this が Image ではありません"}};
+  RunRows(rows, std::size(rows));
+}
+
 TEST_F(RenderContexts, LightsAndShadowMapsNeedTheirBytes) {
   const Row rows[] = {
       {"RenderContext c = new RenderContext(); RenderContext.Light l = new RenderContext.Light(new ArrayBuffer(127)); "
@@ -76,6 +93,30 @@ TEST_F(RenderContexts, LightsAndShadowMapsNeedTheirBytes) {
   };
   RunRows(rows, std::size(rows));
   EXPECT_EQ(exceptionClass_, "IllegalArgumentException");
+}
+
+// The context keeps the depth image of a shadow map held by its value; a program that sets
+// the shadow map every frame with the same image holds it once.
+TEST_F(RenderContexts, AShadowMapSetAgainHoldsItsImageOnce) {
+  Calmeth::CMContext *ctx = machine_->GetMainContext();
+  Calmeth::CMObject *made = ctx->NewObjectByClassName(L"RenderContext");
+  ASSERT_NE(made, nullptr);
+  auto *context = BSLCast<Calmeth::CMNativeObject>(made->Dereference());
+  ASSERT_NE(context, nullptr);
+  Calmeth::CMObject *image = ctx->NewObjectByClassName(L"Image");
+  ASSERT_NE(image, nullptr);
+  Calmeth::CMObject *size[2] = {ctx->NewInteger(4, 5), ctx->NewInteger(4, 5)};
+  ctx->ReleaseObject(ctx->CallMethodOnValue(image, L"createImage", size, 2));
+  Calmeth::CMObject *info = ctx->NewObjectByTypeName(L"RenderContext.ShadowMapInfo");
+  ASSERT_NE(info, nullptr);
+  Calmeth::CMObject *light = ctx->NewInteger(0, 5);
+  Calmeth::CMObject *arguments[3] = {light, image, info};
+  for (int frame = 0; frame < 3; ++frame) {
+    ctx->ReleaseObject(ctx->CallMethodOnValue(made, L"setShadowMap", arguments, 3));
+    EXPECT_EQ(context->GetHeldCount(), 1u) << frame;
+  }
+  EXPECT_EQ(ctx->GetPendingException(), nullptr);
+  for (Calmeth::CMObject *value : {light, size[0], size[1], info, image, made}) ctx->ReleaseObject(value);
 }
 
 TEST_F(RenderContexts, ProjectedPositionsAreWrittenEvenWhenOutside) {
