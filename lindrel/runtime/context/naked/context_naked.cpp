@@ -9,6 +9,8 @@
 #include "lindrel/runtime/context/naked/naked_stack.h"
 #include "lindrel/runtime/context/naked/naked_text.h"
 #include "lindrel/runtime/image/bvs_execution_image.h"
+#include "lindrel/runtime/numbers/bvs_integer.h"
+#include "lindrel/runtime/numbers/bvs_real.h"
 #include "vm/core/runtime.h"
 #include "vm/machine/heap_access_scope.h"
 
@@ -187,13 +189,14 @@ bool BVSContext::RunPlainCall() {
   const auto call = static_cast<PlainCall>(PlainCallAt(systemCallNumber));
   if (call == PlainCall::kNone) return false;
   BVSObject *popped = nullptr;
+  int32_t kind = BVSKind::kNone;
   uint64_t word = 0;
   if (call == PlainCall::kPopInt || call == PlainCall::kPopDouble) {
     // Letting go of a number nobody refers to runs nothing of the script's and touches no
     // machine object; any other element takes the whole way.
     popped = TopAboveFrame();
     if (popped == nullptr || popped->GetReferrers() != nullptr) return false;
-    const int32_t kind = popped->GetKind();
+    kind = popped->GetKind();
     if (kind != BVSKind::kInteger && kind != BVSKind::kReal) return false;
     ObjectList &elements = objectStack.Elements();
     elements.items[--elements.count] = nullptr;
@@ -209,6 +212,30 @@ bool BVSContext::RunPlainCall() {
   }
   // The bit is this thread's own, raised by the fetch loop without the lock.
   status.fetch_and(~Status::kSystemCall);
+  // The crossings of every argument and result of a call from object code. A number pushed lets
+  // go of nothing whose translation a cache holds, so the caches stay; a number popped as its own
+  // kind gives its value as it stands (the caches go, as after any native that lets go).
+  if (call == PlainCall::kPushInt) {
+    BVSContext::PushNewInteger(static_cast<int64_t>(word));
+    return true;
+  }
+  if (call == PlainCall::kPushDouble) {
+    BVSNaked::RunPlainCall(call, *this, word, nullptr);
+    return true;
+  }
+  if (call == PlainCall::kPopInt && kind == BVSKind::kInteger) {
+    registers[0] = static_cast<uint64_t>(static_cast<BVSInteger *>(popped)->GetValue());
+    ReleaseNumber(popped, kind);
+    ResumeMapped();
+    return true;
+  }
+  if (call == PlainCall::kPopDouble && kind == BVSKind::kReal) {
+    const double value = static_cast<BVSReal *>(popped)->GetValue();
+    __builtin_memcpy(&registers[0], &value, sizeof value);
+    ReleaseNumber(popped, kind);
+    ResumeMapped();
+    return true;
+  }
   const wchar_t *failure = BVSNaked::RunPlainCall(call, *this, word, popped);
   // As after any native: the caches go but for the stack's own translation.
   ResumeMapped();

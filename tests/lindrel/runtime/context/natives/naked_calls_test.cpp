@@ -2,6 +2,7 @@
 // stack elements and heap objects addressed by machine address.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -331,6 +332,10 @@ TEST_F(NakedCalls, InPlaceNumberCrossingsGiveWhatTheNativesGive) {
       {"an Integer pushed", kPushInt, u"object_push_int", true, static_cast<uint64_t>(-5), nullptr},
       {"a Real pushed", kPushDouble, u"object_push_double", true, bitsOf(2.75), nullptr},
       {"a push with no word", kPushInt, u"object_push_int", false, 0, nullptr},
+      {"an Integer popped", kPopInt, u"object_pop_int", false, 0,
+       [](BVSContext &c) -> BVSObject * { return BVSInteger::Create(&c, INT64_MIN, BVSInteger::kFull); }},
+      {"a Real popped", kPopDouble, u"object_pop_double", false, 0,
+       [](BVSContext &c) -> BVSObject * { return BVSReal::Create(&c, -0.1); }},
       {"a Real popped as an Integer", kPopInt, u"object_pop_int", false, 0,
        [](BVSContext &c) -> BVSObject * { return BVSReal::Create(&c, -2.75); }},
       {"an Integer popped as a Real", kPopDouble, u"object_pop_double", false, 0,
