@@ -11,6 +11,7 @@
 #include "lindrel/runtime/image/bvs_execution_image.h"
 #include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/numbers/bvs_real.h"
+#include "lindrel/runtime/references/bvs_reference.h"
 #include "vm/core/runtime.h"
 #include "vm/machine/heap_access_scope.h"
 
@@ -184,6 +185,35 @@ uint8_t BVSContext::PlainCallAt(uint32_t index) {
   return call;
 }
 
+bool BVSContext::PopThroughOperandReference(bool integer) {
+  // What object code hands over for a number variable, member or element: an operand reference
+  // to it. The number is read through it as the native reads it, and the reference is emptied
+  // as its release empties it, without the lock while no other script thread runs
+  // (ClearAsOperand's own test); anything else takes the whole way.
+  auto *reference = static_cast<BVSReference *>(objectStack.Elements().items[objectStack.Elements().count - 1]);
+  BVSObject *target = reference->GetTarget();
+  const int32_t kind = target != nullptr ? target->GetKind() : BVSKind::kNone;
+  if (kind != BVSKind::kInteger && kind != BVSKind::kReal) return false;
+  uint64_t word = 0;
+  if (integer) {
+    int64_t value = 0;
+    if (target->ToInteger(&value) != nullptr) return false;
+    word = static_cast<uint64_t>(value);
+  } else {
+    double value = 0;
+    if (target->ToReal(&value) != nullptr) return false;
+    __builtin_memcpy(&word, &value, sizeof word);
+  }
+  if (!reference->ClearAsOperand()) return false;
+  ObjectList &elements = objectStack.Elements();
+  elements.items[--elements.count] = nullptr;
+  status.fetch_and(~Status::kSystemCall);
+  registers[0] = word;
+  ReleaseTemporary(reference);
+  ResumeMapped();
+  return true;
+}
+
 bool BVSContext::RunPlainCall() {
   using BVSNaked::PlainCall;
   const auto call = static_cast<PlainCall>(PlainCallAt(systemCallNumber));
@@ -195,9 +225,10 @@ bool BVSContext::RunPlainCall() {
     // Letting go of a number nobody refers to runs nothing of the script's and touches no
     // machine object; any other element takes the whole way.
     popped = TopAboveFrame();
-    if (popped == nullptr || popped->GetReferrers() != nullptr) return false;
+    if (popped == nullptr) return false;
     kind = popped->GetKind();
-    if (kind != BVSKind::kInteger && kind != BVSKind::kReal) return false;
+    if (kind == BVSKind::kReference) return PopThroughOperandReference(call == PlainCall::kPopInt);
+    if (popped->GetReferrers() != nullptr || (kind != BVSKind::kInteger && kind != BVSKind::kReal)) return false;
     ObjectList &elements = objectStack.Elements();
     elements.items[--elements.count] = nullptr;
   } else {
