@@ -185,12 +185,12 @@ uint8_t BVSContext::PlainCallAt(uint32_t index) {
   return call;
 }
 
-bool BVSContext::PopThroughOperandReference(bool integer) {
+bool BVSContext::PopThroughOperandReference(BVSObject *top, bool integer) {
   // What object code hands over for a number variable, member or element: an operand reference
   // to it. The number is read through it as the native reads it, and the reference is emptied
   // as its release empties it, without the lock while no other script thread runs
   // (ClearAsOperand's own test); anything else takes the whole way.
-  auto *reference = static_cast<BVSReference *>(objectStack.Elements().items[objectStack.Elements().count - 1]);
+  auto *reference = static_cast<BVSReference *>(top);
   BVSObject *target = reference->GetTarget();
   const int32_t kind = target != nullptr ? target->GetKind() : BVSKind::kNone;
   if (kind != BVSKind::kInteger && kind != BVSKind::kReal) return false;
@@ -222,13 +222,16 @@ bool BVSContext::RunPlainCall() {
   int32_t kind = BVSKind::kNone;
   uint64_t word = 0;
   if (call == PlainCall::kPopInt || call == PlainCall::kPopDouble) {
-    // Letting go of a number nobody refers to runs nothing of the script's and touches no
-    // machine object; any other element takes the whole way.
+    // Letting go of a number nobody refers to, or of an operand reference to a number, runs
+    // nothing of the script's and touches no machine object; any other element takes the whole
+    // way.
     popped = TopAboveFrame();
     if (popped == nullptr) return false;
     kind = popped->GetKind();
-    if (kind == BVSKind::kReference) return PopThroughOperandReference(call == PlainCall::kPopInt);
-    if (popped->GetReferrers() != nullptr || (kind != BVSKind::kInteger && kind != BVSKind::kReal)) return false;
+    if (kind != BVSKind::kInteger && kind != BVSKind::kReal) {
+      return kind == BVSKind::kReference && PopThroughOperandReference(popped, call == PlainCall::kPopInt);
+    }
+    if (popped->GetReferrers() != nullptr) return false;
     ObjectList &elements = objectStack.Elements();
     elements.items[--elements.count] = nullptr;
   } else {
