@@ -527,6 +527,9 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   // natives run without leaving the run.
   static bool RunPlainSystemCall(BVSMovena2Processor::Context &processor);
   bool RunPlainCall();
+  // The pop of `top`, an operand reference to a number on top of the object stack, into r0 in
+  // place; false (nothing changed) when it must take the native.
+  bool PopThroughOperandReference(BVSObject *top, bool integer);
   uint8_t PlainCallAt(uint32_t index);
   // The handle plug-ins receive: words 3 to 30 of the callback block, made on first use (null
   // when it cannot be made); the word 16 bytes before it holds the context.

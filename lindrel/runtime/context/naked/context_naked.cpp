@@ -9,6 +9,9 @@
 #include "lindrel/runtime/context/naked/naked_stack.h"
 #include "lindrel/runtime/context/naked/naked_text.h"
 #include "lindrel/runtime/image/bvs_execution_image.h"
+#include "lindrel/runtime/numbers/bvs_integer.h"
+#include "lindrel/runtime/numbers/bvs_real.h"
+#include "lindrel/runtime/references/bvs_reference.h"
 #include "vm/core/runtime.h"
 #include "vm/machine/heap_access_scope.h"
 
@@ -182,19 +185,53 @@ uint8_t BVSContext::PlainCallAt(uint32_t index) {
   return call;
 }
 
+bool BVSContext::PopThroughOperandReference(BVSObject *top, bool integer) {
+  // What object code hands over for a number variable, member or element: an operand reference
+  // to it. The number is read through it as the native reads it, and the reference is emptied
+  // as its release empties it, without the lock while no other script thread runs
+  // (ClearAsOperand's own test); anything else takes the whole way.
+  auto *reference = static_cast<BVSReference *>(top);
+  BVSObject *target = reference->GetTarget();
+  const int32_t kind = target != nullptr ? target->GetKind() : BVSKind::kNone;
+  if (kind != BVSKind::kInteger && kind != BVSKind::kReal) return false;
+  uint64_t word = 0;
+  if (integer) {
+    int64_t value = 0;
+    if (target->ToInteger(&value) != nullptr) return false;
+    word = static_cast<uint64_t>(value);
+  } else {
+    double value = 0;
+    if (target->ToReal(&value) != nullptr) return false;
+    __builtin_memcpy(&word, &value, sizeof word);
+  }
+  if (!reference->ClearAsOperand()) return false;
+  ObjectList &elements = objectStack.Elements();
+  elements.items[--elements.count] = nullptr;
+  status.fetch_and(~Status::kSystemCall);
+  registers[0] = word;
+  ReleaseTemporary(reference);
+  ResumeMapped();
+  return true;
+}
+
 bool BVSContext::RunPlainCall() {
   using BVSNaked::PlainCall;
   const auto call = static_cast<PlainCall>(PlainCallAt(systemCallNumber));
   if (call == PlainCall::kNone) return false;
   BVSObject *popped = nullptr;
+  int32_t kind = BVSKind::kNone;
   uint64_t word = 0;
   if (call == PlainCall::kPopInt || call == PlainCall::kPopDouble) {
-    // Letting go of a number nobody refers to runs nothing of the script's and touches no
-    // machine object; any other element takes the whole way.
+    // Letting go of a number nobody refers to, or of an operand reference to a number, runs
+    // nothing of the script's and touches no machine object; any other element takes the whole
+    // way.
     popped = TopAboveFrame();
-    if (popped == nullptr || popped->GetReferrers() != nullptr) return false;
-    const int32_t kind = popped->GetKind();
-    if (kind != BVSKind::kInteger && kind != BVSKind::kReal) return false;
+    if (popped == nullptr) return false;
+    kind = popped->GetKind();
+    if (kind != BVSKind::kInteger && kind != BVSKind::kReal) {
+      return kind == BVSKind::kReference && PopThroughOperandReference(popped, call == PlainCall::kPopInt);
+    }
+    if (popped->GetReferrers() != nullptr) return false;
     ObjectList &elements = objectStack.Elements();
     elements.items[--elements.count] = nullptr;
   } else {
@@ -209,6 +246,30 @@ bool BVSContext::RunPlainCall() {
   }
   // The bit is this thread's own, raised by the fetch loop without the lock.
   status.fetch_and(~Status::kSystemCall);
+  // The crossings of every argument and result of a call from object code. A number pushed lets
+  // go of nothing whose translation a cache holds, so the caches stay; a number popped as its own
+  // kind gives its value as it stands (the caches go, as after any native that lets go).
+  if (call == PlainCall::kPushInt) {
+    BVSContext::PushNewInteger(static_cast<int64_t>(word));
+    return true;
+  }
+  if (call == PlainCall::kPushDouble) {
+    BVSNaked::RunPlainCall(call, *this, word, nullptr);
+    return true;
+  }
+  if (call == PlainCall::kPopInt && kind == BVSKind::kInteger) {
+    registers[0] = static_cast<uint64_t>(static_cast<BVSInteger *>(popped)->GetValue());
+    ReleaseNumber(popped, kind);
+    ResumeMapped();
+    return true;
+  }
+  if (call == PlainCall::kPopDouble && kind == BVSKind::kReal) {
+    const double value = static_cast<BVSReal *>(popped)->GetValue();
+    __builtin_memcpy(&registers[0], &value, sizeof value);
+    ReleaseNumber(popped, kind);
+    ResumeMapped();
+    return true;
+  }
   const wchar_t *failure = BVSNaked::RunPlainCall(call, *this, word, popped);
   // As after any native: the caches go but for the stack's own translation.
   ResumeMapped();

@@ -255,6 +255,81 @@ TEST(NakedObjectDifferential, RandomNestedLoopsGiveTheObjectCodesValues) {
 
 namespace {
 
+// Naked functions of Integer and Real parameters and results called from object code: every
+// argument crosses by a pop of its own kind or of the other (a Real given for an Integer, an
+// Integer for a Real), every result by a push, from locals, globals, class members, Array
+// elements, literals and the results of other crossings, into each of those.
+constexpr wchar_t kCrossingProgram[] = LR"(Option loose type
+Class Holder
+Public
+	Integer m
+	Real r
+EndClass
+Variable Integer g := 7
+Variable Real gr := 0.5
+Function Integer Three( Integer a, Integer b, Integer c ) NK
+	Return a * 7 - b + c % 5
+EndFunc
+Function Real Mix( Integer n, Real x ) NK
+	Return n * x + 0.25
+EndFunc
+Function Real Pair( Real x, Real y ) NK
+	Return x * 0.5 - y
+EndFunc
+Function Integer One( Integer n ) NK
+	Return -n
+EndFunc
+Function Integer Rounded( Real x ) NK
+	Return x * 3.0
+EndFunc
+Function Integer main( String argument )
+	Holder h := new Holder
+	h.m := -9
+	h.r := -1.5
+	Array a
+	a.Push( 3 )
+	a.Push( 2.5 )
+	Integer i := -4
+	Real x := -0.75
+	While i <= 6
+		Integer t := Three( i, g, h.m ) + Three( a[0], One( i ), 9223372036854775807 )
+		Real u := Mix( i, x ) + Mix( a[0], gr ) + Pair( h.r, a[1] ) + Pair( x, Mix( g, x ) )
+		Trace( t.Format( ) )
+		Trace( String( u ) + " " + String( gr ) + " " + String( h.r ) + " " + String( a[1] ) )
+		Trace( One( -9223372036854775807 - 1 ).Format( ) )
+		Trace( Rounded( x ).Format( ) )
+		g := One( g ) + 1
+		gr := Pair( gr, -0.125 )
+		h.m := Three( h.m, i, 2 ) % 1000
+		h.r := Mix( h.m, h.r ) / 7.0
+		a[0] := One( a[0] )
+		a[1] := Pair( a[1], 1.0 )
+		x := x + 0.375
+		i += 1
+	EndWhile
+	Return 0
+EndFunc
+)";
+
+std::wstring CrossingProgram(const wchar_t* word) {
+  std::wstring s = kCrossingProgram;
+  for (size_t at; (at = s.find(L" NK\n")) != std::wstring::npos;) s.replace(at, 3, word);
+  return s;
+}
+
+}  // namespace
+
+TEST(NakedObjectDifferential, NumbersCrossingFromObjectCodeGiveTheObjectCodesValues) {
+  const ProgramRun naked = RunProgram(CrossingProgram(L" naked"));
+  const ProgramRun object = RunProgram(CrossingProgram(L""));
+  ASSERT_TRUE(naked.Ok()) << naked.Describe();
+  ASSERT_TRUE(object.Ok()) << object.Describe();
+  EXPECT_EQ(naked.trace.size(), 44u);
+  EXPECT_EQ(naked.trace, object.trace);
+}
+
+namespace {
+
 // A variable operand written before a call in the right operand, which writes the variable
 // (through a reference, a pointer or as a global): both codes read the operand when the
 // operator runs, after the call.

@@ -2,6 +2,7 @@
 // stack elements and heap objects addressed by machine address.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -279,7 +280,18 @@ TEST_F(NakedCalls, OnlyNumberCrossingsRunInsideTheRun) {
   BVSReference holder;
   holder.SetReference(referred, &context, 0, -1, 0, nullptr, 0);
   ASSERT_NE(referred->GetReferrers(), nullptr);
+  // Operand references that object code could hand over but the in-place pop leaves alone: one
+  // declared (its release is not an operand's), one at a String, one at nothing.
+  auto *declared = static_cast<BVSReference *>(context.NewTemporary(BVSKind::kReference));
+  ASSERT_TRUE(declared->PointFreshAt(BVSInteger::Create(&context, 6, BVSInteger::kFull)));
+  declared->SetDeclared(true);
+  std::unique_ptr<BVSObject> text(CreateString(&context, L"34"));
+  auto *atText = static_cast<BVSReference *>(context.NewTemporary(BVSKind::kReference));
+  ASSERT_TRUE(atText->PointFreshAt(text.get()));
   const Row rows[] = {
+      {"a declared reference to a number", declared, popInt},
+      {"a reference to a String", atText, popDouble},
+      {"a reference to nothing", context.NewTemporary(BVSKind::kReference), popInt},
       {"a String", CreateString(&context, L"12"), popInt},
       {"a number referred to", referred, popInt},
       {"nothing to pop", nullptr, popInt},
@@ -331,6 +343,10 @@ TEST_F(NakedCalls, InPlaceNumberCrossingsGiveWhatTheNativesGive) {
       {"an Integer pushed", kPushInt, u"object_push_int", true, static_cast<uint64_t>(-5), nullptr},
       {"a Real pushed", kPushDouble, u"object_push_double", true, bitsOf(2.75), nullptr},
       {"a push with no word", kPushInt, u"object_push_int", false, 0, nullptr},
+      {"an Integer popped", kPopInt, u"object_pop_int", false, 0,
+       [](BVSContext &c) -> BVSObject * { return BVSInteger::Create(&c, INT64_MIN, BVSInteger::kFull); }},
+      {"a Real popped", kPopDouble, u"object_pop_double", false, 0,
+       [](BVSContext &c) -> BVSObject * { return BVSReal::Create(&c, -0.1); }},
       {"a Real popped as an Integer", kPopInt, u"object_pop_int", false, 0,
        [](BVSContext &c) -> BVSObject * { return BVSReal::Create(&c, -2.75); }},
       {"an Integer popped as a Real", kPopDouble, u"object_pop_double", false, 0,
@@ -383,6 +399,52 @@ TEST_F(NakedCalls, InPlaceNumberCrossingsGiveWhatTheNativesGive) {
   EXPECT_EQ(R0(), 11u);
   std::unique_ptr<BVSObject> again(BVSInteger::Create(&context, 1, BVSInteger::kFull));
   EXPECT_EQ(again.get(), popped);
+}
+
+// A number variable, member or element comes from object code as an operand reference to it:
+// popped in place, r0 is what the native gives, the number keeps no referrer and the reference
+// goes back to its pool (the next one made is the same object).
+TEST_F(NakedCalls, InPlacePopsReadANumberThroughItsOperandReference) {
+  auto number = [this](const char16_t *name) {
+    return image.GetSystemCallImports().FindOrAdd(name, static_cast<uint32_t>(std::char_traits<char16_t>::length(name)));
+  };
+  const struct {
+    const char *what;
+    Call call;
+    const char16_t *name;
+    bool real;  // the variable's kind
+    double value;
+  } rows[] = {
+      {"an Integer as an Integer", kPopInt, u"object_pop_int", false, -7},
+      {"a Real as a Real", kPopDouble, u"object_pop_double", true, -2.75},
+      {"a Real as an Integer", kPopInt, u"object_pop_int", true, 3.5},
+      {"an Integer as a Real", kPopDouble, u"object_pop_double", false, 9},
+  };
+  for (const auto &row : rows) {
+    std::unique_ptr<BVSObject> variable(row.real ? static_cast<BVSObject *>(BVSReal::Create(&context, row.value))
+                                                 : BVSInteger::Create(&context, static_cast<int64_t>(row.value), BVSInteger::kFull));
+    uint64_t r0[2] = {};
+    for (int inPlace = 0; inPlace < 2; ++inPlace) {
+      auto *reference = static_cast<BVSReference *>(context.NewTemporary(BVSKind::kReference));
+      ASSERT_TRUE(reference->PointFreshAt(variable.get())) << row.what;
+      context.PushObject(reference);
+      context.registers[0] = 99;
+      if (inPlace != 0) {
+        context.systemCallNumber = number(row.name);
+        EXPECT_TRUE(context.RunPlainCall()) << row.what;
+        EXPECT_EQ(context.GetStatus() & 0x10000, 0u) << row.what;
+      } else {
+        EXPECT_EQ(BVSNaked::ObjectNakedCall(row.call)(&context, nullptr), nullptr) << row.what;
+      }
+      r0[inPlace] = R0();
+      EXPECT_EQ(context.objectStack.GetCount(), 0u) << row.what;
+      EXPECT_EQ(variable->GetReferrers(), nullptr) << row.what;
+      BVSObject *next = context.NewTemporary(BVSKind::kReference);
+      EXPECT_EQ(next, reference) << row.what;
+      context.ReleaseTemporary(next);
+    }
+    EXPECT_EQ(r0[1], r0[0]) << row.what;
+  }
 }
 
 }  // namespace
