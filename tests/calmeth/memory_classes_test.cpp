@@ -1,5 +1,7 @@
 // "ArrayBuffer", the typed pointer classes and "Structure" as programs use them: sizes,
 // views, fills and copies, layouts, default bytes, byte comparison and the refusals.
+#include "calmeth/corelib/cm_structured_pointer_class.h"
+#include "calmeth/values/array/cm_array.h"
 #include "calmeth/values/memory/cm_typed_array_pointer.h"
 #include "program_fixture.h"
 
@@ -120,6 +122,11 @@ TEST_F(MemoryClasses, StructuresLayOutTheirFieldsAndDefaults) {
        "34,539,5319,5319"},
   };
   RunRows(rows, std::size(rows));
+  // A declared value given as a list fills the nested structure's fields in layout order;
+  // elements past its fields are left out.
+  EXPECT_EQ(Run("struct P { float x; float y; } struct Q { short s; P p = [1, 2, 3]; } Q q = new Q();"
+                "return \"\" + q.p.x + \",\" + q.p.y;"),
+            "1.,2.");
   const Row refusals[] = {
       {"struct Q { Q q; }", "!構造体が入れ子になっています"},
       {"var s = new Structure();", "!Structure 構築関数の this が Structure ではありません"},
@@ -165,6 +172,41 @@ TEST_F(MemoryClasses, NativeStructureArraysTakeTheStructureSize) {
   ASSERT_NE(pointer, nullptr);
   EXPECT_EQ(pointer->GetByteLength(), 48u);
   ctx->ReleaseObject(made);
+}
+
+// A list given as the declared value of a number array field fills its first elements; a
+// value that is no list fills nothing and raises nothing.
+TEST_F(MemoryClasses, ListValuesOfNumberArrayFieldsFillTheirFirstElements) {
+  ASSERT_EQ(Run("return 0;"), "0");
+  Calmeth::CMContext *ctx = machine_->GetMainContext();
+  auto *list = static_cast<Calmeth::CMArray *>(ctx->NewArray(UINT64_MAX, nullptr));
+  ASSERT_TRUE(list->SetLength(ctx, 2));
+  for (uint32_t i = 0; i < 2; ++i) ASSERT_TRUE(list->StoreIntoEmpty(i, ctx->NewNumber(i + 1.0)));
+  Calmeth::CMObject *single = ctx->NewNumber(5);
+  Calmeth::CMClass *structure = ctx->FindClass(L"Structure");
+  Calmeth::CMClass *byteClass = ctx->FindClass(L"byte");
+  Calmeth::CMClass *floatClass = ctx->FindClass(L"float");
+  ASSERT_NE(floatClass, nullptr);
+  auto *v = new Calmeth::CMStructuredPointerClass(ctx->FindClass(L"Class"), L"V");
+  v->SetBaseStructure(ctx, structure);
+  v->DeclareField(ctx, L"t", byteClass, 0, 0, nullptr, nullptr);
+  v->DeclareField(ctx, L"v", floatClass, 0, 3, list, nullptr);
+  v->DeclareField(ctx, L"w", floatClass, 0, 2, single, nullptr);
+  v->FinishLayout(ctx);
+  EXPECT_EQ(ctx->GetPendingException(), nullptr);
+  ASSERT_EQ(v->GetSize(), 24u);
+  const std::vector<uint8_t> &bytes = v->GetDefaultBytes();
+  ASSERT_EQ(bytes.size(), 24u);
+  float f[5];
+  std::memcpy(f, bytes.data() + 4, sizeof f);
+  EXPECT_EQ(f[0], 1.0f);
+  EXPECT_EQ(f[1], 2.0f);
+  EXPECT_EQ(f[2], 0.0f);
+  EXPECT_EQ(f[3], 0.0f);
+  EXPECT_EQ(f[4], 0.0f);
+  ctx->ReleaseObject(list);
+  ctx->ReleaseObject(single);
+  Calmeth::CMObject::ReleaseDirect(v);
 }
 
 // A structure's declaration lists its fields in layout order, number arrays with their count.

@@ -110,6 +110,16 @@ TEST_F(Variables, LabelsCountDeedsAndSharedFlagsAreSetAndAdded) {
   EXPECT_EQ(errors.count, 0);  // "expr" of an existing flag is never evaluated
 }
 
+// The kernel's processor reset empties the game flags in place; the object stays theirs.
+TEST_F(Variables, AResetEmptiesTheGameFlags) {
+  NGLScriptValue flags = NGLScriptValue::NewMap(cm);
+  flags.SetMember(cm, L"seen", NGLScriptValue::FromInteger(cm, 1));
+  variables->GetGameFlags() = flags;
+  variables->Reset();
+  EXPECT_TRUE(flags.GetMember(cm, L"seen").IsNull());
+  EXPECT_FALSE(variables->GetGameFlags().IsNull());
+}
+
 // A shared flag whose value cannot take an integer in place (a script stored a record there)
 // is replaced by the sum, as a deed is; later additions count in place.
 TEST_F(Variables, AddingToAFlagThatRefusesAnIntegerInPlaceStoresTheSum) {

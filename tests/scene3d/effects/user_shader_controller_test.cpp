@@ -36,15 +36,21 @@ const char kEdited[] =
     "<uniform type=\"float\" name=\"gain\" sub_type=\"timer\"/>"
     "</uniforms></shader>";
 
+// A four-component colour: its fourth component is the controller's own.
+const char kVector4[] =
+    "<shader><uniforms><uniform type=\"vec4\" name=\"tint\" sub_type=\"color\"/></uniforms></shader>";
+
 class UserShaderController : public effects_test::ComposedEffects {
  protected:
   void SetUp() override {
     effects_test::ComposedEffects::SetUp();
     folder.files[L"w.xml"] = kShader;
     folder.files[L"e.xml"] = kEdited;
+    folder.files[L"z.xml"] = kVector4;
     composer->SetCurrentFileSource(&folder);
     std::string assets =
-        "<scene><assets><shader_def id=\"w\" src=\"w.xml\"/><shader_def id=\"e\" src=\"e.xml\"/></assets></scene>";
+        "<scene><assets><shader_def id=\"w\" src=\"w.xml\"/><shader_def id=\"e\" src=\"e.xml\"/>"
+        "<shader_def id=\"z\" src=\"z.xml\"/></assets></scene>";
     SSystem::SMemoryReferenceFile file(assets.data(), assets.size());
     ASSERT_EQ(composer->LoadStream(&file, nullptr), 0u);
   }
@@ -84,7 +90,7 @@ TEST_F(UserShaderController, TheNamedShaderGivesItsUniformsAsParametersThatTheSc
 
   SSystem::SStringArray ids, groups;
   EXPECT_TRUE(u->ListValueChoices(0, ids));
-  ASSERT_EQ(ids.count, 2u);
+  ASSERT_EQ(ids.count, 3u);
   EXPECT_STREQ(ids.items[1]->GetWideCharArray(), L"w");
   EXPECT_STREQ(u->GetParameterCategoryName(1), L"シェーダ―設定");
   EXPECT_STREQ(u->GetParameterCategoryName(0), L"基本設定");
@@ -115,6 +121,21 @@ TEST_F(UserShaderController, TypedAccessorsConvertColoursAndSizeTheByteForms) {
 
   u->PrepareFrame(&scene, nullptr, 1500);
   EXPECT_DOUBLE_EQ(u->GetTime(), 1.5);
+}
+
+// A vec4 uniform takes the three components as given and 1 as the fourth, colour or not.
+TEST_F(UserShaderController, AVector4UniformTakesTheComponentsAndOneAsItsFourth) {
+  S3DUserShaderController *u = Controlled("<shader_id value=\"z\"/>");
+  ASSERT_NE(u, nullptr);
+  const int64_t tint = u->FindParameter(L"ufid_tint");
+  ASSERT_NE(u->RecordAt(tint), nullptr);
+  u->RecordAt(tint)->value[3] = 0.5;
+  u->SetVectorValue(tint, C::Vector3{{255, 128, 0}});
+  const double *stored = u->RecordAt(tint)->value;
+  EXPECT_EQ(stored[0], 255.0);
+  EXPECT_EQ(stored[1], 128.0);
+  EXPECT_EQ(stored[2], 0.0);
+  EXPECT_EQ(stored[3], 1.0);
 }
 
 TEST_F(UserShaderController, ARebuildOnTheSequenceQueryKeepsEveryValueByKey) {

@@ -103,3 +103,24 @@ TEST(ConstructorInitializers, ListErrors) {
     EXPECT_EQ(!f.Calls().empty(), row.emitted) << row.message;
   }
 }
+
+// A parent instantiated from a template is named in the list by the template's name alone.
+TEST(ConstructorInitializers, TemplateParentIsNamedWithoutItsArguments) {
+  BVSExecutionImage image;
+  RecordingCompiler c;
+  c.BeginModule(&image, "m");
+  c.WarningLevel = 0;
+  BVSClassInfo* base = NakedClass(image, L"Base<Integer>");
+  base->SetName(L"Base");
+  ASSERT_EQ(AddFunction(base, L"Base", P::kNakedCall), nullptr);
+  BVSClassInfo* y = NakedClass(image, L"Y", {base});
+  ASSERT_EQ(AddFunction(y, L"Y", P::kNakedCall), nullptr);
+  P constructor;
+  BVSSourceStream head(L"Y::Y( ) naked");
+  ASSERT_EQ(c.ParsePrototype(constructor, head), nullptr);
+  EObjArray<EWideString> names;
+  ASSERT_EQ(c.BeginFunction(y, *y->FindOwnMemberFunction(constructor), names, 0), nullptr);
+  BVSSourceStream list(L": Base( )");
+  const char* m = c.CompileConstructorInitializers(y, list);
+  EXPECT_EQ(m, nullptr) << m;
+}
