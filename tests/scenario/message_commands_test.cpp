@@ -307,6 +307,31 @@ TEST_F(MessageCommands, VoicesWaitForTheirMarkOrTheirEnd) {
   EXPECT_EQ(message->GetPlayingVoiceCount(), 0u);
 }
 
+// "msg_sync" waits while the window still writes or a voice speaks, and no longer than its
+// time-out; it keeps no state once it has finished.
+TEST_F(MessageCommands, ASyncWaitsForTheTextAndTheVoiceOrItsTimeOut) {
+  Run("<msg text='a text that takes its time' voices='v' async='1'/><msg_sync/><trace text='s'/>"
+      "<msg text='x' voices='w' async='1'/><msg_sync timeout='100'/><trace text='t'/><nop/>");
+  Step();
+  EXPECT_EQ(At(), "msg_sync");
+  ASSERT_TRUE(Window()->IsMessagePlaying());
+  for (uint32_t t = 0; t < 5000 && Window()->IsMessagePlaying(); t += 16) Step(16);
+  ASSERT_FALSE(Window()->IsMessagePlaying());
+  Step();
+  EXPECT_EQ(At(), "msg_sync");  // the text is out, the voice still speaks
+  EXPECT_EQ(trace.text, "");
+  sound_test::Inner(voices.players["v.zph"])->playing = false;
+  Step();
+  EXPECT_EQ(trace.text, "s");
+  EXPECT_EQ(At(), "msg_sync");  // "w" speaks on: only the time-out ends this one
+  StepFor(64);
+  EXPECT_EQ(trace.text, "s");
+  StepFor(64);
+  EXPECT_EQ(trace.text, "st");
+  EXPECT_EQ(message->GetPlayingVoiceCount(), 1u);  // the time-out leaves the voice speaking
+  EXPECT_EQ(Main()->GetLocalState().GetChildCount(), 0u);
+}
+
 TEST_F(MessageCommands, TheCurrentLanguagePicksNameAndText) {
   SSystem::SXMLDocument configuration;
   SSystem::SXMLDocument *character = configuration.AddElement(L"character_definition")->AddElement(L"character");

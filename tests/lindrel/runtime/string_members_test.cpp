@@ -124,6 +124,10 @@ TEST(StringMembers, ResultsTable) {
       {L"aaa", L"Replace", {std::wstring(L"aa"), std::wstring(L"b")}, L"ba", nullptr},
       {L"x12y12", L"Find", {int64_t{12}, int64_t{2}}, L"4", nullptr},
       {L"1a1", L"Replace", {int64_t{1}, std::wstring(L"xy")}, L"xyaxy", nullptr},
+      // Template mode: the old text is a syntax template; one that does not compile is
+      // replaced as plain text instead.
+      {L"bab", L"Replace", {std::wstring(L"[&a&]"), std::wstring(L"X"), int64_t{1}}, L"bXb", nullptr},
+      {L"x(a(b))y(a(b))", L"Replace", {std::wstring(L"(a(b))"), std::wstring(L"-"), int64_t{1}}, L"x-y-", nullptr},
   };
   for (const Row &row : rows) {
     BVSString self(row.text);

@@ -171,6 +171,14 @@ TEST_F(FixedFunctionContext, VertexColoursOverBlack) {
   EXPECT_NEAR(p[0], 0x10, 2);
   EXPECT_NEAR(p[1], 0x20, 2);
   EXPECT_NEAR(p[2], 0x30, 2);
+  // Indices past 65,535 draw the vertex of their low 16 bits.
+  uint32_t wide[6];
+  for (int i = 0; i < 6; ++i) wide[i] = quad.indices[i] + 0x10000;
+  glClear(GL_COLOR_BUFFER_BIT);
+  EXPECT_EQ(fixed.RenderBuffer(&material, MovenaGL::primitiveTriangle, 6, 4, quad.positions, nullptr, nullptr,
+                               colours, wide),
+            0);
+  EXPECT_NEAR(Pixel(8, 8)[2], 0x30, 2);
   EXPECT_EQ(fixed.RenderBuffer(nullptr, MovenaGL::primitiveTriangle, 6, 4, quad.positions, nullptr, nullptr, colours,
                                quad.indices),
             3);

@@ -82,6 +82,7 @@ void MGLOpenGLRenderingContext::ApplyLights(const Light *entries, uint32_t count
         mglCheckGLError("glLightfv");
         GLES1::Lightf(id, GLES1::kSpotCutoff,
                       static_cast<GLfloat>(std::acos(static_cast<double>(light.fpAngle)) * 57.29577951308232));
+        mglCheckGLError("glLightf");
       } else {
         GLES1::Lightf(id, GLES1::kSpotCutoff, 180.0f);
         mglCheckGLError("glLightf");

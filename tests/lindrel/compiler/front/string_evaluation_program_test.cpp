@@ -60,6 +60,28 @@ EndFunc
   EXPECT_NE(run.failure.find("関数の引数の数が一致しません。"), std::string::npos) << run.Describe();
 }
 
+// Only a String receives the message: any other argument is passed over and the text is
+// evaluated as without one.
+TEST(StringEvaluationPrograms, CalculateWithAnArgumentThatIsNoStringEvaluatesAsWithout) {
+  const compilertest::ProgramRun run = compilertest::RunProgram(LR"(
+Function Integer main( String argument )
+	Integer n := 4
+	String s
+	String formula := "6 * 7"
+	s := formula.Calculate( n )
+	Trace( s )
+	String broken := "1 +"
+	broken.Calculate( n )
+	If n == 4
+		Trace( "kept" )
+	EndIf
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (EvaluationLines{"42", "kept"})) << run.Describe();
+}
+
 }  // namespace
 
 namespace {
