@@ -200,6 +200,37 @@ TEST(OLBLossless, HeadersAndOperationTables) {
   EXPECT_EQ(DecodePicture(Info(mgl::formatRGB, 24, 16, -8, OLBIN::kOLBOLBIN), TablePayload(8), out, OLBIN::kDecodeTopDown), 1);
 }
 
+// A block whose operation is 0 is stored as decoded and leaves the prediction stores alone, so
+// the block after it predicts from the last block that had an operation.
+TEST(OLBLossless, ABlockWithoutOperationLeavesThePredictionStores) {
+  const Bytes payload = codec_test::Encode([](OLBIN::MGLEncodeBitStream &bits) {
+    OLBIN::MGLHuffmanEncodeContext huffman(&bits);
+    bits.WriteBits(8u << 24 | 0x100 | 8, 32);
+    huffman.PrepareHuffmanTrees(1);
+    OLBIN::MGLHuffmanTree table;
+    table.Reset();
+    for (uint32_t operation : {0xC0u, 0x00u, 0xC0u}) huffman.EncodeHuffmanSymbol(&table, operation);
+    bits.WriteBits(0, 1);
+    huffman.PrepareHuffmanTrees(1);
+    uint8_t block[3 * 64] = {7};
+    huffman.EncodeHuffmanBytes(block, sizeof block);
+    block[0] = 3;
+    huffman.EncodeHuffmanBytes(block, sizeof block);
+    block[0] = 0;
+    huffman.EncodeHuffmanBytes(block, sizeof block);
+    return bits.FlushBits();
+  });
+  const MediaImageInfo info = Info(mgl::formatRGB, 24, 24, -8, OLBIN::kOLBHuffman);
+  TestPicture out = codec_test::MakePicture(mgl::formatRGB, 24, 24, 8);
+  ASSERT_EQ(DecodePicture(info, payload, out, OLBIN::kDecodeTopDown), 0);
+  for (uint32_t y = 0; y < 8; ++y) {
+    for (uint32_t x = 0; x < 24; ++x) {
+      const uint8_t expected = x < 8 || x >= 16 ? 7 : (x == 8 && y == 0 ? 3 : 0);
+      EXPECT_EQ(out.Pixel(x, y)[0], expected) << x << "," << y;
+    }
+  }
+}
+
 // Under the gamma coder each block's colour operation is the 4 bits after the header's zero
 // bit: the strictly cheapest candidate wins, and a tie keeps the one tried first.
 TEST(OLBLossless, TheCheapestColourOperationWinsAndTiesKeepTheFirst) {

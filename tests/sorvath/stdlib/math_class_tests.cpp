@@ -29,6 +29,7 @@ TEST(SorvathMathClass, CallsGiveTheCLibraryResultsWithTheirEdgeRules) {
       {"Math.clamp(5, 10, 0)", "0"},
       {"Math.clamp(-5, 0, 10)", "0"},
       {"Math.clamp(2.5, 0.0, 1.0)", "1."},
+      {"Math.clamp(Math.sqrt(-1.0), 0.0, 1.0) != Math.clamp(Math.sqrt(-1.0), 0.0, 1.0)", "1"},  // NaN stays
       {"Math.max(3, 4) * 10 + Math.min(3, 4)", "43"},
       {"Math.floor(-1.5)", "-2."},
       {"Math.atan2(1.0, -1.0) > 2.35 && Math.atan2(1.0, -1.0) < 2.36", "1"},
