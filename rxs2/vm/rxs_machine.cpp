@@ -2469,22 +2469,6 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
     RXS_MEMBER_STEP(memberIncrement, IncrementValue)
     RXS_MEMBER_STEP(memberDecrement, DecrementValue)
 #undef RXS_MEMBER_STEP
-  // ++ and -- on an element (counts[k]++), on a number: an Array's by an integer key or a
-  // Dictionary's by a text key, as their own operations step it; anything else takes the
-  // handler.
-#define RXS_ELEMENT_STEP(label, step)                                                      \
-  label:                                                                                   \
-    if (tRXSVariant *element = ElementToChange(base, ip, kEntryIncrement)) {               \
-      if (PlainNumber(*element) && (ip[1] == 0 || !HoldsReferences(RXS_R(1)))) {           \
-        step(*element);                                                                    \
-        if (ip[1] != 0) AssignRegister(RXS_R(1), *element);                                \
-        RXS_NEXT(4);                                                                       \
-      }                                                                                    \
-    }                                                                                      \
-    goto table;
-    RXS_ELEMENT_STEP(elementIncrement, IncrementValue)
-    RXS_ELEMENT_STEP(elementDecrement, DecrementValue)
-#undef RXS_ELEMENT_STEP
   elementRead:
     // The group's gpi alone; its opcode word is the group's.
     if (ReadArrayElementInPlace(base, ip)) RXS_NEXT(4);
@@ -3147,6 +3131,23 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
     goto jump;
   }
 #undef RXS_STEP_JUMP_TEST
+  // Placed last, so that the code of the steps above keeps its place.
+  // ++ and -- on an element (counts[k]++), on a number: an Array's by an integer key or a
+  // Dictionary's by a text key, as their own operations step it; anything else takes the
+  // handler.
+#define RXS_ELEMENT_STEP(label, step)                                                      \
+  label:                                                                                   \
+    if (tRXSVariant *element = ElementToChange(base, ip, kEntryIncrement)) {               \
+      if (PlainNumber(*element) && (ip[1] == 0 || !HoldsReferences(RXS_R(1)))) {           \
+        step(*element);                                                                    \
+        if (ip[1] != 0) AssignRegister(RXS_R(1), *element);                                \
+        RXS_NEXT(4);                                                                       \
+      }                                                                                    \
+    }                                                                                      \
+    goto table;
+    RXS_ELEMENT_STEP(elementIncrement, IncrementValue)
+    RXS_ELEMENT_STEP(elementDecrement, DecrementValue)
+#undef RXS_ELEMENT_STEP
 #undef RXS_K
 #undef RXS_R
 #undef RXS_NEXT
