@@ -244,6 +244,18 @@ class tRXSCustomObject : public tRXSDispatch {
   // for anything else (a member not there, an object on either side, an invalidated object or
   // an operation the parameter does not suit), which Operation takes.
   bool OperatePlainMember(uint32_t flags, tRXSVariantString *name, tRXSVariant *result, const tRXSVariant *param);
+  // OperatePlainMember's member for a caller that changes its number in place itself (the
+  // machine's d[key] += x on a Dictionary), where `suits` tells the member's value makes the
+  // caller's in-place case: counted as changed, as OperatePlainMember counts it. Null, with
+  // nothing counted, for anything else, which OperatePlainMember and Operation then take.
+  template <class Suits>
+  tRXSVariant *NumberMemberToChange(tRXSVariantString *name, Suits suits) {
+    if (invalidated_) return nullptr;
+    Member *m = MemberOf(name);
+    if (!m || !suits(m->Value)) return nullptr;
+    CountChange();
+    return &m->Value;
+  }
   int32_t Operation(uint32_t flags, const char16_t *membername, uint32_t *hint, tRXSVariant *result,
                     const tRXSVariant *param, iRXSDispatch2 *objthis) override;
   int32_t NativeInstanceSupport(uint32_t flags, int32_t classid, iRXSNativeInstance **pointer) override;

@@ -2015,7 +2015,8 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
   static const void *const kLabels[] = {
       &&nop, &&constant, &&copy, &&clear, RXS_TABLE, &&testTrue, &&testFalse, &&looseEquals, &&strictEquals,
       &&less, &&greater, &&setFlag, &&setNotFlag, RXS_TABLE, &&notFlag, &&jumpIfFlag, &&jumpIfNotFlag, &&jump,
-      &&increment, &&memberIncrement, RXS_TABLE, RXS_TABLE, &&decrement, &&memberDecrement, RXS_TABLE, RXS_TABLE,
+      &&increment, &&memberIncrement, &&elementIncrement, RXS_TABLE, &&decrement, &&memberDecrement,
+      &&elementDecrement, RXS_TABLE,
       RXS_TABLE, RXS_TABLE3, RXS_TABLE, RXS_TABLE3,                        // lor, land
       // The by-key form (the family's opcode + 2) of these: a compound assignment to an element.
       &&bitOr, &&memberBitOrAssign, &&elementBitOrAssign, RXS_TABLE, &&bitXor, &&memberBitXorAssign,
@@ -2417,14 +2418,14 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
       }                                                                                      \
     }                                                                                        \
     goto table;
-#define RXS_ELEMENT_SLOT ScalarArrayElement(base, ip[2], ip[3])
+#define RXS_ELEMENT_SLOT(step) ElementToChange(base, ip, step)
 #define RXS_MEMBER_SLOT MemberSlot(*run, engine, base, ip)
-    RXS_SLOT_ASSIGN(elementAddAssign, RXS_ELEMENT_SLOT, AddValues, NumbersOfOneKind)
-    RXS_SLOT_ASSIGN(elementSubtractAssign, RXS_ELEMENT_SLOT, SubtractValues, NumbersOfOneKind)
-    RXS_SLOT_ASSIGN(elementMultiplyAssign, RXS_ELEMENT_SLOT, MultiplyValues, NumbersOfOneKind)
-    RXS_SLOT_ASSIGN(elementBitAndAssign, RXS_ELEMENT_SLOT, BitAndValues, BothIntegers)
-    RXS_SLOT_ASSIGN(elementBitOrAssign, RXS_ELEMENT_SLOT, BitOrValues, BothIntegers)
-    RXS_SLOT_ASSIGN(elementBitXorAssign, RXS_ELEMENT_SLOT, BitXorValues, BothIntegers)
+    RXS_SLOT_ASSIGN(elementAddAssign, RXS_ELEMENT_SLOT(kEntryNumbersOfOneKind), AddValues, NumbersOfOneKind)
+    RXS_SLOT_ASSIGN(elementSubtractAssign, RXS_ELEMENT_SLOT(kEntryNumbersOfOneKind), SubtractValues, NumbersOfOneKind)
+    RXS_SLOT_ASSIGN(elementMultiplyAssign, RXS_ELEMENT_SLOT(kEntryNumbersOfOneKind), MultiplyValues, NumbersOfOneKind)
+    RXS_SLOT_ASSIGN(elementBitAndAssign, RXS_ELEMENT_SLOT(kEntryIntegers), BitAndValues, BothIntegers)
+    RXS_SLOT_ASSIGN(elementBitOrAssign, RXS_ELEMENT_SLOT(kEntryIntegers), BitOrValues, BothIntegers)
+    RXS_SLOT_ASSIGN(elementBitXorAssign, RXS_ELEMENT_SLOT(kEntryIntegers), BitXorValues, BothIntegers)
   // s += x on a member that holds text (a top-level text built in a loop), x a text or a number
   // or void: the member's own text appended to in place, as the object's operation appends.
   memberAddAssign:
@@ -3130,6 +3131,23 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
     goto jump;
   }
 #undef RXS_STEP_JUMP_TEST
+  // Placed last, so that the code of the steps above keeps its place.
+  // ++ and -- on an element (counts[k]++), on a number: an Array's by an integer key or a
+  // Dictionary's by a text key, as their own operations step it; anything else takes the
+  // handler.
+#define RXS_ELEMENT_STEP(label, step)                                                      \
+  label:                                                                                   \
+    if (tRXSVariant *element = ElementToChange(base, ip, kEntryIncrement)) {               \
+      if (PlainNumber(*element) && (ip[1] == 0 || !HoldsReferences(RXS_R(1)))) {           \
+        step(*element);                                                                    \
+        if (ip[1] != 0) AssignRegister(RXS_R(1), *element);                                \
+        RXS_NEXT(4);                                                                       \
+      }                                                                                    \
+    }                                                                                      \
+    goto table;
+    RXS_ELEMENT_STEP(elementIncrement, IncrementValue)
+    RXS_ELEMENT_STEP(elementDecrement, DecrementValue)
+#undef RXS_ELEMENT_STEP
 #undef RXS_K
 #undef RXS_R
 #undef RXS_NEXT

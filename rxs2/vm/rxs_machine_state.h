@@ -93,13 +93,25 @@ void RunSetProperty(tRXSMachineRun &run);
 void RunDelete(tRXSMachineRun &run);
 void RunTypeOfMember(tRXSMachineRun &run);
 // The loop's first try at gpi and the spi forms (operands at ip[1..3]): an Array element by
-// integer key, read or replaced in place as the Array's own operation would. False where the
-// handler must run.
+// integer key, read or replaced in place as the Array's own operation would, and for gpi a
+// Dictionary's member by a text key read as the keyed read reads it. False where the handler
+// must run.
 bool ReadArrayElementInPlace(tRXSVariant *base, const int32_t *ip);
 bool WriteArrayElementInPlace(tRXSVariant *base, const int32_t *ip);
 // The element an Array (of the class itself) holds at the integer key in the register of
 // `keyWord`, when the element lies inside it and is no object; else null.
 tRXSVariant *ScalarArrayElement(tRXSVariant *base, int32_t targetWord, int32_t keyWord);
+// What a compound step on an element changes in place, its operands at ip[1..4] (the result,
+// the target, the key, then the operand of a binary step): a number an Array holds at an
+// integer key (ScalarArrayElement), or a Dictionary's member by a text key that holds a number
+// making the step's in-place case, the result going into a register that holds no reference
+// or nowhere, counted as changed as the Dictionary's own operation counts it. Null otherwise.
+enum tEntryStep : int32_t {
+  kEntryNumbersOfOneKind,  // + - *: two integers or two reals
+  kEntryIntegers,          // & | ^: two integers
+  kEntryIncrement,         // ++ --: any number
+};
+tRXSVariant *ElementToChange(tRXSVariant *base, const int32_t *ip, tEntryStep step);
 // The loop's first try at gpd and spd (operands at ip[1..3], the name a constant) on an object
 // other than the global object: a member that holds no object, of a custom object or class
 // instance, itself or as the this of a running method, read or replaced as its own operation

@@ -645,6 +645,32 @@ RXS_HOT_CODE __attribute__((noinline)) bool ReadOverObject(const tRXSVariant &va
   return true;
 }
 
+// A keyed read's copy of the member of that name record on `holder` into `out`, as the object's
+// own read gives it. False, with nothing written, where the member is not there or its object
+// is not one that reads as itself (a property), which the object's own read takes.
+bool ReadKeyedMemberInto(tRXSCustomObject &holder, tRXSVariantString *name, tRXSVariant &out) {
+  const tRXSVariant *value = holder.MemberValueOf(name);
+  if (!value) return false;
+  if (value->Type() == tRXSVariant::kObject && value->Object()) return CopySelfReadingObject(*value, out);
+  if (out.Type() == tRXSVariant::kObject) return ReadOverObject(*value, out);
+  // Assign copies the value before it lets go of the register's, which may hold the holder.
+  out.Assign(*value);
+  return true;
+}
+
+// A Dictionary's member by a text key (d[name]) read from the loop itself, with the keyed read's
+// copy, into a register that holds no object (so letting go of what it held runs nothing); false,
+// with nothing written, for anything else. Out of line, so the Array's read keeps its own code.
+__attribute__((noinline)) bool ReadDictionaryMemberInPlace(tRXSVariant *base, const int32_t *ip) {
+  const tRXSVariant &target = RegisterAt(base, ip[2]), &key = RegisterAt(base, ip[3]);
+  tRXSVariant &out = RegisterAt(base, ip[1]);
+  iRXSDispatch2 *o = target.Object();
+  if (key.Type() != tRXSVariant::kString || !key.StringRecord() || out.Type() == tRXSVariant::kObject ||
+      target.Type() != tRXSVariant::kObject || !o || &typeid(*o) != &typeid(tRXSDictionaryObject))
+    return false;
+  return ReadKeyedMemberInto(*static_cast<tRXSDictionaryObject *>(o), key.StringRecord(), out);
+}
+
 }  // namespace
 
 namespace {
@@ -945,7 +971,7 @@ __attribute__((noinline)) bool ReadPlainElementOver(tRXSArrayObject &array, cons
 // Any other target (one whose part was made apart among them), the read of any element.
 RXS_HOT_CODE bool ReadArrayElementInPlace(tRXSVariant *base, const int32_t *ip) {
   const tRXSVariant &target = RegisterAt(base, ip[2]), &key = RegisterAt(base, ip[3]);
-  if (key.Type() != tRXSVariant::kInteger) return false;
+  if (key.Type() != tRXSVariant::kInteger) [[unlikely]] return ReadDictionaryMemberInPlace(base, ip);
   iRXSDispatch2 *o = target.Object();
   if (target.Type() != tRXSVariant::kObject || !o || target.Context() != o ||
       &typeid(*o) != &typeid(tRXSArrayObject) || !static_cast<tRXSArrayObject *>(o)->KeepsOwnPart()) [[unlikely]]
@@ -961,6 +987,35 @@ RXS_HOT_CODE bool ReadArrayElementInPlace(tRXSVariant *base, const int32_t *ip) 
 RXS_INLINE_CALLEES tRXSVariant *ScalarArrayElement(tRXSVariant *base, int32_t targetWord, int32_t keyWord) {
   const tRXSVariant &target = RegisterAt(base, targetWord), &key = RegisterAt(base, keyWord);
   if (key.Type() != tRXSVariant::kInteger) return nullptr;
+  tRXSArrayObject *array = AsArrayObject(target);
+  return array ? array->ScalarElement(int32_t(key.Integer()), EffectiveThisOf(base, target)) : nullptr;
+}
+
+namespace {
+
+// The member of a Dictionary by a text key that a compound step changes in place (see
+// ElementToChange), found by the key's record and counted as changed as the Dictionary's own
+// operation finds and counts it (OperatePlainMember); null, with nothing done, for anything else.
+__attribute__((noinline)) tRXSVariant *DictionaryNumberToChange(tRXSVariant *base, const int32_t *ip, tEntryStep step) {
+  const tRXSVariant &target = RegisterAt(base, ip[2]), &key = RegisterAt(base, ip[3]);
+  iRXSDispatch2 *o = target.Object();
+  if (key.Type() != tRXSVariant::kString || !key.StringRecord() || target.Type() != tRXSVariant::kObject || !o ||
+      &typeid(*o) != &typeid(tRXSDictionaryObject) || (ip[1] != 0 && !HoldsNoReference(RegisterAt(base, ip[1]))))
+    return nullptr;
+  auto number = [](const tRXSVariant &v) { return v.Type() == tRXSVariant::kInteger || v.Type() == tRXSVariant::kReal; };
+  const tRXSVariant *operand = step == kEntryIncrement ? nullptr : &RegisterAt(base, ip[4]);
+  return static_cast<tRXSDictionaryObject *>(o)->NumberMemberToChange(key.StringRecord(), [&](const tRXSVariant &v) {
+    if (step == kEntryIncrement) return number(v);
+    if (v.Type() != operand->Type()) return false;
+    return step == kEntryIntegers ? v.Type() == tRXSVariant::kInteger : number(v);
+  });
+}
+
+}  // namespace
+
+RXS_INLINE_CALLEES tRXSVariant *ElementToChange(tRXSVariant *base, const int32_t *ip, tEntryStep step) {
+  const tRXSVariant &target = RegisterAt(base, ip[2]), &key = RegisterAt(base, ip[3]);
+  if (key.Type() != tRXSVariant::kInteger) [[unlikely]] return DictionaryNumberToChange(base, ip, step);
   tRXSArrayObject *array = AsArrayObject(target);
   return array ? array->ScalarElement(int32_t(key.Integer()), EffectiveThisOf(base, target)) : nullptr;
 }
@@ -1631,14 +1686,7 @@ tRXSCustomObject *KeyedMemberHolder(const tRXSVariant &target) {
 bool ReadKeyedMemberInPlace(tRXSMachineRun &r) {
   tRXSVariantString *name = NameRecordOf(r.R(3));
   tRXSCustomObject *holder = name ? KeyedMemberHolder(r.R(2)) : nullptr;
-  const tRXSVariant *value = holder ? holder->MemberValueOf(name) : nullptr;
-  if (!value) return false;
-  tRXSVariant &out = r.R(1);
-  if (value->Type() == tRXSVariant::kObject && value->Object()) return CopySelfReadingObject(*value, out);
-  if (out.Type() == tRXSVariant::kObject) return ReadOverObject(*value, out);
-  // Assign copies the value before it lets go of the register's, which may hold the holder.
-  out.Assign(*value);
-  return true;
+  return holder && ReadKeyedMemberInto(*holder, name, r.R(1));
 }
 
 }  // namespace

@@ -488,4 +488,109 @@ TEST(RxsKeyedReads, OperationsByATextKeyMatchTheirLongForm) {
   }
 }
 
+// ++ and -- on an element (counts[k]++: a Dictionary's member by a text key, an Array's element
+// by an integer key) and keyed reads of a Dictionary's numbers, wherever the holder and the key
+// stand: each program written with `@h[k]++` runs as it is and again with every such step in
+// its long form (h[k] = h[k] + 1, which the steps' in-place path never takes), both logs the
+// same and pinned. Values other than numbers, members not there, keys of the other kind and an
+// invalidated holder take the holder's own operation.
+TEST(RxsKeyedReads, StepsOnElementsMatchTheirLongForm) {
+  const std::u16string prelude =
+      u"class B { var counts = %[], slots = [0, 0, 0]; function add(w) { @counts[w]++; @slots[w.length % 3]++; }"
+      u" function take(w) { @counts[w]--; return counts[w]; } }"
+      u" function tally(d, a, w) { @d[w]++; @a[w.length - 1]--; }";
+  const Row rows[] = {
+      {"a top-level Dictionary and Array, keys made afresh and kept",
+       u"var d = %[], a = [0, 0, 0, 0], words = ['ab', 'c', 'ab', 'dddd', 'c', 'ab'];"
+       u" for (var r = 0; r < 3; r++) for (var i = 0; i < words.count; i++) { var w = words[i], k = '' + w;"
+       u" if (d[k] === void) d[k] = 0; @d[k]++; @a[w.length - 1]++; @d[w]--; @d[w]++; }"
+       u" log(d.ab + ',' + d.c + ',' + d.dddd + ',' + a[0] + a[1] + a[2] + a[3]);",
+       "9,6,3,6903"},
+      {"a local Dictionary and Array, reals and whole numbers that wrap",
+       u"function run() { var d = %[], a = [0.5, 9223372036854775807, -9223372036854775808], t = '';"
+       u" d['r'] = 1.5; d['top'] = 9223372036854775807; d['low'] = -9223372036854775808;"
+       u" for (var i = 0; i < 2; i++) { @d['r']++; @a[0]--; } @d['top']++; @d['low']--; @a[1]++; @a[2]--;"
+       u" log(d.r + ',' + d.top + ',' + d.low + ',' + a[0] + ',' + a[1] + ',' + a[2]); } run();",
+       "3.5,-9223372036854775808,9223372036854775807,-1.5,-9223372036854775808,9223372036854775807"},
+      {"members of an instance, from a method and through its member by name",
+       u"var b = new B(), words = ['x', 'yy', 'x', 'zzz', 'x']; for (var i = 0; i < words.count; i++) { var w = words[i];"
+       u" if (b.counts[w] === void) b.counts[w] = 0; b.add(w); } var t = b.take('x') + ',';"
+       u" for (var i = 0; i < 4; i++) @b.counts['yy']++; log(t + b.counts.yy + ',' + b.slots[0] + b.slots[1] + b.slots[2]);",
+       "2,5,131"},
+      {"a function's arguments, and a Dictionary and Array read out of an Array",
+       u"var d = %[n: 0, mm: 0], a = [5, 5], hs = [d, a], t = ''; for (var i = 0; i < 3; i++) { tally(d, a, 'n');"
+       u" tally(hs[0], hs[1], 'mm'); } for (var i = 0; i < 2; i++) { var h = hs[0]; @h['n']--; var g = hs[1]; @g[-1]++; }"
+       u" log(d.n + ',' + d.mm + ',' + a[0] + ',' + a[1]);",
+       "1,3,2,4"},
+      {"the step's value used, before and after",
+       u"var d = %[], a = [1], k = 'v'; d[k] = 10; var t = ''; for (var i = 0; i < 3; i++) { var x = ++d[k];"
+       u" var y = d[k]++; var z = --a[0]; var u = a[0]--; t += x + ':' + y + ':' + z + ':' + u + ','; }"
+       u" log(t + d[k] + ':' + a[0]);",
+       "11:11:0:0,13:13:-2:-2,15:15:-4:-4,16:-5"},
+      {"keyed reads of numbers over registers holding texts, the key's own included",
+       u"var d = %[], t = ''; d['k'] = 'j'; d['j'] = 4; d['i'] = 2.5; for (var r = 0; r < 3; r++) { var k = 'k';"
+       u" k = d[k]; var n = 'text'; n = d[k]; t += k + n + d['i'] + ','; } var key = 'i'; key = d[key]; log(t + key);",
+       "j42.5,j42.5,j42.5,2.5"},
+      {"a property a Dictionary holds runs its getter, and its setter at a step",
+       u"class P { var n = 3; property twice { getter { return n * 2; } setter(v) { n = v; } } }"
+       u" var p = new P(), d = %[], t = ''; d.q = &p.twice; for (var i = 0; i < 2; i++) { var x = d['q']; t += x + ','; }"
+       u" @d['q']++; log(t + typeof d['q'] + ',' + p.n);",
+       "6,6,Integer,7"},
+  };
+  auto written = [](const std::u16string &text, bool longForm) {
+    std::u16string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] != u'@') {
+        out += text[i];
+        continue;
+      }
+      // `@target[key]++` or `--`: the target runs to the bracket that closes its key.
+      size_t close = i + 1, depth = 0;
+      while (close < text.size() && !(text[close] == u']' && depth == 1)) {
+        if (text[close] == u'[') ++depth;
+        if (text[close] == u']') --depth;
+        ++close;
+      }
+      const std::u16string target = text.substr(i + 1, close - i);
+      const std::u16string sign = text.substr(close + 1, 1);
+      if (longForm) out += target + u" = " + target + u" " + sign + u" 1";
+      else out += target + sign + sign;
+      i = close + 2;
+    }
+    return out;
+  };
+  for (const Row &row : rows) {
+    for (bool longForm : {false, true}) {
+      Outcome o = RunWithHandlers(written(prelude + row.source, longForm));
+      EXPECT_EQ(o.code, 0) << row.name << (longForm ? " (long form)" : "") << ": " << Joined(o.err);
+      EXPECT_EQ(Joined(o.log), row.log) << row.name << (longForm ? " (long form)" : "");
+    }
+  }
+  // Values other than numbers, members not there and keys of the other kind take the holders'
+  // own steps (a text steps as a number, where its long form joins texts): pinned alone.
+  {
+    const std::u16string source =
+        u"var d = %[], a = ['5', void, 2.5, 'x'], o = %[], t = ''; d['s'] = '5'; d['v'] = void; d['o'] = o; d[2] = 7;"
+        u" d['n'] = 1; for (var i = 0; i < 2; i++) { @d['s']++; @d['v']++; @d['fresh']++; @d[2]++; @a[0]++; @a[1]++;"
+        u" @a[2]--; @d['n']--; } try { @d['o']++; t += 'object stepped,'; } catch (e) { t += 'object,'; }"
+        u" try { @a[3]++; } catch (e) { t += 'text,'; } @a[9]++;"
+        u" log(t + d.s + ',' + d.v + ',' + d.fresh + ',' + d[2] + ',' + d.n + ',' + a[0] + ',' + a[1] + ',' + a[2] + ','"
+        u" + typeof a[3] + ',' + a.count + ',' + a[9] + ',' + (d.o === o));";
+    Outcome o = RunWithHandlers(written(prelude + source, false));
+    EXPECT_EQ(o.code, 0) << Joined(o.err);
+    EXPECT_EQ(Joined(o.log), "object,7,2,2,9,-1,7,2,0.5,Integer,10,1,1");
+  }
+  // An invalidated holder refuses the step after many that passed, at the step's line.
+  for (const char16_t *holder : {u"%[]", u"[]"}) {
+    for (bool longForm : {false, true}) {
+      Outcome o = RunProgram(written(std::u16string(u"var h = ") + holder +
+                                         u", k = h instanceof 'Array' ? 0 : 'n';\nh[k] = 1;\n"
+                                         u"for (var i = 0; i < 9; i++) @h[k]++;\ninvalidate h;\n@h[k]++;",
+                                     longForm));
+      EXPECT_EQ(o.code, 1) << rxs2test::U8(std::u16string(holder));
+      EXPECT_NE(Joined(o.err).find("(5)"), std::string::npos) << Joined(o.err);
+    }
+  }
+}
+
 }  // namespace
