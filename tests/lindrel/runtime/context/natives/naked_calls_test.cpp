@@ -282,8 +282,10 @@ TEST_F(NakedCalls, OnlyNumberCrossingsRunInsideTheRun) {
   ASSERT_NE(referred->GetReferrers(), nullptr);
   // Operand references that object code could hand over but the in-place pop leaves alone: one
   // declared (its release is not an operand's), one at a String, one at nothing.
+  // The references only point at their numbers and texts: the test owns them.
+  std::unique_ptr<BVSObject> six(BVSInteger::Create(&context, 6, BVSInteger::kFull));
   auto *declared = static_cast<BVSReference *>(context.NewTemporary(BVSKind::kReference));
-  ASSERT_TRUE(declared->PointFreshAt(BVSInteger::Create(&context, 6, BVSInteger::kFull)));
+  ASSERT_TRUE(declared->PointFreshAt(six.get()));
   declared->SetDeclared(true);
   std::unique_ptr<BVSObject> text(CreateString(&context, L"34"));
   auto *atText = static_cast<BVSReference *>(context.NewTemporary(BVSKind::kReference));
