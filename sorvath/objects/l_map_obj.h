@@ -96,9 +96,14 @@ class LMapObj : public LArrayObj {
       Forget();
       return *this;
     }
+    // A key made where another lay before (a joined text in a loop) mostly differs from its
+    // name in the last unit: told apart there before the units are compared.
     const NameMap::value_type *Find(std::u32string_view key) const {
       const Slot &slot = SlotOf(key.data());
-      if (slot.units != key.data() || slot.entry == nullptr || !NameEqual()(slot.entry->first, key)) return nullptr;
+      if (slot.units != key.data() || slot.entry == nullptr) return nullptr;
+      const std::u32string &name = slot.entry->first;
+      const size_t n = key.size();
+      if (name.size() != n || (n != 0 && name[n - 1] != key[n - 1]) || !NameEqual()(name, key)) return nullptr;
       return slot.entry;
     }
     void Keep(std::u32string_view key, const NameMap::value_type *entry) const {

@@ -54,7 +54,7 @@ std::vector<std::u32string> NamePool() {
   return pool;
 }
 
-class MapNameIndex : public sorvath_test::FakeClassModel {
+class MapFoundNames : public sorvath_test::FakeClassModel {
  protected:
   // The map's answers by every way of asking against the model's.
   static void ExpectSame(LMapObj &map, const Model &model, const std::u32string &key, const char *where) {
@@ -100,7 +100,7 @@ class MapNameIndex : public sorvath_test::FakeClassModel {
   }
 };
 
-TEST_F(MapNameIndex, FindsWhatTheModelHoldsThroughEveryChange) {
+TEST_F(MapFoundNames, FindWhatTheModelHoldsThroughEveryChange) {
   const std::vector<std::u32string> pool = NamePool();
   constexpr size_t kMany = 64;
   ASSERT_GT(pool.size(), kMany);
@@ -228,7 +228,7 @@ constexpr const char *kKeyedBody =
     "for (long j = 0; j < local.size(); j += 9) line = line + local.keyAt(j) + \"=\" + (long) (Integer) local[local.keyAt(j)] + \";\";\n"
     "Console.print(\"\" + sum + \":\" + local.size() + \":\" + gCounts.size() + \":\" + (long) (Integer) gCounts[\"\"] + \":\" + shelf.stock.size() + \":\" + (long) (Integer) shelf.stock[\"front\"] + \":\" + gone + \":\" + line + \"\\n\");\n";
 
-TEST(MapNameIndexPrograms, GiveWhatTheBucketsGave) {
+TEST(MapFoundNamesPrograms, GiveWhatTheBucketsGave) {
   std::vector<std::string> programs = SorvathTest::InAFunctionAndAtTheTopLevel(kKeyedDeclarations, kKeyedBody);
   programs.push_back(std::string(kKeyedDeclarations) + kKeyedBody);
   for (const std::string &program : programs) {
