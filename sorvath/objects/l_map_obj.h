@@ -99,19 +99,32 @@ class LMapObj : public LArrayObj {
     // A key made where another lay before (a joined text in a loop) mostly differs from its
     // name in the last unit: told apart there before the units are compared.
     const NameMap::value_type *Find(std::u32string_view key) const {
+      if (m_nMisses >= kMissesToRest) {
+        if (++m_nMisses >= kMissesToRest + kRestingLookUps) m_nMisses = 0;
+        return nullptr;
+      }
       const Slot &slot = SlotOf(key.data());
-      if (slot.units != key.data() || slot.entry == nullptr) return nullptr;
-      const std::u32string &name = slot.entry->first;
-      const size_t n = key.size();
-      if (name.size() != n || (n != 0 && name[n - 1] != key[n - 1]) || !NameEqual()(name, key)) return nullptr;
-      return slot.entry;
+      if (slot.units == key.data() && slot.entry != nullptr) {
+        const std::u32string &name = slot.entry->first;
+        const size_t n = key.size();
+        if (name.size() == n && (n == 0 || name[n - 1] == key[n - 1]) && NameEqual()(name, key)) {
+          m_nMisses = 0;
+          return slot.entry;
+        }
+      }
+      ++m_nMisses;
+      return nullptr;
     }
     void Keep(std::u32string_view key, const NameMap::value_type *entry) const {
+      if (m_nMisses >= kMissesToRest) return;
       Slot &slot = SlotOf(key.data());
       slot.units = key.data();
       slot.entry = entry;
     }
-    void Forget() const { m_slots.fill(Slot()); }
+    void Forget() const {
+      m_slots.fill(Slot());
+      m_nMisses = 0;
+    }
 
    private:
     struct Slot {
@@ -123,7 +136,13 @@ class LMapObj : public LArrayObj {
       return m_slots[(where * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits)];
     }
     static constexpr int kSlotBits = 3;
+    // Misses in a row that make the slots rest: a table whose keys are made afresh, or are more
+    // Strings than the slots hold, goes by its buckets alone for the next look-ups, then tries
+    // the slots again.
+    static constexpr uint32_t kMissesToRest = 32;
+    static constexpr uint32_t kRestingLookUps = 1024;
     mutable std::array<Slot, size_t{1} << kSlotBits> m_slots{};
+    mutable uint32_t m_nMisses = 0;
   };
   // The names, and beside them the declared types by index that generic objects keep (one
   // block for both, so that an object pays one pointer for them).
