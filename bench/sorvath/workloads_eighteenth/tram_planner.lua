@@ -53,4 +53,4 @@ for j = 0, 399 do
     if result > longest then longest = result; longestFrom = from; longestTo = to end
   end
 end
-io.write(found .. ":" .. hopsSum .. ":" .. longest .. ":" .. longestFrom .. ">" .. longestTo .. "\n")
+print(found .. ":" .. hopsSum .. ":" .. longest .. ":" .. longestFrom .. ">" .. longestTo)
