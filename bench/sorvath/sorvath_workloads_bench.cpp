@@ -195,10 +195,22 @@ bench::ProgramRun RunSorvath(const std::string &name, const std::string &source)
   };
 }
 
+// The eighteenth set (workloads_eighteenth/): a tram network's links in a Map from each stop's
+// name to an Array of its neighbours' names, journeys planned by a breadth-first search whose
+// hops are kept in a Map made for each journey and keyed by the names.
+[[maybe_unused]] std::vector<bench::Workload> EighteenthSet() {
+  return {
+      {"tram_planner", "tram_planner.sv", "../../sorvath/workloads_eighteenth/tram_planner.lua"},
+  };
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-#if defined(RUXAL_SORVATH_SEVENTEENTH_SET)
+#if defined(RUXAL_SORVATH_EIGHTEENTH_SET)
+  return bench::RunWorkloadSuite(argc, argv, "Sorvath (eighteenth set)", EighteenthSet(), RUXAL_SORVATH_WORKLOADS,
+                                 RunSorvath);
+#elif defined(RUXAL_SORVATH_SEVENTEENTH_SET)
   return bench::RunWorkloadSuite(argc, argv, "Sorvath (seventeenth set)", SeventeenthSet(), RUXAL_SORVATH_WORKLOADS,
                                  RunSorvath);
 #elif defined(RUXAL_SORVATH_SIXTEENTH_SET)

@@ -104,12 +104,25 @@ void LMapObj::TestElementClass(LObject *object) const {
   ThrowExceptionInCurrent(kClassCastMessage, kClassCastException);
 }
 
+// In line in the look-ups: as a call of its own it saved and restored more than its slot's test
+// costs.
+[[gnu::always_inline]] inline const LMapObj::NameMap::value_type *LMapObj::FindName(std::u32string_view name) {
+  const MemberTable *own = m_mapNames.HeldAlone();
+  if (own != nullptr) {
+    if (const NameMap::value_type *kept = own->found.Find(name)) return kept;
+  }
+  auto found = m_mapNames->find(name);
+  if (found == m_mapNames->end()) return nullptr;
+  if (own != nullptr) own->found.Keep(name, &*found);
+  return &*found;
+}
+
 LObject *LMapObj::GetElementAs(const char32_t *name) { return GetElementNamed(NameOf(name)); }
 
 LObject *LMapObj::GetElementNamed(std::u32string_view name) {
   LSpinLocker names(m_lockNames);
-  auto found = m_mapNames->find(name);
-  if (found == m_mapNames->end()) return nullptr;
+  const NameMap::value_type *found = FindName(name);
+  if (found == nullptr) return nullptr;
   LSpinLocker elements(m_lockElements);
   if (found->second >= m_vecElements.size()) return nullptr;
   LObject *element = m_vecElements[found->second];
@@ -122,8 +135,8 @@ int64_t LMapObj::FindElementAs(const char32_t *name) { return FindElementNamed(N
 
 int64_t LMapObj::FindElementNamed(std::u32string_view name) {
   LSpinLocker lock(m_lockNames);
-  auto found = m_mapNames->find(name);
-  return found == m_mapNames->end() ? -1 : static_cast<int64_t>(found->second);
+  const NameMap::value_type *found = FindName(name);
+  return found == nullptr ? -1 : static_cast<int64_t>(found->second);
 }
 
 const char32_t *LMapObj::GetElementNameAt(LString &name, uint64_t index) {
@@ -177,8 +190,8 @@ LObject *LMapObj::SetElementNamed(std::u32string_view key, LObject *object) {
   bool held = false;
   LObject *back = [&]() -> LObject * {
     LSpinLocker names(m_lockNames);
-    auto found = m_mapNames->find(key);
-    if (found != m_mapNames->end()) {
+    const NameMap::value_type *found = FindName(key);
+    if (found != nullptr) {
       if (object == nullptr || ElementClassIn(LType::typeMap) == nullptr) {
         LSpinLocker elements(m_lockElements);
         if (found->second < m_vecElements.size()) {
@@ -213,7 +226,9 @@ LObject *LMapObj::SetElementNamed(std::u32string_view key, LObject *object) {
       m_vecElements.push_back(object);
       CountElementWrite();
       writes = ElementWrites();
-      placed = m_mapNames.Edit().emplace(std::u32string(key), index).first;
+      MemberTable &table = m_mapNames.EditToAdd();
+      placed = table.emplace(std::u32string(key), index).first;
+      table.found.Keep(key, &*placed);
     }
     if (stored) {
       if (ChargeSlots()) {

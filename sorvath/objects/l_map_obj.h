@@ -3,6 +3,7 @@
 // build their members on it.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstddef>
@@ -79,10 +80,76 @@ class LMapObj : public LArrayObj {
     static constexpr size_t kShortName = 4;
   };
   using NameMap = std::unordered_map<std::u32string, uint64_t, NameHash, NameEqual>;
+  // The names found last, each in a slot chosen by where its key's units lay, beside the key's
+  // units: a String read again as a key (one of a list of names, a member, a local) finds its
+  // name there without its hash and the table's buckets, which were most of a look-up by a
+  // short String. A slot only guesses: its name is taken only when the key is the same units
+  // and equal to the name. A key made afresh each time costs a compare of where its units lie
+  // and, where another key lay there before, of its units. A copy of the table keeps none,
+  // since its names are other nodes; additions keep them (nothing is taken out), every other
+  // write forgets them all.
+  class FoundNames {
+   public:
+    FoundNames() = default;
+    FoundNames(const FoundNames &) {}
+    FoundNames &operator=(const FoundNames &) {
+      Forget();
+      return *this;
+    }
+    // A key made where another lay before (a joined text in a loop) mostly differs from its
+    // name in the last unit: told apart there before the units are compared.
+    const NameMap::value_type *Find(std::u32string_view key) const {
+      if (m_nMisses >= kMissesToRest) {
+        if (++m_nMisses >= kMissesToRest + kRestingLookUps) m_nMisses = 0;
+        return nullptr;
+      }
+      const Slot &slot = SlotOf(key.data());
+      if (slot.units == key.data() && slot.entry != nullptr) {
+        const std::u32string &name = slot.entry->first;
+        const size_t n = key.size();
+        if (name.size() == n && (n == 0 || name[n - 1] == key[n - 1]) && NameEqual()(name, key)) {
+          m_nMisses = 0;
+          return slot.entry;
+        }
+      }
+      ++m_nMisses;
+      return nullptr;
+    }
+    void Keep(std::u32string_view key, const NameMap::value_type *entry) const {
+      if (m_nMisses >= kMissesToRest) return;
+      Slot &slot = SlotOf(key.data());
+      slot.units = key.data();
+      slot.entry = entry;
+    }
+    void Forget() const {
+      m_slots.fill(Slot());
+      m_nMisses = 0;
+    }
+
+   private:
+    struct Slot {
+      const char32_t *units = nullptr;
+      const NameMap::value_type *entry = nullptr;
+    };
+    Slot &SlotOf(const char32_t *units) const {
+      const auto where = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(units));
+      return m_slots[(where * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits)];
+    }
+    static constexpr int kSlotBits = 3;
+    // Misses in a row that make the slots rest: a table whose keys are made afresh, or are more
+    // Strings than the slots hold, goes by its buckets alone for the next look-ups, then tries
+    // the slots again.
+    static constexpr uint32_t kMissesToRest = 32;
+    static constexpr uint32_t kRestingLookUps = 1024;
+    mutable std::array<Slot, size_t{1} << kSlotBits> m_slots{};
+    mutable uint32_t m_nMisses = 0;
+  };
   // The names, and beside them the declared types by index that generic objects keep (one
   // block for both, so that an object pays one pointer for them).
   struct MemberTable : NameMap {
     std::vector<LType> types;
+    FoundNames found;
+    void ForgetFound() { found.Forget(); }
   };
   // Shared with the copies of the map until one of them changes its names or types.
   using NameTable = LSharedTable<MemberTable>;
@@ -143,6 +210,9 @@ class LMapObj : public LArrayObj {
   static uint64_t NameBytesOf(const NameMap &names);
 
  protected:
+  // The entry of a name, or null; under the names lock. A table the map holds alone keeps what
+  // it found (FoundNames); a shared one is only read.
+  const NameMap::value_type *FindName(std::u32string_view name);
   NameTable CopyNames();
   void SetNames(NameTable names);
   // The names in place of the map's, charged as the map's own (a shared table is copied by

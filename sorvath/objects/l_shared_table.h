@@ -27,8 +27,17 @@ class LSharedTable {
   const Table &operator*() const { return m_pBlock != nullptr ? m_pBlock->table : Empty(); }
   const Table *operator->() const { return &**this; }
 
-  // The table for writing, made or copied so that this holder has it alone.
+  // The table for writing, made or copied so that this holder has it alone. What a table keeps
+  // of its own look-ups (ForgetFound) goes first: a write may take out what they found.
   Table &Edit() {
+    Table &table = EditToAdd();
+    if constexpr (requires { table.ForgetFound(); }) table.ForgetFound();
+    return table;
+  }
+
+  // The same for adding to the table: what its look-ups found stays, since an addition takes
+  // nothing out of it.
+  Table &EditToAdd() {
     if (m_pBlock == nullptr) {
       m_pBlock = new Block();
     } else if (m_pBlock->refs.load(std::memory_order_acquire) != 1) {
@@ -37,6 +46,13 @@ class LSharedTable {
       m_pBlock = copy;
     }
     return m_pBlock->table;
+  }
+
+  // The table while this holder has it alone, else null. Copies are made under the owner's
+  // lock, so that what a table keeps beside its content may be written under that lock then.
+  const Table *HeldAlone() const {
+    return m_pBlock != nullptr && m_pBlock->refs.load(std::memory_order_acquire) == 1 ? &m_pBlock->table
+                                                                                    : nullptr;
   }
 
   void Clear() noexcept {
