@@ -94,6 +94,13 @@ class BVSReference : public BVSObject {
     LinkTo(target);
     return true;
   }
+  // RepointOperand points an operand reference (one ClearAsOperand would empty) at a target that
+  // is no reference, standing as a fresh one pointed there would: an element step hands its
+  // container's operand on as the element's instead of letting it go and taking another.
+  bool RepointOperand(BVSObject *target) {
+    if (referrers_ != nullptr || declared_ != 0 || storageClass_ != 0 || !path_.empty()) return false;
+    return RepointPlain(target, 0, -1, 0);
+  }
   bool ClearAsOperand() {
     if (held_ != nullptr || referrers_ != nullptr || declared_ != 0 || storageClass_ != 0 || !path_.empty() ||
         LegacyThreadHost::LiveHostCount() != 0) {

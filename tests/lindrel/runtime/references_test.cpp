@@ -98,6 +98,58 @@ TEST(Reference, RepointedPlainlyItMovesBetweenTheTargetsReferrers) {
   EXPECT_EQ(self.GetTarget(), nullptr);
 }
 
+// An element step hands its container's operand on as the element's: it leaves the container's
+// referrers (the others kept in order), heads the element's with the whole element in view, and
+// stands as a fresh operand pointed there would. An operand something refers to, a declared
+// one, one that holds its object, and a reference as the new target are refused unchanged.
+TEST(Reference, AnOperandRepointedAtAnElementLeavesItsContainer) {
+  ContextDouble context;
+  auto container = std::make_unique<BVSInteger>(1);
+  auto element = std::make_unique<BVSInteger>(8);
+  BVSReference last, operand, first, onElement;
+  last.SetReference(container.get(), &context);
+  operand.SetReference(container.get(), &context, 1, 2, 3, container.get(), 4);
+  first.SetReference(container.get(), &context);
+  onElement.SetReference(element.get(), &context);
+  ASSERT_EQ(container->GetReferrers(), &first);
+
+  BVSReference onOperand;
+  ASSERT_TRUE(onOperand.PointFreshAtReference(&operand));
+  EXPECT_FALSE(operand.RepointOperand(element.get())) << "something refers to it";
+  onOperand.SetReference(nullptr, &context);
+  operand.SetDeclared(true);
+  EXPECT_FALSE(operand.RepointOperand(element.get())) << "declared";
+  operand.SetDeclared(false);
+  EXPECT_FALSE(operand.RepointOperand(&onElement)) << "a reference as the target";
+  std::unique_ptr<BVSReference> holder(Holding(new BVSInteger(9)));
+  EXPECT_FALSE(holder->RepointOperand(element.get())) << "it holds its object";
+  EXPECT_EQ(operand.GetTarget(), container.get());
+  EXPECT_EQ(operand.GetMemberOffset(), 1);
+
+  ASSERT_TRUE(operand.RepointOperand(element.get()));
+  EXPECT_EQ(operand.GetTarget(), element.get());
+  EXPECT_EQ(element->GetReferrers(), &operand);
+  EXPECT_EQ(operand.GetNextReferrer(), &onElement);
+  EXPECT_EQ(container->GetReferrers(), &first);
+  EXPECT_EQ(first.GetNextReferrer(), &last);
+  EXPECT_EQ(last.GetNextReferrer(), nullptr);
+  EXPECT_EQ(operand.GetMemberOffset(), 0);
+  EXPECT_EQ(operand.GetMemberCount(), -1);
+  EXPECT_EQ(operand.GetFunctionOffset(), 0);
+  EXPECT_EQ(operand.GetContainer(), nullptr);
+  EXPECT_EQ(operand.GetIndex(), 0);
+  int64_t value = 0;
+  ASSERT_EQ(operand.ToInteger(&value), nullptr);
+  EXPECT_EQ(value, 8);
+  container.reset();
+  EXPECT_EQ(operand.GetTarget(), element.get());
+  EXPECT_EQ(first.GetTarget(), nullptr);
+  element.reset();
+  EXPECT_EQ(operand.GetTarget(), nullptr);
+  EXPECT_EQ(onElement.GetTarget(), nullptr);
+  EXPECT_TRUE(operand.ClearAsOperand());
+}
+
 // A fresh operand pushed for a parameter stands at the parameter, as the general pointing leaves
 // it: at the head of its referrers, handed on to its value once it is gone. A parameter pointed at
 // another reference (a chain to collapse), and an operand already pointed, are refused.

@@ -65,6 +65,10 @@ bool GoesWithOperand(BVSObject *container) {
       failed = Push(c, element->Duplicate());
     } else if (static_cast<BVSReference *>(container)->GetHeld() != nullptr || !NextIsStoredLoad(c) ||
                !JoinVariableStore(c, element, &failed)) {
+      // The container's own operand, which nothing else sees, becomes the element's (a failed
+      // push lets it go).
+      auto *operand = static_cast<BVSReference *>(container);
+      if (operand->RepointOperand(element)) return Push(c, operand);
       failed = PushReference(c, element);
     }
   } else {
