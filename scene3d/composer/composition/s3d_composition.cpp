@@ -75,6 +75,7 @@ S3DSceneComposer::Composition::Composition(S3DSceneComposer *composer, Compositi
     : composer_(composer), parent_(parent), skipReservedIDs_(skipReservedIDs) {
   descriptor_ = descriptor;
   nesting_ = parent != nullptr ? parent->nesting_ + 1 : 0;
+  passive_ = parent != nullptr ? parent->passive_ : 0;
   clock_.SetFrameInterval(descriptor != nullptr ? descriptor->FrameInterval() : 16);
 }
 

@@ -119,6 +119,10 @@ class S3DSceneComposer::Composition : public S3DSceneComposer::SpaceSerializer,
   // Set, timeline commands of the scene file are dropped instead of run.
   bool IsCommandSuppressed() const { return commandSuppressed_.load(std::memory_order_relaxed); }
   void SetCommandSuppressed(bool on) { commandSuppressed_.store(on, std::memory_order_relaxed); }
+  // Set by whoever shows the composition; a nested composition takes it from the one it is
+  // made in. Items skip their start-up warnings in a passive composition.
+  bool IsPassive() const { return passive_ != 0; }
+  void SetPassive(bool on) { passive_ = on ? 1 : 0; }
   void SetLinkItem(S3DScene::Item *item);
   S3DScene::Item *GetLinkItem() const { return linkItem_.Get(); }
   // The editing application's host (not owned), else the enclosing composition's; none at run time.
@@ -186,6 +190,7 @@ class S3DSceneComposer::Composition : public S3DSceneComposer::SpaceSerializer,
   S3DScene *updateScene_ = nullptr;  // the scene of the update running
   S3DSceneDebugOutput *debugOutput_ = nullptr;
   std::atomic<bool> commandSuppressed_{false};
+  uint8_t passive_ = 0;
   int32_t skipReservedIDs_;
   uint32_t nesting_ = 0;
   ObjectIDIndex index_;

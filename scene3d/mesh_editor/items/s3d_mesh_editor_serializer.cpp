@@ -490,7 +490,7 @@ void S3DMeshEditorSerializer::ExtendNotifyControllers(const wchar_t *text, void 
 
 void S3DMeshEditorSerializer::StartupCheck() {
   S3DSceneComposer::Composition *composition = GetComposition();
-  if (composition == nullptr || freeze_) return;
+  if (composition == nullptr || composition->IsPassive() || freeze_) return;
   S3DSceneComposer *composer = composition->GetComposer();
   if (composer == nullptr) return;
   const wchar_t *id = GetID();

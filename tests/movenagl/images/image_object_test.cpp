@@ -450,6 +450,7 @@ TEST(MultiImage, TextureNormalisationMergesFramesIntoOneStack) {
   } rows[] = {
       {"cube", bufferCubeMapTexture | bufferNonPowerOf2, 6, memoryCubeMap},
       {"3D", bufferTexture3D | bufferNonPowerOf2, 2, memoryTexture3D},
+      {"layered", bufferLayeredTexture | bufferNonPowerOf2, 2, memoryLayered},
   };
   for (const Row &row : rows) {
     MGLMultiImage image;

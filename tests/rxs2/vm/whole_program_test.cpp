@@ -1263,6 +1263,28 @@ TEST(RxsWholeProgram, AFaultInAFunctionCalledFromATryBlockIsReported) {
   EXPECT_EQ(called.out[0], "==== An exception occurred at test(1)[(function) h], VM ip = 6 ====");
 }
 
+// The register dump wraps its items at the header's width: a first item too wide for it is
+// preceded by an empty line, and an item that would not fit beside another starts a line.
+TEST(RxsWholeProgram, AFaultReportWrapsTheRegisterDumpAtTheHeadersWidth) {
+  const std::string wide(100, 'w');
+  const Outcome o = RunProgram(u"function f() { var o = null; var s = '" + std::u16string(wide.begin(), wide.end()) +
+                               u"'; return o.x; }\nf();");
+  EXPECT_EQ(o.code, 1);
+  std::vector<std::string>::const_iterator dump = std::find(o.out.begin(), o.out.end(), "-- Register dump --");
+  ASSERT_NE(dump, o.out.end()) << Joined(o.out);
+  ASSERT_GE(o.out.end() - dump, 4) << Joined(o.out);
+  EXPECT_EQ(dump[1], "") << Joined(o.out);
+  EXPECT_EQ(dump[2], "%-4=(string)\"" + wide + "\"") << Joined(o.out);
+  // A line holds one item alone or items that fit beside each other.
+  const size_t width = tRXSString(o.out[0]).Length();
+  for (auto line = dump + 3; line + 1 < o.out.end(); ++line) {
+    if (line->find("  %") != std::string::npos) {
+      EXPECT_LE(tRXSString(*line).Length(), width) << *line;
+    }
+  }
+  EXPECT_EQ(o.out.back(), std::string(width, '-'));
+}
+
 }  // namespace
 namespace {
 

@@ -505,6 +505,15 @@ TEST_F(MeshEditorItem, AnUnfrozenItemWarnsOnceAtStartUp) {
   item->SetBooleanValue(Item::indexFreezeMesh, true);
   item->ExtendNotifyControllers(L"InitializeItem", nullptr, nullptr, nullptr);
   EXPECT_EQ(tracing->traces.size(), 1u);
+  // A passive composition keeps the warning back, and so does one nested in it.
+  item->SetBooleanValue(Item::indexFreezeMesh, false);
+  MovenaGL::S3DSceneComposer::Composition *composition = item->GetComposition();
+  ASSERT_NE(composition, nullptr);
+  composition->SetPassive(true);
+  item->ExtendNotifyControllers(L"InitializeItem", nullptr, nullptr, nullptr);
+  EXPECT_EQ(tracing->traces.size(), 1u);
+  const MovenaGL::S3DSceneComposer::Composition nested(composition->GetComposer(), composition, nullptr, 0);
+  EXPECT_TRUE(nested.IsPassive());
 }
 
 TEST_F(MeshEditorItem, AWrittenSceneFileHoldsNoActionsAndReadsBackTheSettings) {

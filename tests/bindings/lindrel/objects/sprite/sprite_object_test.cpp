@@ -103,6 +103,20 @@ TEST_F(SpriteObjectTest, ReleaseKeepsScriptChildrenDropsOtherChildrenAndResetsTh
   EXPECT_EQ(sprite->imageSourceRect[2], -1);
   EXPECT_EQ(sprite->imageSourceRect[3], -1);
   EXPECT_EQ(sprite->itemProperties.GetCount(), 0u);
+
+  // A restore empties the sprite without losing the records it has just read.
+  ASSERT_EQ(Call(*sprite, L"CreateSprite", {Int(1), Int(32), Int(16)}).Integer(), 0);
+  sprite->SetItemIntegerProperty(L"item", L"priority", 3);
+  sprite->RecordImageSource(nullptr, 0, recorded, nullptr);
+  sprite->restoring = true;
+  EXPECT_EQ(Call(*sprite, L"Release").Integer(), 0);
+  sprite->restoring = false;
+  EXPECT_EQ(sprite->GetNative()->GetBuffer(), nullptr);
+  EXPECT_EQ(sprite->createdFormat, 1);
+  EXPECT_EQ(sprite->createdWidth, 32);
+  EXPECT_EQ(sprite->imageSourceFrame, 0);
+  EXPECT_EQ(sprite->imageSourceRect[2], 10);
+  EXPECT_EQ(sprite->itemProperties.GetCount(), 1u);
 }
 
 TEST_F(SpriteObjectTest, CreateSpriteChecksTheSizeAndPicksTheDepthFromTheFormat) {
