@@ -145,4 +145,20 @@ TEST(SorvathStringPrograms, CodesPastTheSignedRangeAreBlanksAndEscapes) {
   EXPECT_EQ(ran.out, "1A|-42|-5.|[ \"A\\x42\\xFF\x7F\" ]");
 }
 
+// A buffer's number setter writes the exponent form unless told otherwise, where String's
+// numberOf does not; a String joined with null is the buffer itself, so it follows the buffer.
+TEST(SorvathStringPrograms, BufferSettersUseTheirDeclaredDefaults) {
+  const auto ran = RunScript(
+      "StringBuf b = new StringBuf();\n"
+      "Console.print(b.setNumberOf(12345.0) + \"|\" + b.setNumberOf(0.5) + \"|\" + b.setNumberOf(5.0) + \"|\" +\n"
+      "              String.numberOf(12345.0) + \"|\" + b.setNumberOf(12345.0, 0, false) + \"\\n\");\n"
+      "String none = null;\n"
+      "String j = b + none;\n"
+      "b.set(\"xy\");\n"
+      "Console.print(j + \"|\" + b.setIntegerOf(-255, 0, 16) + \"|\" + b.setIntegerOf(7, 3) + \"\\n\");\n",
+      "script.sv", 10000);
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "1.2345E+4|5.E-1|5.|12345.|12345.\nxy|-FF|007\n");
+}
+
 }  // namespace

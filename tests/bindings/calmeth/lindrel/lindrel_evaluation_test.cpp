@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "bindings/calmeth/lindrel/cm_lindrel_evaluation.h"
+#include "lindrel/runtime/numbers/bvs_integer.h"
 #include "lindrel/runtime/numbers/bvs_real.h"
 #include "system/memory/script_limits.h"
 #include "system/thread/s_sharable_mutex.h"
@@ -40,6 +41,10 @@ TEST_F(LindrelViewTest, AnEvaluationGivesTheValuesLindrelFormAndTheExceptionsTex
       EWideString text;
       ASSERT_EQ(value->ToString(&text), nullptr);
       EXPECT_EQ(std::wstring(text.GetText()), row.text);
+    }
+    if (row.kind == BVSKind::kInteger) {
+      // Numbers and truth values alike come back as Integers of the full 64-bit kind.
+      EXPECT_EQ(static_cast<BVSInteger *>(value)->GetMask(), BVSInteger::kFull) << Utf8(SSystem::SString(row.source));
     }
     if (row.kind == BVSKind::kReference) {
       EXPECT_EQ(static_cast<BVSReference *>(value)->GetTarget(), nullptr);
