@@ -32,12 +32,18 @@ LClass *LVirtualMachine::Register(const std::u32string &name, LClass *made, LCla
   LObjPtr held = LObjPtr::Adopt(made);
   if (!GetGlobal()->DeclareClassAs(name.c_str(), held)) {
     ReportCompileError(18, name.c_str());
-    return nullptr;
+    m_mapRefusedClasses[name] = held;
   }
   if (base != nullptr) made->AddSuperClass(base);
   made->ImportNativeClass();
   made->CompleteClass();
   return made;
+}
+
+LClass *LVirtualMachine::FindDerived(LNamespace *global, const std::u32string &name) {
+  if (LClass *found = global->GetLocalClassAs(name.c_str())) return found;
+  auto refused = m_mapRefusedClasses.find(name);
+  return refused != m_mapRefusedClasses.end() ? static_cast<LClass *>(refused->second.Get()) : nullptr;
 }
 
 LClass *LVirtualMachine::GetArrayClassAs(LClass *element) {
@@ -48,7 +54,7 @@ LClass *LVirtualMachine::GetArrayClassAs(LClass *element) {
   std::lock_guard<std::recursive_mutex> lock(global->m_mutex);
   if (LClass *made = DerivedOnce(element->m_pArrayClass)) return made;
   const std::u32string name = element->GetFullName().Text() + U"[]";
-  LClass *cls = global->GetLocalClassAs(name.c_str());
+  LClass *cls = FindDerived(global, name);
   if (cls == nullptr) {
     cls = Register(name, new LArrayClass(this, m_pGlobal, m_pClassClass, name.c_str(), element),
                    m_pArrayClass);
@@ -65,7 +71,7 @@ LClass *LVirtualMachine::GetMapClassAs(LClass *element) {
   std::lock_guard<std::recursive_mutex> lock(global->m_mutex);
   if (LClass *made = DerivedOnce(element->m_pMapClass)) return made;
   const std::u32string name = U"Map<" + element->GetFullName().Text() + U">";
-  LClass *cls = global->GetLocalClassAs(name.c_str());
+  LClass *cls = FindDerived(global, name);
   if (cls == nullptr) {
     cls = Register(name, new LMapClass(this, m_pGlobal, m_pClassClass, name.c_str(), element),
                    m_pMapClass);
@@ -108,7 +114,7 @@ LClass *LVirtualMachine::GetPointerClassAs(const LType &pointed) {
   std::lock_guard<std::recursive_mutex> lock(global->m_mutex);
   if (*cache != nullptr) return *cache;
   const std::u32string name = TypeName(pointed) + U"*";
-  LClass *cls = global->GetLocalClassAs(name.c_str());
+  LClass *cls = FindDerived(global, name);
   if (cls == nullptr) {
     cls = Register(name, new LPointerClass(this, m_pGlobal, m_pClassClass, name.c_str(), pointed),
                    m_pPointerClass);
@@ -128,7 +134,7 @@ LClass *LVirtualMachine::GetDataArrayClassAs(const LType &element,
   auto *shape = static_cast<LDataArrayClass *>(made.Get());
   std::u32string name = TypeName(LDataArrayClass::GetBaseElementType(*shape));
   for (uint64_t dim : shape->m_vecDims) name += U"[" + LString::IntegerOf(static_cast<int64_t>(dim), 0, 10).Text() + U"]";
-  if (LClass *found = global->GetLocalClassAs(name.c_str())) return found;
+  if (LClass *found = FindDerived(global, name)) return found;
   shape->m_name = LString(name);
   return Register(name, static_cast<LClass *>(made.Detach()), m_pDataArrayClass);
 }
@@ -139,7 +145,7 @@ LClass *LVirtualMachine::GetFunctionClassAs(const std::shared_ptr<LPrototype> &p
   if (global == nullptr || prototype == nullptr) return nullptr;
   std::lock_guard<std::recursive_mutex> lock(global->m_mutex);
   const std::u32string name = U"Function<" + prototype->GetTypeString().Text() + U">";
-  if (LClass *found = global->GetLocalClassAs(name.c_str())) return found;
+  if (LClass *found = FindDerived(global, name)) return found;
   return Register(name, new LFunctionClass(this, m_pGlobal, m_pClassClass, name.c_str(), prototype),
                   base != nullptr ? base : m_pFunctionClass);
 }
@@ -150,7 +156,7 @@ LClass *LVirtualMachine::GetTaskClassAs(const LType &result) {
   if (global == nullptr) return nullptr;
   std::lock_guard<std::recursive_mutex> lock(global->m_mutex);
   const std::u32string name = U"Task<" + TypeName(result) + U">";
-  if (LClass *found = global->GetLocalClassAs(name.c_str())) return found;
+  if (LClass *found = FindDerived(global, name)) return found;
   return Register(name, new LTaskClass(this, m_pGlobal, m_pClassClass, name.c_str(), result),
                   m_pTaskClass);
 }
@@ -161,7 +167,7 @@ LClass *LVirtualMachine::GetThreadClassAs(const LType &result) {
   if (global == nullptr) return nullptr;
   std::lock_guard<std::recursive_mutex> lock(global->m_mutex);
   const std::u32string name = U"Thread<" + TypeName(result) + U">";
-  if (LClass *found = global->GetLocalClassAs(name.c_str())) return found;
+  if (LClass *found = FindDerived(global, name)) return found;
   return Register(name, new LThreadClass(this, m_pGlobal, m_pClassClass, name.c_str(), result),
                   m_pThreadClass);
 }
@@ -171,7 +177,7 @@ LClass *LVirtualMachine::GetExceptionClassAs(const char32_t *name) {
   LNamespace *global = GetGlobal();
   if (global == nullptr) return nullptr;
   std::lock_guard<std::recursive_mutex> lock(global->m_mutex);
-  if (LClass *found = global->GetLocalClassAs(name)) return found;
+  if (LClass *found = FindDerived(global, name)) return found;
   return Register(name, new LExceptionClass(this, m_pGlobal, m_pClassClass, name),
                   m_pExceptionClass);
 }

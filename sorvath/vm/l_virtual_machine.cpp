@@ -319,10 +319,12 @@ void LVirtualMachine::ReleaseAll() {
   } else {
     DisposeOwnGlobalMembers();
   }
+  for (auto &entry : m_mapRefusedClasses) entry.second->Dispose();
   // What the program left in cycles goes now: its variables and code are let go, and the
   // classes its objects and finalisers need are still here.
   CollectCycles(*m_pHeap);
   m_pGlobal = LObjPtr();
+  m_mapRefusedClasses.clear();
   m_bSharedGlobal = false;
   LClass *classClass = m_pClassClass;
   for (LClass **field : StandardFields()) {

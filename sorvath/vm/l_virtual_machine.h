@@ -136,13 +136,18 @@ class LVirtualMachine : public LObject {
   LObjPtr m_pRefMachine;
   // The script calls engine threads make into this machine (callbacks, scene handlers).
   LEngineCallGate m_engineCalls;
+  // Derived classes whose name the global namespace refused (a namespace of a script took
+  // it): held here under that name, so that an exception raised by name still has a class.
+  std::map<std::u32string, LObjPtr> m_mapRefusedClasses;
 
  private:
   // The seventeen standard class fields, in field order.
   std::array<LClass **, 17> StandardFields();
-  // Registers a new class object under its name; null (error 18) when the name is taken by
-  // something that is no class.
+  // Registers a new class object under its name; when the name is taken by something that
+  // is no class it reports error 18 and the machine holds the class under the name itself.
   LClass *Register(const std::u32string &name, LClass *made, LClass *base);
+  // The derived class of a name: the global namespace's, else one held for a refused name.
+  LClass *FindDerived(LNamespace *global, const std::u32string &name);
 };
 
 // Makes the type rules, the runtime objects and the class objects reach classes through the

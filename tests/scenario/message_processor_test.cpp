@@ -9,6 +9,7 @@
 #include "common/movenaglx/sprite/form/mglx_basic_form_item.h"
 #include "message_test_support.h"
 #include "sdl3/internal/sdl_clock.h"
+#include "system/file/s_file_opener.h"
 #include "system/string/s_string_parser.h"
 
 namespace {
@@ -361,6 +362,44 @@ TEST(StandardMessageWindow, ANamePlateOnAFormIsShownAndRedrawn) {
   window.SetName(L"Ayame");
   EXPECT_TRUE(plate->visible);
   EXPECT_TRUE(form.IsDirty());
+}
+
+// Notes the paths a load asks for and opens none of them.
+class NotingOpener : public SSystem::SFileOpener {
+ public:
+  std::vector<std::string> asked;
+  SSystem::SFileInterface *OpenFile(const wchar_t *path, uint64_t) override {
+    asked.push_back(path != nullptr ? Narrow(path) : "");
+    return nullptr;
+  }
+  bool IsExisting(const wchar_t *) override { return false; }
+  int32_t GetFileStatus(const wchar_t *, SSystem::FileStatus &) override { return 1; }
+  void EnumerateFiles(SSystem::SStringArray &, const wchar_t *) override {}
+  void EnumerateDirectories(SSystem::SStringArray &, const wchar_t *) override {}
+};
+
+// A face named without an extension in its last component is loaded as an OLB image; one that
+// does not load still stands as the current face.
+TEST(StandardMessageWindow, AFaceWithoutExtensionIsLoadedAsOLB) {
+  const struct {
+    const wchar_t *face;
+    const char *opened;
+  } rows[] = {{L"face/a", "face/a.olb"},
+              {L"face.d/a", "face.d/a.olb"},
+              {L"face/a.png", "face/a.png"},
+              {L"face\\a", "face\\a.olb"}};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.opened);
+    NotingOpener opener;
+    SSystem::SFileOpener *previous = SSystem::DefaultFileOpener.exchange(&opener);
+    NGLStdMessageProcessor::StdMessageConfig config;
+    NGLStdMessageProcessor::StdMessage window(nullptr, config);
+    window.SetFace(row.face);
+    SSystem::DefaultFileOpener.store(previous);
+    ASSERT_FALSE(opener.asked.empty());
+    EXPECT_EQ(opener.asked.front(), row.opened);
+    EXPECT_NE(window.GetFaceSprite(), nullptr);
+  }
 }
 
 TEST_F(MessageProcessor, SelectorStartsItemsByIntervalAndReportsTheCheckedOne) {

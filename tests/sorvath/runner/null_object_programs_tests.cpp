@@ -41,4 +41,19 @@ TEST(SorvathNullObjectPrograms, NullsReadAsDefinedValuesOrRaise) {
   }
 }
 
+// A script namespace that takes the name of an exception the runtime raises by name leaves
+// the exception a class of its own, derived from Exception: catch (Exception) still takes it.
+// The refused name itself is reported as the double definition it is.
+TEST(SorvathNullObjectPrograms, AnExceptionWhoseNameANamespaceTookIsStillCaught) {
+  const auto ran = RunScript(
+      "namespace NullPointerException { int x = 1; }\n"
+      "String s = null;\n"
+      "for (int i = 0; i < 2; ++i) {\n"
+      "  try { Console.print(\"\" + s.length()); }\n"
+      "  catch (Exception e) { Console.print(\"caught \" + e.getClass().toString() + \" \"); }\n"
+      "}\n");
+  EXPECT_NE(ran.AllErrors().find("'NullPointerException' : クラスの二重定義です"), std::string::npos) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "caught NullPointerException caught NullPointerException ");
+}
+
 }  // namespace

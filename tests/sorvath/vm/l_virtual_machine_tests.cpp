@@ -12,6 +12,7 @@
 #include "sorvath/objects/l_array_obj.h"
 #include "sorvath/objects/l_exception_obj.h"
 #include "sorvath/objects/l_function_obj.h"
+#include "sorvath/objects/l_namespace.h"
 #include "sorvath/objects/l_native_obj.h"
 #include "sorvath/objects/l_string_buf_obj.h"
 #include "sorvath/objects/l_number_obj.h"
@@ -163,6 +164,40 @@ TEST_F(SorvathMachine, DerivedClassesAreMadeOnceUnderTheirTypesNames) {
   EXPECT_EQ(vm().GetClassPathAs(U"String"), vm().m_pStringClass);
   EXPECT_EQ(vm().GetClassPathAs(U"Nowhere.String"), nullptr);
   EXPECT_EQ(vm().GetClassPathAs(U"String.Nothing"), nullptr);
+}
+
+TEST_F(SorvathMachine, NestedAndStructureDerivationsKeepTheirOwnClasses) {
+  LObjPtr outer = LObjPtr::Adopt(
+      new Sorvath::LNamespace(&vm(), vm().m_pGlobal, vm().m_pNamespaceClass, U"A"));
+  ASSERT_TRUE(vm().GetGlobal()->AddClassAs(U"A", outer));
+  auto *scope = static_cast<Sorvath::LNamespace *>(outer.Get());
+  LObjPtr inner = LObjPtr::Adopt(new LClass(&vm(), outer, vm().m_pClassClass, U"B"));
+  ASSERT_TRUE(scope->DeclareClassAs(U"B", inner));
+  auto *b = static_cast<LClass *>(inner.Get());
+  EXPECT_EQ(vm().GetClassPathAs(U"A.B"), b);
+  EXPECT_EQ(vm().GetClassPathAs(U"A"), nullptr);  // a plain namespace is no class
+  EXPECT_EQ(vm().GetArrayClassAs(b)->m_name.Text(), U"A.B[]");
+
+  LObjPtr point = LObjPtr::Adopt(
+      new Sorvath::LStructureClass(&vm(), vm().m_pGlobal, vm().m_pClassClass, U"P"));
+  ASSERT_TRUE(vm().GetGlobal()->DeclareClassAs(U"P", point));
+  auto *p = static_cast<Sorvath::LStructureClass *>(point.Get());
+  LClass *plain = vm().GetPointerClassAs(LType(LType::typeObject, 0, p));
+  LClass *fixed = vm().GetPointerClassAs(LType(LType::typeObject, LType::modConst, p));
+  ASSERT_NE(plain, nullptr);
+  ASSERT_NE(fixed, nullptr);
+  EXPECT_NE(plain, fixed);
+  EXPECT_EQ(plain->m_name.Text(), U"P*");
+  EXPECT_EQ(p->m_pPointerClass, plain);
+  EXPECT_EQ(p->m_pConstPointerClass, fixed);
+  EXPECT_EQ(vm().GetPointerClassAs(LType(LType::typeObject, LType::modConst, p)), fixed);
+
+  // The first creation under a name decides its base.
+  auto prototype = std::make_shared<Sorvath::LPrototype>();
+  prototype->m_typeReturn = LType(LType::typeInt32);
+  LClass *first = vm().GetFunctionClassAs(prototype, nullptr);
+  EXPECT_EQ(vm().GetFunctionClassAs(prototype, vm().m_pObjectClass), first);
+  EXPECT_EQ(first->m_pSuperClass, vm().m_pFunctionClass);
 }
 
 TEST_F(SorvathMachine, InstancesOfDerivedClassesAreTheirRuntimeObjects) {
