@@ -76,6 +76,19 @@ void RunRows(const std::u16string &prelude, const Row *rows, size_t count) {
   }
 }
 
+// Each row's program as it is and in its other form (written(source, true)), both ending quietly
+// with the row's log; `other` names the other form in a failure.
+template <class Rows, class Written>
+void RunRowsInBothForms(const std::u16string &prelude, const Rows &rows, Written written, const char *other) {
+  for (const Row &row : rows) {
+    for (bool otherForm : {false, true}) {
+      Outcome o = RunWithHandlers(written(prelude + row.source, otherForm));
+      EXPECT_EQ(o.code, 0) << row.name << (otherForm ? other : "") << ": " << Joined(o.err);
+      EXPECT_EQ(Joined(o.log), row.log) << row.name << (otherForm ? other : "");
+    }
+  }
+}
+
 TEST(RxsKeyedReads, ReadsByATextKeyMatchTheObjectsOwn) {
   const std::u16string prelude =
       u"class E { var time; function E(t) { time = t; } function finalize() { log('fin' + time); } }"
@@ -375,13 +388,7 @@ TEST(RxsClassMethodCalls, InstanceMethodsCalledByNameMatchTheCallByKey) {
     }
     return out;
   };
-  for (const Row &row : rows) {
-    for (bool byKey : {false, true}) {
-      Outcome o = RunWithHandlers(written(prelude + row.source, byKey));
-      EXPECT_EQ(o.code, 0) << row.name << (byKey ? " (by key)" : "") << ": " << Joined(o.err);
-      EXPECT_EQ(Joined(o.log), row.log) << row.name << (byKey ? " (by key)" : "");
-    }
-  }
+  RunRowsInBothForms(prelude, rows, written, " (by key)");
   // Two methods whose names share the list's hint for them (their hashes' low bits), called in
   // turn on an instance made after their first calls (so its entries are not bound yet): each
   // call finds the other's place there and must call its own method.
@@ -473,13 +480,7 @@ TEST(RxsKeyedReads, OperationsByATextKeyMatchTheirLongForm) {
     }
     return out;
   };
-  for (const Row &row : rows) {
-    for (bool longForm : {false, true}) {
-      Outcome o = RunWithHandlers(written(prelude + row.source, longForm));
-      EXPECT_EQ(o.code, 0) << row.name << (longForm ? " (long form)" : "") << ": " << Joined(o.err);
-      EXPECT_EQ(Joined(o.log), row.log) << row.name << (longForm ? " (long form)" : "");
-    }
-  }
+  RunRowsInBothForms(prelude, rows, written, " (long form)");
   // Integer division by zero fails at its line, as the long form does.
   for (bool longForm : {false, true}) {
     Outcome o = RunProgram(written(u"var d = %[];\nd['z'] = 7;\nd@['z'] %= 0;", longForm));
@@ -559,13 +560,7 @@ TEST(RxsKeyedReads, StepsOnElementsMatchTheirLongForm) {
     }
     return out;
   };
-  for (const Row &row : rows) {
-    for (bool longForm : {false, true}) {
-      Outcome o = RunWithHandlers(written(prelude + row.source, longForm));
-      EXPECT_EQ(o.code, 0) << row.name << (longForm ? " (long form)" : "") << ": " << Joined(o.err);
-      EXPECT_EQ(Joined(o.log), row.log) << row.name << (longForm ? " (long form)" : "");
-    }
-  }
+  RunRowsInBothForms(prelude, rows, written, " (long form)");
   // Values other than numbers, members not there and keys of the other kind take the holders'
   // own steps (a text steps as a number, where its long form joins texts): pinned alone.
   {
