@@ -128,8 +128,11 @@ int32_t ContextShell::PassHold() {
 }
 
 uint32_t ContextShell::ExecuteCore() {
-  if (runState.load() == kHeld && PassHold() == 5) return 0;
-  runState.store(kRunning);
+  const int32_t entered = runState.load();
+  if (entered == kHeld && PassHold() == 5) return 0;
+  // A full-barrier exchange each run otherwise (each call from object code into naked code
+  // enters here): only a change is stored, so a stop set since the load is not written over.
+  if (entered != kRunning) runState.store(kRunning);
   BVSMovena2::RuntimeState &runtime = BVSMovena2::Runtime();
   // Set only between a plain native's clean return and the next run: a pause in between maps
   // again, since other threads may have changed the heap meanwhile.
@@ -185,11 +188,17 @@ uint32_t ContextShell::ExecuteCore() {
 }
 
 const wchar_t *ContextShell::Run() {
+  // Counted only where the count is read (a machine thread's frame slice): two locked
+  // operations each run otherwise, and a call from object code into naked code is a run.
   struct ActiveRun {
-    std::atomic<int32_t> &count;
-    explicit ActiveRun(std::atomic<int32_t> &c) : count(c) { ++count; }
-    ~ActiveRun() { --count; }
-  } active(activeRuns_);
+    std::atomic<int32_t> *count;
+    explicit ActiveRun(std::atomic<int32_t> *c) : count(c) {
+      if (count != nullptr) ++*count;
+    }
+    ~ActiveRun() {
+      if (count != nullptr) --*count;
+    }
+  } active(countsActiveRuns_ ? &activeRuns_ : nullptr);
   for (;;) {
     const int32_t state = runState.load();
     if (state == kFinished) return nullptr;

@@ -82,7 +82,8 @@ class ContextShell : public BSLObject, public Context {
   void SetExceptionText(const wchar_t *text);
   // Whether the last failure CallFunction returned was already reported to the machine.
   bool WasFailureReported() const { return failureReported_; }
-  // How many runs of this shell are in progress (nested calls from natives count too).
+  // How many runs of this shell are in progress (nested calls from natives count too); kept
+  // only by a shell that asks for it (countsActiveRuns_), 0 otherwise.
   int32_t GetActiveRuns() const { return activeRuns_.load(); }
 
   // The machine thread object that owns this shell, or null (script contexts).
@@ -113,6 +114,8 @@ class ContextShell : public BSLObject, public Context {
   bool mappingKept_ = false;
   BVSMovena2::ThreadObject *threadObject_ = nullptr;
   std::atomic<int32_t> activeRuns_{0};
+  // Set before the first run by a shell whose runs another thread asks about.
+  bool countsActiveRuns_ = false;
   void *clientWord_ = nullptr;
 };
 

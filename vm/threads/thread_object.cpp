@@ -32,7 +32,8 @@ constexpr uint64_t kMaxStack = ThreadObject::kStackTop;
 
 }  // namespace
 
-ThreadObject::ThreadObject() = default;
+// A frame slice in progress is asked for by other threads (IsRunningFrameSlice).
+ThreadObject::ThreadObject() { countsActiveRuns_ = true; }
 
 ThreadObject::~ThreadObject() { AbortThread(); }
 

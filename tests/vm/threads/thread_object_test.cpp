@@ -82,6 +82,45 @@ TEST_F(ThreadObjectTest, AFrameThreadRunsASliceAtATime) {
   EXPECT_EQ(caller_->registers[0], 1u);  // refused: above 16 MiB
 }
 
+// What a native called from inside a frame slice sees of the slice's thread: deleting that
+// thread object then would pull its running context away.
+ThreadObject *g_sliceThread = nullptr;
+std::vector<int> g_seenInSlice;
+
+const wchar_t *NoteTheSlice(BVSMovena2Processor::Context *, uint64_t *) {
+  g_seenInSlice.push_back(g_sliceThread->IsRunningFrameSlice() ? g_sliceThread->GetActiveRuns() : 0);
+  return nullptr;
+}
+
+TEST_F(ThreadObjectTest, AFrameThreadCountsAsRunningOnlyWhileItsSliceRuns) {
+  machine_->RegisterNative(L"bvs_nakedcall_Test_NoteTheSlice", reinterpret_cast<void *>(&NoteTheSlice));
+  Program program;
+  program.Ret();  // 0: begin and end
+  const uint32_t body = program.Here();
+  program.SyscallTo(u"Test_NoteTheSlice");
+  program.MoveImm(1, 1).Push(1);
+  program.SyscallTo(u"SSystem::SleepFrame");
+  program.AddSp(8);
+  program.SyscallTo(u"Test_NoteTheSlice");
+  program.Ret();
+  const uint64_t procedure = Procedure(program, body, 0, 0);
+  uint64_t address = 0;
+  g_sliceThread = NewThread(address);
+  g_seenInSlice.clear();
+
+  uint64_t begin[3] = {address, procedure, 1000};
+  ASSERT_EQ(BVSMovena2::ThreadNative_BeginFrameThread(caller_, begin), nullptr);
+  EXPECT_FALSE(g_sliceThread->IsRunningFrameSlice());
+  uint64_t self[1] = {address};
+  ASSERT_EQ(BVSMovena2::ThreadNative_ContinueFrameThread(caller_, self), nullptr);
+  EXPECT_FALSE(g_sliceThread->IsRunningFrameSlice());
+  EXPECT_EQ(g_sliceThread->GetActiveRuns(), 0);
+  // Each slice ran as one run of the thread, and only a thread object keeps the count: the
+  // caller's runs are not the thread's.
+  EXPECT_EQ(g_seenInSlice, (std::vector<int>{1, 1}));
+  g_sliceThread = nullptr;
+}
+
 TEST_F(ThreadObjectTest, AThreadLoopingForeverStopsOnAbortAndMachineEnd) {
   Program program;
   program.Spin();
