@@ -22,11 +22,10 @@ S3DModelBuffer *ModelThis(CMContext *ctx, CMObject *self) {
   return ResolveEngineThis<S3DModelBuffer>(ctx, self, CMThisForm::kPlain, L"ModelBuffer", nullptr);
 }
 
-// The model whose libraries a model built as another's reference shares.
+// The model whose libraries a model built as another's reference shares: the source it was
+// shared from (its owner link names the scene item that holds it, never a model).
 S3DModelBuffer *LibraryOwner(S3DModelBuffer *model) {
-  SSystem::SObject *owner = model->ownerLink.GetTarget();
-  auto *typed = owner != nullptr ? BSLCast<S3DModelBuffer>(owner) : nullptr;
-  return typed != nullptr ? typed : model;
+  return model->sharedSource != nullptr ? model->sharedSource : model;
 }
 
 CMObject *Construct(CMContext *ctx, void *, CMObject *self, CMObject **, uint32_t) {

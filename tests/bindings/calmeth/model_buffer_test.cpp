@@ -9,6 +9,7 @@
 #include "calmeth/values/native/cm_native_object.h"
 #include "save_root_fixture.h"
 #include "scene3d/model/pose/s3d_model_pose.h"
+#include "scene3d/model/s3d_model_buffer.h"
 #include "scene3d/model/s3d_model_pose_library.h"
 #include "system/file/s_file_interface.h"
 
@@ -26,11 +27,22 @@ CMObject *OpenInput(CMContext *ctx, void *, CMObject *, CMObject **arguments, ui
   return Calmeth::NewWrappedResult(ctx, L"InputStream", file, true);
 }
 
+// Probe.sharing(): a ModelBuffer value over gSharing, which a test points at a model that
+// shares another's storage and libraries, as a scene item's model shares its asset.
+MovenaGL::S3DModelBuffer *gSharing = nullptr;
+
+CMObject *Sharing(CMContext *ctx, void *, CMObject *, CMObject **, uint32_t) {
+  return Calmeth::NewWrappedResult(ctx, L"ModelBuffer", static_cast<MovenaGL::S3DRenderBufferInterface *>(gSharing),
+                                   false);
+}
+
 class ProbeClass : public Calmeth::CMClass {
  public:
   using CMClass::CMClass;
   void DeclareMembers(CMContext *ctx) override {
-    Calmeth::CMNativeDeclarer(ctx, this).Function(L"openInput", L"InputStream", L"String path", &OpenInput);
+    Calmeth::CMNativeDeclarer declare(ctx, this);
+    declare.Function(L"openInput", L"InputStream", L"String path", &OpenInput);
+    declare.Function(L"sharing", L"ModelBuffer", L"", &Sharing);
   }
 };
 
@@ -91,6 +103,21 @@ TEST_F(Models, AModelIsAVertexBufferWithFilesAndLibraries) {
        "!this が TextureLibrary ではありません"},
   };
   for (const Row &row : rows) EXPECT_EQ(Program(row.source), row.expected) << row.source;
+}
+
+// A model built as another's reference hands out the other's libraries: what a script adds
+// lands where the shared meshes look their materials up.
+TEST_F(Models, AModelSharingAnotherHandsOutTheOthersLibraries) {
+  MovenaGL::S3DModelBuffer source;
+  MovenaGL::S3DModelBuffer copy;
+  ASSERT_EQ(copy.ShareFrom(&source), 0);
+  gSharing = &copy;
+  EXPECT_EQ(Program("ModelBuffer c = Probe.sharing(); c.getMaterialLibrary().addMaterialAs(\"added\", new Material()); "
+                    "return \"\" + (c.getTextureLibrary() != null) + (c.getPoseLibrary().getPoseAs(\"none\") == null);"),
+            "truetrue");
+  gSharing = nullptr;
+  EXPECT_NE(source.materialLibrary.GetMaterialAs(L"added", true), nullptr);
+  EXPECT_EQ(copy.materialLibrary.GetMaterialAs(L"added", true), nullptr);
 }
 
 TEST_F(Models, PosesFromLibraries) {
