@@ -72,8 +72,8 @@ class ToolEngine {
 };
 
 // The program's exit code as the tool ends with it: the tool's own failure during the run
-// ("TOOL: reason" on stderr) fails a run that would have passed; a run the time limit ended
-// says "time-out" on stderr.
+// ("TOOL: reason" on stderr) fails a run that would have passed, and so does a standard output
+// that could not take everything printed; a run the time limit ended says "time-out" on stderr.
 int EndOfRun(const char *tool, int code, const ToolEngine &engine);
 
 }  // namespace RuxalTools
