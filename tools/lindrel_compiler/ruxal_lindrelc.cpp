@@ -275,7 +275,10 @@ int main(int argc, char **argv) {
     return 1;
   }
   if (listing_path == "-") {
-    std::fputs(listing.c_str(), stdout);
+    if (std::fputs(listing.c_str(), stdout) == EOF || std::fflush(stdout) != 0 || std::ferror(stdout)) {
+      std::fprintf(stderr, "ruxal_lindrelc: cannot write the listing to the standard output\n");
+      return 1;
+    }
   } else if (!listing_path.empty() &&
              !tool_output::WriteWholeFile(listing_path, listing.data(), listing.size(), failed)) {
     std::fprintf(stderr, "ruxal_lindrelc: cannot write %s\n", failed.c_str());
