@@ -391,6 +391,11 @@ int main(int argc, char **argv) {
     fprintf(stderr, "ruxal_test_host: %d output file(s) could not be written, the first %s\n", failures, first);
     if (status == 0) status = 1;
   }
+  /* The run's report is on stdout: one the caller never got is a failed run. */
+  if (fflush(stdout) != 0 || ferror(stdout)) {
+    fprintf(stderr, "ruxal_test_host: cannot write the standard output\n");
+    if (status == 0) status = 1;
+  }
   return status;
 }
 
