@@ -25,6 +25,7 @@
  * --plugin drives the session through the plug-in table (test_host_plugin.c) instead of the
  * pdruxal_ functions. */
 #define _DEFAULT_SOURCE
+#include <ctype.h>
 #include <dirent.h>
 #include <dlfcn.h>
 #include <pthread.h>
@@ -84,11 +85,24 @@ static int usage(void) {
   return 2;
 }
 
+/* A whole decimal number (a sign only where `negative` allows one), fitting an int: "5s" or
+ * "fast" is a mistaken option, refused rather than read as 5 or 0. */
+static int whole_number(const char *text, int negative, long *value) {
+  if (!text || (!negative && text[0] == '-') || !(isdigit((unsigned char)text[0]) || text[0] == '-')) return -1;
+  char *end = NULL;
+  errno = 0;
+  const long v = strtol(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || v < INT_MIN || v > INT_MAX) return -1;
+  *value = v;
+  return 0;
+}
+
 static int parse(int argc, char **argv, options *o) {
   memset(o, 0, sizeof *o);
   o->time_ms = 3000;
   o->sample_rate = 48000;
   o->answer = -1;
+  long number = 0;
   for (int i = 1; i < argc; ++i) {
     const char *a = argv[i];
     const char *v = i + 1 < argc ? argv[i + 1] : NULL;
@@ -104,8 +118,13 @@ static int parse(int argc, char **argv, options *o) {
     ++i;
     if (!strcmp(a, "--library")) o->library = v;
     else if (!strcmp(a, "--out")) o->out = v;
-    else if (!strcmp(a, "--frames")) o->frames = atol(v);
-    else if (!strcmp(a, "--time-ms")) o->time_ms = atol(v);
+    else if (!strcmp(a, "--frames")) {
+      if (whole_number(v, 0, &number) != 0) return -1;
+      o->frames = number;
+    } else if (!strcmp(a, "--time-ms")) {
+      if (whole_number(v, 0, &number) != 0) return -1;
+      o->time_ms = number;
+    }
     else if (!strcmp(a, "--default-game")) o->default_game = v;
     else if (!strcmp(a, "--font-dir")) o->font_dir = v;
     else if (!strcmp(a, "--log-priority")) {
@@ -114,11 +133,17 @@ static int parse(int argc, char **argv, options *o) {
     }
     else if (!strcmp(a, "--save")) o->save = v;
     else if (!strcmp(a, "--cache")) o->cache = v;
-    else if (!strcmp(a, "--sample-rate")) o->sample_rate = atoi(v);
+    else if (!strcmp(a, "--sample-rate")) {
+      if (whole_number(v, 0, &number) != 0) return -1;
+      o->sample_rate = (int)number;
+    }
     else if (!strcmp(a, "--canvas")) {
       if (sscanf(v, "%dx%d", &o->canvas_w, &o->canvas_h) != 2) return -1;
     } else if (!strcmp(a, "--input")) o->input = v;
-    else if (!strcmp(a, "--answer")) o->answer = atoi(v);
+    else if (!strcmp(a, "--answer")) {
+      if (whole_number(v, 1, &number) != 0) return -1;
+      o->answer = (int)number;
+    }
     else if (!strcmp(a, "--config")) o->config_name = v;
     else if (!strcmp(a, "--disc-root")) o->disc_root = v;
     else if (!strcmp(a, "--psb-key")) o->psb_key = v;
