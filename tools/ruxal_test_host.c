@@ -398,9 +398,11 @@ int main(int argc, char **argv) {
       fprintf(stderr, "ruxal_test_host: %s line %d is longer than %d bytes\n", o.input, read, TH_SCRIPT_LINE_MAX);
       th_log("input script %s line %d is longer than %d bytes: refused\n", o.input, read, TH_SCRIPT_LINE_MAX);
     } else if (read < 0) {
+      /* A run without the events asked for would pass for one that had them. */
       fprintf(stderr, "ruxal_test_host: cannot read %s\n", o.input);
+      th_log("input script %s cannot be read: refused\n", o.input);
     }
-    if (read <= 0) {
+    if (read == 0) {
       status = o.plugin ? th_run_plugin(lib, &o, game, save, cache, &script)
                         : run_functions(lib, &o, game, save, cache, &script);
     }
