@@ -76,4 +76,8 @@ class ToolEngine {
 // that could not take everything printed; a run the time limit ended says "time-out" on stderr.
 int EndOfRun(const char *tool, int code, const ToolEngine &engine);
 
+// Flushes what the tool printed (its help, the program's lines): false, with "TOOL: cannot write
+// the standard output" on stderr, when the standard output could not take it all.
+bool StandardOutputWritten(const char *tool);
+
 }  // namespace RuxalTools

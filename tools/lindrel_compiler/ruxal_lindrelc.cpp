@@ -196,6 +196,10 @@ int Help() {
               "Exit status: 1 for an option or operand the tool cannot take (named on stderr), a source\n"
               "it cannot read or compile, or an image it cannot write.\n",
               kUsage);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fputs("ruxal_lindrelc: cannot write the standard output\n", stderr);
+    return 1;
+  }
   return 0;
 }
 
