@@ -22,6 +22,11 @@ int main() {
   std::vector<char> input;
   char block[4096];
   for (size_t got; (got = std::fread(block, 1, sizeof block, stdin)) > 0;) input.insert(input.end(), block, block + got);
+  // A read that failed is no end of the input: coding what came would pass off a part as the whole.
+  if (std::ferror(stdin)) {
+    std::fputs("olbinn_encode: cannot read the input\n", stderr);
+    return 1;
+  }
   StandardOutput out;
   OLBIN::MGLEncodeBitStream bits(16384);
   bits.AttachOutputStream(&out);

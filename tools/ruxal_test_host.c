@@ -25,6 +25,7 @@
  * --plugin drives the session through the plug-in table (test_host_plugin.c) instead of the
  * pdruxal_ functions. */
 #define _DEFAULT_SOURCE
+#include <ctype.h>
 #include <dirent.h>
 #include <dlfcn.h>
 #include <pthread.h>
@@ -84,11 +85,24 @@ static int usage(void) {
   return 2;
 }
 
+/* A whole decimal number (a sign only where `negative` allows one), fitting an int: "5s" or
+ * "fast" is a mistaken option, refused rather than read as 5 or 0. */
+static int whole_number(const char *text, int negative, long *value) {
+  if (!text || (!negative && text[0] == '-') || !(isdigit((unsigned char)text[0]) || text[0] == '-')) return -1;
+  char *end = NULL;
+  errno = 0;
+  const long v = strtol(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || v < INT_MIN || v > INT_MAX) return -1;
+  *value = v;
+  return 0;
+}
+
 static int parse(int argc, char **argv, options *o) {
   memset(o, 0, sizeof *o);
   o->time_ms = 3000;
   o->sample_rate = 48000;
   o->answer = -1;
+  long number = 0;
   for (int i = 1; i < argc; ++i) {
     const char *a = argv[i];
     const char *v = i + 1 < argc ? argv[i + 1] : NULL;
@@ -104,8 +118,13 @@ static int parse(int argc, char **argv, options *o) {
     ++i;
     if (!strcmp(a, "--library")) o->library = v;
     else if (!strcmp(a, "--out")) o->out = v;
-    else if (!strcmp(a, "--frames")) o->frames = atol(v);
-    else if (!strcmp(a, "--time-ms")) o->time_ms = atol(v);
+    else if (!strcmp(a, "--frames")) {
+      if (whole_number(v, 0, &number) != 0) return -1;
+      o->frames = number;
+    } else if (!strcmp(a, "--time-ms")) {
+      if (whole_number(v, 0, &number) != 0) return -1;
+      o->time_ms = number;
+    }
     else if (!strcmp(a, "--default-game")) o->default_game = v;
     else if (!strcmp(a, "--font-dir")) o->font_dir = v;
     else if (!strcmp(a, "--log-priority")) {
@@ -114,11 +133,17 @@ static int parse(int argc, char **argv, options *o) {
     }
     else if (!strcmp(a, "--save")) o->save = v;
     else if (!strcmp(a, "--cache")) o->cache = v;
-    else if (!strcmp(a, "--sample-rate")) o->sample_rate = atoi(v);
+    else if (!strcmp(a, "--sample-rate")) {
+      if (whole_number(v, 0, &number) != 0) return -1;
+      o->sample_rate = (int)number;
+    }
     else if (!strcmp(a, "--canvas")) {
       if (sscanf(v, "%dx%d", &o->canvas_w, &o->canvas_h) != 2) return -1;
     } else if (!strcmp(a, "--input")) o->input = v;
-    else if (!strcmp(a, "--answer")) o->answer = atoi(v);
+    else if (!strcmp(a, "--answer")) {
+      if (whole_number(v, 1, &number) != 0) return -1;
+      o->answer = (int)number;
+    }
     else if (!strcmp(a, "--config")) o->config_name = v;
     else if (!strcmp(a, "--disc-root")) o->disc_root = v;
     else if (!strcmp(a, "--psb-key")) o->psb_key = v;
@@ -373,9 +398,11 @@ int main(int argc, char **argv) {
       fprintf(stderr, "ruxal_test_host: %s line %d is longer than %d bytes\n", o.input, read, TH_SCRIPT_LINE_MAX);
       th_log("input script %s line %d is longer than %d bytes: refused\n", o.input, read, TH_SCRIPT_LINE_MAX);
     } else if (read < 0) {
+      /* A run without the events asked for would pass for one that had them. */
       fprintf(stderr, "ruxal_test_host: cannot read %s\n", o.input);
+      th_log("input script %s cannot be read: refused\n", o.input);
     }
-    if (read <= 0) {
+    if (read == 0) {
       status = o.plugin ? th_run_plugin(lib, &o, game, save, cache, &script)
                         : run_functions(lib, &o, game, save, cache, &script);
     }
@@ -389,6 +416,11 @@ int main(int argc, char **argv) {
   const int failures = th_output_failures(&first);
   if (failures > 0) {
     fprintf(stderr, "ruxal_test_host: %d output file(s) could not be written, the first %s\n", failures, first);
+    if (status == 0) status = 1;
+  }
+  /* The run's report is on stdout: one the caller never got is a failed run. */
+  if (fflush(stdout) != 0 || ferror(stdout)) {
+    fprintf(stderr, "ruxal_test_host: cannot write the standard output\n");
     if (status == 0) status = 1;
   }
   return status;

@@ -67,7 +67,15 @@ int th_read_script(const char *path, th_script *out) {
     }
     out->events[out->count++] = e;
   }
+  /* A read that failed (a folder named as the script) is no end of the script. */
+  const int failed = ferror(f);
   fclose(f);
+  if (failed) {
+    free(out->events);
+    out->events = NULL;
+    out->count = 0;
+    return -1;
+  }
   return 0;
 }
 

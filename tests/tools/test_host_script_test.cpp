@@ -126,6 +126,17 @@ TEST(TestHostScript, ALineLongerThanTheBufferIsRefusedWithItsNumber) {
   EXPECT_EQ(script.events, nullptr);
 }
 
+// A script that opens but cannot be read (a folder) or is not there is refused, never taken
+// for an empty one.
+TEST(TestHostScript, AScriptThatCannotBeReadIsRefused) {
+  const TempDir dir;
+  th_script script{};
+  EXPECT_EQ(th_read_script(dir.c_str(), &script), -1);
+  EXPECT_EQ(script.count, 0u);
+  EXPECT_EQ(script.events, nullptr);
+  EXPECT_EQ(th_read_script((dir + "/not-there.txt").c_str(), &script), -1);
+}
+
 struct Sent {
   std::vector<std::pair<std::string, long>> events;  // verb, round time
   long now = 0;

@@ -113,5 +113,10 @@ int main(int argc, char **argv) {
   for (const auto &[sort, count] : totals) sorted.emplace_back(count, sort);
   std::sort(sorted.rbegin(), sorted.rend());
   for (const auto &[count, sort] : sorted) std::printf("  %4u  %s\n", count, sort.c_str());
+  // A listing lost on a full disc or a closed pipe is no listing: the run fails.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    std::fputs("ruxal_calmeth_refusals: cannot write the standard output\n", stderr);
+    return 1;
+  }
   return status;
 }

@@ -31,7 +31,7 @@ int main(int argc, char **argv) {
   }
   if (help) {
     PrintHelp();
-    return 0;
+    return RuxalTools::StandardOutputWritten("ruxal_calmeth") ? 0 : RuxalTools::kExitRefused;
   }
   CalmethRunner::Options options;
   if (!CalmethRunner::ParseCommandLine(words, options, error)) {

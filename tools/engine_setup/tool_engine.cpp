@@ -22,6 +22,7 @@
 #include "sdl3/drivers/pdsdl.h"
 #include "sdl3/internal/sdl_stepped_audio.h"
 #include "system/environment/s_environment.h"
+#include "system/file/standard_streams.h"
 #include "tools/engine_setup/temporary_folder_guard.h"
 
 extern "C" {
@@ -373,9 +374,19 @@ void ToolEngine::StepAudio(uint64_t ns) {
   MovenaGL::MGLSDLSoundPlayer::FeedStep();
 }
 
+bool StandardOutputWritten(const char *tool) {
+  // A full disk or a closed pipe behind the standard output is the tool's failure, not the
+  // program's success.
+  SSystem::StandardOutput.Flush();
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0 && !SSystem::StandardOutput.HasWriteError()) return true;
+  std::fprintf(stderr, "%s: cannot write the standard output\n", tool);
+  return false;
+}
+
 int EndOfRun(const char *tool, int code, const ToolEngine &engine) {
-  const std::string failed = engine.RunError();
+  std::string failed = engine.RunError();
   if (!failed.empty()) std::fprintf(stderr, "%s: %s\n", tool, failed.c_str());
+  if (!StandardOutputWritten(tool) && failed.empty()) failed = "cannot write the standard output";
   if (code == kExitTimedOut || engine.TimedOut()) {
     std::fputs("time-out\n", stderr);
     return kExitTimedOut;

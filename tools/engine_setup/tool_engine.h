@@ -72,8 +72,12 @@ class ToolEngine {
 };
 
 // The program's exit code as the tool ends with it: the tool's own failure during the run
-// ("TOOL: reason" on stderr) fails a run that would have passed; a run the time limit ended
-// says "time-out" on stderr.
+// ("TOOL: reason" on stderr) fails a run that would have passed, and so does a standard output
+// that could not take everything printed; a run the time limit ended says "time-out" on stderr.
 int EndOfRun(const char *tool, int code, const ToolEngine &engine);
+
+// Flushes what the tool printed (its help, the program's lines): false, with "TOOL: cannot write
+// the standard output" on stderr, when the standard output could not take it all.
+bool StandardOutputWritten(const char *tool);
 
 }  // namespace RuxalTools

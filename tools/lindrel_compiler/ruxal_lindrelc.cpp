@@ -196,6 +196,10 @@ int Help() {
               "Exit status: 1 for an option or operand the tool cannot take (named on stderr), a source\n"
               "it cannot read or compile, or an image it cannot write.\n",
               kUsage);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fputs("ruxal_lindrelc: cannot write the standard output\n", stderr);
+    return 1;
+  }
   return 0;
 }
 
@@ -275,7 +279,10 @@ int main(int argc, char **argv) {
     return 1;
   }
   if (listing_path == "-") {
-    std::fputs(listing.c_str(), stdout);
+    if (std::fputs(listing.c_str(), stdout) == EOF || std::fflush(stdout) != 0 || std::ferror(stdout)) {
+      std::fprintf(stderr, "ruxal_lindrelc: cannot write the listing to the standard output\n");
+      return 1;
+    }
   } else if (!listing_path.empty() &&
              !tool_output::WriteWholeFile(listing_path, listing.data(), listing.size(), failed)) {
     std::fprintf(stderr, "ruxal_lindrelc: cannot write %s\n", failed.c_str());

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,13 @@ int main(int argc, char **argv) {
     std::fputs(line.c_str(), stderr);
     std::fputc('\n', stderr);
   };
-  const int code = RXS::RunRxs2Program(args, options);
+  int code = RXS::RunRxs2Program(args, options);
   if (code == 124) std::fputs("time-out\n", stderr);
+  // The program's output lost on a full disk or a closed pipe fails the run.
+  std::cout.flush();
+  if (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    std::fputs("ruxal_rxs2: cannot write the standard output\n", stderr);
+    if (code == 0) code = 1;
+  }
   return code;
 }

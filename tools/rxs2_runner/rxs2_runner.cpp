@@ -215,7 +215,8 @@ int RunRxs2Program(const std::vector<std::string> &args, const tRxs2RunOptions &
   std::ifstream in(file, std::ios::binary);
   std::stringstream bytes;
   if (!in || !(bytes << in.rdbuf())) {
-    if (in && in.peek() == std::char_traits<char>::eof()) {
+    // A folder or a failing device opens but cannot be read: no empty program, an error.
+    if (in && in.peek() == std::char_traits<char>::eof() && !in.bad()) {
       // An empty file is an empty program.
       return 0;
     }

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -47,7 +47,13 @@ int main(int argc, char **argv) {
     for (unsigned char c : name) {
       if (c >= 0x80) return Fail("entry names must be ASCII: " + name);
     }
-    entries.push_back({WideName(name), std::string(std::istreambuf_iterator<char>(in), {})});
+    // An empty file copies nothing, which is no error; a folder or a device opens but fails
+    // its reads (the peek after the copy shows it): refused, never packed as an empty entry.
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    in.peek();
+    if (in.bad()) return Fail(std::string("cannot read ") + argv[i]);
+    entries.push_back({WideName(name), bytes.str()});
   }
 
   EMemoryFile memory;

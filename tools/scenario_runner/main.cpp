@@ -40,7 +40,7 @@ int main(int argc, char **argv) {
   }
   if (help) {
     PrintHelp();
-    return 0;
+    return RuxalTools::StandardOutputWritten("ruxal_scenario") ? 0 : RuxalTools::kExitRefused;
   }
   ScenarioRunner::Options options;
   if (!ScenarioRunner::ParseArguments(arguments, options, error)) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstdint>
 #include <cmath>
 #include <cstring>
@@ -30,6 +31,7 @@
 #include "scene3d/scene/s3d_scene.h"
 #include "scene3d/composer/s3d_calmeth_hooks.h"
 #include "sorvath/vm/l_virtual_machine.h"
+#include "system/file/standard_streams.h"
 #include "system/object/s_smart_reference.h"
 #include "system/string/s_string_array.h"
 #include "tools/gl_rig/gl_rig.h"
@@ -472,7 +474,15 @@ RunResult RunSceneRender(const std::vector<std::string> &arguments, std::ostream
 }
 
 int SceneRenderMain(const std::vector<std::string> &arguments, std::ostream &err) {
-  return RunSceneRender(arguments, err).exitCode;
+  int code = RunSceneRender(arguments, err).exitCode;
+  // What the scene's scripts printed reaches the caller whole or the run fails.
+  SSystem::StandardOutput.Flush();
+  std::cout.flush();
+  if (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout) != 0 || SSystem::StandardOutput.HasWriteError()) {
+    err << "ruxal_scene_render: cannot write the standard output\n";
+    if (code == 0) code = 1;
+  }
+  return code;
 }
 
 }  // namespace scene_render

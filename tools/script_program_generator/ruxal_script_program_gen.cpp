@@ -4,6 +4,7 @@
 //
 // The Lindrel file begins with Include "lindrel_prelude.lin"; compile it with
 // `ruxal_lindrelc -I lindrel/compiler/prelude`.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -18,6 +19,16 @@ bool WriteProgramFile(const char* path, const std::string& text) {
   return tool_output::WriteWholeFile(path, text.data(), text.size(), failed);
 }
 
+// A whole decimal number in [low, high]; a word with anything else in it is refused, not read
+// as the number its first digits make.
+bool ParseNumber(const char* text, unsigned long long low, unsigned long long high, unsigned long long& value) {
+  if (text == nullptr || *text < '0' || *text > '9') return false;
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtoull(text, &end, 10);
+  return errno == 0 && end != nullptr && *end == 0 && value >= low && value <= high;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -26,12 +37,19 @@ int main(int argc, char** argv) {
     return 2;
   }
   scriptgen::GeneratorOptions options;
-  options.lines = std::atoi(argv[1]);
-  if (options.lines < 20 || options.lines > 10000000) {
+  unsigned long long number = 0;
+  if (!ParseNumber(argv[1], 20, 10000000, number)) {
     std::fprintf(stderr, "ruxal_script_program_gen: LINES must be between 20 and 10000000\n");
     return 2;
   }
-  if (argc == 5) options.seed = static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 10));
+  options.lines = static_cast<int>(number);
+  if (argc == 5) {
+    if (!ParseNumber(argv[4], 0, 0xFFFFFFFFull, number)) {
+      std::fprintf(stderr, "ruxal_script_program_gen: SEED must be a number between 0 and 4294967295\n");
+      return 2;
+    }
+    options.seed = static_cast<std::uint32_t>(number);
+  }
   const scriptgen::GeneratedProgram program = scriptgen::GenerateProgram(options);
   if (!WriteProgramFile(argv[2], program.lindrel) || !WriteProgramFile(argv[3], program.lua)) {
     std::fprintf(stderr, "ruxal_script_program_gen: cannot write the output files\n");

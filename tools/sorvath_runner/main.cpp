@@ -35,7 +35,7 @@ int main(int argc, char **argv) {
   }
   if (help) {
     PrintHelp();
-    return 0;
+    return RuxalTools::StandardOutputWritten("ruxal_sorvath") ? 0 : RuxalTools::kExitRefused;
   }
   SorvathRunner::Options options;
   if (!SorvathRunner::ParseCommandLine(words, options, error)) {

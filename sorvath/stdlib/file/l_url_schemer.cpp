@@ -79,7 +79,8 @@ bool LURLSchemer::ReplaceURLFile(const char32_t *path, const void *bytes, uint64
   const LString scheme = ParseURLScheme(path, index);
   if (scheme.IsEmpty() || scheme.Text() == U"file") return LStdFileDirectory::ReplaceFile(path + index, bytes, size);
   std::shared_ptr<LPureFile> file = GetRootSchemer().OpenFile(path, LPureFile::modeCreate);
-  return file && file->Write(bytes, size) == size;
+  // The close is the save's last step (a staged file commits there): its failure is the save's.
+  return file && file->Write(bytes, size) == size && file->Close(false);
 }
 
 LString LURLSchemer::GetDirectoryOf(const char32_t *path) {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "sorvath/stdlib/file/l_std_file_directory.h"
 #include "sorvath/stdlib/file/l_url_schemer.h"
 #include "sorvath/text/l_directory.h"
+#include "system/file/posix_io.h"
 #include "tests/sorvath/stdlib/scratch_folder.h"
 
 namespace {
@@ -120,6 +122,29 @@ TEST_F(SorvathStdFiles, RootSchemerReachesTheSystemsFiles) {
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(file->GetFilePath().Text(), In("t.txt"));
   EXPECT_NE(OpenFileGlobal(In("t.txt").c_str(), LPureFile::modeRead), nullptr);
+}
+
+// A whole file saved through a scheme of its own (here a sub-folder of the system's files, whose
+// files are staged and put in place at their close) reports a last step that fails: the old file
+// stays byte for byte and the save answers false; without the fault it answers true.
+TEST_F(SorvathStdFiles, WholeFileSaveThroughASchemeReportsAFailedClose) {
+  Spit(m_folder + "/kept.txt", "the good copy");
+  LString folder;
+  folder.FromUtf8(m_folder);
+  LURLSchemer::RegisterScheme(U"scratch", std::make_shared<LSubDirectory>(std::make_shared<LStdFileDirectory>(), folder));
+  {
+    SSystem::PosixIo failing;
+    failing.renameat = [](int, const char *, int, const char *) {
+      errno = EIO;
+      return -1;
+    };
+    const SSystem::PosixIo *previous = SSystem::SetPosixIoForTesting(&failing);
+    EXPECT_FALSE(LURLSchemer::ReplaceURLFile(U"scratch://kept.txt", "new bytes", 9));
+    SSystem::SetPosixIoForTesting(previous);
+  }
+  EXPECT_EQ(Slurp(m_folder + "/kept.txt"), "the good copy");
+  EXPECT_TRUE(LURLSchemer::ReplaceURLFile(U"scratch://kept.txt", "new bytes", 9));
+  EXPECT_EQ(Slurp(m_folder + "/kept.txt"), "new bytes");
 }
 
 TEST_F(SorvathStdFiles, PathsOutsideTheRootsReachNothing) {

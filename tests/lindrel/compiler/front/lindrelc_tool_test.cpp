@@ -202,6 +202,17 @@ TEST(LindrelcTool, ListsNakedFunctionsWithS) {
   // "-" writes it to standard output.
   const LindrelcRun shown = RunLindrelc("-S -" + rest);
   EXPECT_EQ(shown.output, text);
+  // A standard output that cannot take the listing (a full disc stands in) fails the run and
+  // says so; only standard error reaches the pipe here.
+  const std::string command = std::string("'") + RUXAL_LINDRELC + "' -S -" + rest + " 2>&1 >/dev/full";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string said;
+  char buffer[512];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) said.append(buffer, n);
+  const int status = pclose(pipe);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_EQ(said, "ruxal_lindrelc: cannot write the listing to the standard output\n");
 }
 
 // Statement words under the three reserved-word options, through the tool: by default any
