@@ -573,6 +573,31 @@ TEST_F(Graphics, SavedScreensReloadIntoAnotherHost) {
   other.reset();
 }
 
+// A saved current screen that names no loaded screen leaves none current, and a screen saved
+// at a negative index is not loaded.
+TEST_F(Graphics, ALoadedStateWithoutItsCurrentScreenSelectsNone) {
+  Run("<screen_init layer_type=\"layer\"/><screen_init screen=\"2\" layer_type=\"layer\"/><screen_select/>");
+  ASSERT_TRUE(host->AllHalted());
+  NGLGraphicsProcessor *graphics = G();
+  SSystem::SXMLDocument saved;
+  ASSERT_EQ(graphics->SaveState(&saved, nullptr), 0);
+  ASSERT_EQ(saved.GetChildCount(), 2u);
+  EXPECT_EQ(saved.GetChildAt(1)->GetAttrInteger(L"index", -9), 2);  // the empty index 1 is not written
+  const struct {
+    int64_t current;
+    const char *screens;
+  } rows[] = {{0, "n=3 0:100/0 2:100/0 cur=0"}, {-1, "n=3 0:100/0 2:100/0 cur=-"}, {3, "n=3 0:100/0 2:100/0 cur=-"}};
+  for (const auto &row : rows) {
+    saved.SetAttrInteger(L"current_screen", row.current);
+    ASSERT_EQ(graphics->LoadState(&saved, nullptr), 0);
+    EXPECT_EQ(Screens(graphics).substr(0, std::string(row.screens).size()), row.screens) << row.current;
+  }
+  saved.GetChildAt(0)->SetAttrInteger(L"index", -1);
+  graphics->LoadState(&saved, nullptr);
+  EXPECT_EQ(graphics->GetScreen(0), nullptr);
+  EXPECT_NE(graphics->GetScreen(2), nullptr);
+}
+
 TEST_F(Graphics, ClonedMovingScreensMove) {
   Run("<screen_init screen=\"1\" layer_type=\"layer\"/><screen_select screen=\"1\"/>"
       "<layer_pre_move/><layer_add_move x=\"100\" time=\"1000\"/><layer_start_move loop=\"loop\"/><screen_clone/>");

@@ -47,6 +47,60 @@ TEST_F(SorvathExpressionCases, AStructureLocalIsUsedThroughItsAddressWithoutALoa
   EXPECT_TRUE(Diagnostics().empty());
 }
 
+// A reference that names no loadable storage is reported and still gives the statement
+// something to go on with: the object of an element, the loaded kind of a read, the address of
+// a pointer to an object class. None of them writes a load.
+TEST_F(SorvathExpressionCases, ReferencesThatCannotBeLoadedAreReported) {
+  struct Row {
+    const char *name;
+    int32_t form;     // the reference's form
+    int32_t type;     // the type it reads
+    int32_t base;     // the kind of the value it reads from
+    uint32_t code;
+    bool givesBase;   // the result is the base (the element's object)
+  } rows[] = {
+      {"an element of a number", LExprValue::exprIndexedElement, LType::typeObject, LType::typeInt32, 122, true},
+      {"an element by name of a number", LExprValue::exprKeyedElement, LType::typeObject, LType::typeInt64, 122, true},
+      {"memory read through a number", LExprValue::exprPointerElement, LType::typeInt32, LType::typeInt32, 121, false},
+      {"an object read through a pointer", LExprValue::exprPointerElement, LType::typeString, LType::typePointer, 89, false},
+  };
+  for (const Row &row : rows) {
+    Reset();
+    auto base = Push(true, row.base);
+    Code().clear();
+    auto reference = std::make_shared<LExprValue>();
+    reference->m_type = LType(row.type);
+    auto second = LExprValue::MakePrimitive(LType::typeInt64, 0, true);
+    if (row.form == LExprValue::exprKeyedElement) {
+      second = std::make_shared<LExprValue>();
+      second->m_type = ClassType(vm().m_pStringClass);
+      second->m_bConstExpr = true;
+    }
+    if (row.form == LExprValue::exprIndexedElement) reference->SetIndexedElement(base, second);
+    if (row.form == LExprValue::exprKeyedElement) reference->SetKeyedElement(base, second);
+    if (row.form == LExprValue::exprPointerElement) reference->SetPointerElement(base, second);
+    auto result = m_compiler.LoadReferenceValue(std::move(reference));
+    if (Diagnostics().empty() || result == nullptr) {
+      ADD_FAILURE() << row.name << ": nothing reported";
+      continue;
+    }
+    EXPECT_EQ(Diagnostics()[0].code, static_cast<int>(row.code)) << row.name;
+    if (row.givesBase) {
+      EXPECT_EQ(result.get(), base.get()) << row.name;
+    }
+    if (row.code == 121) {
+      EXPECT_EQ(result->m_type.m_type, row.type) << row.name;
+      EXPECT_LT(m_compiler.GetStackOffset(result.get()), 0) << row.name;
+    }
+    for (const auto &w : Code()) {
+      EXPECT_NE(w.opcode, opGetElement) << row.name;
+      EXPECT_NE(w.opcode, opGetElementAs) << row.name;
+      EXPECT_NE(w.opcode, opLoadPointer) << row.name;
+      EXPECT_NE(w.opcode, opLoadAddress) << row.name;
+    }
+  }
+}
+
 TEST_F(SorvathExpressionCases, AFractionalIndexIsStoredAtItsWholePartWithAWarning) {
   auto container = Push(true, LType::typeObject);
   container->m_type = ClassType(vm().m_pArrayClass);

@@ -146,6 +146,8 @@ TEST_F(SorvathStackOperands, ConstantFormsResolveByTheirParts) {
   method->m_pVirtFunc = &slots;
   auto classOnly = form(LExprValue::exprVirtualFunction);
   classOnly->m_pVirtClass = static_cast<LClass *>(cls.Get());
+  auto operatorFunction = form(LExprValue::exprOperator);
+  operatorFunction->m_pOperator = &slots;
   auto named = form(LExprValue::exprNamespace);
   named->m_pNamespace = cls;
   struct Row {
@@ -158,6 +160,7 @@ TEST_F(SorvathStackOperands, ConstantFormsResolveByTheirParts) {
       {"a bound function", boundBoth, {{36, 0}}, nullptr},
       {"a method of a class", method, {{36, 0}}, nullptr},
       {"a class without the method's slots", classOnly, {}, nullptr},
+      {"an operator function", operatorFunction, {{36, 0}}, nullptr},
       {"a class named as a value", named, {}, cls.Get()},
   };
   for (const Row &row : rows) {

@@ -170,12 +170,17 @@ TEST(SorvathSceneComposition, PausesNestAndPlayStopAndFinishResetThem) {
       "  c.pauseCompositoin(); c.stopCompositoin(); Console.print(state(c));\n"
       "  c.playComposition(); c.finishComposition(); Console.print(state(c));\n"
       "  c.postTimelineFrame(40.0); c.playComposition(); Console.print(state(c));\n"
+      // Paused while stopped it does not count as paused; a restart plays it, stopped or not.
+      "  c.stopCompositoin(); c.pauseCompositoin(); Console.print(state(c));\n"
+      "  c.restartComposition(); Console.print(state(c));\n"
+      "  c.stopCompositoin(); c.restartComposition(); Console.print(state(c));\n"
+      "  c.pauseCompositoin(); Console.print(state(c)); c.restartComposition(); Console.print(state(c));\n"
       "  SceneProbe.drop();\n"
       "  try { c.playComposition(); } catch (Exception e) { Console.print(cls(e)); }\n"
       "}\n"
       "body();\n");
   EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
-  EXPECT_EQ(ran.out, "000 0.0 100 110 100 000 001 100 NullPointerException");
+  EXPECT_EQ(ran.out, "000 0.0 100 110 100 000 001 100 000 100 100 110 100 NullPointerException");
 }
 
 }  // namespace

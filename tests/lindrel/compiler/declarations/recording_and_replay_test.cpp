@@ -162,6 +162,23 @@ TEST(StatementReplay, ErrorsCarryTheLabelAndTheRecordedPosition) {
   EXPECT_TRUE(quiet.errors.empty());
 }
 
+// A collected Assembler line needs the block it came from: replayed outside one it is refused
+// at its own line, and the statements after it still run.
+TEST(StatementReplay, ACollectedAssemblerLineOutsideItsBlockIsRefused) {
+  RecordingCompiler c;
+  c.BeginModule(nullptr, "m");
+  Block block;
+  auto* line = Statement(-1, L"mov r0, 1", 5);
+  line->Type = 4;
+  block.Statements.Add(line);
+  block.Statements.Add(Statement(kCompile, L"5", 6));
+  c.ReplayStatements(block, nullptr, -1);
+  ASSERT_EQ(c.errors.size(), 2u);
+  EXPECT_EQ(c.errors[0].message, "アセンブラが Assembler 内でありません");
+  EXPECT_EQ(c.errors[0].line, 5);
+  EXPECT_EQ(c.errors[1].line, 6);
+}
+
 // A replay may run in the middle of a naked statement (a template instance its expression
 // names, in a call's argument trial too): the replayed statements start afresh, outside the
 // trial, and tidy only what they leave themselves; the statement around the replay goes on with

@@ -46,9 +46,16 @@ TEST(VirtualVectors, OverrideThroughASecondParentGoesThroughAnOffsetGate) {
   std::unique_ptr<BVSClassInfo> b(Named(L"B"));
   std::unique_ptr<BVSClassInfo> k(Named(L"C"));
   Function(*b, L"B::F", P::kVirtual | P::kNakedCall, nullptr);
+  // A has no virtual entry: neither A nor its own parent Z gets a sub-vector, even though Z
+  // has one of its own.
+  std::unique_ptr<BVSClassInfo> z(Named(L"Z"));
+  Function(*z, L"Z::H", P::kVirtual | P::kNakedCall, nullptr);
+  a->AddParentClass(new BVSClassInfo::ParentClass{0, z.get()});
+  a->AddCastInfo(L"Z", new BVSClassInfo::CastInfo{0, 0, -1, 0, 0, z.get(), 0});
   k->AddParentClass(new BVSClassInfo::ParentClass{0, a.get()});
   k->AddParentClass(new BVSClassInfo::ParentClass{0, b.get()});
   k->AddCastInfo(L"C", new BVSClassInfo::CastInfo{0, 0, -1, 0, 0, k.get(), 0});
+  k->AddCastInfo(L"A", new BVSClassInfo::CastInfo{0, 0, -1, 0, 0, a.get(), 0});
   k->AddCastInfo(L"B", new BVSClassInfo::CastInfo{0, 0, -1, 2, 0, b.get(), 8});
   BVSClassInfo::CastInfo* own = k->FindCastInfo(L"C");
   Function(*k, L"C::F", P::kVirtual | P::kNakedCall, own);

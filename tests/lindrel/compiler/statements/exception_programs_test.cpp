@@ -249,6 +249,25 @@ EndFunc
   EXPECT_EQ(run.trace, (Lines{"Oops 5"})) << run.Describe();
 }
 
+// Naked code outside every function has no handler frame to reach: a Throw there is refused.
+TEST(ExceptionPrograms, ANakedThrowOutsideAFunctionIsRefused) {
+  const ProgramRun run = RunProgram(LR"(
+Option default naked
+Class Naked G
+Public
+	Integer g
+EndClass
+G g
+Throw g
+Function Integer main( )
+	Return 0
+EndFunc
+)");
+  ASSERT_FALSE(run.errors.empty()) << run.Describe();
+  EXPECT_EQ(run.errors[0].message, "グローバルスコープでは throw 出来ません") << run.Describe();
+  EXPECT_EQ(run.errors[0].line, 8) << run.Describe();
+}
+
 // An object thrown out of one an object function made: the statement gives that back before
 // the throw, so the thrower keeps a copy in its frame for the catch to copy from. Each pass's
 // object is given back, and the catch sees what was thrown, in the thrower's function or in
