@@ -242,13 +242,19 @@ TEST_F(ScriptGrammar, AFunctionIsKnownByBlockLineKindAndName) {
 TEST_F(ScriptGrammar, ManyFunctionsCompileInLinearTime) {
   // Before, each finished function was looked for among all of the block's contexts, so eight
   // times the functions took sixty times as long (20 s for 200,000). The ratio of two sizes
-  // is checked rather than a time, so a loaded machine or the address checker slows both alike.
+  // is checked rather than a time, so a loaded machine or the address checker slows both alike;
+  // each size's best of three, so that one run another process held up does not decide.
   const auto secondsFor = [&](int functions) {
     std::u16string text;
     for (int i = 0; i < functions; ++i) text += u"function f() {}\n";
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(Compile(text.c_str()).error, "");
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double best = 0;
+    for (int run = 0; run < 3; ++run) {
+      const auto start = std::chrono::steady_clock::now();
+      EXPECT_EQ(Compile(text.c_str()).error, "");
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      if (run == 0 || seconds < best) best = seconds;
+    }
+    return best;
   };
   const double small = secondsFor(25000), large = secondsFor(200000);
   EXPECT_LT(large, 24 * small) << small << " s for 25,000 functions, " << large << " s for 200,000";
