@@ -93,8 +93,8 @@ class NGLKernel : public NGLObject {
   // context, once stopped, or while the machine ends.
   template <class Work>
   bool RunCalmeth(Work &&work);
-  // Ends the evaluation in flight (the Calmeth machine's stop) and every later one; safe from
-  // any thread.
+  // Ends the evaluation in flight (the stop of the Calmeth machine and of the Sorvath one) and
+  // every later one; safe from any thread.
   void RequestStop();
   bool IsStopRequested() const { return stopRequested_.load(std::memory_order_acquire); }
 
