@@ -55,6 +55,8 @@ NGLScriptValue NGLKernel::EvaluateValue(const wchar_t *text, NGLScriptValue &sel
   Sorvath::LVirtualMachine *vm = GetSorvathMachine();
   NGLScriptValue result;
   if (vm != nullptr && (scripting_.language == 1 || defaultValue_.GetKind() == 1)) {
+    // As the Calmeth machine's gate: once stopped, no evaluation runs script.
+    if (IsStopRequested()) return result;
     Sorvath::LInstantEvaluator evaluator(vm);
     Sorvath::LObject *object = self.GetSorvath() != nullptr ? self.GetSorvath()->m_pObject.Get() : nullptr;
     const std::u32string units = Units32(source);
@@ -107,6 +109,7 @@ SSystem::SString NGLKernel::ExpandText(const wchar_t *text, const NGLScriptValue
     ++at;
     const std::wstring expression = ReadEmbeddedExpression(source, at);
     if (sorvath) {
+      if (IsStopRequested()) continue;
       Sorvath::LInstantEvaluator evaluator(vm);
       Sorvath::LObject *object = SorvathSelf(self, *this);
       std::u32string units(expression.begin(), expression.end());

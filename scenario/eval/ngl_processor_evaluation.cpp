@@ -34,6 +34,8 @@ T Evaluate(NGLEpicFuncProcessor *processor, NGLThread *thread, const wchar_t *te
   NGLKernel *kernel = processor->GetKernel();
   if (kernel == nullptr || thread == nullptr) return defaultValue;
   if (UsesSorvath(thread, *kernel)) {
+    // As the Calmeth machine's gate: once stopped, no evaluation runs script.
+    if (kernel->IsStopRequested()) return defaultValue;
     Sorvath::LInstantEvaluator *evaluator = thread->GetSorvathEvaluator(text);
     if (evaluator == nullptr || !evaluator->function) return defaultValue;
     return sorvathly(*evaluator, thread->GetTask(), SorvathSelf(thread->GetValue(), *kernel));

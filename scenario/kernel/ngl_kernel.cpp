@@ -7,6 +7,7 @@
 #include "calmeth/interpreter/cm_virtual_machine.h"
 #include "common/movenagl/object/mgl_class_registry.h"
 #include "sorvath/objects/l_exception_obj.h"
+#include "sorvath/vm/l_virtual_machine.h"
 #include "system/platform/trace.h"
 #include "system/string/s_parser_error_interface.h"
 #include "system/string/s_string_parser.h"
@@ -253,6 +254,8 @@ void NGLKernel::RequestStop() {
   Calmeth::CMVirtualMachine *machine = calmeth_;
   if (machine == nullptr && scripting_.calmeth != nullptr) machine = scripting_.calmeth->GetMachine();
   if (machine != nullptr) machine->RequestStop();
+  // Sorvath evaluations run as engine calls of their machine: its stop reaches them the same way.
+  if (Sorvath::LVirtualMachine *sorvath = GetSorvathMachine()) sorvath->RequestStop();
 }
 
 bool NGLKernel::IsAtRest() {

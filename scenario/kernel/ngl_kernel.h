@@ -4,6 +4,7 @@
 // and saves and restores its whole state as one element. Made by class name.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -92,8 +93,8 @@ class NGLKernel : public NGLObject {
   // context, once stopped, or while the machine ends.
   template <class Work>
   bool RunCalmeth(Work &&work);
-  // Ends the evaluation in flight (the Calmeth machine's stop) and every later one; safe from
-  // any thread.
+  // Ends the evaluation in flight (the stop of the Calmeth machine and of the Sorvath one) and
+  // every later one; safe from any thread.
   void RequestStop();
   bool IsStopRequested() const { return stopRequested_.load(std::memory_order_acquire); }
 
@@ -116,6 +117,11 @@ class NGLKernel : public NGLObject {
   // The threads in order; for the host's step, on the kernel's own thread.
   uint64_t GetThreadCount();
   NGLThread *GetThreadAt(uint64_t index);
+  // visit(thread) for each thread in order, as a walk: threads added meanwhile are visited, and
+  // one retired meanwhile makes the walk neither skip nor repeat another. The visits run outside
+  // the kernel's lock: they run the threads' commands and scripts.
+  template <class Visit>
+  void StepThreads(Visit &&visit);
 
  private:
   struct Walk {
@@ -165,6 +171,20 @@ bool NGLKernel::RunCalmeth(Work &&work) {
   if (!call || IsStopRequested()) return false;
   work(*ctx);
   return true;
+}
+
+template <class Visit>
+void NGLKernel::StepThreads(Visit &&visit) {
+  Walk walk;
+  std::unique_lock<std::recursive_mutex> hold(lock_);
+  walks_.push_back(&walk);
+  while (walk.next < threads_.size()) {
+    NGLThread *thread = threads_[walk.next++].get();
+    hold.unlock();
+    visit(thread);
+    hold.lock();
+  }
+  walks_.erase(std::find(walks_.begin(), walks_.end(), &walk));
 }
 
 }  // namespace SellundraGL

@@ -106,10 +106,11 @@ bool NGLKernelHost::Step(int64_t elapsedMs) {
     spriteRoot_->OnTimer(static_cast<uint32_t>(std::clamp<int64_t>(elapsedMs, 0, UINT32_MAX)));
     spriteRoot_->Unlock();
   }
-  // Threads a command creates are run in the same step.
-  for (uint64_t i = 0; i < kernel_->GetThreadCount() && !IsStopRequested(); ++i) {
-    if (NGLThread *thread = kernel_->GetThreadAt(i)) RunThread(thread);
-  }
+  // Threads a command creates are run in the same step; one a command terminates leaves the
+  // others to run once each.
+  kernel_->StepThreads([this](NGLThread *thread) {
+    if (!IsStopRequested()) RunThread(thread);
+  });
   // A stop posted before or during this step ends every wait now.
   if (IsStopRequested()) HaltAll();
   for (NGLEpicFuncProcessor *processor : kernel_->GetProcessors()) processor->OnIdle();

@@ -166,6 +166,34 @@ TEST_F(CoreCommands, AThreadThatTerminatesItselfRunsNoFurther) {
   EXPECT_EQ(scenario_test::Narrow(SSystem::SString(host->GetKernel().GetThreadAt(0)->GetName()).GetWideCharArray()), "other");
 }
 
+// A step runs every thread once, whichever thread a command terminates: the one running, one
+// run before it in this step, or one still to run.
+TEST_F(CoreCommands, ATerminateInAStepLeavesNoOtherThreadUnrun) {
+  struct Row {
+    const char *name;
+    const char *code;
+    const char *traced;  // after the first step
+  } rows[] = {
+      {"itself", "<thread name=\"next\"><trace text=\"next\"/></thread><terminate name=\"main\"/>", "next|"},
+      {"one run before it",
+       "<thread name=\"a\"><terminate name=\"main\"/><trace text=\"a\"/></thread>"
+       "<thread name=\"b\"><trace text=\"b\"/></thread><fwait/>",
+       "a|b|"},
+      {"one still to run",
+       "<thread name=\"a\"><terminate name=\"b\"/><trace text=\"a\"/></thread>"
+       "<thread name=\"b\"><trace text=\"never\"/></thread><thread name=\"c\"><trace text=\"c\"/></thread><fwait/>",
+       "a|c|"},
+  };
+  for (const Row &row : rows) {
+    MakeHost();
+    trace.text.clear();
+    folder.files[L"main.xmlngl"] = ModuleXml(row.code);
+    ASSERT_NE(host->Start(L"main"), nullptr) << row.name;
+    host->Step(16);
+    EXPECT_EQ(trace.text, row.traced) << row.name;
+  }
+}
+
 // A "while" without children whose condition holds keeps the thread on it; "terminate" with an
 // empty name ends the first thread that has none.
 TEST_F(CoreCommands, AChildlessWhileStaysAndAnEmptyNameFindsTheUnnamed) {

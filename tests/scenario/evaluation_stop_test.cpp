@@ -2,9 +2,12 @@
 // language, by the clock: the step that runs it returns within the stop margin of the stop.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 
 #include "scenario_host_fixture.h"
+#include "sorvath/compiler/l_compiler.h"
+#include "sorvath/text/l_source_file.h"
 #include "tests/support/stop_margin.h"
 
 namespace {
@@ -18,6 +21,18 @@ class EvaluationStop : public scenario_test::ScenarioHost {
     kernel.GetScriptContext().language = 1;
     kernel.GetScriptContext().sorvathObject = sv.sorvathObject;
     kernel.GetDefaultValue() = NGLScriptValue::NewMap(sv);
+  }
+  // Spin.loop(): a value that never comes, for the Sorvath expressions (which hold no loop).
+  void CompileSpin() {
+    Sorvath::LCompilerToReceiveOutput compiler(&vm(), nullptr, [](const Sorvath::LString &line) {
+      std::string utf8;
+      line.ToUtf8(utf8);
+      ADD_FAILURE() << utf8;
+    });
+    Sorvath::LCurrentCompiler current(&compiler);
+    Sorvath::LSourceFile source(U"class Spin { public static long loop() { while (true) { } return 1; } }\n");
+    source.m_strFileName = Sorvath::LString(U"spin.sv");
+    compiler.CompileSource(source);
   }
 };
 
@@ -33,7 +48,11 @@ TEST_F(EvaluationStop, AStopEndsAnEvaluationThatLoopsForEver) {
       {"calmeth text", false, "<trace text='%((function () { while (true) {} })())'/>"},
       {"calmeth condition", false, "<if cond='(function () { while (true) {} return true; })()'/>"},
       {"sorvath statement", true, "<eval src='while (true) {}'/>"},
+      {"sorvath value", true, "<wait time='Spin.loop()'/>"},
+      {"sorvath text", true, "<trace text='%(Spin.loop())'/>"},
+      {"sorvath condition", true, "<if cond='Spin.loop() != 0'/>"},
   };
+  CompileSpin();
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
     host.reset();
@@ -42,8 +61,18 @@ TEST_F(EvaluationStop, AStopEndsAnEvaluationThatLoopsForEver) {
     Start(row.code + "<trace text='late'/>");
     {
       RuxalTest::DeadlineStop deadline(kTimeoutMs, [this] { host->Stop(); });
+      // Should the kernel's stop not reach the loop, the machines' own end it, so that the check
+      // fails here instead of on the test's time-out.
+      std::atomic<bool> backstop{false};
+      RuxalTest::DeadlineStop machines(kTimeoutMs + RuxalTest::kStarvedStopMarginMs, [this, &backstop] {
+        backstop.store(true);
+        vm().RequestStop();
+        calmeth.RequestStop();
+      });
       while (host->Step(16)) clock.AdvanceMs(16);
       const int64_t took = deadline.Finish();
+      machines.Finish();
+      EXPECT_FALSE(backstop.load());
       EXPECT_GE(took, kTimeoutMs);
       EXPECT_LT(took, kTimeoutMs + RuxalTest::kStarvedStopMarginMs);
     }
@@ -51,6 +80,7 @@ TEST_F(EvaluationStop, AStopEndsAnEvaluationThatLoopsForEver) {
     EXPECT_EQ(trace.text.find(u"late"), std::u16string::npos);
     // The stopped context takes evaluations again once a new host's run begins.
     calmeth.GetMainContext()->SetCompletionCode(0);
+    vm().m_engineCalls.Open();
   }
 }
 

@@ -205,3 +205,19 @@ TEST_F(Evaluation, AfterAStopNoEvaluationRunsScript) {
   EXPECT_EQ(count, 1);
   cm.calmeth->ReleaseObject(hits);
 }
+
+// After the kernel's stop no Sorvath evaluation runs script either: each gives its default.
+TEST_F(Evaluation, AfterAStopNoSorvathEvaluationRunsScript) {
+  UseSorvath();
+  ASSERT_EQ(processor->EvaluateInteger(thread, L"6 * 7", -1), 42);
+  host->GetKernel().RequestStop();
+  EXPECT_EQ(processor->EvaluateInteger(thread, L"6 * 7", -1), -1);
+  EXPECT_DOUBLE_EQ(processor->EvaluateReal(thread, L"0.5", -1.0), -1.0);
+  EXPECT_FALSE(processor->EvaluateBoolean(thread, L"true", false));
+  NGLCode command;
+  command.SetTag(L"if");
+  EXPECT_FALSE(processor->EvaluateCondition(thread, &command, L"true", false));
+  EXPECT_EQ(Utf8(processor->ExpandText(thread, L"a%(1 + 2)")), "a");
+  NGLScriptValue self;
+  EXPECT_EQ(host->GetKernel().EvaluateValue(L"6 * 7", self, false).GetKind(), -1);
+}

@@ -45,11 +45,15 @@ LScenePluginDescriptor::~LScenePluginDescriptor() {
 
 int64_t LScenePluginDescriptor::Invoke(const Entry *, void *argument, uint64_t, intptr_t, intptr_t) {
   if (!createFunction || !task) return 0;
-  auto *runner = static_cast<LTaskObj *>(task.Get());
+  // The function may let go of the manager that holds this descriptor: the call keeps its task
+  // and function to its end, and nothing of the descriptor is read after it.
+  const LObjPtr taskHold(task);
+  const LObjPtr function(createFunction);
+  auto *runner = static_cast<LTaskObj *>(taskHold.Get());
   // A copy: what the script writes through it does not reach the composer's bytes.
   LObjPtr block = LObjPtr::Adopt(argument != nullptr ? runner->m_context.NewPointerObjOnMemory(argument, 8) : nullptr);
   const LValue arg(LType(LType::typeObject, 0, block ? block->GetClass() : nullptr), block.Get());
-  LContext::CallResult result = RunOnTask(runner, static_cast<LFunctionObj *>(createFunction.Get()), &arg, 1);
+  LContext::CallResult result = RunOnTask(runner, static_cast<LFunctionObj *>(function.Get()), &arg, 1);
   if (result.m_pException) ReportToCurrentComposer(result.m_pException.Get());
   LObject *made = result.m_valResult.m_pObject.Get();
   Composer::Parameter *item = ParameterBehind(made);
@@ -60,7 +64,10 @@ int64_t LScenePluginDescriptor::Invoke(const Entry *, void *argument, uint64_t, 
 
 int64_t LScenePluginDescriptor::Query(const Entry *, void *sceneObject, uint64_t, intptr_t, intptr_t) {
   if (!queryFunction || !task) return 0;
-  auto *runner = static_cast<LTaskObj *>(task.Get());
+  // As in Invoke: the call keeps what it runs on.
+  const LObjPtr taskHold(task);
+  const LObjPtr function(queryFunction);
+  auto *runner = static_cast<LTaskObj *>(taskHold.Get());
   LVirtualMachine *vm = runner->m_context.m_pVM;
   auto *item = static_cast<Composer::Parameter *>(sceneObject);
   LClass *cls = nullptr;
@@ -73,7 +80,7 @@ int64_t LScenePluginDescriptor::Query(const Entry *, void *sceneObject, uint64_t
   // A null item still gets a wrapper: one that refers to nothing.
   LObjPtr made = WrapEngineObject(cls, target);
   const LValue wrapper(LType(LType::typeObject, 0, cls), made.Get());
-  LContext::CallResult result = RunOnTask(runner, static_cast<LFunctionObj *>(queryFunction.Get()), &wrapper, 1);
+  LContext::CallResult result = RunOnTask(runner, static_cast<LFunctionObj *>(function.Get()), &wrapper, 1);
   if (result.m_pException) ReportToCurrentComposer(result.m_pException.Get());
   return static_cast<int64_t>(static_cast<uint32_t>(LInstantEvaluator::ValueAsInteger(result.m_valResult)));
 }

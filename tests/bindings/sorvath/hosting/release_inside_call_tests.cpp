@@ -8,6 +8,10 @@
 #include "bindings/sorvath/frame/native_frame.h"
 #include "bindings/sorvath/hosting/l_reference.h"
 #include "bindings/sorvath/hosting/scene/l_scene_item_creator.h"
+#include "bindings/sorvath/hosting/scene/l_scene_plugin_descriptor.h"
+#include "bindings/sorvath/hosting/l_instant_evaluator.h"
+#include "sorvath/objects/l_function_obj.h"
+#include "sorvath/objects/l_task_obj.h"
 #include "scene3d/scene/s3d_scene.h"
 #include "scene_host.h"
 
@@ -306,6 +310,84 @@ TEST_F(SorvathSceneReleaseInsideCall, AControllerRemovingItsOwnerOrItselfOnStart
       EXPECT_EQ(owner->GetControllerCount(), 0u);
     }
     EXPECT_EQ(ScriptFailures(), "");
+  }
+}
+
+// A plug-in menu whose function lets go of the manager that holds the menu: the manager, its
+// plug-in and the menu's descriptor end inside the call; the call runs to its end on the task it
+// began on, and the sanitizer build sees no use after free.
+MovenaGL::S3DCompositionManager *g_owned = nullptr;
+
+void TakeOwned(Sorvath::LContext &context) {
+  MovenaGL::S3DCompositionManager *made = g_owned;
+  g_owned = nullptr;
+  Sorvath::LObjPtr wrapper =
+      made != nullptr ? Sorvath::NewNativeObject(*context.m_pVM, U"RuxalTez4.SceneManager",
+                                                 Sorvath::MakeOwningReference(static_cast<SSystem::SObject *>(made)))
+                      : Sorvath::LObjPtr();
+  Sorvath::ReturnObject(context, wrapper.Get());
+}
+
+constexpr char32_t kMenus[] =
+    U"class Owner {\n"
+    U"  public static native RuxalTez4.SceneManager take();\n"
+    U"  public static RuxalTez4.SceneManager held;\n"
+    U"  public static String seen = \"\";\n"
+    U"}\n"
+    U"Object keepOwner(Object data) { Owner.held = Owner.take(); return null; }\n"
+    U"Object dropOwner(Object data) { Owner.held = null; String after = \"ran on\"; Owner.seen = after; return null; }\n"
+    U"int askDropping(RuxalTez4.SceneParameter item) { Owner.held = null; Owner.seen = \"asked\"; return 5; }\n";
+
+Sorvath::LFunctionObj *GlobalFunction(Sorvath::LVirtualMachine *machine, const char32_t *name) {
+  Sorvath::LFunctionVariation *list = machine->GetGlobal()->GetFunctionListAs(name);
+  return list != nullptr && !list->m_vecFunctions.empty()
+             ? static_cast<Sorvath::LFunctionObj *>(list->m_vecFunctions[0].Get())
+             : nullptr;
+}
+
+class SorvathPluginMenuRelease : public SceneHost {
+ protected:
+  void SetUp() override {
+    SceneHost::SetUp();
+    AddNative(U"Owner.take", &TakeOwned);
+    Compile(kMenus);
+  }
+  void TearDown() override {
+    delete g_owned;
+    g_owned = nullptr;
+    SceneHost::TearDown();
+  }
+  // Owner.seen, read through a fresh evaluation.
+  std::string Seen() {
+    Sorvath::LInstantEvaluator evaluator(vm);
+    if (!evaluator.CompileExpression(U"Owner.seen", nullptr, 0, nullptr)) return "(no compile)";
+    Sorvath::LObjPtr task = Sorvath::LObjPtr::Adopt(new Sorvath::LTaskObj(vm->m_pTaskClass));
+    return ReportingComposer::Narrow(
+        evaluator.EvaluateString(static_cast<Sorvath::LTaskObj *>(task.Get()), nullptr).GetWideCharArray());
+  }
+};
+
+TEST_F(SorvathPluginMenuRelease, AMenuFunctionLettingGoOfItsManagerRunsToItsEnd) {
+  for (bool query : {false, true}) {
+    SCOPED_TRACE(query ? "query" : "create");
+    auto *owned = new MovenaGL::S3DCompositionManager();
+    owned->AddPluginDescriptor(new Sorvath::LScenePluginDescriptor(
+        7, L"drop", L"落とす", GlobalFunction(vm, U"dropOwner"), GlobalFunction(vm, U"askDropping")));
+    g_owned = owned;
+    uint64_t bytes = 0;
+    Sorvath::LScenePluginDescriptor keep(1, L"keep", L"keep", GlobalFunction(vm, U"keepOwner"), nullptr);
+    keep.Invoke(nullptr, &bytes, 0, 0, 0);
+    ASSERT_EQ(g_owned, nullptr);  // the script holds the manager now
+    MovenaGL::S3DSceneComposerDynamicPlugin *plugin = owned->GetDynamicPlugin();
+    ASSERT_NE(plugin, nullptr);
+    const MovenaGL::S3DSceneComposerPluginInstance::Entry *entries = plugin->GetPublishedEntries();
+    ASSERT_EQ(plugin->GetPublishedCount(), 1u);
+    void *instance = plugin->GetInstance();
+    // Nothing of the manager is touched after this call: it ends inside it.
+    const int64_t answer = query ? entries[0].query(instance, &entries[0], nullptr, nullptr, 0, 0)
+                                 : entries[0].invoke(instance, &entries[0], &bytes, nullptr, 0, 0);
+    EXPECT_EQ(answer, query ? 5 : 0);
+    EXPECT_EQ(Seen(), query ? "asked" : "ran on");
   }
 }
 
