@@ -1058,16 +1058,31 @@ RXS_INLINE_CALLEES __attribute__((noinline)) bool WriteAnyArrayElementInPlace(tR
          array->ReplaceInstanceAt(slot, value, objthis);
 }
 
+// A store into a Dictionary's member by a text key (d[name] = v) from the loop itself, as the
+// Dictionary's own store by the key's record makes it (StoreKeyedMember): over a member that
+// holds no object, or a new member for spie and spis; false, with nothing done, for anything
+// else. Out of line, so the Array's store keeps its own code.
+__attribute__((noinline)) bool WriteDictionaryMemberInPlace(tRXSVariant *base, const int32_t *ip) {
+  const tRXSVariant &target = RegisterAt(base, ip[1]), &key = RegisterAt(base, ip[2]);
+  iRXSDispatch2 *o = target.Object();
+  if (key.Type() != tRXSVariant::kString || !key.StringRecord() || target.Type() != tRXSVariant::kObject || !o ||
+      &typeid(*o) != &typeid(tRXSDictionaryObject))
+    return false;
+  if (ip[0] != VM_SPI && ip[0] != VM_SPIE && ip[0] != VM_SPIS) return false;
+  return static_cast<tRXSDictionaryObject *>(o)->StoreKeyedMember(key.StringRecord(), RegisterAt(base, ip[3]),
+                                                                  ip[0] != VM_SPI);
+}
+
 }  // namespace
 
 // The loop stores numbers over numbers of an Array held as itself in line and comes here for
-// the rest: a key that is no integer goes back at once, and a store into an Array held as
-// itself with its own part (one past its end, as an Array filled in order grows; anything but
-// a number over a number inside it) finds the element as the loop finds it, in a leaf that
-// saves no registers. Any other target, the store into any element.
+// the rest: a key that is no integer (a Dictionary's text key) is stored by its record, and a
+// store into an Array held as itself with its own part (one past its end, as an Array filled in
+// order grows; anything but a number over a number inside it) finds the element as the loop
+// finds it, in a leaf that saves no registers. Any other target, the store into any element.
 RXS_HOT_CODE bool WriteArrayElementInPlace(tRXSVariant *base, const int32_t *ip) {
   const tRXSVariant &target = RegisterAt(base, ip[1]), &key = RegisterAt(base, ip[2]);
-  if (key.Type() != tRXSVariant::kInteger) return false;
+  if (key.Type() != tRXSVariant::kInteger) [[unlikely]] return WriteDictionaryMemberInPlace(base, ip);
   iRXSDispatch2 *o = target.Object();
   if (target.Type() != tRXSVariant::kObject || !o || target.Context() != o ||
       &typeid(*o) != &typeid(tRXSArrayObject) || !static_cast<tRXSArrayObject *>(o)->KeepsOwnPart()) [[unlikely]]
