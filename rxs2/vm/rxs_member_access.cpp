@@ -645,22 +645,40 @@ RXS_HOT_CODE __attribute__((noinline)) bool ReadOverObject(const tRXSVariant &va
   return true;
 }
 
-// A keyed read's copy of the member of that name record on `holder` into `out`, as the object's
-// own read gives it. False, with nothing written, where the member is not there or its object
-// is not one that reads as itself (a property), which the object's own read takes.
-bool ReadKeyedMemberInto(tRXSCustomObject &holder, tRXSVariantString *name, tRXSVariant &out) {
-  const tRXSVariant *value = holder.MemberValueOf(name);
-  if (!value) return false;
-  if (value->Type() == tRXSVariant::kObject && value->Object()) return CopySelfReadingObject(*value, out);
-  if (out.Type() == tRXSVariant::kObject) return ReadOverObject(*value, out);
+// A keyed read's copy of a member's `value` into `out`, as the object's own read gives it.
+// False, with nothing written, where its object is not one that reads as itself (a property),
+// which the object's own read takes.
+bool ReadKeyedValueInto(const tRXSVariant &value, tRXSVariant &out) {
+  if (value.Type() == tRXSVariant::kObject && value.Object()) return CopySelfReadingObject(value, out);
+  if (out.Type() == tRXSVariant::kObject) return ReadOverObject(value, out);
   // Assign copies the value before it lets go of the register's, which may hold the holder.
-  out.Assign(*value);
+  out.Assign(value);
   return true;
 }
 
+// The same copy of the member of that name record on `holder`; false, with nothing written,
+// where the member is not there too.
+bool ReadKeyedMemberInto(tRXSCustomObject &holder, tRXSVariantString *name, tRXSVariant &out) {
+  const tRXSVariant *value = holder.MemberValueOf(name);
+  return value && ReadKeyedValueInto(*value, out);
+}
+
 // A Dictionary's member by a text key (d[name]) read from the loop itself, with the keyed read's
-// copy, into a register that holds no object (so letting go of what it held runs nothing); false,
-// with nothing written, for anything else. Out of line, so the Array's read keeps its own code.
+// copy, into a register that holds no object (so letting go of what it held runs nothing), and a
+// member not there read as void, as the Dictionary's own read gives it where no missing-member
+// handler is asked (d[k] === void, the test an author writes before a first store); false, with
+// nothing written, for anything else. Out of line, so the Array's read keeps its own code, and
+// the look-up apart from the tests, which then save no registers.
+__attribute__((noinline)) bool ReadDictionaryMemberInto(tRXSDictionaryObject &dictionary, tRXSVariantString *name,
+                                                        tRXSVariant &out) {
+  if (const tRXSVariant *value = dictionary.MemberValueOf(name)) return ReadKeyedValueInto(*value, out);
+  // Not there: an invalidated Dictionary refuses, and a missing-member handler or a class's
+  // members still listed are the Dictionary's own read's.
+  if (dictionary.IsInvalidated() || dictionary.CallsMissing() || dictionary.HasPendingMembers()) return false;
+  out.Clear();
+  return true;
+}
+
 __attribute__((noinline)) bool ReadDictionaryMemberInPlace(tRXSVariant *base, const int32_t *ip) {
   const tRXSVariant &target = RegisterAt(base, ip[2]), &key = RegisterAt(base, ip[3]);
   tRXSVariant &out = RegisterAt(base, ip[1]);
@@ -668,7 +686,7 @@ __attribute__((noinline)) bool ReadDictionaryMemberInPlace(tRXSVariant *base, co
   if (key.Type() != tRXSVariant::kString || !key.StringRecord() || out.Type() == tRXSVariant::kObject ||
       target.Type() != tRXSVariant::kObject || !o || &typeid(*o) != &typeid(tRXSDictionaryObject))
     return false;
-  return ReadKeyedMemberInto(*static_cast<tRXSDictionaryObject *>(o), key.StringRecord(), out);
+  return ReadDictionaryMemberInto(*static_cast<tRXSDictionaryObject *>(o), key.StringRecord(), out);
 }
 
 }  // namespace

@@ -141,14 +141,27 @@ TEST(RxsKeyedReads, ReadsByATextKeyMatchTheObjectsOwn) {
        u"var q = new P(); askMissing(q); var t = ''; for (var i = 0; i < 2; i++) t += q['n'] + q['other'] + ',';"
        u" log(t);",
        "1other handled,1other handled,"},
+      {"a Dictionary's members not there read as void over texts, numbers and the key's own register",
+       u"var d = %[], t = ''; d['a'] = 1; for (var r = 0; r < 3; r++) { var x = 'text'; x = d['none' + r]; var y = 5;"
+       u" y = d['a']; t += y; y = d['b']; var k = 'zz'; k = d[k]; var f = d['c' + (r - 1)]; t += (x === void) + '' + (y === void)"
+       u" + (k === void) + (f === void) + ','; if (d['c' + r] === void) d['c' + r] = r; } log(t + d.c2);",
+       "11111,11110,11110,2"},
+      {"a missing-member handler on a Dictionary answers for a member not there",
+       u"var d = %[]; askMissing(d); d['n'] = 1; var t = ''; for (var i = 0; i < 2; i++) { var x = d['other']; t += d['n'] + x + ','; }"
+       u" log(t);",
+       "1other handled,1other handled,"},
   };
   RunRows(prelude, rows, std::size(rows));
-  // An invalidated object refuses a read by key after many that passed.
+  // An invalidated object refuses a read by key after many that passed, of a member there and
+  // (in a Dictionary, which reads it as void while valid) of one not there.
   for (const char16_t *holder : {u"%[]", u"new P()"}) {
-    Outcome o = RunWithHandlers(prelude + u"var d = " + holder + u"; d.n = 1; for (var i = 0; i < 9; i++) d['n']; invalidate d;"
-                    u" try { d['n']; log('read'); } catch (e) { log('refused'); }");
-    EXPECT_EQ(o.code, 0) << Joined(o.err);
-    EXPECT_EQ(Joined(o.log), "refused") << rxs2test::U8(std::u16string(holder));
+    for (const char16_t *name : {u"n", u"none"}) {
+      if (std::u16string(holder) != u"%[]" && std::u16string(name) == u"none") continue;
+      Outcome o = RunWithHandlers(prelude + u"var d = " + holder + u", k = '" + name + u"', x; d.n = 1;"
+                      u" for (var i = 0; i < 9; i++) x = d[k]; invalidate d; try { x = d[k]; log('read'); } catch (e) { log('refused'); }");
+      EXPECT_EQ(o.code, 0) << Joined(o.err);
+      EXPECT_EQ(Joined(o.log), "refused") << rxs2test::U8(std::u16string(holder) + u" " + name);
+    }
   }
 }
 
