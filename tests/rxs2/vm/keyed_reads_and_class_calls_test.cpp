@@ -1,9 +1,11 @@
-// Reads by a computed text key, globals read by name in methods and class methods called by name
-// (Math.sqrt): the machine reads and calls these itself where the object's own operation would
-// find the member; every other case (a member not there, a property, an invalidated object, a
-// missing-member handler, a key of another kind) takes the object's own operation. Each program
-// repeats its accesses in a loop, and where it can it does the same through the general path
-// (a key read instead of a name, a call by key) so both answers stand side by side.
+// Reads and stores by a computed text key, compound steps on members by name, globals read by
+// name in methods and class methods called by name (Math.sqrt): the machine reads, changes and
+// calls these itself where the object's own operation would find the member; every other case
+// (a member not there, a property, an invalidated object, a missing-member handler, a key of
+// another kind) takes the object's own operation. Each program repeats its accesses in a loop,
+// and where it can it does the same through the general path (a key read instead of a name, a
+// call by key, a store by the holder's own store, a step in its long form) so both answers
+// stand side by side.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -694,6 +696,80 @@ TEST(RxsKeyedReads, StoresByATextKeyMatchTheHoldersOwnStore) {
   Outcome o = RunProgram(u"var d = %[];\nd['n'] = 1;\nfor (var i = 0; i < 9; i++) d['k' + i] = i;\ninvalidate d;\nd['n'] = 2;");
   EXPECT_EQ(o.code, 1);
   EXPECT_NE(Joined(o.err).find("(5)"), std::string::npos) << Joined(o.err);
+}
+
+}  // namespace
+
+namespace {
+
+// Compound assignments on members by name (balance += amount in a method, p.x += v on an
+// instance in a register): each program written with `@h.m op= v` (or `@m op= v` on this) runs
+// as it is and again with each such step in its long form (h.m = h.m op v, a read, the operator
+// and a store, which the step's in-place path never takes), both logs the same and pinned.
+TEST(RxsMemberSteps, CompoundAssignmentsOnMembersMatchTheirLongForm) {
+  // Forty members more (maa to mnb, each a digit), so that the members stepped stand among many.
+  std::u16string many;
+  for (int i = 0; i < 40; ++i) {
+    const char16_t name[] = {u'm', char16_t(u'a' + i % 26), char16_t(u'a' + i / 26), 0};
+    many += u" var " + std::u16string(name) + u" = " + std::u16string(1, char16_t(u'0' + i % 10)) + u";";
+  }
+  const std::u16string prelude =
+      u"var total = 0;"
+      u" class A { var balance = 0, count = 10, mask = 12, scale = 1.5, name = 'a';" + many +
+      u" property twice { getter { return count * 2; } setter(v) { count = v; } }"
+      u" function pay(x) { @balance += x; @count -= 1; @mask &= x + 8; @mask |= 3; @mask ^= 5; @scale *= 2; @name += x;"
+      u" @total += x; return balance; } function wide(x) { @mnb += x; @maa -= x; return mnb + maa; } }";
+  const Row rows[] = {
+      {"a method's own members of each operator, a text and a top-level variable through this",
+       u"var a = new A(), t = ''; for (var i = 1; i <= 4; i++) t += a.pay(i) + ','; log(t + a.count + ':' + a.mask + ':'"
+       u" + a.scale + ':' + a.name + ':' + total);",
+       "1,3,6,10,6:10:24:a1234:10"},
+      {"instances in an Array from outside, members among many",
+       u"var xs = [new A(), new A(), new A()], t = 0; for (var r = 0; r < 3; r++) for (var i = 0; i < xs.count; i++) {"
+       u" var p = xs[i]; @p.balance += i + r; @p.scale -= 0.25; @p.mnb += 2; @p.maa *= 3; t += p.wide(1); }"
+       u" log(t + ':' + xs[2].balance + ':' + xs[1].scale + ':' + xs[0].mnb + ':' + xs[0].maa);",
+       "81:9:0.75:18:-13"},
+      {"numbers of two kinds, texts, void and whole numbers that wrap",
+       u"var a = new A(), t = ''; @a.balance += 0.5; t += a.balance + ','; @a.count += '2'; t += a.count + ',';"
+       u" a.balance = void; @a.balance += 3; t += a.balance + ','; a.count = 9223372036854775807; @a.count += 1;"
+       u" t += a.count + ','; @a.name += 7; @a.name += void; log(t + a.name);",
+       "0.5,102,3,-9223372036854775808,a7"},
+      {"a property runs its getter and setter",
+       u"var a = new A(); for (var i = 0; i < 2; i++) @a.twice += 3; log(a.count);", "49"},
+  };
+  auto written = [](const std::u16string &text, bool longForm) {
+    std::u16string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] != u'@') {
+        out += text[i];
+        continue;
+      }
+      // `@target op= value;`: the target runs to the space before the operator, the value to
+      // the `;`.
+      const size_t space = text.find(u' ', i), eq = text.find(u'=', space), end = text.find(u';', eq);
+      const std::u16string target = text.substr(i + 1, space - i - 1), op = text.substr(space + 1, eq - space - 1),
+                           value = text.substr(eq + 2, end - eq - 2);
+      if (longForm) out += target + u" = " + target + u" " + op + u" (" + value + u")";
+      else out += target + u" " + op + u"= " + value;
+      i = end - 1;
+    }
+    return out;
+  };
+  for (const Row &row : rows) {
+    for (bool longForm : {false, true}) {
+      Outcome o = RunWithHandlers(written(prelude + row.source, longForm));
+      EXPECT_EQ(o.code, 0) << row.name << (longForm ? " (long form)" : "") << ": " << Joined(o.err);
+      EXPECT_EQ(Joined(o.log), row.log) << row.name << (longForm ? " (long form)" : "");
+    }
+  }
+  // An invalidated instance refuses the step after many that passed, at the step's line.
+  for (bool longForm : {false, true}) {
+    Outcome o = RunProgram(written(u"class B { var n = 1; }\nvar b = new B();\nfor (var i = 0; i < 9; i++) @b.n += 2;\n"
+                                   u"invalidate b;\n@b.n += 2;",
+                                   longForm));
+    EXPECT_EQ(o.code, 1);
+    EXPECT_NE(Joined(o.err).find("(5)"), std::string::npos) << Joined(o.err);
+  }
 }
 
 }  // namespace
