@@ -1653,40 +1653,11 @@ RXS_HOT_CODE const tRXSVariant *MemberValueByName(const tRXSVariant &holder, con
   return o->CallableMemberNoting(record, boundTo);
 }
 
-namespace {
-
-// ScalarMember's search for anything its head look-up does not find: out of line, so that the
-// look-up keeps no registers of its own to save.
-RXS_INLINE_CALLEES __attribute__((noinline)) tRXSVariant *AnyScalarMember(tRXSVariant *base,
-                                                                        const tRXSVariant *constants,
-                                                                        const int32_t *ip) {
+RXS_INLINE_CALLEES tRXSVariant *ScalarMember(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip) {
   tRXSVariantString *name = NameRecordOf(RegisterAt(constants, ip[3]));
   tRXSCustomObject *holder = name ? PlainMemberHolder(RegisterAt(base, ip[2])) : nullptr;
   tRXSVariant *value = holder ? holder->MemberValueOf(name) : nullptr;
   return value && value->Type() != tRXSVariant::kObject ? value : nullptr;
-}
-
-}  // namespace
-
-RXS_HOT_CODE tRXSVariant *ScalarMember(tRXSVariant *base, const tRXSVariant *constants, const int32_t *ip) {
-  // A method's own member through its this-proxy (balance += amount) or an instance's in a
-  // register (p.x += p.vx), named by its record among its bucket's first links: the member
-  // MemberValueOf finds first.
-  const tRXSVariant &target = RegisterAt(base, ip[2]);
-  iRXSDispatch2 *o = target.Type() == tRXSVariant::kObject ? target.Object() : nullptr;
-  const std::type_info *type = o ? &typeid(*o) : nullptr;
-  if (type == &typeid(tRXSObjectProxy)) {
-    o = static_cast<tRXSObjectProxy *>(o)->GetFirstObject();
-    type = o ? &typeid(*o) : nullptr;
-  }
-  if (type == &typeid(tRXSClassInstance)) {
-    auto *instance = static_cast<tRXSClassInstance *>(o);
-    tRXSVariantString *name = NameRecordOf(RegisterAt(constants, ip[3]));
-    if (tRXSCustomObject::Member *m = name && !instance->IsInvalidated() ? instance->HeadMemberOf(name) : nullptr)
-        [[likely]]
-      return m->Value.Type() != tRXSVariant::kObject ? &m->Value : nullptr;
-  }
-  return AnyScalarMember(base, constants, ip);
 }
 
 namespace {
