@@ -978,6 +978,24 @@ bool tRXSCustomObject::StorePlainEnsured(tRXSVariantString *name, const tRXSVari
   return true;
 }
 
+bool tRXSCustomObject::StoreKeyedMember(tRXSVariantString *name, const tRXSVariant &value, bool ensure) {
+  if (invalidated_ || callMissing_ || remembers_ || !name || SelfBound(value)) return false;
+  // Found as SetMember's search by a key record finds it, and made as it makes it.
+  Member *m = MemberOf(name);
+  if (m) {
+    if (m->Value.Type() == tRXSVariant::kObject) return false;
+  } else {
+    if (!ensure) return false;
+    m = PlaceNew(name, name->HashHint ? name->HashHint : NameHash(name->Text()));
+  }
+  m->Flags &= ~(kHidden | kStatic);
+  CountChange();
+  CountChange();
+  // The old value holds no object: letting go of it runs nothing.
+  m->Value.Assign(value);
+  return true;
+}
+
 int32_t tRXSCustomObject::PropSetByString(uint32_t flags, tRXSVariantString *membername, const tRXSVariant *param,
                                           iRXSDispatch2 *objthis) {
   if (invalidated_) return InvalidObject;

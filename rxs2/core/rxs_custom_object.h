@@ -200,6 +200,12 @@ class tRXSCustomObject : public tRXSDispatch {
   // A store that ensures the member (spde, spds): as StorePlainMember, and a member not there
   // is made. False where SetMember must run.
   bool StorePlainEnsured(tRXSVariantString *name, const tRXSVariant &value);
+  // A store by a key record (d[k] = v) as SetMember makes it where nothing it does can run
+  // script or fail: the object valid, with no missing-member handler and no remembered
+  // records, the member there holding no object (a property's handler stays with SetMember),
+  // or `ensure` and the member not there, then made; `value` not bound to this object. False,
+  // with nothing changed, for anything else, which SetMember takes.
+  bool StoreKeyedMember(tRXSVariantString *name, const tRXSVariant &value, bool ensure);
   // StorePlainRemembered on any custom object.
   bool StorePlainMember(tRXSVariantString *name, const tRXSVariant &value) {
     if (invalidated_ || value.Type() == tRXSVariant::kObject) return false;

@@ -645,22 +645,40 @@ RXS_HOT_CODE __attribute__((noinline)) bool ReadOverObject(const tRXSVariant &va
   return true;
 }
 
-// A keyed read's copy of the member of that name record on `holder` into `out`, as the object's
-// own read gives it. False, with nothing written, where the member is not there or its object
-// is not one that reads as itself (a property), which the object's own read takes.
-bool ReadKeyedMemberInto(tRXSCustomObject &holder, tRXSVariantString *name, tRXSVariant &out) {
-  const tRXSVariant *value = holder.MemberValueOf(name);
-  if (!value) return false;
-  if (value->Type() == tRXSVariant::kObject && value->Object()) return CopySelfReadingObject(*value, out);
-  if (out.Type() == tRXSVariant::kObject) return ReadOverObject(*value, out);
+// A keyed read's copy of a member's `value` into `out`, as the object's own read gives it.
+// False, with nothing written, where its object is not one that reads as itself (a property),
+// which the object's own read takes.
+bool ReadKeyedValueInto(const tRXSVariant &value, tRXSVariant &out) {
+  if (value.Type() == tRXSVariant::kObject && value.Object()) return CopySelfReadingObject(value, out);
+  if (out.Type() == tRXSVariant::kObject) return ReadOverObject(value, out);
   // Assign copies the value before it lets go of the register's, which may hold the holder.
-  out.Assign(*value);
+  out.Assign(value);
   return true;
 }
 
+// The same copy of the member of that name record on `holder`; false, with nothing written,
+// where the member is not there too.
+bool ReadKeyedMemberInto(tRXSCustomObject &holder, tRXSVariantString *name, tRXSVariant &out) {
+  const tRXSVariant *value = holder.MemberValueOf(name);
+  return value && ReadKeyedValueInto(*value, out);
+}
+
 // A Dictionary's member by a text key (d[name]) read from the loop itself, with the keyed read's
-// copy, into a register that holds no object (so letting go of what it held runs nothing); false,
-// with nothing written, for anything else. Out of line, so the Array's read keeps its own code.
+// copy, into a register that holds no object (so letting go of what it held runs nothing), and a
+// member not there read as void, as the Dictionary's own read gives it where no missing-member
+// handler is asked (d[k] === void, the test an author writes before a first store); false, with
+// nothing written, for anything else. Out of line, so the Array's read keeps its own code, and
+// the look-up apart from the tests, which then save no registers.
+__attribute__((noinline)) bool ReadDictionaryMemberInto(tRXSDictionaryObject &dictionary, tRXSVariantString *name,
+                                                        tRXSVariant &out) {
+  if (const tRXSVariant *value = dictionary.MemberValueOf(name)) return ReadKeyedValueInto(*value, out);
+  // Not there: an invalidated Dictionary refuses, and a missing-member handler or a class's
+  // members still listed are the Dictionary's own read's.
+  if (dictionary.IsInvalidated() || dictionary.CallsMissing() || dictionary.HasPendingMembers()) return false;
+  out.Clear();
+  return true;
+}
+
 __attribute__((noinline)) bool ReadDictionaryMemberInPlace(tRXSVariant *base, const int32_t *ip) {
   const tRXSVariant &target = RegisterAt(base, ip[2]), &key = RegisterAt(base, ip[3]);
   tRXSVariant &out = RegisterAt(base, ip[1]);
@@ -668,7 +686,7 @@ __attribute__((noinline)) bool ReadDictionaryMemberInPlace(tRXSVariant *base, co
   if (key.Type() != tRXSVariant::kString || !key.StringRecord() || out.Type() == tRXSVariant::kObject ||
       target.Type() != tRXSVariant::kObject || !o || &typeid(*o) != &typeid(tRXSDictionaryObject))
     return false;
-  return ReadKeyedMemberInto(*static_cast<tRXSDictionaryObject *>(o), key.StringRecord(), out);
+  return ReadDictionaryMemberInto(*static_cast<tRXSDictionaryObject *>(o), key.StringRecord(), out);
 }
 
 }  // namespace
@@ -1058,16 +1076,31 @@ RXS_INLINE_CALLEES __attribute__((noinline)) bool WriteAnyArrayElementInPlace(tR
          array->ReplaceInstanceAt(slot, value, objthis);
 }
 
+// A store into a Dictionary's member by a text key (d[name] = v) from the loop itself, as the
+// Dictionary's own store by the key's record makes it (StoreKeyedMember): over a member that
+// holds no object, or a new member for spie and spis; false, with nothing done, for anything
+// else. Out of line, so the Array's store keeps its own code.
+__attribute__((noinline)) bool WriteDictionaryMemberInPlace(tRXSVariant *base, const int32_t *ip) {
+  const tRXSVariant &target = RegisterAt(base, ip[1]), &key = RegisterAt(base, ip[2]);
+  iRXSDispatch2 *o = target.Object();
+  if (key.Type() != tRXSVariant::kString || !key.StringRecord() || target.Type() != tRXSVariant::kObject || !o ||
+      &typeid(*o) != &typeid(tRXSDictionaryObject))
+    return false;
+  if (ip[0] != VM_SPI && ip[0] != VM_SPIE && ip[0] != VM_SPIS) return false;
+  return static_cast<tRXSDictionaryObject *>(o)->StoreKeyedMember(key.StringRecord(), RegisterAt(base, ip[3]),
+                                                                  ip[0] != VM_SPI);
+}
+
 }  // namespace
 
 // The loop stores numbers over numbers of an Array held as itself in line and comes here for
-// the rest: a key that is no integer goes back at once, and a store into an Array held as
-// itself with its own part (one past its end, as an Array filled in order grows; anything but
-// a number over a number inside it) finds the element as the loop finds it, in a leaf that
-// saves no registers. Any other target, the store into any element.
+// the rest: a key that is no integer (a Dictionary's text key) is stored by its record, and a
+// store into an Array held as itself with its own part (one past its end, as an Array filled in
+// order grows; anything but a number over a number inside it) finds the element as the loop
+// finds it, in a leaf that saves no registers. Any other target, the store into any element.
 RXS_HOT_CODE bool WriteArrayElementInPlace(tRXSVariant *base, const int32_t *ip) {
   const tRXSVariant &target = RegisterAt(base, ip[1]), &key = RegisterAt(base, ip[2]);
-  if (key.Type() != tRXSVariant::kInteger) return false;
+  if (key.Type() != tRXSVariant::kInteger) [[unlikely]] return WriteDictionaryMemberInPlace(base, ip);
   iRXSDispatch2 *o = target.Object();
   if (target.Type() != tRXSVariant::kObject || !o || target.Context() != o ||
       &typeid(*o) != &typeid(tRXSArrayObject) || !static_cast<tRXSArrayObject *>(o)->KeepsOwnPart()) [[unlikely]]

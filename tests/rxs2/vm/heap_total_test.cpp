@@ -42,10 +42,11 @@ TEST_F(RxsHeapTotal, KeepingPastTheTotalIsTheOutOfMemoryErrorAtItsLine) {
       {"texts", u"keep.add('x'.repeat(1000000) + i);", "Cannot allocate the string memory block"},
       {"octets", u"keep.add(o + [i].pack('C'));", "Insufficient memory"},
       {"Dictionaries", u"keep.add(%[ 'n' => i ]);", "Insufficient memory"},
+      {"a Dictionary's members by text keys", u"names['member' + i] = i;", "Insufficient memory"},
       {"objects", u"keep.add(new K(i));", "Insufficient memory"},
   };
   const std::u16string prelude =
-      u"class K { var n; function K(i) { n = i; } } var keep = [], o = [0].pack('C');"
+      u"class K { var n; function K(i) { n = i; } } var keep = [], names = %[], o = [0].pack('C');"
       u" for (var j = 0; j < 22; j++) o += o;\n";
   // What a first run makes once for the process (interned names, the classes' statics, the
   // fault report's texts) stays.
@@ -58,7 +59,7 @@ TEST_F(RxsHeapTotal, KeepingPastTheTotalIsTheOutOfMemoryErrorAtItsLine) {
     EXPECT_EQ(Joined(uncaught.err), std::string("test(2): ") + row.message) << row.name;
     const Outcome caught =
         RunProgram(prelude + u"try { for (var i = 0; i < 10000000; i++) { " + row.keep + u" } }" +
-                   u" catch (e) { log(e.message); } keep = void; var after = []; after.count = 1000; log('after');");
+                   u" catch (e) { log(e.message); } keep = void; names = void; var after = []; after.count = 1000; log('after');");
     EXPECT_EQ(caught.code, 0) << row.name << ": " << Joined(caught.err) << " / " << Joined(caught.log);
     EXPECT_EQ(Joined(caught.log), std::string(row.message) + "|after") << row.name;
     EXPECT_EQ(RXS::HeapBytesInUse(), before) << row.name << ": the program's values are all given back";

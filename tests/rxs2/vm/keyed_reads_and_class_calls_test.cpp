@@ -1,14 +1,17 @@
-// Reads by a computed text key, globals read by name in methods and class methods called by name
-// (Math.sqrt): the machine reads and calls these itself where the object's own operation would
-// find the member; every other case (a member not there, a property, an invalidated object, a
-// missing-member handler, a key of another kind) takes the object's own operation. Each program
-// repeats its accesses in a loop, and where it can it does the same through the general path
-// (a key read instead of a name, a call by key) so both answers stand side by side.
+// Reads and stores by a computed text key, compound steps on members by name, globals read by
+// name in methods and class methods called by name (Math.sqrt): the machine reads, changes and
+// calls these itself where the object's own operation would find the member; every other case
+// (a member not there, a property, an invalidated object, a missing-member handler, a key of
+// another kind) takes the object's own operation. Each program repeats its accesses in a loop,
+// and where it can it does the same through the general path (a key read instead of a name, a
+// call by key, a store by the holder's own store, a step in its long form) so both answers
+// stand side by side.
 #include <gtest/gtest.h>
 
 #include <cctype>
 
 #include <string>
+#include <utility>
 
 #include "rxs2/core/rxs_custom_object.h"
 #include "rxs2/core/rxs_hash_table.h"
@@ -58,13 +61,28 @@ int32_t AskMissing(tRXSVariant *, int32_t numparams, tRXSVariant **p, iRXSDispat
   return Ok;
 }
 
+// `storeByKey(h, k, v)`: h[k] = v for a text key k as the holder's own store makes it, the call
+// the store's handler makes (never the loop's own store).
+int32_t StoreByKey(tRXSVariant *, int32_t numparams, tRXSVariant **p, iRXSDispatch2 *) {
+  if (numparams < 3 || p[0]->Type() != tRXSVariant::kObject || !p[0]->Object() ||
+      p[1]->Type() != tRXSVariant::kString || !p[1]->StringRecord())
+    return InvalidParam;
+  iRXSDispatch2 *o = p[0]->Object();
+  iRXSDispatch2 *objthis = p[0]->Context() ? p[0]->Context() : o;
+  int32_t hr = o->PropSetByString(MemberFlag::MemberEnsure, p[1]->StringRecord(), p[2], objthis);
+  if (hr == NotImplemented) hr = o->PropSet(MemberFlag::MemberEnsure, p[1]->StringRecord()->Text(), nullptr, p[2], objthis);
+  return hr;
+}
+
 Outcome RunWithHandlers(const std::u16string &source) {
   return RunProgram(source, -1, false, [](tRXS *engine) {
-    auto *ask = new tRXSNativeClassMethod(AskMissing);
-    tRXSVariant v;
-    v.SetObject(ask, nullptr);
-    ask->Release();
-    engine->GetGlobal()->PropSet(MemberFlag::MemberEnsure, u"askMissing", nullptr, &v, engine->GetGlobal());
+    for (auto [name, method] : {std::pair{u"askMissing", &AskMissing}, std::pair{u"storeByKey", &StoreByKey}}) {
+      auto *native = new tRXSNativeClassMethod(method);
+      tRXSVariant v;
+      v.SetObject(native, nullptr);
+      native->Release();
+      engine->GetGlobal()->PropSet(MemberFlag::MemberEnsure, name, nullptr, &v, engine->GetGlobal());
+    }
   });
 }
 
@@ -138,14 +156,27 @@ TEST(RxsKeyedReads, ReadsByATextKeyMatchTheObjectsOwn) {
        u"var q = new P(); askMissing(q); var t = ''; for (var i = 0; i < 2; i++) t += q['n'] + q['other'] + ',';"
        u" log(t);",
        "1other handled,1other handled,"},
+      {"a Dictionary's members not there read as void over texts, numbers and the key's own register",
+       u"var d = %[], t = ''; d['a'] = 1; for (var r = 0; r < 3; r++) { var x = 'text'; x = d['none' + r]; var y = 5;"
+       u" y = d['a']; t += y; y = d['b']; var k = 'zz'; k = d[k]; var f = d['c' + (r - 1)]; t += (x === void) + '' + (y === void)"
+       u" + (k === void) + (f === void) + ','; if (d['c' + r] === void) d['c' + r] = r; } log(t + d.c2);",
+       "11111,11110,11110,2"},
+      {"a missing-member handler on a Dictionary answers for a member not there",
+       u"var d = %[]; askMissing(d); d['n'] = 1; var t = ''; for (var i = 0; i < 2; i++) { var x = d['other']; t += d['n'] + x + ','; }"
+       u" log(t);",
+       "1other handled,1other handled,"},
   };
   RunRows(prelude, rows, std::size(rows));
-  // An invalidated object refuses a read by key after many that passed.
+  // An invalidated object refuses a read by key after many that passed, of a member there and
+  // (in a Dictionary, which reads it as void while valid) of one not there.
   for (const char16_t *holder : {u"%[]", u"new P()"}) {
-    Outcome o = RunWithHandlers(prelude + u"var d = " + holder + u"; d.n = 1; for (var i = 0; i < 9; i++) d['n']; invalidate d;"
-                    u" try { d['n']; log('read'); } catch (e) { log('refused'); }");
-    EXPECT_EQ(o.code, 0) << Joined(o.err);
-    EXPECT_EQ(Joined(o.log), "refused") << rxs2test::U8(std::u16string(holder));
+    for (const char16_t *name : {u"n", u"none"}) {
+      if (std::u16string(holder) != u"%[]" && std::u16string(name) == u"none") continue;
+      Outcome o = RunWithHandlers(prelude + u"var d = " + holder + u", k = '" + name + u"', x; d.n = 1;"
+                      u" for (var i = 0; i < 9; i++) x = d[k]; invalidate d; try { x = d[k]; log('read'); } catch (e) { log('refused'); }");
+      EXPECT_EQ(o.code, 0) << Joined(o.err);
+      EXPECT_EQ(Joined(o.log), "refused") << rxs2test::U8(std::u16string(holder) + u" " + name);
+    }
   }
 }
 
@@ -585,6 +616,154 @@ TEST(RxsKeyedReads, StepsOnElementsMatchTheirLongForm) {
       EXPECT_EQ(o.code, 1) << rxs2test::U8(std::u16string(holder));
       EXPECT_NE(Joined(o.err).find("(5)"), std::string::npos) << Joined(o.err);
     }
+  }
+}
+
+// Stores by a text key (d[k] = v): each program written with `@d[k] = v` runs as it is and
+// again with every such store made by the holder's own store (storeByKey, the call the store's
+// handler makes), both logs the same and pinned: values of each kind over members of each kind,
+// keys made afresh and kept, a key's text grown after the store, wherever the Dictionary
+// stands; members holding objects and properties, a value bound to the Dictionary itself, a
+// missing-member handler and an instance take the holder's own store.
+TEST(RxsKeyedReads, StoresByATextKeyMatchTheHoldersOwnStore) {
+  const std::u16string prelude =
+      u"class E { var time; function E(t) { time = t; } function finalize() { log('fin' + time); } }"
+      u" class P { var n = 1; property twice { getter { return n * 2; } setter(v) { n = v; } } }"
+      u" class Index { var names = %[]; function note(w, v) { @names[w] = v; return names[w]; } }"
+      u" function fill(d, k, v) { @d[k] = v; }"
+      u" function pairs(d) { var a = []; a.assign(d); return a.join(','); }";
+  const Row rows[] = {
+      {"values of each kind over members of each kind, in the order the members came",
+       u"var d = %[], vals = [3, 0.5, 'x', void, null, 7, 'y', 2.5]; for (var r = 0; r < 2; r++)"
+       u" for (var i = 0; i < vals.count; i++) @d['k' + (i % 5)] = vals[(i + r) % vals.count];"
+       u" @d['k0'] = 9; log(pairs(d) + ':' + typeof d['k3'] + ':' + (d['k4'] === null));",
+       "k0,9,k1,2.5,k2,3,k3,(object (nil):(nil)),k4,7:Object:0"},
+      {"keys made afresh each round and read back, a key's text grown after its store",
+       u"var d = %[], t = 0; for (var r = 0; r < 3; r++) for (var i = 0; i < 40; i++) @d['n' + i] = i * r;"
+       u" for (var i = 0; i < 40; i++) t += d['n' + i]; var k = 'k'; k += 1; @d[k] = 1; k += 2; @d[k] = 12;"
+       u" var e = ''; try { @d[''] = 'empty'; e = 'stored'; } catch (x) { e = 'refused'; }"
+       u" log(t + ':' + d.k1 + ':' + d.k12 + ':' + k + ':' + e);",
+       "1560:1:12:k12:refused"},
+      {"objects stored, stored over and let go of at their stores",
+       u"var d = %[], a = [1, 2]; @d['a'] = a; @d['e'] = new E(1); @d['e'] = 5; log('over'); @d['f'] = 4;"
+       u" @d['f'] = new E(2); @d['g'] = d; log(d['a'][1] + ':' + (d['g'] === d) + ':' + d.f.time); d.g = void; d = void;"
+       u" log('end');",
+       "fin1|over|2:1:2|end|fin2"},
+      {"a local Dictionary, an argument's, an instance's member from its method",
+       u"function run() { var d = %[]; for (var i = 0; i < 4; i++) @d['w' + i % 2] = i; return pairs(d); }"
+       u" var x = %[], ix = new Index(), t = ''; for (var i = 0; i < 3; i++) { fill(x, 'a' + i, i); t += ix.note('z' + i % 2, i); }"
+       u" log(run() + ';' + pairs(x) + ';' + pairs(ix.names) + ';' + t);",
+       "w0,2,w1,3;a0,0,a1,1,a2,2;z0,2,z1,1;012"},
+      {"a property a Dictionary holds runs its setter, a method bound to the Dictionary stored back",
+       u"var p = new P(), d = %[]; d.q = &p.twice; for (var i = 0; i < 2; i++) @d['q'] = 5 + i; d.m = function() { return 4; };"
+       u" var f = d.m; @d['h'] = f; log(p.n + ':' + d['h']() + ':' + typeof d.q);",
+       "6:4:Integer"},
+      {"a missing-member handler on an instance and an instance by a text key",
+       u"var p = new P(), q = new P(); askMissing(q); for (var i = 0; i < 2; i++) { @p['n'] = i + 3; @q['n'] = i + 5;"
+       u" @p['extra'] = 1; } log(p.n + ':' + q.n + ':' + p.extra);",
+       "4:6:1"},
+  };
+  auto written = [](const std::u16string &text, bool general) {
+    std::u16string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] != u'@') {
+        out += text[i];
+        continue;
+      }
+      // `@holder[key] = value;`: the holder runs to its key's bracket, the value to the `;`.
+      const size_t open = text.find(u'[', i), eq = text.find(u"] = ", open), end = text.find(u';', eq);
+      const std::u16string holder = text.substr(i + 1, open - i - 1), key = text.substr(open + 1, eq - open - 1),
+                           value = text.substr(eq + 4, end - eq - 4);
+      if (general) out += u"storeByKey(" + holder + u", " + key + u", " + value + u")";
+      else out += holder + u"[" + key + u"] = " + value;
+      i = end - 1;
+    }
+    return out;
+  };
+  for (const Row &row : rows) {
+    for (bool general : {false, true}) {
+      Outcome o = RunWithHandlers(written(prelude + row.source, general));
+      EXPECT_EQ(o.code, 0) << row.name << (general ? " (holder's store)" : "") << ": " << Joined(o.err);
+      EXPECT_EQ(Joined(o.log), row.log) << row.name << (general ? " (holder's store)" : "");
+    }
+  }
+  // An invalidated Dictionary refuses the store after many that passed, at the store's line.
+  Outcome o = RunProgram(u"var d = %[];\nd['n'] = 1;\nfor (var i = 0; i < 9; i++) d['k' + i] = i;\ninvalidate d;\nd['n'] = 2;");
+  EXPECT_EQ(o.code, 1);
+  EXPECT_NE(Joined(o.err).find("(5)"), std::string::npos) << Joined(o.err);
+}
+
+}  // namespace
+
+namespace {
+
+// Compound assignments on members by name (balance += amount in a method, p.x += v on an
+// instance in a register): each program written with `@h.m op= v` (or `@m op= v` on this) runs
+// as it is and again with each such step in its long form (h.m = h.m op v, a read, the operator
+// and a store, which the step's in-place path never takes), both logs the same and pinned.
+TEST(RxsMemberSteps, CompoundAssignmentsOnMembersMatchTheirLongForm) {
+  // Forty members more (maa to mnb, each a digit), so that the members stepped stand among many.
+  std::u16string many;
+  for (int i = 0; i < 40; ++i) {
+    const char16_t name[] = {u'm', char16_t(u'a' + i % 26), char16_t(u'a' + i / 26), 0};
+    many += u" var " + std::u16string(name) + u" = " + std::u16string(1, char16_t(u'0' + i % 10)) + u";";
+  }
+  const std::u16string prelude =
+      u"var total = 0;"
+      u" class A { var balance = 0, count = 10, mask = 12, scale = 1.5, name = 'a';" + many +
+      u" property twice { getter { return count * 2; } setter(v) { count = v; } }"
+      u" function pay(x) { @balance += x; @count -= 1; @mask &= x + 8; @mask |= 3; @mask ^= 5; @scale *= 2; @name += x;"
+      u" @total += x; return balance; } function wide(x) { @mnb += x; @maa -= x; return mnb + maa; } }";
+  const Row rows[] = {
+      {"a method's own members of each operator, a text and a top-level variable through this",
+       u"var a = new A(), t = ''; for (var i = 1; i <= 4; i++) t += a.pay(i) + ','; log(t + a.count + ':' + a.mask + ':'"
+       u" + a.scale + ':' + a.name + ':' + total);",
+       "1,3,6,10,6:10:24:a1234:10"},
+      {"instances in an Array from outside, members among many",
+       u"var xs = [new A(), new A(), new A()], t = 0; for (var r = 0; r < 3; r++) for (var i = 0; i < xs.count; i++) {"
+       u" var p = xs[i]; @p.balance += i + r; @p.scale -= 0.25; @p.mnb += 2; @p.maa *= 3; t += p.wide(1); }"
+       u" log(t + ':' + xs[2].balance + ':' + xs[1].scale + ':' + xs[0].mnb + ':' + xs[0].maa);",
+       "81:9:0.75:18:-13"},
+      {"numbers of two kinds, texts, void and whole numbers that wrap",
+       u"var a = new A(), t = ''; @a.balance += 0.5; t += a.balance + ','; @a.count += '2'; t += a.count + ',';"
+       u" a.balance = void; @a.balance += 3; t += a.balance + ','; a.count = 9223372036854775807; @a.count += 1;"
+       u" t += a.count + ','; @a.name += 7; @a.name += void; log(t + a.name);",
+       "0.5,102,3,-9223372036854775808,a7"},
+      {"a property runs its getter and setter",
+       u"var a = new A(); for (var i = 0; i < 2; i++) @a.twice += 3; log(a.count);", "49"},
+  };
+  auto written = [](const std::u16string &text, bool longForm) {
+    std::u16string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] != u'@') {
+        out += text[i];
+        continue;
+      }
+      // `@target op= value;`: the target runs to the space before the operator, the value to
+      // the `;`.
+      const size_t space = text.find(u' ', i), eq = text.find(u'=', space), end = text.find(u';', eq);
+      const std::u16string target = text.substr(i + 1, space - i - 1), op = text.substr(space + 1, eq - space - 1),
+                           value = text.substr(eq + 2, end - eq - 2);
+      if (longForm) out += target + u" = " + target + u" " + op + u" (" + value + u")";
+      else out += target + u" " + op + u"= " + value;
+      i = end - 1;
+    }
+    return out;
+  };
+  for (const Row &row : rows) {
+    for (bool longForm : {false, true}) {
+      Outcome o = RunWithHandlers(written(prelude + row.source, longForm));
+      EXPECT_EQ(o.code, 0) << row.name << (longForm ? " (long form)" : "") << ": " << Joined(o.err);
+      EXPECT_EQ(Joined(o.log), row.log) << row.name << (longForm ? " (long form)" : "");
+    }
+  }
+  // An invalidated instance refuses the step after many that passed, at the step's line.
+  for (bool longForm : {false, true}) {
+    Outcome o = RunProgram(written(u"class B { var n = 1; }\nvar b = new B();\nfor (var i = 0; i < 9; i++) @b.n += 2;\n"
+                                   u"invalidate b;\n@b.n += 2;",
+                                   longForm));
+    EXPECT_EQ(o.code, 1);
+    EXPECT_NE(Joined(o.err).find("(5)"), std::string::npos) << Joined(o.err);
   }
 }
 
