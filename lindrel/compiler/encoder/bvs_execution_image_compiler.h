@@ -272,6 +272,11 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   // that every way in reaches with sp at bp already pops bp and returns at once (see
   // frame_exits.cpp). Code whose stack the walk cannot follow stays as it is.
   void DropNeedlessFrameExits(std::uint32_t body);
+  // Whether a naked function's code from `body` to the code's end leaves its frame's slots alone:
+  // no access below bp, no indexed frame access, and sp and bp named by no instruction but the
+  // stack's own (push, pop, call, add.sp) and the frame's exits ("move sp, bp", "pop bp; ret").
+  // Such a frame needs no room.
+  bool FrameSlotsUnread(std::uint32_t body) const;
   // A naked function's return of its own call's result, the call being the last code written:
   // "push r, n; call f; add.sp 8n", "push r; call f; add.sp 8" or "call f" alone, f being
   // `name`, with `arguments` words pushed and no position handed out since the push. The call

@@ -149,3 +149,54 @@ void BVSExecutionImageCompiler::DropNeedlessFrameExits(std::uint32_t body) {
   }
   last_.opcode = -1;
 }
+
+bool BVSExecutionImageCompiler::FrameSlotsUnread(std::uint32_t body) const {
+  using namespace frame_walk;
+  const std::uint32_t end = GetCodeLength();
+  const std::uint8_t* code = const_cast<BVSExecutionImageCompiler*>(this)->CodeBytes().GetData();
+  for (std::uint32_t at = body; at < end;) {
+    const std::uint8_t opcode = code[at];
+    const BVSMovena2::InstructionDefinition* row = BVSMovena2::FindBaseInstruction(opcode);
+    if (row == nullptr || at + row->length > end) return false;  // object-level code, or cut short
+    const std::uint8_t* p = code + at;
+    // sp as well: an address worked out from sp could reach the slots as well as one from bp
+    const auto isBp = [](std::uint32_t r) { return IsFrameRegister(r); };
+    bool touches = false;
+    switch (row->form) {
+      case InstructionForm::L0:  // [bp + disp]: an argument above bp, a slot below it
+        touches = Read32(p + 3) < 0 || isBp(p[2]);
+        break;
+      case InstructionForm::L1:  // an indexed frame access may reach any slot
+        touches = true;
+        break;
+      case InstructionForm::M0:
+      case InstructionForm::M1:
+        touches = isBp((p[1] >> 3) & 15) || isBp(p[2]);
+        break;
+      case InstructionForm::M2:
+      case InstructionForm::M3:
+        touches = isBp((p[1] >> 3) & 15) || isBp(p[2] & 127) || isBp(p[3]);
+        break;
+      case InstructionForm::R:
+        // pop bp: only a frame's exit, the ret after it
+        touches = isBp(p[1]) && !(opcode == kPop && p[1] == kBp && at + 3 <= end && p[2] == kReturn);
+        break;
+      case InstructionForm::RR:
+        // move sp, bp: the frame taken down, wherever sp stood
+        touches = (isBp(p[1]) || isBp(p[2])) && !(opcode == kMove && p[1] == kSp && p[2] == kBp);
+        break;
+      case InstructionForm::RRR: touches = isBp(p[1]) || isBp(p[2]) || isBp(p[3]); break;
+      case InstructionForm::RRI8:
+      case InstructionForm::RRI32: touches = isBp(p[1]) || isBp(p[2]); break;
+      case InstructionForm::RI64:
+      case InstructionForm::RI32: touches = isBp(p[1]); break;
+      case InstructionForm::RN: touches = p[1] <= kBp && std::uint32_t{p[1]} + p[2] > kSp; break;
+      case InstructionForm::XRR:
+      case InstructionForm::XRRI8: touches = isBp(p[2]) || isBp(p[3]); break;
+      default: break;
+    }
+    if (touches) return false;
+    at += row->length;
+  }
+  return true;
+}

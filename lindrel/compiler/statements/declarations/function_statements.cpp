@@ -313,6 +313,13 @@ const char* BVSCompiler::StatementEndFunc(BVSSourceStream& statement) {
 
   ResolveFunctionLabels(*function);
   if (NakedMode != 0) PlaceTemporarySlots(*function);
+  // Locals that lived in registers all through, with no slot ever read or written, leave a
+  // frame without locals: its exits can then skip setting sp. (The locals' scope closing at a
+  // Return-less end counts their size again; the frame stays patched without them.)
+  const bool slotsUnread = NakedMode != 0 && function->FrameSizeOffset >= 0 && function->FrameSize > 0 &&
+                           function->FrameImage == &out &&
+                           out.FrameSlotsUnread(static_cast<std::uint32_t>(function->FrameSizeOffset) + 4);
+  if (slotsUnread) function->FrameSize = 0;
   if (NakedMode != 0 && function->FrameSizeOffset >= 0) {
     out.PatchDword(static_cast<std::uint32_t>(function->FrameSizeOffset),
                    static_cast<std::uint32_t>(-static_cast<std::int64_t>(function->FrameSize)));
@@ -352,7 +359,7 @@ const char* BVSCompiler::StatementEndFunc(BVSSourceStream& statement) {
   }
 
   // A frame without locals: exits that find sp at bp already need not set it.
-  if (NakedMode != 0 && function->FrameSizeOffset >= 0 && function->FrameSize == 0) {
+  if (NakedMode != 0 && function->FrameSizeOffset >= 0 && (function->FrameSize == 0 || slotsUnread)) {
     out.DropNeedlessFrameExits(static_cast<std::uint32_t>(function->FrameSizeOffset) + 4);
   }
   if (FunctionEntry* entry = out.FindFunction(function->ScopeName.GetText())) {

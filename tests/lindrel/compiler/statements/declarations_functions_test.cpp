@@ -61,7 +61,11 @@ TEST(FunctionStatements, ResultsWithoutReturn) {
 
 TEST(FunctionStatements, NakedBodyPatchesItsFrameAndReturns) {
   Module m;
-  ASSERT_EQ(m.Errors(L"Function void f( Integer a ) naked\nVariable Integer x, y\nEndFunc"), std::vector<std::string>{});
+  // Two locals whose addresses are handed on, so their slots hold them: locals kept in
+  // registers all through would leave the frame no room.
+  ASSERT_EQ(m.Errors(L"Function void g( Integer * v ) naked\nEndFunc\n"
+                     L"Function void f( Integer a ) naked\nVariable Integer x, y\ng( & x )\ng( & y )\nEndFunc"),
+            std::vector<std::string>{});
   // A naked top-level function is entered under "naked " + its name.
   const FunctionEntry* entry = m.c.ModuleCode.FindFunction(L"naked f");
   ASSERT_NE(entry, nullptr);
