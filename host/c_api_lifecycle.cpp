@@ -166,6 +166,12 @@ PDRUXAL_API int pdruxal_start(pdruxal_session *handle) {
         s->last_error = "The game already started";
         return -1;
       }
+      if (s->stop_requested.load() != 0) {
+        // No later shutdown would wait for the game (the one asked for is done): its destroy
+        // would free the session under it.
+        s->last_error = "The session was shut down; it cannot start again";
+        return -1;
+      }
       s->started = true;
     }
     if (!PDRuxalTez::StartThread(&s->sdl_thread, kSdlThreadStack, [s] { s->Run(); })) {

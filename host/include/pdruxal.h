@@ -117,6 +117,7 @@ PDRUXAL_API pdruxal_session *pdruxal_create(const pdruxal_config *config, pdruxa
 PDRUXAL_API int pdruxal_set_custom_font(pdruxal_session *session, const char *path, int force,
                                         const char *translation_font_path);
 PDRUXAL_API int pdruxal_set_text_scale(pdruxal_session *session, float scale);
+/* Once, and only before pdruxal_shutdown: a second start and a start after a shutdown return -1. */
 PDRUXAL_API int pdruxal_start(pdruxal_session *session);
 /* Called from the log callback on one of the game's threads, pdruxal_shutdown only requests the
  * stop and returns -1 at once (it cannot wait there for the game to end), and pdruxal_destroy
