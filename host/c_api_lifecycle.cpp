@@ -123,7 +123,7 @@ PDRUXAL_API pdruxal_session *pdruxal_create(const pdruxal_config *config, pdruxa
 PDRUXAL_API int pdruxal_set_custom_font(pdruxal_session *handle, const char *path, int force,
                                         const char *translation_font_path) {
   SessionCallScope scope(handle);
-  EngineSession *s = EngineSession::FromHandle(handle);
+  EngineSession *s = scope.session();
   if (s == nullptr) return -1;
   try {
     std::lock_guard<std::mutex> lock(s->mutex);
@@ -142,7 +142,7 @@ PDRUXAL_API int pdruxal_set_custom_font(pdruxal_session *handle, const char *pat
 
 PDRUXAL_API int pdruxal_set_text_scale(pdruxal_session *handle, float scale) {
   SessionCallScope scope(handle);
-  EngineSession *s = EngineSession::FromHandle(handle);
+  EngineSession *s = scope.session();
   if (s == nullptr) return -1;
   try {
     const float value = PDRuxalTez::ClampTextScale(scale);
@@ -157,7 +157,7 @@ PDRUXAL_API int pdruxal_set_text_scale(pdruxal_session *handle, float scale) {
 
 PDRUXAL_API int pdruxal_start(pdruxal_session *handle) {
   SessionCallScope scope(handle);
-  EngineSession *s = EngineSession::FromHandle(handle);
+  EngineSession *s = scope.session();
   if (s == nullptr) return -1;
   try {
     {
@@ -207,7 +207,7 @@ PDRUXAL_API int pdruxal_start(pdruxal_session *handle) {
 
 PDRUXAL_API int pdruxal_shutdown(pdruxal_session *handle, int timeout_ms) {
   SessionCallScope scope(handle);
-  EngineSession *s = EngineSession::FromHandle(handle);
+  EngineSession *s = scope.session();
   if (s == nullptr) return -1;
   try {
     std::unique_lock<std::mutex> lock(s->mutex);
@@ -250,11 +250,9 @@ PDRUXAL_API int pdruxal_shutdown(pdruxal_session *handle, int timeout_ms) {
 }
 
 PDRUXAL_API void pdruxal_destroy(pdruxal_session *handle) {
-  EngineSession *s = EngineSession::FromHandle(handle);
-  if (s == nullptr) return;
   try {
-    SessionCallScope scope(s);
-    s->RequestDestroy();
+    SessionCallScope scope(handle);
+    if (EngineSession *s = scope.session()) s->RequestDestroy();
   } catch (...) {
   }
 }
@@ -284,16 +282,17 @@ void DestroySession(EngineSession *s) {
       return;
     }
     {
-      // A call begun on another thread while the game stopped (the destroy had not returned)
-      // is under way: the session goes when the last such call ends (its stop is done by then).
-      std::lock_guard<std::mutex> lock(s->call_mutex);
-      if (s->calls != 0) {
-        s->destroy_pending = true;
-        return;
-      }
-    }
-    {
+      // Under the creation lock no entry can begin once the session is unregistered.
       std::lock_guard<std::mutex> lock(CreationLock());
+      {
+        // A call begun on another thread while the game stopped (the destroy had not returned)
+        // is under way: the session goes when the last such call ends (its stop is done by then).
+        std::lock_guard<std::mutex> calls_lock(s->call_mutex);
+        if (s->calls != 0) {
+          s->destroy_pending = true;
+          return;
+        }
+      }
       if (LiveSessionSlot() == s) LiveSessionSlot() = nullptr;
     }
     // A plug-in instance that asked to outlive a deferred destroy goes with this one instead.

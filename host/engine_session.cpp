@@ -46,9 +46,25 @@ bool EngineSession::OnGameThread() const {
   return t_calling_host == this || (started && pthread_equal(pthread_self(), sdl_thread) != 0);
 }
 
+EngineSession *EnterLiveSession(EngineSession *session) {
+  if (session == nullptr) return nullptr;
+  std::lock_guard<std::mutex> lock(CreationLock());
+  if (LiveSessionSlot() != session) return nullptr;
+  session->EnterCall();
+  return session;
+}
+
 void EngineSession::FinishDeferredDestroy() {
   {
     std::lock_guard<std::mutex> lock(CreationLock());
+    {
+      // An entry begun since the claim (the session was still live) finishes the destroy.
+      std::lock_guard<std::mutex> calls_lock(call_mutex);
+      if (calls != 0) {
+        deferred_claimed = false;
+        return;
+      }
+    }
     if (LiveSessionSlot() == this) LiveSessionSlot() = nullptr;
   }
   void (*after)(void *) = after_deferred_destroy;

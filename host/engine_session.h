@@ -242,6 +242,11 @@ class EngineSession {
   void Run();
 };
 
+// The session with an entry of its begun, when it is the live one; null for any other (a handle
+// already destroyed). Checked and entered under the creation lock, under which a destroy
+// unregisters a session with no entry under way.
+EngineSession *EnterLiveSession(EngineSession *session);
+
 // The destroy's work once no entry is under way: on a game thread the game is stopped and the
 // session goes when it has ended; elsewhere it is shut down and deleted now (kept alive, and
 // every later game refused, when it does not stop in time).

@@ -159,6 +159,8 @@ PDRUXAL_API void pdruxal_diagnostics(pdruxal_session *session, pdruxal_diagnosti
 PDRUXAL_API int pdruxal_copy_machine_state_json(pdruxal_session *session, int flags, char *buffer, size_t size);
 PDRUXAL_API int pdruxal_flush(pdruxal_session *session);
 /* Never NULL. With a NULL session: the calling thread's create failure text. */
+/* A handle that is no longer the live session (destroyed) is answered as a NULL one, except by
+ * pdruxal_error, whose text says so. */
 PDRUXAL_API const char *pdruxal_error(pdruxal_session *session);
 PDRUXAL_API const char *pdruxal_version(void);
 

@@ -8,7 +8,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -205,6 +207,142 @@ TEST_F(HostMisuse, ConcurrentFramePullAndInputWithStateReadsThenShutdown) {
   pdruxal_destroy(handle_);
   handle_ = nullptr;
   EXPECT_EQ(PDRuxalTez::LiveSession(), nullptr);
+}
+
+// A host that reads everything from inside each log line it gets, on whichever engine thread
+// gave it, while a real game runs: no call waits for the game there, so the game runs to its end.
+struct ReadingHost {
+  pdruxal_session *handle = nullptr;
+  std::atomic<int> lines{0};
+  std::atomic<int> documents{0};
+  Faults *faults = nullptr;
+  static void Callback(void *user, int32_t, const char *) {
+    auto *host = static_cast<ReadingHost *>(user);
+    if (host->handle == nullptr) return;
+    host->lines.fetch_add(1);
+    static thread_local std::vector<char> buffer(1 << 20);
+    const int length = pdruxal_copy_machine_state_json(host->handle, 0, buffer.data(), buffer.size());
+    if (length > 0 && nlohmann::json::accept(std::string(buffer.data(), static_cast<std::size_t>(length)))) {
+      host->documents.fetch_add(1);
+    } else {
+      host->faults->Add("state document in a log line: " + std::to_string(length));
+    }
+    int width = 0, height = 0, stride = 0;
+    std::uint64_t sequence = 0;
+    pdruxal_frame(host->handle, &width, &height, &stride, &sequence);
+    pdruxal_info_record info;
+    pdruxal_info(host->handle, &info);
+    auto diagnostics = std::make_unique<pdruxal_diagnostics_record>();
+    pdruxal_diagnostics(host->handle, diagnostics.get());
+    std::uint64_t layout = 0;
+    if (pdruxal_copy_text_layout_json(host->handle, &layout, buffer.data(), buffer.size()) < 0) {
+      host->faults->Add("layout copy in a log line failed");
+    }
+    if (pdruxal_start(host->handle) != -1) host->faults->Add("a start in a log line did not fail");
+    pdruxal_error(host->handle);
+  }
+};
+
+TEST(HostMisuseGame, EveryReadFromInsideTheLogLinesOfARunningGameAnswersAndTheGameEnds) {
+  host_test::Roots roots;
+  std::filesystem::copy(std::string(RUXAL_BUILT_GAMES) + "/sample", roots.game,
+                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  Faults faults;
+  ReadingHost host;
+  host.faults = &faults;
+  pdruxal_config config = roots.Config();
+  config.canvas_width = 320;
+  config.canvas_height = 240;
+  pdruxal_session *handle = pdruxal_create(&config, &ReadingHost::Callback, &host);
+  ASSERT_NE(handle, nullptr) << pdruxal_error(nullptr);
+  host.handle = handle;
+  std::atomic<int> started{1}, stopped{1};
+  std::atomic<bool> done{false};
+  std::thread run([&] {
+    started = pdruxal_start(handle);
+    pdruxal_info_record info{};
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do {
+      pdruxal_info(handle, &info);
+      std::this_thread::yield();
+    } while (info.running != 0 && std::chrono::steady_clock::now() < limit);
+    stopped = pdruxal_shutdown(handle, 5000);
+    done = true;
+  });
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+  while (!done.load() && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (!done.load()) {
+    run.detach();
+    FAIL() << "the host's calls did not return (" << host.lines.load() << " log lines)";
+  }
+  run.join();
+  EXPECT_EQ(started.load(), 0) << pdruxal_error(handle);
+  EXPECT_EQ(stopped.load(), 0) << pdruxal_error(handle);
+  EXPECT_EQ(faults.Text(), "");
+  EXPECT_GT(host.lines.load(), 0);
+  EXPECT_EQ(host.documents.load(), host.lines.load());
+  pdruxal_info_record info;
+  pdruxal_info(handle, &info);
+  EXPECT_EQ(info.exitCode, 0);
+  pdruxal_destroy(handle);
+  EXPECT_EQ(PDRuxalTez::LiveSession(), nullptr);
+}
+
+// A host that goes on using a handle it destroyed: every entry answers as for a null handle, the
+// error text says the handle is gone, and a second destroy does nothing.
+TEST_F(HostMisuse, CallsWithADestroyedHandleAnswerAsForANullOne) {
+  ASSERT_NO_FATAL_FAILURE(Create());
+  ASSERT_EQ(pdruxal_start(handle_), 0);
+  pdruxal_session *stale = handle_;
+  pdruxal_destroy(handle_);
+  handle_ = nullptr;
+  ASSERT_EQ(PDRuxalTez::LiveSession(), nullptr);
+
+  pdruxal_destroy(stale);
+  EXPECT_STREQ(pdruxal_error(stale), "Not a live RuxalTez session: the handle was destroyed");
+  EXPECT_EQ(pdruxal_start(stale), -1);
+  EXPECT_EQ(pdruxal_shutdown(stale, 0), -1);
+  EXPECT_EQ(pdruxal_set_custom_font(stale, "/f.ttf", 0, nullptr), -1);
+  EXPECT_EQ(pdruxal_set_text_scale(stale, 1.5f), -1);
+  EXPECT_EQ(pdruxal_input(stale, 0x41, 1), -1);
+  EXPECT_EQ(pdruxal_command(stale, 0, 0), -1);
+  pdruxal_pointer(stale, 1, 2);
+  pdruxal_wheel(stale, 1);
+  pdruxal_text(stale, "a");
+  pdruxal_reset_input(stale);
+  pdruxal_set_paused(stale, 1);
+  int width = -1;
+  std::uint64_t sequence = 9;
+  EXPECT_EQ(pdruxal_frame(stale, &width, nullptr, nullptr, &sequence), nullptr);
+  EXPECT_EQ(width, -1) << "out values untouched, as for a null handle";
+  pdruxal_set_frame_rate_limit(stale, 30);
+  pdruxal_frame_timing_stats timing;
+  std::memset(&timing, 0x5a, sizeof timing);
+  pdruxal_frame_timing(stale, &timing);
+  EXPECT_EQ(timing.interval_count, 0u);
+  std::int16_t audio[8];
+  std::memset(audio, 0x5a, sizeof audio);
+  pdruxal_mix_audio(stale, audio, 4);
+  for (std::int16_t sample : audio) EXPECT_EQ(sample, 0);
+  pdruxal_info_record info;
+  std::memset(&info, 0x5a, sizeof info);
+  pdruxal_info(stale, &info);
+  EXPECT_EQ(info.running, 0x5a5a5a5a) << "a record is left as it was";
+  auto diagnostics = std::make_unique<pdruxal_diagnostics_record>();
+  pdruxal_diagnostics(stale, diagnostics.get());
+  char buffer[4096];
+  EXPECT_EQ(pdruxal_copy_machine_state_json(stale, 0, buffer, sizeof buffer), -1);
+  EXPECT_EQ(pdruxal_flush(stale), -1);
+  EXPECT_EQ(pdruxal_dialog_request(stale, buffer, sizeof buffer), 0);
+  EXPECT_EQ(pdruxal_answer_dialog(stale, 1), -1);
+  EXPECT_EQ(pdruxal_take_open_url(stale, buffer, sizeof buffer), 0);
+  EXPECT_EQ(pdruxal_set_text_layout_tracking(stale, 1), -1);
+  std::uint64_t layout = 7;
+  EXPECT_EQ(pdruxal_copy_text_layout_json(stale, &layout, buffer, sizeof buffer), -1);
+
+  // The process is free for the next game.
+  ASSERT_NO_FATAL_FAILURE(Create());
+  EXPECT_EQ(pdruxal_start(handle_), 0) << pdruxal_error(handle_);
 }
 
 }  // namespace
