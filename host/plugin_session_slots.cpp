@@ -7,6 +7,7 @@
 #include "host/plugin_call_scope.h"
 #include "host/plugin_instance.h"
 #include "host/plugin_json.h"
+#include "host/session_registry.h"
 
 namespace PDRuxalTez {
 
@@ -56,6 +57,16 @@ void ReleaseHeldInput(PluginInstance &instance, std::unique_lock<std::mutex> &lo
 }
 
 }  // namespace
+
+PluginInstance *EnterLiveInstance(pd_plugin_instance *handle) {
+  if (handle == nullptr) return nullptr;
+  std::lock_guard<std::mutex> lock(CreationLock());
+  const EngineSession *live = LiveSessionSlot();
+  if (live == nullptr || live->log_callback != &PluginLog || live->log_user != handle) return nullptr;
+  PluginInstance *instance = PluginInstance::From(handle);
+  instance->calls.fetch_add(1, std::memory_order_acq_rel);
+  return instance;
+}
 
 int PluginStart(pd_plugin_instance *handle) {
   try {
@@ -239,13 +250,19 @@ void PluginStop(pd_plugin_instance *handle) {
 
 void PluginDestroy(pd_plugin_instance *handle) {
   try {
-    PluginInstance *instance = PluginInstance::From(handle);
-    if (instance == nullptr) return;
-    if (instance->calls.load(std::memory_order_acquire) > 0) {
-      // Inside a callback of a slot under way: that slot's end destroys it.
-      instance->logging_enabled.store(false);
-      instance->destroy_requested.store(true, std::memory_order_release);
-      return;
+    PluginInstance *instance = nullptr;
+    {
+      // Entered to tell a live instance from a destroyed one and, inside a callback of a slot
+      // under way, to mark it: then the end of the outermost slot (this one, should the other
+      // have ended meanwhile) destroys it.
+      PluginCallScope scope(handle);
+      if (scope.handle() == nullptr) return;
+      instance = PluginInstance::From(scope.handle());
+      if (instance->calls.load(std::memory_order_acquire) > 1) {
+        instance->logging_enabled.store(false);
+        instance->destroy_requested.store(true, std::memory_order_release);
+        return;
+      }
     }
     DestroyPluginInstance(instance);
   } catch (...) {
@@ -325,6 +342,12 @@ int PluginAnswerDialog(pd_plugin_instance *handle, void *, int choice, const cha
   } catch (...) {
     return -1;
   }
+}
+
+const char *PluginLastErrorSlot(pd_plugin_instance *handle) {
+  PluginCallScope scope(handle);
+  if (handle != nullptr && scope.handle() == nullptr) return "Not a live RuxalTez instance: the handle was destroyed";
+  return PluginLastError(scope.handle());
 }
 
 const char *PluginLastError(pd_plugin_instance *handle) {

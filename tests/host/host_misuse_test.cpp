@@ -345,4 +345,57 @@ TEST_F(HostMisuse, CallsWithADestroyedHandleAnswerAsForANullOne) {
   EXPECT_EQ(pdruxal_start(handle_), 0) << pdruxal_error(handle_);
 }
 
+// The same through the plug-in table: a destroyed instance is answered as a null one.
+TEST_F(HostMisuse, SlotsWithADestroyedInstanceAnswerAsForANullOne) {
+  const pd_android_engine_plugin *table = pd_android_engine_plugin_v1();
+  pd_plugin_create_params params{};
+  params.game_root = roots_.game.c_str();
+  params.save_root = roots_.save.c_str();
+  params.cache_root = roots_.cache.c_str();
+  pd_plugin_instance *stale = table->create(&params, nullptr);
+  ASSERT_NE(stale, nullptr);
+  ASSERT_EQ(table->start(stale), 0) << table->last_error(stale);
+  table->destroy(stale);
+  ASSERT_EQ(PDRuxalTez::LiveSession(), nullptr);
+
+  table->destroy(stale);
+  EXPECT_STREQ(table->last_error(stale), "Not a live RuxalTez instance: the handle was destroyed");
+  EXPECT_EQ(table->start(stale), -1);
+  EXPECT_EQ(table->poll_host_requests(stale), -1);
+  table->lifecycle_notice(stale, 2);
+  EXPECT_EQ(table->flush(stale), -1);
+  table->stop(stale);
+  pd_plugin_frame frame;
+  std::memset(&frame, 0x5a, sizeof frame);
+  EXPECT_EQ(table->acquire_frame(stale, &frame), 0);
+  EXPECT_EQ(frame.pixels, nullptr);
+  std::int16_t audio[8];
+  std::memset(audio, 0x5a, sizeof audio);
+  table->mix_audio(stale, audio, nullptr, 4);
+  for (std::int16_t sample : audio) EXPECT_EQ(sample, 0);
+  const pd_plugin_input_record record{0, 0, 0, 1.0f, 2.0f, 0.0f};
+  table->input_record(stale, &record);
+  table->key_or_text(stale, "a");
+  table->release_all_input(stale);
+  EXPECT_EQ(table->command(stale, 0, 0), -1);
+  EXPECT_EQ(table->display_settings(stale, 0, 0, 30, 1.0f), -1);
+  EXPECT_EQ(table->answer_dialog(stale, nullptr, 1, nullptr), -1);
+  std::uint64_t count = 5;
+  char name[64], text[64], buffer[4096];
+  EXPECT_EQ(table->diagnostics(stale, &count, name, sizeof name, text, sizeof text), 0);
+  pd_plugin_frame_timing timing;
+  table->frame_timing(stale, &timing);
+  EXPECT_EQ(timing.running, 0);
+  EXPECT_EQ(table->copy_summary_json(stale, buffer, sizeof buffer), -1);
+  int width = 0, height = 0;
+  EXPECT_EQ(table->copy_frame_pixels(stale, buffer, sizeof buffer, &width, &height), -1);
+  EXPECT_EQ(table->set_option(stale, "mute_audio", "1"), -1);
+  std::uint64_t sequence = 0;
+  EXPECT_EQ(pd_android_copy_text_layout_v1(stale, &sequence, buffer, sizeof buffer), -1);
+
+  pd_plugin_instance *next = table->create(&params, nullptr);
+  ASSERT_NE(next, nullptr) << "the process is free for the next game";
+  table->destroy(next);
+}
+
 }  // namespace
