@@ -276,9 +276,14 @@ void DestroySession(EngineSession *s) {
       }
     }
     if (pdruxal_shutdown(s->Handle(), 5000) != 0) {
-      // Its threads may still use it: keep it alive and refuse every later game.
-      std::lock_guard<std::mutex> lock(CreationLock());
-      RestartRequiredSlot() = true;
+      // Its threads may still use it: keep it alive and refuse every later game. A later
+      // destroy may try again.
+      {
+        std::lock_guard<std::mutex> lock(CreationLock());
+        RestartRequiredSlot() = true;
+      }
+      std::lock_guard<std::mutex> lock(s->call_mutex);
+      s->destroying = false;
       return;
     }
     {
@@ -289,7 +294,8 @@ void DestroySession(EngineSession *s) {
         // is under way: the session goes when the last such call ends (its stop is done by then).
         std::lock_guard<std::mutex> calls_lock(s->call_mutex);
         if (s->calls != 0) {
-          s->destroy_pending = true;
+          s->destroy_pending = true;  // the last call's end carries it out
+          s->destroying = false;
           return;
         }
       }

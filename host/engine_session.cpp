@@ -85,6 +85,7 @@ void EngineSession::LeaveCall() {
     if (--calls != 0) return;
     if (destroy_pending) {
       destroy_pending = false;
+      destroying = true;
       destroy = true;
     } else if (thread_released && !deferred_claimed) {
       deferred_claimed = true;
@@ -99,6 +100,9 @@ void EngineSession::LeaveCall() {
 void EngineSession::RequestDestroy() {
   destroy_requested.store(true, std::memory_order_release);
   std::lock_guard<std::mutex> lock(call_mutex);
+  // One destroy at a time: a second one (from another thread, or while the first waits for the
+  // game's end) would free the session under the first.
+  if (destroying) return;
   destroy_pending = true;
 }
 

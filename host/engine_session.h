@@ -192,6 +192,8 @@ class EngineSession {
   std::mutex call_mutex;
   std::int32_t calls = 0;
   bool destroy_pending = false;  // a marked destroy not yet carried out
+  // A destroy's work is under way (or waits for the game's end): a later destroy adds nothing.
+  bool destroying = false;
   bool thread_released = false;  // the finished SDL thread is joined or detached
   bool deferred_claimed = false;
   std::atomic<bool> destroy_requested{false};  // the host hears nothing more once set

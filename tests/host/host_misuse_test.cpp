@@ -44,9 +44,10 @@ class HostMisuse : public ::testing::Test {
     ASSERT_NE(handle_, nullptr) << pdruxal_error(nullptr);
     session_ = EngineSession::FromHandle(handle_);
   }
-  // Waits, at most ten seconds, for the condition; false when it never came.
-  static bool Within(const std::function<bool()> &ready) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  // Waits, at most the time given, for the condition; false when it never came.
+  static bool Within(const std::function<bool()> &ready,
+                     std::chrono::milliseconds time = std::chrono::milliseconds(10000)) {
+    const auto limit = std::chrono::steady_clock::now() + time;
     while (!ready()) {
       if (std::chrono::steady_clock::now() >= limit) return false;
       std::this_thread::yield();
@@ -396,6 +397,71 @@ TEST_F(HostMisuse, SlotsWithADestroyedInstanceAnswerAsForANullOne) {
   pd_plugin_instance *next = table->create(&params, nullptr);
   ASSERT_NE(next, nullptr) << "the process is free for the next game";
   table->destroy(next);
+}
+
+// A host that destroys the session from a log line on a game thread, then again from its own
+// thread while the game is still stopping: the second destroy is the first one, and the session
+// goes once, when its game has ended.
+TEST_F(HostMisuse, ASecondDestroyWhileTheFirstWaitsForTheGameAddsNothing) {
+  struct Host {
+    pdruxal_session *handle = nullptr;
+    std::atomic<bool> destroyed{false};
+    static void Log(void *user, int32_t, const char *text) {
+      auto *host = static_cast<Host *>(user);
+      if (host->destroyed.load() || std::strcmp(text, fake_engine::kHostLine) != 0) return;
+      host->destroyed = true;
+      pdruxal_destroy(host->handle);
+    }
+  } host;
+  fake_engine::State &game = fake_engine::Get();
+  game.log_at_start = true;
+  game.quit_ends_game = false;
+  game.ignore_stop = true;  // it ends only when the test says so
+  ASSERT_NO_FATAL_FAILURE(Create(&Host::Log, &host));
+  host.handle = handle_;
+  handle_ = nullptr;  // the host's destroys own it
+  pdruxal_start(host.handle);  // a start the destroy overtook fails
+  ASSERT_TRUE(Within([&] { return host.destroyed.load(); }));
+
+  std::atomic<bool> returned{false};
+  std::thread second([&] {
+    pdruxal_destroy(host.handle);
+    returned = true;
+  });
+  const bool at_once = Within([&] { return returned.load(); }, std::chrono::milliseconds(1000));
+  game.end_game = true;
+  second.join();
+  EXPECT_TRUE(at_once) << "the second destroy waited for the game";
+  EXPECT_TRUE(Within([] { return PDRuxalTez::LiveSession() == nullptr; })) << "the session outlived its game";
+}
+
+// Two host threads destroy a running session at once: one stops the game and frees the session,
+// the other adds nothing, and both return.
+TEST_F(HostMisuse, TwoThreadsDestroyingTheSessionAtOnceFreeItOnce) {
+  fake_engine::State &game = fake_engine::Get();
+  game.quit_ends_game = false;
+  game.ignore_stop = true;
+  ASSERT_NO_FATAL_FAILURE(Create());
+  ASSERT_EQ(pdruxal_start(handle_), 0);
+  ASSERT_TRUE(Within([&] { return game.runner_started.load(); }));
+  pdruxal_session *handle = handle_;
+  handle_ = nullptr;
+  std::atomic<int> returned{0};
+  std::thread first([&] {
+    pdruxal_destroy(handle);
+    returned.fetch_add(1);
+  });
+  std::thread second([&] {
+    pdruxal_destroy(handle);
+    returned.fetch_add(1);
+  });
+  ASSERT_TRUE(Within([&] { return session_->stop_requested.load() != 0; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // both destroys are in now
+  game.end_game = true;
+  first.join();
+  second.join();
+  EXPECT_EQ(returned.load(), 2);
+  EXPECT_EQ(PDRuxalTez::LiveSession(), nullptr);
 }
 
 }  // namespace
