@@ -464,4 +464,92 @@ TEST_F(HostMisuse, TwoThreadsDestroyingTheSessionAtOnceFreeItOnce) {
   EXPECT_EQ(PDRuxalTez::LiveSession(), nullptr);
 }
 
+// The same two host threads through the plug-in table: frames and audio on one; input, polls
+// and the summary and text-layout documents on the other; then the stop and the destroy.
+TEST_F(HostMisuse, ConcurrentPluginFrameAudioAndInputSlotsThenStopAndDestroy) {
+  const pd_android_engine_plugin *table = pd_android_engine_plugin_v1();
+  pd_plugin_create_params params{};
+  params.game_root = roots_.game.c_str();
+  params.save_root = roots_.save.c_str();
+  params.cache_root = roots_.cache.c_str();
+  pd_plugin_instance *instance = table->create(&params, nullptr);
+  ASSERT_NE(instance, nullptr);
+  ASSERT_EQ(table->start(instance), 0) << table->last_error(instance);
+
+  Faults faults;
+  std::atomic<bool> stop_pulling{false}, stopped{false};
+  std::atomic<int> frames_seen{0}, summaries{0};
+  std::thread puller([&] {
+    std::uint64_t last = 0;
+    std::vector<std::int16_t> audio(2 * 256);
+    std::vector<std::uint8_t> pixels(64 * 48 * 4);
+    while (!stop_pulling.load()) {
+      pd_plugin_frame frame;
+      const int got = table->acquire_frame(instance, &frame);
+      if (got != 0) {
+        if (frame.width != 64 || frame.height != 48 || frame.stride != 256 || frame.format != 1) {
+          faults.Add("frame record " + std::to_string(frame.width) + "x" + std::to_string(frame.height));
+        }
+        if (frame.sequence < last) faults.Add("frame sequence went back");
+        if (frame.sequence > last) frames_seen.fetch_add(1);
+        last = frame.sequence;
+      }
+      int width = 0, height = 0;
+      const int copied = table->copy_frame_pixels(instance, pixels.data(), pixels.size(), &width, &height);
+      if (copied > 0 && (width != 64 || height != 48)) faults.Add("copied frame size");
+      table->mix_audio(instance, audio.data(), nullptr, 256);
+      if (stopped.load() && std::any_of(audio.begin(), audio.end(), [](std::int16_t v) { return v != 0; })) {
+        faults.Add("audio after the stop is not silence");
+      }
+      pd_plugin_frame_timing timing;
+      table->frame_timing(instance, &timing);
+      if (timing.size != 72) faults.Add("timing record size");
+    }
+  });
+  std::thread feeder([&] {
+    std::vector<char> buffer(1 << 20);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    for (int round = 0; std::chrono::steady_clock::now() < until; ++round) {
+      const pd_plugin_input_record move{0, 0, 0, float(round % 64), float(round % 48), 0.0f};
+      table->input_record(instance, &move);
+      table->key_or_text(instance, "a");
+      if (round % 50 == 0) table->release_all_input(instance);
+      if (table->command(instance, round % 4, round & 1) != 0) faults.Add("command refused");
+      if (table->poll_host_requests(instance) != 1) faults.Add("the game is not running before the stop");
+      const int length = table->copy_summary_json(instance, buffer.data(), buffer.size());
+      if (length <= 0 || !nlohmann::json::accept(std::string(buffer.data(), static_cast<std::size_t>(length)))) {
+        faults.Add("summary: " + std::to_string(length));
+      } else {
+        summaries.fetch_add(1);
+      }
+      std::uint64_t sequence = 0;
+      if (pd_android_copy_text_layout_v1(instance, &sequence, buffer.data(), buffer.size()) < 0) {
+        faults.Add("layout copy failed");
+      }
+      std::uint64_t count = 0;
+      char name[64], text[256];
+      table->diagnostics(instance, &count, name, sizeof name, text, sizeof text);
+    }
+    table->stop(instance);
+    stopped = true;
+    if (table->poll_host_requests(instance) == 1) faults.Add("still running after the stop");
+    if (table->copy_summary_json(instance, buffer.data(), buffer.size()) <= 0) faults.Add("no summary after the stop");
+  });
+  const bool fed = Within([&] { return stopped.load(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the puller goes on past the stop
+  stop_pulling = true;
+  if (!fed) {
+    puller.detach();
+    feeder.detach();
+    FAIL() << "the host threads did not finish: " << faults.Text();
+  }
+  puller.join();
+  feeder.join();
+  EXPECT_EQ(faults.Text(), "");
+  EXPECT_GT(frames_seen.load(), 1);
+  EXPECT_GT(summaries.load(), 0);
+  table->destroy(instance);
+  EXPECT_EQ(PDRuxalTez::LiveSession(), nullptr);
+}
+
 }  // namespace
