@@ -552,4 +552,51 @@ TEST_F(HostMisuse, ConcurrentPluginFrameAudioAndInputSlotsThenStopAndDestroy) {
   EXPECT_EQ(PDRuxalTez::LiveSession(), nullptr);
 }
 
+// A plug-in host that calls the table again from inside the events a poll gives it: a poll
+// within the poll, the frame and summary reads, a second start, and the stop. Every call
+// answers, and the outer poll goes on with the stopped game.
+TEST_F(HostMisuse, SlotsCalledFromInsideAPollsEventsAnswerAndTheStopHolds) {
+  struct Host {
+    const pd_android_engine_plugin *table = pd_android_engine_plugin_v1();
+    pd_plugin_instance *instance = nullptr;
+    std::vector<std::string> events;
+    std::vector<std::string> faults;
+    int depth = 0;
+    static void Event(void *user, const char *name, const char *) {
+      auto *host = static_cast<Host *>(user);
+      host->events.emplace_back(name);
+      if (host->depth != 0 || host->events.size() != 1) return;
+      ++host->depth;
+      const pd_android_engine_plugin *t = host->table;
+      pd_plugin_frame frame;
+      t->acquire_frame(host->instance, &frame);
+      std::vector<char> buffer(1 << 20);
+      if (t->copy_summary_json(host->instance, buffer.data(), buffer.size()) <= 0) host->faults.push_back("summary");
+      if (t->poll_host_requests(host->instance) != 1) host->faults.push_back("inner poll");
+      if (t->start(host->instance) != -1) host->faults.push_back("second start");
+      if (std::string(t->last_error(host->instance)) != "The game already started") host->faults.push_back("start text");
+      if (t->answer_dialog(host->instance, nullptr, 1, nullptr) != -1) host->faults.push_back("an answer nobody asked");
+      t->stop(host->instance);
+      --host->depth;
+    }
+  } host;
+  pd_plugin_create_params params{};
+  params.game_root = roots_.game.c_str();
+  params.save_root = roots_.save.c_str();
+  params.cache_root = roots_.cache.c_str();
+  pd_plugin_host_callbacks callbacks{};
+  callbacks.user = &host;
+  callbacks.event = &Host::Event;
+  host.instance = host.table->create(&params, &callbacks);
+  ASSERT_NE(host.instance, nullptr);
+  ASSERT_EQ(host.table->start(host.instance), 0) << host.table->last_error(host.instance);
+  EXPECT_EQ(host.table->poll_host_requests(host.instance), 1) << "it read the game running before its events";
+  EXPECT_EQ(host.faults, std::vector<std::string>{});
+  EXPECT_NE(host.table->poll_host_requests(host.instance), 1) << "the stop from the event holds";
+  const std::size_t seen = host.events.size();
+  EXPECT_LE(seen, 6u) << "each state is told once";
+  host.table->destroy(host.instance);
+  EXPECT_EQ(PDRuxalTez::LiveSession(), nullptr);
+}
+
 }  // namespace
