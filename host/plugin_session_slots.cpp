@@ -271,10 +271,9 @@ void PluginDestroy(pd_plugin_instance *handle) {
 
 void DestroyPluginInstance(PluginInstance *instance) {
   try {
-    if (instance->session == nullptr) {
-      delete instance;
-      return;
-    }
+    // Abandoned by a destroy whose stop timed out: its session's threads may still log through
+    // it, so it stays.
+    if (instance->session == nullptr) return;
     pdruxal_session *session = instance->SessionHandle();
     bool on_game_thread = false;
     {

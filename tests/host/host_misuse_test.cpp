@@ -414,14 +414,17 @@ TEST_F(HostMisuse, ASecondDestroyWhileTheFirstWaitsForTheGameAddsNothing) {
     }
   } host;
   fake_engine::State &game = fake_engine::Get();
-  game.log_at_start = true;
   game.quit_ends_game = false;
   game.ignore_stop = true;  // it ends only when the test says so
   ASSERT_NO_FATAL_FAILURE(Create(&Host::Log, &host));
   host.handle = handle_;
   handle_ = nullptr;  // the host's destroys own it
-  pdruxal_start(host.handle);  // a start the destroy overtook fails
-  ASSERT_TRUE(Within([&] { return host.destroyed.load(); }));
+  ASSERT_EQ(pdruxal_start(host.handle), 0);
+  // The line comes once the start has answered (a destroy during the start is the start's to
+  // carry out); a thread inside the session's log callback counts as one of the game's.
+  std::thread line([&] { session_->Log(0, fake_engine::kHostLine); });
+  line.join();
+  ASSERT_TRUE(host.destroyed.load());
 
   std::atomic<bool> returned{false};
   std::thread second([&] {
@@ -597,6 +600,51 @@ TEST_F(HostMisuse, SlotsCalledFromInsideAPollsEventsAnswerAndTheStopHolds) {
   EXPECT_LE(seen, 6u) << "each state is told once";
   host.table->destroy(host.instance);
   EXPECT_EQ(PDRuxalTez::LiveSession(), nullptr);
+}
+
+// A plug-in host destroys an instance whose game does not stop (the instance is kept, silent,
+// since the stuck game still logs through it), and then destroys it again: the instance stays,
+// and the game's last line when it does end reaches nothing freed.
+TEST_F(HostMisuse, ASecondDestroyOfAnInstanceWhoseGameDidNotStopKeepsItForTheGame) {
+  struct Host {
+    std::atomic<int> lines{0};
+    static void Log(void *user, int32_t, const char *, const char *) { static_cast<Host *>(user)->lines.fetch_add(1); }
+  } host;
+  fake_engine::State &game = fake_engine::Get();
+  game.quit_ends_game = false;
+  game.ignore_stop = true;
+  game.exit_code = 3;  // its end logs an error line
+  const pd_android_engine_plugin *table = pd_android_engine_plugin_v1();
+  pd_plugin_create_params params{};
+  params.game_root = roots_.game.c_str();
+  params.save_root = roots_.save.c_str();
+  params.cache_root = roots_.cache.c_str();
+  pd_plugin_host_callbacks callbacks{};
+  callbacks.user = &host;
+  callbacks.log = &Host::Log;
+  pd_plugin_instance *instance = table->create(&params, &callbacks);
+  ASSERT_NE(instance, nullptr);
+  ASSERT_EQ(table->start(instance), 0) << table->last_error(instance);
+  ASSERT_TRUE(Within([&] { return game.runner_started.load(); }));
+  EngineSession *session = PDRuxalTez::LiveSession();
+  table->destroy(instance);  // waits 5 s, then keeps both
+  ASSERT_EQ(PDRuxalTez::LiveSession(), session);
+  table->destroy(instance);
+  EXPECT_EQ(PDRuxalTez::PluginInstance::From(instance)->session, nullptr) << "the instance is still there";
+  const int lines = host.lines.load();
+  game.end_game = true;
+  ASSERT_TRUE(Within([&] {
+    std::lock_guard<std::mutex> lock(session->mutex);
+    return session->sdl_thread_finished;
+  }));
+  EXPECT_EQ(host.lines.load(), lines) << "the host heard from a destroyed instance";
+  // Only a new process lifts the restart; this one frees what its game no longer uses.
+  {
+    std::lock_guard<std::mutex> lock(PDRuxalTez::CreationLock());
+    PDRuxalTez::RestartRequiredSlot() = false;
+  }
+  pdruxal_destroy(session->Handle());
+  delete PDRuxalTez::PluginInstance::From(instance);
 }
 
 }  // namespace
