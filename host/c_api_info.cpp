@@ -1,6 +1,7 @@
 // State, diagnostics and error texts of the C interface.
 #include <cstring>
 #include <exception>
+#include <string>
 
 #include "host/engine_session.h"
 #include "host/session_call_scope.h"
@@ -101,6 +102,13 @@ PDRUXAL_API const char *pdruxal_error(pdruxal_session *handle) {
     if (handle == nullptr) return PDRuxalTez::ThreadErrorText().c_str();
     if (s == nullptr) return "Not a live RuxalTez session: the handle was destroyed";
     std::lock_guard<std::mutex> lock(s->mutex);
+    if (s->destroy_requested.load(std::memory_order_acquire)) {
+      // The session may go when this entry (or the one around it) returns: the text is the
+      // thread's own, valid until its next pdruxal_error.
+      thread_local std::string outliving;
+      outliving = s->last_error;
+      return outliving.c_str();
+    }
     s->returned_error = s->last_error;
     return s->returned_error.c_str();
   } catch (...) {

@@ -158,7 +158,8 @@ PDRUXAL_API void pdruxal_diagnostics(pdruxal_session *session, pdruxal_diagnosti
  * paths are redacted in every case. */
 PDRUXAL_API int pdruxal_copy_machine_state_json(pdruxal_session *session, int flags, char *buffer, size_t size);
 PDRUXAL_API int pdruxal_flush(pdruxal_session *session);
-/* Never NULL. With a NULL session: the calling thread's create failure text. */
+/* Never NULL. With a NULL session: the calling thread's create failure text. The text stays valid
+ * until the next pdruxal_error call; read after a pdruxal_destroy, until this thread's next one. */
 /* A handle that is no longer the live session (destroyed) is answered as a NULL one, except by
  * pdruxal_error, whose text says so. */
 PDRUXAL_API const char *pdruxal_error(pdruxal_session *session);

@@ -647,4 +647,31 @@ TEST_F(HostMisuse, ASecondDestroyOfAnInstanceWhoseGameDidNotStopKeepsItForTheGam
   delete PDRuxalTez::PluginInstance::From(instance);
 }
 
+// A host that destroys the session from a log line and reads the error text there keeps a text
+// that outlives the session, which goes when the entry that gave the line returns.
+TEST_F(HostMisuse, AnErrorTextReadAfterTheDestroyInACallbackOutlivesTheSession) {
+  struct Host {
+    pdruxal_session *handle = nullptr;
+    const char *text = nullptr;
+    static void Log(void *user, int32_t, const char *) {
+      auto *host = static_cast<Host *>(user);
+      if (host->text != nullptr) return;
+      pdruxal_destroy(host->handle);
+      host->text = pdruxal_error(host->handle);
+    }
+  } host;
+  ASSERT_NO_FATAL_FAILURE(Create(&Host::Log, &host));
+  host.handle = handle_;
+  handle_ = nullptr;
+  EXPECT_EQ(pdruxal_command(host.handle, 9, 0), -1);
+  {
+    std::lock_guard<std::mutex> lock(session_->mutex);
+    session_->input_queue.resize(PDRuxalTez::kInputQueueLimit);
+  }
+  pdruxal_input(host.handle, 0x41, 1);  // the full queue's warning reaches the host
+  ASSERT_EQ(PDRuxalTez::LiveSession(), nullptr);
+  ASSERT_NE(host.text, nullptr);
+  EXPECT_STREQ(host.text, "Unknown command 9");
+}
+
 }  // namespace
