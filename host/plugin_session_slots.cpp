@@ -344,9 +344,21 @@ int PluginAnswerDialog(pd_plugin_instance *handle, void *, int choice, const cha
 }
 
 const char *PluginLastErrorSlot(pd_plugin_instance *handle) {
-  PluginCallScope scope(handle);
-  if (handle != nullptr && scope.handle() == nullptr) return "Not a live RuxalTez instance: the handle was destroyed";
-  return PluginLastError(scope.handle());
+  try {
+    PluginCallScope scope(handle);
+    if (handle != nullptr && scope.handle() == nullptr) return "Not a live RuxalTez instance: the handle was destroyed";
+    const char *text = PluginLastError(scope.handle());
+    if (scope.handle() != nullptr && PluginInstance::From(scope.handle())->destroy_requested.load()) {
+      // The instance goes with its session when the slot under way returns: the text is the
+      // thread's own, valid until its next call.
+      thread_local std::string outliving;
+      outliving = text;
+      return outliving.c_str();
+    }
+    return text;
+  } catch (...) {
+    return "";
+  }
 }
 
 const char *PluginLastError(pd_plugin_instance *handle) {

@@ -674,4 +674,34 @@ TEST_F(HostMisuse, AnErrorTextReadAfterTheDestroyInACallbackOutlivesTheSession) 
   EXPECT_STREQ(host.text, "Unknown command 9");
 }
 
+// The same through the plug-in table: the text read in an event after the destroy outlives the
+// instance, which goes when the poll returns.
+TEST_F(HostMisuse, ALastErrorReadAfterTheDestroyInAnEventOutlivesTheInstance) {
+  struct Host {
+    const pd_android_engine_plugin *table = pd_android_engine_plugin_v1();
+    pd_plugin_instance *instance = nullptr;
+    const char *text = nullptr;
+    static void Event(void *user, const char *, const char *) {
+      auto *host = static_cast<Host *>(user);
+      if (host->text != nullptr) return;
+      host->table->destroy(host->instance);
+      host->text = host->table->last_error(host->instance);
+    }
+  } host;
+  pd_plugin_create_params params{};
+  params.game_root = roots_.game.c_str();
+  params.save_root = roots_.save.c_str();
+  params.cache_root = roots_.cache.c_str();
+  pd_plugin_host_callbacks callbacks{};
+  callbacks.user = &host;
+  callbacks.event = &Host::Event;
+  host.instance = host.table->create(&params, &callbacks);
+  ASSERT_NE(host.instance, nullptr);
+  EXPECT_EQ(host.table->command(host.instance, 9, 0), -1);
+  host.table->poll_host_requests(host.instance);
+  ASSERT_EQ(PDRuxalTez::LiveSession(), nullptr);
+  ASSERT_NE(host.text, nullptr);
+  EXPECT_STREQ(host.text, "Unknown command 9");
+}
+
 }  // namespace
