@@ -14,7 +14,7 @@ extern "C" {
 PDRUXAL_API void pdruxal_mix_audio(pdruxal_session *handle, int16_t *out, int frames) {
   SessionCallScope scope(handle);
   if (out == nullptr || frames <= 0) return;
-  EngineSession *s = EngineSession::FromHandle(handle);
+  EngineSession *s = scope.session();
   if (s == nullptr || s->sample_rate == 0 || s->paused.load() != 0 || s->running.load() == 0) {
     std::memset(out, 0, static_cast<std::size_t>(frames) * 4);
     return;

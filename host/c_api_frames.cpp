@@ -37,7 +37,7 @@ extern "C" {
 PDRUXAL_API const void *pdruxal_frame(pdruxal_session *handle, int *width, int *height, int *stride,
                                       uint64_t *sequence) {
   SessionCallScope scope(handle);
-  EngineSession *s = EngineSession::FromHandle(handle);
+  EngineSession *s = scope.session();
   if (s == nullptr) return nullptr;
   try {
     std::lock_guard<std::mutex> lock(s->mutex);
@@ -55,7 +55,7 @@ PDRUXAL_API const void *pdruxal_frame(pdruxal_session *handle, int *width, int *
 PDRUXAL_API void pdruxal_set_frame_rate_limit(pdruxal_session *handle, int fps) {
   SessionCallScope scope(handle);
   const int limit = fps <= 0 ? 60 : (fps > 240 ? 240 : fps);
-  if (EngineSession *s = EngineSession::FromHandle(handle)) s->frame_rate_limit.exchange(limit);
+  if (EngineSession *s = scope.session()) s->frame_rate_limit.exchange(limit);
   PDRuxalTez::SetFrameIntervalNs(1'000'000'000LL / limit);
 }
 
@@ -63,7 +63,7 @@ PDRUXAL_API void pdruxal_frame_timing(pdruxal_session *handle, pdruxal_frame_tim
   SessionCallScope scope(handle);
   if (out == nullptr) return;
   std::memset(out, 0, sizeof *out);
-  EngineSession *s = EngineSession::FromHandle(handle);
+  EngineSession *s = scope.session();
   if (s == nullptr) return;
   try {
     s->timing.Fill(out);

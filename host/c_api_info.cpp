@@ -1,6 +1,7 @@
 // State, diagnostics and error texts of the C interface.
 #include <cstring>
 #include <exception>
+#include <string>
 
 #include "host/engine_session.h"
 #include "host/session_call_scope.h"
@@ -22,7 +23,7 @@ extern "C" {
 
 PDRUXAL_API void pdruxal_info(pdruxal_session *handle, pdruxal_info_record *out) {
   SessionCallScope scope(handle);
-  EngineSession *s = EngineSession::FromHandle(handle);
+  EngineSession *s = scope.session();
   if (s == nullptr || out == nullptr) return;
   try {
     std::memset(out, 0, sizeof *out);
@@ -50,7 +51,7 @@ PDRUXAL_API void pdruxal_info(pdruxal_session *handle, pdruxal_info_record *out)
 
 PDRUXAL_API void pdruxal_diagnostics(pdruxal_session *handle, pdruxal_diagnostics_record *out) {
   SessionCallScope scope(handle);
-  EngineSession *s = EngineSession::FromHandle(handle);
+  EngineSession *s = scope.session();
   if (s == nullptr || out == nullptr) return;
   try {
     std::memset(out, 0, sizeof *out);
@@ -85,7 +86,7 @@ PDRUXAL_API void pdruxal_diagnostics(pdruxal_session *handle, pdruxal_diagnostic
 
 PDRUXAL_API int pdruxal_flush(pdruxal_session *handle) {
   SessionCallScope scope(handle);
-  EngineSession *s = EngineSession::FromHandle(handle);
+  EngineSession *s = scope.session();
   if (s == nullptr) return -1;
   try {
     return PDRuxalTez::SyncDirectory(s->save_root + "/savedata");
@@ -97,9 +98,17 @@ PDRUXAL_API int pdruxal_flush(pdruxal_session *handle) {
 PDRUXAL_API const char *pdruxal_error(pdruxal_session *handle) {
   SessionCallScope scope(handle);
   try {
-    EngineSession *s = EngineSession::FromHandle(handle);
-    if (s == nullptr) return PDRuxalTez::ThreadErrorText().c_str();
+    EngineSession *s = scope.session();
+    if (handle == nullptr) return PDRuxalTez::ThreadErrorText().c_str();
+    if (s == nullptr) return "Not a live RuxalTez session: the handle was destroyed";
     std::lock_guard<std::mutex> lock(s->mutex);
+    if (s->destroy_requested.load(std::memory_order_acquire)) {
+      // The session may go when this entry (or the one around it) returns: the text is the
+      // thread's own, valid until its next pdruxal_error.
+      thread_local std::string outliving;
+      outliving = s->last_error;
+      return outliving.c_str();
+    }
     s->returned_error = s->last_error;
     return s->returned_error.c_str();
   } catch (...) {

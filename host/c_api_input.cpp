@@ -31,7 +31,7 @@ extern "C" {
 
 PDRUXAL_API void pdruxal_pointer(pdruxal_session *handle, int x, int y) {
   SessionCallScope scope(handle);
-  EngineSession *s = EngineSession::FromHandle(handle);
+  EngineSession *s = scope.session();
   if (s == nullptr) return;
   try {
     s->pointer_x.exchange(x);
@@ -44,7 +44,7 @@ PDRUXAL_API void pdruxal_pointer(pdruxal_session *handle, int x, int y) {
 
 PDRUXAL_API int pdruxal_input(pdruxal_session *handle, unsigned virtual_key, int down) {
   SessionCallScope scope(handle);
-  EngineSession *s = EngineSession::FromHandle(handle);
+  EngineSession *s = scope.session();
   if (s == nullptr) return -1;
   try {
     PDRuxalTez::MappedKey key;
@@ -59,7 +59,7 @@ PDRUXAL_API int pdruxal_input(pdruxal_session *handle, unsigned virtual_key, int
 
 PDRUXAL_API void pdruxal_wheel(pdruxal_session *handle, int amount) {
   SessionCallScope scope(handle);
-  EngineSession *s = EngineSession::FromHandle(handle);
+  EngineSession *s = scope.session();
   if (s == nullptr || amount == 0) return;
   try {
     s->PushInputEvent(Record(PDRuxalTez::kInputWheel, 0, false, 0.0f, static_cast<float>(amount)));
@@ -69,7 +69,7 @@ PDRUXAL_API void pdruxal_wheel(pdruxal_session *handle, int amount) {
 
 PDRUXAL_API void pdruxal_text(pdruxal_session *handle, const char *utf8) {
   SessionCallScope scope(handle);
-  EngineSession *s = EngineSession::FromHandle(handle);
+  EngineSession *s = scope.session();
   if (s == nullptr || utf8 == nullptr || utf8[0] == '\0') return;
   try {
     InputEvent e = Record(PDRuxalTez::kInputText);
@@ -81,7 +81,7 @@ PDRUXAL_API void pdruxal_text(pdruxal_session *handle, const char *utf8) {
 
 PDRUXAL_API void pdruxal_reset_input(pdruxal_session *handle) {
   SessionCallScope scope(handle);
-  EngineSession *s = EngineSession::FromHandle(handle);
+  EngineSession *s = scope.session();
   if (s == nullptr) return;
   try {
     s->skip_held.exchange(0);
@@ -92,7 +92,7 @@ PDRUXAL_API void pdruxal_reset_input(pdruxal_session *handle) {
 
 PDRUXAL_API int pdruxal_command(pdruxal_session *handle, int command, int flag) {
   SessionCallScope scope(handle);
-  EngineSession *s = EngineSession::FromHandle(handle);
+  EngineSession *s = scope.session();
   if (s == nullptr) return -1;
   try {
     switch (command) {
@@ -125,7 +125,7 @@ PDRUXAL_API int pdruxal_command(pdruxal_session *handle, int command, int flag) 
 
 PDRUXAL_API void pdruxal_set_paused(pdruxal_session *handle, int paused) {
   SessionCallScope scope(handle);
-  EngineSession *s = EngineSession::FromHandle(handle);
+  EngineSession *s = scope.session();
   if (s == nullptr) return;
   try {
     const int value = paused != 0 ? 1 : 0;

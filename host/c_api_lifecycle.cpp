@@ -123,7 +123,7 @@ PDRUXAL_API pdruxal_session *pdruxal_create(const pdruxal_config *config, pdruxa
 PDRUXAL_API int pdruxal_set_custom_font(pdruxal_session *handle, const char *path, int force,
                                         const char *translation_font_path) {
   SessionCallScope scope(handle);
-  EngineSession *s = EngineSession::FromHandle(handle);
+  EngineSession *s = scope.session();
   if (s == nullptr) return -1;
   try {
     std::lock_guard<std::mutex> lock(s->mutex);
@@ -142,7 +142,7 @@ PDRUXAL_API int pdruxal_set_custom_font(pdruxal_session *handle, const char *pat
 
 PDRUXAL_API int pdruxal_set_text_scale(pdruxal_session *handle, float scale) {
   SessionCallScope scope(handle);
-  EngineSession *s = EngineSession::FromHandle(handle);
+  EngineSession *s = scope.session();
   if (s == nullptr) return -1;
   try {
     const float value = PDRuxalTez::ClampTextScale(scale);
@@ -157,13 +157,19 @@ PDRUXAL_API int pdruxal_set_text_scale(pdruxal_session *handle, float scale) {
 
 PDRUXAL_API int pdruxal_start(pdruxal_session *handle) {
   SessionCallScope scope(handle);
-  EngineSession *s = EngineSession::FromHandle(handle);
+  EngineSession *s = scope.session();
   if (s == nullptr) return -1;
   try {
     {
       std::lock_guard<std::mutex> lock(s->mutex);
       if (s->started) {
         s->last_error = "The game already started";
+        return -1;
+      }
+      if (s->stop_requested.load() != 0) {
+        // No later shutdown would wait for the game (the one asked for is done): its destroy
+        // would free the session under it.
+        s->last_error = "The session was shut down; it cannot start again";
         return -1;
       }
       s->started = true;
@@ -201,7 +207,7 @@ PDRUXAL_API int pdruxal_start(pdruxal_session *handle) {
 
 PDRUXAL_API int pdruxal_shutdown(pdruxal_session *handle, int timeout_ms) {
   SessionCallScope scope(handle);
-  EngineSession *s = EngineSession::FromHandle(handle);
+  EngineSession *s = scope.session();
   if (s == nullptr) return -1;
   try {
     std::unique_lock<std::mutex> lock(s->mutex);
@@ -244,11 +250,9 @@ PDRUXAL_API int pdruxal_shutdown(pdruxal_session *handle, int timeout_ms) {
 }
 
 PDRUXAL_API void pdruxal_destroy(pdruxal_session *handle) {
-  EngineSession *s = EngineSession::FromHandle(handle);
-  if (s == nullptr) return;
   try {
-    SessionCallScope scope(s);
-    s->RequestDestroy();
+    SessionCallScope scope(handle);
+    if (EngineSession *s = scope.session()) s->RequestDestroy();
   } catch (...) {
   }
 }
@@ -272,22 +276,29 @@ void DestroySession(EngineSession *s) {
       }
     }
     if (pdruxal_shutdown(s->Handle(), 5000) != 0) {
-      // Its threads may still use it: keep it alive and refuse every later game.
-      std::lock_guard<std::mutex> lock(CreationLock());
-      RestartRequiredSlot() = true;
+      // Its threads may still use it: keep it alive and refuse every later game. A later
+      // destroy may try again.
+      {
+        std::lock_guard<std::mutex> lock(CreationLock());
+        RestartRequiredSlot() = true;
+      }
+      std::lock_guard<std::mutex> lock(s->call_mutex);
+      s->destroying = false;
       return;
     }
     {
-      // A call begun on another thread while the game stopped (the destroy had not returned)
-      // is under way: the session goes when the last such call ends (its stop is done by then).
-      std::lock_guard<std::mutex> lock(s->call_mutex);
-      if (s->calls != 0) {
-        s->destroy_pending = true;
-        return;
-      }
-    }
-    {
+      // Under the creation lock no entry can begin once the session is unregistered.
       std::lock_guard<std::mutex> lock(CreationLock());
+      {
+        // A call begun on another thread while the game stopped (the destroy had not returned)
+        // is under way: the session goes when the last such call ends (its stop is done by then).
+        std::lock_guard<std::mutex> calls_lock(s->call_mutex);
+        if (s->calls != 0) {
+          s->destroy_pending = true;  // the last call's end carries it out
+          s->destroying = false;
+          return;
+        }
+      }
       if (LiveSessionSlot() == s) LiveSessionSlot() = nullptr;
     }
     // A plug-in instance that asked to outlive a deferred destroy goes with this one instead.

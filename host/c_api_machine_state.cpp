@@ -17,7 +17,7 @@ extern "C" {
 
 PDRUXAL_API int pdruxal_copy_machine_state_json(pdruxal_session *handle, int flags, char *buffer, size_t size) {
   SessionCallScope scope(handle);
-  EngineSession *s = EngineSession::FromHandle(handle);
+  EngineSession *s = scope.session();
   if (s == nullptr) return -1;
   try {
     pdruxal_info_record info;

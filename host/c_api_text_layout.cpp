@@ -24,7 +24,7 @@ extern "C" {
 
 PDRUXAL_API int pdruxal_set_text_layout_tracking(pdruxal_session *handle, int32_t enabled) {
   SessionCallScope scope(handle);
-  EngineSession *s = EngineSession::FromHandle(handle);
+  EngineSession *s = scope.session();
   if (s == nullptr) return -1;
   s->text_layout_tracking.store(enabled != 0, std::memory_order_relaxed);
   return 0;
@@ -33,7 +33,7 @@ PDRUXAL_API int pdruxal_set_text_layout_tracking(pdruxal_session *handle, int32_
 PDRUXAL_API int pdruxal_copy_text_layout_json(pdruxal_session *handle, uint64_t *sequence, char *buffer,
                                               size_t size) {
   SessionCallScope scope(handle);
-  EngineSession *s = EngineSession::FromHandle(handle);
+  EngineSession *s = scope.session();
   if (s == nullptr) return -1;
   try {
     std::lock_guard<std::mutex> lock(s->layout_mutex);

@@ -46,9 +46,25 @@ bool EngineSession::OnGameThread() const {
   return t_calling_host == this || (started && pthread_equal(pthread_self(), sdl_thread) != 0);
 }
 
+EngineSession *EnterLiveSession(EngineSession *session) {
+  if (session == nullptr) return nullptr;
+  std::lock_guard<std::mutex> lock(CreationLock());
+  if (LiveSessionSlot() != session) return nullptr;
+  session->EnterCall();
+  return session;
+}
+
 void EngineSession::FinishDeferredDestroy() {
   {
     std::lock_guard<std::mutex> lock(CreationLock());
+    {
+      // An entry begun since the claim (the session was still live) finishes the destroy.
+      std::lock_guard<std::mutex> calls_lock(call_mutex);
+      if (calls != 0) {
+        deferred_claimed = false;
+        return;
+      }
+    }
     if (LiveSessionSlot() == this) LiveSessionSlot() = nullptr;
   }
   void (*after)(void *) = after_deferred_destroy;
@@ -69,6 +85,7 @@ void EngineSession::LeaveCall() {
     if (--calls != 0) return;
     if (destroy_pending) {
       destroy_pending = false;
+      destroying = true;
       destroy = true;
     } else if (thread_released && !deferred_claimed) {
       deferred_claimed = true;
@@ -83,6 +100,9 @@ void EngineSession::LeaveCall() {
 void EngineSession::RequestDestroy() {
   destroy_requested.store(true, std::memory_order_release);
   std::lock_guard<std::mutex> lock(call_mutex);
+  // One destroy at a time: a second one (from another thread, or while the first waits for the
+  // game's end) would free the session under the first.
+  if (destroying) return;
   destroy_pending = true;
 }
 

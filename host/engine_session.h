@@ -192,6 +192,8 @@ class EngineSession {
   std::mutex call_mutex;
   std::int32_t calls = 0;
   bool destroy_pending = false;  // a marked destroy not yet carried out
+  // A destroy's work is under way (or waits for the game's end): a later destroy adds nothing.
+  bool destroying = false;
   bool thread_released = false;  // the finished SDL thread is joined or detached
   bool deferred_claimed = false;
   std::atomic<bool> destroy_requested{false};  // the host hears nothing more once set
@@ -241,6 +243,11 @@ class EngineSession {
   // The SDL thread body.
   void Run();
 };
+
+// The session with an entry of its begun, when it is the live one; null for any other (a handle
+// already destroyed). Checked and entered under the creation lock, under which a destroy
+// unregisters a session with no entry under way.
+EngineSession *EnterLiveSession(EngineSession *session);
 
 // The destroy's work once no entry is under way: on a game thread the game is stopped and the
 // session goes when it has ended; elsewhere it is shut down and deleted now (kept alive, and

@@ -150,7 +150,7 @@ extern "C" {
 
 PDRUXAL_API int pdruxal_dialog_request(pdruxal_session *handle, char *buffer, size_t size) {
   SessionCallScope scope(handle);
-  EngineSession *s = EngineSession::FromHandle(handle);
+  EngineSession *s = scope.session();
   if (s == nullptr) return 0;
   try {
     std::lock_guard<std::mutex> lock(s->mutex);
@@ -163,7 +163,7 @@ PDRUXAL_API int pdruxal_dialog_request(pdruxal_session *handle, char *buffer, si
 
 PDRUXAL_API int pdruxal_answer_dialog(pdruxal_session *handle, int button_id) {
   SessionCallScope scope(handle);
-  EngineSession *s = EngineSession::FromHandle(handle);
+  EngineSession *s = scope.session();
   if (s == nullptr) return -1;
   try {
     std::lock_guard<std::mutex> lock(s->mutex);
@@ -195,7 +195,7 @@ PDRUXAL_API int pdruxal_answer_dialog(pdruxal_session *handle, int button_id) {
 
 PDRUXAL_API int pdruxal_take_open_url(pdruxal_session *handle, char *buffer, size_t size) {
   SessionCallScope scope(handle);
-  EngineSession *s = EngineSession::FromHandle(handle);
+  EngineSession *s = scope.session();
   if (s == nullptr) return 0;
   try {
     std::lock_guard<std::mutex> lock(s->mutex);

@@ -76,6 +76,8 @@ void PluginStop(pd_plugin_instance *instance);
 void PluginDestroy(pd_plugin_instance *instance);
 int PluginAnswerDialog(pd_plugin_instance *instance, void *unused, int choice, const char *answer_json);
 const char *PluginLastError(pd_plugin_instance *instance);
+// The last-error slot: PluginLastError in a call scope, with its own text for a destroyed handle.
+const char *PluginLastErrorSlot(pd_plugin_instance *instance);
 int PluginAcquireFrame(pd_plugin_instance *instance, pd_plugin_frame *frame);
 void PluginMixAudio(pd_plugin_instance *instance, std::int16_t *samples, void *unused, int frames);
 void PluginInputRecord(pd_plugin_instance *instance, const pd_plugin_input_record *record);

@@ -7,6 +7,7 @@
 #include "host/plugin_call_scope.h"
 #include "host/plugin_instance.h"
 #include "host/plugin_json.h"
+#include "host/session_registry.h"
 
 namespace PDRuxalTez {
 
@@ -56,6 +57,16 @@ void ReleaseHeldInput(PluginInstance &instance, std::unique_lock<std::mutex> &lo
 }
 
 }  // namespace
+
+PluginInstance *EnterLiveInstance(pd_plugin_instance *handle) {
+  if (handle == nullptr) return nullptr;
+  std::lock_guard<std::mutex> lock(CreationLock());
+  const EngineSession *live = LiveSessionSlot();
+  if (live == nullptr || live->log_callback != &PluginLog || live->log_user != handle) return nullptr;
+  PluginInstance *instance = PluginInstance::From(handle);
+  instance->calls.fetch_add(1, std::memory_order_acq_rel);
+  return instance;
+}
 
 int PluginStart(pd_plugin_instance *handle) {
   try {
@@ -239,13 +250,19 @@ void PluginStop(pd_plugin_instance *handle) {
 
 void PluginDestroy(pd_plugin_instance *handle) {
   try {
-    PluginInstance *instance = PluginInstance::From(handle);
-    if (instance == nullptr) return;
-    if (instance->calls.load(std::memory_order_acquire) > 0) {
-      // Inside a callback of a slot under way: that slot's end destroys it.
-      instance->logging_enabled.store(false);
-      instance->destroy_requested.store(true, std::memory_order_release);
-      return;
+    PluginInstance *instance = nullptr;
+    {
+      // Entered to tell a live instance from a destroyed one and, inside a callback of a slot
+      // under way, to mark it: then the end of the outermost slot (this one, should the other
+      // have ended meanwhile) destroys it.
+      PluginCallScope scope(handle);
+      if (scope.handle() == nullptr) return;
+      instance = PluginInstance::From(scope.handle());
+      if (instance->calls.load(std::memory_order_acquire) > 1) {
+        instance->logging_enabled.store(false);
+        instance->destroy_requested.store(true, std::memory_order_release);
+        return;
+      }
     }
     DestroyPluginInstance(instance);
   } catch (...) {
@@ -254,10 +271,9 @@ void PluginDestroy(pd_plugin_instance *handle) {
 
 void DestroyPluginInstance(PluginInstance *instance) {
   try {
-    if (instance->session == nullptr) {
-      delete instance;
-      return;
-    }
+    // Abandoned by a destroy whose stop timed out: its session's threads may still log through
+    // it, so it stays.
+    if (instance->session == nullptr) return;
     pdruxal_session *session = instance->SessionHandle();
     bool on_game_thread = false;
     {
@@ -324,6 +340,24 @@ int PluginAnswerDialog(pd_plugin_instance *handle, void *, int choice, const cha
     return pdruxal_answer_dialog(instance->SessionHandle(), answer);
   } catch (...) {
     return -1;
+  }
+}
+
+const char *PluginLastErrorSlot(pd_plugin_instance *handle) {
+  try {
+    PluginCallScope scope(handle);
+    if (handle != nullptr && scope.handle() == nullptr) return "Not a live RuxalTez instance: the handle was destroyed";
+    const char *text = PluginLastError(scope.handle());
+    if (scope.handle() != nullptr && PluginInstance::From(scope.handle())->destroy_requested.load()) {
+      // The instance goes with its session when the slot under way returns: the text is the
+      // thread's own, valid until its next call.
+      thread_local std::string outliving;
+      outliving = text;
+      return outliving.c_str();
+    }
+    return text;
+  } catch (...) {
+    return "";
   }
 }
 

@@ -51,7 +51,7 @@ const pd_android_engine_plugin kPluginTable = {
     &HeldSlot<&PluginFrameTiming>::Call,
     &HeldSlot<&PluginCopySummaryJson>::Call,
     &HeldSlot<&PluginCopyFramePixels>::Call,
-    &HeldSlot<&PluginLastError>::Call,
+    &PluginLastErrorSlot,
     &HeldSlot<&PluginSetOption>::Call,
     nullptr,
     nullptr,
@@ -71,7 +71,8 @@ PDRUXAL_API const pd_android_engine_plugin *pd_android_engine_plugin_v1(void) {
 PDRUXAL_API int pd_android_copy_text_layout_v1(pd_plugin_instance *handle, uint64_t *sequence,
                                                char *buffer, size_t size) {
   try {
-    PDRuxalTez::PluginInstance *instance = PDRuxalTez::PluginInstance::From(handle);
+    PDRuxalTez::PluginCallScope scope(handle);
+    PDRuxalTez::PluginInstance *instance = PDRuxalTez::PluginInstance::From(scope.handle());
     if (instance == nullptr || instance->session == nullptr) return -1;
     return pdruxal_copy_text_layout_json(instance->session->Handle(), sequence, buffer, size);
   } catch (...) {

@@ -1,7 +1,8 @@
 /* The table-based plug-in entry of the RuxalTez engine.
  *
  * pd_android_engine_plugin_v1 returns one constant table of function pointers; every slot takes
- * the opaque instance the create slot returned. No slot lets an exception escape. */
+ * the opaque instance the create slot returned. No slot lets an exception escape. An instance
+ * already destroyed is answered as a NULL one, except by last_error, whose text says so. */
 #ifndef PD_ANDROID_ENGINE_PLUGIN_H
 #define PD_ANDROID_ENGINE_PLUGIN_H
 

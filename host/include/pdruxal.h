@@ -117,6 +117,7 @@ PDRUXAL_API pdruxal_session *pdruxal_create(const pdruxal_config *config, pdruxa
 PDRUXAL_API int pdruxal_set_custom_font(pdruxal_session *session, const char *path, int force,
                                         const char *translation_font_path);
 PDRUXAL_API int pdruxal_set_text_scale(pdruxal_session *session, float scale);
+/* Once, and only before pdruxal_shutdown: a second start and a start after a shutdown return -1. */
 PDRUXAL_API int pdruxal_start(pdruxal_session *session);
 /* Called from the log callback on one of the game's threads, pdruxal_shutdown only requests the
  * stop and returns -1 at once (it cannot wait there for the game to end), and pdruxal_destroy
@@ -157,7 +158,10 @@ PDRUXAL_API void pdruxal_diagnostics(pdruxal_session *session, pdruxal_diagnosti
  * paths are redacted in every case. */
 PDRUXAL_API int pdruxal_copy_machine_state_json(pdruxal_session *session, int flags, char *buffer, size_t size);
 PDRUXAL_API int pdruxal_flush(pdruxal_session *session);
-/* Never NULL. With a NULL session: the calling thread's create failure text. */
+/* Never NULL. With a NULL session: the calling thread's create failure text. The text stays valid
+ * until the next pdruxal_error call; read after a pdruxal_destroy, until this thread's next one. */
+/* A handle that is no longer the live session (destroyed) is answered as a NULL one, except by
+ * pdruxal_error, whose text says so. */
 PDRUXAL_API const char *pdruxal_error(pdruxal_session *session);
 PDRUXAL_API const char *pdruxal_version(void);
 

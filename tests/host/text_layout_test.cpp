@@ -12,6 +12,7 @@
 
 #include "fake_engine.h"
 #include "host/engine_session.h"
+#include "host/session_registry.h"
 #include "host/include/pd_android_engine_plugin.h"
 #include "host/plugin_instance.h"
 #include "host/text_layout_block.h"
@@ -316,6 +317,15 @@ TEST_F(GlyphRunFixture, BlockRoleUsesTheSpriteIdAndSpeakerName) {
 
 class TextLayoutSession : public ::testing::Test {
  protected:
+  // The C interface answers only the live session's handle.
+  void SetUp() override {
+    std::lock_guard<std::mutex> lock(PDRuxalTez::CreationLock());
+    PDRuxalTez::LiveSessionSlot() = &session_;
+  }
+  void TearDown() override {
+    std::lock_guard<std::mutex> lock(PDRuxalTez::CreationLock());
+    PDRuxalTez::LiveSessionSlot() = nullptr;
+  }
   pdruxal_session *handle() { return session_.Handle(); }
   std::vector<TextLayoutBlock> Published() {
     std::lock_guard<std::mutex> lock(session_.layout_mutex);
