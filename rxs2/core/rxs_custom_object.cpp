@@ -794,8 +794,9 @@ RXS_HOT_CODE bool tRXSCustomObject::DropPlainRoom() {
 RXS_HOT_CODE void tRXSCustomObject::ClearMembers() {
   // Members never copied in hold nothing of their own: letting go of the list clears them.
   DropPending();
+  // The table counts itself empty before its objects go; a finalizer that stores members
+  // while they go leaves them counted, so a later clear or the destructor frees them.
   if (memberCount_ > 0) ClearTable(buckets_, TableSize());
-  memberCount_ = 0;
 }
 
 bool tRXSCustomObject::CallMissingGet(const char16_t *name, tRXSVariant &out) {
@@ -1544,7 +1545,6 @@ RXS_HOT_CODE void tRXSCustomObject::Finalize() {
   if (buckets_ || pending_) {
     DropPending();
     if (!DropPlainRoom() && memberCount_ > 0) ClearTable(buckets_, TableSize());
-    memberCount_ = 0;
   }
 }
 

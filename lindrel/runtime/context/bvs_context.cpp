@@ -220,8 +220,13 @@ const char *BVSContext::CallFunctionNested(uint32_t address, const ObjectList &l
   ip = address;
   codeSelector = kLegacyCodeSegment;
   const uint32_t frames = objectStack.GetBlockCount();
+  // The call's return clears the mark on the block below it. A call made while the code below
+  // is itself in a call (leaving one, as a rule) finds the mark set for that call: it is set
+  // again afterwards, so the call below still ends at its own frame.
+  bool marked = false;
   if (frames != 0) {
     if (BVSStack::EStackBlock *innermost = objectStack.GetBlock(frames - 1)) {
+      marked = (innermost->flags & BVSStack::EStackBlock::kFrameBegins) != 0;
       innermost->flags |= BVSStack::EStackBlock::kFrameBegins;
     }
   }
@@ -231,7 +236,13 @@ const char *BVSContext::CallFunctionNested(uint32_t address, const ObjectList &l
     BVSObject *copy = CopyArgument(list.items[i]);
     if (copy != nullptr && arguments.Elements().Add(copy) < 0) delete copy;
   }
-  return ResultOf(Execute(kRun));
+  const char *result = ResultOf(Execute(kRun));
+  if (marked && objectStack.GetBlockCount() >= frames) {
+    if (BVSStack::EStackBlock *below = objectStack.GetBlock(frames - 1)) {
+      below->flags |= BVSStack::EStackBlock::kFrameBegins;
+    }
+  }
+  return result;
 }
 
 const char *BVSContext::CallNakedFunction(uint32_t address, const uint64_t *words, int32_t count) {

@@ -2,6 +2,7 @@
 // bytes) go.
 #include <algorithm>
 #include <mutex>
+#include <vector>
 
 #include "lindrel/runtime/containers/element_copy.h"
 #include "lindrel/runtime/context/bvs_context.h"
@@ -74,7 +75,43 @@ void RunDestructors(BVSContextServices *services, BVSObject *object, BVSClassInf
       if (arguments.Add(target) < 0) {
         context->ReleaseTemporary(target);
       } else {
+        // A runner already inside a call (a destructor whose code lets go of another object
+        // with one) gets a return address that hands back here, as an operator hook does: the
+        // inner return ends only its own run, and what it left above the stack it found goes.
+        // Its error stays its own: the outer code's try blocks are out of its reach meanwhile.
+        const bool nested = runner->GetExecutionState() == BVSContext::kRun;
+        BVSStack &stack = runner->objectStack;
+        const uint32_t depth = stack.Elements().count;
+        const uint32_t blocks = stack.GetBlockCount();
+        std::vector<uint32_t> catching;
+        if (nested) {
+          for (uint32_t b = 0; b < blocks; ++b) {
+            BVSStack::EStackBlock *block = stack.GetBlock(b);
+            if (block == nullptr || (block->flags & BVSStack::EStackBlock::kHasExitPosition) == 0) continue;
+            block->flags &= ~BVSStack::EStackBlock::kHasExitPosition;
+            catching.push_back(b);
+          }
+          runner->PushObject(BVSInteger::Create(runner, -static_cast<int64_t>(savedIp), BVSInteger::kFull));
+        }
         runner->CallFunction(address, arguments);
+        if (nested) {
+          // A failed call leaves its blocks; a return, at most the value it gave back.
+          const bool failed = stack.GetBlockCount() > blocks;
+          while (stack.GetBlockCount() > blocks) stack.PopBlock(nullptr, runner);
+          ObjectList &elements = stack.Elements();
+          while (elements.count > depth) {
+            BVSObject *left = elements.items[--elements.count];
+            elements.items[elements.count] = nullptr;
+            runner->ReleaseTemporary(left);
+          }
+          if (failed) stack.UpdateCurrentFrame();
+          for (uint32_t b : catching) {
+            if (BVSStack::EStackBlock *block = b < stack.GetBlockCount() ? stack.GetBlock(b) : nullptr) {
+              block->flags |= BVSStack::EStackBlock::kHasExitPosition;
+            }
+          }
+          runner->SetExecutionState(BVSContext::kRun);
+        }
         while (arguments.count > 0) context->ReleaseTemporary(arguments.items[--arguments.count]);
       }
     }

@@ -172,4 +172,27 @@ TEST(RxsClassPrograms, AFinalizerErrorReachesTheCodeThatLetGo) {
   for (const Row &row : rows) EXPECT_EQ(RunLogged(std::u16string(kClass) + row.source), "late|after") << row.name;
 }
 
+// A finalizer that stores into the container letting go of it: what it stores stays counted,
+// so the next clear empties it (and nothing is kept past the program's end).
+TEST(RxsClassPrograms, WhatAFinalizerStoresWhileItsContainerEmptiesIsKept) {
+  constexpr const char16_t *kClass =
+      u"var into; class F { function finalize() { var d = global.into; global.into = void;"
+      u" if (d !== void) for (var i = 0; i < 20; i++) d['k' + i] = i; } }";
+  struct Row {
+    const char *name;
+    const char16_t *source;
+    const char *log;
+  } rows[] = {
+      {"a Dictionary cleared", u"var d = %[ f: new F(), n: 1 ]; into = d; (Dictionary.clear incontextof d)();"
+                               u"log(d.k19); (Dictionary.clear incontextof d)(); log(typeof d.k19); log(typeof d.f);",
+       "19|undefined|undefined"},
+      // The members stored into an invalidated object go with it (LeakSanitizer sees them kept
+      // otherwise).
+      {"an object invalidated", u"class H { var f = new F(); } var h = new H(); into = h; invalidate h; h = void;"
+                                u"log('after');",
+       "after"},
+  };
+  for (const Row &row : rows) EXPECT_EQ(RunLogged(std::u16string(kClass) + row.source), row.log) << row.name;
+}
+
 }  // namespace
