@@ -52,6 +52,11 @@ struct PluginInstance {
   void HostEvent(const char *name, const char *json) const;
 };
 
+// Lets go of every input the instance holds (its axes and wheel remainder, then the session's
+// keys and buttons). `lock` holds the instance's mutex, under which those fields change; it is
+// released before the session hears of it.
+void ReleaseHeldInput(PluginInstance &instance, std::unique_lock<std::mutex> &lock);
+
 // Restart state: set when a destroy's shutdown timed out, never cleared while the process lives.
 struct PluginRestartState {
   bool pending = false;

@@ -88,10 +88,16 @@ int GamepadButtonKey(int code) {
   }
 }
 
-void AxisEdge(pdruxal_session *session, bool now, bool &flag, unsigned key) {
+// The held axis keys and the wheel remainder change under the instance's mutex, as the
+// lifecycle notices' release changes them; the session hears of a change after it is let go.
+struct AxisKey {
+  unsigned key;
+  bool down;
+};
+void AxisEdge(bool now, bool &flag, unsigned key, AxisKey *edges, int &count) {
   if (now == flag) return;
   flag = now;
-  pdruxal_input(session, key, now ? 1 : 0);
+  edges[count++] = AxisKey{key, now};
 }
 
 }  // namespace
@@ -181,10 +187,14 @@ void PluginInputRecord(pd_plugin_instance *handle, const pd_plugin_input_record 
       }
       case 3: {
         if (record->code != 0 || !std::isfinite(record->value)) break;
-        const float sum = std::clamp(instance->wheel_remainder + record->value, -32.0f, 32.0f);
-        const int steps = static_cast<int>(std::trunc(sum));
+        int steps = 0;
+        {
+          std::lock_guard<std::mutex> lock(instance->mutex);
+          const float sum = std::clamp(instance->wheel_remainder + record->value, -32.0f, 32.0f);
+          steps = static_cast<int>(std::trunc(sum));
+          instance->wheel_remainder = sum - static_cast<float>(steps);
+        }
         if (steps != 0) pdruxal_wheel(session, steps);
-        instance->wheel_remainder = sum - static_cast<float>(steps);
         break;
       }
       case 4:
@@ -196,13 +206,19 @@ void PluginInputRecord(pd_plugin_instance *handle, const pd_plugin_input_record 
       case 6: {
         if (!std::isfinite(record->value)) break;
         const bool negative = record->value <= -0.5f, positive = record->value >= 0.5f;
-        if (record->code == 0 || record->code == 15) {
-          AxisEdge(session, negative, instance->axis_left, 37);
-          AxisEdge(session, positive, instance->axis_right, 39);
-        } else if (record->code == 1 || record->code == 16) {
-          AxisEdge(session, negative, instance->axis_up, 38);
-          AxisEdge(session, positive, instance->axis_down, 40);
+        AxisKey edges[2];
+        int count = 0;
+        {
+          std::lock_guard<std::mutex> lock(instance->mutex);
+          if (record->code == 0 || record->code == 15) {
+            AxisEdge(negative, instance->axis_left, 37, edges, count);
+            AxisEdge(positive, instance->axis_right, 39, edges, count);
+          } else if (record->code == 1 || record->code == 16) {
+            AxisEdge(negative, instance->axis_up, 38, edges, count);
+            AxisEdge(positive, instance->axis_down, 40, edges, count);
+          }
         }
+        for (int i = 0; i < count; ++i) pdruxal_input(session, edges[i].key, edges[i].down ? 1 : 0);
         break;
       }
       case 7:
@@ -271,12 +287,8 @@ void PluginReleaseAllInput(pd_plugin_instance *handle) {
   try {
     PluginInstance *instance = PluginInstance::From(handle);
     if (instance == nullptr || instance->session == nullptr) return;
-    instance->axis_up = instance->axis_down = instance->axis_left = instance->axis_right = false;
-    instance->wheel_remainder = 0.0f;
-    instance->session->skip_held.store(0);
-    InputEvent release;
-    release.type = kInputReleaseAll;
-    instance->session->PushInputEvent(std::move(release));
+    std::unique_lock<std::mutex> lock(instance->mutex);
+    ReleaseHeldInput(*instance, lock);
   } catch (...) {
   }
 }

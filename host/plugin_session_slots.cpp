@@ -46,6 +46,8 @@ void ForgetDialog(PluginInstance &instance) {
 
 // Releases the held input of the instance and the session; the caller holds the instance mutex
 // and it is released here.
+}  // namespace
+
 void ReleaseHeldInput(PluginInstance &instance, std::unique_lock<std::mutex> &lock) {
   instance.axis_up = instance.axis_down = instance.axis_left = instance.axis_right = false;
   instance.wheel_remainder = 0.0f;
@@ -55,8 +57,6 @@ void ReleaseHeldInput(PluginInstance &instance, std::unique_lock<std::mutex> &lo
   release.type = kInputReleaseAll;
   instance.session->PushInputEvent(std::move(release));
 }
-
-}  // namespace
 
 PluginInstance *EnterLiveInstance(pd_plugin_instance *handle) {
   if (handle == nullptr) return nullptr;

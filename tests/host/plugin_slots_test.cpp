@@ -433,6 +433,40 @@ TEST_F(PluginSlots, DisplaySettingsDiagnosticsAndReleaseAll) {
   EXPECT_EQ(events[0].type, PDRuxalTez::kInputReleaseAll);
 }
 
+// A host whose input and lifecycle notices come from two threads: the axes' held arrows and the
+// wheel remainder change under the instance's lock on both paths (a data race the thread
+// checker reports otherwise), and after a release the next push of the axis presses its arrow.
+TEST_F(PluginSlots, ConcurrentAxisRecordsAndPauseNoticesShareTheHeldInput) {
+  std::atomic<bool> go{false};
+  std::thread input([&] {
+    while (!go.load()) std::this_thread::yield();
+    for (int i = 0; i < 2000; ++i) {
+      const pd_plugin_input_record axis{6, 0, 0, 0.0f, 0.0f, (i & 1) != 0 ? 0.0f : -1.0f};
+      table_->input_record(instance_, &axis);
+      const pd_plugin_input_record wheel{3, 0, 0, 0.0f, 0.0f, 0.6f};
+      table_->input_record(instance_, &wheel);
+    }
+  });
+  std::thread notices([&] {
+    go = true;
+    for (int i = 0; i < 2000; ++i) {
+      table_->lifecycle_notice(instance_, (i & 1) != 0 ? 1 : 2);
+      if (i % 7 == 0) table_->release_all_input(instance_);
+    }
+  });
+  input.join();
+  notices.join();
+  table_->lifecycle_notice(instance_, 1);
+  table_->release_all_input(instance_);
+  TakeInput();
+  const pd_plugin_input_record left{6, 0, 0, 0.0f, 0.0f, -1.0f};
+  table_->input_record(instance_, &left);
+  const auto events = TakeInput();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].type, PDRuxalTez::kInputKey);
+  EXPECT_TRUE(events[0].down);
+}
+
 TEST_F(PluginSlots, CopyFramePixelsSizes) {
   int width = -1, height = -1;
   EXPECT_EQ(table_->copy_frame_pixels(instance_, nullptr, 0, &width, &height), 0) << "no frame yet";
