@@ -1286,10 +1286,11 @@ localOperator: {
   // The local is the operator's right side: where both sides are numbers and the operator
   // answers on them, its outcome stands for both entries; anything else runs the local's step,
   // then the operator's.
+  // The local's number goes where its own step would put it.
   BVSObject *object = LocalAt(c, step->local);
-  LoadedNumber right{}, outcome{};
-  if (object == nullptr || !numbers[depth - 1] || !NumberIn(FollowReferences(object), right) ||
-      !NumberOutcome(step[1].opcode, step[1].operation, values[depth - 1], right, outcome)) {
+  LoadedNumber outcome{};
+  if (object == nullptr || !numbers[depth - 1] || !NumberIn(FollowReferences(object), values[depth]) ||
+      !NumberOutcome(step[1].opcode, step[1].operation, values[depth - 1], values[depth], outcome)) {
     goto local;
   }
   value(depth - 1, outcome);
@@ -1299,9 +1300,9 @@ localOperator: {
 localConstantOperator: {
   // The local is the left side of the constant's operator: as above, the outcome is its entry.
   BVSObject *object = LocalAt(c, step->local);
-  LoadedNumber left{}, outcome{};
-  if (object == nullptr || !NumberIn(FollowReferences(object), left) ||
-      !NumberOutcome(step[2].opcode, step[2].operation, left, step[1].constant, outcome)) {
+  LoadedNumber outcome{};
+  if (object == nullptr || !NumberIn(FollowReferences(object), values[depth]) ||
+      !NumberOutcome(step[2].opcode, step[2].operation, values[depth], step[1].constant, outcome)) {
     goto local;
   }
   value(depth++, outcome);
