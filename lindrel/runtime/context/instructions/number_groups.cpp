@@ -263,6 +263,21 @@ int32_t NumberGroups::Find(const uint8_t *code, uint32_t length, uint32_t positi
         found.steps[i].kind = NumberGroupStep::kConstantOperator;
       }
     }
+    // A local's load then joins the operator that takes it (the constant's pass first: a local
+    // before a constant with its operator takes both).
+    for (uint32_t i = 0; i + 1 < found.count; ++i) {
+      NumberGroupStep &step = found.steps[i];
+      if (step.kind != NumberGroupStep::kLocal) continue;
+      if (found.steps[i + 1].kind == NumberGroupStep::kOperator) step.kind = NumberGroupStep::kLocalOperator;
+      if (found.steps[i + 1].kind == NumberGroupStep::kConstantOperator) {
+        step.kind = NumberGroupStep::kLocalConstantOperator;
+      }
+    }
+    for (uint32_t i = 0; i + 1 < found.count; ++i) {
+      if (found.steps[i].kind == NumberGroupStep::kConstant && found.steps[i + 1].kind == NumberGroupStep::kStore) {
+        found.steps[i].kind = NumberGroupStep::kConstantStore;
+      }
+    }
     if (groups_.size() == kMostGroups) {
       // Every entry may name a run about to go: all are found again.
       std::fill(entries_.begin(), entries_.end(), Entry{});
@@ -286,6 +301,14 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
   // into (a local, an element).
   bool loadedLocal[NumberGroup::kMostDepth] = {};
   bool place[NumberGroup::kMostDepth] = {};
+  // The step that loaded each entry, and the local's load a store or an element step takes as
+  // its place: no step reads its number.
+  uint32_t loadedBy[NumberGroup::kMostDepth] = {};
+  auto asPlace = [&](uint32_t d) {
+    if (loadedLocal[d] && group.steps[loadedBy[d]].kind == NumberGroupStep::kLocal) {
+      group.steps[loadedBy[d]].kind = NumberGroupStep::kPlaceLocal;
+    }
+  };
   // Which entries are String constants; a step that would take one ends the run. Where the
   // first was loaded: a run that cannot hand them to the call after it stops there.
   bool text[NumberGroup::kMostDepth] = {};
@@ -366,6 +389,7 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
           texts |= 1u << depth;
         }
         loadedLocal[depth] = place[depth] = step.kind != NumberGroupStep::kConstant && !text[depth];
+        loadedBy[depth] = count;
         ++depth;
         ++count;
         at = next;
@@ -408,6 +432,7 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
         // An element of a local by the index above it (a Hash's by a String constant: the
         // constant is the step's, no longer an entry).
         if (depth < 2 || !loadedLocal[depth - 2]) return leave();
+        asPlace(depth - 2);
         step.kind = NumberGroupStep::kElement;
         step.operation = text[depth - 1] ? 1 : 0;
         texts &= ~(1u << (depth - 1));
@@ -424,6 +449,7 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
         if (depth == 0 || !loadedLocal[depth - 1] || length - at < 6 || code[at + 1] != kSelectIndex) {
           return leave();
         }
+        asPlace(depth - 1);
         step.kind = NumberGroupStep::kObjectMember;
         std::memcpy(&step.local, code + at + 2, 4);
         loadedLocal[depth - 1] = false;
@@ -446,6 +472,7 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
       case kOpStore: {
         // A statement's end: the store into the place at the bottom and the discard of it.
         if (depth != 2 || !place[0] || text[1] || length - at < 3 || code[at + 2] != kOpDiscard) return leave();
+        asPlace(0);
         step.kind = NumberGroupStep::kStore;
         step.operation = code[at + 1];
         NumberGroupStep &discard = group.steps[count + 1];
@@ -1242,7 +1269,8 @@ RUXAL_LINDREL_HOT [[gnu::aligned(64)]] bool RunNumberGroupAt(BVSContext &c, cons
   static const void *const kStepLabels[] = {&&local, &&member,  &&constant, &&operator_,   &&element, &&truth_,
                                             &&valueCopy, &&store, &&discard, &&jumpIf, &&memberValue, &&text,
                                             &&constantOperator, &&objectMember, &&declare, &&declare,
-                                            &&declare, &&valueCopy, &&end};
+                                            &&declare, &&valueCopy, &&localOperator, &&localConstantOperator,
+                                            &&placeLocal, &&constantStore, &&end};
   static_assert(sizeof kStepLabels / sizeof kStepLabels[0] == NumberGroupStep::kEnd + 1);
   const NumberGroupStep *step = group.steps;
 #define RUXAL_NEXT_NUMBER_STEP() goto *kStepLabels[(++step)->kind]
@@ -1252,6 +1280,41 @@ local: {
   BVSObject *object = LocalAt(c, step->local);
   if (object == nullptr) goto end;
   variable(depth++, object);
+  RUXAL_NEXT_NUMBER_STEP();
+}
+localOperator: {
+  // The local is the operator's right side: where both sides are numbers and the operator
+  // answers on them, its outcome stands for both entries; anything else runs the local's step,
+  // then the operator's.
+  // The local's number goes where its own step would put it.
+  BVSObject *object = LocalAt(c, step->local);
+  LoadedNumber outcome{};
+  if (object == nullptr || !numbers[depth - 1] || !NumberIn(FollowReferences(object), values[depth]) ||
+      !NumberOutcome(step[1].opcode, step[1].operation, values[depth - 1], values[depth], outcome)) {
+    goto local;
+  }
+  value(depth - 1, outcome);
+  ++step;
+  RUXAL_NEXT_NUMBER_STEP();
+}
+localConstantOperator: {
+  // The local is the left side of the constant's operator: as above, the outcome is its entry.
+  BVSObject *object = LocalAt(c, step->local);
+  LoadedNumber outcome{};
+  if (object == nullptr || !NumberIn(FollowReferences(object), values[depth]) ||
+      !NumberOutcome(step[2].opcode, step[2].operation, values[depth], step[1].constant, outcome)) {
+    goto local;
+  }
+  value(depth++, outcome);
+  step += 2;
+  RUXAL_NEXT_NUMBER_STEP();
+}
+placeLocal: {
+  BVSObject *object = LocalAt(c, step->local);
+  if (object == nullptr) goto end;
+  locals[depth] = object;
+  arrays[depth] = nullptr;
+  numbers[depth++] = false;
   RUXAL_NEXT_NUMBER_STEP();
 }
 member: {
@@ -1391,6 +1454,14 @@ valueCopy:
     BVSInteger *integer = AsInteger(FollowReferences(locals[depth - 1]));
     masks[depth - 1] = integer != nullptr ? integer->GetMask() : BVSInteger::kFull;
     locals[depth - 1] = nullptr;
+  }
+  RUXAL_NEXT_NUMBER_STEP();
+constantStore:
+  // The constant is never an entry: the store takes it where the step keeps it.
+  ++step;
+  if (arrays[0] != nullptr ? !StorePlain(*blocks[0], indexes[0], step->operation, step[-1].constant)
+                           : !StoreNumber(locals[0], step->operation, step[-1].constant)) {
+    goto end;
   }
   RUXAL_NEXT_NUMBER_STEP();
 store:

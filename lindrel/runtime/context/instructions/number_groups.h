@@ -44,9 +44,18 @@ struct NumberGroupStep {
   // kEnterScope, kLeaveScope: an unnamed scope's entry after an end (a loop body's), remembered,
   // and the leave of one whose locals go quietly.
   // kUnary: a number's negation or plus (`-k * x`).
+  // kLocalOperator: a local whose next step is an operator or a comparison that takes it as its
+  // right operand (`total + x`, `i < n`); kLocalConstantOperator: a local whose next step is a
+  // kConstantOperator that takes it as its left one (`i + 1`, `seed >> 8`). Where the sides are
+  // numbers the operator's outcome is the local's step's; the steps it takes stay after it for
+  // the run's count, and run as their own wherever it leaves the number path.
+  // kPlaceLocal: a local that is only a store's destination or the container of an element or
+  // member step after it (`total := ...`, `names[k]`, `p.x`): its number is never read.
+  // kConstantStore: a number constant stored by the store after it (`i += 1`, `n := 0`).
   enum Kind : uint8_t {
     kLocal, kMember, kConstant, kOperator, kElement, kTruth, kValueCopy, kStore, kDiscard, kJumpIf, kMemberValue,
-    kText, kConstantOperator, kObjectMember, kDeclare, kEnterScope, kLeaveScope, kUnary, kEnd
+    kText, kConstantOperator, kObjectMember, kDeclare, kEnterScope, kLeaveScope, kUnary, kLocalOperator,
+    kLocalConstantOperator, kPlaceLocal, kConstantStore, kEnd
   };
   Kind kind = kLocal;
   uint8_t opcode = 0;     // the step's own opcode, for its trace

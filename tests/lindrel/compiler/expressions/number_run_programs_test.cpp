@@ -1015,3 +1015,192 @@ EndFunc
   EXPECT_EQ(run.trace, (std::vector<std::string>{"-7.5 -22 0 0 -2.5 -9223372036854775808  -7 -2.5 -4.5 2.5 8"}))
       << run.Describe();
 }
+
+// A local taken at once by the operator after it (`x op 3`, `3 op y`, `x op y`), a number
+// constant stored by the store after it (`n += 3`, `a[i] := 7`), and a local that is only a
+// store's destination or an element's container: on Integer, narrow and Real locals, through
+// reference parameters, into typed and narrow array elements, each line beside the same
+// statement with an operand arriving through a call, which takes the steps one by one.
+TEST(NumberRunPrograms, LocalsTakenByTheirOperatorAndStoredConstantsAgreeWithTheStepByStepPath) {
+  const char* operators[] = {"+", "-", "*", "/", "%", "&", "|", "^", "<<", ">>",
+                             "<", "<=", ">", ">=", "==", "!="};
+  std::wstring body;
+  for (const char* op : operators) {
+    const std::wstring o = Wide(op);
+    const bool divides = o == L"/" || o == L"%";
+    // Through the reference parameters (`v` names x, `w` names y) as well as the locals.
+    body += L"\tr := x " + o + L" 3\n\tq := Id( x ) " + o + L" 3\n\tTrace( r.Format( ) + \" \" + q.Format( ) )\n";
+    body += L"\tr := v " + o + L" -2\n\tq := Id( v ) " + o + L" -2\n\tTrace( r.Format( ) + \" \" + q.Format( ) )\n";
+    if (divides) body += L"\tIf y != 0\n";
+    body += L"\tr := 7 " + o + L" y\n\tq := 7 " + o + L" Id( y )\n\tTrace( r.Format( ) + \" \" + q.Format( ) )\n";
+    body += L"\tr := ( x + 1 ) " + o + L" w\n\tq := ( x + 1 ) " + o + L" Id( w )\n\tTrace( r.Format( ) + \" \" + q.Format( ) )\n";
+    if (divides) body += L"\tEndIf\n";
+  }
+  const std::wstring source = kIdentities + LR"(
+Function void Step( Integer x, Integer y, Integer& v, Integer& w )
+	Integer r := 0
+	Integer q := 0
+)" + body + LR"(
+EndFunc
+Function void Stores( Integer& v, Real& f )
+	Integer n := 5
+	Integer n2 := Id( 5 )
+	n += 3
+	n2 += Id( 3 )
+	n *= -4
+	n2 *= Id( -4 )
+	n -= 9223372036854775807
+	n2 -= Id( 9223372036854775807 )
+	Trace( n.Format( ) + " " + n2.Format( ) )
+	Int8 b := 100
+	Int8 b2 := 100
+	b += 100
+	b2 += Id( 100 )
+	Uint8 u := 3
+	Uint8 u2 := 3
+	u -= 7
+	u2 -= Id( 7 )
+	Trace( b.Format( ) + " " + b2.Format( ) + " " + u.Format( ) + " " + u2.Format( ) )
+	v += 1
+	v *= 3
+	f += 2
+	f /= 4
+	Trace( v.Format( ) + " " + String( f ) )
+	v := Id( v ) + Id( 1 )
+	v := Id( v ) * Id( 3 )
+	f := RId( f ) + RId( 2 )
+	f := RId( f ) / RId( 4 )
+	Trace( v.Format( ) + " " + String( f ) )
+	Real g := 0.5
+	Real g2 := 0.5
+	g := 2
+	g2 := Id( 2 )
+	g *= 3
+	g2 *= Id( 3 )
+	Integer k := 1
+	Integer k2 := 1
+	k := 2.75
+	k2 := RId( 2.75 )
+	Trace( String( g ) + " " + String( g2 ) + " " + k.Format( ) + " " + k2.Format( ) )
+	Integer a[4]
+	Int8 c[4]
+	Real d[4]
+	Integer a2[4]
+	Int8 c2[4]
+	Real d2[4]
+	Integer i := 0
+	While i < 4
+		a[i] := 7
+		a[i] += i * 3
+		c[i] := 120
+		c[i] += 10
+		d[i] := 1
+		d[i] /= 8
+		a2[Id( i )] := Id( 7 )
+		a2[Id( i )] += i * 3
+		c2[Id( i )] := Id( 120 )
+		c2[Id( i )] += Id( 10 )
+		d2[Id( i )] := Id( 1 )
+		d2[Id( i )] /= Id( 8 )
+		i += 1
+	EndWhile
+	String line := ""
+	i := 0
+	While i < 4
+		line := line + a[i].Format( ) + " " + a2[i].Format( ) + " " + c[i].Format( ) + " " + c2[i].Format( ) + " " + String( d[i] ) + " " + String( d2[i] ) + ";"
+		i += 1
+	EndWhile
+	Trace( line )
+EndFunc
+Function Integer main( )
+	Integer xs[4]
+	xs[0] := 9
+	xs[1] := -9
+	xs[2] := 0
+	xs[3] := 9223372036854775807
+	Integer i := 0
+	While i < 4
+		Integer j := 0
+		While j < 4
+			Integer x := xs[i]
+			Integer y := xs[j]
+			Step( x, y, x, y )
+			j += 1
+		EndWhile
+		i += 1
+	EndWhile
+	Integer v := 4
+	Real f := 1.0
+	Stores( v, f )
+	Trace( v.Format( ) + " " + String( f ) )
+	Return 0
+EndFunc
+)";
+  const ProgramRun run = compilertest::RunProgram(source);
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  // 16 pairs: 16 operators of four lines each, two fewer for / and % where y is 0 (4 pairs).
+  const size_t pairs = 16u * 64u - 4u * 4u;
+  ASSERT_EQ(run.trace.size(), pairs + 7u) << run.Describe();
+  for (size_t k = 0; k < pairs; ++k) {
+    const std::string& line = run.trace[k];
+    const size_t space = line.find(' ');
+    ASSERT_NE(space, std::string::npos) << line;
+    EXPECT_EQ(line.substr(0, space), line.substr(space + 1)) << "line " << k;
+  }
+  // Pinned by hand, so that both paths agreeing on a wrong answer shows too: 9 + 3, 9 + -2, 7 + 9.
+  EXPECT_EQ(run.trace[0], "12 12");
+  EXPECT_EQ(run.trace[1], "7 7");
+  EXPECT_EQ(run.trace[2], "16 16");
+  EXPECT_EQ(std::vector<std::string>(run.trace.begin() + pairs, run.trace.end()),
+            (std::vector<std::string>{"9223372036854775777 9223372036854775777", "72 72 252 252", "15 0.75",
+                                      "48 0.6875", "6. 6. 3 3",
+                                      "7 7 130 130 0.125 0.125;10 10 130 130 0.125 0.125;13 13 130 130 0.125 0.125;"
+                                      "16 16 130 130 0.125 0.125;",
+                                      "48 0.6875"}))
+      << run.Describe();
+}
+
+// Where a local taken by its operator is no number or the operator fails, the steps run one by
+// one: a String local on either side of a comparison and of +, a division and a remainder by a
+// local 0 and by a constant 0, each failing with the operator's error at its own line, as the
+// same statement with an operand through a call fails.
+TEST(NumberRunPrograms, LocalsTakenByTheirOperatorLeaveOtherKindsAndFailuresToTheSteps) {
+  const ProgramRun texts = compilertest::RunProgram(kIdentities + LR"(
+Option loose type
+Function Integer main( )
+	String a := "ab"
+	String b := "cd"
+	Integer r := 0
+	r := a < b
+	Integer q := "ab" < b
+	Integer t := b <= "cd"
+	String s := a + b
+	s := s + a
+	Trace( r.Format( ) + " " + q.Format( ) + " " + t.Format( ) + " " + s )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(texts.Ok()) << texts.Describe();
+  EXPECT_EQ(texts.trace, (std::vector<std::string>{"-1 -1 -1 abcdab"}));
+  const std::wstring divisions[] = {L"d := d / zero + 1", L"d := d % zero", L"d := zero / 0", L"d := 4 % zero"};
+  for (const std::wstring& statement : divisions) {
+    std::wstring through = statement;
+    through.replace(through.find(L"zero"), 4, L"Id( zero )");
+    std::string failures[2];
+    for (int path = 0; path < 2; ++path) {
+      const ProgramRun run = compilertest::RunProgram(kIdentities + LR"(
+Function Integer main( )
+	Integer zero := 0
+	Integer d := 5
+	)" + (path == 0 ? statement : through) + LR"(
+	Trace( "not reached" )
+	Return 0
+EndFunc
+)");
+      EXPECT_TRUE(run.trace.empty()) << run.Describe();
+      EXPECT_NE(run.failure.find("零除算エラー"), std::string::npos) << run.Describe();
+      failures[path] = run.failure;
+    }
+    EXPECT_EQ(failures[0], failures[1]);
+  }
+}
