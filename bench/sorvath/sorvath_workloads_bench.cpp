@@ -204,10 +204,22 @@ bench::ProgramRun RunSorvath(const std::string &name, const std::string &source)
   };
 }
 
+// The nineteenth set (workloads_nineteenth/): a spelling checker's page of 30,000 words written
+// into a StringBuf and read back as a String character by character in top-level loops, each word
+// cut out and looked up in a Map of the known words, the misspellings counted in another.
+[[maybe_unused]] std::vector<bench::Workload> NineteenthSet() {
+  return {
+      {"spell_check", "spell_check.sv", "../../sorvath/workloads_nineteenth/spell_check.lua"},
+  };
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-#if defined(RUXAL_SORVATH_EIGHTEENTH_SET)
+#if defined(RUXAL_SORVATH_NINETEENTH_SET)
+  return bench::RunWorkloadSuite(argc, argv, "Sorvath (nineteenth set)", NineteenthSet(), RUXAL_SORVATH_WORKLOADS,
+                                 RunSorvath);
+#elif defined(RUXAL_SORVATH_EIGHTEENTH_SET)
   return bench::RunWorkloadSuite(argc, argv, "Sorvath (eighteenth set)", EighteenthSet(), RUXAL_SORVATH_WORKLOADS,
                                  RunSorvath);
 #elif defined(RUXAL_SORVATH_SEVENTEENTH_SET)

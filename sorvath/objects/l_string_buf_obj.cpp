@@ -39,6 +39,18 @@ void LStringBufObj::ReadText(const std::function<void(const LString &)> &read) {
   read(m_string);
 }
 
+uint64_t LStringBufObj::TextLength() {
+  LSpinLocker lock(m_lockString);
+  return m_string.GetLength();
+}
+
+int32_t LStringBufObj::UnitAt(uint64_t index, bool fromBack) {
+  LSpinLocker lock(m_lockString);
+  const uint64_t length = m_string.GetLength();
+  if (index >= length) return 0;
+  return static_cast<int32_t>(m_string[fromBack ? length - 1 - index : index]);
+}
+
 void LStringBufObj::SetText(LString text) {
   {
     LSpinLocker lock(m_lockString);

@@ -26,6 +26,10 @@ class LStringBufObj : public LStringObj {
   LObject *Duplicate() override;
 
   void SetText(LString text);
+  // The text's length, and its unit at the index (counted from the end where asked; 0 past the
+  // end), read under the lock without a reader: what the String natives' in-place twins give.
+  uint64_t TextLength();
+  int32_t UnitAt(uint64_t index, bool fromBack);
 
   static void method_init(LContext &context);
   static void method_set(LContext &context);

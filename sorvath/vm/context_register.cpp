@@ -360,6 +360,9 @@ std::atomic<uintptr_t> g_doubleTable{0};
   const int64_t end = fp + op.hereDepth;
   const RegisterOp &to = *op.to0;
   if (at < 0 || at >= end || to.depth != op.hereDepth || to.frameEnd != op.hereFrameEnd) return 0;
+  // A global receiver (a top-level Array's length in a top-level loop) is taken where the words
+  // behind drop its pair plainly and it is counted and linked, as the native's call leaves it.
+  if (op.d2 != 0 && stack.m_iHoldChain != fp + op.d2 - 1) return 0;
   uint64_t *w = stack.m_pWords;
   int64_t value;
   if (!function.m_pfnInPlace(w + at, static_cast<uint64_t>(end - at), value)) return 0;
@@ -373,6 +376,9 @@ std::atomic<uintptr_t> g_doubleTable{0};
     const int64_t pair = fp + op.b - 1;
     ReleaseLinkedPair(stack, pair);
   }
+  // A global receiver's counted pair, which the words behind drop plainly: given back the same
+  // way (a last holder's release, which cannot come from the twin, would be left to the pop).
+  if (op.d2 != 0 && stack.m_iHoldChain == fp + op.d2 - 1) ReleaseLinkedPair(stack, fp + op.d2 - 1);
   // The continuation's own entry check, but for what the run holds already (its frame's room).
   return LinksBelowFloor(stack, fp, to) ? 1 : 2;
 }
@@ -1551,7 +1557,10 @@ h_call: {
     // form after its word when nothing it did needs the words (a raise, a stop, a grown stack).
     if (!function->m_vecCaptures.empty()) goto call_leave;
     // Out of line, so that the loop's other handlers keep their registers.
-    if (function->m_pfnInPlace != nullptr && op->d2 == 0 && (op->c & 4) != 0) {
+    // A global receiver's call (a top-level Array's length in a top-level loop) is offered where
+    // the words behind drop its pair plainly; the twin's caller looks at the pair itself.
+    if (function->m_pfnInPlace != nullptr && (op->c & 4) != 0 &&
+        (op->d2 == 0 || (op->c & kCallPairDroppedPlainly) != 0)) {
       inPlace = CalledInPlace(stack, *function, *op, fp, resultKind);
     }
     if (inPlace != 0) [[likely]] {

@@ -2,6 +2,7 @@
 
 #include "sorvath/objects/l_array_obj.h"
 #include "sorvath/objects/l_map_obj.h"
+#include "sorvath/objects/l_string_buf_obj.h"
 #include "sorvath/objects/l_string_obj.h"
 #include "sorvath/vm/exact_class.h"
 
@@ -36,29 +37,39 @@ bool MapSize(const uint64_t *words, uint64_t, int64_t &result) {
   return true;
 }
 
+// A String variable often holds the string buffer a text was built in (`String text = made;`):
+// its text is read under the buffer's lock, which is all its native does besides.
 bool StringLength(const uint64_t *words, uint64_t, int64_t &result) {
-  const auto *self = ExactReceiver<LStringObj>(words);
-  if (self == nullptr) return false;
-  result = static_cast<int64_t>(self->GetString().GetLength());
+  if (const auto *self = ExactReceiver<LStringObj>(words)) {
+    result = static_cast<int64_t>(self->GetString().GetLength());
+    return true;
+  }
+  auto *buffer = ExactReceiver<LStringBufObj>(words);
+  if (buffer == nullptr) return false;
+  result = static_cast<int64_t>(buffer->TextLength());
+  return true;
+}
+
+bool StringUnit(const uint64_t *words, uint64_t count, int64_t &result, bool fromBack) {
+  const uint64_t index = WordOr0(words, count, 1);
+  if (const auto *self = ExactReceiver<LStringObj>(words)) {
+    const LString &text = self->GetString();
+    const uint64_t length = text.GetLength();
+    result = index < length ? static_cast<int32_t>(text[fromBack ? length - 1 - index : index]) : 0;
+    return true;
+  }
+  auto *buffer = ExactReceiver<LStringBufObj>(words);
+  if (buffer == nullptr) return false;
+  result = buffer->UnitAt(index, fromBack);
   return true;
 }
 
 bool StringCharAt(const uint64_t *words, uint64_t count, int64_t &result) {
-  const auto *self = ExactReceiver<LStringObj>(words);
-  if (self == nullptr) return false;
-  const LString &text = self->GetString();
-  const uint64_t index = WordOr0(words, count, 1);
-  result = index < text.GetLength() ? static_cast<int32_t>(text[index]) : 0;
-  return true;
+  return StringUnit(words, count, result, false);
 }
 
 bool StringBackAt(const uint64_t *words, uint64_t count, int64_t &result) {
-  const auto *self = ExactReceiver<LStringObj>(words);
-  if (self == nullptr) return false;
-  const LString &text = self->GetString();
-  const uint64_t index = WordOr0(words, count, 1);
-  result = index < text.GetLength() ? static_cast<int32_t>(text[text.GetLength() - 1 - index]) : 0;
-  return true;
+  return StringUnit(words, count, result, true);
 }
 
 struct Twin {

@@ -522,7 +522,7 @@ TEST_F(RegisterFormPrograms, AWithSubjectIsLetGoOfWhereTheBranchesInsideItMeet) 
 
 // A length read in a loop is answered by the native's twin, without the native: the native is
 // swapped for one that counts its calls and answers 1000, and only the calls the twin declines
-// (on a buffer, which is no String of its own class, and on null, which raises) reach it.
+// (on null, which raises) reach it; a buffer's length is read by the twin under its lock.
 TEST_F(RegisterFormPrograms, ALengthInTheFormIsReadWithoutItsNative) {
   LObjPtr found = vm().GetGlobal()->GetClassAs(U"String");
   auto *cls = dynamic_cast<LClass *>(found.Get());
@@ -544,8 +544,8 @@ TEST_F(RegisterFormPrograms, ALengthInTheFormIsReadWithoutItsNative) {
   LFunctionObj *f = Find(U"lengths");
   ASSERT_NE(f, nullptr);
   const Outcome read = Run(f, 40);
-  EXPECT_EQ(read.value, std::to_string(40 * 3 + 4 * 1000)) << read;
-  EXPECT_EQ(s_calls, 4);
+  EXPECT_EQ(read.value, std::to_string(40 * 3 + 4 * 2)) << read;
+  EXPECT_EQ(s_calls, 0);
   s_calls = 0;
   const Outcome raised = Run(f, 7);
   EXPECT_FALSE(raised.exception.empty()) << raised;
