@@ -50,6 +50,11 @@ void NGLKernel::DeleteAllThreads() {
     runningThread_ = nullptr;
     dropped.swap(threads_);
     for (Walk *walk : walks_) walk->next = 0;
+    // A step may be running one of them (a command that loads or clears): kept with the retired
+    // ones, so that it finishes its command on a live thread.
+    if (!walks_.empty()) {
+      for (auto &thread : dropped) retired_.push_back(std::move(thread));
+    }
   }
 }
 
@@ -77,7 +82,8 @@ void NGLKernel::Clear() {
   {
     std::vector<std::unique_ptr<NGLThread>> retired;
     std::lock_guard<std::recursive_mutex> hold(lock_);
-    retired.swap(retired_);
+    // While a step runs, one of them may be the thread whose command cleared: the next clear.
+    if (walks_.empty()) retired.swap(retired_);
   }
   std::vector<NGLEpicFuncProcessor *> processors;
   processors.swap(processors_);
