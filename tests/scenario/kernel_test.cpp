@@ -395,6 +395,20 @@ TEST_F(Reentering, AKernelClearedByACommandRunsNothingMoreAndReadsNothingFreed) 
   EXPECT_EQ(test->idles, 0);  // the cleared kernel has no processors left to give a turn
 }
 
+// So does a clear from a processor's idle turn: the processors after it get none.
+TEST_F(Reentering, AKernelClearedInAnIdleTurnGivesNoMoreTurns) {
+  folder.files[L"game.xmlngl"] = ModuleXml("<hold count=\"3\"/>");
+  NGLKernelHost host(&folder);
+  state.host = &host;
+  auto *test = new TestProcessor;
+  host.AddProcessor(new GameProcessor(true));
+  host.AddProcessor(test);
+  host.Start(L"game");
+  EXPECT_FALSE(host.Step(16));
+  EXPECT_EQ(host.GetKernel().GetThreadCount(), 0u);
+  EXPECT_EQ(test->idles, 0);
+}
+
 class RunnerFiles : public ::testing::Test {
  protected:
   std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) /
