@@ -43,6 +43,13 @@ void NGLKernel::WalkThreads(Visit visit) {
   walks_.erase(std::find(walks_.begin(), walks_.end(), &walk));
 }
 
+template <class Call>
+void NGLKernel::EachProcessor(Call call) {
+  // By place, the list looked at again after each call: a hook may clear the kernel (a host
+  // callback going back to its title), which ends the pass.
+  for (size_t i = 0; i < processors_.size(); ++i) call(processors_[i]);
+}
+
 void NGLKernel::DeleteAllThreads() {
   std::vector<std::unique_ptr<NGLThread>> dropped;
   {
@@ -166,30 +173,30 @@ NGLThread *NGLKernel::GetThreadAt(uint64_t index) {
 }
 
 void NGLKernel::ResetProcessors() {
-  for (NGLEpicFuncProcessor *processor : processors_) processor->Reset();
+  EachProcessor([](NGLEpicFuncProcessor *processor) { processor->Reset(); });
 }
 
 void NGLKernel::FadeOutAll(int64_t timeMs) {
-  for (NGLEpicFuncProcessor *processor : processors_) processor->FadeOutAll(timeMs);
+  EachProcessor([&](NGLEpicFuncProcessor *processor) { processor->FadeOutAll(timeMs); });
 }
 
 void NGLKernel::ReleaseAll() {
-  for (NGLEpicFuncProcessor *processor : processors_) processor->ReleaseAll();
+  EachProcessor([](NGLEpicFuncProcessor *processor) { processor->ReleaseAll(); });
 }
 
 bool NGLKernel::IsSkipRequested(int32_t waitType) {
-  for (NGLEpicFuncProcessor *processor : processors_) {
-    if (processor->CheckWaitSkip(waitType)) return true;
+  for (size_t i = 0; i < processors_.size(); ++i) {
+    if (processors_[i]->CheckWaitSkip(waitType)) return true;
   }
   return false;
 }
 
 void NGLKernel::ConsumeSkipRequest(int32_t waitType) {
-  for (NGLEpicFuncProcessor *processor : processors_) processor->OnWaitEnd(waitType);
+  EachProcessor([&](NGLEpicFuncProcessor *processor) { processor->OnWaitEnd(waitType); });
 }
 
 int64_t NGLKernel::ScaleEffectTime(int64_t timeMs, int32_t waitType) {
-  for (NGLEpicFuncProcessor *processor : processors_) timeMs = processor->ScaleEffectTime(timeMs, waitType);
+  EachProcessor([&](NGLEpicFuncProcessor *processor) { timeMs = processor->ScaleEffectTime(timeMs, waitType); });
   return timeMs;
 }
 

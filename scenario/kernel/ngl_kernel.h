@@ -131,6 +131,8 @@ class NGLKernel : public NGLObject {
   void DeleteAllThreads();
   template <class Visit>
   void WalkThreads(Visit visit);
+  template <class Call>
+  void EachProcessor(Call call);
 
   // The Calmeth errors' sink of GetCalmethTracer: the error tracer (or the system trace), each
   // report after the place.

@@ -329,16 +329,22 @@ const NGLCommandNode *kGameHead = SellundraGL::LinkCommandNodes(kGameNodes, 2);
 
 class GameProcessor : public NGLEpicFuncProcessor {
  public:
-  explicit GameProcessor(bool clearWhenIdle = false) : NGLEpicFuncProcessor(kGameHead, L"game"), clearWhenIdle_(clearWhenIdle) {}
+  enum ClearWhen { never, whenIdle, whenAskedForSkip };
+  explicit GameProcessor(ClearWhen when = never) : NGLEpicFuncProcessor(kGameHead, L"game"), when_(when) {}
   int32_t SaveState(SSystem::SXMLDocument *, NGLKernel *) override { return 0; }
   int32_t LoadState(SSystem::SXMLDocument *, NGLKernel *) override { return 0; }
   void OnLoaded(NGLKernel *) override {}
   void OnIdle() override {
-    if (clearWhenIdle_) reentry->host->GetKernel().Clear();
+    if (when_ == whenIdle) reentry->host->GetKernel().Clear();
+  }
+  // As a host whose click source goes back to the title.
+  bool CheckWaitSkip(int32_t) override {
+    if (when_ == whenAskedForSkip) reentry->host->GetKernel().Clear();
+    return false;
   }
 
  private:
-  bool clearWhenIdle_;
+  ClearWhen when_;
 };
 
 struct Reentering : KernelFixture {
@@ -401,11 +407,28 @@ TEST_F(Reentering, AKernelClearedInAnIdleTurnGivesNoMoreTurns) {
   NGLKernelHost host(&folder);
   state.host = &host;
   auto *test = new TestProcessor;
-  host.AddProcessor(new GameProcessor(true));
+  host.AddProcessor(new GameProcessor(GameProcessor::whenIdle));
   host.AddProcessor(test);
   host.Start(L"game");
   EXPECT_FALSE(host.Step(16));
   EXPECT_EQ(host.GetKernel().GetThreadCount(), 0u);
+  EXPECT_EQ(test->idles, 0);
+}
+
+// And from a hook the kernel passes through its processors while a command waits (the skip
+// asked for by "wait"): the processors after it are not asked.
+TEST_F(Reentering, AKernelClearedInAProcessorHookAsksNoMoreProcessors) {
+  folder.files[L"game.xmlngl"] = ModuleXml("<wait time=\"1000\"/><hold count=\"2\"/>");
+  NGLKernelHost host(&folder);
+  state.host = &host;
+  host.AddStandardProcessors();
+  host.AddProcessor(new GameProcessor(GameProcessor::whenAskedForSkip));
+  auto *test = new TestProcessor;
+  host.AddProcessor(test);
+  NGLThread *running = host.Start(L"game");
+  EXPECT_FALSE(host.Step(16));
+  EXPECT_EQ(host.GetKernel().GetThreadCount(), 0u);
+  EXPECT_TRUE(host.GetKernel().IsRetired(running));
   EXPECT_EQ(test->idles, 0);
 }
 
