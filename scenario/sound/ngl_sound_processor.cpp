@@ -129,15 +129,15 @@ int32_t SoundVolume(NGLEpicFuncProcessor *processor, NGLThread *, NGLCode *comma
 
 int32_t SoundWait(NGLEpicFuncProcessor *processor, NGLThread *thread, NGLCode *command) {
   NGLSoundProcessor *sound = Sound(processor);
-  const int64_t n = command->GetAttrInteger(L"channel", 0);
-  NGLSoundProcessor::SoundChannel *channel = sound->FindChannel(n);
+  NGLSoundProcessor::SoundChannel *channel = sound->FindChannel(command->GetAttrInteger(L"channel", 0));
   if (channel == nullptr) return commandDone;
   NGLKernel *kernel = processor->GetKernel();
-  if (kernel != nullptr && thread != nullptr && thread->IsSkippable(waitEvent) && kernel->IsSkipRequested(waitEvent)) {
-    // The ask runs every processor's hook (host callbacks among them), which may load a game
-    // and so let the channel go.
-    channel = sound->FindChannel(n);
-    if (channel == nullptr) return commandDone;
+  const bool skip = kernel != nullptr && thread != nullptr && thread->IsSkippable(waitEvent) &&
+                    kernel->IsSkipRequested(waitEvent);
+  // The ask runs every processor's hook, host callbacks among them: one that loads a game
+  // retires this thread and lets the channel go.
+  if (kernel != nullptr && kernel->IsRetired(thread)) return commandDone;
+  if (skip) {
     if (channel->playing) {
       if (channel->player != nullptr) channel->player->Stop();
       channel->playing = false;

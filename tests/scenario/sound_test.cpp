@@ -258,41 +258,22 @@ TEST_F(Sound, WaitLastsWhileTheSoundPlays) {
   EXPECT_TRUE(Channel(0)->playing);
 }
 
-// A processor whose skip hook loads a game saved before, once, and grants the skip: a host
-// whose click loads a save while a wait asks for it.
-class LoadOnSkip : public SellundraGL::NGLEpicFuncProcessor {
- public:
-  LoadOnSkip(SellundraGL::NGLKernelHost &host, SSystem::SXMLDocument &saved)
-      : NGLEpicFuncProcessor(nullptr, L"load_on_skip"), host_(host), saved_(saved) {}
-  int32_t SaveState(SSystem::SXMLDocument *, SellundraGL::NGLKernel *) override { return 0; }
-  int32_t LoadState(SSystem::SXMLDocument *, SellundraGL::NGLKernel *) override { return 0; }
-  void OnLoaded(SellundraGL::NGLKernel *) override {}
-  bool CheckWaitSkip(int32_t) override {
-    if (!loaded_) {
-      loaded_ = true;
-      host_.LoadState(saved_);
-    }
-    return true;
-  }
-
- private:
-  SellundraGL::NGLKernelHost &host_;
-  SSystem::SXMLDocument &saved_;
-  bool loaded_ = false;
-};
-
 // The load lets the waited channel go: the wait reads nothing of it and ends, and the loaded
-// thread plays and waits again.
+// thread plays and waits again (and is skipped or not).
 TEST_F(Sound, AWaitWhoseSkipAskLoadsAGameReadsNothingOfTheChannelLetGo) {
-  SSystem::SXMLDocument saved;
-  host->AddProcessor(new LoadOnSkip(*host, saved));
-  Start("<sound_play src=\"a\" loop=\"1\"/><sound_wait/><trace text=\"done\"/>");
-  host->SaveState(saved);
-  Step(16);
-  EXPECT_EQ(trace.text, u"done");
-  ASSERT_NE(Channel(0), nullptr);
-  EXPECT_FALSE(Channel(0)->playing);
-  EXPECT_FALSE(host->Step(16));
+  for (const bool grant : {true, false}) {
+    SCOPED_TRACE(grant ? "skip granted" : "skip refused");
+    Fresh();
+    SSystem::SXMLDocument saved;
+    host->AddProcessor(new scenario_test::LoadOnSkip(*host, saved, grant));
+    Start("<sound_play src=\"a\" loop=\"1\"/><sound_wait/><trace text=\"done\"/>");
+    host->SaveState(saved);
+    Step(16);
+    EXPECT_EQ(trace.text, grant ? u"done" : u"");
+    ASSERT_NE(Channel(0), nullptr);
+    EXPECT_EQ(Channel(0)->playing, !grant);
+    EXPECT_EQ(host->Step(16), !grant);
+  }
 }
 
 TEST_F(Sound, SavedChannelsResumeInAnotherHost) {
