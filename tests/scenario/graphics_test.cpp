@@ -540,6 +540,29 @@ TEST_F(Graphics, AttributesEvaluateInSorvathToo) {
 }
 
 // The screens go into the kernel's saved state and come back in a second host.
+// A load from the skip ask of a wait lets the waited layer go with its screen: the wait reads
+// nothing of it and ends; the loaded thread makes the layer again and waits for its move (and
+// is skipped or not).
+TEST_F(Graphics, AMoveWaitWhoseSkipAskLoadsAGameReadsNothingOfTheLayerLetGo) {
+  for (const bool grant : {true, false}) {
+    SCOPED_TRACE(grant ? "skip granted" : "skip refused");
+    host = MakeHost();
+    trace.text.clear();
+    SSystem::SXMLDocument saved;
+    host->AddProcessor(new scenario_test::LoadOnSkip(*host, saved, grant));
+    Start(std::string(kScreen) +
+          "<layer_create class=\"layer\" id=\"a\"/><layer_pre_move layer=\"a\"/>"
+          "<layer_add_move layer=\"a\" x=\"10\" time=\"100000\"/><layer_start_move layer=\"a\"/>"
+          "<layer_wait_move layer=\"a\"/><trace text=\"done\"/>");
+    host->SaveState(saved);
+    Step(16);
+    EXPECT_EQ(trace.text, grant ? u"done" : u"");
+    ASSERT_NE(Layer(L"a"), nullptr);
+    EXPECT_EQ(Layer(L"a")->HasRunningMoves(true), !grant);
+    EXPECT_EQ(host->Step(16), !grant);
+  }
+}
+
 TEST_F(Graphics, SavedScreensReloadIntoAnotherHost) {
   Run("<screen_init layer_type=\"layer\"/><screen_init screen=\"2\" priority=\"5\" layer_type=\"layer\"/>"
       "<screen_select screen=\"2\"/><layer_create class=\"layer\" id=\"a\" x=\"7\"/>"
