@@ -46,6 +46,13 @@ bool SkipRequested(NGLEpicFuncProcessor *processor, NGLThread *thread, int32_t t
   return kernel != nullptr && thread != nullptr && thread->IsSkippable(type) && kernel->IsSkipRequested(type);
 }
 
+// The skip ask runs every processor's hook, host callbacks among them: one that loads a game
+// or clears the kernel retires the asking thread and may let the screens and their layers go.
+bool RetiredMeanwhile(NGLEpicFuncProcessor *processor, NGLThread *thread) {
+  NGLKernel *kernel = processor->GetKernel();
+  return kernel != nullptr && kernel->IsRetired(thread);
+}
+
 void ConsumeSkip(NGLEpicFuncProcessor *processor, int32_t type) {
   if (NGLKernel *kernel = processor->GetKernel()) kernel->ConsumeSkipRequest(type);
 }
@@ -240,7 +247,9 @@ int32_t LayerWaitMove(NGLEpicFuncProcessor *processor, NGLThread *thread, NGLCod
   if (target == nullptr) return commandDone;
   auto *layer = BSLCast<NGLGraphicsLayer>(target);
   if (layer == nullptr) {
-    if (SkipRequested(processor, thread, kMoveSkipType)) {
+    const bool skip = SkipRequested(processor, thread, kMoveSkipType);
+    if (RetiredMeanwhile(processor, thread)) return commandDone;
+    if (skip) {
       target->FlushActionsOfType(MGLSprite::Action::actionOnce);
       ConsumeSkip(processor, kMoveSkipType);
       return commandDone;
@@ -248,7 +257,9 @@ int32_t LayerWaitMove(NGLEpicFuncProcessor *processor, NGLThread *thread, NGLCod
     return HasOnceAction(target) ? commandWait : commandDone;
   }
   const bool all = graphics->ReadBoolean(thread, command, L"all_layer", false);
-  if (SkipRequested(processor, thread, kMoveSkipType)) {
+  const bool skip = SkipRequested(processor, thread, kMoveSkipType);
+  if (RetiredMeanwhile(processor, thread)) return commandDone;
+  if (skip) {
     layer->FinishMoves(all, false);
     ConsumeSkip(processor, kMoveSkipType);
     return commandDone;

@@ -479,7 +479,12 @@ int32_t NGLGraphicsProcessor::OperateLayer(MGLSprite *sprite, const wchar_t *ope
   }
   if (name == L"movie_wait") {
     NGLKernel *kernel = GetKernel();
-    if (thread != nullptr && thread->IsSkippable(waitEvent) && kernel != nullptr && kernel->IsSkipRequested(waitEvent)) {
+    const bool skip =
+        thread != nullptr && thread->IsSkippable(waitEvent) && kernel != nullptr && kernel->IsSkipRequested(waitEvent);
+    // The ask runs every processor's hook, host callbacks among them: one that loads a game
+    // retires this thread and lets the movie and its player go with the screens.
+    if (kernel != nullptr && kernel->IsRetired(thread)) return commandDone;
+    if (skip) {
       if (player != nullptr) player->Stop();
       kernel->ConsumeSkipRequest(waitEvent);
       return commandDone;

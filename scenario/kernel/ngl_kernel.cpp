@@ -43,6 +43,13 @@ void NGLKernel::WalkThreads(Visit visit) {
   walks_.erase(std::find(walks_.begin(), walks_.end(), &walk));
 }
 
+template <class Call>
+void NGLKernel::EachProcessor(Call call) {
+  // By place, the list looked at again after each call: a hook may clear the kernel (a host
+  // callback going back to its title), which ends the pass.
+  for (size_t i = 0; i < processors_.size(); ++i) call(processors_[i]);
+}
+
 void NGLKernel::DeleteAllThreads() {
   std::vector<std::unique_ptr<NGLThread>> dropped;
   {
@@ -50,6 +57,11 @@ void NGLKernel::DeleteAllThreads() {
     runningThread_ = nullptr;
     dropped.swap(threads_);
     for (Walk *walk : walks_) walk->next = 0;
+    // A step may be running one of them (a command that loads or clears): kept with the retired
+    // ones, so that it finishes its command on a live thread.
+    if (!walks_.empty()) {
+      for (auto &thread : dropped) retired_.push_back(std::move(thread));
+    }
   }
 }
 
@@ -77,7 +89,8 @@ void NGLKernel::Clear() {
   {
     std::vector<std::unique_ptr<NGLThread>> retired;
     std::lock_guard<std::recursive_mutex> hold(lock_);
-    retired.swap(retired_);
+    // While a step runs, one of them may be the thread whose command cleared: the next clear.
+    if (walks_.empty()) retired.swap(retired_);
   }
   std::vector<NGLEpicFuncProcessor *> processors;
   processors.swap(processors_);
@@ -160,30 +173,30 @@ NGLThread *NGLKernel::GetThreadAt(uint64_t index) {
 }
 
 void NGLKernel::ResetProcessors() {
-  for (NGLEpicFuncProcessor *processor : processors_) processor->Reset();
+  EachProcessor([](NGLEpicFuncProcessor *processor) { processor->Reset(); });
 }
 
 void NGLKernel::FadeOutAll(int64_t timeMs) {
-  for (NGLEpicFuncProcessor *processor : processors_) processor->FadeOutAll(timeMs);
+  EachProcessor([&](NGLEpicFuncProcessor *processor) { processor->FadeOutAll(timeMs); });
 }
 
 void NGLKernel::ReleaseAll() {
-  for (NGLEpicFuncProcessor *processor : processors_) processor->ReleaseAll();
+  EachProcessor([](NGLEpicFuncProcessor *processor) { processor->ReleaseAll(); });
 }
 
 bool NGLKernel::IsSkipRequested(int32_t waitType) {
-  for (NGLEpicFuncProcessor *processor : processors_) {
-    if (processor->CheckWaitSkip(waitType)) return true;
+  for (size_t i = 0; i < processors_.size(); ++i) {
+    if (processors_[i]->CheckWaitSkip(waitType)) return true;
   }
   return false;
 }
 
 void NGLKernel::ConsumeSkipRequest(int32_t waitType) {
-  for (NGLEpicFuncProcessor *processor : processors_) processor->OnWaitEnd(waitType);
+  EachProcessor([&](NGLEpicFuncProcessor *processor) { processor->OnWaitEnd(waitType); });
 }
 
 int64_t NGLKernel::ScaleEffectTime(int64_t timeMs, int32_t waitType) {
-  for (NGLEpicFuncProcessor *processor : processors_) timeMs = processor->ScaleEffectTime(timeMs, waitType);
+  EachProcessor([&](NGLEpicFuncProcessor *processor) { timeMs = processor->ScaleEffectTime(timeMs, waitType); });
   return timeMs;
 }
 

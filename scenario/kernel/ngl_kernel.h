@@ -66,7 +66,8 @@ class NGLKernel : public NGLObject {
   virtual bool IsAtRest();
 
   NGLEpicFuncProcessor *FindProcessor(const BSLClassRecord *cls);
-  // Out of the thread list, kept alive until the kernel is cleared (it may be running).
+  // Out of the thread list, kept alive until the kernel is cleared (it may be running). Threads
+  // a load or a clear drops while a step runs are kept so too, until a clear outside a step.
   void RetireThread(NGLThread *thread);
   bool IsRetired(const NGLThread *thread);
   // An expression's value; a null "this" becomes the default value (the caller's too).
@@ -130,6 +131,8 @@ class NGLKernel : public NGLObject {
   void DeleteAllThreads();
   template <class Visit>
   void WalkThreads(Visit visit);
+  template <class Call>
+  void EachProcessor(Call call);
 
   // The Calmeth errors' sink of GetCalmethTracer: the error tracer (or the system trace), each
   // report after the place.

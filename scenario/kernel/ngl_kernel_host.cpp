@@ -113,7 +113,8 @@ bool NGLKernelHost::Step(int64_t elapsedMs) {
   });
   // A stop posted before or during this step ends every wait now.
   if (IsStopRequested()) HaltAll();
-  for (NGLEpicFuncProcessor *processor : kernel_->GetProcessors()) processor->OnIdle();
+  // By place, looked up again after each turn: a turn may clear the kernel's list.
+  for (size_t i = 0; i < kernel_->GetProcessors().size(); ++i) kernel_->GetProcessors()[i]->OnIdle();
   return !AllHalted();
 }
 

@@ -132,7 +132,12 @@ int32_t SoundWait(NGLEpicFuncProcessor *processor, NGLThread *thread, NGLCode *c
   NGLSoundProcessor::SoundChannel *channel = sound->FindChannel(command->GetAttrInteger(L"channel", 0));
   if (channel == nullptr) return commandDone;
   NGLKernel *kernel = processor->GetKernel();
-  if (kernel != nullptr && thread != nullptr && thread->IsSkippable(waitEvent) && kernel->IsSkipRequested(waitEvent)) {
+  const bool skip = kernel != nullptr && thread != nullptr && thread->IsSkippable(waitEvent) &&
+                    kernel->IsSkipRequested(waitEvent);
+  // The ask runs every processor's hook, host callbacks among them: one that loads a game
+  // retires this thread and lets the channel go.
+  if (kernel != nullptr && kernel->IsRetired(thread)) return commandDone;
+  if (skip) {
     if (channel->playing) {
       if (channel->player != nullptr) channel->player->Stop();
       channel->playing = false;

@@ -540,6 +540,92 @@ TEST_F(Graphics, AttributesEvaluateInSorvathToo) {
 }
 
 // The screens go into the kernel's saved state and come back in a second host.
+// A load from the skip ask of a wait lets the waited layer go with its screen: the wait reads
+// nothing of it and ends; the loaded thread makes the layer again and waits for its move (and
+// is skipped or not).
+TEST_F(Graphics, AMoveWaitWhoseSkipAskLoadsAGameReadsNothingOfTheLayerLetGo) {
+  for (const bool grant : {true, false}) {
+    SCOPED_TRACE(grant ? "skip granted" : "skip refused");
+    host = MakeHost();
+    trace.text.clear();
+    SSystem::SXMLDocument saved;
+    host->AddProcessor(new scenario_test::LoadOnSkip(*host, saved, grant));
+    Start(std::string(kScreen) +
+          "<layer_create class=\"layer\" id=\"a\"/><layer_pre_move layer=\"a\"/>"
+          "<layer_add_move layer=\"a\" x=\"10\" time=\"100000\"/><layer_start_move layer=\"a\"/>"
+          "<layer_wait_move layer=\"a\"/><trace text=\"done\"/>");
+    host->SaveState(saved);
+    Step(16);
+    EXPECT_EQ(trace.text, grant ? u"done" : u"");
+    ASSERT_NE(Layer(L"a"), nullptr);
+    EXPECT_EQ(Layer(L"a")->HasRunningMoves(true), !grant);
+    EXPECT_EQ(host->Step(16), !grant);
+  }
+}
+
+// A movie player that opens any path and plays until stopped.
+class PlayingMovie : public MovenaGL::MGLMediaPlayer {
+ public:
+  MovenaGL::MGLError Open(const wchar_t *, int64_t, SSystem::SEnvironmentInterface *) override { return 0; }
+  MovenaGL::MGLAudioPlayerInterface *ClonePlayer() override { return new PlayingMovie; }
+  MovenaGL::MGLError Play(uint64_t) override {
+    playing_ = true;
+    return 0;
+  }
+  MovenaGL::MGLError Stop() override {
+    playing_ = false;
+    return 0;
+  }
+  MovenaGL::MGLError Pause() override { return 0; }
+  MovenaGL::MGLError Restart() override { return 0; }
+  MovenaGL::MGLError SetLoop(bool, int64_t, int64_t) override { return 0; }
+  bool IsPlaying() override { return playing_; }
+  bool IsPaused() override { return false; }
+  int64_t GetPosition() override { return 0; }
+  void SeekPosition(int64_t) override {}
+  MovenaGL::MGLError GetVolume(float *volumes, uint32_t count) override {
+    for (uint32_t i = 0; i < count; ++i) volumes[i] = 1.0f;
+    return 0;
+  }
+  MovenaGL::MGLError SetVolume(const float *, uint32_t) override { return 0; }
+  MovenaGL::MGLError GetVideoSize(uint32_t &width, uint32_t &height) override {
+    width = height = 16;
+    return 0;
+  }
+  MovenaGL::MGLError SetVideoView(MovenaGL::MGLAbstractWindow *, const MovenaGL::MGLRect &, uint64_t) override { return 0; }
+  MovenaGL::MGLMediaPlayerFrameNotification *SetNotificationListener(MovenaGL::MGLMediaPlayerFrameNotification *) override {
+    return nullptr;
+  }
+
+ private:
+  bool playing_ = false;
+};
+
+// So does the movie's wait: the movie and its player go with the screens.
+TEST_F(Graphics, AMovieWaitWhoseSkipAskLoadsAGameReadsNothingOfThePlayerLetGo) {
+  MovenaGL::MGLSpriteMovie::SetPlayerFactory([]() -> MovenaGL::MGLMediaPlayer * { return new PlayingMovie; });
+  for (const bool grant : {true, false}) {
+    SCOPED_TRACE(grant ? "skip granted" : "skip refused");
+    host = MakeHost();
+    trace.text.clear();
+    SSystem::SXMLDocument saved;
+    host->AddProcessor(new scenario_test::LoadOnSkip(*host, saved, grant));
+    Start(std::string(kScreen) +
+          "<layer_create class=\"movie\" id=\"m\" file=\"clips/op\"/><layer_operate layer=\"m\" operate=\"movie_play\"/>"
+          "<layer_operate layer=\"m\" operate=\"movie_wait\"/><trace text=\"done\"/>");
+    host->SaveState(saved);
+    Step(16);
+    EXPECT_EQ(trace.text, grant ? u"done" : u"");
+    auto *movie = BSLCast<MovenaGL::MGLSpriteMovie>(NGLGraphicsLayer::FindLayerByPath(G()->GetCurrentScreen(), L"m"));
+    ASSERT_NE(movie, nullptr);
+    ASSERT_NE(movie->GetPlayer(), nullptr);
+    EXPECT_EQ(movie->GetPlayer()->IsPlaying(), !grant);
+    EXPECT_EQ(host->Step(16), !grant);
+  }
+  host.reset();
+  MovenaGL::MGLSpriteMovie::SetPlayerFactory(nullptr);
+}
+
 TEST_F(Graphics, SavedScreensReloadIntoAnotherHost) {
   Run("<screen_init layer_type=\"layer\"/><screen_init screen=\"2\" priority=\"5\" layer_type=\"layer\"/>"
       "<screen_select screen=\"2\"/><layer_create class=\"layer\" id=\"a\" x=\"7\"/>"

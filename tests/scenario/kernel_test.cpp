@@ -306,6 +306,132 @@ TEST_F(KernelFixture, AHostDestroyedWithThreadsWaitingGivesEveryUseBack) {
   host.reset();  // under ASan: nothing read after free
 }
 
+// A game's own commands that reach back into the host while its step runs the command's
+// thread: "load_game" restores the state kept before (once), "clear_kernel" clears the kernel.
+// A processor whose idle turn clears the kernel stands for a host going back to its title.
+struct Reentry {
+  NGLKernelHost *host = nullptr;
+  SSystem::SXMLDocument saved;
+  int loadCommands = 0;
+};
+Reentry *reentry = nullptr;
+
+int32_t LoadGame(NGLEpicFuncProcessor *, NGLThread *, NGLCode *) {
+  if (reentry->loadCommands++ == 0) reentry->host->LoadState(reentry->saved);
+  return SellundraGL::commandDone;
+}
+int32_t ClearKernel(NGLEpicFuncProcessor *, NGLThread *, NGLCode *) {
+  reentry->host->GetKernel().Clear();
+  return SellundraGL::commandDone;
+}
+NGLCommandNode kGameNodes[] = {{L"load_game", LoadGame, nullptr}, {L"clear_kernel", ClearKernel, nullptr}};
+const NGLCommandNode *kGameHead = SellundraGL::LinkCommandNodes(kGameNodes, 2);
+
+class GameProcessor : public NGLEpicFuncProcessor {
+ public:
+  enum ClearWhen { never, whenIdle, whenAskedForSkip };
+  explicit GameProcessor(ClearWhen when = never) : NGLEpicFuncProcessor(kGameHead, L"game"), when_(when) {}
+  int32_t SaveState(SSystem::SXMLDocument *, NGLKernel *) override { return 0; }
+  int32_t LoadState(SSystem::SXMLDocument *, NGLKernel *) override { return 0; }
+  void OnLoaded(NGLKernel *) override {}
+  void OnIdle() override {
+    if (when_ == whenIdle) reentry->host->GetKernel().Clear();
+  }
+  // As a host whose click source goes back to the title.
+  bool CheckWaitSkip(int32_t) override {
+    if (when_ == whenAskedForSkip) reentry->host->GetKernel().Clear();
+    return false;
+  }
+
+ private:
+  ClearWhen when_;
+};
+
+struct Reentering : KernelFixture {
+  Reentry state;
+  Reentering() { reentry = &state; }
+  ~Reentering() override { reentry = nullptr; }
+};
+
+// The thread that ran the load is not the loaded one: it goes no further, and the loaded
+// threads run on from where they were saved, in the same step.
+TEST_F(Reentering, ALoadCommandRestoresTheSavedThreadsAndTheLoadingOneGoesNoFurther) {
+  folder.files[L"game.xmlngl"] = ModuleXml("<hold count=\"3\"/><load_game/><hold count=\"2\"/>");
+  NGLKernelHost host(&folder);
+  state.host = &host;
+  host.AddProcessor(new TestProcessor);
+  host.AddProcessor(new GameProcessor);
+  NGLThread *running = host.Start(L"game", nullptr, L"one");
+  ASSERT_TRUE(host.Step(16));  // waits in the first hold, one turn taken
+  host.SaveState(state.saved);
+  ASSERT_TRUE(host.Step(16));
+  ASSERT_TRUE(host.Step(16));  // the hold ends, the load runs
+  EXPECT_EQ(state.loadCommands, 1);
+  NGLKernel &kernel = host.GetKernel();
+  EXPECT_TRUE(kernel.IsRetired(running));
+  ASSERT_EQ(kernel.GetThreadCount(), 1u);
+  NGLThread *loaded = kernel.GetThreadAt(0);
+  EXPECT_EQ(Utf8(loaded->GetName()), "one");
+  ASSERT_NE(loaded->GetCurrentElement(), nullptr);
+  EXPECT_EQ(Utf8(loaded->GetCurrentElement()->tag), "hold");
+  // Saved after one turn; its second taken in the step that loaded it.
+  SSystem::SXMLDocument *hold = loaded->GetLocalState().FindElement(SSystem::SXMLDocument::xmlTag, L"hold");
+  ASSERT_NE(hold, nullptr);
+  EXPECT_EQ(hold->GetAttrInteger(L"turns", 0), 2);
+  int steps = 0;
+  while (host.Step(16) && steps < 20) ++steps;
+  EXPECT_EQ(steps, 1);  // the first hold ends and the load (now done) runs; the second hold waits once
+  EXPECT_EQ(state.loadCommands, 2);
+  EXPECT_EQ(loaded->GetStatus(), NGLThread::statusHalt);
+}
+
+// A clear from a command ends the step's work without reading what it let go.
+TEST_F(Reentering, AKernelClearedByACommandRunsNothingMoreAndReadsNothingFreed) {
+  folder.files[L"game.xmlngl"] = ModuleXml("<clear_kernel/><hold count=\"2\"/>");
+  NGLKernelHost host(&folder);
+  state.host = &host;
+  auto *test = new TestProcessor;
+  host.AddProcessor(new GameProcessor);
+  host.AddProcessor(test);
+  NGLThread *running = host.Start(L"game");
+  host.Start(L"game", nullptr, L"second");
+  EXPECT_FALSE(host.Step(16));
+  EXPECT_EQ(host.GetKernel().GetThreadCount(), 0u);
+  EXPECT_TRUE(host.GetKernel().IsRetired(running));
+  EXPECT_EQ(test->idles, 0);  // the cleared kernel has no processors left to give a turn
+}
+
+// So does a clear from a processor's idle turn: the processors after it get none.
+TEST_F(Reentering, AKernelClearedInAnIdleTurnGivesNoMoreTurns) {
+  folder.files[L"game.xmlngl"] = ModuleXml("<hold count=\"3\"/>");
+  NGLKernelHost host(&folder);
+  state.host = &host;
+  auto *test = new TestProcessor;
+  host.AddProcessor(new GameProcessor(GameProcessor::whenIdle));
+  host.AddProcessor(test);
+  host.Start(L"game");
+  EXPECT_FALSE(host.Step(16));
+  EXPECT_EQ(host.GetKernel().GetThreadCount(), 0u);
+  EXPECT_EQ(test->idles, 0);
+}
+
+// And from a hook the kernel passes through its processors while a command waits (the skip
+// asked for by "wait"): the processors after it are not asked.
+TEST_F(Reentering, AKernelClearedInAProcessorHookAsksNoMoreProcessors) {
+  folder.files[L"game.xmlngl"] = ModuleXml("<wait time=\"1000\"/><hold count=\"2\"/>");
+  NGLKernelHost host(&folder);
+  state.host = &host;
+  host.AddStandardProcessors();
+  host.AddProcessor(new GameProcessor(GameProcessor::whenAskedForSkip));
+  auto *test = new TestProcessor;
+  host.AddProcessor(test);
+  NGLThread *running = host.Start(L"game");
+  EXPECT_FALSE(host.Step(16));
+  EXPECT_EQ(host.GetKernel().GetThreadCount(), 0u);
+  EXPECT_TRUE(host.GetKernel().IsRetired(running));
+  EXPECT_EQ(test->idles, 0);
+}
+
 class RunnerFiles : public ::testing::Test {
  protected:
   std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) /

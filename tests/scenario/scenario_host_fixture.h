@@ -40,6 +40,30 @@ inline std::unique_ptr<SSystem::SXMLDocument> ParseXml(const std::string &text) 
   return document;
 }
 
+// A processor whose skip hook loads a game saved before, once, and grants the skip or not: a
+// host whose click loads a save while a wait asks for it.
+class LoadOnSkip : public SellundraGL::NGLEpicFuncProcessor {
+ public:
+  LoadOnSkip(SellundraGL::NGLKernelHost &host, SSystem::SXMLDocument &saved, bool grant)
+      : NGLEpicFuncProcessor(nullptr, L"load_on_skip"), host_(host), saved_(saved), grant_(grant) {}
+  int32_t SaveState(SSystem::SXMLDocument *, SellundraGL::NGLKernel *) override { return 0; }
+  int32_t LoadState(SSystem::SXMLDocument *, SellundraGL::NGLKernel *) override { return 0; }
+  void OnLoaded(SellundraGL::NGLKernel *) override {}
+  bool CheckWaitSkip(int32_t) override {
+    if (!loaded_) {
+      loaded_ = true;
+      host_.LoadState(saved_);
+    }
+    return grant_;
+  }
+
+ private:
+  SellundraGL::NGLKernelHost &host_;
+  SSystem::SXMLDocument &saved_;
+  bool grant_;
+  bool loaded_ = false;
+};
+
 class ScenarioHost : public ScriptMachines {
  protected:
   ruxal_test::FakeClock clock;

@@ -258,6 +258,24 @@ TEST_F(Sound, WaitLastsWhileTheSoundPlays) {
   EXPECT_TRUE(Channel(0)->playing);
 }
 
+// The load lets the waited channel go: the wait reads nothing of it and ends, and the loaded
+// thread plays and waits again (and is skipped or not).
+TEST_F(Sound, AWaitWhoseSkipAskLoadsAGameReadsNothingOfTheChannelLetGo) {
+  for (const bool grant : {true, false}) {
+    SCOPED_TRACE(grant ? "skip granted" : "skip refused");
+    Fresh();
+    SSystem::SXMLDocument saved;
+    host->AddProcessor(new scenario_test::LoadOnSkip(*host, saved, grant));
+    Start("<sound_play src=\"a\" loop=\"1\"/><sound_wait/><trace text=\"done\"/>");
+    host->SaveState(saved);
+    Step(16);
+    EXPECT_EQ(trace.text, grant ? u"done" : u"");
+    ASSERT_NE(Channel(0), nullptr);
+    EXPECT_EQ(Channel(0)->playing, !grant);
+    EXPECT_EQ(host->Step(16), !grant);
+  }
+}
+
 TEST_F(Sound, SavedChannelsResumeInAnotherHost) {
   audio.lists[L"m.wpl"] = List("", {"a.zph", "b.zph", "c.zph"});
   Run("<sound_play channel=\"1\" src=\"bgm.ogg\" loop=\"1\" line=\"sound\" volume=\"0.5\"/>"
