@@ -9,6 +9,7 @@
 #include "scene3d/scene/graph/s3d_scene_item.h"
 #include "scene3d/scene/graph/s3d_scene_space.h"
 #include "scene_test_support.h"
+#include "tests/movenagl/render/recording_context.h"
 
 namespace {
 
@@ -188,6 +189,37 @@ TEST_F(SceneItem, ShortBodyAnswersOne) {
     S3DScene::Item item;
     EXPECT_EQ(item.LoadObject(&file), 1) << cut << " bytes";
     if (cut < 120) ExpectNear3(item.GetMatrix(), {1, 0, 0, 0, 1, 0, 0, 0, 1});
+  }
+}
+
+// Counts what it was asked to draw.
+class DrawCountingItem : public S3DScene::Item {
+ public:
+  void Draw(S3DScene *, MovenaGL::S3DRenderContextInterface *, uint64_t) override { ++draws; }
+  int draws = 0;
+};
+
+TEST_F(SceneItem, NearAndFarCullingMeasureALinkedItemFromTheEye) {
+  S3DScene scene;
+  scene.visibleNear_ = 10;
+  scene.visibleFar_ = 100;
+  const struct {
+    uint32_t flags;
+    double z;
+    int draws;
+  } rows[] = {
+      {0x201, 10, 0},  {0x201, 11, 1}, {0x401, 100, 0}, {0x401, 99, 1},
+      {0x601, 5, 0},   {0x001, 5, 1},
+      {0x221, 5, 1},  // placed from the camera's eye: never culled
+  };
+  for (const auto &row : rows) {
+    DrawCountingItem item;
+    item.SetItemFlags(row.flags);
+    const double position[3] = {0, 0, row.z};
+    item.SetPosition(position);
+    render_test::RecordingContext context;
+    item.Render(&scene, &context, 0);
+    EXPECT_EQ(item.draws, row.draws) << std::hex << row.flags << std::dec << " at " << row.z;
   }
 }
 

@@ -2,10 +2,12 @@
 // tasks their threads spawn, and a tree of spaces walked by workers exactly once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <vector>
 
+#include "scene3d/scene/graph/s3d_scene_pointer_list.h"
 #include "scene3d/scene/graph/s3d_scene_space.h"
 #include "scene3d/scene/s3d_scene_tasks.h"
 #include "scene_test_support.h"
@@ -161,6 +163,36 @@ TEST_F(ScenePasses, ThreadEntriesAreRemovedUpToTheEnd) {
     std::vector<int32_t> left;
     for (const auto &entry : table) left.push_back(entry.thread);
     EXPECT_EQ(left, row.left) << row.index << " + " << row.count;
+  }
+}
+
+
+TEST_F(ScenePasses, NullSlotsOpenAtTheirPlaceAndTheListGrowsByHalfOrToWhatIsNeeded) {
+  int a = 0, b = 0, c = 0;
+  struct Row {
+    uint32_t filled;  // entries a, b, c, then more of c
+    uint32_t index;
+    uint32_t n;
+    uint32_t capacity;
+    std::vector<int> at;  // 0 null, else 1 + which of a, b, c
+  } rows[] = {
+      {0, 5, 2, 8, {0, 0}},                     // an index past the end opens at the end
+      {3, 1, 2, 8, {1, 0, 0, 2, 3}},
+      {8, 8, 1, 16, {1, 2, 3, 3, 3, 3, 3, 3, 0}},  // 8 + 4, rounded up to 16
+      {8, 0, 20, 32, {}},                       // half is too little: 28, rounded up to 32
+  };
+  for (const Row &row : rows) {
+    MovenaGL::ScenePointerList<int> list;
+    int *const pick[3] = {&a, &b, &c};
+    for (uint32_t i = 0; i < row.filled; ++i) ASSERT_TRUE(list.Append(pick[std::min(i, 2u)]));
+    ASSERT_TRUE(list.InsertNullEntries(row.index, row.n));
+    EXPECT_EQ(list.count, row.filled + row.n);
+    EXPECT_EQ(list.capacity, row.capacity) << row.filled << " + " << row.n;
+    for (size_t i = 0; i < row.at.size(); ++i) {
+      int *expected = row.at[i] == 0 ? nullptr : pick[row.at[i] - 1];
+      EXPECT_EQ(list.items[i], expected) << row.filled << " + " << row.n << " at " << i;
+    }
+    for (uint32_t i = list.count; i < list.capacity; ++i) EXPECT_EQ(list.items[i], nullptr) << "the tail is zeroed";
   }
 }
 

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
+#include "sorvath/stdlib/file/file_roots.h"
 #include "system/file/file_confinement.h"
 #include "tests/bindings/sorvath/collision/attempts.h"
 #include "tests/bindings/sorvath/image/package_run.h"
@@ -27,12 +30,16 @@ class SorvathPoseFiles : public ::testing::Test {
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(root / "game");
     SSystem::SetConfinementRoots({}, {SSystem::ResolveNativePath((root / "game").string())});
+    // The script's own File class opens inside its roots only.
+    Sorvath::ClearFileRoots();
+    ASSERT_TRUE(Sorvath::AddFileRoot((root / "game").string(), true));
     std::ofstream(root / "game" / "poses.xml")
         << "<?xml version=\"1.0\"?><library><pose id=\"walk\"><meta duration=\"2000\" frame_ratio=\"1966080\"/></pose>"
            "<pose id=\"b\"/><pose id=\"ab\"/><pose/></library>";
     std::ofstream(root / "game" / "other.xml") << "<?xml version=\"1.0\"?><poses><pose id=\"x\"/></poses>";
   }
   void TearDown() override {
+    Sorvath::ClearFileRoots();
     SSystem::ClearConfinementRoots();
     std::filesystem::remove_all(root);
   }
@@ -60,6 +67,35 @@ TEST_F(SorvathPoseFiles, XmlPosesLoadWithTheirMetaAndSaveBackInOrder) {
   EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
   EXPECT_EQ(ran.out, "13abbwalk 0,2000,1966080 2000 11 1abbwalk 132000 000003 NullPointerException");
   EXPECT_FALSE(std::filesystem::exists(root / "out.pose"));
+}
+
+// Script files carry a library both ways; a chunk file of another kind (a model's id on the
+// same records) is refused by path and by file, and the poses stay.
+TEST_F(SorvathPoseFiles, ScriptFilesCarryLibrariesAndOtherFileKindsAreRefused) {
+  const auto wrote = RunWithPackage(
+      "RuxalTez4.ModelPoseLibrary l = new RuxalTez4.ModelPoseLibrary(); l.loadLibraryXML(\"" + At("poses.xml") + "\");"
+      "File out = new File(\"" + At("w.pose") + "\", File.modeCreate);"
+      "Console.print(\"\" + l.writeLibrary(out) + \" \"); out.close();"
+      "RuxalTez4.ModelPoseLibrary r = new RuxalTez4.ModelPoseLibrary(); File source = new File(\"" + At("w.pose") + "\");"
+      "Console.print(\"\" + r.readLibrary(source) + r.getPoseCount() + r.getPoseIdentityAt(2));");
+  ASSERT_EQ(wrote.exitCode, 0) << wrote.AllErrors();
+  EXPECT_EQ(wrote.out, "1 13walk");
+  {
+    std::ifstream in(At("w.pose"), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GE(bytes.size(), 64u);
+    const uint32_t modelId = 0x3001200;
+    bytes.replace(8, 4, reinterpret_cast<const char *>(&modelId), 4);
+    std::ofstream(At("model.mdl"), std::ios::binary) << bytes;
+  }
+  const auto ran = RunWithPackage(
+      "RuxalTez4.ModelPoseLibrary l = new RuxalTez4.ModelPoseLibrary(); l.loadLibraryXML(\"" + At("poses.xml") + "\");"
+      "RuxalTez4.ModelPose held = l.getPoseAs(\"walk\");"
+      "File model = new File(\"" + At("model.mdl") + "\");"
+      "Console.print(\"\" + l.loadLibrary(\"" + At("model.mdl") + "\") + l.readLibrary(model) + l.getPoseCount()"
+      "  + l.findPose(held));");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "0032");
 }
 
 // A file without a declaration is read as UTF-8, as every XML reader of the engine reads it.
