@@ -49,6 +49,14 @@ bool GoesWithOperand(BVSObject *container) {
          static_cast<BVSReference *>(container)->GetNextReferrer() == nullptr;
 }
 
+// A reference or pointer with a target.
+bool LeadsSomewhere(BVSObject *object) {
+  if (object == nullptr) return false;
+  const int32_t kind = object->GetKind();
+  return (kind == BVSKind::kReference || kind == BVSKind::kPointerReference || kind == BVSKind::kPointer) &&
+         static_cast<BVSReference *>(object)->GetTarget() != nullptr;
+}
+
 // Pushes the container's element `index` (a reference to it, or a copy when the container is
 // a temporary), or a pending reference when it does not exist yet (an empty one when the
 // container does not outlive the operand); the container is released.
@@ -549,9 +557,14 @@ const char *OpContainerOperate(BVSContext &c) {
         failed = kNoArrayObject;
         break;
       }
+      // The template stays inside the container. One that refers to something (compiled code
+      // hands over a fresh value, or a reference or pointer to nothing) could refer to the
+      // container itself: once a pointer that owned the container let go of it, the template
+      // would take it over and the two keep each other for ever.
+      const bool refersOn = LeadsSomewhere(value);
       if (operation == 1) {
         auto *hash = static_cast<BVSHash *>(target->DynamicCast(BSL_RUNTIME_CLASS(BVSHash)));
-        if (hash == nullptr) {
+        if (hash == nullptr || refersOn) {
           failed = kNotHash;
           break;
         }
@@ -559,7 +572,7 @@ const char *OpContainerOperate(BVSContext &c) {
         return nullptr;
       }
       auto *array = static_cast<BVSArray *>(target->DynamicCast(BSL_RUNTIME_CLASS(BVSArray)));
-      if (array == nullptr || target->GetKind() != BVSKind::kArray) {
+      if (array == nullptr || target->GetKind() != BVSKind::kArray || refersOn) {
         failed = kNotArray;
         break;
       }

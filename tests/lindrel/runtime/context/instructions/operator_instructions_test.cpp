@@ -3,6 +3,7 @@
 #include "context/instructions/instruction_fixture.h"
 #include "lindrel/runtime/buffers/bvs_buffer.h"
 #include "lindrel/runtime/containers/bvs_array.h"
+#include "lindrel/runtime/containers/bvs_hash.h"
 #include "lindrel/runtime/numbers/bvs_real.h"
 #include "lindrel/runtime/pointers/bvs_pointer_reference.h"
 #include "lindrel/runtime/references/bvs_reference.h"
@@ -343,6 +344,55 @@ TEST_F(OperatorTest, ArrayDimensionsNestTemplatesUpToTheDepthCap) {
     auto *inner = dynamic_cast<BVSArray *>(array->GetTemplate());
     ASSERT_NE(inner, nullptr) << row.name;
     EXPECT_EQ(inner->GetDeclaredSize(), 4u) << row.name;
+  }
+}
+
+// A container's template is a value of its own: a reference or pointer that leads somewhere
+// (here to the container itself, which a pointer that took the container over then let go of
+// could never free) is refused, while the empty reference and pointer that compiled code
+// hands over for elements of those kinds are kept.
+TEST_F(OperatorTest, ContainerTemplatesThatLeadSomewhereAreRefused) {
+  using namespace BVSLegacy;
+  struct Row {
+    const char *name;
+    uint8_t type;       // of the variable "a": 2 an Array, 3 a Hash
+    uint8_t valueType;  // 1: an empty reference loaded as an immediate; 0: "a" itself; 255: a pointer to "a"
+    const char *message;  // null where the template is kept
+  } rows[] = {
+      {"an array's template referring to the array", 2, 0, "配列を生成できませんでした。"},
+      {"a hash's template referring to the hash", 3, 0, "Hash コンテナを設定できませんでした。"},
+      {"an array's template pointing at the array", 2, 255, "配列を生成できませんでした。"},
+      {"an array of empty references", 2, 1, nullptr},
+      {"a hash of empty references", 3, 1, nullptr},
+  };
+  for (const Row &row : rows) {
+    LegacyAssembler code;
+    code.EnterNamespace(u"main").Op(kOpCreateVariable).U8(1).U8(row.type).Name(u"a");
+    code.Op(kOpLoad).U8(1).U8(6).Name(u"a");
+    if (row.valueType == 0) {
+      code.Op(kOpLoad).U8(1).U8(6).Name(u"a");
+    } else if (row.valueType == 255) {
+      code.Op(kOpLoad).U8(1).U8(6).Name(u"a").Op(kOpPointerFrom).I32(0);
+    } else {
+      code.Op(kOpLoad).U8(0).U8(row.valueType);
+    }
+    code.Op(kOpContainerOperate).U8(row.type == 2 ? 0 : 1);
+    if (row.type == 2) code.I32(1).I32(2);
+    code.Op(kStop);
+    const char *result = Run(code);
+    BVSObject *container = context.objectStack.Elements().items[0];
+    BVSObject *kept = nullptr;
+    if (auto *array = dynamic_cast<BVSArray *>(container)) kept = array->GetTemplate();
+    if (auto *hash = dynamic_cast<BVSHash *>(container)) kept = hash->GetTemplate();
+    if (row.message != nullptr) {
+      EXPECT_EQ(Text(result), row.message) << row.name;
+      EXPECT_EQ(kept, nullptr) << row.name;
+    } else {
+      EXPECT_EQ(result, BVSContext::kInvalidOpcode) << row.name << ": " << Text(result);
+      auto *reference = dynamic_cast<BVSReference *>(kept);
+      ASSERT_NE(reference, nullptr) << row.name;
+      EXPECT_EQ(reference->GetTarget(), nullptr) << row.name;
+    }
   }
 }
 
