@@ -244,6 +244,20 @@ TEST_F(AlphaMaskFilter, AFailedLoadDropsTheMaskLoadedBefore) {
   EXPECT_EQ(filter.GetAlphaImagePath().GetLength(), path.size()) << "the path is left as it was";
 }
 
+// The saved state names a file only while the mask in use came from it.
+TEST_F(AlphaMaskFilter, AttachingAMaskDropsTheLoadedOneAndItsPath) {
+  const MaskFiles files;
+  const uint8_t tga[] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 24, 0, 0x40, 0x40, 0x40, 0xC0, 0xC0, 0xC0};
+  const std::wstring path = files.Write("mask.tga", tga, sizeof tga);
+
+  MGLSpriteFilterBlendAlpha filter;
+  ASSERT_EQ(filter.LoadAlphaImage(path.c_str()), 0);
+  ASSERT_EQ(filter.GetAlphaImagePath().GetLength(), path.size());
+  filter.AttachAlphaImage(mask_.get());
+  EXPECT_EQ(filter.GetAlphaImage(), mask_.get());
+  EXPECT_EQ(filter.GetAlphaImagePath().GetLength(), 0u);
+}
+
 TEST_F(AlphaMaskFilter, SaveStreamKeepsFieldsAndAttachedMasksDoNotReload) {
   MGLSpriteFilterBlendAlpha filter;
   filter.AttachAlphaImage(mask_.get());

@@ -89,16 +89,24 @@ TEST(BooleanMeshController, CutAndCutOutKeepOnlyTheRunningMeshesSide) {
 }
 
 TEST(BooleanMeshController, MaterialGivesTheInsidePartTheReplacementSlot) {
-  Chain chain(L"material");
-  chain.controller.SetIntegerValue(Controller::indexReplaceMaterial, 3);
-  chain.Apply();
-  // The prefix is followed by the slot the part was built from.
-  ASSERT_EQ(Names(chain.work), "bool_dst0 bool_dst20 ");
-  EXPECT_EQ(chain.work.GetPatch(0)->layer, 0u);
-  EXPECT_EQ(chain.work.GetPatch(1)->layer, 3u);
-  // The shape is the running mesh's: both parts together close into its volume.
-  EXPECT_NEAR(Volume(chain.work), 8.0, 1e-3);
-  EXPECT_EQ(WatertightFault(chain.work), "");
+  // A negative slot replaces nothing: the inside part keeps the slot it was built from.
+  const struct {
+    int32_t replacement;
+    uint64_t insideLayer;
+  } rows[] = {{3, 3}, {-1, 0}};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.replacement);
+    Chain chain(L"material");
+    chain.controller.SetIntegerValue(Controller::indexReplaceMaterial, row.replacement);
+    chain.Apply();
+    // The prefix is followed by the slot the part was built from.
+    ASSERT_EQ(Names(chain.work), "bool_dst0 bool_dst20 ");
+    EXPECT_EQ(chain.work.GetPatch(0)->layer, 0u);
+    EXPECT_EQ(chain.work.GetPatch(1)->layer, row.insideLayer);
+    // The shape is the running mesh's: both parts together close into its volume.
+    EXPECT_NEAR(Volume(chain.work), 8.0, 1e-3);
+    EXPECT_EQ(WatertightFault(chain.work), "");
+  }
 }
 
 // No operand: nothing crosses and every vertex is outside.
