@@ -680,13 +680,7 @@ TEST(RxsKeyedReads, StoresByATextKeyMatchTheHoldersOwnStore) {
     }
     return out;
   };
-  for (const Row &row : rows) {
-    for (bool general : {false, true}) {
-      Outcome o = RunWithHandlers(written(prelude + row.source, general));
-      EXPECT_EQ(o.code, 0) << row.name << (general ? " (holder's store)" : "") << ": " << Joined(o.err);
-      EXPECT_EQ(Joined(o.log), row.log) << row.name << (general ? " (holder's store)" : "");
-    }
-  }
+  RunRowsInBothForms(prelude, rows, written, " (holder's store)");
   // An invalidated Dictionary refuses the store after many that passed, at the store's line.
   Outcome o = RunProgram(u"var d = %[];\nd['n'] = 1;\nfor (var i = 0; i < 9; i++) d['k' + i] = i;\ninvalidate d;\nd['n'] = 2;");
   EXPECT_EQ(o.code, 1);
@@ -750,13 +744,7 @@ TEST(RxsMemberSteps, CompoundAssignmentsOnMembersMatchTheirLongForm) {
     }
     return out;
   };
-  for (const Row &row : rows) {
-    for (bool longForm : {false, true}) {
-      Outcome o = RunWithHandlers(written(prelude + row.source, longForm));
-      EXPECT_EQ(o.code, 0) << row.name << (longForm ? " (long form)" : "") << ": " << Joined(o.err);
-      EXPECT_EQ(Joined(o.log), row.log) << row.name << (longForm ? " (long form)" : "");
-    }
-  }
+  RunRowsInBothForms(prelude, rows, written, " (long form)");
   // An invalidated instance refuses the step after many that passed, at the step's line.
   for (bool longForm : {false, true}) {
     Outcome o = RunProgram(written(u"class B { var n = 1; }\nvar b = new B();\nfor (var i = 0; i < 9; i++) @b.n += 2;\n"
