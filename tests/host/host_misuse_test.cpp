@@ -44,6 +44,14 @@ class HostMisuse : public ::testing::Test {
     ASSERT_NE(handle_, nullptr) << pdruxal_error(nullptr);
     session_ = EngineSession::FromHandle(handle_);
   }
+  // The plug-in's create parameters for the fixture's folders.
+  pd_plugin_create_params PluginParams() const {
+    pd_plugin_create_params params{};
+    params.game_root = roots_.game.c_str();
+    params.save_root = roots_.save.c_str();
+    params.cache_root = roots_.cache.c_str();
+    return params;
+  }
   // Waits, at most the time given, for the condition; false when it never came.
   static bool Within(const std::function<bool()> &ready,
                      std::chrono::milliseconds time = std::chrono::milliseconds(10000)) {
@@ -77,10 +85,7 @@ TEST_F(HostMisuse, AStartAfterTheShutdownIsRefusedAndStartsNoGame) {
 
   // Through the plug-in table: stop, then start.
   const pd_android_engine_plugin *table = pd_android_engine_plugin_v1();
-  pd_plugin_create_params params{};
-  params.game_root = roots_.game.c_str();
-  params.save_root = roots_.save.c_str();
-  params.cache_root = roots_.cache.c_str();
+  const pd_plugin_create_params params = PluginParams();
   pd_plugin_instance *instance = table->create(&params, nullptr);
   ASSERT_NE(instance, nullptr);
   table->stop(instance);
@@ -349,10 +354,7 @@ TEST_F(HostMisuse, CallsWithADestroyedHandleAnswerAsForANullOne) {
 // The same through the plug-in table: a destroyed instance is answered as a null one.
 TEST_F(HostMisuse, SlotsWithADestroyedInstanceAnswerAsForANullOne) {
   const pd_android_engine_plugin *table = pd_android_engine_plugin_v1();
-  pd_plugin_create_params params{};
-  params.game_root = roots_.game.c_str();
-  params.save_root = roots_.save.c_str();
-  params.cache_root = roots_.cache.c_str();
+  const pd_plugin_create_params params = PluginParams();
   pd_plugin_instance *stale = table->create(&params, nullptr);
   ASSERT_NE(stale, nullptr);
   ASSERT_EQ(table->start(stale), 0) << table->last_error(stale);
@@ -471,10 +473,7 @@ TEST_F(HostMisuse, TwoThreadsDestroyingTheSessionAtOnceFreeItOnce) {
 // and the summary and text-layout documents on the other; then the stop and the destroy.
 TEST_F(HostMisuse, ConcurrentPluginFrameAudioAndInputSlotsThenStopAndDestroy) {
   const pd_android_engine_plugin *table = pd_android_engine_plugin_v1();
-  pd_plugin_create_params params{};
-  params.game_root = roots_.game.c_str();
-  params.save_root = roots_.save.c_str();
-  params.cache_root = roots_.cache.c_str();
+  const pd_plugin_create_params params = PluginParams();
   pd_plugin_instance *instance = table->create(&params, nullptr);
   ASSERT_NE(instance, nullptr);
   ASSERT_EQ(table->start(instance), 0) << table->last_error(instance);
@@ -583,10 +582,7 @@ TEST_F(HostMisuse, SlotsCalledFromInsideAPollsEventsAnswerAndTheStopHolds) {
       --host->depth;
     }
   } host;
-  pd_plugin_create_params params{};
-  params.game_root = roots_.game.c_str();
-  params.save_root = roots_.save.c_str();
-  params.cache_root = roots_.cache.c_str();
+  const pd_plugin_create_params params = PluginParams();
   pd_plugin_host_callbacks callbacks{};
   callbacks.user = &host;
   callbacks.event = &Host::Event;
@@ -615,10 +611,7 @@ TEST_F(HostMisuse, ASecondDestroyOfAnInstanceWhoseGameDidNotStopKeepsItForTheGam
   game.ignore_stop = true;
   game.exit_code = 3;  // its end logs an error line
   const pd_android_engine_plugin *table = pd_android_engine_plugin_v1();
-  pd_plugin_create_params params{};
-  params.game_root = roots_.game.c_str();
-  params.save_root = roots_.save.c_str();
-  params.cache_root = roots_.cache.c_str();
+  const pd_plugin_create_params params = PluginParams();
   pd_plugin_host_callbacks callbacks{};
   callbacks.user = &host;
   callbacks.log = &Host::Log;
@@ -688,10 +681,7 @@ TEST_F(HostMisuse, ALastErrorReadAfterTheDestroyInAnEventOutlivesTheInstance) {
       host->text = host->table->last_error(host->instance);
     }
   } host;
-  pd_plugin_create_params params{};
-  params.game_root = roots_.game.c_str();
-  params.save_root = roots_.save.c_str();
-  params.cache_root = roots_.cache.c_str();
+  const pd_plugin_create_params params = PluginParams();
   pd_plugin_host_callbacks callbacks{};
   callbacks.user = &host;
   callbacks.event = &Host::Event;
