@@ -33,14 +33,13 @@ NGLKernel::~NGLKernel() { Clear(); }
 template <class Visit>
 void NGLKernel::WalkThreads(Visit visit) {
   std::lock_guard<std::recursive_mutex> hold(lock_);
-  Walk walk;
-  walks_.push_back(&walk);
+  ListedWalk listed(*this);
+  Walk &walk = listed.walk;
   // Threads appended while walking are visited; a clear moves the walk back.
   while (walk.next < threads_.size()) {
     NGLThread *thread = threads_[walk.next++].get();
     visit(thread);
   }
-  walks_.erase(std::find(walks_.begin(), walks_.end(), &walk));
 }
 
 template <class Call>

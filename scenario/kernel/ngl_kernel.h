@@ -128,6 +128,25 @@ class NGLKernel : public NGLObject {
   struct Walk {
     uint64_t next = 0;
   };
+  // A walk listed for its lifetime, so that an exception out of a visit leaves no record
+  // behind on the stack it unwound.
+  class ListedWalk {
+   public:
+    explicit ListedWalk(NGLKernel &kernel) : kernel_(kernel) {
+      std::lock_guard<std::recursive_mutex> hold(kernel_.lock_);
+      kernel_.walks_.push_back(&walk);
+    }
+    ~ListedWalk() {
+      std::lock_guard<std::recursive_mutex> hold(kernel_.lock_);
+      kernel_.walks_.erase(std::find(kernel_.walks_.begin(), kernel_.walks_.end(), &walk));
+    }
+    ListedWalk(const ListedWalk &) = delete;
+    ListedWalk &operator=(const ListedWalk &) = delete;
+    Walk walk;
+
+   private:
+    NGLKernel &kernel_;
+  };
   void DeleteAllThreads();
   template <class Visit>
   void WalkThreads(Visit visit);
@@ -178,16 +197,15 @@ bool NGLKernel::RunCalmeth(Work &&work) {
 
 template <class Visit>
 void NGLKernel::StepThreads(Visit &&visit) {
-  Walk walk;
+  ListedWalk listed(*this);
+  Walk &walk = listed.walk;
   std::unique_lock<std::recursive_mutex> hold(lock_);
-  walks_.push_back(&walk);
   while (walk.next < threads_.size()) {
     NGLThread *thread = threads_[walk.next++].get();
     hold.unlock();
     visit(thread);
     hold.lock();
   }
-  walks_.erase(std::find(walks_.begin(), walks_.end(), &walk));
 }
 
 }  // namespace SellundraGL
