@@ -101,16 +101,13 @@ PDRUXAL_API const char *pdruxal_error(pdruxal_session *handle) {
     EngineSession *s = scope.session();
     if (handle == nullptr) return PDRuxalTez::ThreadErrorText().c_str();
     if (s == nullptr) return "Not a live RuxalTez session: the handle was destroyed";
+    // The copy handed out is the calling thread's own, valid until its next pdruxal_error: a
+    // copy kept in the session would be rewritten under one thread's reader by another
+    // thread's call, and would go with the session when a destroy ends it.
+    thread_local std::string returned;
     std::lock_guard<std::mutex> lock(s->mutex);
-    if (s->destroy_requested.load(std::memory_order_acquire)) {
-      // The session may go when this entry (or the one around it) returns: the text is the
-      // thread's own, valid until its next pdruxal_error.
-      thread_local std::string outliving;
-      outliving = s->last_error;
-      return outliving.c_str();
-    }
-    s->returned_error = s->last_error;
-    return s->returned_error.c_str();
+    returned = s->last_error;
+    return returned.c_str();
   } catch (...) {
     return "";
   }

@@ -75,7 +75,6 @@ class EngineSession {
   // --- Main lock and error texts ---
   std::mutex mutex;
   std::string last_error;
-  std::string returned_error;  // only pdruxal_error writes it
   // A shutdown that timed out left its text as the last error; the text it replaced comes
   // back once the session has stopped after all (under the mutex).
   bool stop_timed_out = false;

@@ -1,4 +1,6 @@
 #include <fstream>
+#include <future>
+#include <string>
 #include <thread>
 
 #include "host/engine_session.h"
@@ -59,6 +61,30 @@ TEST(InfoDiagnostics, ErrorTextCopyStaysValidUntilTheNextCall) {
   EngineSession::FromHandle(h)->SetLastError("second");
   EXPECT_STREQ(first, "first");
   EXPECT_STREQ(pdruxal_error(h), "second");
+  pdruxal_destroy(h);
+}
+
+// Each thread's copy is its own: another thread's call, with another text, leaves it as it was.
+TEST(InfoDiagnostics, ErrorTextCopiesOfTwoThreadsAreEachTheirOwn) {
+  host_test::Roots roots;
+  pdruxal_config c = roots.Config();
+  pdruxal_session *h = pdruxal_create(&c, nullptr, nullptr);
+  ASSERT_NE(h, nullptr);
+  EngineSession::FromHandle(h)->SetLastError("first");
+  std::promise<void> read, overwritten;
+  std::string seen_after;
+  std::thread reader([&] {
+    const char *mine = pdruxal_error(h);
+    read.set_value();
+    overwritten.get_future().wait();
+    seen_after = mine;
+  });
+  read.get_future().wait();
+  EngineSession::FromHandle(h)->SetLastError(std::string(200, 'x'));
+  EXPECT_EQ(std::string(pdruxal_error(h)), std::string(200, 'x'));
+  overwritten.set_value();
+  reader.join();
+  EXPECT_EQ(seen_after, "first");
   pdruxal_destroy(h);
 }
 
