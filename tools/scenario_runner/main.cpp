@@ -79,5 +79,7 @@ int main(int argc, char **argv) {
     if (!trace.empty() && trace.back() != '\n') std::fputc('\n', stderr);
   }
   if (result == 124) std::fputs("time-out\n", stderr);
+  // What the scripts printed and could not be written is lost: the run did not succeed.
+  if (!RuxalTools::StandardOutputWritten("ruxal_scenario") && result == 0) result = RuxalTools::kExitRefused;
   return result;
 }
