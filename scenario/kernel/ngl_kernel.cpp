@@ -88,7 +88,7 @@ void NGLKernel::Clear() {
   {
     std::vector<std::unique_ptr<NGLThread>> retired;
     std::lock_guard<std::recursive_mutex> hold(lock_);
-    // While a step runs, one of them may be the thread whose command cleared: the next clear.
+    // While a step runs, one of them may be the thread whose command cleared: the step's end.
     if (walks_.empty()) retired.swap(retired_);
   }
   std::vector<NGLEpicFuncProcessor *> processors;

@@ -137,8 +137,13 @@ class NGLKernel : public NGLObject {
       kernel_.walks_.push_back(&walk);
     }
     ~ListedWalk() {
-      std::lock_guard<std::recursive_mutex> hold(kernel_.lock_);
-      kernel_.walks_.erase(std::find(kernel_.walks_.begin(), kernel_.walks_.end(), &walk));
+      std::vector<std::unique_ptr<NGLThread>> finished;
+      {
+        std::lock_guard<std::recursive_mutex> hold(kernel_.lock_);
+        kernel_.walks_.erase(std::find(kernel_.walks_.begin(), kernel_.walks_.end(), &walk));
+        // The last walk out lets the threads retired under it go: no visit runs on them now.
+        if (kernel_.walks_.empty()) finished.swap(kernel_.retired_);
+      }
     }
     ListedWalk(const ListedWalk &) = delete;
     ListedWalk &operator=(const ListedWalk &) = delete;

@@ -228,6 +228,22 @@ TEST_F(CoreCommands, AThreadFromABlockHoldsItsModuleInTheStartersTable) {
   host->GetKernel().SetModuleManager(&host->GetModules());
 }
 
+// A terminated thread goes at the end of the step that terminated it, letting its module go
+// then, not at the next clear: a game that starts and ends threads all along keeps none.
+TEST_F(CoreCommands, ATerminatedThreadLetsItsModuleGoAtTheStepsEnd) {
+  folder.files[L"other.xmlngl"] = ModuleXml("<fwait/><fwait/><fwait/><fwait/>");
+  folder.files[L"main.xmlngl"] = ModuleXml("<thread file=\"other\" name=\"file\"/><fwait/><terminate name=\"file\"/><fwait/>");
+  ASSERT_NE(host->Start(L"main"), nullptr);
+  host->Step(16);
+  NGLThread *file = host->GetKernel().FindThreadByName(L"file");
+  ASSERT_NE(file, nullptr);
+  const SellundraGL::NGLModule *other = file->GetPosition().block->module;
+  EXPECT_EQ(host->GetModules().GetUseCount(other), 1);
+  host->Step(16);
+  EXPECT_EQ(host->GetKernel().FindThreadByName(L"file"), nullptr);
+  EXPECT_EQ(host->GetModules().GetUseCount(other), 0);
+}
+
 TEST(ScenarioRunnerModules, AWholeModuleRunsThroughTheRunnersCode) {
   const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / ("scenario_core_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);

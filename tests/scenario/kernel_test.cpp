@@ -368,7 +368,8 @@ TEST_F(Reentering, ALoadCommandRestoresTheSavedThreadsAndTheLoadingOneGoesNoFurt
   ASSERT_TRUE(host.Step(16));  // the hold ends, the load runs
   EXPECT_EQ(state.loadCommands, 1);
   NGLKernel &kernel = host.GetKernel();
-  EXPECT_TRUE(kernel.IsRetired(running));
+  // The loading thread finished its command and went at the end of the step.
+  EXPECT_FALSE(kernel.IsRetired(running));
   ASSERT_EQ(kernel.GetThreadCount(), 1u);
   NGLThread *loaded = kernel.GetThreadAt(0);
   EXPECT_EQ(Utf8(loaded->GetName()), "one");
@@ -397,7 +398,7 @@ TEST_F(Reentering, AKernelClearedByACommandRunsNothingMoreAndReadsNothingFreed) 
   host.Start(L"game", nullptr, L"second");
   EXPECT_FALSE(host.Step(16));
   EXPECT_EQ(host.GetKernel().GetThreadCount(), 0u);
-  EXPECT_TRUE(host.GetKernel().IsRetired(running));
+  EXPECT_FALSE(host.GetKernel().IsRetired(running));  // gone at the end of the step
   EXPECT_EQ(test->idles, 0);  // the cleared kernel has no processors left to give a turn
 }
 
@@ -428,7 +429,7 @@ TEST_F(Reentering, AKernelClearedInAProcessorHookAsksNoMoreProcessors) {
   NGLThread *running = host.Start(L"game");
   EXPECT_FALSE(host.Step(16));
   EXPECT_EQ(host.GetKernel().GetThreadCount(), 0u);
-  EXPECT_TRUE(host.GetKernel().IsRetired(running));
+  EXPECT_FALSE(host.GetKernel().IsRetired(running));  // gone at the end of the step
   EXPECT_EQ(test->idles, 0);
 }
 
