@@ -485,6 +485,7 @@ static int run_functions(void *lib, const options *opts, const char *game, const
   printf("start=%d%s%s\n", start_rc, start_rc ? " error=" : "", start_rc ? api.error(s) : "");
   int16_t *audio = NULL;
   size_t audio_frames = 0, audio_capacity = 0;
+  int audio_lost = 0;
   long frames_written = 0;
   uint64_t last_sequence = 0;
   th_frame_list frame_list;
@@ -520,7 +521,11 @@ static int run_functions(void *lib, const options *opts, const char *game, const
       if (audio_frames + (size_t)chunk > audio_capacity) {
         audio_capacity = (audio_capacity + (size_t)chunk) * 2;
         int16_t *grown = realloc(audio, audio_capacity * 4);
-        if (!grown) break;
+        if (!grown) {
+          fprintf(stderr, "ruxal_test_host: out of memory for the audio; the run ends here\n");
+          audio_lost = 1;
+          break;
+        }
         audio = grown;
       }
       api.mix_audio(s, audio + audio_frames * 2, chunk);
@@ -571,5 +576,5 @@ static int run_functions(void *lib, const options *opts, const char *game, const
   free(audio);
   free(latest.pixels);
   free(layout.text);
-  return start_rc == 0 && shutdown_rc == 0 && script_status == 0 ? 0 : 1;
+  return start_rc == 0 && shutdown_rc == 0 && script_status == 0 && !audio_lost ? 0 : 1;
 }

@@ -334,10 +334,11 @@ static int send_plugin(void *user, const th_event *e) { return apply_event(user,
 
 /* Runs the game until it ends, the time is up or enough frames were written; returns the last
  * poll result (1 still running, 0 normal end, -1 error end). *script_status is 1 when a wait of
- * the script ran out or a shot failed. */
+ * the script ran out, a shot failed or the audio could not be kept. */
 static int run_loop(driver *d, const th_options *o, const th_script *script, host_state *state,
                     int16_t **audio, size_t *audio_frames, long *frames_written, int *script_status) {
   size_t audio_capacity = 0, pixel_capacity = 0;
+  int audio_lost = 0;
   uint8_t *pixels = NULL;
   uint64_t last_sequence = 0;
   th_script_run run;
@@ -375,7 +376,11 @@ static int run_loop(driver *d, const th_options *o, const th_script *script, hos
       if (*audio_frames + (size_t)chunk > audio_capacity) {
         audio_capacity = (audio_capacity + (size_t)chunk) * 2;
         int16_t *grown = realloc(*audio, audio_capacity * 4);
-        if (!grown) break;
+        if (!grown) {
+          fprintf(stderr, "ruxal_test_host: out of memory for the audio; the run ends here\n");
+          audio_lost = 1;
+          break;
+        }
         *audio = grown;
       }
       d->table->mix_audio(d->instance, *audio + *audio_frames * 2, NULL, chunk);
@@ -411,6 +416,7 @@ static int run_loop(driver *d, const th_options *o, const th_script *script, hos
   round.now_ms = th_now_ms() - begin;
   round.layout = d->layout;
   *script_status = th_script_finish(&run, &round);
+  if (audio_lost) *script_status = 1;  /* the run did not go the whole way */
   free(pixels);
   return poll;
 }
