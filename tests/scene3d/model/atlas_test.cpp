@@ -92,6 +92,28 @@ TEST_F(AtlasTest, CellsCoverTheCoordinatesUsedWithTheTextureRepeated) {
   EXPECT_EQ(a->GetFrontSurface().layers[0].name.Compare(L"diffusion"), 0);
 }
 
+// Kind 1 marks no surface flag: no atlas is made, yet the meshes still move into their cells.
+TEST_F(AtlasTest, TexturesOfAKindWithoutFlagLeaveTheLayersAndStillMerge) {
+  S3DModelBuffer model;
+  MGLSmartImage red, blue;
+  model_test::MakeImage(&red, 8, 8, 0xFFFF0000);
+  model_test::MakeImage(&blue, 8, 8, 0xFF0000FF);
+  S3DMaterial *a = AddMaterial(model, L"a", &red, 1);
+  S3DMaterial *b = AddMaterial(model, L"b", &blue, 1);
+  AddMesh(model, a, {0, 0, 8, 0, 0, 8});
+  AddMesh(model, b, {0, 0, 8, 0, 0, 8});
+  const int64_t textures = model.textureLibrary.GetTextureCount();
+  S3DMaterial *both[] = {a, b};
+  ASSERT_EQ(model.BuildMaterialAtlas(both, 2, L"atlas_", nullptr), 0);
+
+  EXPECT_EQ(a->GetTexture(0), &red);
+  EXPECT_EQ(a->GetFrontSurface().layers[0].name.Compare(L"a"), 0);
+  EXPECT_EQ(model.textureLibrary.GetTextureCount(), textures);
+  EXPECT_EQ(model.materialLibrary.GetMaterialCount(), 1u);
+  EXPECT_EQ(model.meshRecords[1]->material, a);
+  EXPECT_EQ(model.meshRecords[1]->texCoords[0], 0.0f + 10 + 1);  // b's cell (10 x 10) after a's
+}
+
 TEST_F(AtlasTest, CellsWithoutATextureOfTheKindAreFilled) {
   S3DModelBuffer model;
   MGLSmartImage normal;

@@ -706,8 +706,10 @@ const char *BVSSprite::CommitDrawState(BVSContextServices *context, BVSResource 
         MovenaGL::SpriteLists::LockScope lock(native_, __LINE__);
         native_->SetImager(animator);
       }
+      // Replayed also for an animation that had ended (loop count 0): its frame range,
+      // period and current frame come back with it.
       const int32_t *a = state->restoredAnimation;
-      if (state->restoredAnimationPending && a[0] != 0) {
+      if (state->restoredAnimationPending) {
         const int32_t begun = animator->Begin(native_, a[0], a[1], a[4], a[2], a[3]);
         if (begun != 0) return Code(begun);
       }

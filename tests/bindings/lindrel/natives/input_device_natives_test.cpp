@@ -49,6 +49,15 @@ TEST_F(InputDeviceNativesTest, TheJoystickRecordsItsWindowAndCapturesItAgainAfte
   machine_->RemoveObject(window, Context());
   EXPECT_EQ(loaded.FixUpPointers(machine_.get(), Context()), 0);  // no window there any more
 
+  // Releasing clears the record, with a window (-1) or without one (1).
+  for (const uint64_t given : {uint64_t{0}, ExactBlock(8)}) {
+    EXPECT_EQ(Call(L"MovenaGL_UI_JoyStick_BeginCapture", {joystick, ExactBlock(8), 5}), L"");
+    EXPECT_NE(object->GetCaptureWindow(), 0u);
+    EXPECT_EQ(Call(L"MovenaGL_UI_JoyStick_ReleaseCapture", {joystick, given}), L"");
+    EXPECT_EQ(R0(), given != 0 ? ~uint64_t{0} : 1u);
+    EXPECT_EQ(object->GetCaptureWindow(), 0u);
+  }
+
   EXPECT_EQ(Call(L"MovenaGL_UI_JoyStick_BeginCapture", {joystick, 0, 5}), L"");
   EXPECT_EQ(R0(), 1u);
   EXPECT_EQ(object->GetCaptureWindow(), 0u);

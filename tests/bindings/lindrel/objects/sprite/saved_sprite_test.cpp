@@ -566,6 +566,41 @@ TEST_F(SavedSpriteTest, TheCommitRebuildsSourcesFirstAndRefusesCycles) {
   EXPECT_NE(first->GetNative()->GetImage(), nullptr);
 }
 
+// The saved animation is set up again whether it still runs or has ended: an ended one keeps
+// its frame range and period, and saves as it was saved.
+TEST_F(SavedSpriteTest, ARestoredFrameAnimationIsSetUpAgainRunningOrEnded) {
+  BVSSprite *source = Global(0);
+  ASSERT_EQ(Call(*source, L"CreateSprite", {Int(1), Int(4), Int(4)}), "");
+  for (const bool ended : {false, true}) {
+    SCOPED_TRACE(ended ? "ended" : "running");
+    BVSSprite *shown = Global(ended ? 3 : 1);
+    ASSERT_EQ(Call(*shown, L"AttachImage", {source}), "");
+    ASSERT_EQ(Call(*shown, L"BeginAnimation", {Int(1), Int(0), Int(100)}), "");
+    if (ended) shown->GetNative()->OnTimer(150);
+    const std::vector<uint8_t> bytes = Save(*shown);
+    ASSERT_FALSE(bytes.empty());
+
+    BVSSprite *restored = Global(ended ? 4 : 2);
+    ASSERT_EQ(Load(*restored, bytes), "");
+    ASSERT_EQ(Failure(restored->ResolveLoadedReferences(&context)), "");
+    BVSSpriteObjects::LegacyAnimator *animator = restored->PeekDrawState()->animator.Get();
+    ASSERT_NE(animator, nullptr);
+    EXPECT_EQ(animator->period, 100u);
+    EXPECT_EQ(animator->frameCount, 1u);
+    EXPECT_EQ(animator->loopsRemaining, ended ? 0 : 1);
+    int64_t during = 0;
+    ASSERT_EQ(Call(*restored, L"IsDuringAnimation", {}, &during), "");
+    EXPECT_EQ(during, ended ? 0 : -1);
+    std::string error;
+    const std::vector<uint8_t> again = Save(*restored, &error);
+    ASSERT_EQ(error, "");
+    // The record ends with the animation block: five animator words, then 16 of an empty action.
+    ASSERT_GE(again.size(), 84u);
+    EXPECT_EQ(std::vector<uint8_t>(again.end() - 84, again.end() - 64),
+              std::vector<uint8_t>(bytes.end() - 84, bytes.end() - 64));
+  }
+}
+
 // A saved parent that now hangs below the sprite would close a loop in the native tree.
 TEST_F(SavedSpriteTest, ARestoredParentBelowTheSpriteIsACycle) {
   BVSSprite *child = Global(0);
