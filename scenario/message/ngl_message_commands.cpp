@@ -51,6 +51,14 @@ bool SkipRequested(NGLThread *thread, int32_t waitType) {
   return kernel != nullptr && thread->IsSkippable(waitType) && kernel->IsSkipRequested(waitType);
 }
 
+// The skip ask runs every processor's hook, host callbacks among them: one that loads a game
+// retires the asking thread, and the texts, voices and window the wait would go on with are
+// the loaded game's.
+bool RetiredMeanwhile(NGLThread *thread) {
+  NGLKernel *kernel = thread->GetKernel();
+  return kernel != nullptr && kernel->IsRetired(thread);
+}
+
 void ConsumeSkip(NGLThread *thread, int32_t waitType) {
   if (NGLKernel *kernel = thread->GetKernel()) kernel->ConsumeSkipRequest(waitType);
 }
@@ -125,7 +133,9 @@ int32_t WaitMessageEnd(NGLMessageProcessor *processor, NGLThread *thread, NGLCod
       processor->faceClearPending_ = true;
       done = true;
     }
-    if (SkipRequested(thread, waitMessage)) {
+    const bool skip = SkipRequested(thread, waitMessage);
+    if (RetiredMeanwhile(thread)) return commandDone;
+    if (skip) {
       ConsumeSkip(thread, waitMessage);
       ClearShownTexts(processor, window);
       return finish();
@@ -144,7 +154,9 @@ int32_t WaitMessageEnd(NGLMessageProcessor *processor, NGLThread *thread, NGLCod
       end = true;
     }
   }
-  if (SkipRequested(thread, waitMessage)) {
+  const bool skip = SkipRequested(thread, waitMessage);
+  if (RetiredMeanwhile(thread)) return commandDone;
+  if (skip) {
     ConsumeSkip(thread, waitMessage);
     end = true;
   }
@@ -224,7 +236,9 @@ int32_t CommandVoiceSync(NGLEpicFuncProcessor *processor, NGLThread *thread, NGL
   NGLMessageProcessor *message = Message(processor);
   if (message == nullptr) return commandDone;
   const SSystem::SString *mark = command->FindAttrText(L"id");
-  if (SkipRequested(thread, waitEvent)) {
+  const bool skip = SkipRequested(thread, waitEvent);
+  if (RetiredMeanwhile(thread)) return commandDone;
+  if (skip) {
     if (mark == nullptr) message->StopAllVoices(0);
     ConsumeSkip(thread, waitEvent);
     return commandDone;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "message_test_support.h"
+#include "scenario_host_fixture.h"
 #include "scenario/thread/ngl_thread.h"
 #include "system/environment/localized_text.h"
 
@@ -417,6 +418,39 @@ TEST_F(MessageCommands, AKeptClickCountsForTheNextMessage) {
   Click();
   Step();
   EXPECT_EQ(trace.text, "keptnew");
+}
+
+// A click that loads a game while a message or voice wait asks for its skip: the wait's thread
+// is the loaded game's no more, and the wait goes no further. The loaded game (saved in a wait
+// that takes no skip, its message shown and its voice playing) keeps the texts and the voice
+// the load gave it.
+TEST_F(MessageCommands, AWaitWhoseSkipAskLoadsAGameLeavesTheLoadedTextsAlone) {
+  const struct {
+    const char *wait;
+    const char *name;  // what the wait's own game shows before the load
+  } rows[] = {{"<msg text='Hi' name='Ann'/>", "Ann"}, {"<voice src='v2'/><voice_sync/>", "Bo"}};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.wait);
+    MakeHost();
+    SSystem::SXMLDocument saved;
+    Run(std::string("<msg text='Saved' name='Bo' voices='v1' async='1'/><prohibit_skip flags='time'/>"
+                    "<wait time='200'/><permit_skip flags='time'/>") +
+        row.wait + "<trace text='after'/>");
+    Step();
+    ASSERT_EQ(At(), "wait");
+    host->SaveState(saved);
+    StepWhileAt("wait");
+    StepFor(400);  // a text is all shown: the wait asks for its skip each step
+    ASSERT_NE(At(), "wait");
+    ASSERT_EQ(Utf8(message->name_), row.name);
+    host->AddProcessor(new scenario_test::LoadOnSkip(*host, saved, true));
+    Step();
+    EXPECT_EQ(At(), "wait");
+    EXPECT_EQ(Utf8(message->name_), "Bo");
+    EXPECT_EQ(Utf8(message->message_), "Saved");
+    EXPECT_EQ(message->GetPlayingVoiceCount(), 1u);
+    EXPECT_EQ(trace.text, "");
+  }
 }
 
 }  // namespace

@@ -128,11 +128,14 @@ int32_t ContextShell::PassHold() {
 }
 
 uint32_t ContextShell::ExecuteCore() {
-  const int32_t entered = runState.load();
+  int32_t entered = runState.load();
+  // A stop or a suspend set since Run looked is Run's to take.
+  if (entered == kFinished || entered == kSuspended) return 0;
   if (entered == kHeld && PassHold() == 5) return 0;
-  // A full-barrier exchange each run otherwise (each call from object code into naked code
-  // enters here): only a change is stored, so a stop set since the load is not written over.
-  if (entered != kRunning) runState.store(kRunning);
+  // No full-barrier store each run (each call from object code into naked code enters here):
+  // only a change is stored, and only over the state loaded, so that a stop or a suspend set
+  // since the load is not written over.
+  if (entered != kRunning && !runState.compare_exchange_strong(entered, kRunning)) return 0;
   BVSMovena2::RuntimeState &runtime = BVSMovena2::Runtime();
   // Set only between a plain native's clean return and the next run: a pause in between maps
   // again, since other threads may have changed the heap meanwhile.

@@ -236,7 +236,10 @@ const char *BVSContext::CallFunctionNested(uint32_t address, const ObjectList &l
     BVSObject *copy = CopyArgument(list.items[i]);
     if (copy != nullptr && arguments.Elements().Add(copy) < 0) delete copy;
   }
+  const uint32_t floorBefore = catchFloor;
+  catchFloor = frames;
   const char *result = ResultOf(Execute(kRun));
+  catchFloor = floorBefore;
   if (marked && objectStack.GetBlockCount() >= frames) {
     if (BVSStack::EStackBlock *below = objectStack.GetBlock(frames - 1)) {
       below->flags |= BVSStack::EStackBlock::kFrameBegins;

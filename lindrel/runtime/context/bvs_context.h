@@ -443,6 +443,10 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   std::atomic<uint64_t> suspendCount{0};
   BVSThread *threadList = nullptr;  // under the thread-list mutex
   uint32_t nativeNesting = 0;       // runs of this context nested by CallFunction
+  // The blocks a throw or a failure may unwind to begin here: a run nested by CallFunction
+  // ends with its error, which the native that made the call hands on, instead of reaching
+  // the try blocks of the code that called the native.
+  uint32_t catchFloor = 0;
 
   // ==== legacy instructions (instructions/): operand readers and handler helpers ====
   // Where string operands of the code are widened before they are interned (reused, so that

@@ -151,7 +151,7 @@ const char *BVSContext::RaiseScriptException(const char *result) {
   uint32_t frames = objectStack.GetBlockCount();
   BVSStack::EStackBlock *tryFrame = nullptr;
   uint32_t tryIndex = 0;
-  for (uint32_t i = frames; i-- > 0;) {
+  for (uint32_t i = frames; i-- > catchFloor;) {
     BVSStack::EStackBlock *block = objectStack.GetBlock(i);
     if (block != nullptr && (block->flags & BVSStack::EStackBlock::kHasExitPosition) != 0) {
       tryFrame = block;

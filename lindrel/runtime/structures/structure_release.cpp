@@ -2,7 +2,6 @@
 // bytes) go.
 #include <algorithm>
 #include <mutex>
-#include <vector>
 
 #include "lindrel/runtime/containers/element_copy.h"
 #include "lindrel/runtime/context/bvs_context.h"
@@ -78,19 +77,13 @@ void RunDestructors(BVSContextServices *services, BVSObject *object, BVSClassInf
         // A runner already inside a call (a destructor whose code lets go of another object
         // with one) gets a return address that hands back here, as an operator hook does: the
         // inner return ends only its own run, and what it left above the stack it found goes.
-        // Its error stays its own: the outer code's try blocks are out of its reach meanwhile.
+        // Its error stays its own, as any nested call's: the outer code's try blocks are out of
+        // its reach (CallFunction).
         const bool nested = runner->GetExecutionState() == BVSContext::kRun;
         BVSStack &stack = runner->objectStack;
         const uint32_t depth = stack.Elements().count;
         const uint32_t blocks = stack.GetBlockCount();
-        std::vector<uint32_t> catching;
         if (nested) {
-          for (uint32_t b = 0; b < blocks; ++b) {
-            BVSStack::EStackBlock *block = stack.GetBlock(b);
-            if (block == nullptr || (block->flags & BVSStack::EStackBlock::kHasExitPosition) == 0) continue;
-            block->flags &= ~BVSStack::EStackBlock::kHasExitPosition;
-            catching.push_back(b);
-          }
           runner->PushObject(BVSInteger::Create(runner, -static_cast<int64_t>(savedIp), BVSInteger::kFull));
         }
         runner->CallFunction(address, arguments);
@@ -105,11 +98,6 @@ void RunDestructors(BVSContextServices *services, BVSObject *object, BVSClassInf
             runner->ReleaseTemporary(left);
           }
           if (failed) stack.UpdateCurrentFrame();
-          for (uint32_t b : catching) {
-            if (BVSStack::EStackBlock *block = b < stack.GetBlockCount() ? stack.GetBlock(b) : nullptr) {
-              block->flags |= BVSStack::EStackBlock::kHasExitPosition;
-            }
-          }
           runner->SetExecutionState(BVSContext::kRun);
         }
         while (arguments.count > 0) context->ReleaseTemporary(arguments.items[--arguments.count]);

@@ -179,6 +179,26 @@ TEST_F(ContextShellTest, StackReservationAndHolds) {
   EXPECT_EQ(thread_->runState.load(), BVSMovena2Processor::kHeld);
 }
 
+// A stop or a suspend that comes after Run looked at the state and before the run begins is
+// kept: the run does not start, and the state stays what the other thread set.
+TEST_F(ContextShellTest, AStopOrSuspendBeforeTheRunBeginsIsKept) {
+  Program program;
+  program.MoveImm(0, 5).Ret();
+  const uint64_t entry = Load(program);
+  for (const int32_t state : {BVSMovena2Processor::kFinished, BVSMovena2Processor::kSuspended}) {
+    SCOPED_TRACE(state);
+    const uint64_t marker = ~uint64_t{0};
+    ASSERT_EQ(thread_->PushArguments(&marker, 1), nullptr);
+    thread_->SetCodeAddress(entry);
+    thread_->registers[0] = 0;
+    thread_->runState.store(state);
+    EXPECT_EQ(thread_->ExecuteCore(), 0u);
+    EXPECT_EQ(thread_->registers[0], 0u);
+    EXPECT_EQ(thread_->runState.load(), state);
+    thread_->ReleaseStackWords(1);
+  }
+}
+
 // A native that says it kept the mapping: the run goes on without mapping code and stack
 // again. Here it also takes away an object that the code read before the call, as the object
 // stack's natives let go of elements whose addresses naked code may hold.

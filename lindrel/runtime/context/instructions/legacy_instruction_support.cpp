@@ -614,11 +614,12 @@ const char *ThrowToTryFrame(BVSContext &c, bool *caught) {
   *caught = false;
   uint32_t frames = c.objectStack.GetBlockCount();
   uint32_t at = frames;
-  while (at-- > 0) {
+  bool found = false;
+  while (!found && at-- > c.catchFloor) {
     BVSStack::EStackBlock *frame = c.objectStack.GetBlock(at);
-    if (frame != nullptr && (frame->flags & BVSStack::EStackBlock::kHasExitPosition) != 0) break;
+    found = frame != nullptr && (frame->flags & BVSStack::EStackBlock::kHasExitPosition) != 0;
   }
-  if (at == UINT32_MAX) return nullptr;
+  if (!found) return nullptr;
   BVSStack::EStackBlock *tryFrame = c.objectStack.GetBlock(at);
   if (!c.IsCodeAddress(tryFrame->exitPosition)) return OutsideCode();
   // A thrown local, parameter or caught value dies with the frames unwound below: the value

@@ -37,6 +37,8 @@ class StructureHooks : public ContextTest {
     code.Here("text").EnterNamespace(u"hook").LoadString(u"no move").Return(0);
     code.Here("empty").EnterNamespace(u"hook").LoadString(u"").Return(0);
     code.Here("destroy").EnterNamespace(u"D::~D").LoadInt(7).Return(0);
+    code.Here("fail").EnterNamespace(u"hook").LoadInt(5).CallByName(0, 1, u"missing").Return(0);
+    code.Here("catch").Return(1);
     // Stores -1 through its second parameter (the result integer), then returns the code.
     code.Here("compare")
         .Op(BVSLegacy::kOpEnterNamespace).Name(u"hook").I32(4)
@@ -47,7 +49,9 @@ class StructureHooks : public ContextTest {
         .Op(BVSLegacy::kOpLoad).U8(1).U8(6).Name(u"code")
         .Return(0);
     std::vector<LegacyAssembler::Function> functions = {{u"main", "", 0x10}, {u"D::~D", "destroy", 0x10},
-                                                           {u"Sets::@Compare", "compare", 0x10}};
+                                                           {u"Sets::@Compare", "compare", 0x10},
+                                                           {u"Breaks::@Operate", "fail", 0x10},
+                                                           {u"catch", "catch", 0x10}};
     const std::pair<const char16_t *, const char *> types[] = {
         {u"Fails", "one"}, {u"Passes", "zero"}, {u"Says", "text"}, {u"Empty", "empty"}};
     for (const auto &[type, label] : types) {
@@ -123,6 +127,25 @@ TEST_F(StructureHooks, OperatorHooks) {
   EXPECT_EQ(passes.Compare(&context, &truth, BVSOp::kLess, &kept), nullptr);
   EXPECT_EQ(truth, 0);
   ExpectRestored(depth);
+}
+
+// A failure in a hook's code that the hook does not catch ends the hook with the error, which
+// the operation gives back: a try block of the code around the operation is not the hook's to
+// reach (it catches the operation's failure once the operation returns).
+TEST_F(StructureHooks, AFailureInAHookStaysTheOperations) {
+  context.objectStack.PushBlock(L"try");
+  const uint32_t blocks = context.objectStack.GetBlockCount();
+  BVSStack::EStackBlock *outer = context.objectStack.GetBlock(blocks - 1);
+  outer->flags |= BVSStack::EStackBlock::kHasExitPosition;
+  outer->exitPosition = image.FindFunction(L"catch")->entry.address;
+  BVSStructure breaks(L"Breaks");
+  BVSInteger kept(3);
+  EXPECT_STREQ(breaks.BinaryOperation(&context, BVSOp::kAdd, &kept), "関数 'missing' が見つかりません。");
+  // The failed hook's own blocks stay above it for the unwinding that catches the failure.
+  ASSERT_GE(context.objectStack.GetBlockCount(), blocks);
+  outer = context.objectStack.GetBlock(blocks - 1);
+  EXPECT_NE(outer->flags & BVSStack::EStackBlock::kHasExitPosition, 0u);
+  EXPECT_EQ(outer->exitPosition, image.FindFunction(L"catch")->entry.address);
 }
 
 TEST_F(StructureHooks, CompareHookWritesTheResultThroughItsSecondArgument) {
