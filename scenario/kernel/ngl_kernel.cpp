@@ -96,10 +96,20 @@ void NGLKernel::Clear() {
   for (NGLEpicFuncProcessor *processor : processors) processor->OnKernelClear();
   modules_ = nullptr;
   defaultValue_.Clear();
-  scripting_.language = -1;
-  scripting_.calmeth = nullptr;
-  scripting_.sorvathObject = Sorvath::LObjPtr();
-  calmeth_ = nullptr;
+  Sorvath::LObjPtr sorvathObject;  // let go after the lock: its release may run script code
+  {
+    std::lock_guard<std::mutex> hold(stopTargetsLock_);
+    scripting_.language = -1;
+    scripting_.calmeth = nullptr;
+    sorvathObject = std::move(scripting_.sorvathObject);
+    scripting_.sorvathObject = Sorvath::LObjPtr();
+    calmeth_ = nullptr;
+  }
+}
+
+void NGLKernel::SetCalmethMachine(Calmeth::CMVirtualMachine *machine) {
+  std::lock_guard<std::mutex> hold(stopTargetsLock_);
+  calmeth_ = machine;
 }
 
 void NGLKernel::AttachProcessor(NGLEpicFuncProcessor *processor) {
@@ -263,6 +273,7 @@ void NGLKernel::ReportException(Sorvath::LObject *exception) {
 
 void NGLKernel::RequestStop() {
   stopRequested_.store(true, std::memory_order_release);
+  std::lock_guard<std::mutex> hold(stopTargetsLock_);
   Calmeth::CMVirtualMachine *machine = calmeth_;
   if (machine == nullptr && scripting_.calmeth != nullptr) machine = scripting_.calmeth->GetMachine();
   if (machine != nullptr) machine->RequestStop();

@@ -105,7 +105,7 @@ class NGLKernel : public NGLObject {
   NGLModuleManager *GetModuleManager() const { return modules_; }
   void SetErrorTracer(SSystem::SParserErrorInterface *tracer) { tracer_ = tracer; }
   SSystem::SParserErrorInterface *GetErrorTracer() const { return tracer_; }
-  void SetCalmethMachine(Calmeth::CMVirtualMachine *machine) { calmeth_ = machine; }
+  void SetCalmethMachine(Calmeth::CMVirtualMachine *machine);
   Calmeth::CMVirtualMachine *GetCalmethMachine() const { return calmeth_; }
   Sorvath::LVirtualMachine *GetSorvathMachine() const { return scripting_.GetSorvathMachine(); }
   NGLScriptContext &GetScriptContext() { return scripting_; }
@@ -186,6 +186,9 @@ class NGLKernel : public NGLObject {
   std::atomic<bool> stopRequested_{false};
   int32_t nextThreadId_ = 1;
   std::recursive_mutex lock_;
+  // The machines a stop reaches (the Calmeth machine, the scripting context's machines): a
+  // stop posted from another thread reads them while the kernel's own thread may clear them.
+  std::mutex stopTargetsLock_;
   int32_t suspended_ = 0;
 };
 

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "scenario/core/ngl_epic_core_processor.h"
@@ -242,6 +244,28 @@ TEST_F(CoreCommands, ATerminatedThreadLetsItsModuleGoAtTheStepsEnd) {
   host->Step(16);
   EXPECT_EQ(host->GetKernel().FindThreadByName(L"file"), nullptr);
   EXPECT_EQ(host->GetModules().GetUseCount(other), 0);
+}
+
+// A stop posted from the host's thread while the kernel's own thread clears reads the machines
+// under the clear's lock: never one the clear is letting go (the thread sanitizer watches).
+TEST_F(CoreCommands, AStopPostedFromAnotherThreadWhileTheKernelClearsReadsNoMachineItLetGo) {
+  SellundraGL::NGLKernel kernel;
+  std::atomic<bool> done{false};
+  std::atomic<int> posted{0};
+  std::thread poster([&] {
+    while (!done.load()) {
+      kernel.RequestStop();
+      posted.fetch_add(1);
+    }
+  });
+  for (int i = 0; i < 2000 || posted.load() < 200; ++i) {
+    kernel.SetCalmethMachine(&calmeth);
+    kernel.Clear();
+  }
+  done = true;
+  poster.join();
+  EXPECT_TRUE(kernel.IsStopRequested());
+  EXPECT_EQ(kernel.GetCalmethMachine(), nullptr);
 }
 
 TEST(ScenarioRunnerModules, AWholeModuleRunsThroughTheRunnersCode) {
