@@ -61,7 +61,7 @@ struct Row {
   std::string type;    // of the operands
   std::string result;  // the type the value is traced as
   std::string a, b;    // the operands as constants of the type
-  std::string op;
+  std::string pattern;  // $1 and $2 for the operands
 };
 
 std::string Constant(const Type &type, const std::string &edge) {
@@ -81,13 +81,30 @@ std::vector<Row> Rows(const Type &type) {
         // A narrow value is traced as the Integer it holds, its operation's width shown.
         const std::string result = Compares(op) ? "Integer" : type.real ? "Real" : "Integer";
         rows.push_back({std::string(type.name) + " " + a + " " + op + " " + b, type.name, result, Constant(type, a),
-                        Constant(type, b), op});
+                        Constant(type, b), "( $1 " + op + " $2 )"});
       }
   return rows;
 }
 
+// The negation, the complement and the conversions to every type of each edge operand (the
+// second operand takes no part).
+std::vector<Row> UnaryRows(const Type &type, const std::vector<Type> &types) {
+  std::vector<std::pair<std::string, std::string>> patterns = {{"( -( $1 ) )", type.real ? "Real" : "Integer"}};
+  if (!type.real) patterns.push_back({"( ~( $1 ) )", "Integer"});
+  for (const Type &to : types)
+    patterns.push_back({"static_cast<" + std::string(to.name) + ">( $1 )", to.real ? "Real" : "Integer"});
+  std::vector<Row> rows;
+  for (const auto &[pattern, result] : patterns)
+    for (const std::string &a : type.edges)
+      rows.push_back({std::string(type.name) + " " + pattern + " of " + a, type.name, result, Constant(type, a),
+                      Constant(type, a), pattern});
+  return rows;
+}
+
 std::string Of(const Row &row, const std::string &a, const std::string &b) {
-  const std::string value = "( " + a + " " + row.op + " " + b + " )";
+  std::string value = row.pattern;
+  for (const auto &[mark, operand] : {std::pair{std::string("$1"), a}, std::pair{std::string("$2"), b}})
+    for (size_t at; (at = value.find(mark)) != std::string::npos;) value.replace(at, 2, operand);
   return row.result == "Real" ? value : "static_cast<Integer>( " + value + " )";
 }
 
@@ -107,9 +124,8 @@ void ExpectAgreeing(const compilertest::ProgramRun &run, const std::vector<Row> 
   }
 }
 
-TEST(EdgeOperandFoldPrograms, ObjectCodeConstantsGiveWhatParametersCompute) {
-  for (const Type &type : Types()) {
-    const std::vector<Row> rows = Rows(type);
+void ExpectObjectFormsAgree(const char *name, const std::vector<Row> &rows) {
+  {
     std::string constants, functions, body;
     for (size_t i = 0; i < rows.size(); ++i) {
       const Row &r = rows[i];
@@ -124,13 +140,12 @@ TEST(EdgeOperandFoldPrograms, ObjectCodeConstantsGiveWhatParametersCompute) {
               " ) + \"|\" + String( L" + n + args + " ) + \"|\" + String( R" + n + args + " ) )\n";
     }
     const std::string source = constants + functions + "Function Integer main( )\n" + body + "\tReturn 0\nEndFunc\n";
-    ExpectAgreeing(compilertest::RunProgram(Wide(source)), rows, 5, type.name);
+    ExpectAgreeing(compilertest::RunProgram(Wide(source)), rows, 5, name);
   }
 }
 
-TEST(EdgeOperandFoldPrograms, NakedConstantsGiveWhatParametersCompute) {
-  for (const Type &type : Types()) {
-    const std::vector<Row> rows = Rows(type);
+void ExpectNakedFormsAgree(const char *name, const std::vector<Row> &rows) {
+  {
     std::string functions, body;
     for (size_t i = 0; i < rows.size(); ++i) {
       const Row &r = rows[i];
@@ -145,7 +160,23 @@ TEST(EdgeOperandFoldPrograms, NakedConstantsGiveWhatParametersCompute) {
               " ) + \"|\" + String( R" + n + args + " ) )\n";
     }
     const std::string source = functions + "Function Integer main( )\n" + body + "\tReturn 0\nEndFunc\n";
-    ExpectAgreeing(compilertest::RunProgram(Wide(source)), rows, 4, type.name);
+    ExpectAgreeing(compilertest::RunProgram(Wide(source)), rows, 4, name);
+  }
+}
+
+TEST(EdgeOperandFoldPrograms, ObjectCodeConstantsGiveWhatParametersCompute) {
+  const std::vector<Type> types = Types();
+  for (const Type &type : types) {
+    ExpectObjectFormsAgree(type.name, Rows(type));
+    ExpectObjectFormsAgree(type.name, UnaryRows(type, types));
+  }
+}
+
+TEST(EdgeOperandFoldPrograms, NakedConstantsGiveWhatParametersCompute) {
+  const std::vector<Type> types = Types();
+  for (const Type &type : types) {
+    ExpectNakedFormsAgree(type.name, Rows(type));
+    ExpectNakedFormsAgree(type.name, UnaryRows(type, types));
   }
 }
 
