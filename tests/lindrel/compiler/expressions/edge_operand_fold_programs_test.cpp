@@ -73,15 +73,23 @@ std::vector<Row> Rows(const Type &type) {
   std::vector<Row> rows;
   const std::vector<const char *> ops = type.real ? std::vector<const char *>(std::begin(kRealOperators), std::end(kRealOperators))
                                                   : std::vector<const char *>(std::begin(kIntegerOperators), std::end(kIntegerOperators));
-  for (const std::string op : ops)
+  std::vector<std::string> patterns;
+  for (const std::string op : ops) patterns.push_back("( $1 " + op + " $2 )");
+  // A remainder tested against 0 or 1, as a parity test is written.
+  if (!type.real)
+    for (const char *tested : {"( ( $1 % $2 ) == 0 )", "( ( $1 % $2 ) != 0 )", "( ( $1 % $2 ) == 1 )", "( ( $1 % $2 ) != 1 )"})
+      patterns.push_back(tested);
+  for (const std::string &pattern : patterns)
     for (const std::string &a : type.edges)
       for (const std::string &b : type.edges) {
-        const bool divides = !type.real && (op == "/" || op == "%");
+        const bool divides = !type.real && (pattern.find(" / ") != std::string::npos || pattern.find(" % ") != std::string::npos);
         if (divides && (b == "0" || (b == "-1" && a == type.lowest))) continue;
         // A narrow value is traced as the Integer it holds, its operation's width shown.
-        const std::string result = Compares(op) ? "Integer" : type.real ? "Real" : "Integer";
-        rows.push_back({std::string(type.name) + " " + a + " " + op + " " + b, type.name, result, Constant(type, a),
-                        Constant(type, b), "( $1 " + op + " $2 )"});
+        const bool compares = Compares(pattern.substr(5, pattern.find(" $2") - 5)) || pattern.find(" == ") != std::string::npos ||
+                              pattern.find(" != ") != std::string::npos;
+        const std::string result = compares || !type.real ? "Integer" : "Real";
+        rows.push_back({std::string(type.name) + " " + pattern + " of " + a + ", " + b, type.name, result,
+                        Constant(type, a), Constant(type, b), pattern});
       }
   return rows;
 }
