@@ -188,34 +188,43 @@ TEST(EdgeOperandFoldPrograms, NakedConstantsGiveWhatParametersCompute) {
   }
 }
 
-// A naked local given a constant when it is declared holds what the same number assigned or
-// computed leaves in it: the low bytes of its type, all eight for a Uint64 (whose object would
-// drop the sign bit: -1 came back as 9223372036854775807).
+// A naked variable given a constant when it is declared, a local or a global, holds what the
+// same number assigned or computed in naked code leaves in it: the low bytes of its type, all
+// eight for a Uint64 (-1 came back as 9223372036854775807, its object dropping the sign bit),
+// and a cast constant as naked code casts it (a global's static_cast<Int8>( 200 ) held 72,
+// what an object of the type keeps, where naked code has -56).
 TEST(EdgeOperandFoldPrograms, NakedInitialValuesHoldWhatAStoreLeaves) {
-  std::string functions, body;
+  std::string globals, functions, body;
   std::vector<std::string> rows;
-  for (const char *type : {"Int8", "Uint8", "Int16", "Uint16", "Int32", "Uint32", "Int64", "Uint64", "Integer"})
-    for (const char *value : {"-1", "-129", "256", "70000", "4294967296", "( 1 << 63 )", "9223372036854775807"}) {
-      const std::string n = std::to_string(rows.size()), t = type, v = value;
+  for (const std::string t : {"Int8", "Uint8", "Int16", "Uint16", "Int32", "Uint32", "Int64", "Uint64", "Integer"})
+    for (const std::string &v : std::vector<std::string>{"-1", "-129", "256", "70000", "4294967296", "( 1 << 63 )",
+                                                        "9223372036854775807", "static_cast<" + t + ">( 200 )",
+                                                        "static_cast<" + t + ">( -129 )", "static_cast<" + t + ">( 40000 )"}) {
+      const std::string n = std::to_string(rows.size());
       const std::string head = "Function Integer ", back = "\tReturn static_cast<Integer>( x )\nEndFunc\n";
+      globals += "Variable naked " + t + " g" + n + " := " + v + "\n";
+      functions += head + "G" + n + "( ) naked\n\tReturn static_cast<Integer>( g" + n + " )\nEndFunc\n";
       functions += head + "D" + n + "( ) naked\n\t" + t + " x := " + v + "\n" + back;
       functions += head + "A" + n + "( ) naked\n\t" + t + " x\n\tx := " + v + "\n" + back;
       functions += head + "P" + n + "( Integer i ) naked\n\t" + t + " x := i\n" + back;
-      body += "\tTrace( String( D" + n + "( ) ) + \"|\" + String( A" + n + "( ) ) + \"|\" + String( P" + n + "( " + v + " ) ) )\n";
+      functions += head + "Q" + n + "( ) naked\n\tReturn P" + n + "( " + v + " )\nEndFunc\n";
+      body += "\tTrace( String( G" + n + "( ) ) + \"|\" + String( D" + n + "( ) ) + \"|\" + String( A" + n +
+              "( ) ) + \"|\" + String( Q" + n + "( ) ) )\n";
       rows.push_back(t + " x := " + v);
     }
   const compilertest::ProgramRun run =
-      compilertest::RunProgram(Wide(functions + "Function Integer main( )\n" + body + "\tReturn 0\nEndFunc\n"));
+      compilertest::RunProgram(Wide(globals + functions + "Function Integer main( )\n" + body + "\tReturn 0\nEndFunc\n"));
   ASSERT_TRUE(run.Ok()) << run.Describe();
   ASSERT_EQ(run.trace.size(), rows.size());
   for (size_t i = 0; i < rows.size(); ++i) {
     const std::string &line = run.trace[i];
     const std::string held = line.substr(line.rfind('|') + 1);
-    EXPECT_EQ(line, held + "|" + held + "|" + held) << rows[i];
+    EXPECT_EQ(line, held + "|" + held + "|" + held + "|" + held) << rows[i];
   }
-  // Pinned: a Uint64 keeps the word, a Uint8 its low byte.
-  EXPECT_EQ(run.trace[7 * 7], "-1|-1|-1");
-  EXPECT_EQ(run.trace[7], "255|255|255");
+  // Pinned: a Uint64 keeps the word, a Uint8 its low byte, an Int8 cast its sign.
+  EXPECT_EQ(run.trace[7 * 10], "-1|-1|-1|-1");
+  EXPECT_EQ(run.trace[10], "255|255|255|255");
+  EXPECT_EQ(run.trace[7], "-56|-56|-56|-56");
 }
 
 }  // namespace
