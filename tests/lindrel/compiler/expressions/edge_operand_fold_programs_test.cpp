@@ -5,7 +5,8 @@
 // takes an immediate form, a multiply by a power of two a shift, a divide a rounding shift).
 // Object code is checked three ways (a Constant, a statement of constants, the parameters),
 // naked code two (a function of constants, the parameters). Divisors of 0 and the lowest
-// value by -1 have no value here: they fail where they are met (folded_constant_programs_test).
+// 64-bit value by -1 have no value here: they fail where they are met
+// (folded_constant_programs_test); a narrow lowest value by -1 is a number.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -21,7 +22,7 @@ struct Type {
   const char *name;
   bool real;
   std::vector<std::string> edges;
-  std::string lowest;  // its least value, which "/ -1" and "% -1" leave out
+  std::string lowest;  // a 64-bit least value, which "/ -1" and "% -1" leave out
 };
 
 std::vector<Type> Types() {
@@ -33,11 +34,11 @@ std::vector<Type> Types() {
   };
   return {
       {"Integer", false, with({"( 1 << 63 )", "9223372036854775807", "4294967296"}), "( 1 << 63 )"},
-      {"Int8", false, with({"-128", "127"}), "-128"},
+      {"Int8", false, with({"-128", "127"}), ""},
       {"Uint8", false, with({"255", "128"}), ""},
-      {"Int16", false, with({"-32768", "32767"}), "-32768"},
+      {"Int16", false, with({"-32768", "32767"}), ""},
       {"Uint16", false, with({"65535", "32768"}), ""},
-      {"Int32", false, with({"-2147483648", "2147483647"}), "-2147483648"},
+      {"Int32", false, with({"-2147483648", "2147483647"}), ""},
       {"Uint32", false, with({"4294967295", "2147483648"}), ""},
       {"Int64", false, with({"( 1 << 63 )", "9223372036854775807"}), "( 1 << 63 )"},
       // A Uint64 has 63 value bits: a constant outside them keeps its word, which an object or
