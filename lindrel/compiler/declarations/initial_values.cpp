@@ -16,8 +16,6 @@
 namespace {
 
 using BVSConversions::CutToRange;
-using BVSConversions::IsNarrowStorageCode;
-using BVSConversions::RangeStorageCode;
 using declarations::kTopLevel;
 using declarations::kStructureNest;
 using declarations::kClassNest;
@@ -196,10 +194,10 @@ const char* BVSCompiler::ConvertNakedInitialValue(BVSObject** value, BVSTypeInfo
                        (kind == BVSKind::kInteger && strippedKind == BVSKind::kReal);
   if (type != nullptr && (kind == type->GetKind() || numbers)) {
     // A naked variable is memory: a number it cannot hold keeps the low bytes of its type, as
-    // an assigned one does, not the sign and low bits an Integer object of that range keeps.
+    // an assigned one does, not the sign and low bits an Integer object of that range keeps
+    // (a Uint64 keeps all eight: -1 stays -1, where its object would drop the sign bit).
     std::int64_t whole = 0;
     const bool cut = (kind == BVSKind::kInteger || kind == BVSKind::kReal) && type->GetKind() == BVSKind::kInteger &&
-                     IsNarrowStorageCode(RangeStorageCode(static_cast<BVSInteger*>(type)->GetMask())) &&
                      constant->ToInteger(&whole) == nullptr;
     // Read before the assignment, which gives the constant back.
     const bool truth = kind == BVSKind::kReal ? BVSConversions::NakedRealTruth(static_cast<BVSReal*>(constant)->GetValue())

@@ -156,7 +156,12 @@ const char* BVSCompiler::StatementVariable(BVSSourceStream& statement) {
       BVSObject* constant = nullptr;
       // Only a member's declaration reports why its initial value is no constant.
       ConstRefusalTextUnread = storage != Storage::kMember;
+      // A naked variable is memory: its initial value is worked out as naked code works the
+      // same constant out (static_cast<Int8>( 200 ) is -56), also at the top level.
+      const std::uint8_t mode = NakedMode;
+      if (v.naked) NakedMode = 1;
       const char* evaluated = EvaluateConstExpression(&constant, statement, 0, L",", true);
+      NakedMode = mode;
       if (evaluated == nullptr && constant != nullptr) {
         // An object reference at top level is checked as the reference it is declared: a
         // constant is no storage to bind it to.
