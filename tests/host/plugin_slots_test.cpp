@@ -572,6 +572,11 @@ TEST_F(PluginSlots, LifecyclePauseReasonsAndMutedAudio) {
   EXPECT_EQ(session_->paused.load(), 1) << "still in background";
   table_->lifecycle_notice(instance_, 7);
   EXPECT_EQ(session_->paused.load(), 0);
+  // A low-memory notice is only logged.
+  host_.logs.clear();
+  table_->lifecycle_notice(instance_, 5);
+  EXPECT_EQ(session_->paused.load(), 0);
+  EXPECT_EQ(host_.logs, (std::vector<std::pair<int, std::string>>{{1, "Android low-memory notice received."}}));
   EXPECT_EQ(table_->command(instance_, 99, 1), 0);
   std::int16_t samples[8] = {1, 1, 1, 1, 1, 1, 1, 1};
   table_->mix_audio(instance_, samples, nullptr, 4);
