@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "host/engine_session.h"
+#include "host/host_dialog.h"
 #include "host/include/pd_android_engine_plugin.h"
 #include "host/plugin_instance.h"
 #include "host/virtual_key_map.h"
@@ -28,6 +29,7 @@ struct HostEvents {
   static void Log(void *user, int32_t level, const char *, const char *text) {
     static_cast<HostEvents *>(user)->logs.emplace_back(level, text);
   }
+  static void OpenUrl(void *user, const char *url) { static_cast<HostEvents *>(user)->events.emplace_back("url", url); }
 };
 
 class PluginSlots : public ::testing::Test {
@@ -173,6 +175,36 @@ TEST_F(PluginSlots, LargeDialogRequestsGrowTheBufferUpToOneMebibyte) {
   EXPECT_EQ(host_.logs.back(),
             (std::pair<int, std::string>{2, "pdruxal_dialog_request could not be read; cancelling dialog to avoid deadlock"}));
   EXPECT_EQ(Answer(), 1) << "cancelled (the only button answers)";
+}
+
+// The poll hands queued URLs to the host in order; one that does not fit its 2,048-byte buffer
+// stays queued and holds back those behind it. Without an event callback nobody could answer a
+// dialog, so every poll cancels the pending one.
+TEST_F(PluginSlots, PollDeliversUrlsAndCancelsDialogsNobodyCanAnswer) {
+  table_->destroy(instance_);
+  callbacks_.open_url = &HostEvents::OpenUrl;
+  callbacks_.event = nullptr;
+  instance_ = table_->create(&params_, &callbacks_);
+  ASSERT_NE(instance_, nullptr);
+  session_ = PluginInstance::From(instance_)->session;
+
+  PDRuxalTez::QueueOpenUrl(session_, "http://example.org/a");
+  PDRuxalTez::QueueOpenUrl(session_, "mailto:b@example.org");
+  PDRuxalTez::QueueOpenUrl(session_, ("http://example.org/" + std::string(2030, 'x')).c_str());
+  PDRuxalTez::QueueOpenUrl(session_, "http://example.org/c");
+  EXPECT_EQ(table_->poll_host_requests(instance_), 0);
+  EXPECT_EQ(host_.events, (std::vector<std::pair<std::string, std::string>>{
+                              {"url", "http://example.org/a"}, {"url", "mailto:b@example.org"}}));
+  {
+    std::lock_guard<std::mutex> lock(session_->mutex);
+    EXPECT_EQ(session_->open_url_queue.size(), 2u) << "the long URL and the one behind it stay";
+  }
+
+  for (int round = 0; round < 2; ++round) {
+    PostDialog("T", {{7, "OK", true, false}, {8, "No", false, true}});
+    table_->poll_host_requests(instance_);
+    EXPECT_NE(Answer(), -100) << "cancelled on poll " << round;
+  }
 }
 
 TEST_F(PluginSlots, WheelRemainderAndTypedKeys) {
@@ -540,6 +572,11 @@ TEST_F(PluginSlots, LifecyclePauseReasonsAndMutedAudio) {
   EXPECT_EQ(session_->paused.load(), 1) << "still in background";
   table_->lifecycle_notice(instance_, 7);
   EXPECT_EQ(session_->paused.load(), 0);
+  // A low-memory notice is only logged.
+  host_.logs.clear();
+  table_->lifecycle_notice(instance_, 5);
+  EXPECT_EQ(session_->paused.load(), 0);
+  EXPECT_EQ(host_.logs, (std::vector<std::pair<int, std::string>>{{1, "Android low-memory notice received."}}));
   EXPECT_EQ(table_->command(instance_, 99, 1), 0);
   std::int16_t samples[8] = {1, 1, 1, 1, 1, 1, 1, 1};
   table_->mix_audio(instance_, samples, nullptr, 4);

@@ -179,6 +179,35 @@ TEST(SceneAssets, ProceduresGetTenRetryRounds) {
   }
 }
 
+// A procedure resource added by a caller reads its options, builds once at once, and either
+// delivers its object or stays pending without one.
+TEST(SceneAssets, AnAddedProcedureResourceBuildsAtOnceOrStaysPending) {
+  struct Row {
+    int waits;
+    bool delivered;
+  } rows[] = {{0, true}, {1, false}};
+  for (const Row &row : rows) {
+    S3DSceneComposer composer(nullptr);
+    SSystem::SXMLDocument options;
+    options.type = SSystem::SXMLDocument::xmlTag;
+    options.SetTag(L"options");
+    options.SetAttrInteger(L"waits", row.waits);
+    int calls = 0;
+    auto *procedure = new WaitingProcedure(5, &calls);  // the options' count replaces the 5
+    EXPECT_EQ(composer.AddProcedureResource(L"made", procedure, L"pose_lib", L"here", &options), 0u);
+    Assets &table = composer.GetResourceAssets();
+    S3DSceneComposer::ResourceContainer *made = table.FindResource(L"made");
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(calls, 1) << row.waits;
+    EXPECT_EQ(made->procedure, procedure);
+    EXPECT_EQ(procedure->composer_, &composer);
+    EXPECT_EQ(made->procedurePending, !row.delivered) << row.waits;
+    EXPECT_EQ(table.GetPoseLibrary(L"made") != nullptr, row.delivered) << row.waits;
+    EXPECT_EQ(Utf8(made->kind), "pose_lib");
+    EXPECT_EQ(Utf8(made->path), "here");
+  }
+}
+
 TEST(SceneAssets, FoldersAndProcedureRecordsAreWrittenWithoutSource) {
   ProcedureManager manager;
   S3DSceneComposer composer(&manager);

@@ -193,6 +193,35 @@ TEST_F(MergeTest, ColoursOfOneListedMeshGiveTheOthersWhite) {
                                    0x99AABBCCu, 3u}));
 }
 
+// Extended attributes widen to the widest listed mesh (each vertex's old values first, zeros
+// after); absorbed values follow in that width, zeros where a mesh has fewer. The sub index
+// lists join like the indices, their triangle counts added.
+TEST_F(MergeTest, ExtendedAttributesWidenAndSubListsFollowTheVertices) {
+  S3DModelBuffer model;
+  AddFan(model, &material, 3, 0);
+  AddFan(model, &material, 4, 10);
+  AddFan(model, &material, 3, 20);
+  auto &first = *model.meshRecords[0];
+  first.extendedAttributeCount = 1;
+  first.extendedData = {1, 2, 3};
+  first.subLists[1] = {0, 1, 2};
+  first.subListTriangles[1] = 1;
+  auto &second = *model.meshRecords[1];
+  second.extendedAttributeCount = 2;
+  second.extendedData = {10, 11, 20, 21, 30, 31, 40, 41};
+  second.subLists[1] = {0, 2, 3};
+  second.subListTriangles[1] = 1;
+  const uint64_t listed[] = {0, 1, 2};
+  ASSERT_EQ(model.MergeMeshes(listed, 3), 0);
+  ASSERT_EQ(model.meshRecords.size(), 1u);
+  const auto &survivor = *model.meshRecords[0];
+  EXPECT_EQ(survivor.extendedAttributeCount, 2u);
+  EXPECT_EQ(survivor.extendedData,
+            (std::vector<float>{1, 0, 2, 0, 3, 0, 10, 11, 20, 21, 30, 31, 40, 41, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(survivor.subLists[1], (std::vector<uint32_t>{0, 1, 2, 3, 5, 6}));
+  EXPECT_EQ(survivor.subListTriangles[1], 2u);
+}
+
 // Morph meshes widen to the joined mesh: zeros for the vertices before their mesh and after it,
 // in every array, colours counted as one {multiplied, added} pair a vertex.
 TEST_F(MergeTest, MorphMeshesWidenToTheJoinedMesh) {
