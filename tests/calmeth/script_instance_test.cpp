@@ -160,6 +160,19 @@ TEST_F(ScriptInstances, AnInstanceIsFinalizedWhenItsLastHolderGoesWhateverTheFre
   for (const auto &row : rows) EXPECT_EQ(Run(row[0]), row[1]) << row[0];
 }
 
+// A finalizer that keeps its object leaves it alive, emptied; its next last holder lets it go
+// without a second finalizer call, and the program goes on.
+TEST_F(ScriptInstances, AnInstanceItsFinalizerKeptIsFinalizedOnce) {
+  const Row rows[] = {
+      {"var log = \"\"; var keep = null;\n"
+       "class P { var x; function finalize() { log += \"f\" + x; keep = this; } }\n"
+       "function g() { var p = new P(); p.x = 1; } g(); log += keep != null; keep = null; log += \"n\";"
+       " g(); keep = null; return log;",
+       "f1truenf1"},
+  };
+  RunRows(rows, std::size(rows));
+}
+
 TEST_F(ScriptInstances, AFieldsStartingValueSetWhileInstancesAreMadeReachesTheNextOne) {
   const Row rows[] = {
       // "b" is declared, then its starting value read: the instance made meanwhile has none,

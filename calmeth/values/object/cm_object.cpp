@@ -95,13 +95,18 @@ int32_t CMObject::SetText(const wchar_t *) { return 1; }
 
 void CMObject::Finalize(CMContext *ctx) {
   CMFunctionObject *finalizer = class_ != nullptr ? class_->GetFinalizer() : nullptr;
-  if (finalizer != nullptr && ctx != nullptr && class_->HasFinalizerToCall()) {
+  const bool finalized = (declarationFlags_ & kFinalizedMark) != 0;
+  if (finalizer != nullptr && ctx != nullptr && !finalized && class_->HasFinalizerToCall()) {
     // The call holds a reference of its own; a finalizer that stores this away adds
     // another, which the releaser sees afterwards and keeps the object alive for.
     AddRef();
     CMObject *result = ctx->CallFunctionObject(finalizer, this, nullptr, 0);
     ctx->ReleaseObject(result);
     DropReference();
+    ResetForReuse(ctx);
+    // Kept alive by it, the object is let go of later without a second call.
+    declarationFlags_ |= kFinalizedMark;
+    return;
   }
   ResetForReuse(ctx);
 }
@@ -109,7 +114,7 @@ void CMObject::Finalize(CMContext *ctx) {
 void CMObject::VisitHeld(CMHeldVisitor &) {}
 
 void CMObject::ResetForReuse(CMContext *) {
-  declarationFlags_ = 0;
+  declarationFlags_ &= kFinalizedMark;
   declarationNote_ = nullptr;
 }
 
