@@ -78,6 +78,9 @@ bool NGLSoundProcessor::ReadPlayList(PlayList &list, const SSystem::SString &pat
 }
 
 bool NGLSoundProcessor::OpenSoundSource(SoundChannel &channel, const SSystem::SString &source) {
+  // The opener, the factory and the player's open are host code that may load a game: the
+  // channel is let go of then, and the opening goes no further with it.
+  const OpeningHold opening(*this);
   channel.player.reset();
   FreePlayList(channel.playList);
   channel.playing = false;
@@ -87,7 +90,7 @@ bool NGLSoundProcessor::OpenSoundSource(SoundChannel &channel, const SSystem::SS
   const int64_t extension = ExtensionStart(source);
   if (extension >= 0 && (ExtensionIs(source, extension, "xml") || ExtensionIs(source, extension, "wpl"))) {
     channel.playList = std::make_unique<PlayList>();
-    if (!ReadPlayList(*channel.playList, source)) {
+    if (!ReadPlayList(*channel.playList, source) || channel.letGo) {
       FreePlayList(channel.playList);
       return false;
     }
@@ -100,7 +103,8 @@ bool NGLSoundProcessor::OpenSoundSource(SoundChannel &channel, const SSystem::SS
   }
   channel.player.reset(NewPlayer());
   SSystem::SString path(channel.source);
-  if (channel.player == nullptr || channel.player->Open(path.GetWideCharArray(), 0, nullptr) != 0) {
+  if (channel.letGo || channel.player == nullptr || channel.player->Open(path.GetWideCharArray(), 0, nullptr) != 0 ||
+      channel.letGo) {
     channel.player.reset();
     return false;
   }
@@ -112,10 +116,12 @@ void NGLSoundProcessor::PlayListEntry(SoundChannel &channel, int64_t index) {
   if (channel.playList == nullptr) return;
   channel.current = index;
   if (index < 0 || static_cast<uint64_t>(index) >= channel.playList->entries.size()) return;
+  // The factory and the player's open may load a game, which lets the channel go.
+  const OpeningHold opening(*this);
   channel.player.reset(NewPlayer());
-  if (channel.player == nullptr) return;
+  if (channel.letGo || channel.player == nullptr) return;
   SSystem::SString entry(channel.playList->entries[static_cast<size_t>(index)]);
-  if (channel.player->Open(entry.GetWideCharArray(), 0, nullptr) != 0) return;
+  if (channel.player->Open(entry.GetWideCharArray(), 0, nullptr) != 0 || channel.letGo) return;
   ApplyChannel(channel);
   channel.player->Play(0);
 }

@@ -52,6 +52,8 @@ constexpr LoopName kLoopNames[] = {{L"no", NGLSoundProcessor::loopNo},
 int32_t SoundPlay(NGLEpicFuncProcessor *processor, NGLThread *thread, NGLCode *command) {
   NGLSoundProcessor *sound = Sound(processor);
   std::lock_guard<std::recursive_mutex> hold(sound->GetLock());
+  // The text's expansion, the factory and the opener may load a game, which lets the channel go.
+  const NGLSoundProcessor::OpeningHold opening(*sound);
   NGLSoundProcessor::SoundChannel *channel = sound->GetChannel(command->GetAttrInteger(L"channel", 0));
   if (channel == nullptr) return commandDone;
   if (NGLSoundProcessor::IsChannelPlaying(*channel)) FadeAway(sound, *channel, NGLSoundProcessor::kFadeOnReplaceMs);
@@ -61,7 +63,7 @@ int32_t SoundPlay(NGLEpicFuncProcessor *processor, NGLThread *thread, NGLCode *c
   const SSystem::SString source = src != nullptr && processor->GetKernel() != nullptr
                                       ? processor->ExpandText(thread, written.GetWideCharArray())
                                       : written;
-  if (!sound->OpenSoundSource(*channel, source)) return commandDone;
+  if (channel->letGo || !sound->OpenSoundSource(*channel, source)) return commandDone;
 
   const double volume = command->GetAttrReal(L"volume", 1.0);
   channel->leftVolume = channel->rightVolume = volume;
@@ -91,6 +93,7 @@ int32_t SoundPlay(NGLEpicFuncProcessor *processor, NGLThread *thread, NGLCode *c
       first = NGLSoundProcessor::NextRandomEntry(*channel, n);
     }
     sound->PlayListEntry(*channel, first);
+    if (channel->letGo) return commandDone;
     channel->playing = true;
   } else if (channel->player != nullptr) {
     channel->player->SetLoop(loop, -1, -1);
@@ -180,6 +183,28 @@ NGLSoundProcessor::~NGLSoundProcessor() {
   channels_.clear();
 }
 
+NGLSoundProcessor::OpeningHold::OpeningHold(NGLSoundProcessor &sound) : sound_(sound) {
+  std::lock_guard<std::recursive_mutex> hold(sound_.lock_);
+  ++sound_.openings_;
+}
+
+NGLSoundProcessor::OpeningHold::~OpeningHold() {
+  std::vector<std::unique_ptr<SoundChannel>> ended;
+  std::lock_guard<std::recursive_mutex> hold(sound_.lock_);
+  if (--sound_.openings_ == 0) ended.swap(sound_.letGo_);
+}
+
+void NGLSoundProcessor::LetChannelGo(std::unique_ptr<SoundChannel> &slot) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  if (slot == nullptr) return;
+  if (openings_ == 0) {
+    slot.reset();
+    return;
+  }
+  slot->letGo = true;
+  letGo_.push_back(std::move(slot));
+}
+
 MGLAudioPlayer *NGLSoundProcessor::NewPlayer() {
   return playerFactory_ ? playerFactory_() : new MGLAudioPlayer;
 }
@@ -205,7 +230,7 @@ NGLSoundProcessor::SoundChannel *NGLSoundProcessor::GetChannel(int64_t number) {
 
 void NGLSoundProcessor::DeleteChannel(int64_t number) {
   std::lock_guard<std::recursive_mutex> hold(lock_);
-  if (number >= 0 && static_cast<uint64_t>(number) < channels_.size()) channels_[number].reset();
+  if (number >= 0 && static_cast<uint64_t>(number) < channels_.size()) LetChannelGo(channels_[number]);
 }
 
 void NGLSoundProcessor::StopChannel(int64_t number, uint32_t fadeMs) {
@@ -293,7 +318,11 @@ void NGLSoundProcessor::OnIdle() {
                                  return player == nullptr || !player->IsPlaying() || !player->IsVolumeFading();
                                }),
                 fading_.end());
-  for (std::unique_ptr<SoundChannel> &channel : channels_) {
+  // A list's next entry opens through the factory, which may load a game: the table is read
+  // again after each.
+  const OpeningHold opening(*this);
+  for (size_t i = 0; i < channels_.size(); ++i) {
+    SoundChannel *channel = channels_[i].get();
     if (channel == nullptr || !channel->playing || channel->playList == nullptr) continue;
     if (channel->player != nullptr && channel->player->IsPlaying()) continue;
     AdvancePlayList(*channel);
@@ -364,6 +393,7 @@ void NGLSoundProcessor::FadeOutAll(int64_t timeMs) {
 void NGLSoundProcessor::ReleaseAll() {
   {
     std::lock_guard<std::recursive_mutex> hold(lock_);
+    for (std::unique_ptr<SoundChannel> &channel : channels_) LetChannelGo(channel);
     channels_.clear();
   }
   std::lock_guard<std::recursive_mutex> hold(lock_);
@@ -399,6 +429,9 @@ int32_t NGLSoundProcessor::LoadState(SSystem::SXMLDocument *element, NGLKernel *
   ReleaseAll();
   if (element == nullptr) return 0;
   std::lock_guard<std::recursive_mutex> hold(lock_);
+  // An opening's factory or opener that loads another game ends this load: that game's
+  // channels stay.
+  const OpeningHold opening(*this);
   for (uint32_t i = 0; i < element->GetChildCount(); ++i) {
     SSystem::SXMLDocument *saved = element->GetChildAt(i);
     if (!SSystem::IsXmlTag(saved, L"channel")) continue;
@@ -416,6 +449,7 @@ int32_t NGLSoundProcessor::LoadState(SSystem::SXMLDocument *element, NGLKernel *
     const SSystem::SString *file = saved->FindAttrText(L"file");
     if (file == nullptr || file->IsEmpty()) continue;
     OpenSoundSource(*channel, *file);
+    if (channel->letGo) break;
     const bool wasPlaying = saved->GetAttrInteger(L"play", 0) != 0;
     if (channel->playList != nullptr) {
       // A list that had ended or been let go comes back silent at its entry: starting it would
@@ -423,6 +457,7 @@ int32_t NGLSoundProcessor::LoadState(SSystem::SXMLDocument *element, NGLKernel *
       const int64_t current = saved->GetAttrInteger(L"current", 0);
       if (wasPlaying) {
         PlayListEntry(*channel, current);
+        if (channel->letGo) break;
       } else {
         channel->current = current;
       }

@@ -48,6 +48,22 @@ class NGLSoundProcessor : public NGLEpicFuncProcessor {
     uint32_t lineMask = 1u << kDefaultLine;
     double leftVolume = 1.0;
     double rightVolume = 1.0;
+    // Let go of while an opening held the channels (a load from a host's factory or opener):
+    // kept until the opening ends, which goes no further with it.
+    bool letGo = false;
+  };
+
+  // While one lives, channels let go of are kept (marked) instead of destroyed: what opens a
+  // channel's sound calls host code that may load a game, and goes on with the channel after.
+  class OpeningHold {
+   public:
+    explicit OpeningHold(NGLSoundProcessor &sound);
+    ~OpeningHold();
+    OpeningHold(const OpeningHold &) = delete;
+    OpeningHold &operator=(const OpeningHold &) = delete;
+
+   private:
+    NGLSoundProcessor &sound_;
   };
 
   // Seams: how players are made and how play-list files are opened (tests replace them).
@@ -101,8 +117,13 @@ class NGLSoundProcessor : public NGLEpicFuncProcessor {
   bool ReadPlayList(PlayList &list, const SSystem::SString &path);
   void AdvancePlayList(SoundChannel &channel);
 
+  // A channel leaves the table through here: kept while an opening holds the channels.
+  void LetChannelGo(std::unique_ptr<SoundChannel> &slot);
+
   std::recursive_mutex lock_;
   std::vector<std::unique_ptr<SoundChannel>> channels_;
+  uint32_t openings_ = 0;
+  std::vector<std::unique_ptr<SoundChannel>> letGo_;
   std::vector<std::unique_ptr<MovenaGL::MGLAudioPlayer>> fading_;
   std::vector<SSystem::SString> lineNames_;
   PlayerFactory playerFactory_;

@@ -471,10 +471,11 @@ TEST_F(CompiledLoops, ElementsMadeInEachRound) {
       // walker's own statement runs (a map assigned to a number, to the same map again).
       {"a[2] = 5; long i = 0; for (; i < 6; i++) { a[i] = new HashMap(); } return i;", "!\u6574\u6570\u3078\u5909\u63db\u3067\u304d\u307e\u305b\u3093", true},
       // A class of the script's own made from a map is made after the look: where the walker's
-      // statement fails, one instance was made and went, not two.
+      // statement fails, one instance was made and went (finalized under the failure's error),
+      // not two; the two stored go with the array.
       {"var gone = 0; class M extends HashMap { function finalize() { gone = gone + 1; } }\n"
        "a[2] = 5; long i = 0; try { for (; i < 6; i++) { a[i] = new M(); } } catch (e) { }"
-       " a = null; k = null; return \"\" + i + \",\" + gone;", "2,2", true},
+       " a = null; k = null; return \"\" + i + \",\" + gone;", "2,3", true},
       {"var m = new HashMap(); m.put(\"x\", 1); a[2] = m; for (long i = 0; i < 6; i++) { a[i] = new HashMap(); }"
        " return \"\" + (a[2] == m) + \",\" + m.size() + \",\" + a[1].size() + \",\" + a[5].size();", "true,0,0,0", true},
       {"for (long i = 0; i < 3; i++) { a[i] = new Missing(); } return a[0];",

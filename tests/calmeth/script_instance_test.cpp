@@ -160,6 +160,42 @@ TEST_F(ScriptInstances, AnInstanceIsFinalizedWhenItsLastHolderGoesWhateverTheFre
   for (const auto &row : rows) EXPECT_EQ(Run(row[0]), row[1]) << row[0];
 }
 
+// A finalizer that keeps its object leaves it alive, emptied; its next last holder lets it go
+// without a second finalizer call, and the program goes on.
+TEST_F(ScriptInstances, AnInstanceItsFinalizerKeptIsFinalizedOnce) {
+  const Row rows[] = {
+      {"var log = \"\"; var keep = null;\n"
+       "class P { var x; function finalize() { log += \"f\" + x; keep = this; } }\n"
+       "function g() { var p = new P(); p.x = 1; } g(); log += keep != null; keep = null; log += \"n\";"
+       " g(); keep = null; return log;",
+       "f1truenf1"},
+  };
+  RunRows(rows, std::size(rows));
+}
+
+// Objects let go of while an exception is pending run their finalizers all the same: locals of
+// the frames a throw leaves, and the objects after one whose finalizer threw. The exception
+// caught is the first one.
+TEST_F(ScriptInstances, FinalizersRunWhileAnExceptionIsPending) {
+  const std::string cls =
+      "var log = \"\";\nclass E { var v; function finalize() { log += v; if (v == 7) throw \"t\" + v; } }\n"
+      "function mk(k) { var e = new E(); e.v = k; return e; }\n";
+  const std::string rows[][2] = {
+      {cls + "function f() { var e = mk(5); throw \"x\"; }\n"
+             "try { f(); } catch (e) { log += \" \" + e; } return log;",
+       "5 x"},
+      {cls + "function f() { var a = [mk(6), mk(4)]; throw \"y\"; }\n"
+             "try { f(); } catch (e) { log += \" \" + e; } return log;",
+       "64 y"},
+      {cls + "try { var a = [mk(1), mk(7), mk(3)]; a = null; } catch (e) { log += \" \" + e; } return log;",
+       "173 t7"},
+      {cls + "function f() { var a = [mk(7), mk(2)]; throw \"z\"; }\n"
+             "try { f(); } catch (e) { log += \" \" + e; } return log;",
+       "72 z"},
+  };
+  for (const auto &row : rows) EXPECT_EQ(Run(row[0]), row[1]) << row[0];
+}
+
 TEST_F(ScriptInstances, AFieldsStartingValueSetWhileInstancesAreMadeReachesTheNextOne) {
   const Row rows[] = {
       // "b" is declared, then its starting value read: the instance made meanwhile has none,

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "recording_audio.h"
@@ -32,10 +33,21 @@ class Sound : public scenario_test::ScenarioHost {
     Wire(*host);
     audio.sounds = {L"a.zph", L"b.zph", L"c.zph", L"bgm.ogg", L"zph"};
   }
+  // A game the next player made, or the next play list opened, loads first (once): a host
+  // whose factory or file opener loads a save.
+  SSystem::SXMLDocument *loadOnMake = nullptr;
+  SSystem::SXMLDocument *loadOnOpen = nullptr;
+
   void Wire(SellundraGL::NGLKernelHost &of) {
     NGLSoundProcessor *sound = Find<NGLSoundProcessor>(of);
-    sound->SetPlayerFactory([this] { return audio.NewPlayer(); });
-    sound->SetFileOpener([this](const wchar_t *path) { return audio.OpenList(path); });
+    sound->SetPlayerFactory([this, &of] {
+      if (SSystem::SXMLDocument *saved = std::exchange(loadOnMake, nullptr)) of.LoadState(*saved);
+      return audio.NewPlayer();
+    });
+    sound->SetFileOpener([this, &of](const wchar_t *path) {
+      if (SSystem::SXMLDocument *saved = std::exchange(loadOnOpen, nullptr)) of.LoadState(*saved);
+      return audio.OpenList(path);
+    });
   }
   void Fresh() {
     host = MakeHost();
@@ -273,6 +285,49 @@ TEST_F(Sound, AWaitWhoseSkipAskLoadsAGameReadsNothingOfTheChannelLetGo) {
     ASSERT_NE(Channel(0), nullptr);
     EXPECT_EQ(Channel(0)->playing, !grant);
     EXPECT_EQ(host->Step(16), !grant);
+  }
+}
+
+// A load from the host's factory or file opener while a channel opens its sound or a list moves
+// on lets every channel go: the opening goes no further with the channel it had, and the
+// channels are the loaded game's.
+TEST_F(Sound, AFactoryOrOpenerThatLoadsAGameLeavesTheLoadedChannels) {
+  audio.lists[L"m.wpl"] = List("", {"a.zph", "c.zph"});
+  struct Row {
+    const char *name;
+    const char *code;
+    bool onOpen;  // the list's opener loads, else the next player made
+    bool tick;    // the load comes on a tick after the list's first entry ended
+  } rows[] = {
+      {"a single file's player", "<sound_play src=\"a\"/>", false, false},
+      {"a list's first entry's player", "<sound_play src=\"m.wpl\"/>", false, false},
+      {"a list's opener", "<sound_play src=\"m.wpl\"/>", true, false},
+      {"a list's next entry's player", "<sound_play src=\"m.wpl\"/><sound_volume channel=\"1\"/>", false, true},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    Fresh();
+    Run("<sound_play channel=\"6\" src=\"b\" loop=\"1\"/>", 1);
+    SSystem::SXMLDocument saved;
+    host->SaveState(saved);
+    Fresh();  // the load grows the table of the channels below
+    SSystem::SXMLDocument *&trigger = row.onOpen ? loadOnOpen : loadOnMake;
+    if (!row.tick) trigger = &saved;
+    folder.files[L"next.xmlngl"] = scenario_test::ModuleXml(row.code);
+    ASSERT_NE(host->Start(L"next"), nullptr);
+    Step(16);
+    if (row.tick) {
+      ASSERT_NE(Playing(0), nullptr);
+      Playing(0)->playing = false;
+      trigger = &saved;
+      Step(16);
+    }
+    EXPECT_EQ(trigger, nullptr) << "the load ran";
+    EXPECT_EQ(Channel(0), nullptr);
+    EXPECT_EQ(Channel(1), nullptr);
+    ASSERT_NE(Playing(6), nullptr);
+    EXPECT_EQ(Playing(6)->path, L"b.zph");
+    EXPECT_TRUE(Playing(6)->playing);
   }
 }
 

@@ -95,13 +95,32 @@ int32_t CMObject::SetText(const wchar_t *) { return 1; }
 
 void CMObject::Finalize(CMContext *ctx) {
   CMFunctionObject *finalizer = class_ != nullptr ? class_->GetFinalizer() : nullptr;
-  if (finalizer != nullptr && ctx != nullptr && class_->HasFinalizerToCall()) {
+  const bool finalized = (declarationFlags_ & kFinalizedMark) != 0;
+  if (finalizer != nullptr && ctx != nullptr && !finalized && class_->HasFinalizerToCall()) {
+    // A release while an exception is pending (a frame a throw unwinds, another finalizer's
+    // error) runs the finalizer all the same: the exception waits aside, and is the pending
+    // one again afterwards (the first error wins; one the finalizer raised meanwhile goes).
+    CMObject *pending = ctx->GetPendingException();
+    CMParenthesis *pendingGroup = ctx->GetExceptionGroup();
+    const uint64_t pendingIndex = ctx->GetExceptionIndex();
+    if (pending != nullptr) {
+      pending->AddRef();
+      ctx->ClearPendingException();
+    }
     // The call holds a reference of its own; a finalizer that stores this away adds
     // another, which the releaser sees afterwards and keeps the object alive for.
     AddRef();
     CMObject *result = ctx->CallFunctionObject(finalizer, this, nullptr, 0);
     ctx->ReleaseObject(result);
     DropReference();
+    if (pending != nullptr) {
+      ctx->SetPendingException(pending);
+      ctx->SetExceptionPosition(pendingGroup, pendingIndex);
+    }
+    ResetForReuse(ctx);
+    // Kept alive by it, the object is let go of later without a second call.
+    declarationFlags_ |= kFinalizedMark;
+    return;
   }
   ResetForReuse(ctx);
 }
@@ -109,7 +128,7 @@ void CMObject::Finalize(CMContext *ctx) {
 void CMObject::VisitHeld(CMHeldVisitor &) {}
 
 void CMObject::ResetForReuse(CMContext *) {
-  declarationFlags_ = 0;
+  declarationFlags_ &= kFinalizedMark;
   declarationNote_ = nullptr;
 }
 

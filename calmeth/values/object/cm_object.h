@@ -88,13 +88,15 @@ class CMObject : public SSystem::SObject {
   int32_t GetKind() const { return kind_; }
   CMClass *GetClassField() const { return class_; }
   void SetClassField(CMClass *cls) { class_ = cls; }
-  uint32_t GetDeclarationFlags() const { return declarationFlags_; }
+  uint32_t GetDeclarationFlags() const { return declarationFlags_ & ~kFinalizedMark; }
   const void *GetDeclarationNote() const { return declarationNote_; }
   void SetDeclaration(uint32_t flags, const void *note) {
-    declarationFlags_ = flags;
+    SetDeclarationFlags(flags);
     declarationNote_ = note;
   }
-  void SetDeclarationFlags(uint32_t flags) { declarationFlags_ = flags; }
+  void SetDeclarationFlags(uint32_t flags) {
+    declarationFlags_ = (flags & ~kFinalizedMark) | (declarationFlags_ & kFinalizedMark);
+  }
 
   // Class identity.
   virtual const wchar_t *GetScriptClassName();
@@ -241,6 +243,9 @@ class CMObject : public SSystem::SObject {
   uint8_t headByte_ = 0;
 
  private:
+  // A bit of the flags' word no declaration uses: set once the finalizer ran, so an object it
+  // kept alive is not finalized again by its next last release. Never read or copied as a flag.
+  static constexpr uint32_t kFinalizedMark = 0x80000000u;
   uint32_t declarationFlags_ = 0;
   std::atomic<int32_t> count_{1};
 };

@@ -89,8 +89,11 @@ void ReleaseArguments(BVSContextServices *context, ObjectList &arguments) {
 
 const char *Invoke(BVSContextServices *context, BVSObject *receiver, int32_t index,
                    ObjectList &arguments) {
+  // Asked first: the member may let go of its receiver (a File's LoadContext replaces the
+  // globals that hold it).
+  const bool plain = IsPlain(receiver->GetKind(), index);
   const char *failed = receiver->InvokeMemberFunction(context, index, arguments);
-  if (failed != nullptr || !IsPlain(receiver->GetKind(), index)) return failed;
+  if (failed != nullptr || !plain) return failed;
   ReleaseArguments(context, arguments);
   return nullptr;
 }

@@ -39,30 +39,49 @@ BVSReference *AimedReference(BVSContext *context, BVSObject *target) {
 // when given, receives the value the hook left in its result integer. Null, or the message.
 const char *CallHook(BVSContext *context, const FunctionEntry &entry, const Hook &hook,
                      ObjectList &arguments, BVSInteger *resultInteger, int32_t *compareResult) {
+  // The hook's error is the operation's: the try blocks of the code around the operation are
+  // out of its reach while it runs (CallFunction's nested run unwinds only to its own).
+  BVSStack &stack = context->objectStack;
+  const uint32_t savedIp = context->ip;
+  const uint32_t depth = stack.Elements().count;
+  const uint32_t blocks = stack.GetBlockCount();
   if (resultInteger != nullptr) context->PushObject(resultInteger);
   context->PushObject(BVSInteger::Create(context, -static_cast<int64_t>(context->ip), BVSInteger::kFull));
   const char *message = context->CallFunction(entry.entry.address, arguments);
-  BVSObject *returned = nullptr;
-  BVSObject *result = nullptr;
-  if (message == nullptr) {
-    returned = context->PopAboveFrame();
-    if (resultInteger != nullptr) {
-      result = context->PopAboveFrame();
-      if (result != nullptr && result->GetKind() == BVSKind::kInteger) {
-        *compareResult = static_cast<int32_t>(static_cast<BVSInteger *>(result)->GetValue());
-      }
+  if (message != nullptr) {
+    // A failed hook leaves its blocks and what it pushed: they go, and the operation goes on
+    // from where it called.
+    const bool leftBlocks = stack.GetBlockCount() > blocks;
+    while (stack.GetBlockCount() > blocks) stack.PopBlock(nullptr, context);
+    if (leftBlocks) stack.UpdateCurrentFrame();
+    arguments.DeleteAll();
+    ObjectList &elements = stack.Elements();
+    while (elements.count > depth) {
+      BVSObject *left = elements.items[--elements.count];
+      elements.items[elements.count] = nullptr;
+      context->ReleaseTemporary(left);
     }
-    BVSObject *value = FollowReferences(returned);
-    if (value != nullptr && value->GetKind() == BVSKind::kString &&
-        static_cast<BVSString *>(value)->GetLength() > 0) {
-      const EString text(static_cast<BVSString *>(value)->GetText());
-      message = text.GetLength() > 0 ? context->SetErrorText(text) : nullptr;
-    } else if (value != nullptr && value->GetKind() == BVSKind::kInteger &&
-               static_cast<BVSInteger *>(value)->GetValue() != 0) {
-      message = hook.failed;
-    }
-    if (message == nullptr) context->SetExecutionState(BVSContext::kRun);
+    context->ip = savedIp;
+    return message;
   }
+  BVSObject *returned = context->PopAboveFrame();
+  BVSObject *result = nullptr;
+  if (resultInteger != nullptr) {
+    result = context->PopAboveFrame();
+    if (result != nullptr && result->GetKind() == BVSKind::kInteger) {
+      *compareResult = static_cast<int32_t>(static_cast<BVSInteger *>(result)->GetValue());
+    }
+  }
+  BVSObject *value = FollowReferences(returned);
+  if (value != nullptr && value->GetKind() == BVSKind::kString &&
+      static_cast<BVSString *>(value)->GetLength() > 0) {
+    const EString text(static_cast<BVSString *>(value)->GetText());
+    message = text.GetLength() > 0 ? context->SetErrorText(text) : nullptr;
+  } else if (value != nullptr && value->GetKind() == BVSKind::kInteger &&
+             static_cast<BVSInteger *>(value)->GetValue() != 0) {
+    message = hook.failed;
+  }
+  if (message == nullptr) context->SetExecutionState(BVSContext::kRun);
   // The arguments may refer to the result integer: they go first.
   arguments.DeleteAll();
   if (returned != nullptr) context->ReleaseTemporary(returned);

@@ -64,7 +64,20 @@ void RunDestructors(BVSContextServices *services, BVSObject *object, BVSClassInf
         handle = image->AddObject(target, 0);
       }
       if (handle != 0) {
+        // A runner inside a call (a destructor whose code lets go of a naked object, as a rule
+        // while leaving a block or a call): object code the naked destructor calls returns
+        // through the block below and clears its frame mark, which the leave still needs.
+        BVSStack &stack = runner->objectStack;
+        const uint32_t blocks = stack.GetBlockCount();
+        BVSStack::EStackBlock *below = blocks != 0 ? stack.GetBlock(blocks - 1) : nullptr;
+        const bool marked = runner->GetExecutionState() == BVSContext::kRun && below != nullptr &&
+                            (below->flags & BVSStack::EStackBlock::kFrameBegins) != 0;
         runner->CallNakedFunction(address, &handle, 1);
+        if (marked && stack.GetBlockCount() >= blocks) {
+          if (BVSStack::EStackBlock *block = stack.GetBlock(blocks - 1)) {
+            block->flags |= BVSStack::EStackBlock::kFrameBegins;
+          }
+        }
         image->RemoveObject(handle, context);
       } else {
         context->ReleaseTemporary(target);

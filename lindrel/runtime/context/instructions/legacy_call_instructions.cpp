@@ -77,13 +77,11 @@ const char *CallMemberByName(BVSContext &c, uint8_t kind, const wchar_t *name, b
                            ? invoked->InvokeMemberFunction(&c, index, c.arguments.Elements())
                            : kNoThis;
   if (failed != nullptr) {
-    failed = Message()
-                 .Add(TypeNameOf(receiver))
-                 .Add("::")
-                 .Add(name)
-                 .Add(" の呼び出し\n")
-                 .AddResult(failed)
-                 .Store(c);
+    // A failed load has let go of the arguments, the receiver among them: the message then
+    // names the member alone.
+    Message message;
+    if (c.arguments.Elements().GetAt(0) == receiver) message.Add(TypeNameOf(receiver)).Add("::");
+    failed = message.Add(name).Add(" の呼び出し\n").AddResult(failed).Store(c);
   }
   // A member that ran to completion natively leaves its arguments for nobody.
   if (c.ip == noted) c.ClearArguments();

@@ -138,3 +138,51 @@ EndFunc
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (Lines{"~9 49 0 0", "end 4 0"})) << run.Describe();
 }
+
+// A destructor whose code lets go of a naked object with a destructor of its own, which calls
+// object code: a local of a block it leaves, a local of a function it calls. The naked
+// destructor runs, and the code around it goes on from there to its end.
+TEST(ContainerReleasePrograms, ANakedDestructorInsideAnotherReturnsToIt) {
+  const ProgramRun run = RunProgram(LR"(
+Function void Note( String text ) objected
+	Trace( text )
+EndFunc
+Class Naked K
+Public
+	Integer v
+	Function void ~K( )
+		Note( "~K" )
+	EndFunc
+EndClass
+Function Integer Make( )
+	K k
+	k.v := 4
+	Return 5
+EndFunc
+Class Holder
+Public
+	Integer id
+	Function void ~Holder( )
+		Trace( "in " + String( id ) )
+		Integer r := 0
+		If id == 1
+			K k
+			k.v := 3
+		EndIf
+		If id == 2
+			r := Make( )
+		EndIf
+		Trace( "out " + String( id ) + " " + String( r ) )
+	EndFunc
+EndClass
+Function Integer main( )
+	Holder a
+	a.id := 1
+	Holder b
+	b.id := 2
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"in 2", "~K", "out 2 5", "in 1", "~K", "out 1 0"})) << run.Describe();
+}

@@ -374,5 +374,24 @@ INSTANTIATE_TEST_SUITE_P(SaveAndLoad, ScriptContextSavesPausingALockHolder,
                                            LockHolderCase{"SaveOfAThreadItsScriptPaused", false, true}),
                          [](const ::testing::TestParamInfo<LockHolderCase> &info) { return info.param.name; });
 
+// A save damaged past its context record fails the load after the load let go of the globals and
+// the call's arguments, the File among them: the call fails, naming the member alone, with
+// nothing of the File read.
+TEST_F(ScriptContextSaves, ADamagedSaveFailsTheLoadCallWithoutReadingTheFileItLetGo) {
+  BindProgram();
+  ASSERT_EQ(Call(L"main"), nullptr);
+  const uint64_t length = file->GetStreamLength();
+  ASSERT_GT(length, 6u);
+  BSLFileObject *stream = file->GetCurrentStream();
+  stream->Seek(static_cast<int64_t>(length - 6), BSLFileObject::kSeekBegin);
+  const uint8_t junk[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  ASSERT_EQ(stream->Write(junk, sizeof junk), sizeof junk);
+  file->SeekStream(0, BSLFileObject::kSeekBegin);
+  const char *result = Call(L"restore");
+  ASSERT_NE(result, nullptr);
+  EXPECT_STREQ(result, "LoadContext の呼び出し\nlegacy runtime error");
+  EXPECT_EQ(context.GetExecutionState(), BVSContext::kHalt);
+}
+
 }  // namespace
 }  // namespace context_test

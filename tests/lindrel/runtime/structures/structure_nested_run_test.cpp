@@ -38,7 +38,14 @@ class StructureHooks : public ContextTest {
     code.Here("empty").EnterNamespace(u"hook").LoadString(u"").Return(0);
     code.Here("destroy").EnterNamespace(u"D::~D").LoadInt(7).Return(0);
     code.Here("fail").EnterNamespace(u"hook").LoadInt(5).CallByName(0, 1, u"missing").Return(0);
-    code.Here("catch").Return(1);
+    code.Here("handler").Return(1);
+    // Throws 7; the second catches its own throw and returns 0. "outer" is the handler of a try
+    // block the test puts below the operation.
+    code.Here("throw").EnterNamespace(u"hook").LoadInt(7).CallByName(0, 1, u"Throw").Return(3);
+    code.Here("catch").EnterNamespace(u"hook").EnterTry("caught").LoadInt(7).CallByName(0, 1, u"Throw").Return(3);
+    code.Here("caught").LoadInt(0).Return(0);
+    outer = code.Position();
+    code.LoadInt(5).Return(0);
     // Stores -1 through its second parameter (the result integer), then returns the code.
     code.Here("compare")
         .Op(BVSLegacy::kOpEnterNamespace).Name(u"hook").I32(4)
@@ -51,9 +58,10 @@ class StructureHooks : public ContextTest {
     std::vector<LegacyAssembler::Function> functions = {{u"main", "", 0x10}, {u"D::~D", "destroy", 0x10},
                                                            {u"Sets::@Compare", "compare", 0x10},
                                                            {u"Breaks::@Operate", "fail", 0x10},
-                                                           {u"catch", "catch", 0x10}};
+                                                           {u"handler", "handler", 0x10}};
     const std::pair<const char16_t *, const char *> types[] = {
-        {u"Fails", "one"}, {u"Passes", "zero"}, {u"Says", "text"}, {u"Empty", "empty"}};
+        {u"Fails", "one"}, {u"Passes", "zero"}, {u"Says", "text"}, {u"Empty", "empty"},
+        {u"Throws", "throw"}, {u"Catches", "catch"}};
     for (const auto &[type, label] : types) {
       for (const char16_t *hook : {u"@Move", u"@UnaryOperate", u"@Operate", u"@Compare"}) {
         functions.push_back({std::u16string(type) + u"::" + hook, label, 0x10});
@@ -65,6 +73,7 @@ class StructureHooks : public ContextTest {
     ASSERT_EQ(context.InitializeContext(&image, false), nullptr);
     context.ip = 0x33;
   }
+  uint32_t outer = 0;
   // The operation left the context as it found it.
   void ExpectRestored(uint32_t stackCount) {
     EXPECT_EQ(context.ip, 0x33u);
@@ -135,17 +144,57 @@ TEST_F(StructureHooks, OperatorHooks) {
 TEST_F(StructureHooks, AFailureInAHookStaysTheOperations) {
   context.objectStack.PushBlock(L"try");
   const uint32_t blocks = context.objectStack.GetBlockCount();
-  BVSStack::EStackBlock *outer = context.objectStack.GetBlock(blocks - 1);
-  outer->flags |= BVSStack::EStackBlock::kHasExitPosition;
-  outer->exitPosition = image.FindFunction(L"catch")->entry.address;
+  BVSStack::EStackBlock *tryBlock = context.objectStack.GetBlock(blocks - 1);
+  tryBlock->flags |= BVSStack::EStackBlock::kHasExitPosition;
+  tryBlock->exitPosition = image.FindFunction(L"handler")->entry.address;
   BVSStructure breaks(L"Breaks");
   BVSInteger kept(3);
   EXPECT_STREQ(breaks.BinaryOperation(&context, BVSOp::kAdd, &kept), "関数 'missing' が見つかりません。");
-  // The failed hook's own blocks stay above it for the unwinding that catches the failure.
-  ASSERT_GE(context.objectStack.GetBlockCount(), blocks);
-  outer = context.objectStack.GetBlock(blocks - 1);
-  EXPECT_NE(outer->flags & BVSStack::EStackBlock::kHasExitPosition, 0u);
-  EXPECT_EQ(outer->exitPosition, image.FindFunction(L"catch")->entry.address);
+  // The failed hook's blocks went with it; the try block stays for the unwinding that catches
+  // the operation's failure.
+  ASSERT_EQ(context.objectStack.GetBlockCount(), blocks);
+  tryBlock = context.objectStack.GetBlock(blocks - 1);
+  EXPECT_NE(tryBlock->flags & BVSStack::EStackBlock::kHasExitPosition, 0u);
+  EXPECT_EQ(tryBlock->exitPosition, image.FindFunction(L"handler")->entry.address);
+}
+
+// A throw in a hook is the operation's error: a try block of the code around the operation
+// does not catch it inside the hook's run (which would go on with that code there and report
+// the operation done); one of the hook's own does.
+TEST_F(StructureHooks, AThrowInAHookIsTheOperationsError) {
+  struct Row {
+    const wchar_t *type;
+    const char *expected;
+  };
+  const Row rows[] = {
+      {L"Throws", "処理されない例外が投げられました。"},
+      {L"Catches", nullptr},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(testing::Message() << "row " << (&row - rows));
+    BVSStack &stack = context.objectStack;
+    stack.PushBlock(L"@TRY");
+    const uint32_t blocks = stack.GetBlockCount();
+    BVSStack::EStackBlock *tryBlock = stack.GetBlock(blocks - 1);
+    tryBlock->flags |= BVSStack::EStackBlock::kHasExitPosition;
+    tryBlock->exitPosition = outer;
+    const uint32_t depth = stack.Elements().count;
+    BVSStructure target(row.type);
+    auto *operand = new BVSInteger(3);
+    const char *message = target.BinaryOperation(&context, BVSOp::kAdd, operand);
+    if (row.expected == nullptr) {
+      EXPECT_EQ(message, nullptr);  // the operand went back to the context
+    } else {
+      EXPECT_STREQ(message, row.expected);
+      delete operand;  // a failed operation leaves the operand to the caller
+    }
+    ASSERT_EQ(stack.GetBlockCount(), blocks);
+    EXPECT_EQ(stack.GetBlock(blocks - 1)->flags & BVSStack::EStackBlock::kHasExitPosition,
+              BVSStack::EStackBlock::kHasExitPosition);
+    EXPECT_EQ(stack.GetBlock(blocks - 1)->exitPosition, outer);
+    ExpectRestored(depth);
+    stack.PopBlock(nullptr, &context);
+  }
 }
 
 TEST_F(StructureHooks, CompareHookWritesTheResultThroughItsSecondArgument) {
