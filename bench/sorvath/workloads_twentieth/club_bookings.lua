@@ -67,4 +67,4 @@ for m = 1, #names do
   if booked > most then most = booked; mostName = record["name"] end
   spread = spread + #record["sessions"] * (record["band"] + 1)
 end
-io.write(out .. busiest .. ":" .. busiestCount .. ":" .. mostName .. ":" .. most .. ":" .. spread .. "\n")
+print(out .. busiest .. ":" .. busiestCount .. ":" .. mostName .. ":" .. most .. ":" .. spread)
