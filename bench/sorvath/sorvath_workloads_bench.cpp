@@ -213,10 +213,22 @@ bench::ProgramRun RunSorvath(const std::string &name, const std::string &source)
   };
 }
 
+// The twentieth set, written for the round that gave a Map's names one block each: a sports club's
+// member records as Maps kept in a Map by name, 40,000 bookings counted in a Map per session keyed
+// by sport and day, the records' fields read and replaced at each booking.
+[[maybe_unused]] std::vector<bench::Workload> TwentiethSet() {
+  return {
+      {"club_bookings", "club_bookings.sv", "../../sorvath/workloads_twentieth/club_bookings.lua"},
+  };
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-#if defined(RUXAL_SORVATH_NINETEENTH_SET)
+#if defined(RUXAL_SORVATH_TWENTIETH_SET)
+  return bench::RunWorkloadSuite(argc, argv, "Sorvath (twentieth set)", TwentiethSet(), RUXAL_SORVATH_WORKLOADS,
+                                 RunSorvath);
+#elif defined(RUXAL_SORVATH_NINETEENTH_SET)
   return bench::RunWorkloadSuite(argc, argv, "Sorvath (nineteenth set)", NineteenthSet(), RUXAL_SORVATH_WORKLOADS,
                                  RunSorvath);
 #elif defined(RUXAL_SORVATH_EIGHTEENTH_SET)

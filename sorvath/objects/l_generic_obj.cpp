@@ -134,7 +134,7 @@ bool LGenericObj::ToExpression(LString &text, uint64_t flags) {
   }
   LString out(compact ? U"{" : U"{ ");
   bool first = true;
-  auto startMember = [&](const std::u32string &name) {
+  auto startMember = [&](std::u32string_view name) {
     if (!first) out.Append(LString(compact ? U"," : U", "));
     first = false;
     AppendName(out, name, compact);

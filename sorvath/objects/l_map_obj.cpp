@@ -26,7 +26,7 @@ std::u32string_view NameOf(const char32_t *name) {
 void Release(LObject *object) { LObject::ReleaseRef(&object); }
 
 // Bare in the spaced form: no blanks, quotes, operators or brackets, and no leading digit.
-bool IsBareName(const std::u32string &name) {
+bool IsBareName(std::u32string_view name) {
   if (name.empty() || name[0] <= 0x20 || (name[0] >= U'0' && name[0] <= U'9')) return false;
   for (char32_t c : name) {
     if (c <= 0x20 || c == 0xA0 || c == 0xFEFF) return false;
@@ -39,6 +39,96 @@ bool IsBareName(const std::u32string &name) {
 }
 
 }  // namespace
+
+LMapObj::NameMap::NameMap(const NameMap &other) {
+  if (other.m_nSize == 0) return;
+  m_pBuckets = new Node *[other.m_nBuckets]();
+  m_nBuckets = other.m_nBuckets;
+  try {
+    for (const value_type &entry : other) {
+      const Node *from = reinterpret_cast<const Node *>(&entry);
+      Link(MakeNode(entry.first, from->hash, entry.second));
+      ++m_nSize;
+    }
+  } catch (...) {
+    clear();
+    throw;
+  }
+}
+
+LMapObj::NameMap::NameMap(NameMap &&other) noexcept { Swap(other); }
+
+LMapObj::NameMap::Node *LMapObj::NameMap::MakeNode(std::u32string_view name, size_t hash, uint64_t index) {
+  void *block = ::operator new(sizeof(Node) + name.size() * sizeof(char32_t));
+  Node *node = new (block) Node{{}, nullptr, hash};
+  if (!name.empty()) std::memcpy(node->Units(), name.data(), name.size() * sizeof(char32_t));
+  node->entry = value_type{std::u32string_view(node->Units(), name.size()), index};
+  return node;
+}
+
+void LMapObj::NameMap::FreeNode(Node *node) noexcept {
+  node->~Node();
+  ::operator delete(node);
+}
+
+void LMapObj::NameMap::Rehash(size_t count) {
+  Node **buckets = new Node *[count]();
+  for (size_t i = 0; i < m_nBuckets; ++i) {
+    for (Node *node = m_pBuckets[i]; node != nullptr;) {
+      Node *next = node->next;
+      Node *&head = buckets[node->hash & (count - 1)];
+      node->next = head;
+      head = node;
+      node = next;
+    }
+  }
+  delete[] m_pBuckets;
+  m_pBuckets = buckets;
+  m_nBuckets = count;
+}
+
+LMapObj::NameMap::value_type *LMapObj::NameMap::Add(std::u32string_view name, size_t hash, uint64_t index) {
+  // Grown before the name is made, so that a refused allocation leaves the table as it was.
+  if (m_nSize >= m_nBuckets) Rehash(m_nBuckets == 0 ? kFirstBuckets : m_nBuckets * 2);
+  Node *node = MakeNode(name, hash, index);
+  Link(node);
+  ++m_nSize;
+  return &node->entry;
+}
+
+LMapObj::NameMap::iterator LMapObj::NameMap::erase(iterator at) {
+  iterator next = at;
+  ++next;
+  Remove(&at.m_pNode->entry);
+  return next;
+}
+
+void LMapObj::NameMap::Remove(const value_type *entry) {
+  const Node *node = reinterpret_cast<const Node *>(entry);
+  for (Node **link = &m_pBuckets[node->hash & (m_nBuckets - 1)]; *link != nullptr; link = &(*link)->next) {
+    if (*link == node) {
+      Node *gone = *link;
+      *link = gone->next;
+      FreeNode(gone);
+      --m_nSize;
+      return;
+    }
+  }
+}
+
+void LMapObj::NameMap::clear() noexcept {
+  for (size_t i = 0; i < m_nBuckets; ++i) {
+    for (Node *node = m_pBuckets[i]; node != nullptr;) {
+      Node *next = node->next;
+      FreeNode(node);
+      node = next;
+    }
+  }
+  delete[] m_pBuckets;
+  m_pBuckets = nullptr;
+  m_nBuckets = 0;
+  m_nSize = 0;
+}
 
 LMapObj::LMapObj(LClass *cls) : LArrayObj(cls) {}
 
@@ -106,22 +196,24 @@ void LMapObj::TestElementClass(LObject *object) const {
 
 // In line in the look-ups: as a call of its own it saved and restored more than its slot's test
 // costs.
-[[gnu::always_inline]] inline const LMapObj::NameMap::value_type *LMapObj::FindName(std::u32string_view name) {
+[[gnu::always_inline]] inline const LMapObj::NameMap::value_type *LMapObj::FindName(std::u32string_view name,
+                                                                                    size_t &hash) {
   const MemberTable *own = m_mapNames.HeldAlone();
   if (own != nullptr) {
     if (const NameMap::value_type *kept = own->found.Find(name)) return kept;
   }
-  auto found = m_mapNames->find(name);
-  if (found == m_mapNames->end()) return nullptr;
-  if (own != nullptr) own->found.Keep(name, &*found);
-  return &*found;
+  hash = NameHash()(name);
+  const NameMap::value_type *found = m_mapNames->Find(name, hash);
+  if (found != nullptr && own != nullptr) own->found.Keep(name, found);
+  return found;
 }
 
 LObject *LMapObj::GetElementAs(const char32_t *name) { return GetElementNamed(NameOf(name)); }
 
 LObject *LMapObj::GetElementNamed(std::u32string_view name) {
   LSpinLocker names(m_lockNames);
-  const NameMap::value_type *found = FindName(name);
+  size_t hash = 0;
+  const NameMap::value_type *found = FindName(name, hash);
   if (found == nullptr) return nullptr;
   LSpinLocker elements(m_lockElements);
   if (found->second >= m_vecElements.size()) return nullptr;
@@ -135,7 +227,8 @@ int64_t LMapObj::FindElementAs(const char32_t *name) { return FindElementNamed(N
 
 int64_t LMapObj::FindElementNamed(std::u32string_view name) {
   LSpinLocker lock(m_lockNames);
-  const NameMap::value_type *found = FindName(name);
+  size_t hash = 0;
+  const NameMap::value_type *found = FindName(name, hash);
   return found == nullptr ? -1 : static_cast<int64_t>(found->second);
 }
 
@@ -186,11 +279,13 @@ LObject *LMapObj::SetElementNamed(std::u32string_view key, LObject *object) {
   // unwinds to its handler at once, which may let go of the map's last holder while its names
   // lock is still held: the map is held until the lock is let go of, from before anything that
   // may raise. A name the map has, in a map that takes any element, raises nothing: the element
-  // is replaced under the two locks without the hold. The name is looked for once either way.
+  // is replaced under the two locks without the hold. The name is looked for once either way,
+  // and a new one added by the hash its look-up made.
   bool held = false;
   LObject *back = [&]() -> LObject * {
     LSpinLocker names(m_lockNames);
-    const NameMap::value_type *found = FindName(key);
+    size_t hash = 0;
+    const NameMap::value_type *found = FindName(key, hash);
     if (found != nullptr) {
       if (object == nullptr || ElementClassIn(LType::typeMap) == nullptr) {
         LSpinLocker elements(m_lockElements);
@@ -210,7 +305,7 @@ LObject *LMapObj::SetElementNamed(std::u32string_view key, LObject *object) {
     bool stored = false;
     uint64_t index = 0;
     uint64_t writes = 0;
-    MemberTable::iterator placed;
+    const NameMap::value_type *placed = nullptr;
     // The name is charged before anything changes, so that its refusal leaves the map and the
     // account as they were. The names lock keeps the name's charge and its place together.
     const uint64_t nameBytes = NameBytes(key.size());
@@ -227,8 +322,8 @@ LObject *LMapObj::SetElementNamed(std::u32string_view key, LObject *object) {
       CountElementWrite();
       writes = ElementWrites();
       MemberTable &table = m_mapNames.EditToAdd();
-      placed = table.emplace(std::u32string(key), index).first;
-      table.found.Keep(key, &*placed);
+      placed = table.Add(key, hash, index);
+      table.found.Keep(key, placed);
     }
     if (stored) {
       if (ChargeSlots()) {
@@ -244,7 +339,7 @@ LObject *LMapObj::SetElementNamed(std::u32string_view key, LObject *object) {
         LSpinLocker elements(m_lockElements);
         if (!UndoInsertLocked(index, 1, writes, undone)) return nullptr;
       }
-      m_mapNames.Edit().erase(placed);
+      m_mapNames.Edit().Remove(placed);
       m_nNameBytes -= nameBytes;
       GiveBackHeap(nameBytes);
       return object;  // the undone element's reference: the caller's release drops it
@@ -260,13 +355,13 @@ LObject *LMapObj::SetElementNamed(std::u32string_view key, LObject *object) {
   return back;
 }
 
-void LMapObj::AppendName(LString &text, const std::u32string &name, bool compact) {
+void LMapObj::AppendName(LString &text, std::u32string_view name, bool compact) {
   if (!compact && IsBareName(name)) {
-    text.Append(LString(name));
+    text.Append(LString(std::u32string(name)));
     return;
   }
   text.Append(LString(U"\""));
-  if (!name.empty()) text.Append(LStringParser::EscapeString(name.c_str(), name.size()));
+  if (!name.empty()) text.Append(LStringParser::EscapeString(name.data(), name.size()));
   text.Append(LString(U"\""));
 }
 

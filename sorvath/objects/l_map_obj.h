@@ -11,7 +11,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "sorvath/objects/l_array_obj.h"
@@ -25,8 +26,8 @@ class LMapObj : public LArrayObj {
  public:
   // Hashed, and looked up by the text of a name as it comes, without a string made of it; the
   // text forms list the names in their order (SortedNames).
-  // Not noexcept, so that the table keeps each name's hash beside it and a look-up compares
-  // only the names of its own hash.
+  // The table keeps each name's hash beside it, so that a look-up compares only the names of
+  // its own hash.
   // Names are short texts: four units are mixed in at a time, two into each of two sums that
   // do not wait on each other, and the sums spread once at the end (the table's order is never
   // shown: listings sort the names). The hash was most of a look-up by a long name.
@@ -79,7 +80,112 @@ class LMapObj : public LArrayObj {
     }
     static constexpr size_t kShortName = 4;
   };
-  using NameMap = std::unordered_map<std::u32string, uint64_t, NameHash, NameEqual>;
+  // The names and their indexes, hashed. Each name is one block holding its units, its hash
+  // and its index, so that a new name costs one allocation, and the hash a look-up made serves
+  // the addition after it without a second search. The buckets are a power of two, chosen by
+  // the hash's low bits: no division per look-up. Names are never moved once made, so that what
+  // a look-up found stays valid through the table's growth.
+  class NameMap {
+   public:
+    struct value_type {
+      std::u32string_view first;  // the units, kept in the name's own block
+      uint64_t second;            // the element's index
+    };
+
+   private:
+    struct Node {
+      value_type entry;  // first, so that an entry is its node
+      Node *next;
+      size_t hash;
+      char32_t *Units() { return reinterpret_cast<char32_t *>(this + 1); }
+    };
+
+   public:
+    template <bool kConst>
+    class Iter {
+     public:
+      using Entry = std::conditional_t<kConst, const value_type, value_type>;
+      Iter() = default;
+      Entry &operator*() const { return m_pNode->entry; }
+      Entry *operator->() const { return &m_pNode->entry; }
+      Iter &operator++() {
+        m_pNode = m_pNode->next;
+        if (m_pNode == nullptr) Settle(m_iBucket + 1);
+        return *this;
+      }
+      bool operator==(const Iter &other) const { return m_pNode == other.m_pNode; }
+
+     private:
+      friend class NameMap;
+      Iter(Node *const *buckets, size_t count, size_t from) : m_pBuckets(buckets), m_nBuckets(count) {
+        Settle(from);
+      }
+      void Settle(size_t from) {
+        for (m_iBucket = from; m_iBucket < m_nBuckets; ++m_iBucket) {
+          if ((m_pNode = m_pBuckets[m_iBucket]) != nullptr) return;
+        }
+        m_pNode = nullptr;
+      }
+      Node *const *m_pBuckets = nullptr;
+      size_t m_nBuckets = 0;
+      size_t m_iBucket = 0;
+      Node *m_pNode = nullptr;
+    };
+    using iterator = Iter<false>;
+    using const_iterator = Iter<true>;
+
+    NameMap() = default;
+    NameMap(const NameMap &other);
+    NameMap(NameMap &&other) noexcept;
+    NameMap &operator=(NameMap other) noexcept {
+      Swap(other);
+      return *this;
+    }
+    ~NameMap() { clear(); }
+
+    size_t size() const { return m_nSize; }
+    bool empty() const { return m_nSize == 0; }
+    iterator begin() { return iterator(m_pBuckets, m_nBuckets, 0); }
+    iterator end() { return iterator(); }
+    const_iterator begin() const { return const_iterator(m_pBuckets, m_nBuckets, 0); }
+    const_iterator end() const { return const_iterator(); }
+
+    // The entry of a name whose hash (NameHash) is given, or null.
+    const value_type *Find(std::u32string_view name, size_t hash) const {
+      if (m_nSize == 0) return nullptr;
+      for (const Node *node = m_pBuckets[hash & (m_nBuckets - 1)]; node != nullptr; node = node->next) {
+        if (node->hash == hash && NameEqual()(node->entry.first, name)) return &node->entry;
+      }
+      return nullptr;
+    }
+    // Adds a name the table does not have, by the hash its look-up made.
+    value_type *Add(std::u32string_view name, size_t hash, uint64_t index);
+    // Takes out the entry an iterator is at; the iterator to the next one.
+    iterator erase(iterator at);
+    // Takes out an entry of this table.
+    void Remove(const value_type *entry);
+    void clear() noexcept;
+    void Swap(NameMap &other) noexcept {
+      std::swap(m_pBuckets, other.m_pBuckets);
+      std::swap(m_nBuckets, other.m_nBuckets);
+      std::swap(m_nSize, other.m_nSize);
+    }
+
+   private:
+    static Node *MakeNode(std::u32string_view name, size_t hash, uint64_t index);
+    static void FreeNode(Node *node) noexcept;
+    void Link(Node *node) noexcept {
+      Node *&head = m_pBuckets[node->hash & (m_nBuckets - 1)];
+      node->next = head;
+      head = node;
+    }
+    void Rehash(size_t count);
+    static constexpr size_t kFirstBuckets = 8;
+
+    Node **m_pBuckets = nullptr;
+    size_t m_nBuckets = 0;  // a power of two, or 0 before the first name
+    size_t m_nSize = 0;
+  };
   // The names found last, each in a slot chosen by where its key's units lay, beside the key's
   // units: a String read again as a key (one of a list of names, a member, a local) finds its
   // name there without its hash and the table's buckets, which were most of a look-up by a
@@ -105,7 +211,7 @@ class LMapObj : public LArrayObj {
       }
       const Slot &slot = SlotOf(key.data());
       if (slot.units == key.data() && slot.entry != nullptr) {
-        const std::u32string &name = slot.entry->first;
+        const std::u32string_view name = slot.entry->first;
         const size_t n = key.size();
         if (name.size() == n && (n == 0 || name[n - 1] == key[n - 1]) && NameEqual()(name, key)) {
           m_nMisses = 0;
@@ -198,7 +304,7 @@ class LMapObj : public LArrayObj {
 
   // Appends a member name as the text forms write it: bare in the spaced form when it reads as
   // one word, else quoted and escaped.
-  static void AppendName(LString &text, const std::u32string &name, bool compact);
+  static void AppendName(LString &text, std::u32string_view name, bool compact);
   // The names with their indexes in the order of their texts, as the text forms list them.
   static std::vector<const NameMap::value_type *> SortedNames(const NameMap &names);
 
@@ -212,7 +318,8 @@ class LMapObj : public LArrayObj {
  protected:
   // The entry of a name, or null; under the names lock. A table the map holds alone keeps what
   // it found (FoundNames); a shared one is only read.
-  const NameMap::value_type *FindName(std::u32string_view name);
+  // The hash is made only where no kept name answered; a new name is added by it.
+  const NameMap::value_type *FindName(std::u32string_view name, size_t &hash);
   NameTable CopyNames();
   void SetNames(NameTable names);
   // The names in place of the map's, charged as the map's own (a shared table is copied by

@@ -51,7 +51,7 @@ class SorvathContainerAccount : public sorvath_test::NativeCallFixture {
   static std::u32string LongName(char32_t first, size_t units) { return first + std::u32string(units - 1, U'n'); }
   static std::vector<std::u32string> Names(const LMapObj &map) {
     std::vector<std::u32string> names;
-    for (const auto *entry : LMapObj::SortedNames(*map.m_mapNames)) names.push_back(entry->first);
+    for (const auto *entry : LMapObj::SortedNames(*map.m_mapNames)) names.emplace_back(entry->first);
     return names;
   }
 };
