@@ -1327,10 +1327,12 @@ localOperator:
 takenRight: {
   // The local (or member) is the operator's right side: where both sides are numbers and the
   // operator answers on them, its outcome stands for both entries; anything else runs the
-  // variable's own step, then the operator's. Its number goes where its own step would put it.
-  LoadedNumber outcome{};
-  if (taken == nullptr || !numbers[depth - 1] || !NumberIn(FollowReferences(taken), values[depth]) ||
-      !NumberOutcome(step[1].opcode, step[1].operation, values[depth - 1], values[depth], outcome)) {
+  // variable's own step, then the operator's. Its number is read into one of the step's own:
+  // the entry its own step would fill is written once, with the outcome (the steps sharing this
+  // code keep their writes apart otherwise).
+  LoadedNumber right{}, outcome{};
+  if (taken == nullptr || !numbers[depth - 1] || !NumberIn(FollowReferences(taken), right) ||
+      !NumberOutcome(step[1].opcode, step[1].operation, values[depth - 1], right, outcome)) {
     goto takenAlone;
   }
   value(depth - 1, outcome);
@@ -1348,9 +1350,9 @@ localConstantOperator:
   taken = LocalAt(c, step->local);
 takenLeft: {
   // The variable is the left side of the constant's operator: as above, the outcome is its entry.
-  LoadedNumber outcome{};
-  if (taken == nullptr || !NumberIn(FollowReferences(taken), values[depth]) ||
-      !NumberOutcome(step[2].opcode, step[2].operation, values[depth], step[1].constant, outcome)) {
+  LoadedNumber left{}, outcome{};
+  if (taken == nullptr || !NumberIn(FollowReferences(taken), left) ||
+      !NumberOutcome(step[2].opcode, step[2].operation, left, step[1].constant, outcome)) {
     goto takenAlone;
   }
   value(depth++, outcome);
