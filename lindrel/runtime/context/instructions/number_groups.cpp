@@ -265,12 +265,18 @@ int32_t NumberGroups::Find(const uint8_t *code, uint32_t length, uint32_t positi
     }
     // A local's load then joins the operator that takes it (the constant's pass first: a local
     // before a constant with its operator takes both).
+    // So does a member's: of the this object, a global, of the object in a variable.
     for (uint32_t i = 0; i + 1 < found.count; ++i) {
       NumberGroupStep &step = found.steps[i];
-      if (step.kind != NumberGroupStep::kLocal) continue;
-      if (found.steps[i + 1].kind == NumberGroupStep::kOperator) step.kind = NumberGroupStep::kLocalOperator;
-      if (found.steps[i + 1].kind == NumberGroupStep::kConstantOperator) {
-        step.kind = NumberGroupStep::kLocalConstantOperator;
+      const NumberGroupStep::Kind after = found.steps[i + 1].kind;
+      if (after != NumberGroupStep::kOperator && after != NumberGroupStep::kConstantOperator) continue;
+      const bool right = after == NumberGroupStep::kOperator;
+      if (step.kind == NumberGroupStep::kLocal) {
+        step.kind = right ? NumberGroupStep::kLocalOperator : NumberGroupStep::kLocalConstantOperator;
+      } else if (step.kind == NumberGroupStep::kMember) {
+        step.kind = right ? NumberGroupStep::kMemberOperator : NumberGroupStep::kMemberConstantOperator;
+      } else if (step.kind == NumberGroupStep::kObjectMember) {
+        step.kind = right ? NumberGroupStep::kObjectMemberOperator : NumberGroupStep::kObjectMemberConstantOperator;
       }
     }
     for (uint32_t i = 0; i + 1 < found.count; ++i) {
@@ -301,13 +307,18 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
   // into (a local, an element).
   bool loadedLocal[NumberGroup::kMostDepth] = {};
   bool place[NumberGroup::kMostDepth] = {};
-  // The step that loaded each entry, and the local's load a store or an element step takes as
-  // its place: no step reads its number.
+  // The step that loaded each entry, and the local's or member's load a store or an element
+  // step takes as its place: no step reads its number.
   uint32_t loadedBy[NumberGroup::kMostDepth] = {};
+  // An element or object member step is its entry's loader too (a place, but no load).
   auto asPlace = [&](uint32_t d) {
-    if (loadedLocal[d] && group.steps[loadedBy[d]].kind == NumberGroupStep::kLocal) {
-      group.steps[loadedBy[d]].kind = NumberGroupStep::kPlaceLocal;
+    NumberGroupStep &loader = group.steps[loadedBy[d]];
+    if (!loadedLocal[d]) {
+      if (place[d] && loader.kind == NumberGroupStep::kObjectMember) loader.kind = NumberGroupStep::kPlaceObjectMember;
+      return;
     }
+    if (loader.kind == NumberGroupStep::kLocal) loader.kind = NumberGroupStep::kPlaceLocal;
+    if (loader.kind == NumberGroupStep::kMember) loader.kind = NumberGroupStep::kPlaceMember;
   };
   // Which entries are String constants; a step that would take one ends the run. Where the
   // first was loaded: a run that cannot hand them to the call after it stops there.
@@ -440,6 +451,7 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
         --depth;
         loadedLocal[depth - 1] = false;
         place[depth - 1] = true;
+        loadedBy[depth - 1] = count;
         ++count;
         at += 1;
         break;
@@ -454,6 +466,7 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
         std::memcpy(&step.local, code + at + 2, 4);
         loadedLocal[depth - 1] = false;
         place[depth - 1] = true;
+        loadedBy[depth - 1] = count;
         ++count;
         at += 6;
         break;
@@ -1241,6 +1254,8 @@ RUXAL_LINDREL_HOT [[gnu::aligned(64)]] bool RunNumberGroupAt(BVSContext &c, cons
   // The this object's class object and its view's offset, found at the first member.
   BVSStructure *self = nullptr;
   uint32_t selfOffset = 0;  // set with self
+  // The variable a step joined to the operator after it takes.
+  BVSObject *taken = nullptr;
   // A taken jump that pushes its truth.
   bool pushTruth = false;
   int64_t truth = 0;
@@ -1263,6 +1278,21 @@ RUXAL_LINDREL_HOT [[gnu::aligned(64)]] bool RunNumberGroupAt(BVSContext &c, cons
     values[d].real = number.real;
     numbers[d] = true;
   };
+  // The member as the load finds it: the this object (or the game's globals) resolves the index
+  // and hands out the element.
+  auto memberAt = [&](const NumberGroupStep &at) -> BVSObject * {
+    if (at.operation == kOfGlobals) {
+      BVSObject *globals = Globals(c);
+      return globals != nullptr ? MemberInRun(globals, at.local) : nullptr;
+    }
+    if (self == nullptr) {
+      const ClassObjectView view = ThisView(c);
+      self = view.object;
+      selfOffset = view.offset;
+    }
+    return self != nullptr ? MemberThroughView(ClassObjectView{self, selfOffset}, at.local)
+                           : ThisMemberInRun(c, at.local);
+  };
   // Each step goes on to the next by a jump of its own (the kinds' order within a statement
   // repeats, so each such jump learns its successor), and the step after the last is the run's
   // end: no count to compare.
@@ -1270,7 +1300,9 @@ RUXAL_LINDREL_HOT [[gnu::aligned(64)]] bool RunNumberGroupAt(BVSContext &c, cons
                                             &&valueCopy, &&store, &&discard, &&jumpIf, &&memberValue, &&text,
                                             &&constantOperator, &&objectMember, &&declare, &&declare,
                                             &&declare, &&valueCopy, &&localOperator, &&localConstantOperator,
-                                            &&placeLocal, &&constantStore, &&end};
+                                            &&placeLocal, &&constantStore, &&memberOperator,
+                                            &&memberConstantOperator, &&placeMember, &&objectMemberOperator,
+                                            &&objectMemberConstantOperator, &&placeObjectMember, &&end};
   static_assert(sizeof kStepLabels / sizeof kStepLabels[0] == NumberGroupStep::kEnd + 1);
   const NumberGroupStep *step = group.steps;
 #define RUXAL_NEXT_NUMBER_STEP() goto *kStepLabels[(++step)->kind]
@@ -1282,33 +1314,64 @@ local: {
   variable(depth++, object);
   RUXAL_NEXT_NUMBER_STEP();
 }
-localOperator: {
-  // The local is the operator's right side: where both sides are numbers and the operator
-  // answers on them, its outcome stands for both entries; anything else runs the local's step,
-  // then the operator's.
-  // The local's number goes where its own step would put it.
-  BVSObject *object = LocalAt(c, step->local);
-  LoadedNumber outcome{};
-  if (object == nullptr || !numbers[depth - 1] || !NumberIn(FollowReferences(object), values[depth]) ||
-      !NumberOutcome(step[1].opcode, step[1].operation, values[depth - 1], values[depth], outcome)) {
-    goto local;
+memberOperator:
+  taken = memberAt(*step);
+  goto takenRight;
+objectMemberOperator:
+  // The container's entry becomes the member's, as above the operator's left side.
+  taken = ObjectMemberInRun(locals[depth - 1], step->local);
+  --depth;
+  goto takenRight;
+localOperator:
+  taken = LocalAt(c, step->local);
+takenRight: {
+  // The local (or member) is the operator's right side: where both sides are numbers and the
+  // operator answers on them, its outcome stands for both entries; anything else runs the
+  // variable's own step, then the operator's. Its number is read into one of the step's own:
+  // the entry its own step would fill is written once, with the outcome (the steps sharing this
+  // code keep their writes apart otherwise).
+  LoadedNumber right{}, outcome{};
+  if (taken == nullptr || !numbers[depth - 1] || !NumberIn(FollowReferences(taken), right) ||
+      !NumberOutcome(step[1].opcode, step[1].operation, values[depth - 1], right, outcome)) {
+    goto takenAlone;
   }
   value(depth - 1, outcome);
   ++step;
   RUXAL_NEXT_NUMBER_STEP();
 }
-localConstantOperator: {
-  // The local is the left side of the constant's operator: as above, the outcome is its entry.
-  BVSObject *object = LocalAt(c, step->local);
-  LoadedNumber outcome{};
-  if (object == nullptr || !NumberIn(FollowReferences(object), values[depth]) ||
-      !NumberOutcome(step[2].opcode, step[2].operation, values[depth], step[1].constant, outcome)) {
-    goto local;
+memberConstantOperator:
+  taken = memberAt(*step);
+  goto takenLeft;
+objectMemberConstantOperator:
+  taken = ObjectMemberInRun(locals[depth - 1], step->local);
+  --depth;
+  goto takenLeft;
+localConstantOperator:
+  taken = LocalAt(c, step->local);
+takenLeft: {
+  // The variable is the left side of the constant's operator: as above, the outcome is its entry.
+  LoadedNumber left{}, outcome{};
+  if (taken == nullptr || !NumberIn(FollowReferences(taken), left) ||
+      !NumberOutcome(step[2].opcode, step[2].operation, left, step[1].constant, outcome)) {
+    goto takenAlone;
   }
   value(depth++, outcome);
   step += 2;
   RUXAL_NEXT_NUMBER_STEP();
 }
+takenAlone:
+  // The variable's own step, as if nothing had been taken (an object member's container back).
+  switch (step->kind) {
+    case NumberGroupStep::kLocalOperator:
+    case NumberGroupStep::kLocalConstantOperator:
+      goto local;
+    case NumberGroupStep::kMemberOperator:
+    case NumberGroupStep::kMemberConstantOperator:
+      goto member;
+    default:
+      ++depth;
+      goto objectMember;
+  }
 placeLocal: {
   BVSObject *object = LocalAt(c, step->local);
   if (object == nullptr) goto end;
@@ -1318,23 +1381,17 @@ placeLocal: {
   RUXAL_NEXT_NUMBER_STEP();
 }
 member: {
-  // The member as the load finds it: the this object (or the game's globals) resolves the index
-  // and hands out the element.
-  BVSObject *object = nullptr;
-  if (step->operation == kOfGlobals) {
-    BVSObject *globals = Globals(c);
-    object = globals != nullptr ? MemberInRun(globals, step->local) : nullptr;
-  } else {
-    if (self == nullptr) {
-      const ClassObjectView view = ThisView(c);
-      self = view.object;
-      selfOffset = view.offset;
-    }
-    object = self != nullptr ? MemberThroughView(ClassObjectView{self, selfOffset}, step->local)
-                             : ThisMemberInRun(c, step->local);
-  }
+  BVSObject *object = memberAt(*step);
   if (object == nullptr) goto end;
   variable(depth++, object);
+  RUXAL_NEXT_NUMBER_STEP();
+}
+placeMember: {
+  BVSObject *object = memberAt(*step);
+  if (object == nullptr) goto end;
+  locals[depth] = object;
+  arrays[depth] = nullptr;
+  numbers[depth++] = false;
   RUXAL_NEXT_NUMBER_STEP();
 }
 objectMember: {
@@ -1344,6 +1401,14 @@ objectMember: {
   BVSObject *object = ObjectMemberInRun(locals[depth - 1], step->local);
   if (object == nullptr) goto end;
   variable(depth - 1, object);
+  RUXAL_NEXT_NUMBER_STEP();
+}
+placeObjectMember: {
+  BVSObject *object = ObjectMemberInRun(locals[depth - 1], step->local);
+  if (object == nullptr) goto end;
+  locals[depth - 1] = object;
+  arrays[depth - 1] = nullptr;
+  numbers[depth - 1] = false;
   RUXAL_NEXT_NUMBER_STEP();
 }
 constant:

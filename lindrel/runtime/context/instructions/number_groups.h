@@ -52,10 +52,16 @@ struct NumberGroupStep {
   // kPlaceLocal: a local that is only a store's destination or the container of an element or
   // member step after it (`total := ...`, `names[k]`, `p.x`): its number is never read.
   // kConstantStore: a number constant stored by the store after it (`i += 1`, `n := 0`).
+  // kMemberOperator, kMemberConstantOperator, kPlaceMember: a member of the this object or a
+  // global taken as kLocalOperator, kLocalConstantOperator and kPlaceLocal take a local
+  // (`queue / rate`, `seed >> 8`, `served += 1`); kObjectMemberOperator,
+  // kObjectMemberConstantOperator, kPlaceObjectMember: the same of a kObjectMember (`total +
+  // p.x`, `p.n * 3`, `p.x := ...`).
   enum Kind : uint8_t {
     kLocal, kMember, kConstant, kOperator, kElement, kTruth, kValueCopy, kStore, kDiscard, kJumpIf, kMemberValue,
     kText, kConstantOperator, kObjectMember, kDeclare, kEnterScope, kLeaveScope, kUnary, kLocalOperator,
-    kLocalConstantOperator, kPlaceLocal, kConstantStore, kEnd
+    kLocalConstantOperator, kPlaceLocal, kConstantStore, kMemberOperator, kMemberConstantOperator, kPlaceMember,
+    kObjectMemberOperator, kObjectMemberConstantOperator, kPlaceObjectMember, kEnd
   };
   Kind kind = kLocal;
   uint8_t opcode = 0;     // the step's own opcode, for its trace

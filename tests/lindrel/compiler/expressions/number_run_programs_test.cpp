@@ -1204,3 +1204,230 @@ EndFunc
     EXPECT_EQ(failures[0], failures[1]);
   }
 }
+
+// Members taken at once by the operator after them (`x op 3`, `7 op y`), and members that are
+// only a store's destination (`n += 3`, `o.f /= 8`), as locals are taken: members of the this
+// object, the game's globals, members of the object a reference parameter names and of a local
+// object, each line beside the same statement with the member arriving through a call, which
+// takes the steps one by one; Integer, narrow and Real members, over awkward values.
+TEST(NumberRunPrograms, MembersTakenByTheirOperatorAndStoredAsPlacesAgreeWithTheStepByStepPath) {
+  const char* operators[] = {"+", "-", "*", "/", "%", "&", "|", "^", "<<", ">>",
+                             "<", "<=", ">", ">=", "==", "!="};
+  auto pair = [](const std::wstring& tab, const std::wstring& direct, const std::wstring& through) {
+    return tab + L"r := " + direct + L"\n" + tab + L"q := " + through + L"\n" + tab +
+           L"Trace( r.Format( ) + \" \" + q.Format( ) )\n";
+  };
+  std::wstring method, outside;
+  for (const char* op : operators) {
+    const std::wstring o = L" " + Wide(op) + L" ";
+    const bool divides = o == L" / " || o == L" % ";
+    method += pair(L"\t\t", L"x" + o + L"3", L"Id( x )" + o + L"3");
+    method += pair(L"\t\t", L"gx" + o + L"-2", L"Id( gx )" + o + L"-2");
+    method += pair(L"\t\t", L"o.x" + o + L"5", L"Id( o.x )" + o + L"5");
+    outside += pair(L"\t\t\t", L"p.x" + o + L"3", L"Id( p.x )" + o + L"3");
+    if (divides) {
+      method += L"\t\tIf y != 0\n";
+      outside += L"\t\t\tIf p.y != 0\n";
+    }
+    method += pair(L"\t\t", L"7" + o + L"y", L"7" + o + L"Id( y )");
+    method += pair(L"\t\t", L"( x + 1 )" + o + L"gy", L"( x + 1 )" + o + L"Id( gy )");
+    method += pair(L"\t\t", L"( gx - 1 )" + o + L"o.y", L"( gx - 1 )" + o + L"Id( o.y )");
+    outside += pair(L"\t\t\t", L"( p.x + 1 )" + o + L"p.y", L"( p.x + 1 )" + o + L"Id( p.y )");
+    if (divides) {
+      method += L"\t\tEndIf\n";
+      outside += L"\t\t\tEndIf\n";
+    }
+  }
+  const std::wstring source = kIdentities + LR"(
+Integer gx := 0
+Integer gy := 0
+Integer gn := 5
+Integer gn2 := 5
+Int8 gb := 100
+Int8 gb2 := 100
+Class Box
+Public
+	Integer x
+	Integer y
+	Integer n
+	Integer n2
+	Int8 b
+	Int8 b2
+	Uint8 u
+	Uint8 u2
+	Real f
+	Real f2
+	Function void Step( Box& o )
+		Integer r := 0
+		Integer q := 0
+)" + method + LR"(
+	EndFunc
+	Function void Stores( Box& o )
+		n := 5
+		n2 := Id( 5 )
+		n += 3
+		n2 += Id( 3 )
+		n *= -4
+		n2 *= Id( -4 )
+		n -= 9223372036854775807
+		n2 -= Id( 9223372036854775807 )
+		b := 100
+		b2 := Id( 100 )
+		b += 100
+		b2 += Id( 100 )
+		u := 3
+		u2 := Id( 3 )
+		u -= 7
+		u2 -= Id( 7 )
+		Trace( n.Format( ) + " " + n2.Format( ) + " " + b.Format( ) + " " + b2.Format( ) + " " + u.Format( ) + " " + u2.Format( ) )
+		f := 1.0
+		f2 := RId( 1.0 )
+		f += 2
+		f2 += Id( 2 )
+		f /= 4
+		f2 /= Id( 4 )
+		gn += 3
+		gn2 += Id( 3 )
+		gb += 100
+		gb2 += Id( 100 )
+		Trace( String( f ) + " " + String( f2 ) + " " + gn.Format( ) + " " + gn2.Format( ) + " " + gb.Format( ) + " " + gb2.Format( ) )
+		o.n := 2.75
+		o.n2 := RId( 2.75 )
+		o.n += 3
+		o.n2 += Id( 3 )
+		o.b := 120
+		o.b2 := Id( 120 )
+		o.b += 10
+		o.b2 += Id( 10 )
+		o.f := 1
+		o.f2 := Id( 1 )
+		o.f /= 8
+		o.f2 /= Id( 8 )
+		o.n := o.n * 3 + n
+		o.n2 := Id( o.n2 ) * 3 + n2
+		Trace( o.n.Format( ) + " " + o.n2.Format( ) + " " + o.b.Format( ) + " " + o.b2.Format( ) + " " + String( o.f ) + " " + String( o.f2 ) )
+	EndFunc
+EndClass
+Function Integer main( )
+	Integer xs[4]
+	xs[0] := 9
+	xs[1] := -9
+	xs[2] := 0
+	xs[3] := 9223372036854775807
+	Box b
+	Box p
+	Integer r := 0
+	Integer q := 0
+	Integer i := 0
+	While i < 4
+		Integer j := 0
+		While j < 4
+			b.x := xs[i]
+			b.y := xs[j]
+			gx := xs[i]
+			gy := xs[j]
+			p.x := xs[i]
+			p.y := xs[j]
+			b.Step( p )
+)" + outside + LR"(
+			j += 1
+		EndWhile
+		i += 1
+	EndWhile
+	b.Stores( p )
+	Return 0
+EndFunc
+)";
+  const ProgramRun run = compilertest::RunProgram(source);
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  // 16 operators of eight lines each for each of the 16 pairs of values; for / and %, four
+  // lines fewer where y is 0 (4 pairs).
+  const size_t pairs = 16u * 16u * 8u - 2u * 4u * 4u;
+  ASSERT_EQ(run.trace.size(), pairs + 3u) << run.Describe();
+  for (size_t k = 0; k < pairs; ++k) {
+    const std::string& line = run.trace[k];
+    const size_t space = line.find(' ');
+    ASSERT_NE(space, std::string::npos) << line;
+    EXPECT_EQ(line.substr(0, space), line.substr(space + 1)) << "line " << k;
+  }
+  // Pinned by hand, so that both paths agreeing on a wrong answer shows too: the method's first
+  // lines 9 + 3, 9 + -2, 9 + 5, 7 + 9, 10 + 9, 8 + 9, then 9 - 3; main's first 9 + 3 and 10 + 9
+  // after the method's 16 operators of six lines.
+  EXPECT_EQ(std::vector<std::string>(run.trace.begin(), run.trace.begin() + 7),
+            (std::vector<std::string>{"12 12", "7 7", "14 14", "16 16", "19 19", "17 17", "6 6"}));
+  EXPECT_EQ(run.trace[96], "12 12");
+  EXPECT_EQ(run.trace[97], "19 19");
+  EXPECT_EQ(std::vector<std::string>(run.trace.begin() + pairs, run.trace.end()),
+            (std::vector<std::string>{"9223372036854775777 9223372036854775777 72 72 252 252", "0.75 0.75 8 8 72 72",
+                                      "9223372036854775795 9223372036854775795 2 2 0.125 0.125"}))
+      << run.Describe();
+}
+
+// Where a member taken by its operator is no number or the operator fails, the steps run one by
+// one: String members of the this object, the globals and an object on either side of a
+// comparison and of +; a division and a remainder by a member 0 and by a constant 0, each
+// failing with the operator's error at its own line, as the same statement through a call fails.
+TEST(NumberRunPrograms, MembersTakenByTheirOperatorLeaveOtherKindsAndFailuresToTheSteps) {
+  const std::wstring classes = LR"(
+String ga := "ab"
+String gb := "cd"
+Integer gzero := 0
+Class Words
+Public
+	String a
+	String b
+	Integer zero
+	Integer d
+	Function String Compare( Words& o )
+		Integer r := a < b
+		Integer s := "ab" < gb
+		Integer t := o.b <= "cd"
+		Integer u := o.a > ga
+		String joined := a + b
+		joined := joined + o.a
+		Return r.Format( ) + " " + s.Format( ) + " " + t.Format( ) + " " + u.Format( ) + " " + joined
+	EndFunc
+	Function void Divide( Words& o )
+		d := 5
+		@
+		Trace( "not reached" )
+	EndFunc
+EndClass
+Function Integer main( )
+	Words w
+	Words v
+	w.a := "ab"
+	w.b := "cd"
+	v.a := "ab"
+	v.b := "cd"
+	Trace( w.Compare( v ) )
+	w.Divide( v )
+	Return 0
+EndFunc
+)";
+  auto with = [&](const std::wstring& statement) {
+    std::wstring source = classes;
+    source.replace(source.find(L"@"), 1, statement);
+    return kIdentities + source;
+  };
+  const ProgramRun texts = compilertest::RunProgram(with(L"d := 1"));
+  ASSERT_TRUE(texts.Ok()) << texts.Describe();
+  EXPECT_EQ(texts.trace, (std::vector<std::string>{"-1 -1 -1 0 abcdab", "not reached"}));
+  const std::wstring divisions[] = {L"d := d / zero + 1", L"d := d % gzero", L"d := zero / 0", L"d := 4 % o.zero",
+                                    L"d := o.zero / 0", L"d := d * 2 / o.zero"};
+  for (const std::wstring& statement : divisions) {
+    std::wstring through = statement;
+    const size_t at = through.find(L"zero");
+    const size_t from = at > 0 && through[at - 1] != L' ' ? through.rfind(L' ', at) + 1 : at;
+    const size_t end = at + 4;
+    through = through.substr(0, from) + L"Id( " + through.substr(from, end - from) + L" )" + through.substr(end);
+    std::string failures[2];
+    for (int path = 0; path < 2; ++path) {
+      const ProgramRun run = compilertest::RunProgram(with(path == 0 ? statement : through));
+      EXPECT_EQ(run.trace.size(), 1u) << run.Describe();
+      EXPECT_NE(run.failure.find("零除算エラー"), std::string::npos) << run.Describe();
+      failures[path] = run.failure;
+    }
+    EXPECT_EQ(failures[0], failures[1]) << std::string(statement.begin(), statement.end());
+  }
+}
