@@ -228,6 +228,25 @@ void BVSCompiler::EmitPushArgumentRegisters(std::int32_t count) {
 void BVSCompiler::EmitSaveAndPushArguments(std::int32_t count) {
   NakedEmission naked(*this);
   const std::int32_t below = TempRegisterCount - count;
+  // One or two live temporaries below the arguments: their copies go into the registers just
+  // past the arguments, and one push takes the arguments and the copies, which leaves the words
+  // the temporaries' push and the arguments' push would leave (the temporaries above, popped
+  // after the call as before). A copy is a register step where a push is a stack step, and the
+  // one push goes with the call. Only for three or four words: the machine's push joined with
+  // a call copies up to four without a loop, and with two (one value, one argument) the copy and
+  // a block's push cost what the value's push and the argument's push with its call cost.
+  constexpr std::int32_t kCopiedTemporaries = 2, kFewestJoinedWords = 3, kMostJoinedWords = 4;
+  const std::int32_t words = count + below;
+  if (below >= 1 && below <= kCopiedTemporaries && count >= 1 && words >= kFewestJoinedWords &&
+      words <= kMostJoinedWords && TempRegisterCount + below <= kMaxTempRegisters) {
+    for (std::int32_t i = 0; i < below; ++i) {
+      ReportEncoderResult(Output->EmitMove(static_cast<std::uint32_t>(kFirstTempRegister + TempRegisterCount + i),
+                                           static_cast<std::uint32_t>(kFirstTempRegister + i)));
+    }
+    ReportEncoderResult(Output->EmitPushRange(static_cast<std::uint32_t>(kFirstTempRegister + below), words));
+    for (std::int32_t i = 0; i < count; ++i) ReleaseTempRegister();
+    return;
+  }
   if (below < 0) {
     RaiseError(kBadRegisterUse, FileName.GetText(), LineNumber);
   } else if (below == 1) {

@@ -21,7 +21,7 @@ TEST(NakedCalls, ArgumentsLandAboveTheLiveTemporariesAndOnlyThoseBelowAreSaved) 
   const struct {
     std::int32_t live;
     std::int32_t arguments;
-  } rows[] = {{3, 3}, {1, 2}, {0, 1}};
+  } rows[] = {{3, 3}, {1, 2}, {2, 2}, {1, 3}, {2, 3}, {1, 1}, {0, 1}};
   for (const auto& row : rows) {
     CallModule m(true);
     m.Declare(L"Three", {IntegerType(), IntegerType(), IntegerType()}, nullptr, kNaked);
@@ -35,10 +35,19 @@ TEST(NakedCalls, ArgumentsLandAboveTheLiveTemporariesAndOnlyThoseBelowAreSaved) 
     Expected e;
     const auto first = static_cast<std::uint32_t>(16 + row.live);
     for (std::int32_t i = 0; i < row.arguments; ++i) e.out.EmitMoveImmediate(first + static_cast<std::uint32_t>(i), i + 1);
-    if (row.live == 1) e.out.EmitPush(16);
-    if (row.live > 1) e.out.EmitPushRange(16, row.live);
-    if (row.arguments == 1) e.out.EmitPush(first);
-    if (row.arguments > 1) e.out.EmitPushRange(first, row.arguments);
+    const std::int32_t words = row.live + row.arguments;
+    if (row.live >= 1 && row.live <= 2 && words >= 3 && words <= 4) {
+      // copies of the live ones just past the arguments, pushed with them: the same words
+      for (std::int32_t i = 0; i < row.live; ++i) {
+        e.out.EmitMove(first + static_cast<std::uint32_t>(row.arguments + i), 16 + static_cast<std::uint32_t>(i));
+      }
+      e.out.EmitPushRange(first, words);
+    } else {
+      if (row.live == 1) e.out.EmitPush(16);
+      if (row.live > 1) e.out.EmitPushRange(16, row.live);
+      if (row.arguments == 1) e.out.EmitPush(first);
+      if (row.arguments > 1) e.out.EmitPushRange(first, row.arguments);
+    }
     e.out.EmitCall(row.arguments == 3 ? L"Three" : row.arguments == 2 ? L"Two" : L"One");
     e.out.EmitAddSP(8 * row.arguments);
     if (row.live == 1) e.out.EmitPop(16);

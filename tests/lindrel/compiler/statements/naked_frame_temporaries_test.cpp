@@ -223,8 +223,10 @@ TEST(NakedFrameTemporaries, TheStackKeepsThemWhereSlotsWouldNotDo) {
       {"a Try begun", kTryAroundCalls, "F"},
   };
   for (const auto& row : rows) {
+    // pushed above the arguments (by themselves, or as copies with the arguments' push) and
+    // popped after the call
     const std::string code = FunctionListing(Narrow(row.source), row.function);
-    EXPECT_NE(CountOf(code, "push r16\n"), 0u) << row.what << "\n" << code;
+    EXPECT_NE(CountOf(code, "pop r16"), 0u) << row.what << "\n" << code;
   }
 }
 

@@ -196,23 +196,37 @@ struct RecursionGen {
 // a function with locals: the results and operands below a call live across it in frame slots,
 // and across the next call too, read between the two or not (a load after the first that
 // nothing reads before the second is left out, the code after it moved down).
+// Without locals (`frameless`), the function's frame has no room: the results and operands
+// below a call are pushed around it, and calls of one and two arguments join those of three.
 struct CallChainGen {
   std::mt19937 rng;
+  bool frameless = false;
   explicit CallChainGen(unsigned seed) : rng(seed) {}
   int R(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
   std::wstring Operand() {
     static const wchar_t* v[] = {L"a", L"b", L"m", L"w", L"n"};
+    if (frameless) return R(4) == 0 ? std::to_wstring(R(20)) : v[2 + R(3)];
     return R(4) == 0 ? std::to_wstring(R(20)) : v[R(5)];
   }
   std::wstring Expr(int depth) {
-    const int k = depth < 3 ? R(5) : 0;
+    const int k = depth < 3 ? R(frameless ? 6 : 5) : 0;
     if (k == 0) return Operand();
     static const wchar_t* ops[] = {L" + ", L" * ", L" - "};
     if (k == 1 || k == 2) return L"( ( " + Expr(depth + 1) + ops[R(3)] + Expr(depth + 1) + L" + 1009 ) % 1009 )";
+    if (k == 5 && R(2) == 0) return L"P( " + Expr(depth + 1) + L" )";
+    if (k == 5) return L"Q( " + Expr(depth + 1) + L", " + Expr(depth + 1) + L" )";
     return L"R( n - 1, " + Expr(depth + 1) + L", " + Expr(depth + 1) + L" )";
   }
   std::wstring Program(bool naked) {
-    std::wstring s = L"Function Integer R( Integer n, Integer m, Integer w )" + std::wstring(naked ? L" naked" : L"") + L"\n";
+    const std::wstring mark = naked ? L" naked" : L"";
+    if (frameless) {
+      std::wstring s = L"Function Integer P( Integer a )" + mark + L"\n\tReturn ( a * 5 + 3 ) % 1013\nEndFunc\n";
+      s += L"Function Integer Q( Integer a, Integer b )" + mark + L"\n\tReturn ( a * 7 + b ) % 1009\nEndFunc\n";
+      s += L"Function Integer R( Integer n, Integer m, Integer w )" + mark + L"\n";
+      s += L"\tIf n <= 0\n\t\tReturn ( m * 3 + w ) % 97\n\tEndIf\n";
+      return s + L"\tReturn ( " + Expr(0) + L" + 100003 ) % 100003\nEndFunc\n";
+    }
+    std::wstring s = L"Function Integer R( Integer n, Integer m, Integer w )" + mark + L"\n";
     s += L"\tIf n <= 0\n\t\tReturn ( m * 3 + w ) % 97\n\tEndIf\n\tInteger a := ( n * 3 + m ) % 1009\n\tInteger b := w\n";
     for (int n = 1 + R(3); n > 0; --n) {
       s += (R(2) == 0 ? L"\ta := " : L"\tb := ") + Expr(0) + L" % 1009\n";
@@ -242,6 +256,14 @@ TEST(NakedObjectDifferential, RandomCallsInArgumentsAndOperandsGiveTheObjectCode
       SweptSeeds(150),
       L"Function Integer main( String argument )\n\tTrace( R( 3, 5, 1 ).Format( ) )\n\tTrace( R( 2, 2, 7 ).Format( ) )\n"
       L"\tReturn 0\nEndFunc\n");
+}
+
+TEST(NakedObjectDifferential, RandomCallsInAFramelessFunctionGiveTheObjectCodesValues) {
+  ExpectNakedAndObjectCodeAgree<CallChainGen>(
+      SweptSeeds(150),
+      L"Function Integer main( String argument )\n\tTrace( R( 3, 5, 1 ).Format( ) )\n\tTrace( R( 2, 2, 7 ).Format( ) )\n"
+      L"\tTrace( R( 1, -4, 9 ).Format( ) )\n\tReturn 0\nEndFunc\n",
+      [](CallChainGen &g) { g.frameless = true; });
 }
 
 TEST(NakedObjectDifferential, RandomNestedLoopsGiveTheObjectCodesValues) {
