@@ -462,6 +462,45 @@ TEST(DefaultShaderDraw, DrawCountsAndMissingPositions) {
   ASSERT_TRUE(ran);
 }
 
+// Indexed client lists draw the same with 32-bit indices and, on a context without them, with
+// the indices narrowed to 16 bits. The first two vertices sit on one corner: a triangle that
+// takes either of them in place of an indexed one covers nothing.
+TEST(DefaultShaderDraw, IndexedClientListsDrawWithOrWithoutThirtyTwoBitIndices) {
+  gltest::Rig rig;
+  bool ran = false;
+  rig.RunGL([&] {
+    const bool savedUint = rig.producer->GetFeatures().elementIndexUint;
+    MGLOpenGLDefaultShader shader(rig.producer);
+    ASSERT_TRUE(StartDrawShader(shader, 0));
+    MovenaGL::S3DMaterial material;
+    shader.SetMaterial(&material, false, 0, 0);
+    DrawQuad quad;
+    MGLVector4 positions[8] = {{-1, -1, 0, 1}, {-1, -1, 0, 1}};
+    MGLVector4 normals[8] = {};
+    Color3D colours[8] = {};
+    for (int i = 0; i < 8; ++i) colours[i] = {0xFF000000u, 0x40C080};
+    for (int i = 0; i < 6; ++i) {
+      positions[i + 2] = quad.positions[i];
+      normals[i + 2] = quad.normals[i];
+    }
+    const uint32_t indices[6] = {2, 3, 4, 5, 6, 7};
+    for (const bool uint32Indices : {true, false}) {
+      DrawTarget target;
+      rig.producer->GetFeaturesForTesting().elementIndexUint = uint32Indices;
+      EXPECT_EQ(shader.DrawClientPrimitives(0, 4, 6, 8, positions, normals, nullptr, colours, indices), 0);
+      const std::string what = uint32Indices ? "32-bit indices" : "16-bit indices";
+      for (const auto &[x, y] : {std::pair{16, 16}, std::pair{27, 4}, std::pair{4, 27}}) {
+        ExpectDrawColour(target.At(x, y), 0x40, 0xC0, 0x80, what);
+      }
+    }
+    rig.producer->GetFeaturesForTesting().elementIndexUint = savedUint;
+    rig.producer->UseShaderProgram(nullptr);
+    shader.ReleaseProgram();
+    ran = true;
+  });
+  ASSERT_TRUE(ran);
+}
+
 // The material cache names the surface applied last and the slots the images they bound: a
 // material or an image that ends and another made at the same address must be applied afresh,
 // not drawn with the first one's texture. Each row draws red, ends one object, makes the green

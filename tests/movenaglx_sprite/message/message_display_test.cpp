@@ -63,6 +63,42 @@ TEST_F(MessageDisplayTest, ClockRunsAtTheSpeedRatio) {
   }
 }
 
+// A message that ticks its own clock while a layout is drawing its run: the tick of a timer
+// that comes while glyphs go into the atlas.
+class TickingMessage : public MGLSpriteMessage {
+ public:
+  void RedrawLaidOutText() override {
+    if (tickDuringLayout) {
+      OnTimer(100);
+      shownDuringLayout = GetTimeShown();
+    }
+    MGLSpriteMessage::RedrawLaidOutText();
+  }
+  bool tickDuringLayout = false;
+  uint32_t shownDuringLayout = 0;
+};
+
+// The clock stands still while a layout fills the atlas, and only then.
+TEST_F(MessageDisplayTest, ClockStandsStillWhileALayoutFillsTheAtlas) {
+  for (const bool atlas : {false, true}) {
+    TickingMessage message;
+    message.SetTextStyle(Style(16, 400, 400));
+    MGLSpriteMessage::ViewActionStyle action;
+    action.msecPerChar = 100;
+    action.msecFade = 0;
+    message.SetViewActionStyle(action);
+    if (atlas) message.SetCharacterAtlas(128, 128);
+    message.AddMessageXML(L"ABCD");
+    message.SetMessageSpeedRatio(256);
+    message.tickDuringLayout = true;
+    message.AddMessageXML(L"E");
+    EXPECT_EQ(message.shownDuringLayout, atlas ? 0u : 100u) << atlas;
+    message.tickDuringLayout = false;
+    message.OnTimer(100);  // once the layout is done the clock runs again
+    EXPECT_EQ(message.GetTimeShown(), atlas ? 100u : 200u) << atlas;
+  }
+}
+
 TEST_F(MessageDisplayTest, EntriesFadeInWithTheViewAction) {
   auto message = Revealing(256, L"AB");
   MovenaGL::MGLDrawImageParamList list;
