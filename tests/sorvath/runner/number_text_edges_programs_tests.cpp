@@ -57,6 +57,10 @@ TEST(SorvathNumberTextEdgesPrograms, NumbersJoinedAndFormatted) {
       {"new Double(1.7976931348623157e308).toString() + \"|\" + new Double(9007199254740993.0).toString()",
        "1.79769313486232E+308|9.00719925474099E+15"},
       {"new Double(1.0e15).toString() + \"|\" + ((Object) new Double(1.0e15).toString()) + \"|\" + (String) big", "1.E+15|1.E+15|1.E+308"},
+      // Below 1e-308 the exponent form still finds the mantissa.
+      {"new Double(4.9e-324).toString() + \"|\" + String.numberOf(2.2250738585072014e-308, 14, true) + \"|\" + "
+       "String.numberOf(1.5e-320, 4, true)",
+       "4.94065645841247E-324|2.2250738585072E-308|1.499983301E-320"},
       {"new Double(z / z).toString() + \"|\" + new Double(1.0 / z).toString() + \"|\" + new Double(-1.0 / z).toString()", "nan|nan|nan"},
       {"new Integer(-9223372036854775807 - 1) + \"|\" + new Integer(9223372036854775807)",
        "-9223372036854775808|9223372036854775807"},
