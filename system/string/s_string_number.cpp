@@ -86,7 +86,13 @@ void SString::SetRealNumber(double value, int32_t digits) {
     if (value != 0 && std::isfinite(value)) {
       exponent = static_cast<int32_t>(std::floor(std::log10(value)));
       if (exponent > 9 || exponent < -4) {
-        value /= std::pow(10.0, exponent);
+        if (exponent < -308) {
+          // 10^exponent is no normal double there: scaled up in two steps instead.
+          value *= 1e308;
+          value *= std::pow(10.0, -exponent - 308);
+        } else {
+          value /= std::pow(10.0, exponent);
+        }
         n = 12;
         writeExponent = true;
       } else {

@@ -403,7 +403,8 @@ const char *BVSString::SizeOf(int64_t *size) {
 
 const char *BVSString::ToInteger(int64_t *value) {
   const uint32_t position = stream_.GetPosition();
-  *value = stream_.ReadLongInteger(0);
+  // The stream's integer reader: its 32-bit reading, sign-extended.
+  *value = stream_.ReadInteger(0);
   stream_.SetPosition(position < GetLength() ? position : GetLength());
   return nullptr;
 }

@@ -53,7 +53,8 @@ const char *ReadNumber(BVSString *self, BVSContextServices *context, ObjectList 
     context->PushObject(BVSReal::Create(context, s.ReadRealNumber(radix)));
     return nullptr;
   }
-  return PushInteger(context, s.ReadLongInteger(radix));
+  // The stream's integer reader, as every String-to-Integer reading: 32 bits, sign-extended.
+  return PushInteger(context, s.ReadInteger(radix));
 }
 
 const char *MatchUsage(BVSString *self, BVSContextServices *context, ObjectList &arguments,
