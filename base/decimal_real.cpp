@@ -1,5 +1,7 @@
 #include "base/decimal_real.h"
 
+#include <cmath>
+
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -47,4 +49,10 @@ double DecimalDigits::Value(std::int64_t exponent) const {
   // a final 1 stands for all of them.
   if (sticky_) return DecimalDigitsToReal(text_ + '1', scale - 1);
   return DecimalDigitsToReal(text_, scale);
+}
+
+double ScaledByPowerOfTen(double value, std::int32_t exponent) {
+  constexpr std::int32_t kLargestPower = 308;
+  if (exponent > kLargestPower) return value * 1e308 * std::pow(10.0, exponent - kLargestPower);
+  return value * std::pow(10.0, exponent);
 }

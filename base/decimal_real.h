@@ -12,6 +12,10 @@
 // infinity, one below its least subnormal 0.
 double DecimalDigitsToReal(std::string_view digits, std::int64_t exponent);
 
+// value × 10^exponent for the formatters' mantissas, down to the least subnormal's exponent:
+// 10^324 is no double, so a scale past 10^308 goes in two steps.
+double ScaledByPowerOfTen(double value, std::int32_t exponent);
+
 // Collects the digits of a decimal number as a reader accepts them, one character at a time
 // ('0' to '9'); those after the point lower the exponent. Leading zeros are dropped, and past
 // the first 780 significant digits only whether any further one is non-zero is kept: that

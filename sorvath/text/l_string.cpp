@@ -287,13 +287,7 @@ LString LString::NumberOf(int precision, bool exponent, double value) {
     if (e > precision / 2 || e < -(precision / 4)) {
       exponentForm = true;
       x = static_cast<int64_t>(e);  // a finite double's exponent: within +-324
-      if (x < -308) {
-        // 10^-x is no double there: scaled up in two steps.
-        value *= 1e308;
-        value *= std::pow(10.0, static_cast<double>(-x - 308));
-      } else {
-        value *= std::pow(10.0, static_cast<double>(-x));
-      }
+      value = ScaledByPowerOfTen(value, static_cast<int32_t>(-x));
       if (n < 10) n = 9;
     }
   }

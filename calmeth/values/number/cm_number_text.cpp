@@ -4,6 +4,8 @@
 #include <iterator>
 #include <string>
 
+#include "base/decimal_real.h"
+
 namespace Calmeth {
 
 namespace {
@@ -54,13 +56,7 @@ void FormatNumberText(double value, SSystem::SString &out) {
   if (value != 0) {
     t = static_cast<int32_t>(std::floor(std::log10(value)));
     if (t > 9 || t < -4) {
-      // 10^324 is no double: below 1e-308 the scaling goes in two steps.
-      if (t < -308) {
-        value *= 1e308;
-        value *= std::pow(10.0, -t - 308);
-      } else {
-        value *= std::pow(10.0, -t);
-      }
+      value = ScaledByPowerOfTen(value, -t);
       digits = 12;
       exponent = true;
     }
