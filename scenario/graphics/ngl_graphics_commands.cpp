@@ -46,13 +46,6 @@ bool SkipRequested(NGLEpicFuncProcessor *processor, NGLThread *thread, int32_t t
   return kernel != nullptr && thread != nullptr && thread->IsSkippable(type) && kernel->IsSkipRequested(type);
 }
 
-// The skip ask runs every processor's hook, host callbacks among them: one that loads a game
-// or clears the kernel retires the asking thread and may let the screens and their layers go.
-bool RetiredMeanwhile(NGLEpicFuncProcessor *processor, NGLThread *thread) {
-  NGLKernel *kernel = processor->GetKernel();
-  return kernel != nullptr && kernel->IsRetired(thread);
-}
-
 void ConsumeSkip(NGLEpicFuncProcessor *processor, int32_t type) {
   if (NGLKernel *kernel = processor->GetKernel()) kernel->ConsumeSkipRequest(type);
 }
@@ -248,7 +241,7 @@ int32_t LayerWaitMove(NGLEpicFuncProcessor *processor, NGLThread *thread, NGLCod
   auto *layer = BSLCast<NGLGraphicsLayer>(target);
   if (layer == nullptr) {
     const bool skip = SkipRequested(processor, thread, kMoveSkipType);
-    if (RetiredMeanwhile(processor, thread)) return commandDone;
+    if (thread->IsRetired()) return commandDone;
     if (skip) {
       target->FlushActionsOfType(MGLSprite::Action::actionOnce);
       ConsumeSkip(processor, kMoveSkipType);
@@ -258,7 +251,7 @@ int32_t LayerWaitMove(NGLEpicFuncProcessor *processor, NGLThread *thread, NGLCod
   }
   const bool all = graphics->ReadBoolean(thread, command, L"all_layer", false);
   const bool skip = SkipRequested(processor, thread, kMoveSkipType);
-  if (RetiredMeanwhile(processor, thread)) return commandDone;
+  if (thread->IsRetired()) return commandDone;
   if (skip) {
     layer->FinishMoves(all, false);
     ConsumeSkip(processor, kMoveSkipType);

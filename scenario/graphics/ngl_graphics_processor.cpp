@@ -483,7 +483,7 @@ int32_t NGLGraphicsProcessor::OperateLayer(MGLSprite *sprite, const wchar_t *ope
         thread != nullptr && thread->IsSkippable(waitEvent) && kernel != nullptr && kernel->IsSkipRequested(waitEvent);
     // The ask runs every processor's hook, host callbacks among them: one that loads a game
     // retires this thread and lets the movie and its player go with the screens.
-    if (kernel != nullptr && kernel->IsRetired(thread)) return commandDone;
+    if (thread != nullptr && thread->IsRetired()) return commandDone;
     if (skip) {
       if (player != nullptr) player->Stop();
       kernel->ConsumeSkipRequest(waitEvent);

@@ -51,14 +51,6 @@ bool SkipRequested(NGLThread *thread, int32_t waitType) {
   return kernel != nullptr && thread->IsSkippable(waitType) && kernel->IsSkipRequested(waitType);
 }
 
-// The skip ask runs every processor's hook, host callbacks among them: one that loads a game
-// retires the asking thread, and the texts, voices and window the wait would go on with are
-// the loaded game's.
-bool RetiredMeanwhile(NGLThread *thread) {
-  NGLKernel *kernel = thread->GetKernel();
-  return kernel != nullptr && kernel->IsRetired(thread);
-}
-
 void ConsumeSkip(NGLThread *thread, int32_t waitType) {
   if (NGLKernel *kernel = thread->GetKernel()) kernel->ConsumeSkipRequest(waitType);
 }
@@ -134,7 +126,7 @@ int32_t WaitMessageEnd(NGLMessageProcessor *processor, NGLThread *thread, NGLCod
       done = true;
     }
     const bool skip = SkipRequested(thread, waitMessage);
-    if (RetiredMeanwhile(thread)) return commandDone;
+    if (thread->IsRetired()) return commandDone;
     if (skip) {
       ConsumeSkip(thread, waitMessage);
       ClearShownTexts(processor, window);
@@ -155,7 +147,7 @@ int32_t WaitMessageEnd(NGLMessageProcessor *processor, NGLThread *thread, NGLCod
     }
   }
   const bool skip = SkipRequested(thread, waitMessage);
-  if (RetiredMeanwhile(thread)) return commandDone;
+  if (thread->IsRetired()) return commandDone;
   if (skip) {
     ConsumeSkip(thread, waitMessage);
     end = true;
@@ -237,7 +229,7 @@ int32_t CommandVoiceSync(NGLEpicFuncProcessor *processor, NGLThread *thread, NGL
   if (message == nullptr) return commandDone;
   const SSystem::SString *mark = command->FindAttrText(L"id");
   const bool skip = SkipRequested(thread, waitEvent);
-  if (RetiredMeanwhile(thread)) return commandDone;
+  if (thread->IsRetired()) return commandDone;
   if (skip) {
     if (mark == nullptr) message->StopAllVoices(0);
     ConsumeSkip(thread, waitEvent);
