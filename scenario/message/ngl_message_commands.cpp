@@ -400,6 +400,10 @@ int32_t CommandMsg(NGLEpicFuncProcessor *processor, NGLThread *thread, NGLCode *
         if (skipping) continue;
         NGLMessageProcessor::Voice voice = message->PlayVoice(NGLWide(path), 0x10);
         if (voice.Get() != nullptr) made.push_back(voice);
+        if (thread->IsRetired()) {
+          for (auto &kept : made) delete kept.Get();
+          return commandDone;
+        }
       }
       if (!made.empty()) {
         message->StopAllVoices(0);

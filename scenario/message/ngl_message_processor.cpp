@@ -270,6 +270,7 @@ int32_t NGLMessageProcessor::SaveState(SSystem::SXMLDocument *element, NGLKernel
 }
 
 int32_t NGLMessageProcessor::LoadState(SSystem::SXMLDocument *element, NGLKernel *) {
+  ++loads_;
   if (element == nullptr) return 0;
   skipDisabled_ = static_cast<uint32_t>(element->GetAttrHexInteger(L"disable_skip", skipDisabled_));
   clickDisabled_ = static_cast<uint32_t>(element->GetAttrHexInteger(L"disable_click_skip", clickDisabled_));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "game_natives.h"
 #include "message_test_support.h"
@@ -456,9 +457,10 @@ TEST_F(MessageCommands, AWaitWhoseSkipAskLoadsAGameLeavesTheLoadedTextsAlone) {
   }
 }
 
-// A message, voice, window or menu command whose "%( )" or expression calls the game's own load
-// goes no further: the loaded game (its texts, face, window, voice, log and open menu, saved in
-// a wait) stays as loaded, no voice "v3" opens for it, and the command's thread runs no more.
+// A message, voice, window or menu command whose "%( )" or expression calls the game's own load,
+// or whose voice's opening loads a game (host code), goes no further: the loaded game (its texts,
+// face, window, voices, log and open menu, saved in a wait) stays as loaded, no voice "v3" opens
+// or plays for it, and the command's thread runs no more.
 TEST_F(MessageCommands, ACommandWhoseExpressionLoadsAGameLeavesTheLoadedGameAlone) {
   scenario_test::DeclareGameNatives(calmeth);
   scenario_test::GameNatives game;
@@ -481,7 +483,11 @@ TEST_F(MessageCommands, ACommandWhoseExpressionLoadsAGameLeavesTheLoadedGameAlon
   const struct {
     const char *code;
     bool choose;  // the test picks the row's menu item
+    bool openLoads = false;  // the voice source loads the game as it opens "v3"
   } rows[] = {
+      {"<voice src='v3'/>", false, true},
+      {"<voices src0='v3' src1='v4'/>", false, true},
+      {"<msg text='Hi' voices='v2|v3'/>", false, true},
       {"<msg text='%(Game.load())Hi' name='Ann'/>", false},
       {"<msg text='Hi' name='%(Game.load())Ann'/>", false},
       {"<msg text='Hi' face='%(Game.load())f2'/>", false},
@@ -500,6 +506,12 @@ TEST_F(MessageCommands, ACommandWhoseExpressionLoadsAGameLeavesTheLoadedGameAlon
     trace.text.clear();
     voices.opened.clear();
     game = {host.get(), &saved};
+    voices.onOpen = [&](const std::string &path) {
+      if (row.openLoads && path == "v3.zph" && std::exchange(game.saved, nullptr) != nullptr) {
+        ++game.loads;
+        host->LoadState(saved);
+      }
+    };
     folder.files[L"row.xmlngl"] = scenario_test::ModuleXml(std::string(row.code) + "<trace text='after'/>");
     ASSERT_NE(host->Start(L"row"), nullptr);
     Step();
@@ -513,9 +525,11 @@ TEST_F(MessageCommands, ACommandWhoseExpressionLoadsAGameLeavesTheLoadedGameAlon
     }
     EXPECT_EQ(game.loads, 1);
     EXPECT_EQ(look(), loaded);
-    EXPECT_EQ(std::count(voices.opened.begin(), voices.opened.end(), "v3"), 0);
+    EXPECT_EQ(std::count(voices.opened.begin(), voices.opened.end(), "v3.zph"), row.openLoads ? 1 : 0);
+    EXPECT_EQ(std::count(voices.opened.begin(), voices.opened.end(), "v4.zph"), 0);
     EXPECT_EQ(trace.text.find("after"), std::string::npos);
   }
+  voices.onOpen = nullptr;
   scenario_test::CurrentGameNatives() = nullptr;
 }
 
