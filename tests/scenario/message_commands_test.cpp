@@ -484,7 +484,9 @@ TEST_F(MessageCommands, ACommandWhoseExpressionLoadsAGameLeavesTheLoadedGameAlon
     const char *code;
     bool choose;  // the test picks the row's menu item
     bool openLoads = false;  // the voice source loads the game as it opens "v3"
+    bool makerLoads = false;  // the menu's item maker loads the game as it makes the first item
   } rows[] = {
+      {"<begin_selector/><add_menu_item text='x'/><add_menu_item text='y'/><end_selector/>", false, false, true},
       {"<voice src='v3'/>", false, true},
       {"<voices src0='v3' src1='v4'/>", false, true},
       {"<msg text='Hi' voices='v2|v3'/>", false, true},
@@ -506,6 +508,15 @@ TEST_F(MessageCommands, ACommandWhoseExpressionLoadsAGameLeavesTheLoadedGameAlon
     trace.text.clear();
     voices.opened.clear();
     game = {host.get(), &saved};
+    if (row.makerLoads) {
+      message->GetSelectorConfiguration().itemMaker = [&](const wchar_t *style) {
+        if (std::exchange(game.saved, nullptr) != nullptr) {
+          ++game.loads;
+          host->LoadState(saved);
+        }
+        return scenario_test::MakeMenuItem(style);
+      };
+    }
     voices.onOpen = [&](const std::string &path) {
       if (row.openLoads && path == "v3.zph" && std::exchange(game.saved, nullptr) != nullptr) {
         ++game.loads;
@@ -525,6 +536,11 @@ TEST_F(MessageCommands, ACommandWhoseExpressionLoadsAGameLeavesTheLoadedGameAlon
     }
     EXPECT_EQ(game.loads, 1);
     EXPECT_EQ(look(), loaded);
+    if (row.makerLoads) {
+      auto *selector = static_cast<NGLStdMessageProcessor::StdSelector *>(message->GetSelector());
+      ASSERT_NE(selector, nullptr);
+      EXPECT_EQ(selector->GetItemCount(), 1u);  // the loaded game's "p"
+    }
     EXPECT_EQ(std::count(voices.opened.begin(), voices.opened.end(), "v3.zph"), row.openLoads ? 1 : 0);
     EXPECT_EQ(std::count(voices.opened.begin(), voices.opened.end(), "v4.zph"), 0);
     EXPECT_EQ(trace.text.find("after"), std::string::npos);
