@@ -329,6 +329,7 @@ int32_t CommandTrace(NGLEpicFuncProcessor *processor, NGLThread *thread, Element
   const wchar_t *raw = Text(command, L"text", text);
   if (kernel == nullptr || raw == nullptr) return commandDone;
   SSystem::SString expanded = kernel->ExpandText(raw, thread->GetValue());
+  if (thread->IsRetired()) return commandDone;  // a text of the game a load replaced
   kernel->Trace(expanded.GetWideCharArray());
   return commandDone;
 }

@@ -324,7 +324,8 @@ class WaitEnds : public SellundraGL::NGLEpicFuncProcessor {
 
 // A condition that calls the game's own load, or a wait whose skip ask loads a game (the host's
 // click), ends the command: it makes no thread in the loaded game, evaluates no further
-// condition there (the elseif's would clear it), and consumes no skip of the loaded game's. The
+// condition or "%( )" there (the elseif's or the next expression would clear it), traces nothing
+// and consumes no skip of the loaded game's. The
 // loaded game keeps its one thread, waiting where it was saved.
 TEST_F(CoreCommands, ACommandWhoseConditionOrSkipAskLoadsAGameGoesNoFurther) {
   scenario_test::DeclareGameNatives(calmeth);
@@ -340,6 +341,7 @@ TEST_F(CoreCommands, ACommandWhoseConditionOrSkipAskLoadsAGameGoesNoFurther) {
       {"<thread cond='Game.load() == \"\"'><trace text='spawned'/></thread>", false},
       {"<if cond='Game.load() != \"\"'/><elseif cond='Game.clear() == \"\"'/>", false},
       {"<if cond='false'/><elseif cond='Game.load() != \"\"'/><elseif cond='Game.clear() == \"\"'/>", false},
+      {"<trace text='%(Game.load())%(Game.clear())'/>", false},
       {"<wait time='100000'/>", true},
       {"<wait_for cond='false'/>", true},
       {"<start_timer/><wait_timer time='100000'/>", true},
