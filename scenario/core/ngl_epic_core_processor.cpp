@@ -38,17 +38,19 @@ const wchar_t *Text(Element *command, const wchar_t *name, SSystem::SString &hol
   return holder.GetWideCharArray();
 }
 
-// A present "cond" that is false stops the command; a missing one lets it go on.
+// A present "cond" that is false stops the command; a missing one lets it go on. A condition
+// that loaded a game or cleared the kernel (a native of the game's) stops it too: the thread is
+// not the loaded game's, and what the command would make or move belongs to that game now.
 bool CondAllows(NGLEpicFuncProcessor *core, NGLThread *thread, Element *command) {
   SSystem::SString text;
   const wchar_t *cond = Text(command, L"cond", text);
-  return cond == nullptr || core->EvaluateCondition(thread, command, cond, false);
+  return cond == nullptr || (core->EvaluateCondition(thread, command, cond, false) && !thread->IsRetired());
 }
 
 bool CondTrue(NGLEpicFuncProcessor *core, NGLThread *thread, Element *command) {
   SSystem::SString text;
   const wchar_t *cond = Text(command, L"cond", text);
-  return cond != nullptr && core->EvaluateCondition(thread, command, cond, false);
+  return cond != nullptr && core->EvaluateCondition(thread, command, cond, false) && !thread->IsRetired();
 }
 
 const NGLModule::CodeBlock *BlockOf(NGLThread *thread, Element *command) {
@@ -76,10 +78,13 @@ void RemoveLocalChild(NGLThread *thread, const wchar_t *tag) {
   thread->RemoveLocalState(&probe);
 }
 
+// The ask runs every processor's hook, host callbacks among them: one that loads a game
+// retires the thread, and the skip it grants is not consumed for the loaded game (the caller
+// asks thread->IsRetired() and goes no further).
 bool SkipGranted(NGLThread *thread, uint32_t kind) {
   NGLKernel *kernel = thread->GetKernel();
-  if (kernel == nullptr || !thread->IsSkippable(static_cast<int32_t>(kind)) ||
-      !kernel->IsSkipRequested(static_cast<int32_t>(kind))) {
+  if (kernel == nullptr || thread->IsRetired() || !thread->IsSkippable(static_cast<int32_t>(kind)) ||
+      !kernel->IsSkipRequested(static_cast<int32_t>(kind)) || thread->IsRetired()) {
     return false;
   }
   kernel->ConsumeSkipRequest(static_cast<int32_t>(kind));
@@ -136,11 +141,13 @@ int32_t CommandReturn(NGLEpicFuncProcessor *processor, NGLThread *thread, Elemen
 int32_t CommandIf(NGLEpicFuncProcessor *processor, NGLThread *thread, Element *command) {
   NGLEpicCoreProcessor *core = Core(processor);
   if (CondTrue(core, thread, command)) return EnterBlock(thread, command);
+  if (thread->IsRetired()) return commandDone;
   thread->Advance();
   // Bounded by the chain's length: each turn moves past one element.
   for (Element *next = thread->GetCurrentElement(); next != nullptr; next = thread->GetCurrentElement()) {
     if (SSystem::IsXmlTag(next, L"elseif")) {
       if (CondTrue(core, thread, next)) return EnterBlock(thread, next);
+      if (thread->IsRetired()) return commandDone;
       thread->Advance();
       continue;
     }
@@ -249,7 +256,7 @@ int32_t CommandWait(NGLEpicFuncProcessor *processor, NGLThread *thread, Element 
     const int64_t length = Core(processor)->EvaluateInteger(thread, time, 0);
     wait->SetAttrInteger(L"timeout_tick", NGLTickAdd(thread->GetTick(), length));
   }
-  if (SkipGranted(thread, kSkipTime)) {
+  if (SkipGranted(thread, kSkipTime) || thread->IsRetired()) {
     RemoveLocalChild(thread, L"wait");
     return commandDone;
   }
@@ -268,7 +275,7 @@ int32_t CommandWaitFor(NGLEpicFuncProcessor *processor, NGLThread *thread, Eleme
     wait->SetAttrInteger(L"start_tick", thread->GetTick());
     if (limited) wait->SetAttrInteger(L"timeout", core->EvaluateInteger(thread, timeout, 0));
   }
-  if (SkipGranted(thread, kSkipEvent)) {
+  if (SkipGranted(thread, kSkipEvent) || thread->IsRetired()) {
     RemoveLocalChild(thread, L"wait");
     return commandDone;
   }
@@ -296,7 +303,7 @@ int32_t CommandWaitTimer(NGLEpicFuncProcessor *processor, NGLThread *thread, Ele
     timer->SetAttrInteger(L"timeout", Core(processor)->EvaluateInteger(thread, time, 0));
   }
   const int64_t end = NGLTickAdd(timer->GetAttrInteger(L"start_tick", 0), timer->GetAttrInteger(L"timeout", 0));
-  if (thread->GetTick() < end && !SkipGranted(thread, kSkipTime)) return commandWait;
+  if (thread->GetTick() < end && !SkipGranted(thread, kSkipTime) && !thread->IsRetired()) return commandWait;
   timer->RemoveAttribute(L"timeout");
   return commandDone;
 }
@@ -322,6 +329,7 @@ int32_t CommandTrace(NGLEpicFuncProcessor *processor, NGLThread *thread, Element
   const wchar_t *raw = Text(command, L"text", text);
   if (kernel == nullptr || raw == nullptr) return commandDone;
   SSystem::SString expanded = kernel->ExpandText(raw, thread->GetValue());
+  if (thread->IsRetired()) return commandDone;  // a text of the game a load replaced
   kernel->Trace(expanded.GetWideCharArray());
   return commandDone;
 }

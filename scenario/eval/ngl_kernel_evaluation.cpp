@@ -96,7 +96,10 @@ SSystem::SString NGLKernel::ExpandText(const wchar_t *text, const NGLScriptValue
   const std::wstring source(text);
   std::wstring out;
   size_t at = 0;
-  while (at < source.size()) {
+  // An expression may load a game or clear the kernel (a native of the game's), retiring the
+  // thread whose command expands: the expressions after it would run in the loaded game.
+  NGLThread *const running = runningThread_;
+  while (at < source.size() && (running == nullptr || !IsRetired(running))) {
     const size_t mark = source.find(L'%', at);
     if (mark == std::wstring::npos) break;
     out.append(source, at, mark - at);
@@ -128,7 +131,8 @@ SSystem::SString NGLKernel::ExpandText(const wchar_t *text, const NGLScriptValue
       });
     }
   }
-  if (at < source.size()) out.append(source, at, std::wstring::npos);
+  const bool stopped = running != nullptr && IsRetired(running);
+  if (at < source.size() && !stopped) out.append(source, at, std::wstring::npos);
   return SSystem::SString(out.c_str());
 }
 

@@ -46,16 +46,14 @@ bool SkipRequested(NGLEpicFuncProcessor *processor, NGLThread *thread, int32_t t
   return kernel != nullptr && thread != nullptr && thread->IsSkippable(type) && kernel->IsSkipRequested(type);
 }
 
-// The skip ask runs every processor's hook, host callbacks among them: one that loads a game
-// or clears the kernel retires the asking thread and may let the screens and their layers go.
-bool RetiredMeanwhile(NGLEpicFuncProcessor *processor, NGLThread *thread) {
-  NGLKernel *kernel = processor->GetKernel();
-  return kernel != nullptr && kernel->IsRetired(thread);
-}
-
 void ConsumeSkip(NGLEpicFuncProcessor *processor, int32_t type) {
   if (NGLKernel *kernel = processor->GetKernel()) kernel->ConsumeSkipRequest(type);
 }
+
+// An attribute's evaluation may call out to the game's own natives: one that loads a game or
+// clears the kernel retires the thread and lets the screens and their layers go. A command
+// asks after its reads, before it touches what it found.
+bool Gone(NGLThread *thread) { return thread != nullptr && thread->IsRetired(); }
 
 uint32_t DepthBelowRoot(MGLSprite *sprite) {
   uint32_t depth = 0;
@@ -74,6 +72,7 @@ int32_t ScreenInit(NGLEpicFuncProcessor *processor, NGLThread *thread, NGLCode *
   SSystem::SString style;
   const bool named = graphics->ReadText(thread, command, L"style", style);
   const int32_t type = graphics->ReadLayerType(command, layerFrameRam);
+  if (Gone(thread)) return commandDone;
   const std::wstring name = Wide(style);
   NGLGraphicsLayer *layer = graphics->CreateScreenLayer(named ? name.c_str() : nullptr, type);
   layer->SetVisible(visible);
@@ -87,6 +86,7 @@ int32_t ScreenClone(NGLEpicFuncProcessor *processor, NGLThread *thread, NGLCode 
   const int64_t d = graphics->ReadIndex(thread, command, L"screen", 0);
   const int64_t s = graphics->ReadIndex(thread, command, L"src_screen", 1);
   const int64_t priority = graphics->ReadInteger(thread, command, L"priority", 0);
+  if (Gone(thread)) return commandDone;
   NGLGraphicsLayer *source = graphics->GetScreen(s);
   if (source == nullptr || d >= NGLGraphicsProcessor::kMaxScreens) return commandDone;
   auto *copy = new NGLGraphicsLayer(*source);
@@ -97,7 +97,8 @@ int32_t ScreenClone(NGLEpicFuncProcessor *processor, NGLThread *thread, NGLCode 
 
 int32_t ScreenDelete(NGLEpicFuncProcessor *processor, NGLThread *thread, NGLCode *command) {
   NGLGraphicsProcessor *graphics = Graphics(processor);
-  graphics->DeleteScreen(graphics->ReadIndex(thread, command, L"screen", 0));
+  const int64_t n = graphics->ReadIndex(thread, command, L"screen", 0);
+  if (!Gone(thread)) graphics->DeleteScreen(n);
   return commandDone;
 }
 
@@ -105,13 +106,14 @@ int32_t ScreenSwap(NGLEpicFuncProcessor *processor, NGLThread *thread, NGLCode *
   NGLGraphicsProcessor *graphics = Graphics(processor);
   const int64_t a = graphics->ReadIndex(thread, command, L"screen", 0);
   const int64_t b = graphics->ReadIndex(thread, command, L"src_screen", 1);
-  graphics->SwapScreens(a, b);
+  if (!Gone(thread)) graphics->SwapScreens(a, b);
   return commandDone;
 }
 
 int32_t ScreenSelect(NGLEpicFuncProcessor *processor, NGLThread *thread, NGLCode *command) {
   NGLGraphicsProcessor *graphics = Graphics(processor);
-  graphics->SelectScreen(graphics->ReadIndex(thread, command, L"screen", 0));
+  const int64_t n = graphics->ReadIndex(thread, command, L"screen", 0);
+  if (!Gone(thread)) graphics->SelectScreen(n);
   return commandDone;
 }
 
@@ -135,9 +137,13 @@ int32_t LayerCreate(NGLEpicFuncProcessor *processor, NGLThread *thread, NGLCode 
     if (const NGLLayerStyle *named = graphics->FindStyle(&styleName)) style = *named;
   }
   if (type != -1) style.layerType = type;
-  if (DepthBelowRoot(target) > kMaxLayerDepth) return commandDone;
+  if (Gone(thread) || DepthBelowRoot(target) > kMaxLayerDepth) return commandDone;
   MGLSprite *layer = graphics->CreateLayer(className.c_str(), style, thread, command);
   if (layer == nullptr) return commandDone;
+  if (Gone(thread)) {
+    delete layer;  // made for a screen that is gone: no one else owns it
+    return commandDone;
+  }
   SSystem::SString id(layer->GetId());
   MGLSprite *old = target->FindSprite(id.GetWideCharArray() != nullptr ? id.GetWideCharArray() : L"");
   if (layer->GetParent() != target) target->AddOwnedChild(layer);
@@ -152,6 +158,7 @@ int32_t LayerImage(NGLEpicFuncProcessor *processor, NGLThread *thread, NGLCode *
   SSystem::SString file;
   graphics->ReadText(thread, command, L"file", file);
   const uint32_t fade = Milliseconds(graphics->ReadIndex(thread, command, L"fade", 0));
+  if (Gone(thread)) return commandDone;
   layer->LoadLayerImage(Wide(WithDefaultExtension(file, L".olb")).c_str(), fade);
   return commandDone;
 }
@@ -180,8 +187,9 @@ int32_t LayerParameter(NGLEpicFuncProcessor *processor, NGLThread *thread, NGLCo
   MGLSprite *target = graphics->FindLayer(thread, command);
   if (target == nullptr) return commandDone;
   auto *layer = BSLCast<NGLGraphicsLayer>(target);
-  graphics->ApplyLayerAttributes(target, layer != nullptr ? layer->GetStyle() : graphics->GetDefaultStyle(), thread,
-                                 command);
+  // A copy: the attributes' expressions may let the layer go.
+  const NGLLayerStyle style = layer != nullptr ? layer->GetStyle() : graphics->GetDefaultStyle();
+  graphics->ApplyLayerAttributes(target, style, thread, command);
   return commandDone;
 }
 
@@ -192,6 +200,7 @@ int32_t LayerPreMove(NGLEpicFuncProcessor *processor, NGLThread *thread, NGLCode
   NGLGraphicsLayer *layer = TargetLayer(graphics, thread, command);
   if (layer == nullptr) return commandDone;
   const bool offset = graphics->ReadBoolean(thread, command, L"offset", false);
+  if (Gone(thread)) return commandDone;
   layer->ClearMoveKeys();
   NGLLayerMoveKey key;
   if (!offset) key.parameters = layer->GetCurrentParameters();
@@ -206,12 +215,15 @@ int32_t LayerAddMove(NGLEpicFuncProcessor *processor, NGLThread *thread, NGLCode
   NGLLayerMoveKey key;
   key.parameters = layer->GetCurrentParameters();
   key.time = 1000;
-  graphics->ReadMoveKey(key.parameters, layer->GetStyle(), thread, command);
+  // A copy: the attributes' expressions may let the layer go.
+  const NGLLayerStyle style = layer->GetStyle();
+  graphics->ReadMoveKey(key.parameters, style, thread, command);
   if (command->attributes.count != 0) {
     key.time = Milliseconds(graphics->ReadIndex(thread, command, L"time", 1000));
     key.startSlope = static_cast<float>(graphics->ReadReal(thread, command, L"v0", 1.0));
     key.endSlope = static_cast<float>(graphics->ReadReal(thread, command, L"v1", 1.0));
   }
+  if (Gone(thread)) return commandDone;
   if (layer->GetMoveKeys().size() < kMaxPendingKeys) layer->AddMoveKey(key);
   return commandDone;
 }
@@ -226,6 +238,7 @@ int32_t LayerStartMove(NGLEpicFuncProcessor *processor, NGLThread *thread, NGLCo
     if (loop->Compare(L"loop") == 0) repeat = MGLSprite::Action::actionLoop;
     if (loop->Compare(L"turn") == 0) repeat = MGLSprite::Action::actionTurn;
   }
+  if (Gone(thread)) return commandDone;
   layer->StartMove(offset, repeat);
   return commandDone;
 }
@@ -248,7 +261,7 @@ int32_t LayerWaitMove(NGLEpicFuncProcessor *processor, NGLThread *thread, NGLCod
   auto *layer = BSLCast<NGLGraphicsLayer>(target);
   if (layer == nullptr) {
     const bool skip = SkipRequested(processor, thread, kMoveSkipType);
-    if (RetiredMeanwhile(processor, thread)) return commandDone;
+    if (thread->IsRetired()) return commandDone;
     if (skip) {
       target->FlushActionsOfType(MGLSprite::Action::actionOnce);
       ConsumeSkip(processor, kMoveSkipType);
@@ -258,7 +271,7 @@ int32_t LayerWaitMove(NGLEpicFuncProcessor *processor, NGLThread *thread, NGLCod
   }
   const bool all = graphics->ReadBoolean(thread, command, L"all_layer", false);
   const bool skip = SkipRequested(processor, thread, kMoveSkipType);
-  if (RetiredMeanwhile(processor, thread)) return commandDone;
+  if (thread->IsRetired()) return commandDone;
   if (skip) {
     layer->FinishMoves(all, false);
     ConsumeSkip(processor, kMoveSkipType);
@@ -272,8 +285,11 @@ int32_t LayerFlushMove(NGLEpicFuncProcessor *processor, NGLThread *thread, NGLCo
   MGLSprite *target = graphics->FindLayer(thread, command);
   if (target == nullptr) return commandDone;
   const bool everyMove = graphics->ReadBoolean(thread, command, L"all_move", false);
+  if (Gone(thread)) return commandDone;
   if (auto *layer = BSLCast<NGLGraphicsLayer>(target)) {
-    layer->FinishMoves(graphics->ReadBoolean(thread, command, L"all_layer", false), everyMove);
+    const bool all = graphics->ReadBoolean(thread, command, L"all_layer", false);
+    if (Gone(thread)) return commandDone;
+    layer->FinishMoves(all, everyMove);
   } else if (everyMove) {
     target->FlushAction();
   } else {
@@ -288,9 +304,13 @@ int32_t LayerAddFilter(NGLEpicFuncProcessor *processor, NGLThread *thread, NGLCo
   NGLGraphicsProcessor *graphics = Graphics(processor);
   MGLSprite *target = graphics->FindLayer(thread, command);
   SSystem::SString name;
-  if (target == nullptr || !graphics->ReadText(thread, command, L"filter", name)) return commandDone;
+  if (target == nullptr || !graphics->ReadText(thread, command, L"filter", name) || Gone(thread)) return commandDone;
   if (MovenaGL::MGLSpriteFilter *filter = graphics->CreateFilter(Wide(name).c_str(), thread, command)) {
-    target->AddFilterObject(filter);
+    if (Gone(thread)) {
+      delete filter;
+    } else {
+      target->AddFilterObject(filter);
+    }
   }
   return commandDone;
 }
@@ -304,7 +324,9 @@ int32_t LayerOperate(NGLEpicFuncProcessor *processor, NGLThread *thread, NGLCode
   NGLGraphicsProcessor *graphics = Graphics(processor);
   MGLSprite *target = graphics->FindLayer(thread, command);
   SSystem::SString operation;
-  if (target == nullptr || !graphics->ReadText(thread, command, L"operate", operation)) return commandDone;
+  if (target == nullptr || !graphics->ReadText(thread, command, L"operate", operation) || Gone(thread)) {
+    return commandDone;
+  }
   return graphics->OperateLayer(target, Wide(operation).c_str(), thread, command);
 }
 

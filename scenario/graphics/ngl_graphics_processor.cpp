@@ -313,6 +313,9 @@ MGLSprite *NGLGraphicsProcessor::FindLayer(NGLThread *thread, NGLCode *element) 
   if (current_ == nullptr) return nullptr;
   SSystem::SString path;
   if (!ReadText(thread, element, L"layer", path)) return current_;
+  // The path's "%( )" may have loaded a game: the screens are the loaded game's, not the
+  // command's.
+  if (thread != nullptr && thread->IsRetired()) return nullptr;
   return NGLGraphicsLayer::FindLayerByPath(current_, Wide(path).c_str());
 }
 
@@ -401,13 +404,17 @@ void NGLGraphicsProcessor::ReadMoveKey(NGLLayerParameters &p, const NGLLayerStyl
 
 void NGLGraphicsProcessor::ApplyLayerAttributes(MGLSprite *sprite, const NGLLayerStyle &style, NGLThread *thread,
                                                 NGLCode *element) {
+  // Each evaluation may load a game or clear the kernel, letting the layer go with its screen.
+  auto gone = [thread] { return thread != nullptr && thread->IsRetired(); };
   if (auto *layer = BSLCast<NGLGraphicsLayer>(sprite)) {
     NGLLayerParameters p = layer->GetCurrentParameters();
     ReadMoveKey(p, style, thread, element);
+    if (gone()) return;
     layer->SetLayerParameters(p);
   } else {
     NGLLayerParameters p = NGLGraphicsLayer::ParametersOf(*sprite);
     ReadMoveKey(p, style, thread, element);
+    if (gone()) return;
     sprite->SetPosition(p.x, p.y);
     sprite->SetZoom(p.zoomX, p.zoomY);
     sprite->SetRotation(p.rotation);
@@ -421,10 +428,13 @@ void NGLGraphicsProcessor::ApplyLayerAttributes(MGLSprite *sprite, const NGLLaye
     }
     sprite->Unlock();
   }
-  sprite->SetVisible(ReadBoolean(thread, element, L"visible", sprite->IsVisible()));
+  const bool visible = ReadBoolean(thread, element, L"visible", sprite->IsVisible());
+  if (gone()) return;
+  sprite->SetVisible(visible);
   if (element->FindAttrText(L"priority") != nullptr) {
     const int64_t base = int64_t{kScreenPriorityBase} + style.priority;
     const int64_t priority = ReadInteger(thread, element, L"priority", sprite->GetPriority() - base) + base;
+    if (gone()) return;
     sprite->ChangePriority(static_cast<int32_t>(std::clamp<int64_t>(priority, INT32_MIN, INT32_MAX)));
   }
 }
@@ -469,6 +479,7 @@ int32_t NGLGraphicsProcessor::OperateLayer(MGLSprite *sprite, const wchar_t *ope
   MovenaGL::MGLMediaPlayer *player = movie->GetPlayer();
   if (name == L"movie_play") {
     const bool loop = ReadBoolean(thread, element, L"loop", false);
+    if (thread != nullptr && thread->IsRetired()) return commandDone;  // the movie went with a load
     if (player != nullptr) movie->SetMovieLoop(loop, -1, -1);
     movie->PlayMovie(0);
     return commandDone;
@@ -483,7 +494,7 @@ int32_t NGLGraphicsProcessor::OperateLayer(MGLSprite *sprite, const wchar_t *ope
         thread != nullptr && thread->IsSkippable(waitEvent) && kernel != nullptr && kernel->IsSkipRequested(waitEvent);
     // The ask runs every processor's hook, host callbacks among them: one that loads a game
     // retires this thread and lets the movie and its player go with the screens.
-    if (kernel != nullptr && kernel->IsRetired(thread)) return commandDone;
+    if (thread != nullptr && thread->IsRetired()) return commandDone;
     if (skip) {
       if (player != nullptr) player->Stop();
       kernel->ConsumeSkipRequest(waitEvent);

@@ -31,7 +31,10 @@ NGLMessageProcessor *Message(NGLEpicFuncProcessor *processor) {
              : nullptr;
 }
 
-// The attribute's text expanded with the thread's value; false when it is missing.
+// The attribute's text expanded with the thread's value; false when it is missing. A "%( )" may
+// call the game's own natives: one that loads a game or clears the kernel retires the thread,
+// and the command goes no further (thread->IsRetired()) with the window and texts it would
+// change, which are the loaded game's now.
 bool Expanded(NGLMessageProcessor *processor, NGLThread *thread, NGLCode *command, const wchar_t *name,
               SSystem::SString &out) {
   const SSystem::SString *text = command->FindAttrText(name);
@@ -49,14 +52,6 @@ SSystem::SXMLDocument *StateOf(NGLThread *thread, NGLCode *command) {
 bool SkipRequested(NGLThread *thread, int32_t waitType) {
   NGLKernel *kernel = thread->GetKernel();
   return kernel != nullptr && thread->IsSkippable(waitType) && kernel->IsSkipRequested(waitType);
-}
-
-// The skip ask runs every processor's hook, host callbacks among them: one that loads a game
-// retires the asking thread, and the texts, voices and window the wait would go on with are
-// the loaded game's.
-bool RetiredMeanwhile(NGLThread *thread) {
-  NGLKernel *kernel = thread->GetKernel();
-  return kernel != nullptr && kernel->IsRetired(thread);
 }
 
 void ConsumeSkip(NGLThread *thread, int32_t waitType) {
@@ -134,7 +129,7 @@ int32_t WaitMessageEnd(NGLMessageProcessor *processor, NGLThread *thread, NGLCod
       done = true;
     }
     const bool skip = SkipRequested(thread, waitMessage);
-    if (RetiredMeanwhile(thread)) return commandDone;
+    if (thread->IsRetired()) return commandDone;
     if (skip) {
       ConsumeSkip(thread, waitMessage);
       ClearShownTexts(processor, window);
@@ -155,7 +150,7 @@ int32_t WaitMessageEnd(NGLMessageProcessor *processor, NGLThread *thread, NGLCod
     }
   }
   const bool skip = SkipRequested(thread, waitMessage);
-  if (RetiredMeanwhile(thread)) return commandDone;
+  if (thread->IsRetired()) return commandDone;
   if (skip) {
     ConsumeSkip(thread, waitMessage);
     end = true;
@@ -204,7 +199,7 @@ int32_t CommandVoice(NGLEpicFuncProcessor *processor, NGLThread *thread, NGLCode
   if (message == nullptr) return commandDone;
   message->StopAllVoices(0);
   SSystem::SString source;
-  if (Expanded(message, thread, command, L"src", source)) message->PlayVoice(NGLWide(source), 0);
+  if (Expanded(message, thread, command, L"src", source) && !thread->IsRetired()) message->PlayVoice(NGLWide(source), 0);
   return commandDone;
 }
 
@@ -218,6 +213,7 @@ int32_t CommandVoices(NGLEpicFuncProcessor *processor, NGLThread *thread, NGLCod
     name.Format(L"src%d", static_cast<int>(i));
     SSystem::SString source;
     if (!Expanded(message, thread, command, NGLWide(name), source)) break;
+    if (thread->IsRetired()) return commandDone;
     sources.push_back(source);
   }
   message->StopAllVoices(0);
@@ -237,7 +233,7 @@ int32_t CommandVoiceSync(NGLEpicFuncProcessor *processor, NGLThread *thread, NGL
   if (message == nullptr) return commandDone;
   const SSystem::SString *mark = command->FindAttrText(L"id");
   const bool skip = SkipRequested(thread, waitEvent);
-  if (RetiredMeanwhile(thread)) return commandDone;
+  if (thread->IsRetired()) return commandDone;
   if (skip) {
     if (mark == nullptr) message->StopAllVoices(0);
     ConsumeSkip(thread, waitEvent);
@@ -257,7 +253,10 @@ int32_t CommandMsgWindowId(NGLEpicFuncProcessor *processor, NGLThread *thread, N
   if (id != nullptr && !id->IsEmpty()) {
     if (CompareUnits(*id, message->windowId_) == 0) return commandDone;
     ResetWindow(message, message->GetWindow());
-    Expanded(message, thread, command, L"id", message->windowId_);
+    SSystem::SString expanded;
+    Expanded(message, thread, command, L"id", expanded);
+    if (thread->IsRetired()) return commandDone;
+    message->windowId_ = expanded;
   } else {
     if (message->windowId_.IsEmpty()) return commandDone;
     ResetWindow(message, message->GetWindow());
@@ -288,7 +287,7 @@ int32_t CommandMsgSetFace(NGLEpicFuncProcessor *processor, NGLThread *thread, NG
   NGLMessageProcessor *message = Message(processor);
   UIMessage *window = message != nullptr ? message->GetWindow() : nullptr;
   SSystem::SString face;
-  if (window == nullptr || !Expanded(message, thread, command, L"face", face)) return commandDone;
+  if (window == nullptr || !Expanded(message, thread, command, L"face", face) || thread->IsRetired()) return commandDone;
   message->face_ = face;
   window->SetFace(NGLWide(message->face_));
   message->faceClearPending_ = false;
@@ -357,6 +356,7 @@ int32_t CommandMsg(NGLEpicFuncProcessor *processor, NGLThread *thread, NGLCode *
     window->SetCharacter(character, read);
     SSystem::SString face;
     if (Expanded(message, thread, command, L"face", face)) {
+      if (thread->IsRetired()) return commandDone;
       message->face_ = face;
       window->SetFace(NGLWide(message->face_));
       message->faceClearPending_ = false;
@@ -370,6 +370,7 @@ int32_t CommandMsg(NGLEpicFuncProcessor *processor, NGLThread *thread, NGLCode *
       SSystem::SString raw = own != nullptr ? *own : character->name;
       if (!raw.IsEmpty()) name = message->ExpandText(thread, NGLWide(raw));
     }
+    if (thread->IsRetired()) return commandDone;
     if (!name.IsEmpty()) {
       window->SetName(NGLWide(name));
       message->name_ = name;
@@ -391,10 +392,18 @@ int32_t CommandMsg(NGLEpicFuncProcessor *processor, NGLThread *thread, NGLCode *
         piece.AssignUTF16(units != nullptr ? units + start : u"", static_cast<int64_t>(i - start));
         start = i + 1;
         SSystem::SString path = message->ExpandText(thread, NGLWide(piece));
+        if (thread->IsRetired()) {
+          for (auto &voice : made) delete voice.Get();  // made, never started: no list holds them
+          return commandDone;
+        }
         entry->voices.push_back(path);
         if (skipping) continue;
         NGLMessageProcessor::Voice voice = message->PlayVoice(NGLWide(path), 0x10);
         if (voice.Get() != nullptr) made.push_back(voice);
+        if (thread->IsRetired()) {
+          for (auto &kept : made) delete kept.Get();
+          return commandDone;
+        }
       }
       if (!made.empty()) {
         message->StopAllVoices(0);
@@ -407,6 +416,7 @@ int32_t CommandMsg(NGLEpicFuncProcessor *processor, NGLThread *thread, NGLCode *
     SSystem::SString text;
     const SSystem::SString *english_text = english ? command->FindAttrText(L"text_en") : nullptr;
     Expanded(message, thread, command, english_text != nullptr && !english_text->IsEmpty() ? L"text_en" : L"text", text);
+    if (thread->IsRetired()) return commandDone;
     window->AddMessage(NGLWide(text));
     if (!text.IsEmpty()) message->message_ += text;
     entry->character = character;

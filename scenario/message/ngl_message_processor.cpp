@@ -210,7 +210,16 @@ void NGLMessageProcessor::OpenSelector() {
   SetSelector(selector);
   if (selector == nullptr) return;
   selector->ClearItems();
-  for (auto &item : menuItems_) selector->AddItem(NGLWide(item->text), item->value, item->history, item->element);
+  // By place, each item's parts copied: an item's making may run host code that loads a game,
+  // which replaces the items (and opens the loaded game's menu); this menu then goes no further.
+  const uint64_t loads = loads_;
+  for (size_t i = 0; i < menuItems_.size(); ++i) {
+    SSystem::SString text = menuItems_[i]->text;
+    SSystem::SXMLDocument element;
+    element.CopyFrom(menuItems_[i]->element);
+    selector->AddItem(NGLWide(text), menuItems_[i]->value, menuItems_[i]->history, element);
+    if (loads != loads_) return;
+  }
   selector->Open();
   selectorActive_ = true;
 }
@@ -270,6 +279,7 @@ int32_t NGLMessageProcessor::SaveState(SSystem::SXMLDocument *element, NGLKernel
 }
 
 int32_t NGLMessageProcessor::LoadState(SSystem::SXMLDocument *element, NGLKernel *) {
+  ++loads_;
   if (element == nullptr) return 0;
   skipDisabled_ = static_cast<uint32_t>(element->GetAttrHexInteger(L"disable_skip", skipDisabled_));
   clickDisabled_ = static_cast<uint32_t>(element->GetAttrHexInteger(L"disable_click_skip", clickDisabled_));

@@ -182,6 +182,9 @@ class NGLMessageProcessor : public NGLEpicFuncProcessor {
   SSystem::SSmartReference<UISelector> selector_;
   VoiceSource defaultVoiceSource_;
   VoiceSource *voiceSource_ = &defaultVoiceSource_;
+  // Counts loads: a voice whose opening (the host's source, a listener) loaded a game is not
+  // the loaded game's to play.
+  uint64_t loads_ = 0;
 };
 
 // A message window. Texts are wide strings; times are milliseconds.

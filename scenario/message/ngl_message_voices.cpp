@@ -119,12 +119,17 @@ NGLMessageProcessor::Voice NGLMessageProcessor::PlayVoice(const wchar_t *path, u
   if (!HasExtension(fileName)) full += L".zph";
   // The speaker's rules read the name as the script wrote it, before the default extension.
   Character *character = FindSpeaker(fileName);
+  const uint64_t loads = loads_;
   VoicePlayer *player = CreateVoicePlayer(NGLWide(full), character, flags);
   if (player == nullptr) return Voice();
   Voice voice(player);
   SetupVoicePlayer(voice);
   float volumes[2] = {1.0f, 1.0f};
   AdjustVoiceVolume(voice, volumes);
+  if (loads != loads_) {
+    delete player;  // in no list yet
+    return Voice();
+  }
   if (player->audio != nullptr) player->audio->SetVolume(volumes, 2);
   bool started = false;
   {
@@ -141,7 +146,9 @@ NGLMessageProcessor::Voice NGLMessageProcessor::PlayVoice(const wchar_t *path, u
 }
 
 void NGLMessageProcessor::PlayVoices(const wchar_t *const *paths, uint64_t count, uint32_t flags) {
-  for (uint64_t i = 0; paths != nullptr && i < count; ++i) PlayVoice(paths[i], flags);
+  const uint64_t loads = loads_;
+  // The voices after one whose opening loaded a game are not the loaded game's.
+  for (uint64_t i = 0; paths != nullptr && i < count && loads == loads_; ++i) PlayVoice(paths[i], flags);
 }
 
 NGLMessageProcessor::VoicePlayer *NGLMessageProcessor::CreateVoicePlayer(const wchar_t *path, Character *character,

@@ -64,12 +64,15 @@ int32_t CommandAddMenuItem(NGLEpicFuncProcessor *processor, NGLThread *thread, N
     SSystem::SString text = *cond;
     if (!message->EvaluateCondition(thread, command, NGLWide(text), true)) return commandDone;
   }
+  // Each expression may load a game (the menu is the loaded game's then): the item is not added.
+  if (thread->IsRetired()) return commandDone;
   auto &items = message->GetMenuItems();
   // A module cannot grow a menu without end.
   if (items.size() >= NGLMessageProcessor::kMaxMenuItems) return commandDone;
   auto item = std::make_unique<NGLMessageProcessor::MenuItem>();
   item->text = ExpandedOrEmpty(message, thread, command, L"text");
   item->jump = ExpandedOrEmpty(message, thread, command, L"jump");
+  if (thread->IsRetired()) return commandDone;
   item->value = command->GetAttrInteger(L"value", static_cast<int64_t>(items.size()));
   item->messageIndex = command->GetAttrInteger(L"msg_index", 0);
   NGLVariablesProcessor *variables = VariablesOf(message);
@@ -145,6 +148,8 @@ int32_t CommandEndSelector(NGLEpicFuncProcessor *processor, NGLThread *thread, N
     if (!message->selectorTarget_.IsEmpty()) {
       SSystem::SString target = message->selectorTarget_;
       NGLScriptValue stored = message->EvaluateValue(thread, NGLWide(target), false);
+      // A target whose expression loaded a game leaves the loaded game's menu open.
+      if (thread->IsRetired()) return commandDone;
       // A failed store is ignored.
       if (!stored.IsNull()) stored.SetInteger(value);
     }

@@ -117,6 +117,9 @@ class NGLStdMessageProcessor::StdSelector : public NGLMessageProcessor::UISelect
   bool chosen_ = false;
   uint64_t chosenIndex_ = 0;
   int64_t clockStartUs_ = 0;
+  // Counts the clears: an item whose maker (host code) cleared the menu, a load opening the
+  // loaded game's, is not that menu's.
+  uint64_t clears_ = 0;
 };
 
 }  // namespace SellundraGL

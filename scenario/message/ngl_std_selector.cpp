@@ -36,6 +36,7 @@ int64_t NGLStdMessageProcessor::StdSelector::ElapsedMs() const {
 }
 
 void NGLStdMessageProcessor::StdSelector::ClearItems() {
+  ++clears_;
   {
     NGLSpriteLock hold(parent.Get(), __LINE__);
     items_.clear();
@@ -54,13 +55,14 @@ void NGLStdMessageProcessor::StdSelector::AddItem(const wchar_t *text, int64_t v
   if (items_.size() >= kMaxItems) return;
   SSystem::SString style = history ? historyItemStyle : itemStyle;
   MGLSprite *made = nullptr;
+  const uint64_t clears = clears_;
   if (itemMaker) {
     made = itemMaker(NGLWide(style));
   } else if (skinManager != nullptr) {
     made = skinManager->CreateFormedPage(NGLWide(style));
   }
-  if (made == nullptr) return;
   std::unique_ptr<MGLSprite> sprite(made);
+  if (sprite == nullptr || clears != clears_) return;
   sprite->SetSpriteText(NGLWide(textChild), SSystem::SString(text != nullptr ? text : L""));
   const MGLSprite::Parameter &param = sprite->GetParameter();
   places_.push_back(Place{param.vDst[0], param.vDst[1]});

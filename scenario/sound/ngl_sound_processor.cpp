@@ -139,7 +139,7 @@ int32_t SoundWait(NGLEpicFuncProcessor *processor, NGLThread *thread, NGLCode *c
                     kernel->IsSkipRequested(waitEvent);
   // The ask runs every processor's hook, host callbacks among them: one that loads a game
   // retires this thread and lets the channel go.
-  if (kernel != nullptr && kernel->IsRetired(thread)) return commandDone;
+  if (thread != nullptr && thread->IsRetired()) return commandDone;
   if (skip) {
     if (channel->playing) {
       if (channel->player != nullptr) channel->player->Stop();

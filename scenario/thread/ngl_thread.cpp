@@ -277,6 +277,8 @@ int32_t NGLThread::Jump(const wchar_t *module, const wchar_t *label, uint32_t co
   return 0;
 }
 
+bool NGLThread::IsRetired() const { return kernel_ != nullptr && kernel_->IsRetired(this); }
+
 bool NGLThread::IsSkippable(int32_t waitType) const { return (skippable_ >> (static_cast<uint32_t>(waitType) & 31)) & 1; }
 void NGLThread::PermitSkip(int32_t waitType) { skippable_ |= 1u << (static_cast<uint32_t>(waitType) & 31); }
 void NGLThread::PermitSkipMask(uint32_t mask) { skippable_ |= mask; }

@@ -58,6 +58,11 @@ class NGLThread : public NGLObject {
   ~NGLThread() override;
 
   NGLKernel *GetKernel() override { return kernel_; }
+  // True once the kernel let the thread go (terminated, or dropped by a load or a clear). A
+  // command that called out (a skip ask, a host callback, a script evaluation) asks it before
+  // going on with what it read before: the windows, layers, channels and variables it would use
+  // may be the loaded game's, or gone.
+  bool IsRetired() const;
   // The module table that counts this thread's uses of the modules it runs in.
   NGLModuleManager *GetModuleManager() const { return modules_; }
   int32_t SaveState(SSystem::SXMLDocument *element, NGLKernel *kernel) override;

@@ -10,6 +10,8 @@
 
 #include "scenario/core/ngl_epic_core_processor.h"
 #include "scenario/kernel/ngl_kernel_host.h"
+#include "game_natives.h"
+#include "scenario_host_fixture.h"
 #include "scenario_test_support.h"
 #include "script_machines.h"
 #include "system/string/s_parser_error_interface.h"
@@ -307,6 +309,62 @@ TEST_F(CoreCommands, ASorvathExceptionOfAnEvalIsReported) {
   kernel.GetDefaultValue() = SellundraGL::NGLScriptValue::NewMap(sv);
   Run("<eval src=\"throw new Exception(&quot;boom&quot;);\"/><eval src=\"int x = 1;\"/><trace text=\"after\"/>");
   EXPECT_EQ(errors.lines, (std::vector<std::string>{"main:1: exception: boom\n", "trace: after"}));
+}
+
+// Counts the ends of waits the kernel passes on: a consumed skip.
+class WaitEnds : public SellundraGL::NGLEpicFuncProcessor {
+ public:
+  WaitEnds() : NGLEpicFuncProcessor(nullptr, L"wait_ends") {}
+  int32_t SaveState(SSystem::SXMLDocument *, SellundraGL::NGLKernel *) override { return 0; }
+  int32_t LoadState(SSystem::SXMLDocument *, SellundraGL::NGLKernel *) override { return 0; }
+  void OnLoaded(SellundraGL::NGLKernel *) override {}
+  void OnWaitEnd(int32_t) override { ++ends; }
+  int ends = 0;
+};
+
+// A condition that calls the game's own load, or a wait whose skip ask loads a game (the host's
+// click), ends the command: it makes no thread in the loaded game, evaluates no further
+// condition or "%( )" there (the elseif's or the next expression would clear it), traces nothing
+// and consumes no skip of the loaded game's. The
+// loaded game keeps its one thread, waiting where it was saved.
+TEST_F(CoreCommands, ACommandWhoseConditionOrSkipAskLoadsAGameGoesNoFurther) {
+  scenario_test::DeclareGameNatives(calmeth);
+  scenario_test::GameNatives game;
+  scenario_test::CurrentGameNatives() = &game;
+  SSystem::SXMLDocument saved;
+  Run("<prohibit_skip flags='all'/><wait time='100000'/>", 1);
+  host->SaveState(saved);
+  const struct {
+    const char *code;
+    bool skipLoads;  // the skip ask loads the game (and grants the skip), not a condition
+  } rows[] = {
+      {"<thread cond='Game.load() == \"\"'><trace text='spawned'/></thread>", false},
+      {"<if cond='Game.load() != \"\"'/><elseif cond='Game.clear() == \"\"'/>", false},
+      {"<if cond='false'/><elseif cond='Game.load() != \"\"'/><elseif cond='Game.clear() == \"\"'/>", false},
+      {"<trace text='%(Game.load())%(Game.clear())'/>", false},
+      {"<wait time='100000'/>", true},
+      {"<wait_for cond='false'/>", true},
+      {"<start_timer/><wait_timer time='100000'/>", true},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.code);
+    MakeHost();
+    auto *ends = new WaitEnds;
+    host->AddProcessor(ends);
+    SSystem::SXMLDocument kept;
+    kept.CopyFrom(saved);
+    if (row.skipLoads) host->AddProcessor(new scenario_test::LoadOnSkip(*host, kept, true));
+    game = {host.get(), row.skipLoads ? nullptr : &kept};
+    folder.files[L"row.xmlngl"] = ModuleXml(std::string(row.code) + "<trace text='after'/>");
+    ASSERT_NE(host->Start(L"row"), nullptr);
+    host->Step(16);
+    EXPECT_EQ(game.loads, row.skipLoads ? 0 : 1);
+    EXPECT_EQ(game.clears, 0);
+    EXPECT_EQ(ends->ends, 0);
+    EXPECT_EQ(host->GetKernel().GetThreadCount(), 1u);
+    EXPECT_EQ(trace.text, "");
+  }
+  scenario_test::CurrentGameNatives() = nullptr;
 }
 
 }  // namespace

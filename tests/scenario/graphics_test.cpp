@@ -21,6 +21,7 @@
 #include "common/movenaglx/sprite/movie/mglx_sprite_movie.h"
 #include "scenario/graphics/ngl_graphics_layer.h"
 #include "scenario/graphics/ngl_graphics_processor.h"
+#include "game_natives.h"
 #include "scenario_host_fixture.h"
 #include "system/file/s_smart_buffer.h"
 #include "tools/scenario_runner/scenario_runner.h"
@@ -624,6 +625,60 @@ TEST_F(Graphics, AMovieWaitWhoseSkipAskLoadsAGameReadsNothingOfThePlayerLetGo) {
   }
   host.reset();
   MovenaGL::MGLSpriteMovie::SetPlayerFactory(nullptr);
+}
+
+// A layer command whose attribute's expression calls the game's own load (or clear) lets the
+// layer it found go with the screens: the command reads nothing of it and touches nothing of
+// the loaded game (its screens, its layer "a" with no moves or filters at x 7, no layer "b").
+TEST_F(Graphics, ALayerCommandWhoseExpressionLoadsAGameTouchesNothingOfTheLoadedScreens) {
+  scenario_test::DeclareGameNatives(calmeth);
+  scenario_test::GameNatives game;
+  scenario_test::CurrentGameNatives() = &game;
+  const std::string layers = std::string(kScreen) + "<layer_create class=\"layer\" id=\"a\" x=\"7\"/>";
+  SSystem::SXMLDocument saved;
+  Run(layers + "<wait time=\"100000\"/>", 1);
+  host->SaveState(saved);
+  auto look = [&]() {
+    NGLGraphicsLayer *a = Layer(L"a");
+    if (a == nullptr) return Screens(G()) + " no a";
+    return Screens(G()) + " keys=" + std::to_string(a->GetMoveKeys().size()) +
+           " filters=" + std::to_string(a->GetFilterCount()) +
+           " x=" + std::to_string(static_cast<int>(a->GetCurrentParameters().x)) + (Layer(L"b") != nullptr ? " b" : "");
+  };
+  host = MakeHost();
+  host->LoadState(saved);
+  const std::string loaded = look();
+  ASSERT_NE(loaded.find("keys=0 filters=0 x=7"), std::string::npos) << loaded;
+  const char *const rows[] = {
+      "<layer_image layer=\"a\" fade=\"Game.load()\"/>",
+      "<layer_pre_move layer=\"a\" offset=\"Game.load()\"/>",
+      "<layer_add_move layer=\"a\" x=\"Game.load()\"/>",
+      "<layer_start_move layer=\"a\" offset=\"Game.load()\"/>",
+      "<layer_flush_move layer=\"a\" all_layer=\"Game.load()\"/>",
+      "<layer_parameter layer=\"a\" x=\"Game.load()\"/>",
+      "<layer_parameter layer=\"a\" visible=\"Game.load()\"/>",
+      "<layer_add_filter layer=\"a\" filter=\"transparency%(Game.load())\"/>",
+      "<layer_operate layer=\"a\" operate=\"movie_play%(Game.load())\"/>",
+      "<layer_create class=\"layer\" id=\"b\" style=\"%(Game.load())\"/>",
+      "<layer_create class=\"layer\" id=\"b\" x=\"Game.load()\"/>",
+      "<layer_pre_move layer=\"%(Game.load())a\"/>",
+      "<screen_init screen=\"1\" priority=\"Game.load()\"/>",
+      "<screen_delete screen=\"Game.load()\"/>",
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row);
+    host = MakeHost();
+    trace.text.clear();
+    game = {host.get(), &saved};
+    folder.files[L"row.xmlngl"] = scenario_test::ModuleXml(layers + row + "<trace text=\"after\"/>");
+    ASSERT_NE(host->Start(L"row"), nullptr);
+    Step(16);
+    EXPECT_EQ(game.loads, 1);
+    EXPECT_EQ(look(), loaded);
+    EXPECT_EQ(trace.text.find(u"after"), std::u16string::npos);
+  }
+  host.reset();
+  scenario_test::CurrentGameNatives() = nullptr;
 }
 
 TEST_F(Graphics, SavedScreensReloadIntoAnotherHost) {

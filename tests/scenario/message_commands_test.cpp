@@ -2,6 +2,10 @@
 // window on sprites, a fake clock and clicks and buttons pressed by the test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
+#include "game_natives.h"
 #include "message_test_support.h"
 #include "scenario_host_fixture.h"
 #include "scenario/thread/ngl_thread.h"
@@ -451,6 +455,98 @@ TEST_F(MessageCommands, AWaitWhoseSkipAskLoadsAGameLeavesTheLoadedTextsAlone) {
     EXPECT_EQ(message->GetPlayingVoiceCount(), 1u);
     EXPECT_EQ(trace.text, "");
   }
+}
+
+// A message, voice, window or menu command whose "%( )" or expression calls the game's own load,
+// or whose voice's opening loads a game (host code), goes no further: the loaded game (its texts,
+// face, window, voices, log and open menu, saved in a wait) stays as loaded, no voice "v3" opens
+// or plays for it, and the command's thread runs no more.
+TEST_F(MessageCommands, ACommandWhoseExpressionLoadsAGameLeavesTheLoadedGameAlone) {
+  scenario_test::DeclareGameNatives(calmeth);
+  scenario_test::GameNatives game;
+  scenario_test::CurrentGameNatives() = &game;
+  SSystem::SXMLDocument saved;
+  Run("<msg_set_face face='f1'/><msg text='Saved' name='Bo' async='1'/>"
+      "<begin_selector/><add_menu_item text='p'/><end_selector/>");
+  Step();
+  host->SaveState(saved);
+  auto look = [&]() {
+    return "face=" + Utf8(message->face_) + " name=" + Utf8(message->name_) + " text=" + Utf8(message->message_) +
+           " window=" + Utf8(message->windowId_) + " voices=" + std::to_string(message->GetPlayingVoiceCount()) +
+           " log=" + std::to_string(message->GetLogCount()) + " menu=" + std::to_string(message->GetMenuItems().size()) +
+           (message->selectorActive_ ? " open" : "");
+  };
+  MakeHost();
+  host->LoadState(saved);
+  const std::string loaded = look();
+  ASSERT_EQ(loaded, "face=f1 name=Bo text=Saved window= voices=0 log=0 menu=1 open");
+  const struct {
+    const char *code;
+    bool choose;  // the test picks the row's menu item
+    bool openLoads = false;  // the voice source loads the game as it opens "v3"
+    bool makerLoads = false;  // the menu's item maker loads the game as it makes the first item
+  } rows[] = {
+      {"<begin_selector/><add_menu_item text='x'/><add_menu_item text='y'/><end_selector/>", false, false, true},
+      {"<voice src='v3'/>", false, true},
+      {"<voices src0='v3' src1='v4'/>", false, true},
+      {"<msg text='Hi' voices='v2|v3'/>", false, true},
+      {"<msg text='%(Game.load())Hi' name='Ann'/>", false},
+      {"<msg text='Hi' name='%(Game.load())Ann'/>", false},
+      {"<msg text='Hi' face='%(Game.load())f2'/>", false},
+      {"<msg text='Hi' voices='v2|%(Game.load())v3'/>", false},
+      {"<voice src='%(Game.load())v3'/>", false},
+      {"<voices src0='%(Game.load())v3'/>", false},
+      {"<msg_window_id id='%(Game.load())w2'/>", false},
+      {"<msg_set_face face='%(Game.load())f2'/>", false},
+      {"<begin_selector/><add_menu_item text='%(Game.load())x'/>", false},
+      {"<begin_selector/><add_menu_item cond='Game.load() == \"\"' text='x'/>", false},
+      {"<begin_selector result_target='Game.load()'/><add_menu_item text='x'/><end_selector/>", true},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.code);
+    MakeHost();
+    trace.text.clear();
+    voices.opened.clear();
+    game = {host.get(), &saved};
+    if (row.makerLoads) {
+      message->GetSelectorConfiguration().itemMaker = [&](const wchar_t *style) {
+        if (std::exchange(game.saved, nullptr) != nullptr) {
+          ++game.loads;
+          host->LoadState(saved);
+        }
+        return scenario_test::MakeMenuItem(style);
+      };
+    }
+    voices.onOpen = [&](const std::string &path) {
+      if (row.openLoads && path == "v3.zph" && std::exchange(game.saved, nullptr) != nullptr) {
+        ++game.loads;
+        host->LoadState(saved);
+      }
+    };
+    folder.files[L"row.xmlngl"] = scenario_test::ModuleXml(std::string(row.code) + "<trace text='after'/>");
+    ASSERT_NE(host->Start(L"row"), nullptr);
+    Step();
+    if (row.choose) {
+      EXPECT_EQ(game.loads, 0);
+      StepFor(400);
+      auto *selector = static_cast<NGLStdMessageProcessor::StdSelector *>(message->GetSelector());
+      ASSERT_NE(selector, nullptr);
+      selector->GetItemAt(0)->CheckSpriteButton(L"btn", true);
+      StepFor(400);
+    }
+    EXPECT_EQ(game.loads, 1);
+    EXPECT_EQ(look(), loaded);
+    if (row.makerLoads) {
+      auto *selector = static_cast<NGLStdMessageProcessor::StdSelector *>(message->GetSelector());
+      ASSERT_NE(selector, nullptr);
+      EXPECT_EQ(selector->GetItemCount(), 1u);  // the loaded game's "p"
+    }
+    EXPECT_EQ(std::count(voices.opened.begin(), voices.opened.end(), "v3.zph"), row.openLoads ? 1 : 0);
+    EXPECT_EQ(std::count(voices.opened.begin(), voices.opened.end(), "v4.zph"), 0);
+    EXPECT_EQ(trace.text.find("after"), std::string::npos);
+  }
+  voices.onOpen = nullptr;
+  scenario_test::CurrentGameNatives() = nullptr;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // kernel together.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -61,8 +62,10 @@ class TestVoices : public SellundraGL::NGLMessageProcessor::VoiceSource {
   std::set<std::string> missing;
   std::map<std::string, std::string> marks;
   std::map<std::string, MovenaGL::MGLAudioPlayer *> players;  // the last one made by path, while it lives
+  std::function<void(const std::string &)> onOpen;  // host code run as a voice opens
   MovenaGL::MGLAudioPlayer *OpenVoice(const wchar_t *path) override {
     opened.push_back(Narrow(path));
+    if (onOpen) onOpen(Narrow(path));
     if (missing.count(Narrow(path)) != 0) return nullptr;
     return players[Narrow(path)] = sound_test::MakeSound(&ledger);
   }
