@@ -33,7 +33,12 @@ std::u32string Units32(const SSystem::SString &text) {
 }
 
 Sorvath::LTaskObj *KernelTask(NGLKernel &kernel, Sorvath::LObjPtr &made) {
-  if (auto *task = dynamic_cast<Sorvath::LTaskObj *>(kernel.GetScriptContext().sorvathObject.Get())) return task;
+  // Held by `made` for the call: a native of the evaluation may clear the kernel, which lets
+  // the kernel's own hold go.
+  if (auto *task = dynamic_cast<Sorvath::LTaskObj *>(kernel.GetScriptContext().sorvathObject.Get())) {
+    made = kernel.GetScriptContext().sorvathObject;
+    return task;
+  }
   Sorvath::LVirtualMachine *vm = kernel.GetSorvathMachine();
   if (vm == nullptr) return nullptr;
   made = Sorvath::LObjPtr::Adopt(new Sorvath::LTaskObj(vm->m_pTaskClass));

@@ -21,7 +21,7 @@ namespace SellundraGL {
 Sorvath::LObject *SorvathSelf(const NGLScriptValue &value, NGLKernel &kernel);
 Calmeth::CMObject *CalmethSelf(const NGLScriptValue &value, NGLKernel &kernel);
 std::u32string Units32(const SSystem::SString &text);
-// The kernel's task, else a new one kept in `made`.
+// The kernel's task, held in `made` for the call, else a new one kept there.
 Sorvath::LTaskObj *KernelTask(NGLKernel &kernel, Sorvath::LObjPtr &made);
 // The Calmeth form kept on the command element: parsed from the text on first use (under the
 // machine's compile lock, only with a Calmeth context), and kept empty when it did not parse,

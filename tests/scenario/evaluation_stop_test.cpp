@@ -8,6 +8,7 @@
 #include "scenario_host_fixture.h"
 #include "sorvath/compiler/l_compiler.h"
 #include "sorvath/text/l_source_file.h"
+#include "sorvath/vm/l_context.h"
 #include "tests/support/stop_margin.h"
 
 namespace {
@@ -35,6 +36,46 @@ class EvaluationStop : public scenario_test::ScenarioHost {
     compiler.CompileSource(source);
   }
 };
+
+SellundraGL::NGLKernelHost *g_clearing = nullptr;
+void ClearTheKernel(Sorvath::LContext &context) {
+  if (g_clearing != nullptr) g_clearing->GetKernel().Clear();
+  context.SetResultInteger(0);
+}
+
+// A game's native that clears the kernel from inside an expression the kernel evaluates on its
+// own task: the task is held for the call, though the clear lets the kernel's hold go (the
+// kernel is its only holder here, as a host that hands its task over leaves it).
+TEST_F(EvaluationStop, AnExpressionWhoseNativeClearsTheKernelEndsOnTheTaskItRanOn) {
+  vm().AddNativeFunc(U"Wipe.clear", &ClearTheKernel);
+  Sorvath::LCompilerToReceiveOutput compiler(&vm(), nullptr, [](const Sorvath::LString &line) {
+    std::string utf8;
+    line.ToUtf8(utf8);
+    ADD_FAILURE() << utf8;
+  });
+  {
+    Sorvath::LCurrentCompiler current(&compiler);
+    Sorvath::LSourceFile source(U"class Wipe { public static native long clear(); }\n");
+    source.m_strFileName = Sorvath::LString(U"wipe.sv");
+    compiler.CompileSource(source);
+  }
+  for (const char *code : {"<wait time='Wipe.clear()'/>", "<trace text='a%(Wipe.clear())b'/>"}) {
+    SCOPED_TRACE(code);
+    host.reset();
+    host = MakeHost();
+    UseSorvath();
+    Sorvath::LObjPtr task = sv.sorvathObject;
+    sv.sorvathObject = Sorvath::LObjPtr();  // the kernel's hold is the only other one
+    host->GetKernel().GetScriptContext().sorvathObject = std::move(task);
+    g_clearing = host.get();
+    Start(std::string(code) + "<trace text='late'/>");
+    while (host->Step(16)) clock.AdvanceMs(16);
+    g_clearing = nullptr;
+    EXPECT_EQ(host->GetKernel().GetThreadCount(), 0u);
+    EXPECT_EQ(trace.text.find(u"late"), std::u16string::npos);
+    sv.sorvathObject = Sorvath::LObjPtr::Adopt(new Sorvath::LTaskObj(vm().m_pTaskClass));
+  }
+}
 
 TEST_F(EvaluationStop, AStopEndsAnEvaluationThatLoopsForEver) {
   constexpr int64_t kTimeoutMs = 150;
