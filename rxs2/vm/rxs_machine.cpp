@@ -1910,13 +1910,20 @@ RXS_ALWAYS_INLINE inline tRXSInterCodeContext::tMethodSite &MethodSiteAt(const t
                                                                 nameWord);
 }
 
+// What MethodByName finds: the function and the this it runs on, given back in registers (the
+// loop's own this stays in one).
+struct tMethodFound {
+  tRXSInterCodeContext *Callee = nullptr;
+  iRXSDispatch2 *This = nullptr;
+};
+
 // MethodByName's look-up of the member, for anything its site does not answer: as
 // MemberValueByName finds it, and kept in the site for the next call where it is the function
 // of an entry of the instance's class list not bound yet.
-__attribute__((noinline)) tRXSInterCodeContext *MethodByNameFully(const tRXSMachineRun &run, tRXS *engine,
-                                                                  const tRXSVariant *base, const tRXSVariant &holder,
-                                                                  tRXSClassInstance *instance, int32_t nameWord,
-                                                                  iRXSDispatch2 *&objthis) {
+__attribute__((noinline)) tMethodFound MethodByNameFully(const tRXSMachineRun &run, tRXS *engine, const tRXSVariant *base,
+                                                         const tRXSVariant &holder, tRXSClassInstance *instance,
+                                                         int32_t nameWord) {
+  iRXSDispatch2 *objthis = nullptr;
   iRXSDispatch2 *boundTo = nullptr;
   const tRXSVariant *value = MemberValueByName(holder, RegisterAt(run.Constants, nameWord), boundTo);
   tRXSInterCodeContext *callee = CalleeOfMember(engine, base, holder, value, boundTo, objthis);
@@ -1927,15 +1934,14 @@ __attribute__((noinline)) tRXSInterCodeContext *MethodByNameFully(const tRXSMach
     tRXSInterCodeContext *first = DirectCallee(*value);
     if (first && !first->CodeChecked && !first->LoopCallEngine && IsFunctionKind(*first) && first->OwnerBlock &&
         first->OwnerBlock->Owner() == engine) {
-      objthis = instance;
-      return first;
+      return {first, instance};
     }
-    return nullptr;
+    return {};
   }
   uint64_t serial = 0;
   const int32_t index = callee && instance && boundTo == instance ? instance->UnboundEntryOf(value, serial) : -1;
   if (index >= 0) MethodSiteAt(run, nameWord) = {serial, callee, index};
-  return callee;
+  return {callee, objthis};
 }
 
 // FunctionByName on any holder but the global object. A class instance (in the register or
@@ -1945,9 +1951,8 @@ __attribute__((noinline)) tRXSInterCodeContext *MethodByNameFully(const tRXSMach
 // methods too, whose names are not unique and give no hint); anything else takes the full
 // look-up, which may give a method not prepared for the loop yet (its caller runs it held). Out
 // of line, so the loop's own code stays as small as it was, and a leaf.
-__attribute__((noinline)) tRXSInterCodeContext *MethodByName(const tRXSMachineRun &run, tRXS *engine,
-                                                             const tRXSVariant *base, const tRXSVariant &holder,
-                                                             int32_t nameWord, iRXSDispatch2 *&objthis) {
+__attribute__((noinline)) tMethodFound MethodByName(const tRXSMachineRun &run, tRXS *engine, const tRXSVariant *base,
+                                                    const tRXSVariant &holder, int32_t nameWord) {
   iRXSDispatch2 *o = holder.Type() == tRXSVariant::kObject ? holder.Object() : nullptr;
   const std::type_info *type = o ? &typeid(*o) : nullptr;
   if (type == &typeid(tRXSObjectProxy)) {
@@ -1956,18 +1961,16 @@ __attribute__((noinline)) tRXSInterCodeContext *MethodByName(const tRXSMachineRu
   }
   if (type != &typeid(tRXSClassInstance)) {
     // MemberValueByName reads no other holder's table but a plain custom object's.
-    if (type != &typeid(tRXSCustomObject)) return nullptr;
-    return MethodByNameFully(run, engine, base, holder, nullptr, nameWord, objthis);
+    if (type != &typeid(tRXSCustomObject)) return {};
+    return MethodByNameFully(run, engine, base, holder, nullptr, nameWord);
   }
   auto *instance = static_cast<tRXSClassInstance *>(o);
   const tRXSInterCodeContext::tMethodSite &site = MethodSiteAt(run, nameWord);
-  if (!instance->HoldsUnboundEntry(site.Serial, site.Index))
-    return MethodByNameFully(run, engine, base, holder, instance, nameWord, objthis);
+  if (!instance->HoldsUnboundEntry(site.Serial, site.Index)) return MethodByNameFully(run, engine, base, holder, instance, nameWord);
   tRXSInterCodeContext *callee = site.Callee;
   // The list holds its function; one invalidated since answers nothing, as DirectCallee.
-  if (callee->IsInvalidated() || callee->LoopCallEngine != engine) return nullptr;
-  objthis = instance;
-  return callee;
+  if (callee->IsInvalidated() || callee->LoopCallEngine != engine) return {};
+  return {callee, instance};
 }
 
 // The function a call by the constant `name` on `holder` reaches when it is a plain function of
@@ -1987,7 +1990,9 @@ RXS_ALWAYS_INLINE inline tRXSInterCodeContext *FunctionByName(const tRXSMachineR
     const tRXSCustomObject::Member *m = GlobalMember(run, global, nameWord, name.StringRecord());
     return CalleeOfMember(engine, base, holder, m ? &m->Value : nullptr, nullptr, objthis);
   }
-  return MethodByName(run, engine, base, holder, nameWord, objthis);
+  const tMethodFound found = MethodByName(run, engine, base, holder, nameWord);
+  objthis = found.This;
+  return found.Callee;
 }
 
 // FunctionByName for the global object as a run's this-proxy register holds it: the member
