@@ -346,6 +346,17 @@ class tRXSInterCodeContext : public tRXSCodeContextBase {
   };
   static_assert(sizeof(tGlobalSite) == sizeof(tRXSVariant), "one entry a constant, by the same byte offset");
   std::vector<tGlobalSite> GlobalSites;
+  // Beside each constant the same way: the class list (its serial; 0 is no list's) and the place
+  // in it where a call by that name on a class instance last found a method not bound into the
+  // instance yet (its function here), good for any instance holding that list with the entry
+  // still unbound.
+  struct tMethodSite {
+    uint64_t Serial = 0;
+    tRXSInterCodeContext *Callee = nullptr;
+    int32_t Index = 0;
+  };
+  static_assert(sizeof(tMethodSite) == sizeof(tRXSVariant), "one entry a constant, by the same byte offset");
+  std::vector<tMethodSite> MethodSites;
 
   // Registers and frame.
   int32_t ReservedRegisterCount;

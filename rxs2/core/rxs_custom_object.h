@@ -330,6 +330,27 @@ class tRXSCustomObject : public tRXSDispatch {
     boundTo = this;
     return &e.Value;
   }
+  // The place in the class list this object holds deferred and valid of the entry not bound
+  // yet whose value `value` is (what CallableMemberOf answered for a name, bound to this), with
+  // the list's serial in `serial`; -1 where `value` is no such entry's.
+  int32_t UnboundEntryOf(const tRXSVariant *value, uint64_t &serial) const {
+    if (!deferred_ || invalidated_) return -1;
+    const std::vector<tRXSMemberTemplate::Entry> &entries = pending_->Entries();
+    if (entries.empty()) return -1;
+    const uintptr_t offset = reinterpret_cast<uintptr_t>(value) - reinterpret_cast<uintptr_t>(&entries[0].Value);
+    if (offset % sizeof(tRXSMemberTemplate::Entry) != 0 || offset / sizeof(tRXSMemberTemplate::Entry) >= entries.size())
+      return -1;
+    const auto i = int32_t(offset / sizeof(tRXSMemberTemplate::Entry));
+    if (!(uint32_t(unbound_) >> i & 1u)) return -1;
+    serial = pending_->Serial();
+    return i;
+  }
+  // Whether this object still holds the list of that serial deferred and valid, its entry
+  // `index` not bound yet: HintedCallable's answer for the entry's name is then the entry's
+  // function bound to this (the list never changes once shared).
+  bool HoldsUnboundEntry(uint64_t serial, int32_t index) const {
+    return deferred_ && !invalidated_ && pending_->Serial() == serial && (uint32_t(unbound_) >> index & 1u);
+  }
   // CallableMemberOf, leaving the list a hint of where a listed name was found.
   const tRXSVariant *CallableMemberNoting(tRXSVariantString *name, iRXSDispatch2 *&boundTo);
   // What a class body of fields leaves on a new instance, kept by the class so that the next

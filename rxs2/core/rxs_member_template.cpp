@@ -1,5 +1,6 @@
 #include "rxs2/core/rxs_member_template.h"
 
+#include <atomic>
 #include <utility>
 
 namespace RXS {
@@ -22,6 +23,11 @@ int32_t tRXSMemberTemplate::IndexOf(const char16_t *name, uint32_t hash) const {
     if (*a == *b) return int32_t(i);
   }
   return -1;
+}
+
+uint64_t tRXSMemberTemplate::NextSerial() {
+  static std::atomic<uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 tRXSMemberTemplate::~tRXSMemberTemplate() {

@@ -47,6 +47,10 @@ class tRXSMemberTemplate {
   }
   bool MadeFromObjectsAt(uint64_t changes) const { return objectsOnly_ && sourceChanges_ == changes; }
 
+  // A number no other list of the process is given (never 0), so that a reader that kept it
+  // tells this list from one made later at the same address.
+  uint64_t Serial() const { return serial_; }
+
   // Instances on several threads hold one shared class's list.
   void AddRef() {
     if (oneThread_)
@@ -107,6 +111,8 @@ class tRXSMemberTemplate {
   bool uniqueNames_ = true;
   const bool oneThread_;
   const int32_t classMembers_;
+  const uint64_t serial_ = NextSerial();
+  static uint64_t NextSerial();
   mutable std::atomic<tRXSVariantString *> marked_[2] = {};
   static constexpr uint32_t kHints = 16;
   mutable std::atomic<int8_t> hints_[kHints] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};

@@ -771,6 +771,7 @@ void tRXSInterCodeContext::RunAsFunction(iRXSDispatch2 *objthis, tRXSVariant **a
     if (RunWords.empty()) ThrowError(RXSInvalidOpecode().GetText());
     GiveTextLoadsRecordsOfTheirOwn(*this);
     GlobalSites.assign(Constants.size(), {});
+    MethodSites.assign(Constants.size(), {});
     std::vector<bool> realConstants(Constants.size());
     for (size_t i = 0; i < Constants.size(); ++i) realConstants[i] = Constants[i].Type() == tRXSVariant::kReal;
     FuseRunWords(CodeWords, RunWords, realConstants);
@@ -1891,6 +1892,87 @@ __attribute__((noinline)) int32_t CompareMemberInPlace(const tRXSMachineRun &run
 // The last count on a function a call held, after its code has run.
 __attribute__((noinline)) void ReleaseHeldFunction(tRXSInterCodeContext *function) { function->Release(); }
 
+// The function a member value of a call by name holds when it is a plain function of the loop's
+// engine, with the this it runs on: `boundTo`, else the value's context, else the holder's
+// objthis. Null for anything else, which the handler takes.
+RXS_ALWAYS_INLINE inline tRXSInterCodeContext *CalleeOfMember(tRXS *engine, const tRXSVariant *base,
+                                                              const tRXSVariant &holder, const tRXSVariant *value,
+                                                              iRXSDispatch2 *boundTo, iRXSDispatch2 *&objthis) {
+  tRXSInterCodeContext *callee = value ? DirectCallee(*value) : nullptr;
+  if (!callee || callee->LoopCallEngine != engine) return nullptr;
+  objthis = boundTo ? boundTo : value->Context() ? value->Context() : EffectiveThisOf(base, holder);
+  return callee;
+}
+
+// A constant name's method site (tMethodSite), by its operand word.
+RXS_ALWAYS_INLINE inline tRXSInterCodeContext::tMethodSite &MethodSiteAt(const tRXSMachineRun &run, int32_t nameWord) {
+  return *reinterpret_cast<tRXSInterCodeContext::tMethodSite *>(reinterpret_cast<char *>(run.Context->MethodSites.data()) +
+                                                                nameWord);
+}
+
+// What MethodByName finds: the function and the this it runs on, given back in registers (the
+// loop's own this stays in one).
+struct tMethodFound {
+  tRXSInterCodeContext *Callee = nullptr;
+  iRXSDispatch2 *This = nullptr;
+};
+
+// MethodByName's look-up of the member, for anything its site does not answer: as
+// MemberValueByName finds it, and kept in the site for the next call where it is the function
+// of an entry of the instance's class list not bound yet.
+__attribute__((noinline)) tMethodFound MethodByNameFully(const tRXSMachineRun &run, tRXS *engine, const tRXSVariant *base,
+                                                         const tRXSVariant &holder, tRXSClassInstance *instance,
+                                                         int32_t nameWord) {
+  iRXSDispatch2 *objthis = nullptr;
+  iRXSDispatch2 *boundTo = nullptr;
+  const tRXSVariant *value = MemberValueByName(holder, RegisterAt(run.Constants, nameWord), boundTo);
+  tRXSInterCodeContext *callee = CalleeOfMember(engine, base, holder, value, boundTo, objthis);
+  if (!callee && instance && boundTo == instance) {
+    // A method of the class list never run yet: its first run prepares it for the loop. Given
+    // back unprepared, it runs as a held call (RunHeldCall), as the handler would run it, and
+    // the instance's entry stays unbound, so its next calls take the site.
+    tRXSInterCodeContext *first = DirectCallee(*value);
+    if (first && !first->CodeChecked && !first->LoopCallEngine && IsFunctionKind(*first) && first->OwnerBlock &&
+        first->OwnerBlock->Owner() == engine) {
+      return {first, instance};
+    }
+    return {};
+  }
+  uint64_t serial = 0;
+  const int32_t index = callee && instance && boundTo == instance ? instance->UnboundEntryOf(value, serial) : -1;
+  if (index >= 0) MethodSiteAt(run, nameWord) = {serial, callee, index};
+  return {callee, objthis};
+}
+
+// FunctionByName on any holder but the global object. A class instance (in the register or
+// first behind a this-proxy) that holds the class list its name's method site saw, the site's
+// entry not bound into it yet, calls the entry's function bound to itself, as MemberValueByName
+// answers it there, with no name looked for (a list with an override among its super classes'
+// methods too, whose names are not unique and give no hint); anything else takes the full
+// look-up, which may give a method not prepared for the loop yet (its caller runs it held). Out
+// of line, so the loop's own code stays as small as it was, and a leaf.
+__attribute__((noinline)) tMethodFound MethodByName(const tRXSMachineRun &run, tRXS *engine, const tRXSVariant *base,
+                                                    const tRXSVariant &holder, int32_t nameWord) {
+  iRXSDispatch2 *o = holder.Type() == tRXSVariant::kObject ? holder.Object() : nullptr;
+  const std::type_info *type = o ? &typeid(*o) : nullptr;
+  if (type == &typeid(tRXSObjectProxy)) {
+    o = static_cast<tRXSObjectProxy *>(o)->GetFirstObject();
+    type = o ? &typeid(*o) : nullptr;
+  }
+  if (type != &typeid(tRXSClassInstance)) {
+    // MemberValueByName reads no other holder's table but a plain custom object's.
+    if (type != &typeid(tRXSCustomObject)) return {};
+    return MethodByNameFully(run, engine, base, holder, nullptr, nameWord);
+  }
+  auto *instance = static_cast<tRXSClassInstance *>(o);
+  const tRXSInterCodeContext::tMethodSite &site = MethodSiteAt(run, nameWord);
+  if (!instance->HoldsUnboundEntry(site.Serial, site.Index)) return MethodByNameFully(run, engine, base, holder, instance, nameWord);
+  tRXSInterCodeContext *callee = site.Callee;
+  // The list holds its function; one invalidated since answers nothing, as DirectCallee.
+  if (callee->IsInvalidated() || callee->LoopCallEngine != engine) return {};
+  return {callee, instance};
+}
+
 // The function a call by the constant `name` on `holder` reaches when it is a plain function of
 // the loop's engine and the machine may read the holder's member table (MemberValueByName), with
 // the this it runs on: the member's context, else the holder's objthis. Null for anything else,
@@ -1903,19 +1985,14 @@ RXS_ALWAYS_INLINE inline tRXSInterCodeContext *FunctionByName(const tRXSMachineR
   // no name is looked for while the site stands.
   tRXSCustomObject *global = engine->GetGlobal();
   const tRXSVariant &name = RegisterAt(run.Constants, nameWord);
-  iRXSDispatch2 *boundTo = nullptr;
-  const tRXSVariant *value;
   if (holder.Type() == tRXSVariant::kObject && holder.Object() == global && name.Type() == tRXSVariant::kString &&
       name.StringRecord()) {
     const tRXSCustomObject::Member *m = GlobalMember(run, global, nameWord, name.StringRecord());
-    value = m ? &m->Value : nullptr;
-  } else {
-    value = MemberValueByName(holder, name, boundTo);
+    return CalleeOfMember(engine, base, holder, m ? &m->Value : nullptr, nullptr, objthis);
   }
-  tRXSInterCodeContext *callee = value ? DirectCallee(*value) : nullptr;
-  if (!callee || callee->LoopCallEngine != engine) return nullptr;
-  objthis = boundTo ? boundTo : value->Context() ? value->Context() : EffectiveThisOf(base, holder);
-  return callee;
+  const tMethodFound found = MethodByName(run, engine, base, holder, nameWord);
+  objthis = found.This;
+  return found.Callee;
 }
 
 // FunctionByName for the global object as a run's this-proxy register holds it: the member
@@ -1999,6 +2076,18 @@ __attribute__((noinline)) void RunHeldCall(tRXSInterCodeContext &callee, tRXS *e
     RunPlainCall(callee, engine, args, numargs, result);
   else
     callee.RunAsFunction(objthis, args, numargs, result, 0);
+}
+
+// A call by name (operands at ip[1..4], its arguments from ip[5]) of a method not prepared for
+// the loop yet, run held, as the loop's calls fall back to running it; its result tracked.
+__attribute__((noinline)) void RunFirstCallByName(tRXSMachineRun &run, tRXSVariant *base, tRXSInterCodeContext &callee,
+                                                  iRXSDispatch2 *objthis, const int32_t *ip) {
+  const int32_t count = ip[4];
+  tRXSVariant *list[kDirectCallArguments];
+  for (int32_t i = 0; i < count; ++i) list[i] = &Reg(base, ip[5 + i]);
+  tRXSVariant *result = ip[1] ? &Reg(base, ip[1]) : nullptr;
+  RunHeldCall(callee, run.Engine, objthis, list, count, result);
+  KeepTrackOfResult(run, result);
 }
 
 }  // namespace
@@ -2650,6 +2739,13 @@ RXS_HOT_CODE RXS_KEEP_DISPATCH_JUMPS int32_t tRXSInterCodeContext::RunCode(tRXSV
       }
     callByNameLookUp:
       callee = FunctionByName(*run, engine, base, RXS_R(2), ip[3], objthis);
+      // A method's first run (MethodByNameFully gives it unprepared) prepares it.
+      if (callee && callee->LoopCallEngine != engine) [[unlikely]] {
+        if (engine->CallsNeedTheirEntry() || (ip[1] && ip[1] == ip[2])) goto table;
+        run->Ip = ip;
+        RunFirstCallByName(*run, base, *callee, objthis, ip);
+        RXS_NEXT(5 + ip[4]);
+      }
     callByNameFound:
       if (callee) {
         const int32_t count = ip[4];

@@ -399,6 +399,22 @@ TEST(RxsClassMethodCalls, InstanceMethodsCalledByNameMatchTheCallByKey) {
        u"var m = new A(2); askMissing(m); var t = ''; for (var i = 0; i < 2; i++) t += m@get() + ',';"
        u" try { m@absent(); } catch (e) { t += 'not callable'; } log(t);",
        "2,2,not callable"},
+      {"one site over instances of more classes than it keeps, overrides and inherited methods among them",
+       u"class K1 extends A { function get() { return 'k1:' + n; } } class K2 extends A { function get() { return 'k2:' + n; } }"
+       u" class K3 extends B { function get() { return 'k3:' + n; } } class K4 { function get() { return 'k4'; }"
+       u" function twice(k) { return 'own' + k; } } var os = [new A(1), new B(1), new K1(2), new K2(3), new K3(1), new K4()];"
+       u" var t = ''; for (var i = 0; i < 12; i++) { var o = os[i % 6]; t += o@get() + '/' + o@twice(1) + ','; } log(t);",
+       "1/5,10/17,k1:0/3,k2:0/3,k3:0/-3,k4/own1,3/9,8/13,k1:2/7,k2:2/7,k3:-2/-7,k4/own1,"},
+      {"instances of the class's list before and after its method is replaced, in turn at one site",
+       u"var a = new A(1), t = a@get() + ';'; A.get = function() { return 'new' + n; }; var b = new A(2), c = new A(3);"
+       u" for (var i = 0; i < 3; i++) t += a@get() + b@get() + c@twice(1) + ','; a.get = function() { return 'own'; };"
+       u" for (var i = 0; i < 2; i++) t += a@get() + b@get(); log(t);",
+       "1;1new29,1new213,1new217,ownnew2ownnew2"},
+      {"a method invalidated after its calls, and one of another class called in its place",
+       u"class F { function get() { return 'f'; } } var a = new A(4), f = new F(), t = '';"
+       u" for (var i = 0; i < 2; i++) t += a@get() + f@get(); invalidate A.get;"
+       u" for (var i = 0; i < 2; i++) { try { t += a@get(); } catch (e) { t += 'x'; } t += f@get(); } log(t);",
+       "4f4fxfxf"},
       {"instances let go of by the methods that make the next, in order",
        u"var e = new E(0); for (var i = 1; i < 4; i++) e = e@next(i); log('end'); e = void; log('last');",
        "fin0|fin1|fin2|end|last|fin3"},
@@ -448,6 +464,17 @@ TEST(RxsClassMethodCalls, InstanceMethodsCalledByNameMatchTheCallByKey) {
   EXPECT_EQ(o.code, 1);
   EXPECT_NE(Joined(o.err).find("(5)"), std::string::npos) << Joined(o.err);
   EXPECT_NE(Joined(o.err).find("Member \"get\" does not exist"), std::string::npos) << Joined(o.err);
+  // A method whose first run of all fails: its error stands at the method's own line, caught
+  // and uncaught, and the instance's next calls run it as before.
+  for (bool byKey : {false, true}) {
+    Outcome first = RunProgram(written(u"class F { var n = 0;\n function f(k) { n++; return k.count + n; } }\n"
+                                       u"var a = new F(), t = '';\ntry { a@f(3); } catch (e) { t += 'caught:'; }\n"
+                                       u"t += a@f([1, 2]) + ':' + a.n; log(t);\nvar b = new F();\nb@f(4);",
+                                       byKey));
+    EXPECT_EQ(Joined(first.log), "caught:4:2") << byKey;
+    EXPECT_EQ(first.code, 1) << byKey;
+    EXPECT_NE(Joined(first.err).find("(2)"), std::string::npos) << byKey << Joined(first.err);
+  }
 }
 
 // Operations on members reached by a text key (counts[word] += 1), which the machine does in
