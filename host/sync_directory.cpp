@@ -12,16 +12,17 @@ namespace PDRuxalTez {
 int SyncDirectory(const std::string &path) {
   const int dir_fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (dir_fd < 0) return -1;
+  const SSystem::PosixIo &io = SSystem::CurrentPosixIo();
   bool failed = false;
   const int list_fd = fcntl(dir_fd, F_DUPFD_CLOEXEC, 0);
   if (list_fd >= 0) {
     if (DIR *dir = fdopendir(list_fd)) {
       while (const dirent *entry = readdir(dir)) {
         if (entry->d_name[0] == '.') continue;
-        const int fd = openat(dir_fd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        const int fd = io.openat(dir_fd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0);
         if (fd < 0) continue;
         struct stat st;
-        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && fsync(fd) != 0) failed = true;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && io.fsync(fd) != 0) failed = true;
         close(fd);
       }
       closedir(dir);

@@ -40,6 +40,9 @@ TEST(LettererStyling, BordersAndShadowsGrowTheLetter) {
   borders.rgbaBorder = 0xFFFF0000u;
   borders.widthBorder2 = 1;
   borders.rgbaBorder2 = 0xFF0000FFu;
+  // The second border is drawn only together with the first.
+  MGLLetteringDecoration secondAlone = borders;
+  secondAlone.nFlags = MGLLetteringDecoration::flagBorder2;
   MGLLetteringDecoration shadow;
   shadow.nFlags = MGLLetteringDecoration::flagShadow;
   shadow.rgbaShadow = 0xFF000000u;
@@ -58,6 +61,7 @@ TEST(LettererStyling, BordersAndShadowsGrowTheLetter) {
   const Row rows[] = {
       {"borders 2 + 1", borders, 16, 22, 3, 3,
        {{{3, 3}, 0xFF00FF00u}, {{1, 3}, 0xFFFF0000u}, {{0, 3}, 0xFF0000FFu}, {{0, 0}, 0u}}},
+      {"second border alone", secondAlone, 10, 16, 0, 0, {{{0, 0}, 0xFF00FF00u}, {{9, 15}, 0xFF00FF00u}}},
       {"shadow up and left", shadow, 12, 18, 2, 2,
        {{{2, 2}, 0xFFFFFFFFu}, {{0, 0}, 0xFF000000u}, {{11, 17}, 0xFFFFFFFFu}, {{11, 0}, 0u}}},
       {"shadow down and right", forward, 13, 18, 0, 0,

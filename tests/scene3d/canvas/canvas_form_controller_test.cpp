@@ -42,6 +42,11 @@ class CanvasForm : public canvas_test::CanvasTest {
  protected:
   void SetUp() override {
     CanvasTest::SetUp();
+    AddFormResource(L"ui");
+  }
+
+  // Registers a "basic_form" resource of that name holding the forms of kFormDocument.
+  void AddFormResource(const wchar_t *name) {
     SSystem::SXMLDocument document;
     std::string bytes = kFormDocument;
     SSystem::SMemoryReferenceFile file(bytes.data(), bytes.size());
@@ -50,7 +55,7 @@ class CanvasForm : public canvas_test::CanvasTest {
     auto *parser = new MovenaGL::MGLBasicFormParser;
     ASSERT_EQ(parser->LoadDocument(&document, &images), 0);
     composer->GetResourceAssets().SetResource(
-        L"ui", new S3DSceneComposer::ResourceContainer(
+        name, new S3DSceneComposer::ResourceContainer(
                    new SSystem::SSmartObject(static_cast<BSLObject *>(parser->DynamicCast(&BSLObject::kClassRecord))),
                    L"basic_form", nullptr, nullptr, nullptr));
   }
@@ -103,6 +108,23 @@ TEST_F(CanvasForm, TheFormIsBuiltOnceBothTheResourceAndTheFormIdAreSet) {
   form->SetStringValue(F::indexFormResource, L"none");
   EXPECT_EQ(form->GetForm(), nullptr);
   EXPECT_FALSE(form->HitTest(10, 6));
+}
+
+// A resource that arrives after the names were set is found when the composer asks for
+// re-resolution (request bit 0), not on an ordinary collection.
+TEST_F(CanvasForm, ReResolutionBuildsAFormWhoseResourceCameLater) {
+  S3DCanvasSerializer *canvas = BuildCanvas(
+      "<canvas id=\"c\"><controllers><canvas_form id=\"f\"><form_rsrc value=\"late\"/><form_id value=\"main\"/>"
+      "</canvas_form></controllers></canvas>");
+  S3DCanvasBasicFormController *form = FormOf(canvas);
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->GetForm(), nullptr);
+  AddFormResource(L"late");
+  form->CollectSequenceFlags(0, nullptr, 2);
+  EXPECT_EQ(form->GetForm(), nullptr) << "without bit 0 nothing is looked up again";
+  form->CollectSequenceFlags(0, nullptr, 1);
+  ASSERT_NE(form->GetForm(), nullptr);
+  EXPECT_EQ(form->GetIntegerValue(F::indexFormWidth), 64);
 }
 
 TEST_F(CanvasForm, AnAlmostTransparentFormIsNotDrawnButStillTakesThePointer) {

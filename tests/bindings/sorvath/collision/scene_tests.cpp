@@ -4,6 +4,7 @@
 
 #include "bindings/sorvath/frame/native_frame.h"
 #include "scene3d/composer/serializer/s3d_camera_serializer.h"
+#include "scene3d/sprites/mglx3d_scene_sprite.h"
 #include "sorvath/vm/l_native_func_entry.h"
 #include "tests/bindings/sorvath/collision/attempts.h"
 #include "tests/bindings/sorvath/image/package_run.h"
@@ -20,8 +21,16 @@ void MakeCamera(Sorvath::LContext &context) {
                              static_cast<MovenaGL::S3DSceneComposer::ItemCommonSerializer *>(camera));
 }
 Sorvath::LNativeFuncEntry cameraNative = {U"ProbeScene_camera", &MakeCamera, nullptr};
+// Whether a scene sprite has a scene update pending, to be consumed by its next draw.
+void SceneUpdatePending(Sorvath::LContext &context) {
+  Sorvath::LNativeArgs args(context);
+  auto *sprite = args.NextEngineObject<MovenaGL::S3DSceneSprite>();
+  context.SetResultBoolean(sprite != nullptr && sprite->IsLayoutDirty());
+}
+Sorvath::LNativeFuncEntry pendingNative = {U"ProbeScene_pending", &SceneUpdatePending, nullptr};
 const bool cameraRegistered = [] {
   Sorvath::LNativeFuncRegistration link(cameraNative);
+  Sorvath::LNativeFuncRegistration pending(pendingNative);
   return true;
 }();
 
@@ -107,6 +116,16 @@ TEST(SorvathScene, TheMainCameraFollowsItsCamera) {
       "s.setMainCamera(cam); cam = null; Console.print(\"\" + (s.getMainCamera() == null));");
   EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
   EXPECT_EQ(ran.out, "11 1 1");
+}
+
+// A scene update posted on a scene sprite is pending until the sprite next draws its scene.
+TEST(SorvathScene, APostedSceneUpdateIsPendingOnTheSceneSprite) {
+  const auto ran = RunWithPackage(
+      "class ProbeScene { public static native boolean pending(RuxalTez4.SceneSprite s); }"
+      "RuxalTez4.SceneSprite s = new RuxalTez4.SceneSprite(); Console.print(\"\" + ProbeScene.pending(s) + \" \");"
+      "s.postSceneUpdate(); Console.print(\"\" + ProbeScene.pending(s));");
+  EXPECT_EQ(ran.exitCode, 0) << ran.AllErrors();
+  EXPECT_EQ(ran.out, "0 1");
 }
 
 // A scene sprite is a collider through its scene: queries reach the scene's sets.

@@ -613,4 +613,31 @@ TEST_F(ToneFilterMethods, CallsCheckTheirNamesCountsAndSources) {
   EXPECT_EQ(filter.GetToneState()->flags, 0u) << "the flags come from the first";
 }
 
+// An assignment copies another filter's flags and tables into this filter's own state (its own
+// change count goes up by one) and refuses anything else; a duplicate has a state of its own.
+TEST_F(ToneFilterMethods, AssignmentAndDuplicateCopyTheToneNotTheState) {
+  BVSToneFilter filter;
+  auto *source = new BVSToneFilter();  // a temporary: the assignment hands it back to the context
+  ASSERT_EQ(source->SetGeneralTone(RedOnly(0, 1), 0), nullptr);
+  ASSERT_EQ(source->SetGeneralTone(RedOnly(256, 1), 4), nullptr);
+  ASSERT_EQ(source->GetToneState()->changeCount, 2u);
+  EXPECT_EQ(filter.Assign(&context, source), nullptr);
+  EXPECT_EQ(filter.GetToneState()->redTable[0], 255);
+  EXPECT_EQ(filter.GetToneState()->redTable[255], 0);
+  EXPECT_EQ(filter.GetToneState()->flags, 4u);
+  EXPECT_EQ(filter.GetToneState()->changeCount, 1u) << "its own count plus one, not the source's";
+
+  EXPECT_STREQ(filter.Assign(&context, Int(3)), "ToneFilter assignment requires ToneFilter");
+  EXPECT_EQ(filter.GetToneState()->changeCount, 1u) << "a refused assignment changes nothing";
+
+  std::unique_ptr<BVSObject> duplicate(filter.Duplicate());
+  auto *copy = dynamic_cast<BVSToneFilter *>(duplicate.get());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy->GetToneState(), filter.GetToneState());
+  EXPECT_EQ(copy->GetToneState()->flags, 4u);
+  EXPECT_EQ(std::memcmp(copy->GetToneState()->redTable, filter.GetToneState()->redTable, 256), 0);
+  ASSERT_EQ(filter.SetGeneralTone(RedOnly(0, 0), 0), nullptr);
+  EXPECT_EQ(copy->GetToneState()->redTable[0], 255) << "the duplicate keeps its tone when the original changes";
+}
+
 }  // namespace
