@@ -3,6 +3,7 @@
 #include "lindrel/runtime/context/hot_code.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <cwchar>
 #include <new>
@@ -174,6 +175,74 @@ bool CallsEntryTakingReal(const uint8_t *code, uint32_t length, uint32_t at, boo
   return real;
 }
 
+// Whether the inline name operand at `at` (one NameEnd accepts) reads as "this" (up to its end or
+// a zero unit, as the name is read).
+bool NamedThisInline(const uint8_t *code, uint32_t at) {
+  uint32_t n = 0;
+  std::memcpy(&n, code + at, 4);
+  static constexpr char16_t kThis[] = u"this";
+  for (uint32_t i = 0; i < 5; ++i) {
+    uint16_t unit = 0;
+    if (i < n) std::memcpy(&unit, code + at + 4 + 2 * i, 2);
+    if (unit != kThis[i]) return false;
+    if (unit == 0) return true;
+  }
+  return false;
+}
+
+// For a direct call at `at` taking the top `depth` entries a run leaves, which of those entries
+// (bit d for entry d) go to a Real parameter of the called entry: the number a run hands such a
+// parameter on as is the one the binding would read from the variable. Read from the code once,
+// as the run is decoded (the code does not change while it runs); none where the call's count
+// is not the entry's, or for a first parameter named "this". A Real first parameter named by an
+// image constant, whose text the code does not hold, is left to the run to tell (`named`: its
+// constant's index and its entry's bit).
+uint32_t RealParameterEntries(const uint8_t *code, uint32_t length, uint32_t at, uint32_t depth,
+                              NumberGroup::ConstantName &named) {
+  named = NumberGroup::ConstantName{};
+  if (at >= length || code[at] != kOpCallDirect || length - at < 11 || code[at + 5] != 0 || code[at + 6] != 4) {
+    return 0;
+  }
+  uint32_t calls = 0, address = 0;
+  std::memcpy(&calls, code + at + 1, 4);
+  std::memcpy(&address, code + at + 7, 4);
+  if (calls == 0 || address == 0 || address >= length || code[address] != kOpEnterNamespace) return 0;
+  uint32_t p = NameEnd(code, length, address + 1);
+  if (p == 0 || length - p < 4) return 0;
+  int32_t count = 0;
+  std::memcpy(&count, code + p, 4);
+  p += 4;
+  if (count < 0 || static_cast<uint32_t>(count) != calls) return 0;
+  uint32_t entries = 0;
+  for (uint32_t i = 0; i < calls; ++i) {
+    if (p >= length) return 0;
+    const uint8_t type = code[p++];
+    if (type == kTypeClass) {
+      if (length - p < 4) return 0;
+      p += 4;
+    } else if (type == kTypeByName && (p = NameEnd(code, length, p)) == 0) {
+      return 0;
+    }
+    const uint32_t name = p;
+    if ((p = NameEnd(code, length, p)) == 0) return 0;
+    // Parameter i takes entry i + depth - calls, where that is one of the run's.
+    const int64_t d = int64_t{i} + depth - calls;
+    if (type != kTypeReal || d < 0) continue;
+    if (i == 0) {
+      uint32_t n = 0, index = 0;
+      std::memcpy(&n, code + name, 4);
+      if (n == kConstantStringMark) {
+        std::memcpy(&index, code + name + 4, 4);
+        named = NumberGroup::ConstantName{index, 1u << d};
+        continue;
+      }
+      if (NamedThisInline(code, name)) continue;
+    }
+    entries |= 1u << d;
+  }
+  return entries;
+}
+
 // A transfer's target when it is a position inside the code, else 0.
 uint32_t TargetInside(uint32_t target, uint32_t length) { return target < length ? target : 0; }
 
@@ -336,6 +405,8 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
     group.end = end;
     group.leaves = 0;
     group.callObjects = 0;
+    group.realEntries = 0;
+    group.realFirstName = {};
     group.texts = 0;
   };
   // Where the steps stop at an instruction no run takes, what they pushed is left for it (a
@@ -346,6 +417,8 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
     group.end = textAt;
     group.leaves = textDepth;
     group.callObjects = 0;
+    group.realEntries = 0;
+    group.realFirstName = {};
     group.texts = 0;
   };
   auto leave = [&]() {
@@ -377,6 +450,9 @@ void NumberGroups::Decode(NumberGroup &group, const uint8_t *code, uint32_t leng
     group.callObjects = call                                    ? objects
                         : CallsEntryTakingReal(code, length, at) ? NumberGroup::kFunctionTakingReal
                                                                  : 0;
+    group.realEntries = group.callObjects == NumberGroup::kFunctionTakingReal
+                            ? RealParameterEntries(code, length, at, depth, group.realFirstName)
+                            : 0;
     group.texts = texts;
   };
   while (count + 2 <= NumberGroup::kMostSteps && at < length) {
@@ -656,32 +732,29 @@ RUXAL_LINDREL_HOT [[gnu::noinline]] const char *PushNewReal(BVSContext &c, doubl
   return Push(c, number);
 }
 
-// Before the entries a run leaves for the direct call at `call` are pushed: where the callee's
-// entry takes a Real variable among them as a Real parameter, the parameter is a copy of the
-// variable's number, read as the call binds it, so the entry becomes that number, pushed as a
-// new Real (bound as itself) instead of a reference the binding reads once and gives back.
-// Nothing runs between the run's end and the call: the number is the one the binding would
-// read. Out of the run's own code.
-RUXAL_LINDREL_HOT [[gnu::noinline]] void HandRealsOnAsNumbers(BVSContext &c, uint32_t call, uint32_t depth, BVSObject **locals,
-                                            const BVSArray *const *arrays, LoadedNumber *values) {
-  // A direct call's operands: its argument count, flags, target kind and address.
-  constexpr uint32_t kDirectCallSize = 11;
-  constexpr uint8_t kTargetAddress = 4;
-  const uint8_t *code = c.GetCode();
-  if (c.GetCodeLength() - call < kDirectCallSize || code[call + 5] != 0 || code[call + 6] != kTargetAddress) return;
-  uint32_t count = 0, address = 0;
-  std::memcpy(&count, code + call + 1, 4);
-  std::memcpy(&address, code + call + 7, 4);
-  if (count == 0 || address == 0 || !c.IsCodeAddress(address) || code[address] != kOpEnterNamespace) return;
-  const FrameEntryRecipe *recipe = c.FrameRecipes().Find(code, c.GetCodeLength(), address + 1);
-  if (recipe == nullptr || !recipe->replays || recipe->parameters.size() != count) return;
-  // The call takes the top `count` objects: entry d is its argument d + count - depth (those
-  // before the run's entries pushed by the instructions before it), where that is one.
-  for (uint32_t d = 0; d < depth; ++d) {
-    const int64_t argument = int64_t{d} + count - depth;
-    if (argument < 0 || locals[d] == nullptr || arrays[d] != nullptr) continue;
-    const FrameEntryRecipe::Parameter &parameter = recipe->parameters[static_cast<size_t>(argument)];
-    if (parameter.type != kTypeReal || parameter.isThis) continue;
+// Before the entries a run leaves for a direct call are pushed: where the callee's entry takes a
+// Real variable among them as a Real parameter (`entries`, bit d for entry d, read from the code
+// as the run was decoded), the parameter is a copy of the variable's number, read as the call
+// binds it, so the entry becomes that number, pushed as a new Real (bound as itself) instead of a
+// reference the binding reads once and gives back. Nothing runs between the run's end and the
+// call: the number is the one the binding would read. Out of the run's own code.
+RUXAL_LINDREL_HOT [[gnu::noinline]] void HandRealsOnAsNumbers(BVSContext &c, const NumberGroup &group, BVSObject **locals,
+                                                              const BVSArray *const *arrays, LoadedNumber *values) {
+  if (group.realFirstName.entry != 0) [[unlikely]] {
+    // A first parameter named by an image constant, told at the run's first call (a run is
+    // kept only while the image it was read from stays bound, and its constants with it): one
+    // named "this" is the receiver's.
+    const BVSString *name = ImageText(c, static_cast<int32_t>(group.realFirstName.index));
+    const wchar_t *text = name != nullptr ? name->GetText() : nullptr;
+    if (name == nullptr || text == nullptr || std::wcscmp(text, L"this") != 0) {
+      group.realEntries |= group.realFirstName.entry;
+    }
+    group.realFirstName.entry = 0;
+  }
+  uint32_t entries = group.realEntries;
+  for (; entries != 0; entries &= entries - 1) {
+    const uint32_t d = static_cast<uint32_t>(std::countr_zero(entries));
+    if (locals[d] == nullptr || arrays[d] != nullptr) continue;
     const BVSObject *x = FollowReferences(locals[d]);
     if (x == nullptr || x->GetKind() != BVSKind::kReal) continue;
     locals[d] = nullptr;
@@ -1651,7 +1724,7 @@ end:
     // as the run's next step, its result where the variable's reference would stand.
     if (group.callObjects != 0) {
       if (group.callObjects == NumberGroup::kFunctionTakingReal) {
-        HandRealsOnAsNumbers(c, group.end, depth, locals, arrays, values);
+        HandRealsOnAsNumbers(c, group, locals, arrays, values);
       } else if (CallMemberOnLeaves(c, group.end, depth, locals, arrays, indexes, values, masks, texts, group.texts,
                                     failed)) {
         *further = group.count;

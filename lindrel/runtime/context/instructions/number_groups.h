@@ -25,6 +25,7 @@
 
 #include "lindrel/runtime/context/instructions/loaded_number.h"
 
+
 namespace BVSLegacy {
 
 struct NumberGroupStep {
@@ -93,6 +94,17 @@ struct NumberGroup {
   // that entry); 0 otherwise.
   static constexpr uint32_t kFunctionTakingReal = 0x80000000u;
   uint32_t callObjects = 0;
+  // With kFunctionTakingReal: which of the entries it leaves the callee's entry takes as Real
+  // parameters (bit d for entry d), read from the code as the run is decoded.
+  mutable uint32_t realEntries = 0;
+  // A Real first parameter named by an image constant (its index), taking the entry of bit
+  // `entry`: joins realEntries at the run's first call unless the constant reads "this" (the
+  // run is forgotten when another image is bound); entry 0 for none or once told.
+  struct ConstantName {
+    uint32_t index = 0;
+    uint32_t entry = 0;
+  };
+  mutable ConstantName realFirstName;
   // Which of the entries it leaves are String constants (bit d for entry d): only arguments of
   // that call.
   uint32_t texts = 0;

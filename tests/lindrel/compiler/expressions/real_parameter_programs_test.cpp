@@ -239,3 +239,82 @@ EndFunc
   // Each pass: 2.5 + 2.5 + 1.0 + 1.5, and 3.0 + 3.0 from the member; Count halves 5.0 three times.
   EXPECT_EQ(run.trace, (std::vector<std::string>{"405 3 500 600 200 3"})) << run.Describe();
 }
+
+// Real variables a run leaves for a function whose parameters mix Reals with Real references,
+// Integers and Strings, the run's entries only the last of the arguments (those before them
+// worked out by calls), on the first call and on the calls after it: each statement beside the
+// same one with its value arguments through a call, which the steps bind one by one. A
+// reference parameter still changes its caller's variable, a Real parameter is the callee's
+// own, an Integer parameter given a Real variable takes its conversion.
+TEST(RealParameterPrograms, RealVariablesAmongOtherParametersAgreeWithTheStepByStepPath) {
+  const ProgramRun run = RunProgram(LR"(
+Option loose type
+Real level := 0.75
+Function Real RId( Real v )
+	Return v
+EndFunc
+Function Real Edge( Real b, Real& a, Real c )
+	a := a + 1.0
+	b := b * 2.0
+	c := c - 0.5
+	Return b * 100.0 + a * 10.0 + c
+EndFunc
+Function Real Mixed( Real& a, Integer n, String s, Real b, Real c )
+	a := a * 2.0
+	b := b + 1.0
+	c := 0.0
+	Return a * 1000.0 + n * 100.0 + s.GetLength( ) * 10.0 + b + c
+EndFunc
+Class Probe
+Public
+	Real v
+	Real w
+	Function String Both( Real x, Integer k )
+		Real one := Edge( RId( x ), v, w ) + Mixed( v, k, "ab", w, x )
+		Real two := Edge( RId( x ), v, RId( w ) ) + Mixed( v, k, "ab", RId( w ), RId( x ) )
+		Return Integer( one ).Format( ) + " " + Integer( two ).Format( )
+	EndFunc
+EndClass
+Function String Round( Real& r, Real& q, Integer n, Real f, Probe p, Integer steps )
+	String out := ""
+	Integer i := 0
+	While i < 3
+		If steps == 0
+			out := out + Integer( Edge( RId( q ), r, q ) ).Format( ) + ","
+			out := out + Integer( Mixed( r, n, "abc", q, level ) ).Format( ) + ","
+			out := out + Integer( Mixed( r, f, "", f, q ) ).Format( ) + ","
+			out := out + Integer( Edge( RId( f ), q, level ) ).Format( ) + ","
+		Else
+			out := out + Integer( Edge( RId( q ), r, RId( q ) ) ).Format( ) + ","
+			out := out + Integer( Mixed( r, n, "abc", RId( q ), RId( level ) ) ).Format( ) + ","
+			out := out + Integer( Mixed( r, f, "", RId( f ), RId( q ) ) ).Format( ) + ","
+			out := out + Integer( Edge( RId( f ), q, RId( level ) ) ).Format( ) + ","
+		EndIf
+		out := out + Integer( r * 100.0 ).Format( ) + " " + Integer( q * 100.0 ).Format( ) + " " + Integer( f * 100.0 ).Format( ) + ";"
+		i += 1
+	EndWhile
+	Return out + p.Both( f, n ) + " " + Integer( p.v * 100.0 ).Format( ) + " " + Integer( p.w * 100.0 ).Format( ) + " " + Integer( level * 100.0 ).Format( )
+EndFunc
+Function Integer main( )
+	Integer k := 0
+	While k < 2
+		Probe p
+		p.v := 0.5
+		p.w := 1.25
+		Real r := 0.5
+		Real q := 2.5
+		Trace( Round( r, q, 3, 2.75, p, k ) )
+		k += 1
+	EndWhile
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  ASSERT_EQ(run.trace.size(), 2u) << run.Describe();
+  EXPECT_EQ(run.trace[0], run.trace[1]);
+  // The first round by hand (Integer( ) rounds): Edge( 2.5, r = 0.5 -> 1.5, 2.5 ) = 500 + 15 + 2;
+  // Mixed( r = 1.5 -> 3.0, 3, "abc", 2.5, 0.75 ) = 3000 + 300 + 30 + 3.5; Mixed( r = 3.0 -> 6.0,
+  // 2.75 -> 3, "", 2.75, 2.5 ) = 6000 + 300 + 3.75; Edge( 2.75, q = 2.5 -> 3.5, 0.75 ) = 550 + 35
+  // + 0.25.
+  EXPECT_EQ(run.trace[0].substr(0, run.trace[0].find(';')), "517,3334,6304,585,600 350 275") << run.Describe();
+}
