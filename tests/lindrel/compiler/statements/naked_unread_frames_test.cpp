@@ -144,18 +144,7 @@ constexpr char kMain[] = R"(Function Integer main( String argument )
 EndFunc
 )";
 
-std::string Marked(const char* word) {
-  std::string s = kFunctions;
-  for (std::size_t at; (at = s.find(" NK\n")) != std::string::npos;) s.replace(at, 3, word);
-  return s;
-}
-
-std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
-
-ProgramRun RunMarked(const char* word) {
-  const std::string s = Marked(word);
-  return RunProgram(Wide(s.substr(s.find('\n') + 1) + kMain));
-}
+ProgramRun RunMarked(const char* word) { return compilertest::RunNakedMarked(kFunctions, kMain, word); }
 
 }  // namespace
 
@@ -174,7 +163,7 @@ TEST(NakedUnreadFrames, FunctionsWithLocalsInRegistersGiveTheObjectCodesValues) 
 
 TEST(NakedUnreadFrames, OnlyAFrameWhoseSlotsNoCodeReachesLosesItsRoom) {
   std::string failure;
-  const std::string listing = compilertest::NakedListingOf(Marked(" naked") + kMain, &failure);
+  const std::string listing = compilertest::NakedListingOf(compilertest::NakedMarked(kFunctions, " naked") + kMain, &failure);
   ASSERT_FALSE(listing.empty()) << failure;
   const auto function = [&](const std::string& name) {
     const std::size_t at = listing.find("naked " + name + ":");

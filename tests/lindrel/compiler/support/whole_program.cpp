@@ -233,4 +233,16 @@ ProgramRun RunProgram(const std::wstring& source, const ProgramOptions& options)
   return run;
 }
 
+std::string NakedMarked(const std::string& functions, const char* word) {
+  std::string s = functions;
+  for (std::size_t at; (at = s.find(" NK\n")) != std::string::npos;) s.replace(at, 3, word);
+  return s;
+}
+
+ProgramRun RunNakedMarked(const std::string& functions, const std::string& main, const char* word) {
+  const std::string s = NakedMarked(functions, word);
+  const std::string text = s.substr(s.find('\n') + 1) + main;
+  return RunProgram(std::wstring(text.begin(), text.end()));
+}
+
 }  // namespace compilertest

@@ -77,6 +77,13 @@ std::wstring PreludeSource();
 // The whole road: compile and link, write, read, run "main".
 ProgramRun RunProgram(const std::wstring& source, const ProgramOptions& options = {});
 
+// `functions` with every " NK" at a line's end replaced by `word`: the same functions as naked
+// code (" naked") or as object code ("").
+std::string NakedMarked(const std::string& functions, const char* word);
+// RunProgram of NakedMarked (ASCII; its first line, the raw literal's opening break, dropped),
+// then `main`.
+ProgramRun RunNakedMarked(const std::string& functions, const std::string& main, const char* word);
+
 // The halves, for tests that build part of an image by other means.
 // Compiles prelude and source into `module` (BeginModule, CompileSource, EndModule); false
 // when an error was reported or EndModule failed (run.errors / run.failure say why).
