@@ -122,12 +122,7 @@ void ExpectAgreeing(const compilertest::ProgramRun &run, const std::vector<Row> 
   ASSERT_TRUE(run.Ok()) << run.Describe();
   ASSERT_EQ(run.trace.size(), rows.size());
   for (size_t i = 0; i < rows.size(); ++i) {
-    std::vector<std::string> got;
-    for (size_t at = 0, bar;; at = bar + 1) {
-      bar = run.trace[i].find('|', at);
-      got.push_back(run.trace[i].substr(at, bar == std::string::npos ? std::string::npos : bar - at));
-      if (bar == std::string::npos) break;
-    }
+    const std::vector<std::string> got = compilertest::TracedParts(run.trace[i]);
     ASSERT_EQ(got.size(), parts) << run.trace[i];
     EXPECT_EQ(got, std::vector<std::string>(parts, got[1])) << how << ": " << rows[i].label;
   }

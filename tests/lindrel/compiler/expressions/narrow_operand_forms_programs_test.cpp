@@ -192,15 +192,7 @@ std::vector<std::vector<std::string>> RunEveryWay(const std::vector<Written> &ro
   const auto run = compilertest::RunProgram(Wide(source));
   EXPECT_TRUE(run.Ok()) << run.Describe();
   std::vector<std::vector<std::string>> lines;
-  for (const std::string &line : run.trace) {
-    std::vector<std::string> got;
-    for (size_t at = 0, bar;; at = bar + 1) {
-      bar = line.find('|', at);
-      got.push_back(line.substr(at, bar == std::string::npos ? std::string::npos : bar - at));
-      if (bar == std::string::npos) break;
-    }
-    lines.push_back(got);
-  }
+  for (const std::string &line : run.trace) lines.push_back(compilertest::TracedParts(line));
   EXPECT_EQ(lines.size(), rows.size());
   lines.resize(rows.size());
   return lines;

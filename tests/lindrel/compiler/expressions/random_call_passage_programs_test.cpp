@@ -196,12 +196,7 @@ TEST(RandomCallPassagePrograms, ValuesPassedThroughCallsGiveWhatTheyGiveInPlace)
   ASSERT_TRUE(run.Ok()) << run.Describe();
   ASSERT_EQ(run.trace.size(), rows.size());
   for (size_t i = 0; i < rows.size(); ++i) {
-    std::vector<std::string> got;
-    for (size_t at = 0, bar;; at = bar + 1) {
-      bar = run.trace[i].find('|', at);
-      got.push_back(run.trace[i].substr(at, bar == std::string::npos ? std::string::npos : bar - at));
-      if (bar == std::string::npos) break;
-    }
+    const std::vector<std::string> got = compilertest::TracedParts(run.trace[i]);
     ASSERT_EQ(got.size(), parts[i]) << run.trace[i];
     for (size_t k = 1; k < got.size(); ++k)
       EXPECT_EQ(got[k], got[0]) << i << " form " << k << ": " << rows[i].computed;

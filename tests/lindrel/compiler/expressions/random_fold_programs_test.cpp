@@ -144,12 +144,7 @@ void ExpectAgreeing(const compilertest::ProgramRun &run, const std::vector<Expre
   ASSERT_TRUE(run.Ok()) << run.Describe();
   ASSERT_EQ(run.trace.size(), rows.size());
   for (size_t i = 0; i < rows.size(); ++i) {
-    std::vector<std::string> got;
-    for (size_t at = 0, bar;; at = bar + 1) {
-      bar = run.trace[i].find('|', at);
-      got.push_back(run.trace[i].substr(at, bar == std::string::npos ? std::string::npos : bar - at));
-      if (bar == std::string::npos) break;
-    }
+    const std::vector<std::string> got = compilertest::TracedParts(run.trace[i]);
     ASSERT_EQ(got.size(), parts) << run.trace[i];
     const size_t checked = (rows[i].type & kFromTruth) ? std::min<size_t>(parts, 2) : parts;
     for (size_t k = 1; k < checked; ++k)

@@ -233,6 +233,15 @@ ProgramRun RunProgram(const std::wstring& source, const ProgramOptions& options)
   return run;
 }
 
+std::vector<std::string> TracedParts(const std::string& line) {
+  std::vector<std::string> parts;
+  for (std::size_t at = 0, bar;; at = bar + 1) {
+    bar = line.find('|', at);
+    parts.push_back(line.substr(at, bar == std::string::npos ? std::string::npos : bar - at));
+    if (bar == std::string::npos) return parts;
+  }
+}
+
 std::string NakedMarked(const std::string& functions, const char* word) {
   std::string s = functions;
   for (std::size_t at; (at = s.find(" NK\n")) != std::string::npos;) s.replace(at, 3, word);

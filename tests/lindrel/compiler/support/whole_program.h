@@ -77,6 +77,9 @@ std::wstring PreludeSource();
 // The whole road: compile and link, write, read, run "main".
 ProgramRun RunProgram(const std::wstring& source, const ProgramOptions& options = {});
 
+// A traced line's parts between its '|' marks ("a|b|" gives "a", "b" and "").
+std::vector<std::string> TracedParts(const std::string& line);
+
 // `functions` with every " NK" at a line's end replaced by `word`: the same functions as naked
 // code (" naked") or as object code ("").
 std::string NakedMarked(const std::string& functions, const char* word);
