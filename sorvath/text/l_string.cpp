@@ -89,6 +89,11 @@ void LString::Append(const LString &text) {
   OnModified();
 }
 
+void LString::AppendUnits(const char32_t *units, size_t count) {
+  m_str.append(units, count);
+  OnModified();
+}
+
 LString LString::Middle(size_t start, size_t count) const {
   if (start >= m_str.size()) return LString();
   return LString(m_str.substr(start, count));
