@@ -47,7 +47,10 @@ LString::LString(const std::string &utf8) {
 }
 
 LString::LString(std::u32string_view head, std::u32string_view tail) {
-  m_str.reserve(head.size() + tail.size());
+  // A short join's text keeps some room: the next join onto it (`a + b + c`, the String made
+  // for the first `+` taken in place by the second) then adds its units without moving them.
+  const size_t units = head.size() + tail.size();
+  m_str.reserve(units < 256 ? ((units + 8) | 7) : units);
   m_str.append(head);
   m_str.append(tail);
 }
