@@ -296,6 +296,10 @@ int TextOperandsOnlyRead(LBinaryOperatorFunction fn) {
   return 0;
 }
 
+TextJoinOperators TextJoins() {
+  return {&Make<&LStringObj::operator_add>, &MakeWithInteger<&LStringObj::operator_addInteger>};
+}
+
 const LNativeFuncDesc *BuiltinClassFunctions(int family) {
   switch (family) {
     case LType::typeInteger: return kIntegerFunctions;

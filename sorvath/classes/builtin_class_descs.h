@@ -17,4 +17,11 @@ inline constexpr int kRightOperandOnlyRead = 2;
 inline constexpr int kBothOperandsOnlyRead = kLeftOperandOnlyRead | kRightOperandOnlyRead;
 int TextOperandsOnlyRead(LBinaryOperatorFunction fn);
 
+// The joins a temporary left String may take in place: `String + String`, `String + long`.
+struct TextJoinOperators {
+  LBinaryOperatorFunction text;
+  LBinaryOperatorFunction integer;
+};
+TextJoinOperators TextJoins();
+
 }  // namespace Sorvath

@@ -519,19 +519,38 @@ LObject *LStringObj::operator_add(LObject *left, LObject *right) {
   return Joined(l, HeldText(r)->Text());
 }
 
-LObject *LStringObj::operator_addInteger(LObject *left, int64_t right) {
+char32_t *LStringObj::IntegerDigits(int64_t value, char32_t *end) {
   // The digits as LString::IntegerOf writes them in base 10, without a text of their own.
-  char32_t digits[24];
-  size_t at = std::size(digits);
-  const bool negative = right < 0;
+  char32_t *at = end;
+  const bool negative = value < 0;
   // Negated unsigned, so the smallest value has its digits too.
-  uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(right) : static_cast<uint64_t>(right);
+  uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
   do {
-    digits[--at] = static_cast<char32_t>(U'0' + magnitude % 10);
+    *--at = static_cast<char32_t>(U'0' + magnitude % 10);
     magnitude /= 10;
   } while (magnitude != 0);
-  if (negative) digits[--at] = U'-';
-  return JoinedUnits(left, digits + at, std::size(digits) - at);
+  if (negative) *--at = U'-';
+  return at;
+}
+
+LObject *LStringObj::operator_addInteger(LObject *left, int64_t right) {
+  char32_t digits[kIntegerDigitsRoom];
+  const char32_t *from = IntegerDigits(right, std::end(digits));
+  return JoinedUnits(left, from, static_cast<size_t>(std::end(digits) - from));
+}
+
+bool LStringObj::AppendInPlace(const char32_t *units, size_t count) {
+  const uint64_t total = m_string.GetLength() + count;
+  // Past the chunked copy's length, or the limit, the general join decides (and raises).
+  if (total > MaxSorvathTextUnits() || total > (size_t{1} << 20)) return false;
+  // The room the new String would ask, asked without raising: a refusal is the general join's.
+  const SorvathHeap *heap = CurrentSorvathHeap();
+  const uint64_t bytes = TextCharge(total);
+  if (heap != nullptr && (bytes > heap->Limit() || heap->Used() > heap->Limit() - bytes)) return false;
+  m_string.AppendUnits(units, count);
+  // What the new String's charge would add to the old one's, which goes with it.
+  ChargeHeap(count * sizeof(char32_t));
+  return true;
 }
 
 LObject *LStringObj::operator_addDouble(LObject *left, double right) {

@@ -91,6 +91,14 @@ class LStringObj : public LObject {
   static bool operator_le(LObject *left, LObject *right);
   static bool operator_gt(LObject *left, LObject *right);
   static bool operator_ge(LObject *left, LObject *right);
+  // The joins' tail where the left String is a temporary nobody else holds: its text grows in
+  // place, charged as the new String would be. False, with nothing changed or raised, where the
+  // general join is to run (a long text, a heap without the room the new String would ask).
+  bool AppendInPlace(const char32_t *units, size_t count);
+  // A number's digits as `+` writes them (base 10), ending at `end`; gives where they start.
+  static char32_t *IntegerDigits(int64_t value, char32_t *end);
+  static constexpr size_t kIntegerDigitsRoom = 24;
+
   static LObject *operator_add(LObject *left, LObject *right);
   static LObject *operator_addInteger(LObject *left, int64_t right);
   static LObject *operator_addDouble(LObject *left, double right);

@@ -47,7 +47,10 @@ LString::LString(const std::string &utf8) {
 }
 
 LString::LString(std::u32string_view head, std::u32string_view tail) {
-  m_str.reserve(head.size() + tail.size());
+  // A short join's text keeps some room: the next join onto it (`a + b + c`, the String made
+  // for the first `+` taken in place by the second) then adds its units without moving them.
+  const size_t units = head.size() + tail.size();
+  m_str.reserve(units < 256 ? ((units + 8) | 7) : units);
   m_str.append(head);
   m_str.append(tail);
 }
@@ -86,6 +89,11 @@ void LString::Assign(std::u32string_view text) {
 
 void LString::Append(const LString &text) {
   m_str += text.m_str;
+  OnModified();
+}
+
+void LString::AppendUnits(const char32_t *units, size_t count) {
+  m_str.append(units, count);
   OnModified();
 }
 

@@ -37,6 +37,7 @@ class LString : public Object {
 
   // Appends in place (amortised: a buffer built piece by piece is not copied each time).
   void Append(const LString &text);
+  void AppendUnits(const char32_t *units, size_t count);
   // Replaces the text in place, keeping the buffer: a token read again and again reuses it.
   void Assign(std::u32string_view text);
 

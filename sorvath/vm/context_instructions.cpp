@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <typeinfo>
 
+#include "sorvath/classes/builtin_class_descs.h"
 #include "sorvath/classes/builtin_operators.h"
 #include "sorvath/classes/l_class.h"
 #include "sorvath/classes/l_object_classes.h"
@@ -1668,10 +1669,20 @@ void LContext::instruction_BinaryOperator(const Word &w) {
   m_nOperatorData = 0;
 }
 
+namespace {
+// The joins' handlers, read once: every operator call compares its handler with them.
+const TextJoinOperators g_textJoins = TextJoins();
+}  // namespace
+
 void LContext::instruction_OperatorCall(const Word &w) {
   auto fn = reinterpret_cast<LBinaryOperatorFunction>(w.imm64);
   if (fn == nullptr) {
     ThrowNullPointer();
+    return;
+  }
+  if ((fn == g_textJoins.text || fn == g_textJoins.integer) &&
+      m_spStack->m_iHoldChain >= static_cast<int64_t>(m_spStack->m_nTop) - w.imm32 &&
+      JoinIntoTemporary(w, fn == g_textJoins.integer)) {
     return;
   }
   const uint64_t r = fn(T(w.op1), T(w.op2), m_nOperatorData);
@@ -1679,6 +1690,55 @@ void LContext::instruction_OperatorCall(const Word &w) {
   Pop(w.imm32);
   Push(r);
   m_nOperatorData = 0;
+}
+
+// `a + b + c`, `s + n + ";"`: a left String made by the join before it, which only the popped
+// operands' pair holds, takes the right side's units in place of a new String and the old one's
+// release. Anything else (a String a variable, an element or another thread may see, a right
+// side not a String, a long text) goes the general way.
+bool LContext::JoinIntoTemporary(const Word &w, bool integer) {
+  LStackBuffer &stack = *m_spStack;
+  const uint64_t top = stack.m_nTop;
+  const int32_t popped = w.imm32;
+  if (popped <= 0 || static_cast<uint64_t>(popped) > top || w.op1 >= top || w.op2 >= top) return false;
+  const auto k = static_cast<int64_t>(top) - popped;
+  const auto leftAt = static_cast<int64_t>(top - 1 - w.op1);
+  if (leftAt < k || stack.m_iHoldChain < leftAt) return false;
+  uint64_t *words = stack.m_pWords;
+  // Its one count is to be the pair's the pop lets go of: the slot is linked above the new top.
+  for (int64_t at = stack.m_iHoldChain; at != leftAt;) {
+    if (at < leftAt || static_cast<uint64_t>(at) + 1 >= stack.m_nCapacity) return false;
+    const auto next = static_cast<int64_t>(words[at + 1]);
+    // Links only go down; a link that does not would loop.
+    if (next >= at) return false;
+    at = next;
+  }
+  auto *left = reinterpret_cast<LObject *>(words[leftAt]);
+  if (left == nullptr || left->GetRefCount() != 1 || typeid(*left) != typeid(LStringObj)) return false;
+  char32_t digits[LStringObj::kIntegerDigitsRoom];
+  const char32_t *units;
+  size_t count;
+  const uint64_t rightWord = words[top - 1 - w.op2];
+  if (integer) {
+    units = LStringObj::IntegerDigits(static_cast<int64_t>(rightWord), std::end(digits));
+    count = static_cast<size_t>(std::end(digits) - units);
+  } else {
+    auto *right = reinterpret_cast<LObject *>(rightWord);
+    if (right == nullptr || right == left || typeid(*right) != typeid(LStringObj)) return false;
+    const std::u32string &tail = static_cast<const LStringObj *>(right)->GetString().Text();
+    units = tail.data();
+    count = tail.size();
+  }
+  // Only on the home thread while nothing is shared: no other thread can reach the String.
+  if (!LObjectSharing::BeginPlainAtHome()) return false;
+  LObjectSharing::EndPlain();
+  if (!static_cast<LStringObj *>(left)->AppendInPlace(units, count)) return false;
+  if (m_bRaised) return true;  // the charge refused, as the new String's would have been
+  words[leftAt] = 0;  // the pair's count is the result's now
+  Pop(popped);
+  Push(reinterpret_cast<uint64_t>(left));
+  m_nOperatorData = 0;
+  return true;
 }
 
 bool LContext::IsInlinedOperator(uint64_t function) {

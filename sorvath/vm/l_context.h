@@ -278,6 +278,7 @@ class LContext : public Object {
   void instruction_BinaryOperator(const Word &w);
   // BinaryOperator of an operator the words do not run in line (its function called).
   void instruction_OperatorCall(const Word &w);
+  bool JoinIntoTemporary(const Word &w, bool integer);
   void instruction_SetElement(const Word &w, bool byName);
   void instruction_GetElement(const Word &w, int how);
   // GetElement (how 0) of a plain Array, a plain Map or a script class's object by its index,
