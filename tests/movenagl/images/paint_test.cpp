@@ -513,6 +513,12 @@ TEST(PaintContext, TransformationStack) {
   context.GetViewPort(&port);
   EXPECT_TRUE(port.x == 0 && port.y == 0 && port.width == 3 && port.height == 2)
       << port.x << " " << port.y << " " << port.width << " " << port.height;
+  // A view beside the target leaves nothing to paint: an empty port and a failure.
+  const MGLRect beside{5, 1, 2, 2};
+  EXPECT_EQ(context.AttachTargetImage(&target.image, nullptr, &beside), 1);
+  context.GetViewPort(&port);
+  EXPECT_TRUE(port.x == 0 && port.y == 0 && port.width == 0 && port.height == 0)
+      << port.x << " " << port.y << " " << port.width << " " << port.height;
 }
 
 // A mesh cell is two triangles, each mapped from its source triangle onto its

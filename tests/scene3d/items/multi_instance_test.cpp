@@ -327,6 +327,11 @@ TEST_F(MultiInstance, TheBinaryBlockIsBoundedAndReadsBackBeforeTheBaseZoom) {
   zoom.v[0] = 2, zoom.v[1] = zoom.v[2] = 1;
   multi->SetVectorValue(Multi::indexInstanceZoom, zoom);
   EXPECT_FLOAT_EQ(multi->GetInstancingRecord()->staticMatrices.items[0].m[0], 2);
+  // The same zoom again rebuilds nothing: a mark left in the built matrix stays.
+  multi->GetInstancingRecord()->staticMatrices.items[0].m[0] = 7;
+  multi->SetVectorValue(Multi::indexInstanceZoom, zoom);
+  EXPECT_FLOAT_EQ(multi->GetInstancingRecord()->staticMatrices.items[0].m[0], 7);
+  multi->GetInstancingRecord()->staticMatrices.items[0].m[0] = 2;
   Bytes back(164);
   EXPECT_EQ(multi->GetValue(back.data(), 164, Multi::indexInstancing), 164u);
   EXPECT_EQ(back, block);

@@ -175,5 +175,36 @@ EndFunc
   EXPECT_EQ(run.trace, (Lines{"42", "[]", "kept!", "[]", "[]", "未定義シンボル 'menu'"})) << run.Describe();
 }
 
+// An error argument that is no String is passed over and the text runs; a second argument is
+// refused before anything runs.
+TEST(LindrelEvaluationPrograms, AnArgumentThatIsNoStringIsIgnoredAndTwoAreRefused) {
+  ASSERT_TRUE(kEngineHooksInstalled);
+  const struct {
+    const wchar_t *call;
+    Lines trace;
+    const char *failure;
+  } rows[] = {
+      {L"script.Execute( 5 )", {"ran"}, ""},
+      {L"script.Execute( note, note )", {}, "関数の引数の数が一致しません。"},
+  };
+  for (const auto &row : rows) {
+    const std::wstring source = std::wstring(LR"lin(
+Option loose type
+String note := "kept"
+Function Integer main( String argument )
+	String script := "note = \"ran\""
+	)lin") + row.call + LR"lin(
+	Trace( note )
+	Return 0
+EndFunc
+)lin";
+    const compilertest::ProgramRun run = compilertest::RunProgram(source.c_str());
+    ASSERT_TRUE(run.Compiled()) << run.Describe();
+    EXPECT_NE(run.failure.find(row.failure), std::string::npos) << run.Describe();
+    EXPECT_EQ(run.failure.empty(), row.failure[0] == 0) << run.Describe();
+    EXPECT_EQ(run.trace, row.trace) << run.Describe();
+  }
+}
+
 }  // namespace
 }  // namespace CalmethBindingsTest
